@@ -1,0 +1,153 @@
+// The routine table, its sorted index and the missing-routine reports.
+#include "guest/routines.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+struct Reg {
+    const char* module;
+    const RoutineEntry* entries;
+    size_t count;
+};
+
+std::vector<Reg>& Registry() {
+    static std::vector<Reg> regs;
+    return regs;
+}
+
+// The union of the module tables, in the order of the module names.
+const std::vector<RoutineEntry>& Table() {
+    static const std::vector<RoutineEntry> table = [] {
+        std::vector<Reg> regs = Registry();
+        std::stable_sort(regs.begin(), regs.end(),
+                         [](const Reg& a, const Reg& b) { return std::strcmp(a.module, b.module) < 0; });
+        std::vector<RoutineEntry> t;
+        for (const Reg& r : regs) t.insert(t.end(), r.entries, r.entries + r.count);
+        return t;
+    }();
+    return table;
+}
+
+// Entry numbers sorted by id (ties by entry number); empty when it could not be
+// allocated, and lookups then search the table from its first entry.
+struct Index {
+    u16* order = nullptr;
+    u32* ids = nullptr;  // ids[i] = id of entry order[i]: the search reads one packed array
+    size_t count = 0;
+    bool built = false;
+};
+Index g_index;
+
+const RoutineEntry* g_entries = nullptr;
+
+int CompareEntries(const void* a, const void* b) {
+    const u16 ea = *static_cast<const u16*>(a), eb = *static_cast<const u16*>(b);
+    const u32 ia = g_entries[ea].id, ib = g_entries[eb].id;
+    if (ia != ib) return ia < ib ? -1 : 1;
+    return ea < eb ? -1 : (ea > eb ? 1 : 0);
+}
+
+void BuildIndex() {
+    g_index.built = true;
+    const std::vector<RoutineEntry>& t = Table();
+    g_entries = t.data();
+    g_index.count = t.size();
+    const size_t n = std::max<size_t>(1, t.size());
+    u16* order = static_cast<u16*>(std::malloc(n * sizeof(u16)));
+    u32* ids = static_cast<u32*>(std::malloc(n * sizeof(u32)));
+    if (!order || !ids) {
+        std::free(order);
+        std::free(ids);
+        return;
+    }
+    for (size_t i = 0; i < t.size(); ++i) order[i] = static_cast<u16>(i);
+    std::qsort(order, t.size(), sizeof(u16), CompareEntries);
+    for (size_t i = 0; i < t.size(); ++i) ids[i] = t[order[i]].id;
+    g_index.order = order;
+    g_index.ids = ids;
+}
+
+const RoutineEntry* FindEntry(u32 id) noexcept {
+    if (!g_index.built) BuildIndex();
+    const RoutineEntry* t = g_entries;
+    if (!g_index.order) {
+        for (size_t i = 0; i < g_index.count; ++i)
+            if (t[i].id == id) return &t[i];
+        return nullptr;
+    }
+    // Lowest position whose id is not below the wanted one; the halving is
+    // written without branches on the data, which the processor cannot predict.
+    if (g_index.count == 0) return nullptr;
+    const u32* base = g_index.ids;
+    size_t n = g_index.count;
+    while (n > 1) {
+        const size_t half = n / 2;
+        base = base[half] < id ? base + half : base;
+        n -= half;
+    }
+    const size_t lo = static_cast<size_t>(base - g_index.ids) + (*base < id);
+    if (lo < g_index.count && g_index.ids[lo] == id) return &t[g_index.order[lo]];
+    return nullptr;
+}
+
+// Missing ids remembered (at most 64) with their names, and the names reported.
+constexpr int kMaxMissing = 64;
+struct Missing {
+    u32 id;
+    char name[24];
+};
+Missing g_missing[kMaxMissing];
+int g_missing_count = 0;
+const char* g_reported[kMaxMissing * 2];
+int g_reported_count = 0;
+
+void ReportOnce(const char* name) noexcept {
+    for (int i = 0; i < g_reported_count; ++i)
+        if (std::strcmp(g_reported[i], name) == 0) return;
+    if (g_reported_count >= static_cast<int>(std::size(g_reported))) return;
+    g_reported[g_reported_count++] = name;
+    std::fprintf(stderr, "not rewritten yet: %s (skipped)\n", name);
+}
+}  // namespace
+
+RoutineTableReg::RoutineTableReg(const char* module, const RoutineEntry* entries, size_t count) noexcept {
+    Registry().push_back({module, entries, count});
+}
+
+RoutineFn Routine_Find(u32 id) noexcept {
+    const RoutineEntry* e = FindEntry(id);
+    return e ? e->fn : nullptr;
+}
+
+const char* Routine_Name(u32 id) noexcept {
+    const RoutineEntry* e = FindEntry(id);
+    return e ? e->name : nullptr;
+}
+
+std::span<const RoutineEntry> Routine_All() noexcept {
+    const std::vector<RoutineEntry>& t = Table();
+    return {t.data(), t.size()};
+}
+
+u32 RoutineCall(u32 id, u32 arg) noexcept {
+    if (RoutineFn fn = Routine_Find(id)) return fn(arg);
+    for (int i = 0; i < g_missing_count; ++i)
+        if (g_missing[i].id == id) {
+            ReportOnce(g_missing[i].name);
+            return 0;
+        }
+    if (g_missing_count < kMaxMissing) {
+        Missing& m = g_missing[g_missing_count++];
+        m.id = id;
+        std::snprintf(m.name, sizeof m.name, "handler 0x%06X", id);
+        ReportOnce(m.name);
+    }
+    return 0;
+}
+
+void Routine_ReportMissing(const char* name) noexcept { ReportOnce(name); }

@@ -1,0 +1,49 @@
+# Shared by tools/run and tools/test: installs what the build needs and
+# configures and builds one build folder. Sourced, not run.
+
+VSN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Debian packages the build, the tests and the benchmarks need.
+VSN_PACKAGES=(cmake make g++ pkg-config python3
+  libsdl2-dev libgl-dev libgl1-mesa-dri libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libgtest-dev libbenchmark-dev libjpeg-dev ffmpeg lame sox)
+
+vsn_install_packages() {
+  local missing=()
+  if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
+    for p in cmake pkg-config; do
+      command -v "$p" >/dev/null 2>&1 || missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ] || ! pkg-config --exists sdl2 libavformat libavcodec libswscale; then
+      echo "This system has no apt-get. Install these (Debian names) and run again:" >&2
+      echo "  ${VSN_PACKAGES[*]}" >&2
+      exit 1
+    fi
+    return 0
+  fi
+  for p in "${VSN_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then sudo=(sudo); else
+      echo "Not root and no sudo: install these packages and run again:" >&2
+      echo "  ${missing[*]}" >&2
+      exit 1
+    fi
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -q || true
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# vsn_build DIR [cmake options...]: configures DIR once, then builds it.
+vsn_build() {
+  local dir=$1; shift
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S "$VSN_ROOT" -B "$dir" "$@" || exit 1
+  fi
+  cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 4)" || exit 1
+}
