@@ -362,7 +362,8 @@
     X(Crt_qsort, 0x4DDBD4) \
 
 #define VSN_BAND_IDS(X) \
-    /* next free band id: 0x4C4000 */
+    X(DrawSync, 0x4C4000) \
+    /* next free band id: 0x4C4004 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
