@@ -33,6 +33,7 @@ inline constexpr GuestAddr kPacketArea0 = 0x550000;  // buffer 0
 inline constexpr GuestAddr kPacketArea1 = 0x500000;  // buffer 1
 inline constexpr u32 kPacketAreaSize = 0x50000;
 
+// Guest addresses of buffer b's scene table, message list, text list and packet area.
 constexpr GuestAddr SceneOt_Addr(u32 b) noexcept { return kSceneOt0 + kSceneOtStride * (b & 1); }
 constexpr GuestAddr MsgOt_Addr(u32 b) noexcept { return kMsgOt0 + 4 * kMsgOtSlots * (b & 1); }
 constexpr GuestAddr TextOt_Addr(u32 b) noexcept { return kTextOt0 + 4 * kTextOtSlots * (b & 1); }
