@@ -69,7 +69,7 @@ TEST(RoutineTable, EveryEntryHasAnIdOfTheListUnderItsName) {
     for (const RoutineEntry& r : Routine_All()) {
         EXPECT_TRUE(seen.insert(r.id).second) << r.name << " registered twice";
         EXPECT_NE(r.fn, nullptr) << r.name;
-        if (r.id == kTwiceId || r.id == kPlusOneId) continue;
+        if (std::string(r.name).rfind("Test_", 0) == 0) continue;  // test programs' own routines
         auto it = std::find_if(std::begin(kAll), std::end(kAll), [&](const IdName& g) { return g.id == r.id; });
         ASSERT_NE(it, std::end(kAll)) << r.name;
         EXPECT_STREQ(it->name, r.name);

@@ -1,0 +1,178 @@
+// The crash guard around the frame loop.
+#include "host/crash_guard.h"
+
+#include <csignal>
+#include <cstdio>
+
+#include "guest/memory.h"
+#include "host/platform/fiber.h"
+
+#ifdef _WIN32
+#include <csetjmp>
+#include <windows.h>
+#else
+#include <pthread.h>
+#include <setjmp.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#endif
+
+namespace {
+
+// GameState sits at a fixed guest address; the handler reads it there rather
+// than through the GameState pointer word (the same record, and one guest
+// read fewer while something is already broken).
+constexpr GuestAddr kGameState = 0x87DE20;
+constexpr u32 kGameModeOffset = 0x664;  // u16 game mode
+constexpr u32 kRoomOffset = 0x1090;     // u8 room
+constexpr u32 kStageOffset = 0x1091;    // u8 stage
+
+const u32* g_frame = nullptr;
+volatile std::sig_atomic_t g_armed = 0;
+volatile std::sig_atomic_t g_signal = 0;
+
+// Prints the guard's line for the signal that fired.
+void PrintLine(int signal) noexcept {
+    const u32 frame = g_frame ? *g_frame : 0;
+    u32 mode = 0, stage = 0, room = 0;
+    if (g_guest_base) {
+        mode = g_u16(kGameState + kGameModeOffset);
+        stage = g_u8(kGameState + kStageOffset);
+        room = g_u8(kGameState + kRoomOffset);
+    }
+    std::printf("frame %4d: stopped by %s: data of code not rewritten yet (game mode %u, room %X%02X)\n",
+                static_cast<int>(frame), signal == SIGFPE ? "SIGFPE" : "SIGSEGV", mode, stage, room);
+    std::fflush(stdout);
+}
+
+#ifdef _WIN32
+// ---------------------------------------------------------------- Windows
+std::jmp_buf g_jump;
+DWORD g_thread = 0;
+
+// The runtime's signal handler: back into CrashGuard_Run on the main thread.
+void Host_OnSignal(int sig) {
+    if (g_armed && GetCurrentThreadId() == g_thread) {
+        g_armed = 0;
+        g_signal = sig;
+        Fiber_BeforeEscape();
+        std::longjmp(g_jump, 1);
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+}  // namespace
+
+// Installs the handlers, runs the loop, removes them.
+int CrashGuard_Run(int (*loop)(void*), void* arg) noexcept {
+    g_thread = GetCurrentThreadId();
+    auto old_segv = std::signal(SIGSEGV, Host_OnSignal);
+    auto old_fpe = std::signal(SIGFPE, Host_OnSignal);
+    int result = 2;
+    if (setjmp(g_jump) == 0) {
+        g_armed = 1;
+        result = loop(arg);
+        g_armed = 0;
+    } else {
+        Fiber_AfterEscape();
+        PrintLine(g_signal);
+        result = 2;
+    }
+    std::signal(SIGSEGV, old_segv);
+    std::signal(SIGFPE, old_fpe);
+    return result;
+}
+
+#else
+// ---------------------------------------------------------------- POSIX
+sigjmp_buf g_jump;
+pthread_t g_thread;
+struct sigaction g_old_segv;
+struct sigaction g_old_fpe;
+stack_t g_old_stack;
+void* g_alt_stack = nullptr;
+size_t g_alt_size = 0;
+
+// The previous action of a guarded signal comes back.
+void RestoreAction(int sig) noexcept { sigaction(sig, sig == SIGFPE ? &g_old_fpe : &g_old_segv, nullptr); }
+
+// The guard's handler, on the alternate signal stack. On the guarded thread
+// while the loop runs: records the signal and jumps back into CrashGuard_Run.
+// Anything else is handed on: the previous action is restored and a signal
+// that was sent (not caused) is raised again; a real fault returns, runs the
+// faulting instruction again and meets the previous action.
+void Host_OnSignal(int sig, siginfo_t* info, void*) {
+    if (g_armed && pthread_equal(pthread_self(), g_thread)) {
+        g_armed = 0;
+        g_signal = sig;
+        Fiber_BeforeEscape();
+        siglongjmp(g_jump, 1);
+    }
+    RestoreAction(sig);
+    if (!info || info->si_code <= 0) raise(sig);
+}
+
+// The alternate signal stack, mapped once: room for the handler even when the
+// fault was a stack overflow.
+bool InstallAltStack() noexcept {
+    if (!g_alt_stack) {
+        const size_t size = std::max<size_t>(SIGSTKSZ, 0x10000);
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return false;
+        g_alt_stack = p;
+        g_alt_size = size;
+    }
+    stack_t ss{};
+    ss.ss_sp = g_alt_stack;
+    ss.ss_size = g_alt_size;
+    ss.ss_flags = 0;
+    return sigaltstack(&ss, &g_old_stack) == 0;
+}
+
+// Puts back the alternate stack that was there before.
+void RestoreAltStack() noexcept {
+    stack_t ss = g_old_stack;
+    if (ss.ss_flags & SS_DISABLE) {
+        ss.ss_sp = nullptr;
+        ss.ss_size = 0;
+        ss.ss_flags = SS_DISABLE;
+    } else {
+        ss.ss_flags = 0;
+    }
+    sigaltstack(&ss, nullptr);
+}
+}  // namespace
+
+// Installs the guard, runs the loop under it, removes it.
+int CrashGuard_Run(int (*loop)(void*), void* arg) noexcept {
+    const bool alt = InstallAltStack();
+    g_thread = pthread_self();
+    struct sigaction sa {};
+    sa.sa_sigaction = Host_OnSignal;
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGSEGV, &sa, &g_old_segv);
+    sigaction(SIGFPE, &sa, &g_old_fpe);
+    int result = 2;
+    // The signal mask is saved too: the jump out of the handler must unblock
+    // the signal it was handling.
+    if (sigsetjmp(g_jump, 1) == 0) {
+        g_armed = 1;
+        result = loop(arg);
+        g_armed = 0;
+    } else {
+        Fiber_AfterEscape();
+        PrintLine(g_signal);
+        result = 2;
+    }
+    RestoreAction(SIGSEGV);
+    RestoreAction(SIGFPE);
+    if (alt) RestoreAltStack();
+    return result;
+}
+#endif
+
+// The frame loop's pass counter, read when the line is printed.
+void CrashGuard_SetFrameSource(const u32* frame) noexcept { g_frame = frame; }
