@@ -29,6 +29,9 @@ constexpr u32 kTwiceId = 0x4DD100;
 constexpr u32 kPlusOneId = 0x4DD200;
 const RoutineEntry kTestRoutines[] = {{kTwiceId, Twice, "Test_Twice"}, {kPlusOneId, PlusOne, "Test_PlusOne"}};
 const RoutineTableReg kTestReg("zz_test_routines", kTestRoutines, std::size(kTestRoutines));
+// Ids from here up to the last id are left to the test programs for routines of
+// their own (sort comparators, for example).
+constexpr u32 kTestOnlyFirst = 0x4DDA00;
 
 TEST(RoutineIds, AreUniqueAndInRange) {
     std::set<u32> ids;
@@ -69,7 +72,7 @@ TEST(RoutineTable, EveryEntryHasAnIdOfTheListUnderItsName) {
     for (const RoutineEntry& r : Routine_All()) {
         EXPECT_TRUE(seen.insert(r.id).second) << r.name << " registered twice";
         EXPECT_NE(r.fn, nullptr) << r.name;
-        if (r.id == kTwiceId || r.id == kPlusOneId) continue;
+        if (r.id == kTwiceId || r.id == kPlusOneId || (r.id >= kTestOnlyFirst && r.id < rid::kLast)) continue;
         auto it = std::find_if(std::begin(kAll), std::end(kAll), [&](const IdName& g) { return g.id == r.id; });
         ASSERT_NE(it, std::end(kAll)) << r.name;
         EXPECT_STREQ(it->name, r.name);
