@@ -1,6 +1,7 @@
 // Random generators, formatting into guest strings and the guest sort.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -288,11 +289,13 @@ std::vector<u8> RandomElements(std::mt19937& rng, u32 count, u32 width, u32 keys
 // Sorts the same elements in guest memory and with the port; both must end
 // in the same order after the same comparisons.
 void ExpectSameAsPort(const std::vector<u8>& elems, u32 count, u32 width, u32 cmp_id) {
-    g_write(kArray, elems.data(), static_cast<u32>(elems.size()));
+    std::vector<u8> guest(elems.size() + 1);  // never empty: no null buffers
+    std::copy(elems.begin(), elems.end(), guest.begin());
+    g_write(kArray, guest.data(), static_cast<u32>(guest.size()));
     g_calls.clear();
     Crt_qsort(kArray, count, width, cmp_id);
-    std::vector<u8> guest(elems.size());
     g_read(kArray, guest.data(), static_cast<u32>(guest.size()));
+    guest.pop_back();
 
     std::vector<u8> host = elems;
     PortSort port{host.data(), width, cmp_id != kByKeyId, {}};
