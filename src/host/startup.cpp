@@ -7,7 +7,10 @@
 #include "guest/data_image.h"
 #include "guest/file_api.h"
 #include "guest/fixes_on.h"
+#include "guest/heap.h"
 #include "guest/memory.h"
+#include "guest/routine_ids.h"
+#include "guest/tasks.h"
 #include "host/config.h"
 #include "host/platform/folders.h"
 #include "host/platform/message_box.h"
@@ -88,6 +91,7 @@ int Host_Main(int argc, char** argv) {
     // step 4: guest memory, filled from the data image.
     Guest_Init();
     Image_Load();
+    Heap_SetLog(cfg.env.heaplog);
 
     // step 5: PcIn_DefaultKeys() and PcIn_DefaultPad() (lands with input)
 
@@ -142,7 +146,8 @@ int Host_Main(int argc, char** argv) {
 
     // step 21: Fade_Set(1, 1, 1) (lands with fades) and Snd_ReleaseAll() (lands with the sound routines)
 
-    // step 22: Task_Start(0, rid::RootTask) (lands with the tasks)
+    // step 22: task 0 starts at the root task.
+    Task_Start(0, rid::RootTask);
 
     // step 23: crash guard armed, Host_OnSignal for SIGSEGV and SIGFPE; return 2 when it fires (lands with the tasks)
 
