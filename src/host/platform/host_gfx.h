@@ -8,6 +8,8 @@
 
 #include "guest/types.h"
 
+// The vertex is packed: the device also reads vertex arrays straight from
+// guest memory, at any address.
 #pragma pack(push, 1)
 
 // One transformed-and-lit vertex: position in pixels of the 640 x 480
@@ -25,6 +27,11 @@ static_assert(offsetof(TlVertex, rhw) == 12);
 static_assert(offsetof(TlVertex, diffuse) == 16);
 static_assert(offsetof(TlVertex, specular) == 20);
 static_assert(offsetof(TlVertex, u) == 24);
+
+#pragma pack(pop)
+
+// The draw-state and texture records are native records whose natural
+// layout is the one pinned below.
 
 // The device's render states packed for one draw. Blend factors and
 // comparison functions keep Direct3D's numbers.
@@ -70,8 +77,6 @@ static_assert(sizeof(void*) == 8, "the texture record carries a 64-bit pointer")
 static_assert(sizeof(HostTexture) == 32);
 static_assert(offsetof(HostTexture, pitch) == 20);
 static_assert(offsetof(HostTexture, pixels) == 24);
-
-#pragma pack(pop)
 
 // Direct3D primitive types as the draw operation takes them.
 enum : u32 {
