@@ -2,7 +2,7 @@
 #include "host/display.h"
 
 #include "guest/memory.h"
-#include "host/platform/video_modes.h"
+#include "gfx/video_modes.h"
 #include "host/platform/window.h"
 
 // Sets the window to the mode in the guest video-options record.

@@ -11,7 +11,10 @@
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
 #include "guest/tasks.h"
+#include "gfx/video_modes.h"
 #include "host/config.h"
+#include "host/display.h"
+#include "host/platform/window.h"
 #include "host/platform/folders.h"
 #include "host/platform/message_box.h"
 #include "host/wav_sink.h"
@@ -121,7 +124,8 @@ int Host_Main(int argc, char** argv) {
 
     // step 13: window and OpenGL at the window scale; exit 1 when it fails.
     cfg.window_scale = cfg.env.scale_set ? cfg.env.scale : cfg.scale;
-    // step 13: Platform_Init(640, 480, cfg.window_scale, cfg.fullscreen), return 1 on failure (lands with the window)
+    const HostGfxOps* gfx_ops = Platform_Init(640, 480, cfg.window_scale, cfg.fullscreen);
+    if (!gfx_ops) return 1;
 
     // step 14: VSN_STATS: Stats_Frame into the back end's HostStats present hook (lands with the window and frame loop)
 
@@ -141,8 +145,9 @@ int Host_Main(int argc, char** argv) {
     g_set_u32(kGameStatePtrWord, kGameState);
     // step 19: Video_Start() (lands with the frame loop)
 
-    // step 20: Options_VideoModes("OpenGL", 1, 640x480 1280x960 1920x1440 2560x1920, cfg.window_scale - 1,
-    //          cfg.fullscreen, Display_Apply) (lands with the window)
+    // step 20: the video-mode list of the options screen.
+    static const VideoMode kModes[] = {{640, 480}, {1280, 960}, {1920, 1440}, {2560, 1920}};
+    Options_VideoModes("OpenGL", 1, kModes, 4, cfg.window_scale - 1, cfg.fullscreen, Display_Apply);
 
     // step 21: Fade_Set(1, 1, 1) (lands with fades) and Snd_ReleaseAll() (lands with the sound routines)
 

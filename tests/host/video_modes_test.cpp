@@ -9,7 +9,7 @@
 
 #include "guest/memory.h"
 #include "host/display.h"
-#include "host/platform/video_modes.h"
+#include "gfx/video_modes.h"
 #include "host/platform/window.h"
 #include "support/guest_machine.h"
 #include "support/headless_gl.h"

@@ -1,5 +1,5 @@
 // The video-mode list of the options screen and its guest records.
-#include "host/platform/video_modes.h"
+#include "gfx/video_modes.h"
 
 #include <algorithm>
 #include <cstring>
