@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "guest/memory.h"
 #include "sound/mixer_slots.h"
@@ -62,56 +65,191 @@ i32 Pan_FromLevel(i32 p) noexcept {
     return TruncClamp(static_cast<f32>(p) * kOneOver64 * 10000.0f - 10000.0f, -10000, 10000);
 }
 
-// Adds m frames of one playing slot into the mix buffer; a slot that runs
-// out without loop stops. No interpolation: each output frame takes the
-// source frame under the truncated position.
-void Mix_Slot(SoundSlot& s, f32* mix, u32 m) noexcept {
-    if (s.frames == 0) {
-        s.playing = 0;
-        return;
-    }
-    const f64 step = static_cast<f64>(s.play_rate ? s.play_rate : s.rate) / static_cast<f64>(g_rate);
-    const f64 frames = static_cast<f64>(s.frames);
-    const f32 gl = s.gain_left;
-    const f32 gr = s.gain_right;
-    const i16* src = s.samples;
-    const bool mono = s.channels == 1;
-    f64 pos = s.position;
-    for (u32 k = 0; k < m; ++k) {
-        if (pos >= frames) {
-            if (!s.loop) {
-                s.playing = 0;
-                break;
-            }
-            // The same as subtracting the frame count until it is below it:
-            // both are exact for positions held in a double.
-            pos = std::fmod(pos, frames);
-        }
-        const u32 i = static_cast<u32>(pos);
-        f32 l, r;
-        if (mono) {
-            l = r = static_cast<f32>(src[i]);
-        } else {
-            l = static_cast<f32>(src[2 * static_cast<size_t>(i)]);
-            r = static_cast<f32>(src[2 * static_cast<size_t>(i) + 1]);
-        }
-        mix[2 * k] += l * gl;
-        mix[2 * k + 1] += r * gr;
-        pos += step;
-    }
-    s.position = pos;
+// A playing slot while it is being mixed. Four slots are mixed side by side
+// (each position addition waits on the one before it; four independent
+// chains keep the processor busy meanwhile), and in stretches where no slot
+// can reach its end the end test is skipped. The sums are the same as mixing
+// one slot after the other.
+struct Cursor {
+    SoundSlot* slot;  // nullptr: an unused place in a group
+    const i16* src;
+    f64 pos;
+    f64 step;
+    f64 frames;
+    f64 end_pos;  // where a slot that ran out stopped
+    f32 gl, gr;
+    bool stereo;
+    bool loop;
+    bool live;  // false: adds exact zeros from here on
+};
+
+// Two zero samples: what a stopped or unused cursor reads.
+const i16 kSilence[2] = {0, 0};
+
+// Makes a cursor read silence for ever: sample 0, gain 0, no end.
+void Silence(Cursor& c) noexcept {
+    c.src = kSilence;
+    c.pos = 0.0;
+    c.step = 0.0;
+    c.frames = HUGE_VAL;
+    c.gl = c.gr = 0.0f;
+    c.stereo = false;
+    c.live = false;
 }
 
-// Converts 2 x m floats to s16: above 32767 gives 32767, below -32768 gives
-// -32768, everything else is truncated toward zero. Written as a clamp and
-// a truncating conversion so the compiler can do it eight at a time.
-void ConvertToS16(const f32* mix, i16* out, u32 count) noexcept {
-    for (u32 k = 0; k < count; ++k) {
-        f32 v = mix[k];
-        v = -32768.0f < v ? v : -32768.0f;  // also sends NaN to -32768
-        v = v < 32767.0f ? v : 32767.0f;
-        out[k] = static_cast<i16>(static_cast<i32>(v));
+// A cursor for a playing slot (nullptr: an unused place in a group).
+Cursor MakeCursor(SoundSlot* s) noexcept {
+    Cursor c{};
+    c.slot = s;
+    Silence(c);
+    if (!s) return c;
+    c.src = s->samples;
+    c.pos = s->position;
+    c.step = static_cast<f64>(s->play_rate ? s->play_rate : s->rate) / static_cast<f64>(g_rate);
+    c.frames = static_cast<f64>(s->frames);
+    c.gl = s->gain_left;
+    c.gr = s->gain_right;
+    c.stereo = s->channels != 1;
+    c.loop = s->loop != 0;
+    c.live = true;
+    return c;
+}
+
+// Adds the source frame under the truncated position (no interpolation) and
+// advances the position by the step.
+inline void AddFrame(Cursor& c, f32& l, f32& r) noexcept {
+    const size_t i = static_cast<u32>(c.pos);
+    f32 sl, sr;
+    if (c.stereo) {
+        sl = static_cast<f32>(c.src[2 * i]);
+        sr = static_cast<f32>(c.src[2 * i + 1]);
+    } else {
+        sl = sr = static_cast<f32>(c.src[i]);
     }
+    l += sl * c.gl;
+    r += sr * c.gr;
+    c.pos += c.step;
+}
+
+// One output frame with the end test: a looping slot wraps (the same as
+// subtracting the frame count until the position is below it; both are exact
+// in a double), any other slot stops and adds nothing more.
+inline void StepCursor(Cursor& c, f32& l, f32& r) noexcept {
+    if (c.pos >= c.frames) {
+        if (!c.loop) {
+            c.end_pos = c.pos;
+            Silence(c);
+            return;
+        }
+        c.pos = std::fmod(c.pos, c.frames);
+    }
+    AddFrame(c, l, r);
+}
+
+// How many frames from now a cursor surely stays before its end, at most
+// limit. Each addition may round by at most half a unit of the last place of
+// the frame count; counting a whole unit per step keeps the bound safe.
+inline u32 SafeRun(const Cursor& c, u32 limit) noexcept {
+    if (!c.live || c.step == 0.0) return limit;
+    const f64 room = (c.frames - c.pos) / (c.step + c.frames * 0x1p-51);
+    if (!(room >= 2.0)) return 0;
+    return room - 1.0 >= limit ? limit : static_cast<u32>(room - 1.0);
+}
+
+// Stores a cursor's position and stop back into its slot.
+inline void WriteBack(const Cursor& c) noexcept {
+    if (!c.slot) return;
+    if (c.live) {
+        c.slot->position = c.pos;
+    } else {
+        c.slot->position = c.end_pos;
+        c.slot->playing = 0;
+    }
+}
+
+// Mixes m frames of four cursors, added in their order to every frame. The
+// four are plain locals so that they stay in registers.
+void MixGroup(const Cursor* group, f32* mix, u32 m) noexcept {
+    Cursor a = group[0], b = group[1], c = group[2], d = group[3];
+    u32 k = 0;
+    while (k < m) {
+        const u32 run = SafeRun(d, SafeRun(c, SafeRun(b, SafeRun(a, m - k))));
+        if (run == 0) {  // a cursor is at its end: one frame with the end test
+            f32 l = mix[2 * k], r = mix[2 * k + 1];
+            StepCursor(a, l, r);
+            StepCursor(b, l, r);
+            StepCursor(c, l, r);
+            StepCursor(d, l, r);
+            mix[2 * k] = l;
+            mix[2 * k + 1] = r;
+            ++k;
+            continue;
+        }
+        for (const u32 e = k + run; k < e; ++k) {
+            f32 l = mix[2 * k], r = mix[2 * k + 1];
+            AddFrame(a, l, r);
+            AddFrame(b, l, r);
+            AddFrame(c, l, r);
+            AddFrame(d, l, r);
+            mix[2 * k] = l;
+            mix[2 * k + 1] = r;
+        }
+    }
+    WriteBack(a);
+    WriteBack(b);
+    WriteBack(c);
+    WriteBack(d);
+}
+
+// Mixes m frames of every playing slot, voices 0..1023 then streams 0..15. A
+// slot with 0 frames stops at once.
+void MixSlots(f32* mix, u32 m) noexcept {
+    Cursor group[4];
+    u32 count = 0;
+    const auto add = [&](SoundSlot& s) {
+        if (!s.allocated || !s.playing) return;
+        if (s.frames == 0) {
+            s.playing = 0;
+            return;
+        }
+        group[count++] = MakeCursor(&s);
+        if (count == 4) {
+            MixGroup(group, mix, m);
+            count = 0;
+        }
+    };
+    for (SoundSlot& s : g_voices) add(s);
+    for (SoundSlot& s : g_streams) add(s);
+    if (count) {
+        for (u32 j = count; j < 4; ++j) group[j] = MakeCursor(nullptr);
+        MixGroup(group, mix, m);
+    }
+}
+
+// Converts one float to s16: above 32767 gives 32767, below -32768 gives
+// -32768 (NaN too), everything else is truncated toward zero.
+inline i16 ToS16(f32 v) noexcept {
+    v = -32768.0f < v ? v : -32768.0f;
+    v = v < 32767.0f ? v : 32767.0f;
+    return static_cast<i16>(static_cast<i32>(v));
+}
+
+// Converts count floats to s16 by the rule of ToS16, eight at a time where
+// SSE2 is there: max and min take their second operand for NaN, just as the
+// scalar comparisons do, and the conversion truncates.
+void ConvertToS16(const f32* mix, i16* out, u32 count) noexcept {
+    u32 k = 0;
+#if defined(__SSE2__)
+    const __m128 lo = _mm_set1_ps(-32768.0f);
+    const __m128 hi = _mm_set1_ps(32767.0f);
+    for (; k + 8 <= count; k += 8) {
+        const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(mix + k), lo), hi);
+        const __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(mix + k + 4), lo), hi);
+        const __m128i v = _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), v);
+    }
+#endif
+    for (; k < count; ++k) out[k] = ToS16(mix[k]);
 }
 
 // Writes one VSN_SNDLOG line.
@@ -173,10 +311,7 @@ void Mix_Run(i16* out, u32 n) noexcept {
     while (n > 0) {
         const u32 m = std::min(n, kMixMaxFrames);
         std::memset(g_mix, 0, sizeof(f32) * 2 * m);
-        for (SoundSlot& s : g_voices)
-            if (s.allocated && s.playing) Mix_Slot(s, g_mix, m);
-        for (SoundSlot& s : g_streams)
-            if (s.allocated && s.playing) Mix_Slot(s, g_mix, m);
+        MixSlots(g_mix, m);
         if (g_capture) g_capture(g_mix, m);
         ConvertToS16(g_mix, out, 2 * m);
         out += 2 * m;

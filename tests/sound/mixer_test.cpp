@@ -181,12 +181,19 @@ TEST_F(MixerMixing, ManyVoicesMatchTheModelPassAfterPass) {
         {22050, 1, 1234, 32000, true, 40, 128, {1000}, 30000},
         {8000, 2, 900, 48000, false, 127, 0, {220, 330}, 25000},
         {44100, 1, 700, 0, true, 127, 64, {50}, 32000},  // loud: the sum clips
+        {44100, 1, 3, 200000, true, 127, 64, {1000}, 9000},     // wraps more than once a frame
+        {22050, 2, 20000, 0, false, 127, 64, {123, 321}, 7000},  // does not end in these passes
+        {11025, 1, 100, 1, true, 127, 30, {70}, 20000},          // 1 Hz: a tiny step
+        {32000, 1, 1470, 0, false, 127, 64, {900}, 5000},        // ends in the middle of a pass
+        {48000, 2, 4410, 0, true, 110, 90, {1200, 1300}, 9000},
     };
     std::vector<ModelVoice> model;
+    std::vector<i32> slots;
     for (const Voice& v : voices) {
         const std::vector<i16> pcm = TonePcm(v.rate, v.channels, v.frames, v.freq, v.amp);
         const i32 slot = LoadWav(audio_makers::PcmWav(pcm, v.rate, static_cast<u16>(v.channels)));
         ASSERT_GT(slot, 0);
+        slots.push_back(slot);
         Mix_SetVolume(slot, v.level);
         Mix_SetPan(slot, v.pan);
         Mix_Play(slot, v.play_rate, v.loop);
@@ -205,6 +212,11 @@ TEST_F(MixerMixing, ManyVoicesMatchTheModelPassAfterPass) {
     }
     EXPECT_LE(worst, 1);
     EXPECT_GT(clipped, 0u);  // the scenario does reach the clamp
+    // Each position went through the same additions as in the model.
+    for (size_t j = 0; j < model.size(); ++j) {
+        EXPECT_EQ(Mix_VoiceSlot(static_cast<u32>(slots[j]))->position, model[j].pos) << j;
+        EXPECT_EQ(Mix_IsPlaying(slots[j]), model[j].playing ? 1 : 0) << j;
+    }
     // The voices without loop have ended, the looping ones play on.
     EXPECT_EQ(Mix_IsPlaying(2), 0);
     EXPECT_EQ(Mix_IsPlaying(5), 0);
@@ -237,7 +249,8 @@ TEST_F(MixerMixing, NearestSampleWithoutInterpolation) {
 }
 
 // Adds fixed values into the mix so the conversion can be seen exactly.
-const std::vector<f32> kHookValues = {40000.0f, -40000.7f, 123.9f, -123.9f, 32767.9f, -32768.9f, 0.99f, -0.99f};
+const std::vector<f32> kHookValues = {40000.0f, -40000.7f, 123.9f,   -123.9f, 32767.9f, -32768.9f,
+                                     0.99f,    -0.99f,    32767.0f, -32768.0f, 1e9f,    -1e9f, 32766.99f};
 std::vector<u32> g_hook_calls;
 std::vector<f32> g_hook_seen;
 void AddValuesHook(f32* mix, u32 frames) {
@@ -252,6 +265,12 @@ TEST_F(MixerMixing, CaptureHookAddsIntoTheFloatMixAndTheResultIsClampedAndTrunca
     std::vector<i16> out(2 * 4);
     Mix_Run(out.data(), 4);
     EXPECT_EQ(out, (std::vector<i16>{32767, -32768, 123, -123, 32767, -32768, 0, 0}));
+    // Every value in every position of the converted block (eight at a time
+    // and the tail) follows the same rule.
+    std::vector<i16> odd(2 * 29);
+    Mix_Run(odd.data(), 29);
+    for (size_t k = 0; k < odd.size(); ++k)
+        EXPECT_EQ(odd[k], ClampInt(kHookValues[k % kHookValues.size()], -32768, 32767)) << k;
 
     // Two loud voices sum past the top and clip; the hook sees their sum.
     Mix_SetCapture(nullptr);
