@@ -80,6 +80,7 @@ struct Mp3Decoder::Impl {
     AVFrame* frame = nullptr;
     std::vector<i16> pcm;
 
+    // Releases the parser, the decoders and the packet and frame records.
     ~Impl() {
         if (parser) av_parser_close(parser);
         avcodec_free_context(&parse_ctx);
@@ -106,7 +107,7 @@ struct Mp3Decoder::Impl {
 
     // Finds the next frame: restarts the parser (each call looks only at the
     // bytes it is given), feeds it the data and, at the data's end, flushes
-    // it. Returns the bytes used and sets the frame's bytes; 0 when none.
+    // it. Returns the bytes the frame took and sets the packet; 0 when none.
     size_t NextPacket(const u8* data, size_t size, const u8** pkt, int* pkt_size) noexcept {
         if (parser) av_parser_close(parser);
         parser = av_parser_init(AV_CODEC_ID_MP3);
@@ -163,7 +164,7 @@ Mp3Decoder::Mp3Decoder() noexcept : impl_(new Impl) {
     impl_->frame = av_frame_alloc();
 }
 
-// Releases the parser, the decoders and the buffers.
+// Ends the session.
 Mp3Decoder::~Mp3Decoder() { delete impl_; }
 
 // Decodes the first frame in data[0..size): the parser finds it (the bytes it

@@ -30,23 +30,22 @@ std::optional<Encoded> Make(u32 rate, u32 channels, u32 frames, const std::strin
     return Encoded{*image, *decoded, channels};
 }
 
-// The images every test uses, made once.
-struct Images {
-    std::optional<Encoded> stereo44;  // layer III, 44100 Hz stereo, 128 kbit/s
-    std::optional<Encoded> mono22;    // layer III (MPEG-2), 22050 Hz mono
-    std::optional<Encoded> layer2;    // layer II, 48000 Hz stereo
-    std::optional<Encoded> layer2_44; // layer II, 44100 Hz stereo
-};
-const Images& TheImages() {
-    static const Images images = [] {
-        Images m;
-        m.stereo44 = Make(44100, 2, 44100, am::Mp3Args(128), "mp3");
-        m.mono22 = Make(22050, 1, 18000, am::Mp3Args(64), "mp3");
-        m.layer2 = Make(48000, 2, 30000, am::Mp2Args(192), "mp2");
-        m.layer2_44 = Make(44100, 2, 20000, am::Mp2Args(192), "mp2");
-        return m;
-    }();
-    return images;
+// The images the tests use, each made once when first wanted.
+const std::optional<Encoded>& Stereo44() {  // layer III, 44100 Hz stereo, 128 kbit/s
+    static const auto e = Make(44100, 2, 44100, am::Mp3Args(128), "mp3");
+    return e;
+}
+const std::optional<Encoded>& Mono22() {  // layer III (MPEG-2), 22050 Hz mono
+    static const auto e = Make(22050, 1, 18000, am::Mp3Args(64), "mp3");
+    return e;
+}
+const std::optional<Encoded>& Layer2() {  // layer II, 48000 Hz stereo
+    static const auto e = Make(48000, 2, 30000, am::Mp2Args(192), "mp2");
+    return e;
+}
+const std::optional<Encoded>& Layer2At44() {  // layer II, 44100 Hz stereo
+    static const auto e = Make(44100, 2, 20000, am::Mp2Args(192), "mp2");
+    return e;
 }
 
 // The stereo the mixer makes from a decode: mono doubled onto both channels.
@@ -77,7 +76,7 @@ void ExpectSlotHolds(const SoundSlot& s, const std::vector<i16>& want) {
 class Mp3Stream : public MixerTest {};
 
 TEST_F(Mp3Stream, LayerThreeMatchesTheFfmpegDecode) {
-    const auto& e = TheImages().stereo44;
+    const auto& e = Stereo44();
     ASSERT_TRUE(e) << "the ffmpeg command could not make or decode the image";
     const i32 slot = Open(e->image, 1);
     ASSERT_EQ(slot, 0);
@@ -92,7 +91,7 @@ TEST_F(Mp3Stream, LayerThreeMatchesTheFfmpegDecode) {
 }
 
 TEST_F(Mp3Stream, MonoFramesAtLowRateGiveAStereoSlot) {
-    const auto& e = TheImages().mono22;
+    const auto& e = Mono22();
     ASSERT_TRUE(e);
     ASSERT_EQ(Open(e->image), 0);
     const SoundSlot& s = *Mix_StreamSlot(0);
@@ -101,7 +100,7 @@ TEST_F(Mp3Stream, MonoFramesAtLowRateGiveAStereoSlot) {
 }
 
 TEST_F(Mp3Stream, LayerTwoMatchesTheFfmpegDecode) {
-    const auto& e = TheImages().layer2;
+    const auto& e = Layer2();
     ASSERT_TRUE(e);
     ASSERT_EQ(Open(e->image), 0);
     EXPECT_EQ(Mix_StreamSlot(0)->rate, 48000u);
@@ -109,8 +108,8 @@ TEST_F(Mp3Stream, LayerTwoMatchesTheFfmpegDecode) {
 }
 
 TEST_F(Mp3Stream, EachFrameGoesToTheDecoderOfItsLayer) {
-    const auto& a = TheImages().layer2_44;
-    const auto& b = TheImages().stereo44;
+    const auto& a = Layer2At44();
+    const auto& b = Stereo44();
     ASSERT_TRUE(a && b);
     std::vector<u8> image = a->image;
     image.insert(image.end(), b->image.begin(), b->image.end());
@@ -121,7 +120,7 @@ TEST_F(Mp3Stream, EachFrameGoesToTheDecoderOfItsLayer) {
 }
 
 TEST_F(Mp3Stream, JunkBeforeTheFramesIsSkipped) {
-    const auto& e = TheImages().stereo44;
+    const auto& e = Stereo44();
     ASSERT_TRUE(e);
     std::vector<u8> image(777, 0x55);
     image.insert(image.end(), e->image.begin(), e->image.end());
@@ -130,7 +129,7 @@ TEST_F(Mp3Stream, JunkBeforeTheFramesIsSkipped) {
 }
 
 TEST_F(Mp3Stream, ACutImageDecodesAsFfmpegDecodesIt) {
-    const auto& e = TheImages().stereo44;
+    const auto& e = Stereo44();
     ASSERT_TRUE(e);
     const std::vector<u8> cut(e->image.begin(), e->image.end() - 100);
     const auto want = am::FfmpegDecode(cut, "mp3");
@@ -171,7 +170,7 @@ TEST_F(Mp3Stream, NothingDecodableGivesAnEmptySlot) {
 }
 
 TEST_F(Mp3Stream, AStreamPlaysOnFromItsPositionAndLoops) {
-    const auto& e = TheImages().stereo44;
+    const auto& e = Stereo44();
     ASSERT_TRUE(e);
     const i32 slot = Open(e->image, 1);
     const SoundSlot& s = *Mix_StreamSlot(static_cast<u32>(slot));
