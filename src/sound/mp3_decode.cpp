@@ -76,6 +76,7 @@ struct Mp3Decoder::Impl {
     AVCodecContext* parse_ctx = nullptr;     // receives what the parser learns; not decoded with
     AVCodecContext* decoders[3] = {};         // layers I, II, III, opened on first use
     bool decoder_failed[3] = {};
+    u32 last_layer = 0;                       // layer of the frame decoded last
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     std::vector<i16> pcm;
@@ -202,6 +203,10 @@ Mp3Frame Mp3Decoder::DecodeFrame(const u8* data, size_t size) noexcept {
     if (!found) return r;  // junk without a frame: nothing to decode
     AVCodecContext* dec = m.Decoder(fh.layer);
     if (!dec) return r;
+    // A run of frames of another layer starts its decoder afresh, as a
+    // stream of its own (nothing is left over from an earlier run).
+    if (fh.layer != m.last_layer) avcodec_flush_buffers(dec);
+    m.last_layer = fh.layer;
     if (av_new_packet(m.packet, static_cast<int>(n - start)) < 0) return r;
     std::memcpy(m.packet->data, pkt + start, n - start);
     const int sent = avcodec_send_packet(dec, m.packet);

@@ -15,9 +15,10 @@ struct Mp3Frame {
     const i16* pcm;  // samples x channels interleaved values, valid until the next call
 };
 
-// One decoding session over consecutive frames of a stream (layer III keeps
-// its bit reservoir from frame to frame). Each frame is decoded by the
-// decoder of its own layer.
+// One decoding session over consecutive frames of a stream (the decoders
+// keep their state from frame to frame, layer III its bit reservoir). Each
+// frame is decoded by the decoder of its own layer; where the layer changes,
+// that decoder starts afresh.
 class Mp3Decoder {
 public:
     Mp3Decoder() noexcept;

@@ -107,14 +107,32 @@ TEST_F(Mp3Stream, LayerTwoMatchesTheFfmpegDecode) {
     ExpectSlotHolds(*Mix_StreamSlot(0), e->decoded);
 }
 
+TEST_F(Mp3Stream, LayerOneMatchesTheFfmpegDecode) {
+    const std::vector<u8> image = am::Layer1Image(30, 7);
+    const auto want = am::FfmpegDecode(image, "mp1");
+    ASSERT_TRUE(want);
+    ASSERT_EQ(want->size(), 30u * 384);
+    ASSERT_EQ(Open(image), 0);
+    EXPECT_EQ(Mix_StreamSlot(0)->rate, 44100u);
+    ExpectSlotHolds(*Mix_StreamSlot(0), AsStereo(*want, 1));
+}
+
 TEST_F(Mp3Stream, EachFrameGoesToTheDecoderOfItsLayer) {
-    const auto& a = Layer2At44();
-    const auto& b = Stereo44();
-    ASSERT_TRUE(a && b);
-    std::vector<u8> image = a->image;
-    image.insert(image.end(), b->image.begin(), b->image.end());
-    std::vector<i16> want = a->decoded;
-    want.insert(want.end(), b->decoded.begin(), b->decoded.end());
+    const std::vector<u8> one = am::Layer1Image(12, 99);
+    const auto one_decoded = am::FfmpegDecode(one, "mp1");
+    const auto& two = Layer2At44();
+    const auto& three = Stereo44();
+    ASSERT_TRUE(one_decoded && two && three);
+    // Layers I, II and III, then layer I again, in one image.
+    std::vector<u8> image = one;
+    image.insert(image.end(), two->image.begin(), two->image.end());
+    image.insert(image.end(), three->image.begin(), three->image.end());
+    image.insert(image.end(), one.begin(), one.end());
+    std::vector<i16> want = AsStereo(*one_decoded, 1);
+    want.insert(want.end(), two->decoded.begin(), two->decoded.end());
+    want.insert(want.end(), three->decoded.begin(), three->decoded.end());
+    const std::vector<i16> again = AsStereo(*one_decoded, 1);
+    want.insert(want.end(), again.begin(), again.end());
     ASSERT_EQ(Open(image), 0);
     ExpectSlotHolds(*Mix_StreamSlot(0), want);
 }

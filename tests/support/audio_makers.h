@@ -144,6 +144,33 @@ inline std::optional<std::vector<u8>> ReadFile(const std::string& path) {
     return std::vector<u8>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+// A layer I image written bit by bit (no encoder makes layer I): MPEG-1,
+// 44100 Hz mono, 64 kbit/s, 68-byte frames whose two lowest subbands carry
+// pseudo-random 15-bit samples, so the decode is a busy low-pitched noise.
+inline std::vector<u8> Layer1Image(u32 frames, u32 seed) {
+    std::vector<u8> out;
+    u32 x = seed;
+    for (u32 f = 0; f < frames; ++f) {
+        std::vector<u8> frame(68, 0);
+        u32 bit = 0;
+        const auto put = [&](u32 v, u32 n) {
+            for (u32 i = n; i-- > 0; ++bit)
+                if ((v >> i) & 1) frame[bit / 8] |= static_cast<u8>(0x80 >> (bit % 8));
+        };
+        put(0xFFF, 12), put(1, 1), put(3, 2), put(1, 1);  // sync, MPEG-1, layer I, no CRC
+        put(2, 4), put(0, 2), put(0, 1), put(0, 1);       // 64 kbit/s, 44100 Hz, no padding
+        put(3, 2), put(0, 2), put(0, 4);                  // mono
+        for (u32 sb = 0; sb < 32; ++sb) put(sb < 2 ? 14 : 0, 4);  // 15-bit samples in subbands 0, 1
+        put(12, 6), put(12, 6);                                  // scale factors
+        for (u32 k = 0; k < 12 * 2; ++k) {
+            x = x * 1103515245u + 12345u;
+            put((x >> 9) % 0x7FFF, 15);  // never the all-ones code
+        }
+        out.insert(out.end(), frame.begin(), frame.end());
+    }
+    return out;
+}
+
 // Whether the ffmpeg command can be run.
 inline bool HaveFfmpeg() { return std::system("ffmpeg -hide_banner -version >/dev/null 2>&1") == 0; }
 
