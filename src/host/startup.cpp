@@ -14,7 +14,9 @@
 #include "gfx/video_modes.h"
 #include "host/config.h"
 #include "host/display.h"
+#include "host/platform/audio.h"
 #include "host/platform/window.h"
+#include "sound/mixer.h"
 #include "host/platform/folders.h"
 #include "host/platform/message_box.h"
 #include "host/wav_sink.h"
@@ -129,14 +131,16 @@ int Host_Main(int argc, char** argv) {
 
     // step 14: VSN_STATS: Stats_Frame into the back end's HostStats present hook (lands with the window and frame loop)
 
-    // step 15: unless cfg.env.mute: SDL audio at 44100 Hz, Mix_SetOutput(44100, Audio_Sink), unpause (lands with the mixer)
+    // step 15: the audio device unless muted; the mixer feeds its queue.
+    Mix_SetLog(cfg.env.sndlog);
+    if (Audio_Start(cfg.env.mute)) Mix_SetOutput(44100, Audio_Sink);
 
     // step 16: the first draw-log pass.
     cfg.drawlog_first = cfg.env.drawlog_set ? cfg.env.drawlog : -1;
 
     // step 17: WAV output in place of the audio device.
     if (cfg.env.wav_set && Wav_Open(cfg.env.wav.c_str())) {
-        // step 17: Mix_SetOutput(44100, Wav_Sink) (lands with the mixer)
+        Mix_SetOutput(44100, Wav_Sink);
     }
 
     // step 18: Gfx_Start(the HostGfxOps table of step 13, 640, 480) (lands with the device)

@@ -29,6 +29,7 @@ TEST_F(AudioDevice, OpensTheDefaultDeviceAndFeedsTheMixerThroughTheQueue) {
     Mix_SetOutput(22050, RecordSink);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(Audio_Start(false));
+    Mix_SetOutput(44100, Audio_Sink);  // as start-up does once the device is open
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     const SDL_AudioDeviceID dev = Audio_Device();
     ASSERT_NE(dev, 0u);

@@ -5,8 +5,6 @@
 
 #include <cstdio>
 
-#include "sound/mixer.h"
-
 namespace {
 
 constexpr int kRate = 44100;
@@ -17,7 +15,7 @@ SDL_AudioDeviceID g_device = 0;
 
 }  // namespace
 
-// Opens the default device and hands the mixer its sink.
+// Opens the default device and starts it playing from its queue.
 bool Audio_Start(bool mute) noexcept {
     if (mute || g_device) return g_device != 0;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;  // silent, no message
@@ -33,7 +31,6 @@ bool Audio_Start(bool mute) noexcept {
         std::fprintf(stderr, "SDL audio: %s\n", SDL_GetError());
         return false;
     }
-    Mix_SetOutput(kRate, Audio_Sink);
     SDL_PauseAudioDevice(g_device, 0);
     return true;
 }

@@ -4,7 +4,7 @@
 
 // Opens the audio output unless muted: the default device at 44100 Hz,
 // signed 16-bit stereo, 1024-frame buffers, no callback, nothing changed by
-// SDL; on success the mixer's sink becomes Audio_Sink and the device plays.
+// SDL; on success the device plays (start-up then gives the mixer Audio_Sink).
 // When SDL's audio cannot start the game plays silent without a word; when
 // the device cannot be opened "SDL audio: %s\n" goes to stderr first.
 // Returns whether a device is open.
