@@ -1,14 +1,166 @@
-// Process start-up and shutdown.
+// Process start-up and shutdown, step by step in the order the rest of the
+// system relies on.
 #include "host/startup.h"
 
-#include "guest/data_image.h"
-#include "guest/memory.h"
+#include <cstdio>
 
-// Allocates guest memory and fills it from the data image.
+#include "guest/data_image.h"
+#include "guest/file_api.h"
+#include "guest/fixes_on.h"
+#include "guest/heap.h"
+#include "guest/memory.h"
+#include "guest/routine_ids.h"
+#include "guest/tasks.h"
+#include "gfx/video_modes.h"
+#include "host/config.h"
+#include "host/display.h"
+#include "host/platform/audio.h"
+#include "host/platform/window.h"
+#include "sound/mixer.h"
+#include "host/platform/folders.h"
+#include "host/platform/message_box.h"
+#include "host/wav_sink.h"
+
+namespace {
+constexpr GuestAddr kGameStatePtrWord = 0x87DDF8;
+constexpr GuestAddr kGameState = 0x87DE20;
+
+// VSN_SAVEDIR unchanged when set (an empty one counts as unset: it would put
+// the saves at the file system's root); else "<base>/saves", created, with the
+// old save files of the base folder moved into it.
+std::string ResolveSaveFolder(const HostConfig& cfg) {
+    if (cfg.env.savedir_set && !cfg.env.savedir.empty()) return cfg.env.savedir;
+    const std::string saves = Folders_DefaultSaveFolder(cfg.base_folder);
+    Folders_MakeDir(saves);
+    Folders_MoveOldSaves(cfg.base_folder, saves);
+    return saves;
+}
+
+// Opens "data\\CORE.DAT" as a test of the Data folder; on failure both texts
+// go out and start-up ends.
+bool CheckDataFolder() {
+    char path[kDiscPathMax];
+    const bool mapped = MapGuestPath("data\\CORE.DAT", path, sizeof path);
+    if (mapped) {
+        if (std::FILE* f = std::fopen(path, "rb")) {
+            std::fclose(f);
+            return true;
+        }
+    } else {
+        std::snprintf(path, sizeof path, "%s/data/CORE.DAT", FileApi_BaseFolder().c_str());
+    }
+    std::fputs(Startup_DataFolderError(path).c_str(), stderr);
+    MessageBox_Error("Vessane", Startup_DataFolderBoxText(path).c_str());
+    return false;
+}
+
+// After a normal end of the frame loop: the WAV header gets its final count.
+int Shutdown() {
+    Wav_Finish();
+    // VSN_HEAPSTAT: "heap peak %u KB of %u KB, surfaces peak %u KB, sound voices now %u KB\n" on stdout
+    // with Crt_HeapPeak() / 1024, 32768, Gfx_SurfacePeak() / 1024, Mix_VoiceBytes() / 1024
+    // (lands with the runtime, the device and the mixer)
+    return 0;
+}
+}  // namespace
+
+std::string Startup_DataFolderError(const char* host_path) {
+    return std::string("Vessane: the game's Data folder was not found (") + host_path +
+           ").\nPut Data next to the executable, set [Assets] Path in config.ini, or give DATA_DIR.\n";
+}
+
+std::string Startup_DataFolderBoxText(const char* host_path) {
+    char text[1300];
+    std::snprintf(text, sizeof text,
+                  "The game's Data folder was not found:\n%s\n\nPut Data next to the executable or set "
+                  "[Assets] Path in config.ini.",
+                  host_path);
+    return text;
+}
+
+// main: steps 1 to 24, then the shutdown.
 int Host_Main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
+    // step 1: line-buffered standard output, so traces interleave with stderr.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    HostConfig& cfg = Host_ConfigForStartup();
+    const char* data_arg = argc > 1 ? argv[1] : nullptr;
+
+    // step 2: the executable's folder.
+    cfg.exe_folder = Folders_ExeFolder(argc > 0 ? argv[0] : nullptr);
+
+    // step 3: config.ini (a missing file is no error); the VSN_ variables are
+    // read here once for every later step.
+    Config_LoadIni(cfg);
+    Config_ReadEnv(cfg.env);
+
+    // step 4: guest memory, filled from the data image.
     Guest_Init();
     Image_Load();
-    return 0;
+    Heap_SetLog(cfg.env.heaplog);
+
+    // step 5: PcIn_DefaultKeys() and PcIn_DefaultPad() (lands with input)
+
+    // step 6: the base folder, given to the file API.
+    cfg.base_folder = Folders_BaseFolder(data_arg, cfg.path, cfg.exe_folder);
+    FileApi_SetBaseFolder(cfg.base_folder);
+
+    // step 7: FixesOn.
+    cfg.fixes_on = Config_FixesOn(cfg);
+    g_fixes_on = cfg.fixes_on;
+
+    // step 8: the save folder, given to the file API.
+    cfg.save_folder = ResolveSaveFolder(cfg);
+    FileApi_SetSaveFolder(cfg.save_folder);
+
+    // step 9: the frame limit.
+    cfg.frame_limit = Config_FrameLimit(argc, argv);
+
+    // step 10: the Data folder test.
+    if (!CheckDataFolder()) return 1;
+
+    // step 11: scripted pad input.
+    Config_ReadPadArgs(argc, argv, cfg.pad);
+
+    // step 12: the trace switch.
+    cfg.trace = cfg.env.trace;
+
+    // step 13: window and OpenGL at the window scale; exit 1 when it fails.
+    cfg.window_scale = cfg.env.scale_set ? cfg.env.scale : cfg.scale;
+    const HostGfxOps* gfx_ops = Platform_Init(640, 480, cfg.window_scale, cfg.fullscreen);
+    if (!gfx_ops) return 1;
+
+    // step 14: VSN_STATS: Stats_Frame into the back end's HostStats present hook (lands with the window and frame loop)
+
+    // step 15: the audio device unless muted; the mixer feeds its queue.
+    Mix_SetLog(cfg.env.sndlog);
+    if (Audio_Start(cfg.env.mute)) Mix_SetOutput(44100, Audio_Sink);
+
+    // step 16: the first draw-log pass.
+    cfg.drawlog_first = cfg.env.drawlog_set ? cfg.env.drawlog : -1;
+
+    // step 17: WAV output in place of the audio device.
+    if (cfg.env.wav_set && Wav_Open(cfg.env.wav.c_str())) {
+        Mix_SetOutput(44100, Wav_Sink);
+    }
+
+    // step 18: Gfx_Start(the HostGfxOps table of step 13, 640, 480) (lands with the device)
+
+    // step 19: the GameState pointer word, then the start-up video state.
+    g_set_u32(kGameStatePtrWord, kGameState);
+    // step 19: Video_Start() (lands with the frame loop)
+
+    // step 20: the video-mode list of the options screen.
+    static const VideoMode kModes[] = {{640, 480}, {1280, 960}, {1920, 1440}, {2560, 1920}};
+    Options_VideoModes("OpenGL", 1, kModes, 4, cfg.window_scale - 1, cfg.fullscreen, Display_Apply);
+
+    // step 21: Fade_Set(1, 1, 1) (lands with fades) and Snd_ReleaseAll() (lands with the sound routines)
+
+    // step 22: task 0 starts at the root task.
+    Task_Start(0, rid::RootTask);
+
+    // step 23: crash guard armed, Host_OnSignal for SIGSEGV and SIGFPE; return 2 when it fires (lands with the tasks)
+
+    // step 24: the frame loop until quit, the frame limit or no task left (lands with the frame loop)
+
+    return Shutdown();
 }

@@ -1,5 +1,13 @@
-// Host start-up: brings up guest memory and the rest of the system, runs the
-// frame loop and ends the process with its exit code.
+// Host start-up: reads the configuration, resolves the folders, brings up
+// guest memory and the rest of the system, runs the frame loop and ends the
+// process with its exit code: 0 after a normal end, 1 when start-up fails,
+// 2 after the crash guard fired.
 #pragma once
+#include <string>
 
 int Host_Main(int argc, char** argv);
+
+// The two texts shown when "data\\CORE.DAT" cannot be opened: the stderr
+// text and the message box text, each naming the host path tried.
+std::string Startup_DataFolderError(const char* host_path);
+std::string Startup_DataFolderBoxText(const char* host_path);

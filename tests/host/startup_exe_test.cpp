@@ -1,0 +1,136 @@
+// The real executable: exit codes, the Data folder test, folders and files it
+// touches on start-up.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/startup.h"
+#include "support/run_process.h"
+#include "support/temp_folder.h"
+
+namespace {
+const std::string kExe = VSN_EXE;
+
+// No window, no sound, no pacing: start-up as a test run sees it.
+const std::vector<EnvChange> kHeadless = {
+    {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}, {"VSN_FAST", "1"}, {"VSN_MUTE", "1"}};
+
+std::vector<EnvChange> Headless(std::vector<EnvChange> more = {}) {
+    std::vector<EnvChange> env = kHeadless;
+    env.insert(env.end(), more.begin(), more.end());
+    return env;
+}
+
+// A temporary folder next to the executable (same file system, so the
+// executable can be hard-linked into it).
+std::string ExeParent() { return std::filesystem::path(kExe).parent_path().string(); }
+
+TEST(StartupTexts, AreExactlyTheGivenOnes) {
+    EXPECT_EQ(Startup_DataFolderError("/x/data/CORE.DAT"),
+              "Vessane: the game's Data folder was not found (/x/data/CORE.DAT).\n"
+              "Put Data next to the executable, set [Assets] Path in config.ini, or give DATA_DIR.\n");
+    EXPECT_EQ(Startup_DataFolderBoxText("/x/data/CORE.DAT"),
+              "The game's Data folder was not found:\n/x/data/CORE.DAT\n\n"
+              "Put Data next to the executable or set [Assets] Path in config.ini.");
+    const std::string box = Startup_DataFolderBoxText(std::string(5000, 'p').c_str());
+    EXPECT_EQ(box.size(), 1299u) << "formatted into 1300 bytes";
+}
+
+TEST(StartupExe, WithoutADataFolderExitsWith1AndSaysWhere) {
+    TempFolder t;
+    const ProcessResult r = RunProcess(kExe, {t / "Data", "5"}, Headless());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, Startup_DataFolderError((t / "data/CORE.DAT").c_str()));
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(StartupExe, WithCoreDatAndAFrameLimitEndsNormally) {
+    TempFolder t;
+    ASSERT_TRUE(WriteFile(t / "data/CORE.DAT", "core"));
+    const ProcessResult r = RunProcess(kExe, {t / "data", "5", "2:20", "1-3:800"}, Headless());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_directory(t / "saves"));
+}
+
+TEST(StartupExe, FindsTheDataFolderWhateverItsCase) {
+    TempFolder t;
+    ASSERT_TRUE(WriteFile(t / "DATA/core.dat", "core"));
+    const ProcessResult r = RunProcess(kExe, {t / "DATA/", "1"}, Headless());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+TEST(StartupExe, MovesOldSavesOnceAndLeavesVsnSaveDirAlone) {
+    TempFolder t;
+    ASSERT_TRUE(WriteFile(t / "data/CORE.DAT", "core"));
+    ASSERT_TRUE(WriteFile(t / "SAVE03.DAT", "slot3"));
+    const ProcessResult own = RunProcess(kExe, {t / "data", "1"}, Headless({{"VSN_SAVEDIR", t / "elsewhere"}}));
+    EXPECT_EQ(own.exit_code, 0) << own.err;
+    EXPECT_FALSE(FileExists(t / "saves")) << "with VSN_SAVEDIR no folder is created";
+    EXPECT_FALSE(FileExists(t / "elsewhere")) << "VSN_SAVEDIR is used unchanged, not created";
+    EXPECT_TRUE(FileExists(t / "SAVE03.DAT")) << "with VSN_SAVEDIR nothing is moved";
+
+    const ProcessResult r = RunProcess(kExe, {t / "data", "1"}, Headless());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("save SAVE03.DAT moved into " + (t / "saves") + "\n"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(t / "saves/SAVE03.DAT"), "slot3");
+}
+
+// The executable hard-linked into a folder of its own, so its exe folder and
+// config.ini are the test's.
+class LinkedExe : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(dir_.path().empty());
+        exe_ = dir_ / "vessane";
+        if (link(kExe.c_str(), exe_.c_str()) != 0) {
+            std::error_code ec;
+            std::filesystem::copy_file(kExe, exe_, ec);
+            ASSERT_FALSE(ec) << ec.message();
+        }
+    }
+    TempFolder dir_{ExeParent()};
+    std::string exe_;
+};
+
+TEST_F(LinkedExe, WithoutArgumentsOrConfigTheBaseIsTheExeFolder) {
+    const ProcessResult r = RunProcess(exe_, {}, Headless());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, Startup_DataFolderError((dir_ / "data/CORE.DAT").c_str()));
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ / "saves"));
+}
+
+TEST_F(LinkedExe, AssetsPathIsJoinedToTheExeFolder) {
+    ASSERT_TRUE(WriteFile(dir_ / "config.ini", "[Display]\nScale=1\n[assets]\n  path = game ; where Data is\n"));
+    const ProcessResult missing = RunProcess(exe_, {}, Headless());
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_EQ(missing.err, Startup_DataFolderError((dir_ / "game/data/CORE.DAT").c_str()));
+
+    ASSERT_TRUE(WriteFile(dir_ / "game/Data/CORE.DAT", "core"));
+    const ProcessResult found = RunProcess(exe_, {}, Headless());
+    EXPECT_EQ(found.exit_code, 0) << found.err;
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ / "game/saves"));
+}
+
+TEST(StartupExe, VsnWavGivesAFileAStandardReaderAccepts) {
+    TempFolder t;
+    ASSERT_TRUE(WriteFile(t / "data/CORE.DAT", "core"));
+    const std::string wav = t / "out.wav";
+    const ProcessResult r = RunProcess(kExe, {t / "data", "3"}, Headless({{"VSN_WAV", wav}}));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const ProcessResult check = RunProcess(
+        "/usr/bin/env", {"python3", "-c",
+                         "import os, sys, wave\n"
+                         "w = wave.open(sys.argv[1], 'rb')\n"
+                         "n = w.getnframes()\n"
+                         "assert len(w.readframes(n)) == 4 * n == os.path.getsize(sys.argv[1]) - 44\n"
+                         "print(w.getnchannels(), w.getsampwidth(), w.getframerate())\n",
+                         wav});
+    if (check.exit_code == 127) GTEST_SKIP() << "python3 is not installed";
+    EXPECT_EQ(check.exit_code, 0) << check.err;
+    EXPECT_EQ(check.out, "2 2 44100\n");
+}
+}  // namespace
