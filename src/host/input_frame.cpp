@@ -2,15 +2,11 @@
 // pad words.
 #include "host/input_frame.h"
 
+#include "guest/flags.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
 
 namespace {
-
-// Flag (1,0), input off: bit 0 of flag group 1, whose bit array is the word
-// at GameState +0xB14 (the flag table's entry for group 1).
-// Integration point: read through Flag_Check(1, 0) once the flag routines land.
-constexpr GuestAddr kFlagGroup1 = 0x87E934;
 
 u16 g_host_pad[2] = {0, 0};
 
@@ -66,7 +62,7 @@ u32 Input_Frame(u32) {
     const u16 held2 = g_ref<PadRecord>(kPadRecord2).held;
     g_set_u16(kPad2PressedOn, UpdateCombined(kPad2Both, kPad2Previous, held2));
 
-    if (g_u32(kFlagGroup1) & 1) {
+    if (Flag_Check(1, 0)) {  // input off
         g_set_u32(kPad2PressedOn, 0);  // one store: pad-2 and pad-1 newly pressed
         g_set_u16(kPad2HeldOn, 0);
         g_set_u16(kPad1HeldOn, 0);

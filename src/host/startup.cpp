@@ -14,6 +14,7 @@
 #include "gfx/video_modes.h"
 #include "host/config.h"
 #include "host/display.h"
+#include "host/pc_input.h"
 #include "host/platform/audio.h"
 #include "host/platform/window.h"
 #include "sound/mixer.h"
@@ -98,7 +99,9 @@ int Host_Main(int argc, char** argv) {
     Image_Load();
     Heap_SetLog(cfg.env.heaplog);
 
-    // step 5: PcIn_DefaultKeys() and PcIn_DefaultPad() (lands with input)
+    // step 5: the default key bindings and pad layout.
+    PcIn_DefaultKeys();
+    PcIn_DefaultPad();
 
     // step 6: the base folder, given to the file API.
     cfg.base_folder = Folders_BaseFolder(data_arg, cfg.path, cfg.exe_folder);

@@ -4,14 +4,13 @@
 
 #include <vector>
 
+#include "guest/flags.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "host/input_frame.h"
 #include "support/guest_machine.h"
 
 namespace {
-
-constexpr GuestAddr kFlagGroup1 = 0x87E934;  // flag (1,0) is bit 0
 
 struct Frame {
     u16 host1, host2;
@@ -29,7 +28,9 @@ protected:
     }
     void Run(const Frame& f) {
         Pad_SetHostWords(f.host1, f.host2);
-        g_set_u32(kFlagGroup1, f.input_off ? 1 : 0);
+        // Straight into the bit: Flag_Set(1, 0, 1) would also zero the pad-1
+        // words, and the test shows that Input_Frame's own gating does it.
+        Bits_Set(g_u32(kFlagGroupTable + 8), 0, f.input_off ? 1 : 0);
         g_fill(kPadRecord1 + 6, 0xAA, 10);
         g_fill(kPadRecord2 + 6, 0xAA, 10);
         RoutineCall(rid::Input_Frame, 0);
