@@ -43,7 +43,7 @@ protected:
 
     // Copies a JPEG into guest memory at `at` and decodes it onto the plate.
     void DecodeAt(const Bytes& jpeg, GuestAddr at, u32 mode = kBgModePixels15) {
-        g_write(at, jpeg.data(), static_cast<u32>(jpeg.size()));
+        if (!jpeg.empty()) g_write(at, jpeg.data(), static_cast<u32>(jpeg.size()));
         Bg_DecodeJpegJmp(kBgPlate, at, static_cast<u32>(jpeg.size()), mode);
     }
     void Decode(const Bytes& jpeg, u32 mode = kBgModePixels15) { DecodeAt(jpeg, kSource, mode); }
@@ -186,6 +186,7 @@ TEST(JpegBackgroundPlanes, DcEightyGives138AndAZeroBlockGives128) {
 }
 
 struct FlatCase {
+    const char* name;
     int y_dc, cb_dc, cr_dc;
     u16 pixel;
 };
@@ -201,12 +202,127 @@ TEST_P(JpegBackgroundFlat, GivesThePixel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, JpegBackgroundFlat,
-    ::testing::Values(FlatCase{-416, -344, 1016, 0x001F},  // Y 76, Cb 85, Cr 255: red 254, green 0, blue 0
-                      FlatCase{1016, 0, 0, 0x7FFF},        // Y 255, neutral chroma
-                      FlatCase{2000, 0, 0, 0x7FFF},        // v 250 clamps to 255
-                      FlatCase{-1024, 0, 0, 0x0000},       // Y 0, neutral chroma
-                      FlatCase{0, 0, 0, kGrey},            // all-zero blocks: 128 everywhere
-                      FlatCase{80, 0, 0, 0x4631}));        // Y 138: 17 in every channel
+    ::testing::Values(FlatCase{"y76_cb85_cr255_red", -416, -344, 1016, 0x001F},  // red 254, green 0, blue 0
+                      FlatCase{"y255_white", 1016, 0, 0, 0x7FFF},
+                      FlatCase{"v250_clamps_white", 2000, 0, 0, 0x7FFF},
+                      FlatCase{"y0_black", -1024, 0, 0, 0x0000},
+                      FlatCase{"zero_blocks_grey", 0, 0, 0, kGrey},  // 128 everywhere
+                      FlatCase{"y138", 80, 0, 0, 0x4631}),           // 17 in every channel
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Upsampling and colour conversion -------------------------------------
+
+// The pixel of Y, Cb, Cr by the integer formulas, written out as the oracle.
+u16 OraclePixel(int y, int cb, int cr) {
+    auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+    const int u = cb - 128, v = cr - 128;
+    const int r = clamp(y + ((91881 * v + 32768) >> 16));
+    const int g = clamp(y + ((32768 - 22554 * u - 46802 * v) >> 16));
+    const int b = clamp(y + ((116130 * u + 32768) >> 16));
+    return static_cast<u16>(r >> 3 | (g >> 3) << 5 | (b >> 3) << 10);
+}
+
+// Sample-plane storage shaped as the decoder makes it (whole MCUs).
+struct OwnedPlanes {
+    BgJpegPlanes p;
+    std::vector<uint8_t> data[3];
+    OwnedPlanes(u32 w, u32 h) {
+        p.width = w;
+        p.height = h;
+        for (int c = 0; c < 3; ++c) {
+            const u32 f = c == 0 ? 2 : 1;
+            p.stride[c] = f * 8 * ((w + 15) / 16);
+            p.rows[c] = f * 8 * ((h + 15) / 16);
+            data[c].assign(p.stride[c] * p.rows[c], 0);
+            p.plane[c] = data[c].data();
+        }
+    }
+};
+
+// Every Y with every Cb and Cr: flat chroma upsamples to itself.
+TEST(JpegBackgroundConvert, EveryYCbCrGivesTheFormulaPixel) {
+    OwnedPlanes o(256, 1);
+    for (u32 x = 0; x < 256; ++x) o.data[0][x] = static_cast<uint8_t>(x);
+    std::vector<uint8_t> out(2 * 256);
+    for (int cb = 0; cb < 256; ++cb) {
+        std::fill(o.data[1].begin(), o.data[1].end(), static_cast<uint8_t>(cb));
+        for (int cr = 0; cr < 256; ++cr) {
+            std::fill(o.data[2].begin(), o.data[2].end(), static_cast<uint8_t>(cr));
+            BgJpeg_ConvertPlanes(o.p, out.data());
+            for (int y = 0; y < 256; ++y) {
+                const u16 px = static_cast<u16>(out[2 * y] | out[2 * y + 1] << 8);
+                if (px != OraclePixel(y, cb, cr)) {
+                    FAIL() << "Y " << y << " Cb " << cb << " Cr " << cr << ": " << std::hex << px;
+                }
+            }
+        }
+    }
+}
+
+// The triangle filter written out: chroma row n = j / 2 and its neighbour
+// toward j, then columns 2i and 2i + 1 from column sums i and its neighbour.
+u8 OracleChroma(const BgJpegPlanes& p, int c, int x, int j) {
+    const int rows = static_cast<int>(p.height + 1) / 2, w = static_cast<int>(p.width + 1) / 2;
+    const int n = j / 2;
+    const int near_row = std::min(n, rows - 1);
+    const int far_row = std::clamp((j & 1) ? n + 1 : n - 1, 0, rows - 1);
+    auto sum = [&](int i) {
+        return 3 * p.plane[c][near_row * p.stride[c] + i] + p.plane[c][far_row * p.stride[c] + i];
+    };
+    const int i = x / 2;
+    if (x == 0) return static_cast<u8>((4 * sum(0) + 8) >> 4);
+    if (x == 2 * w - 1) return static_cast<u8>((4 * sum(w - 1) + 7) >> 4);
+    if (x & 1) return static_cast<u8>((3 * sum(i) + sum(i + 1) + 7) >> 4);
+    return static_cast<u8>((3 * sum(i) + sum(i - 1) + 8) >> 4);
+}
+
+TEST(JpegBackgroundConvert, RandomPlanesGiveTheFilteredPixels) {
+    uint32_t seed = 1;
+    const std::pair<u32, u32> sizes[] = {{320, 240}, {319, 239}, {17, 17}, {33, 31}, {16, 1}, {100, 7}, {24, 2}};
+    for (auto [w, h] : sizes) {
+        OwnedPlanes o(w, h);
+        for (auto& d : o.data) {
+            for (auto& b : d) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+        }
+        std::vector<uint8_t> out(2 * w * h + 2, 0xEE);
+        BgJpeg_ConvertPlanes(o.p, out.data());
+        for (u32 j = 0; j < h; ++j) {
+            for (u32 x = 0; x < w; ++x) {
+                const u16 px = static_cast<u16>(out[2 * (j * w + x)] | out[2 * (j * w + x) + 1] << 8);
+                const u16 want = OraclePixel(o.data[0][j * o.p.stride[0] + x], OracleChroma(o.p, 1, x, j),
+                                             OracleChroma(o.p, 2, x, j));
+                ASSERT_EQ(px, want) << w << "x" << h << " at " << x << "," << j;
+            }
+        }
+        EXPECT_EQ(out[2 * w * h], 0xEE);
+    }
+}
+
+// DC-only blocks give whole inverse-DCT outputs, where libjpeg's rounding and
+// ours agree: then the upsampled, converted picture equals libjpeg's exactly.
+TEST(JpegBackgroundConvert, DcOnlyPicturesEqualLibjpegExactly) {
+    for (auto [w, h] : {std::pair{320, 240}, std::pair{17, 33}, std::pair{45, 9}}) {
+        uint32_t seed = static_cast<uint32_t>(w * h);
+        std::array<uint16_t, 64> quant;
+        quant.fill(1);
+        const Bytes jpeg = JpegEncodeCoefficients(w, h, quant, [&](int, int, int, JpegBlock& b) {
+            seed = seed * 1664525u + 1013904223u;
+            b[0] = static_cast<int16_t>(static_cast<int>(seed >> 20) % 2040 - 1020);  // differences stay within 11 bits
+        });
+        const RgbPicture ref = JpegReferenceDecode(jpeg);
+        BgJpegPlanes p;
+        ASSERT_TRUE(BgJpeg_DecodePlanes(jpeg.data(), static_cast<u32>(jpeg.size()), &p));
+        std::vector<uint8_t> out(2 * static_cast<size_t>(w) * h);
+        BgJpeg_ConvertPlanes(p, out.data());
+        BgJpeg_FreePlanes(&p);
+        for (int i = 0; i < w * h; ++i) {
+            const u16 px = static_cast<u16>(out[2 * i] | out[2 * i + 1] << 8);
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_EQ(Channel(px, c), ref.rgb[3 * i + c] >> 3) << w << "x" << h << " pixel " << i << " channel " << c;
+            }
+        }
+    }
+}
 
 // ---- Refusals -------------------------------------------------------------
 

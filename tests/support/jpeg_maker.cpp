@@ -203,11 +203,17 @@ std::vector<uint8_t> JpegEncodeCoefficients(int width, int height, const std::ar
 
 // Decodes to RGB: float IDCT, fancy upsampling, no merged upsampler.
 RgbPicture JpegReferenceDecode(const std::vector<uint8_t>& jpeg) {
+    RgbPicture out;
+    JpegReferenceDecodeInto(jpeg, out);
+    return out;
+}
+
+// Decodes into a picture whose buffer is kept when the size matches.
+void JpegReferenceDecodeInto(const std::vector<uint8_t>& jpeg, RgbPicture& out) {
     jpeg_decompress_struct d;
     JpegErrors e;
     InstallErrors(e);
     d.err = &e.mgr;
-    RgbPicture out;
     if (setjmp(e.jump)) {
         jpeg_destroy_decompress(&d);
         throw std::runtime_error(std::string("libjpeg decode: ") + e.message);
@@ -228,7 +234,6 @@ RgbPicture JpegReferenceDecode(const std::vector<uint8_t>& jpeg) {
     }
     jpeg_finish_decompress(&d);
     jpeg_destroy_decompress(&d);
-    return out;
 }
 
 // Decodes the component planes straight from the float IDCT.

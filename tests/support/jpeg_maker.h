@@ -49,6 +49,8 @@ std::vector<uint8_t> JpegEncodeCoefficients(int width, int height, const std::ar
 
 // libjpeg's decode to RGB with the float IDCT and fancy upsampling.
 RgbPicture JpegReferenceDecode(const std::vector<uint8_t>& jpeg);
+// The same into `out`, reusing its buffer when the size is unchanged.
+void JpegReferenceDecodeInto(const std::vector<uint8_t>& jpeg, RgbPicture& out);
 
 // libjpeg's float IDCT output before upsampling: stride x rows bytes per
 // component, strides and rows padded to whole MCUs.
