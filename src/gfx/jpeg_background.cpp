@@ -205,7 +205,7 @@ void BuildFastAc(HuffTable& t) noexcept {
 // their lengths (an over-subscribed table).
 bool BuildHuffTable(HuffTable& t, const u8* counts, const u8* symbols, u32 total) noexcept {
     std::memset(&t, 0, sizeof t);
-    std::memcpy(t.symbols, symbols, total);
+    if (total) std::memcpy(t.symbols, symbols, total);
     u32 code = 0;
     u32 k = 0;
     for (u32 len = 1; len <= 16; ++len) {
@@ -811,6 +811,12 @@ bool BgJpeg_DecodePlanes(const u8* src, u32 size, BgJpegPlanes* planes) noexcept
     if (!d) return false;
     d->begin = src;
     d->end = src + size;
+    // A table no DHT defined has no codes: every lookup gives symbol 0.
+    static const u8 kNoCounts[16] = {};
+    for (u32 i = 0; i < 4; ++i) {
+        BuildHuffTable(d->dc[i], kNoCounts, nullptr, 0);
+        BuildHuffTable(d->ac[i], kNoCounts, nullptr, 0);
+    }
     const bool ok = WalkMarkers(*d) == WalkEnd::kNormal && d->frame;
     if (ok) {
         planes->width = d->width;

@@ -18,8 +18,11 @@ inline constexpr u32 kBgModePixels15 = 2;
 
 // Decodes the JPEG of size bytes at guest source into width x height u16
 // pixels at guest destination. A mode other than 2, a picture the decoder
-// refuses or a source outside guest memory writes nothing, so the previous
-// background stays.
+// refuses (not baseline or extended sequential 8-bit 4:2:0 in one Huffman
+// scan, a restart interval, wider than 320, narrower than 16, taller than
+// 240, a damaged table or header) or a source that is not wholly in guest
+// memory writes nothing, so the previous background stays. Data that ends
+// early still converts: blocks after the end of the data are flat grey.
 void Bg_DecodeJpeg(GuestAddr destination, GuestAddr source, u32 size, u32 mode) noexcept;
 
 // The graphics layer's entry for the decoder: forwards to Bg_DecodeJpeg.
@@ -40,8 +43,9 @@ struct BgJpegPlanes {
 // planes. Returns false, with nothing allocated, when the picture is refused
 // or holds no frame. Never reads outside [src, src + size).
 bool BgJpeg_DecodePlanes(const u8* src, u32 size, BgJpegPlanes* planes) noexcept;
-// Converts decoded planes into width x height 15-bit little-endian pixels at
-// dst (2 x width x height bytes, any alignment).
+// Converts planes shaped as BgJpeg_DecodePlanes makes them (strides and rows
+// of whole MCUs) into width x height 15-bit little-endian pixels at dst
+// (2 x width x height bytes, any alignment).
 void BgJpeg_ConvertPlanes(const BgJpegPlanes& planes, u8* dst) noexcept;
 // Frees the planes of a successful BgJpeg_DecodePlanes.
 void BgJpeg_FreePlanes(BgJpegPlanes* planes) noexcept;

@@ -492,6 +492,24 @@ TEST_F(JpegBackground, DriZeroFillBytesAndCommentsDecodeTheSame) {
     }
 }
 
+// The walk goes on after the scan data: restart markers and comments there
+// are passed over, an unsupported frame there still refuses the picture.
+TEST_F(JpegBackground, WalkResumesAfterTheScan) {
+    Decode(Good());
+    const std::vector<u16> plain = Plate(48, 32);
+    auto before_eoi = [](const Bytes& tail) {
+        Bytes j = Good();
+        j.insert(j.end() - 2, tail.begin(), tail.end());
+        return j;
+    };
+    FillPlate();
+    Decode(before_eoi({0xFF, 0xD0, 0xFF, 0xFE, 0x00, 0x04, 0xFF, 0xC2, 0xFF, 0xFF}));
+    EXPECT_EQ(Plate(48, 32), plain);
+    FillPlate();
+    Decode(before_eoi({0xFF, 0xD3, 0xFF, 0xC2, 0x00, 0x02}));
+    EXPECT_TRUE(PlateUntouched());
+}
+
 // ---- Truncated data -------------------------------------------------------
 
 // Offset of the first scan byte after the SOS segment.
