@@ -16,6 +16,7 @@
 #include "host/display.h"
 #include "host/pc_input.h"
 #include "host/platform/audio.h"
+#include "host/platform/input.h"
 #include "host/platform/window.h"
 #include "sound/mixer.h"
 #include "host/platform/folders.h"
@@ -131,6 +132,7 @@ int Host_Main(int argc, char** argv) {
     cfg.window_scale = cfg.env.scale_set ? cfg.env.scale : cfg.scale;
     const HostGfxOps* gfx_ops = Platform_Init(640, 480, cfg.window_scale, cfg.fullscreen);
     if (!gfx_ops) return 1;
+    Platform_SetResizeHandler(Gl_Viewport);
 
     // step 14: VSN_STATS: Stats_Frame into the back end's HostStats present hook (lands with the window and frame loop)
 
