@@ -8,21 +8,24 @@ VSN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 VSN_PACKAGES=(cmake make g++ pkg-config python3
   libsdl2-dev libgl-dev libgl1-mesa-dri libegl1 libegl-mesa0 libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libgtest-dev libbenchmark-dev libjpeg-dev ffmpeg lame sox)
+# What the fuzz targets add (tools/fuzz and tools/test): clang and its libFuzzer runtime.
+VSN_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
+# vsn_install_packages [extra packages...]: the build's packages and any extra ones.
 vsn_install_packages() {
-  local missing=()
+  local missing=() wanted=("${VSN_PACKAGES[@]}" "$@")
   if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
     for p in cmake pkg-config; do
       command -v "$p" >/dev/null 2>&1 || missing+=("$p")
     done
     if [ ${#missing[@]} -gt 0 ] || ! pkg-config --exists sdl2 libavformat libavcodec libswscale; then
       echo "This system has no apt-get. Install these (Debian names) and run again:" >&2
-      echo "  ${VSN_PACKAGES[*]}" >&2
+      echo "  ${wanted[*]}" >&2
       exit 1
     fi
     return 0
   fi
-  for p in "${VSN_PACKAGES[@]}"; do
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -1,0 +1,25 @@
+// Fuzz target of the room background decoder: the input is the JPEG of a
+// camera file, lying at the top of guest memory, decoded into the background
+// plate. Nothing but the plate may change.
+#include "fuzz/fuzz_guest.h"
+#include "gfx/jpeg_background.h"
+
+namespace {
+constexpr GuestAddr kPlateEnd = kBgPlate + kBgMaxWidth * kBgMaxHeight * 2;
+}
+
+// One guest machine for the whole run.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    FuzzGuest_Start();
+    FuzzGuest_Snapshot();
+    return 0;
+}
+
+// Decodes one input as the game does and checks what it wrote.
+extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
+    const GuestAddr src = FuzzGuest_PlaceInput(data, size);
+    Bg_DecodeJpeg(kBgPlate, src, static_cast<u32>(size), kBgModePixels15);
+    FuzzGuest_Check("Bg_DecodeJpeg", {{kBgPlate, kPlateEnd}});
+    FuzzGuest_Reset();
+    return 0;
+}

@@ -1,0 +1,196 @@
+// Writes the seed corpora of the fuzz targets, made by the tests' own fixture
+// makers: JPEG pictures from libjpeg, WAV images from their parts, MPEG audio
+// from the ffmpeg command and the bit-by-bit layer I maker, names and
+// configuration texts written here. Nothing comes from the game's own files.
+//
+//   fuzz_seeds CORPUS [target]   writes CORPUS/<target>/seed-* (every target without one)
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/audio_makers.h"
+#include "support/jpeg_maker.h"
+
+namespace {
+
+using Bytes = std::vector<u8>;
+using Seeds = std::vector<Bytes>;
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Configuration: config.ini, then the numeric variables and the arguments,
+// each after a zero byte.
+Seeds ConfigSeeds() {
+    const auto join = [](std::vector<std::string> pieces) {
+        std::string s;
+        for (size_t i = 0; i < pieces.size(); ++i) s += (i ? std::string(1, '\0') : "") + pieces[i];
+        return Text(s);
+    };
+    return {
+        join({"[Display]\nScale=3\nFullScreen=1\n[Assets]\nPath=Game\n[Game]\nOriginal=1\n"}),
+        join({"[display]\r\n  scale = 4 ; c\r\n# x\n[Assets]\nPath = C:\\Games\\Set  \n", "2", "100", "5", "3"}),
+        join({"[Display\nScale=99999999999\n[Game]\nOriginal=-2147483649\n", " -7x", "+3", "", "2147483648"}),
+        join({"[Assets]\nPath=" + std::string(1100, 'p') + "\n" + std::string(1200, ';') + "\nScale=2\n"}),
+        join({"", "1", "2", "3", "4", "/games/set/Data", "600", "100:20", "200-260:800", "5-:1", "x:1"}),
+        join({"[Assets]\nPath=/abs", "", "", "", "", "Data", "-3", "1-2:ffffffffff", "99999999999:1"}),
+    };
+}
+
+// Room background pictures: the decoder's own kind at several sizes and
+// settings, and the kinds it refuses.
+Seeds JpegSeeds() {
+    Seeds s;
+    const auto add = [&](int w, int h, JpegOptions o) { s.push_back(JpegEncode(MakeTestPicture(w, h, w + h), o)); };
+    add(320, 240, {});
+    add(16, 16, {.quality = 95});
+    add(64, 48, {.quality = 40, .optimise = true});
+    add(33, 17, {.quality = 60});
+    add(48, 32, {.wide_quant = true});
+    add(32, 32, {.restart_interval = 2});
+    add(32, 32, {.progressive = true});
+    add(32, 32, {.greyscale = true});
+    add(32, 32, {.luma_h = 1, .luma_v = 1});
+    std::array<uint16_t, 64> quant;
+    quant.fill(1);
+    s.push_back(JpegEncodeCoefficients(32, 16, quant, [](int c, int bx, int by, JpegBlock& b) {
+        b.fill(0);
+        b[0] = static_cast<int16_t>(c ? -1000 : 1000);
+        b[63] = static_cast<int16_t>(bx - by);
+    }));
+    Bytes cut = s[0];
+    cut.resize(cut.size() / 2);
+    s.push_back(cut);
+    return s;
+}
+
+// WAV images: canonical ones and the header oddities the loader tolerates.
+Seeds WavSeeds() {
+    using namespace audio_makers;
+    const Bytes mono = PcmBytes(TonePcm(22050, 1, 200, {440}, 8000));
+    Seeds s;
+    s.push_back(PcmWav(TonePcm(22050, 1, 200, {440}, 8000), 22050, 1));
+    s.push_back(PcmWav(TonePcm(44100, 2, 150, {300, 500}, 9000), 44100, 2));
+    WavParts w;
+    w.bits = 8;
+    w.data = Bytes(300, 0x90);
+    s.push_back(BuildWav(w));
+    w = {};
+    w.fmt_size = 18;
+    w.before = {{"LIST", Bytes(10, 'a')}, {"fact", Bytes(4, 0)}};
+    w.data = mono;
+    s.push_back(BuildWav(w));
+    w = {};
+    w.channels = 0;
+    w.rate = 0;
+    w.data = mono;
+    w.data_size = 0x7FFFFFF0u;
+    s.push_back(BuildWav(w));
+    w = {};
+    w.has_data = false;
+    s.push_back(BuildWav(w));
+    w = {};
+    w.channels = 7;
+    w.bits = 24;
+    w.data = Bytes(100, 1);
+    s.push_back(BuildWav(w));
+    Bytes header = PcmWav({0, 0}, 22050, 1);
+    header.resize(36);
+    s.push_back(header);
+    return s;
+}
+
+// MPEG audio: layer I made bit by bit, layers II and III from the ffmpeg
+// command (skipped with a note when it cannot be run), and a change of layer.
+Seeds Mp3Seeds() {
+    using namespace audio_makers;
+    Seeds s;
+    s.push_back(Layer1Image(4, 7));
+    if (!HaveFfmpeg()) {
+        std::fprintf(stderr, "fuzz_seeds: no ffmpeg command: only layer I seeds for mp3\n");
+        return s;
+    }
+    const auto encode = [&](u32 rate, u16 channels, const std::string& args) {
+        const Bytes wav = PcmWav(TonePcm(rate, channels, rate / 8, {440, 660}, 8000), rate, channels);
+        if (auto b = FfmpegEncode(wav, args)) s.push_back(*b);
+    };
+    encode(22050, 1, Mp3Args(32));
+    encode(44100, 2, Mp3Args(64));
+    encode(16000, 1, Mp3Args(8));   // MPEG-2 layer III
+    encode(11025, 1, Mp3Args(8));   // MPEG-2.5 layer III
+    encode(32000, 2, Mp2Args(64));  // layer II
+    if (s.size() > 2) {
+        Bytes mixed = s[0];
+        mixed.insert(mixed.end(), s[1].begin(), s[1].end());
+        mixed.insert(mixed.end(), s[0].begin(), s[0].end());
+        s.push_back(mixed);
+    }
+    return s;
+}
+
+// Guest file names: the game's own kinds and the ones that must be refused.
+Seeds GuestPathSeeds() {
+    Seeds s;
+    for (const char* n : {"data\\CORE.DAT", "DATA\\stage1.dat", "data\\X", "SAVE03.DAT", "save00.dat", "SAVE01.DAT",
+                          "Speech\\0001.DAT", "movie\\open.dat", "..\\x", "data\\..\\..\\etc\\passwd",
+                          "C:\\WINDOWS\\x", "\\\\server\\share\\x", "data//\\\\x", ".\\data\\.\\CORE.DAT",
+                          "data\\CORE.DAT\\more", "save\\x", "/etc/passwd"}) {
+        Bytes b = Text(n);
+        b.push_back(0);
+        s.push_back(b);
+    }
+    s.push_back(Text("data\\CORE.DAT"));  // no terminator: runs into the end of guest memory
+    s.push_back(Text("data\\" + std::string(300, 'a') + "\\b"));
+    s.push_back(Text("x" + std::string(1100, '\\')));
+    s.push_back(Text(std::string(1023, 'n') + std::string(1, '\0')));
+    return s;
+}
+
+// Every target and its seeds.
+const std::vector<std::pair<const char*, std::function<Seeds()>>>& Targets() {
+    static const std::vector<std::pair<const char*, std::function<Seeds()>>> t = {
+        {"config", ConfigSeeds}, {"jpeg", JpegSeeds}, {"wav", WavSeeds}, {"mp3", Mp3Seeds},
+        {"guest_path", GuestPathSeeds},
+    };
+    return t;
+}
+
+// Writes one target's seeds as seed-000, seed-001, ...
+bool WriteSeeds(const std::string& folder, const Seeds& seeds) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    for (size_t i = 0; i < seeds.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/seed-%03zu", i);
+        std::ofstream f(folder + name, std::ios::binary | std::ios::trunc);
+        f.write(reinterpret_cast<const char*>(seeds[i].data()), static_cast<std::streamsize>(seeds[i].size()));
+        if (!f) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds CORPUS [target]\n");
+        return 2;
+    }
+    bool known = false;
+    for (const auto& [name, make] : Targets()) {
+        if (argc == 3 && std::strcmp(argv[2], name) != 0) continue;
+        known = true;
+        if (!WriteSeeds(std::string(argv[1]) + "/" + name, make())) {
+            std::fprintf(stderr, "fuzz_seeds: cannot write the seeds of %s\n", name);
+            return 1;
+        }
+    }
+    if (!known) {
+        std::fprintf(stderr, "fuzz_seeds: no target %s\n", argv[2]);
+        return 2;
+    }
+    return 0;
+}
