@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "gfx/geometry_extended.h"
+#include "gfx/geometry_lighting.h"
 #include "guest/data_image.h"
 #include "guest/memory.h"
 
@@ -110,17 +111,28 @@ inline i32 Dot3(i32 a0, i32 b0, i32 a1, i32 b1, i32 a2, i32 b2) noexcept {
 // ---------------------------------------------------------------------------
 // Guest record helpers
 
-// A 3x3 rotation part, row-major.
+// A 3x3 rotation part, row-major, each entry an i16 value, kept in
+// registers. Entries are moved one at a time, fully unrolled: copies through
+// the stack would be read back with loads of another width, which stalls.
 struct Mat3 {
-    i16 m[9];
+    i32 m[9];
 };
 
 inline Mat3 LoadMat3(GuestAddr a) noexcept {
-    Mat3 r;
-    g_read(a, r.m, sizeof r.m);
-    return r;
+    return {{g_i16(a), g_i16(a + 2), g_i16(a + 4), g_i16(a + 6), g_i16(a + 8), g_i16(a + 10), g_i16(a + 12),
+             g_i16(a + 14), g_i16(a + 16)}};
 }
-inline void StoreMat3(GuestAddr a, const Mat3& r) noexcept { g_write(a, r.m, sizeof r.m); }
+inline void StoreMat3(GuestAddr a, const Mat3& r) noexcept {
+    g_set_i16(a, static_cast<i16>(r.m[0]));
+    g_set_i16(a + 2, static_cast<i16>(r.m[1]));
+    g_set_i16(a + 4, static_cast<i16>(r.m[2]));
+    g_set_i16(a + 6, static_cast<i16>(r.m[3]));
+    g_set_i16(a + 8, static_cast<i16>(r.m[4]));
+    g_set_i16(a + 10, static_cast<i16>(r.m[5]));
+    g_set_i16(a + 12, static_cast<i16>(r.m[6]));
+    g_set_i16(a + 14, static_cast<i16>(r.m[7]));
+    g_set_i16(a + 16, static_cast<i16>(r.m[8]));
+}
 
 struct Vec3 {
     i32 x, y, z;
@@ -153,7 +165,8 @@ inline Vec3 MatVec(const Mat3& m, Vec3 v) noexcept {
 // ---------------------------------------------------------------------------
 // Sine
 
-// Magnitude of the sine from the guest table.
+// Sine from the guest table: the magnitude from the first quarter (mirrored
+// in the second), negative in the second half turn.
 inline i32 SineOf(i32 angle) noexcept {
     const u32 a = static_cast<u32>(angle);
     const u32 k = a & 0x7FF;
@@ -167,44 +180,57 @@ inline i32 CosineOf(i32 angle) noexcept { return SineOf(Wrap(static_cast<u32>(an
 // results are those of the full 3x3 product).
 inline i16 Row2(i32 a, i32 x, i32 b, i32 y) noexcept { return static_cast<i16>((a * x + b * y) >> 12); }
 
-void RotateX(Mat3& m, i32 angle) noexcept {
+inline void RotateX(Mat3& m, i32 angle) noexcept {
     const i32 c = CosineOf(angle), s = SineOf(angle);
-    for (int col = 0; col < 3; ++col) {
-        const i32 m1 = m.m[3 + col], m2 = m.m[6 + col];
-        m.m[3 + col] = Row2(c, m1, -s, m2);
-        m.m[6 + col] = Row2(s, m1, c, m2);
-    }
+    auto col = [&m, c, s](int j) {
+        const i32 m1 = m.m[3 + j], m2 = m.m[6 + j];
+        m.m[3 + j] = Row2(c, m1, -s, m2);
+        m.m[6 + j] = Row2(s, m1, c, m2);
+    };
+    col(0);
+    col(1);
+    col(2);
 }
 
-void RotateY(Mat3& m, i32 angle) noexcept {
+inline void RotateY(Mat3& m, i32 angle) noexcept {
     const i32 c = CosineOf(angle), s = SineOf(angle);
-    for (int col = 0; col < 3; ++col) {
-        const i32 m0 = m.m[col], m2 = m.m[6 + col];
-        m.m[col] = Row2(c, m0, s, m2);
-        m.m[6 + col] = Row2(-s, m0, c, m2);
-    }
+    auto col = [&m, c, s](int j) {
+        const i32 m0 = m.m[j], m2 = m.m[6 + j];
+        m.m[j] = Row2(c, m0, s, m2);
+        m.m[6 + j] = Row2(-s, m0, c, m2);
+    };
+    col(0);
+    col(1);
+    col(2);
 }
 
-void RotateZ(Mat3& m, i32 angle) noexcept {
+inline void RotateZ(Mat3& m, i32 angle) noexcept {
     const i32 c = CosineOf(angle), s = SineOf(angle);
-    for (int col = 0; col < 3; ++col) {
-        const i32 m0 = m.m[col], m1 = m.m[3 + col];
-        m.m[col] = Row2(c, m0, -s, m1);
-        m.m[3 + col] = Row2(s, m0, c, m1);
-    }
+    auto col = [&m, c, s](int j) {
+        const i32 m0 = m.m[j], m1 = m.m[3 + j];
+        m.m[j] = Row2(c, m0, -s, m1);
+        m.m[3 + j] = Row2(s, m0, c, m1);
+    };
+    col(0);
+    col(1);
+    col(2);
 }
-
-using RotateFn = void (*)(Mat3&, i32) noexcept;
 
 // Rotation part of m := IdentityMatrix (with its two bytes at +18), then the
-// three axis rotations in the order given, each applied as R x m.
-inline void BuildRotation(GuestAddr angles, GuestAddr m, RotateFn first, int first_axis, RotateFn second,
-                          int second_axis, RotateFn third, int third_axis) noexcept {
+// three axis rotations in the order given, each applied as R x m. Axis 0 is
+// x, 1 y, 2 z.
+template <int First, int Second, int Third>
+inline void BuildRotation(GuestAddr angles, GuestAddr m) noexcept {
     const i32 a[3] = {g_i16(angles), g_i16(angles + 2), g_i16(angles + 4)};
     Mat3 r = LoadMat3(kIdentityMatrix);
-    first(r, a[first_axis]);
-    second(r, a[second_axis]);
-    third(r, a[third_axis]);
+    auto rotate = [&r, &a](int axis) {
+        if (axis == 0) RotateX(r, a[0]);
+        if (axis == 1) RotateY(r, a[1]);
+        if (axis == 2) RotateZ(r, a[2]);
+    };
+    rotate(First);
+    rotate(Second);
+    rotate(Third);
     StoreMat3(m, r);
     g_set_u16(m + 18, g_u16(kIdentityMatrix + 18));
 }
@@ -219,8 +245,10 @@ struct Transformer {
 
     Transformer() noexcept {
         const GeomRegisters& g = Regs();
-        std::memcpy(r.m, g.rotation, sizeof r.m);
-        std::memcpy(t, g.translation, sizeof t);
+        r = LoadMat3(GEOM_REG(rotation));
+        t[0] = g.translation[0];
+        t[1] = g.translation[1];
+        t[2] = g.translation[2];
     }
     Vec3 operator()(Vec3 v) const noexcept {
         const Vec3 p = MatVec(r, v);
@@ -281,9 +309,7 @@ i32 DepthCue(i32 d) noexcept {
 // Rotation-register product without translation into MAC and IR.
 void RotateToMacIr(Vec3 v) noexcept {
     GeomRegisters& g = Regs();
-    Mat3 r;
-    std::memcpy(r.m, g.rotation, sizeof r.m);
-    const Vec3 p = MatVec(r, v);
+    const Vec3 p = MatVec(LoadMat3(GEOM_REG(rotation)), v);
     StoreMac(p);
     g.ir[0] = static_cast<i16>(p.x);
     g.ir[1] = static_cast<i16>(p.y);
@@ -297,19 +323,18 @@ inline i16 ClampIR(i32 v) noexcept { return static_cast<i16>(v < 0 ? 0 : v > 327
 
 // The normal colour step: light matrix, clamp, colour matrix, ambient, times
 // the colour bytes; a channel above 255 saturates, below 0 keeps its low byte.
-void NormalColor(Vec3 n, const u8* color, u8* out) noexcept {
-    const GeomRegisters& g = Regs();
-    Mat3 light, col;
-    std::memcpy(light.m, g.light_matrix.m, sizeof light.m);
-    std::memcpy(col.m, g.color_matrix.m, sizeof col.m);
-    const Vec3 l = MatVec(light, n);
-    const Vec3 lc = {ClampIR(l.x), ClampIR(l.y), ClampIR(l.z)};
-    const Vec3 k = MatVec(col, lc);
-    const i32 kk[3] = {k.x, k.y, k.z};
-    for (int i = 0; i < 3; ++i) {
-        const i32 e = Mul(Add(g.back_color[i], kk[i]), color[i]) >> 12;
-        out[i] = e > 255 ? 255 : static_cast<u8>(e);
-    }
+// Colours travel as r | g << 8 | b << 16.
+inline u32 NormalColor(Vec3 n, u32 color) noexcept {
+    return geom::NormalColorStep(g_ptr(GEOM_REG(light_matrix)), g_ptr(GEOM_REG(color_matrix)),
+                                 g_ptr(GEOM_REG(back_color)), n.x, n.y, n.z, color);
+}
+
+// The three colour bytes at a guest address.
+inline u32 LoadColor(GuestAddr a) noexcept { return g_u16(a) | static_cast<u32>(g_u8(a + 2)) << 16; }
+// Three colour bytes to a guest address; the byte after them is left alone.
+inline void StoreColor(GuestAddr a, u32 c) noexcept {
+    g_set_u16(a, static_cast<u16>(c));
+    g_set_u8(a + 2, static_cast<u8>(c >> 16));
 }
 
 // ---------------------------------------------------------------------------
@@ -461,21 +486,19 @@ void ApplyMatrixLV(GuestAddr m, GuestAddr v, GuestAddr out) noexcept {
 
 // out = (rotation register . v) >> 12.
 void ApplyRotMatrixLV(GuestAddr v, GuestAddr out) noexcept {
-    Mat3 r;
-    std::memcpy(r.m, Regs().rotation, sizeof r.m);
-    StoreLong(out, MatVec(r, LoadLong(v)));
+    StoreLong(out, MatVec(LoadMat3(GEOM_REG(rotation)), LoadLong(v)));
 }
 
 // out = (a x b) >> 12; both inputs are read before the first store.
 void MulMatrix0(GuestAddr a, GuestAddr b, GuestAddr out) noexcept {
     const Mat3 x = LoadMat3(a);
     const Mat3 y = LoadMat3(b);
-    Mat3 r;
-    for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col)
-            r.m[3 * row + col] = static_cast<i16>(
-                Dot3(x.m[3 * row], y.m[col], x.m[3 * row + 1], y.m[3 + col], x.m[3 * row + 2], y.m[6 + col]) >> 12);
-    StoreMat3(out, r);
+    auto cell = [&x, &y](int row, int col) -> i32 {
+        return static_cast<i16>(
+            Dot3(x.m[3 * row], y.m[col], x.m[3 * row + 1], y.m[3 + col], x.m[3 * row + 2], y.m[6 + col]) >> 12);
+    };
+    StoreMat3(out, {{cell(0, 0), cell(0, 1), cell(0, 2), cell(1, 0), cell(1, 1), cell(1, 2), cell(2, 0), cell(2, 1),
+                     cell(2, 2)}});
 }
 
 // m = Rx x m.
@@ -501,22 +524,22 @@ void RotMatrixZ(i32 angle, GuestAddr m) noexcept {
 
 // Identity, then Z, Y, X: m = Rx.Ry.Rz.
 void RotMatrix(GuestAddr angles, GuestAddr m) noexcept {
-    BuildRotation(angles, m, RotateZ, 2, RotateY, 1, RotateX, 0);
+    BuildRotation<2, 1, 0>(angles, m);
 }
 
 // Identity, then Z, X, Y: m = Ry.Rx.Rz.
 void RotMatrixYXZ(GuestAddr angles, GuestAddr m) noexcept {
-    BuildRotation(angles, m, RotateZ, 2, RotateX, 0, RotateY, 1);
+    BuildRotation<2, 0, 1>(angles, m);
 }
 
 // Identity, then Y, X, Z: m = Rz.Rx.Ry.
 void RotMatrixZXY(GuestAddr angles, GuestAddr m) noexcept {
-    BuildRotation(angles, m, RotateY, 1, RotateX, 0, RotateZ, 2);
+    BuildRotation<1, 0, 2>(angles, m);
 }
 
 // Identity, then X, Y, Z: m = Rz.Ry.Rx.
 void RotMatrixZYX(GuestAddr angles, GuestAddr m) noexcept {
-    BuildRotation(angles, m, RotateX, 0, RotateY, 1, RotateZ, 2);
+    BuildRotation<0, 1, 2>(angles, m);
 }
 
 // m[r][c] = (m[r][c] x s[c]) >> 12.
@@ -763,24 +786,22 @@ i32 PC_ClipProject(GuestAddr vertices, GuestAddr uv, GuestAddr out, GuestAddr nc
 
 // Normal colour of V0 into RGB2.
 void gte_nccs() noexcept {
-    GeomRegisters& g = Regs();
-    NormalColor(LoadShort(g.v0), g.rgbc, g.rgb[2]);
+    const GeomRegisters& g = Regs();
+    StoreColor(GEOM_REG(rgb) + 8, NormalColor(LoadShort(g.v0), LoadColor(GEOM_REG(rgbc))));
 }
 
 // Normal colours of V0, V1, V2 into RGB0..RGB2.
 void gte_ncct() noexcept {
-    GeomRegisters& g = Regs();
-    NormalColor(LoadShort(g.v0), g.rgbc, g.rgb[0]);
-    NormalColor(LoadShort(g.v1), g.rgbc, g.rgb[1]);
-    NormalColor(LoadShort(g.v2), g.rgbc, g.rgb[2]);
+    const GeomRegisters& g = Regs();
+    const u32 c = LoadColor(GEOM_REG(rgbc));
+    StoreColor(GEOM_REG(rgb), NormalColor(LoadShort(g.v0), c));
+    StoreColor(GEOM_REG(rgb) + 4, NormalColor(LoadShort(g.v1), c));
+    StoreColor(GEOM_REG(rgb) + 8, NormalColor(LoadShort(g.v2), c));
 }
 
 // The normal colour of a ShortVector normal and three colour bytes.
 void Gte_NormalColor(GuestAddr normal, GuestAddr color, GuestAddr out) noexcept {
-    u8 c[3], o[3];
-    g_read(color, c, 3);
-    NormalColor(LoadShort(normal), c, o);
-    g_write(out, o, 3);
+    StoreColor(out, NormalColor(LoadShort(normal), LoadColor(color)));
 }
 
 // Three i32 clamped to 0..32767 into three i16.
