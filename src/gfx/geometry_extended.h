@@ -235,7 +235,9 @@ private:
 // ---------------------------------------------------------------------------
 // HardExt
 
-#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
+// A build can take the software form everywhere with -DVSN_GEOM_SOFT_EXT,
+// to run the whole suite over it on a machine that has the hardware.
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__)) && !defined(VSN_GEOM_SOFT_EXT)
 #define VSN_GEOM_HARD_EXT 1
 
 class HardExt {

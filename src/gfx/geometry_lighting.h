@@ -12,7 +12,8 @@
 
 #include "guest/types.h"
 
-#if defined(__SSE2__)
+// -DVSN_GEOM_SCALAR_LIGHTING takes the integer form on x86 too.
+#if defined(__SSE2__) && !defined(VSN_GEOM_SCALAR_LIGHTING)
 #include <emmintrin.h>
 #define VSN_GEOM_SSE2 1
 #else

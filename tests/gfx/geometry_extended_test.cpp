@@ -27,7 +27,7 @@ f32 FromBits(u32 b) {
 }
 
 // Integers with every magnitude from 1 to 2^31, both signs and the extremes.
-i32 AnyInt(std::mt19937& rng) {
+[[maybe_unused]] i32 AnyInt(std::mt19937& rng) {
     const u32 r = rng();
     switch (r % 8) {
     case 0: return static_cast<i32>(rng());
@@ -40,7 +40,7 @@ i32 AnyInt(std::mt19937& rng) {
 
 // Floats of every kind: normal over the whole range, subnormal, zeros,
 // infinities and (when asked) NaNs.
-f32 AnyFloat(std::mt19937& rng, bool nan) {
+[[maybe_unused]] f32 AnyFloat(std::mt19937& rng, bool nan) {
     const u32 r = rng() % 16;
     if (r == 0) return FromBits(rng() & 0x807FFFFFu);  // subnormal or zero
     if (r == 1) return FromBits((rng() & 0x80000000u) | 0x7F800000u);
