@@ -138,6 +138,7 @@ struct Vec3 {
     i32 x, y, z;
 };
 
+// Vector loads and stores, component by component.
 inline Vec3 LoadShort(GuestAddr a) noexcept { return {g_i16(a), g_i16(a + 2), g_i16(a + 4)}; }
 inline Vec3 LoadShort(const ShortVector& v) noexcept { return {v.x, v.y, v.z}; }
 inline Vec3 LoadLong(GuestAddr a) noexcept { return {g_i32(a), g_i32(a + 4), g_i32(a + 8)}; }
@@ -180,6 +181,7 @@ inline i32 CosineOf(i32 angle) noexcept { return SineOf(Wrap(static_cast<u32>(an
 // results are those of the full 3x3 product).
 inline i16 Row2(i32 a, i32 x, i32 b, i32 y) noexcept { return static_cast<i16>((a * x + b * y) >> 12); }
 
+// m = Rx x m: rows 1 and 2 turn.
 inline void RotateX(Mat3& m, i32 angle) noexcept {
     const i32 c = CosineOf(angle), s = SineOf(angle);
     auto col = [&m, c, s](int j) {
@@ -192,6 +194,7 @@ inline void RotateX(Mat3& m, i32 angle) noexcept {
     col(2);
 }
 
+// m = Ry x m: rows 0 and 2 turn.
 inline void RotateY(Mat3& m, i32 angle) noexcept {
     const i32 c = CosineOf(angle), s = SineOf(angle);
     auto col = [&m, c, s](int j) {
@@ -204,6 +207,7 @@ inline void RotateY(Mat3& m, i32 angle) noexcept {
     col(2);
 }
 
+// m = Rz x m: rows 0 and 1 turn.
 inline void RotateZ(Mat3& m, i32 angle) noexcept {
     const i32 c = CosineOf(angle), s = SineOf(angle);
     auto col = [&m, c, s](int j) {
@@ -286,6 +290,7 @@ struct Projector {
     }
 };
 
+// MAC1..MAC3 := the last transformed position.
 inline void StoreMac(Vec3 v) noexcept {
     GeomRegisters& g = Regs();
     g.mac[0] = v.x;
@@ -293,8 +298,10 @@ inline void StoreMac(Vec3 v) noexcept {
     g.mac[2] = v.z;
 }
 
+// A screen point to a guest address.
 inline void StorePoint(GuestAddr a, const ScreenPoint& p) noexcept { CopyOut(a, &p, sizeof p); }
 
+// Depth cue 0..4096 of a depth between the near and far depth-cue limits.
 i32 DepthCue(i32 d) noexcept {
     const GeomRegisters& g = Regs();
     const i32 near = g.near_cue_limit;
@@ -319,6 +326,7 @@ void RotateToMacIr(Vec3 v) noexcept {
 // ---------------------------------------------------------------------------
 // Lighting
 
+// A value clamped to 0..32767.
 inline i16 ClampIR(i32 v) noexcept { return static_cast<i16>(v < 0 ? 0 : v > 32767 ? 32767 : v); }
 
 // The normal colour step: light matrix, clamp, colour matrix, ambient, times
