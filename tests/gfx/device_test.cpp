@@ -370,16 +370,19 @@ TEST_F(DeviceTest, LockOfThePictureReadsItBack) {
     rec.read_back_pixel = 0x8421;
     DevSurfaceDesc d{};
     ASSERT_EQ(Device_Lock(g_u32(kDevBackSurfaceWord), nullptr, &d, 1), 0u);
-    EXPECT_EQ(d.width, 640u);
-    EXPECT_EQ(d.height, 480u);
-    EXPECT_EQ(d.pitch, 1280);
-    ASSERT_NE(d.surface, nullptr);
+    // The description is packed: its fields are read by value.
+    const u32 width = d.width, height = d.height;
+    const i32 pitch = d.pitch;
+    const u8* const p = static_cast<const u8*>(d.surface);
+    EXPECT_EQ(width, 640u);
+    EXPECT_EQ(height, 480u);
+    EXPECT_EQ(pitch, 1280);
+    ASSERT_NE(p, nullptr);
     const RecordedHostCall* rb = rec.Last(HostCall::ReadBack);
     ASSERT_NE(rb, nullptr);
     EXPECT_EQ(rb->a, 640u);
     EXPECT_EQ(rb->b, 480u);
     EXPECT_EQ(rb->c, 1280u);
-    const u8* p = static_cast<const u8*>(d.surface);
     EXPECT_EQ(p[0] | p[1] << 8, 0x8421);
     EXPECT_EQ(p[479 * 1280 + 1278] | p[479 * 1280 + 1279] << 8, 0x8421);
     EXPECT_EQ(Dev_SurfaceBytes(), 640u * 480 * 2);
@@ -388,7 +391,8 @@ TEST_F(DeviceTest, LockOfThePictureReadsItBack) {
     rec.calls.clear();
     ASSERT_EQ(Device_Lock(g_u32(kDevStagingSurfaceWord), nullptr, &d, 1), 0u);
     EXPECT_TRUE(rec.calls.empty());
-    EXPECT_EQ(d.pitch, 512);
+    const i32 staging_pitch = d.pitch;
+    EXPECT_EQ(staging_pitch, 512);
     EXPECT_EQ(static_cast<const u8*>(d.surface)[1000], 0);
 
     u32 alias = 0;
