@@ -18,6 +18,7 @@ namespace {
 bool g_surflog = false;
 bool g_no_handle_reported = false;
 
+// Handles 1..2047 name records; 0 and anything above name nothing.
 bool ValidHandle(u32 h) noexcept { return h >= 1 && h <= kDevHandleCount; }
 
 // VSN_SURFLOG: the total in KB, then every surface with memory in handle order.
@@ -36,19 +37,23 @@ void LogSurfaces() noexcept {
 
 // ---- slots --------------------------------------------------------------------
 
+// 0, 1: scenes hold nothing back.
 u32 Op_BeginScene() { return 0; }
 u32 Op_EndScene() { return 0; }
 
+// 2: stores the value of a render state 0..255.
 u32 Op_SetRenderState(u32 state, u32 value) {
     if (state < kDevRenderStates) g_dev.render[state] = value;
     return 0;
 }
 
+// 3: TlVertex draws only.
 u32 Op_DrawPrimitive(u32 type, u32 fvf, const TlVertex* v, u32 count, u32 /*flags*/) {
     if (fvf == kDevFvfTl) Dev_Submit(type, v, count);
     return 0;
 }
 
+// 4: a run of a vertex buffer that lies inside its count.
 u32 Op_DrawPrimitiveVB(u32 type, u32 buffer, u32 first, u32 count, u32 /*flags*/) {
     DevHandle* b = Dev_Used(buffer);
     if (b == nullptr || b->kind != kDevVertexBuffer || b->vertices == nullptr) return 0;
@@ -57,23 +62,26 @@ u32 Op_DrawPrimitiveVB(u32 type, u32 buffer, u32 first, u32 count, u32 /*flags*/
     return 0;
 }
 
+// 5: stage 0 only.
 u32 Op_SetTexture(u32 stage, u32 handle) {
     if (stage == 0) g_dev.texture = handle;
     return 0;
 }
 
+// 6: stages 0 and 1, states 0..31.
 u32 Op_SetTextureStageState(u32 stage, u32 state, u32 value) {
     if (stage < kDevStages && state < kDevStageStates) g_dev.stage[stage][state] = value;
     return 0;
 }
 
-// The rectangles are not looked at: the whole picture is cleared.
+// 7: the rectangles are not looked at: the whole picture is cleared.
 u32 Op_Clear(u32 /*count*/, const DevRect* /*rects*/, u32 flags) {
     if (g_dev.host != nullptr && g_dev.host->clear != nullptr)
         g_dev.host->clear(flags & 1, (flags >> 1) & 1, g_dev.clear_colour);
     return 0;
 }
 
+// 8: viewport selection does nothing.
 u32 Op_SetViewport(u32 /*viewport*/, u32 /*value*/) { return 0; }
 
 // One diffuse channel clamped to 0..1 (not a number counts as 0) as a byte.
@@ -83,13 +91,14 @@ u32 ChannelByte(f32 c) noexcept {
     return static_cast<u32>(c * 255.0f + 0.5f);
 }
 
-// The clear colour from the material's diffuse colour.
+// 9: the clear colour from the material's diffuse colour.
 u32 Op_SetMaterial(u32 /*handle*/, const DevMaterial* m) {
     if (m == nullptr) return 0;
     g_dev.clear_colour = ChannelByte(m->diffuse_r) << 16 | ChannelByte(m->diffuse_g) << 8 | ChannelByte(m->diffuse_b);
     return 0;
 }
 
+// 10: a surface record of the described size; its memory comes on first need.
 u32 Op_CreateSurface(const DevSurfaceDesc* d, u32* out) {
     const u32 h = d != nullptr ? Dev_TakeHandle(kDevSurface) : 0;
     if (out != nullptr) *out = h;
@@ -101,7 +110,7 @@ u32 Op_CreateSurface(const DevSurfaceDesc* d, u32* out) {
     return 0;
 }
 
-// The alias record is taken first; it stays taken when the surface is not
+// 11: the alias record is taken first; it stays taken when the surface is not
 // valid.
 u32 Op_GetAttachedSurface(u32 surface, u32 /*caps*/, u32* out) {
     const u32 h = Dev_TakeHandle(kDevAlias);
@@ -114,7 +123,7 @@ u32 Op_GetAttachedSurface(u32 surface, u32 /*caps*/, u32* out) {
     return 1;
 }
 
-// The host forgets the surface's texture first; aliases of it stay as they are.
+// 12: the host forgets the surface's texture first; aliases of it stay as they are.
 u32 Op_Release(u32 handle) {
     DevHandle* r = Dev_Used(handle);
     if (r == nullptr) return 0;
@@ -128,6 +137,7 @@ u32 Op_Release(u32 handle) {
     return 0;
 }
 
+// 14: the host presents the picture, then runs its frame hook.
 u32 Op_Flip(u32 /*front*/, u32 /*back*/, u32 /*flags*/) {
     if (g_dev.host != nullptr) {
         if (g_dev.host->present != nullptr) g_dev.host->present();
@@ -136,15 +146,17 @@ u32 Op_Flip(u32 /*front*/, u32 /*back*/, u32 /*flags*/) {
     return 0;
 }
 
+// 16, 17: surfaces are never lost and colour keys are not used.
 u32 Op_Restore(u32 /*surface*/) { return 0; }
 u32 Op_SetColourKey(u32 /*surface*/, u32 /*flags*/, u32 /*key*/) { return 0; }
 
-// Every unlock is a change the host uploads at the next draw.
+// 18: every unlock is a change the host uploads at the next draw.
 u32 Op_Unlock(u32 handle, const DevRect* /*rect*/) {
     if (DevHandle* r = Dev_Used(handle)) r->version += 1;
     return 0;
 }
 
+// 19: zeroed room for max(count, 1) vertices.
 u32 Op_CreateVertexBuffer(const DevVertexBufferDesc* d, u32* out) {
     if (out != nullptr) *out = 0;
     if (d == nullptr) return 1;
@@ -163,6 +175,7 @@ u32 Op_CreateVertexBuffer(const DevVertexBufferDesc* d, u32* out) {
     return 0;
 }
 
+// 20: the buffer's vertex memory.
 u32 Op_LockVertexBuffer(u32 buffer, TlVertex** out) {
     DevHandle* b = Dev_Used(buffer);
     if (b == nullptr || b->kind != kDevVertexBuffer) return 1;
@@ -170,6 +183,7 @@ u32 Op_LockVertexBuffer(u32 buffer, TlVertex** out) {
     return 0;
 }
 
+// 21: nothing to do.
 u32 Op_UnlockVertexBuffer(u32 /*buffer*/) { return 0; }
 
 const DeviceOps kDeviceOps = {
@@ -228,11 +242,13 @@ HostDrawState PackDrawState() noexcept {
 
 // ---- shared helpers -------------------------------------------------------------
 
+// A valid record in use.
 DevHandle* Dev_Used(u32 h) noexcept {
     if (!ValidHandle(h) || g_dev.handles[h].kind == kDevFree) return nullptr;
     return &g_dev.handles[h];
 }
 
+// A valid surface record.
 DevHandle* Dev_Surface(u32 h) noexcept {
     DevHandle* r = Dev_Used(h);
     return r != nullptr && r->kind == kDevSurface ? r : nullptr;
@@ -253,6 +269,7 @@ u32 Dev_TakeHandle(DevKind kind) noexcept {
     return 0;
 }
 
+// Width x height x bytes per pixel, without overflow.
 u64 Dev_PixelBytes(const DevHandle& s) noexcept { return u64{s.width} * s.height * s.bytes_per_pixel; }
 
 // The size joins the bytes in use; a new peak is logged under VSN_SURFLOG. A
@@ -271,6 +288,7 @@ bool Dev_EnsurePixels(DevHandle& s) noexcept {
     return true;
 }
 
+// Frees all memory and clears handles, states and counts; the log switch stays.
 void Dev_Reset() noexcept {
     for (DevHandle& r : g_dev.handles) {
         std::free(r.pixels);
@@ -300,6 +318,7 @@ void Dev_Submit(u32 type, const TlVertex* vertices, u32 count) noexcept {
 
 // ---- tables and inspection -------------------------------------------------------------
 
+// Tables, counters and read-only views.
 const DeviceOps* Dev_DeviceOps() noexcept { return &kDeviceOps; }
 const DeviceOps* Dev_Table() noexcept { return g_dev.ops; }
 void Dev_SetTable(const DeviceOps* ops) noexcept { g_dev.ops = ops; }
@@ -327,6 +346,7 @@ Fn Slot(Fn DeviceOps::*slot) noexcept {
 }
 }  // namespace
 
+// Each forwarder calls its slot of the installed table.
 u32 Device_BeginScene() noexcept {
     auto f = Slot(&DeviceOps::begin_scene);
     return f != nullptr ? f() : 0;
@@ -342,6 +362,7 @@ u32 Device_SetRenderState(u32 state, u32 value) noexcept {
     return f != nullptr ? f(state, value) : 0;
 }
 
+// The vertices are turned from a guest address into a pointer.
 u32 Device_DrawPrimitive(u32 type, u32 fvf, GuestAddr vertices, u32 count, u32 flags) noexcept {
     auto f = Slot(&DeviceOps::draw_primitive);
     return f != nullptr ? f(type, fvf, reinterpret_cast<const TlVertex*>(g_ptr(vertices)), count, flags) : 0;
@@ -362,6 +383,7 @@ u32 Device_SetTextureStageState(u32 stage, u32 state, u32 value) noexcept {
     return f != nullptr ? f(stage, state, value) : 0;
 }
 
+// The viewport handle is dropped; the rectangles become a pointer.
 u32 Device_Clear(u32 /*viewport*/, u32 count, GuestAddr rects, u32 flags) noexcept {
     auto f = Slot(&DeviceOps::clear);
     const DevRect* r = rects != 0 ? reinterpret_cast<const DevRect*>(g_ptr(rects)) : nullptr;
@@ -378,6 +400,7 @@ u32 Device_SetMaterial(u32 handle, const DevMaterial* material) noexcept {
     return f != nullptr ? f(handle, material) : 0;
 }
 
+// Without the slot: handle 0 and failure.
 u32 Device_CreateSurface(const DevSurfaceDesc* desc, u32* handle_out) noexcept {
     auto f = Slot(&DeviceOps::create_surface);
     if (f != nullptr) return f(desc, handle_out);
@@ -385,6 +408,7 @@ u32 Device_CreateSurface(const DevSurfaceDesc* desc, u32* handle_out) noexcept {
     return 1;
 }
 
+// Handle 0 is stored before anything else.
 u32 Device_GetAttachedSurface(u32 surface, u32 caps, u32* handle_out) noexcept {
     if (handle_out != nullptr) *handle_out = 0;
     auto f = Slot(&DeviceOps::get_attached_surface);
@@ -407,6 +431,7 @@ u32 Device_Flip(u32 front, u32 back, u32 flags) noexcept {
     return f != nullptr ? f(front, back, flags) : 0;
 }
 
+// Without the slot: failure.
 u32 Device_Lock(u32 surface, const DevRect* rect, DevSurfaceDesc* desc_out, u32 flags) noexcept {
     auto f = Slot(&DeviceOps::lock);
     return f != nullptr ? f(surface, rect, desc_out, flags) : 1;
@@ -427,6 +452,7 @@ u32 Device_Unlock(u32 handle, const DevRect* rect) noexcept {
     return f != nullptr ? f(handle, rect) : 0;
 }
 
+// Without the slot: handle 0 and failure.
 u32 Device_CreateVertexBuffer(const DevVertexBufferDesc* desc, u32* handle_out) noexcept {
     auto f = Slot(&DeviceOps::create_vertex_buffer);
     if (f != nullptr) return f(desc, handle_out);
@@ -434,6 +460,7 @@ u32 Device_CreateVertexBuffer(const DevVertexBufferDesc* desc, u32* handle_out) 
     return 1;
 }
 
+// Without the slot: failure.
 u32 Device_LockVertexBuffer(u32 buffer, TlVertex** vertices_out) noexcept {
     auto f = Slot(&DeviceOps::lock_vertex_buffer);
     return f != nullptr ? f(buffer, vertices_out) : 1;

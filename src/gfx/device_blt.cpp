@@ -20,6 +20,7 @@ void ReadPicture(DevHandle& s) noexcept {
         g_dev.host->read_back(s.pixels, s.width, s.height, 2 * s.width);
 }
 
+// One pixel of 2 or 4 bytes.
 u32 GetPixel(const DevHandle& s, i64 x, i64 y) noexcept {
     const u8* p = s.pixels + (static_cast<size_t>(y) * s.width + static_cast<size_t>(x)) * s.bytes_per_pixel;
     if (s.bytes_per_pixel == 4) {
@@ -32,6 +33,7 @@ u32 GetPixel(const DevHandle& s, i64 x, i64 y) noexcept {
     return v;
 }
 
+// Writes one pixel of 2 or 4 bytes (a 2-byte pixel keeps the low half).
 void PutPixel(DevHandle& s, i64 x, i64 y, u32 v) noexcept {
     u8* p = s.pixels + (static_cast<size_t>(y) * s.width + static_cast<size_t>(x)) * s.bytes_per_pixel;
     if (s.bytes_per_pixel == 4) {
@@ -55,6 +57,7 @@ constexpr u32 Pixel32To16(u32 p) noexcept {
 }
 static_assert(Pixel32To16(0xFFFFFFFF) == 0xFFFF);
 
+// A pixel between the two sizes, unchanged between equal ones.
 u32 Convert(u32 p, u32 from_bpp, u32 to_bpp) noexcept {
     if (from_bpp == to_bpp) return p;
     return to_bpp == 4 ? Pixel16To32(p) : Pixel32To16(p);
@@ -69,12 +72,14 @@ Span Clip(const DevHandle& s, const DevRect& r) noexcept {
                 std::min<i64>(r.bottom, s.height)};
 }
 
+// The colour into every pixel of r inside d.
 void Fill(DevHandle& d, const DevRect& r, u32 colour) noexcept {
     const Span c = Clip(d, r);
     for (i64 y = c.y0; y < c.y1; ++y)
         for (i64 x = c.x0; x < c.x1; ++x) PutPixel(d, x, y, colour);
 }
 
+// Whether r lies wholly inside s.
 bool Inside(const DevHandle& s, const DevRect& r) noexcept {
     return r.left >= 0 && r.top >= 0 && r.right <= static_cast<i64>(s.width) && r.bottom <= static_cast<i64>(s.height);
 }
