@@ -11,6 +11,7 @@
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
 #include "guest/tasks.h"
+#include "gfx/device.h"
 #include "gfx/video_modes.h"
 #include "host/config.h"
 #include "host/display.h"
@@ -61,7 +62,7 @@ int Shutdown() {
     Wav_Finish();
     // VSN_HEAPSTAT: "heap peak %u KB of %u KB, surfaces peak %u KB, sound voices now %u KB\n" on stdout
     // with Crt_HeapPeak() / 1024, 32768, Gfx_SurfacePeak() / 1024, Mix_VoiceBytes() / 1024
-    // (lands with the runtime, the device and the mixer)
+    // (Crt_HeapPeak and Gfx_SurfacePeak exist; the line lands with the mixer's Mix_VoiceBytes)
     return 0;
 }
 }  // namespace
@@ -148,7 +149,9 @@ int Host_Main(int argc, char** argv) {
         Mix_SetOutput(44100, Wav_Sink);
     }
 
-    // step 18: Gfx_Start(the HostGfxOps table of step 13, 640, 480) (lands with the device)
+    // step 18: the graphics layer on the table of step 13, with the surface log when asked for.
+    Gfx_SetSurfLog(cfg.env.surflog);
+    Gfx_Start(gfx_ops, 640, 480);
 
     // step 19: the GameState pointer word, then the start-up video state.
     g_set_u32(kGameStatePtrWord, kGameState);
