@@ -57,12 +57,13 @@ bool CheckDataFolder() {
     return false;
 }
 
-// After a normal end of the frame loop: the WAV header gets its final count.
+// After a normal end of the frame loop: the WAV header gets its final count
+// and, under VSN_HEAPSTAT, the memory peaks are printed.
 int Shutdown() {
     Wav_Finish();
-    // VSN_HEAPSTAT: "heap peak %u KB of %u KB, surfaces peak %u KB, sound voices now %u KB\n" on stdout
-    // with Crt_HeapPeak() / 1024, 32768, Gfx_SurfacePeak() / 1024, Mix_VoiceBytes() / 1024
-    // (Crt_HeapPeak and Gfx_SurfacePeak exist; the line lands with the mixer's Mix_VoiceBytes)
+    if (Host_Config().env.heapstat)
+        std::printf("heap peak %u KB of %u KB, surfaces peak %u KB, sound voices now %u KB\n", Crt_HeapPeak() / 1024,
+                    32768u, Gfx_SurfacePeak() / 1024, static_cast<u32>(Mix_VoiceBytes() / 1024));
     return 0;
 }
 }  // namespace
