@@ -11,6 +11,7 @@
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
 #include "guest/tasks.h"
+#include "gfx/device.h"
 #include "gfx/video_modes.h"
 #include "host/config.h"
 #include "host/display.h"
@@ -56,12 +57,13 @@ bool CheckDataFolder() {
     return false;
 }
 
-// After a normal end of the frame loop: the WAV header gets its final count.
+// After a normal end of the frame loop: the WAV header gets its final count
+// and, under VSN_HEAPSTAT, the memory peaks are printed.
 int Shutdown() {
     Wav_Finish();
-    // VSN_HEAPSTAT: "heap peak %u KB of %u KB, surfaces peak %u KB, sound voices now %u KB\n" on stdout
-    // with Crt_HeapPeak() / 1024, 32768, Gfx_SurfacePeak() / 1024, Mix_VoiceBytes() / 1024
-    // (lands with the runtime, the device and the mixer)
+    if (Host_Config().env.heapstat)
+        std::printf("heap peak %u KB of %u KB, surfaces peak %u KB, sound voices now %u KB\n", Crt_HeapPeak() / 1024,
+                    32768u, Gfx_SurfacePeak() / 1024, static_cast<u32>(Mix_VoiceBytes() / 1024));
     return 0;
 }
 }  // namespace
@@ -148,7 +150,9 @@ int Host_Main(int argc, char** argv) {
         Mix_SetOutput(44100, Wav_Sink);
     }
 
-    // step 18: Gfx_Start(the HostGfxOps table of step 13, 640, 480) (lands with the device)
+    // step 18: the graphics layer on the table of step 13, with the surface log when asked for.
+    Gfx_SetSurfLog(cfg.env.surflog);
+    Gfx_Start(gfx_ops, 640, 480);
 
     // step 19: the GameState pointer word, then the start-up video state.
     g_set_u32(kGameStatePtrWord, kGameState);
