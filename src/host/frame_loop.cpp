@@ -240,7 +240,7 @@ bool Frame_Pass() noexcept {
     Diag_LoadFileTrace(p);
     const u32 scripted = ScriptedBits(cfg.pad, p);
 
-    if (!cfg.env.fast) Pacer_StartPass(g_loop.pacer, c.clock_now());
+    if (!cfg.env.fast && !g_loop.pacer.started) Pacer_StartPass(g_loop.pacer, c.clock_now());
     bool quit = false;
     FramePads pads = c.poll(quit);
     SetDrawLog(cfg, p);
