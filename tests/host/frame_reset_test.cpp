@@ -3,6 +3,9 @@
 // going on, and nothing piling up over many resets.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -47,11 +50,19 @@ u32 Dirty(u32) {
 VSN_ROUTINE_TABLE(zz_test_frame_reset, RoutineEntry{kDirty, Dirty, "Test_Dirty"},
                   RoutineEntry{kSleeper, Sleeper, "Test_ResetSleeper"});
 
-// Memory mappings of the process: every fiber stack is one (with its guard page).
-size_t MappingCount() {
+// Guard pages of the process: every fiber stack has one (an inaccessible
+// mapping of a single page just below it).
+size_t GuardPageCount() {
     std::ifstream maps("/proc/self/maps");
+    const unsigned long page = static_cast<unsigned long>(sysconf(_SC_PAGESIZE));
     size_t n = 0;
-    for (std::string line; std::getline(maps, line);) ++n;
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long lo = 0, hi = 0;
+        char perms[8] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %7s", &lo, &hi, perms) == 3 && hi - lo == page &&
+            std::string(perms) == "---p")
+            ++n;
+    }
     return n;
 }
 
@@ -81,7 +92,7 @@ protected:
 
 TEST_F(FrameResetTest, AResetRestartsTheRootTaskOnGuestMemoryAsAfterStartUp) {
     EXPECT_EQ(Task_LastStart(0), rid::RootTask);
-    size_t mappings_after_first = 0;
+    size_t guards_after_second = 0;
     std::string out;
     for (int reset = 0; reset < 10; ++reset) {
         SCOPED_TRACE(reset);
@@ -107,9 +118,9 @@ TEST_F(FrameResetTest, AResetRestartsTheRootTaskOnGuestMemoryAsAfterStartUp) {
         EXPECT_EQ(FirstDifference(), 0u);
         EXPECT_EQ(Crt_malloc(16), kHeapFirst + 4) << "the heap is empty again";
         Startup_Restart();  // undo the test's allocation for the next round
-        if (reset == 1) mappings_after_first = MappingCount();
+        if (reset == 1) guards_after_second = GuardPageCount();
         if (reset == 9) {
-            EXPECT_LE(MappingCount(), mappings_after_first + 2) << "no fiber stacks left behind";
+            EXPECT_LE(GuardPageCount(), guards_after_second) << "no fiber stacks left behind";
         }
     }
     size_t lines = 0;
