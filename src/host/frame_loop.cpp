@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "gfx/device.h"
 #include "gfx/frame_present.h"
 #include "gfx/ordering_table.h"
 #include "gfx/ot_walker.h"
@@ -13,11 +14,15 @@
 #include "guest/tasks.h"
 #include "host/config.h"
 #include "host/diagnostics.h"
+#include "host/input_frame.h"
+#include "host/pc_input.h"
+#include "host/platform/audio.h"
 #include "host/platform/frame_clock.h"
 #include "host/platform/host_gfx.h"
 #include "host/startup.h"
 #include "host/wav_sink.h"
 #include "movie/movie_player.h"
+#include "sound/mixer.h"
 #include "sound/sound_routines.h"
 #include "state/screen_buffer.h"
 #include "ui/messages.h"
@@ -32,28 +37,24 @@ constexpr u32 kGsRoomWord = 0x1090;     // GameState: u16 room and stage
 constexpr GuestAddr kPausedByte = 0x74D749;  // nonzero while the game is paused
 constexpr u32 kScreenListLast = 0x8C;   // ScreenBuffer: screen list entry 7, walked first
 
-// ---- Integration points of the parts still to land ----
-// Each stands where its call goes until the part is in: the input devices,
-// the host pad words, the mixer and its audio device, the texture cache.
-
-// Platform input: PcIn_Poll(quit) gives both pad words (input).
+// The input devices' pad words with the live bindings.
 FramePads PollDevices(bool& quit) noexcept {
-    quit = false;
-    return {};
+    const PadWords w = PcIn_Poll(quit);
+    return {w.pad[0], w.pad[1]};
 }
-// Pad_SetHostWords(pads.pad1, pads.pad2) (input).
-void SetHostPads(FramePads) noexcept {}
-// Mix_Frame(divider) (mixer).
-void MixFrame(u32) noexcept {}
-// Gfx_ReleaseTextures() (texture cache, with the device).
-void ReleaseTextures() noexcept {}
 
-// Sound queued on the device that plays the mix: none under VSN_MUTE or
-// while the WAV file takes the mix.
+void SetHostPads(FramePads pads) noexcept { Pad_SetHostWords(pads.pad1, pads.pad2); }
+
+void MixFrame(u32 divider) noexcept { Mix_Frame(divider); }
+
+// ---- Integration point of the texture cache: Gfx_ReleaseTextures() ----
+void ReleaseTextures() noexcept { Routine_ReportMissing("Gfx_ReleaseTextures"); }
+
+// Sound queued on the device that plays the mix: none without a device,
+// under VSN_MUTE, or while the WAV file takes the mix.
 i64 AudioQueued() noexcept {
     if (Host_Config().env.mute || Wav_IsOpen()) return -1;
-    // Clock_AudioQueuedBytes(Audio_Device()) once the audio device is in (mixer).
-    return Clock_AudioQueuedBytes(0);
+    return Clock_AudioQueuedBytes(Audio_Device());
 }
 
 void FileTick() noexcept { RoutineCall(rid::File_Tick, 0); }
@@ -288,8 +289,14 @@ int Frame_Loop(void*) noexcept {
 void Frame_ResetMachine() noexcept {
     Task_EndAll();
     Movie_Close();
-    // ---- Integration point of the mixer: Mix_Free and Mix_StrmFree of every slot, Mix_SetCapture(nullptr) ----
-    // ---- Integration point of the device: every device handle released ----
+    for (u32 i = 0; i < kMixVoices; ++i) Mix_Free(static_cast<i32>(i));
+    for (u32 i = 0; i < kMixStreams; ++i) Mix_StrmFree(static_cast<i32>(i));
+    Mix_SetCapture(nullptr);
+    // Released one by one, so the host forgets the texture of every surface.
+    for (u32 h = 1; h <= kDevHandleCount; ++h) {
+        const DevHandle* d = Dev_Handle(h);
+        if (d != nullptr && d->kind != kDevFree) Device_Release(h);
+    }
     Startup_Restart();
 }
 

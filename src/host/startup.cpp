@@ -12,13 +12,18 @@
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
 #include "guest/tasks.h"
+#include "gfx/device.h"
 #include "gfx/video_modes.h"
 #include "host/config.h"
 #include "host/crash_guard.h"
 #include "host/diagnostics.h"
 #include "host/display.h"
 #include "host/frame_loop.h"
+#include "host/pc_input.h"
+#include "host/platform/audio.h"
+#include "host/platform/input.h"
 #include "host/platform/window.h"
+#include "sound/mixer.h"
 #include "host/platform/folders.h"
 #include "host/platform/message_box.h"
 #include "host/video_start.h"
@@ -46,7 +51,9 @@ void StartGuest(bool again) {
     Image_Load();
     Heap_SetLog(Host_Config().env.heaplog);
 
-    // step 5: PcIn_DefaultKeys() and PcIn_DefaultPad() (lands with input)
+    // step 5: the default key bindings and pad layout.
+    PcIn_DefaultKeys();
+    PcIn_DefaultPad();
 }
 
 // The entry of kModes the window is in, -1 when none.
@@ -60,7 +67,8 @@ i32 CurrentModeIndex() noexcept {
 // Steps 18 to 22: the graphics layer, the game state, the video-mode list of
 // the window's mode, the fade and sound state, task 0 at the root task.
 void StartGame() {
-    // step 18: Gfx_Start(g_gfx_ops, 640, 480) (lands with the device)
+    // step 18: the graphics layer on the window's host table.
+    Gfx_Start(g_gfx_ops, 640, 480);
 
     // step 19: the GameState pointer word, then the start-up video state.
     g_set_u32(kGameStatePtrWord, kGameState);
@@ -105,12 +113,13 @@ bool CheckDataFolder() {
     return false;
 }
 
-// After a normal end of the frame loop: the WAV header gets its final count.
+// After a normal end of the frame loop: the WAV header gets its final count
+// and, under VSN_HEAPSTAT, the memory peaks are printed.
 int Shutdown() {
     Wav_Finish();
-    // VSN_HEAPSTAT: "heap peak %u KB of %u KB, surfaces peak %u KB, sound voices now %u KB\n" on stdout
-    // with Crt_HeapPeak() / 1024, 32768, Gfx_SurfacePeak() / 1024, Mix_VoiceBytes() / 1024
-    // (lands with the runtime, the device and the mixer)
+    if (Host_Config().env.heapstat)
+        std::printf("heap peak %u KB of %u KB, surfaces peak %u KB, sound voices now %u KB\n", Crt_HeapPeak() / 1024,
+                    32768u, Gfx_SurfacePeak() / 1024, static_cast<u32>(Mix_VoiceBytes() / 1024));
     return 0;
 }
 }  // namespace
@@ -144,7 +153,8 @@ int Host_Main(int argc, char** argv) {
     Config_LoadIni(cfg);
     Config_ReadEnv(cfg.env);
 
-    // steps 4 and 5: guest memory, filled from the data image; the default keys.
+    // steps 4 and 5: guest memory, filled from the data image; the default
+    // key bindings and pad layout.
     StartGuest(false);
 
     // step 6: the base folder, given to the file API.
@@ -175,7 +185,8 @@ int Host_Main(int argc, char** argv) {
     cfg.window_scale = cfg.env.scale_set ? cfg.env.scale : cfg.scale;
     const HostGfxOps* gfx_ops = Platform_Init(640, 480, cfg.window_scale, cfg.fullscreen);
     if (!gfx_ops) return 1;
-    g_gfx_ops = gfx_ops;
+    Platform_SetResizeHandler(Gl_Viewport);
+    Startup_SetHostGfx(gfx_ops);
     // The window's mode as the video-mode list sees it (a scale below 1 opens it at 1).
     const i64 scale = std::clamp<i64>(cfg.window_scale, 1, 1 << 16);
     Display_SetCurrent({static_cast<i32>(640 * scale), static_cast<i32>(480 * scale), cfg.fullscreen != 0 ? 1 : 0});
@@ -186,18 +197,22 @@ int Host_Main(int argc, char** argv) {
         Gl_Stats()->present_hook = Stats_Frame;
     }
 
-    // step 15: unless cfg.env.mute: SDL audio at 44100 Hz, Mix_SetOutput(44100, Audio_Sink), unpause (lands with the mixer)
+    // step 15: the audio device unless muted; the mixer feeds its queue.
+    Mix_SetLog(cfg.env.sndlog);
+    if (Audio_Start(cfg.env.mute)) Mix_SetOutput(44100, Audio_Sink);
 
     // step 16: the first draw-log pass.
     cfg.drawlog_first = cfg.env.drawlog_set ? cfg.env.drawlog : -1;
 
     // step 17: WAV output in place of the audio device.
     if (cfg.env.wav_set && Wav_Open(cfg.env.wav.c_str())) {
-        // step 17: Mix_SetOutput(44100, Wav_Sink) (lands with the mixer)
+        Mix_SetOutput(44100, Wav_Sink);
     }
 
-    // steps 18 to 22: the graphics layer, the game state, the video-mode
-    // list, fade and sound, task 0 at the root task.
+    // steps 18 to 22: the graphics layer on the table of step 13 (with the
+    // surface log when asked for), the game state, the video-mode list, fade
+    // and sound, task 0 at the root task.
+    Gfx_SetSurfLog(cfg.env.surflog);
     StartGame();
 
     // step 23: the crash guard, reading the pass number for its line.
@@ -210,6 +225,8 @@ int Host_Main(int argc, char** argv) {
     const int end = Shutdown();
     return code != 0 ? code : end;
 }
+
+void Startup_SetHostGfx(const HostGfxOps* ops) noexcept { g_gfx_ops = ops; }
 
 // A reset: steps 4, 5 and 18 to 22 again on the open window and audio device.
 void Startup_Restart() noexcept {

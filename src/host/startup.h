@@ -5,6 +5,8 @@
 #pragma once
 #include <string>
 
+#include "host/platform/host_gfx.h"
+
 int Host_Main(int argc, char** argv);
 
 // The restart after a reset request: guest memory cleared and filled from
@@ -14,6 +16,8 @@ int Host_Main(int argc, char** argv);
 // window, the audio device, the WAV file, the configuration and the folders
 // stay as they are.
 void Startup_Restart() noexcept;
+// The host table the graphics layer starts on (the window's, kept at start-up).
+void Startup_SetHostGfx(const HostGfxOps* ops) noexcept;
 
 // The two texts shown when "data\\CORE.DAT" cannot be opened: the stderr
 // text and the message box text, each naming the host path tried.

@@ -1,6 +1,8 @@
 // The start-up video state.
 #include "host/video_start.h"
 
+#include "gfx/fog.h"
+#include "gfx/geometry.h"
 #include "gfx/packets.h"
 #include "guest/data_image.h"
 #include "guest/flags.h"
@@ -22,7 +24,8 @@ constexpr u32 kDrawEnvClearOffset = 24;  // DrawEnv: clear the picture first
 // Buffer 0 draws at (0, 0) and shows (0, 256); buffer 1 draws at (0, 256)
 // and shows (0, 0), so each pass shows what the other one drew.
 void Video_Start() noexcept {
-    // ---- Integration point of the geometry library: SetGeomOffset(160, 120); SetGeomScreen(320) ----
+    SetGeomOffset(160, 120);
+    SetGeomScreen(320);
 
     g_fill(kGameState, 0, kGameStateSize);
     g_write(kGameState + kOptionSettingsOffset, g_ptr(kOptionDefaults), kOptionSettingsSize);
@@ -37,6 +40,6 @@ void Video_Start() noexcept {
 
     g_set_u32(kFrameDividerWord, 2);
     Light_SetFar(0);
-    // ---- Integration point of the device: Fog_Enable(0) ----
+    Fog_Enable(0);
     RoutineCall(rid::PcIn_FixedKeys, 0);
 }
