@@ -340,3 +340,26 @@ TEST(StatsFrame, PrintsTheCountsAndTheMeansOfThePictureReadBack) {
 }
 
 }  // namespace
+
+#include "support/headless_gl.h"
+
+namespace {
+
+// Under VSN_STATS the back end's present hook reads the real picture back.
+TEST_F(HeadlessGlTest, StatsFrameReadsTheRealPictureBeforeEachPresent) {
+    Stats_SetGfx(gl);
+    HostStats* stats = Gl_Stats();
+    stats->present_hook = Stats_Frame;
+    gl->clear(1, 0, 0x00FF00);
+    char want[160];
+    std::snprintf(want, sizeof want, "gl frame %u: 0 draws, 0 vertices, %u uploads; mean rgb 0,31,0 (of 31), 100%% lit\n",
+                  stats->frame, stats->uploads);
+    testing::internal::CaptureStdout();
+    gl->present();
+    const std::string out = Out();
+    stats->present_hook = nullptr;
+    Stats_SetGfx(nullptr);
+    EXPECT_EQ(out, want);
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "gfx/fog.h"
+#include "gfx/geometry.h"
 #include "gfx/packets.h"
 #include "guest/memory.h"
 #include "host/frame_loop.h"
@@ -23,7 +25,11 @@ TEST_F(GuestTest, OptionDefaultsAreInTheDataImage) {
 TEST_F(GuestTest, VideoStartClearsGameStateCopiesTheOptionsAndSetsBothBuffers) {
     g_fill(kGs, 0xAA, kGameStateSize);
     g_fill(kScreenBuffer0, 0xAA, 2 * sizeof(ScreenBuffer));
+    g_set_u32(kFogOnWord, 1);
+    SetGeomScreen(1000);
     Video_Start();
+    EXPECT_EQ(ReadGeomScreen(), 320);
+    EXPECT_EQ(g_u32(kFogOnWord), 0u) << "fog off";
 
     const u8 options[16] = {1, 15, 15};
     for (u32 i = 0; i < kGameStateSize; ++i) {
