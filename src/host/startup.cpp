@@ -9,6 +9,7 @@
 #include "guest/fixes_on.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
+#include "guest/quit.h"
 #include "guest/routine_ids.h"
 #include "guest/tasks.h"
 #include "host/config.h"
@@ -50,12 +51,13 @@ bool CheckDataFolder() {
 }
 
 // After a normal end of the frame loop: the WAV header gets its final count.
+// The exit code is 1 when the run ended on a fatal data error, else 0.
 int Shutdown() {
     Wav_Finish();
     // VSN_HEAPSTAT: "heap peak %u KB of %u KB, surfaces peak %u KB, sound voices now %u KB\n" on stdout
     // with Crt_HeapPeak() / 1024, 32768, Gfx_SurfacePeak() / 1024, Mix_VoiceBytes() / 1024
     // (lands with the runtime, the device and the mixer)
-    return 0;
+    return Quit_ExitCode();
 }
 }  // namespace
 
@@ -88,7 +90,9 @@ int Host_Main(int argc, char** argv) {
     Config_LoadIni(cfg);
     Config_ReadEnv(cfg.env);
 
-    // step 4: guest memory, filled from the data image.
+    // step 4: guest memory, filled from the data image; fatal data errors
+    // are shown to the player in a message box as well.
+    Quit_SetMessageBox(MessageBox_Error);
     Guest_Init();
     Image_Load();
     Heap_SetLog(cfg.env.heaplog);
