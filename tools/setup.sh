@@ -3,9 +3,10 @@
 
 VSN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Debian packages the build, the tests and the benchmarks need.
+# Debian packages the build, the tests and the benchmarks need. The tests'
+# offscreen SDL window reaches Mesa's llvmpipe through EGL (libegl-mesa0).
 VSN_PACKAGES=(cmake make g++ pkg-config python3
-  libsdl2-dev libgl-dev libgl1-mesa-dri libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libsdl2-dev libgl-dev libgl1-mesa-dri libegl1 libegl-mesa0 libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libgtest-dev libbenchmark-dev libjpeg-dev ffmpeg lame sox)
 
 vsn_install_packages() {

@@ -18,9 +18,11 @@
 #include "guest/routines.h"
 #include "guest/runtime.h"
 // The loader is where the guest layer hands data up to the media layers: the
-// chunk handlers call the mixer, the sound banks and the image block directly.
-#include "gfx/presentation.h"
-#include "sound/loader_mixer_stubs.h"
+// chunk handlers and the fixes call the mixer, the sound banks, the image
+// block and the fog switch directly.
+#include "gfx/fog.h"
+#include "gfx/image_block.h"
+#include "sound/mixer.h"
 #include "sound/sound_banks.h"
 
 namespace {
@@ -269,7 +271,7 @@ constexpr ChunkHandler kHandlers[8] = {File_Copy,   File_Image,  File_Clut,    F
 void RunFixes(u32 file) noexcept {
     if (!FixesOn()) return;
     if (file == kFileGameOver) {
-        RoutineCall(rid::Fog_Enable, 0);
+        Fog_Enable(0);
         RoutineCall(rid::Light_SetFar, 0);
     } else if (file == kFileExtraMenu) {
         g_set_u32(0x746CE6, 0);  // Xh25_Normal's state word

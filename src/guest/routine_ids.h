@@ -363,7 +363,7 @@
 
 #define VSN_BAND_IDS(X) \
     X(DrawSync, 0x4C4000) \
-    X(Fog_Enable, 0x4C4004) \
+    X(Lights_Run, 0x4C4004) \
     X(Light_SetFar, 0x4C4008) \
     /* next free band id: 0x4C400C */
 

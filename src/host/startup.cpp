@@ -12,7 +12,15 @@
 #include "guest/quit.h"
 #include "guest/routine_ids.h"
 #include "guest/tasks.h"
+#include "gfx/device.h"
+#include "gfx/video_modes.h"
 #include "host/config.h"
+#include "host/display.h"
+#include "host/pc_input.h"
+#include "host/platform/audio.h"
+#include "host/platform/input.h"
+#include "host/platform/window.h"
+#include "sound/mixer.h"
 #include "host/platform/folders.h"
 #include "host/platform/message_box.h"
 #include "host/wav_sink.h"
@@ -50,13 +58,14 @@ bool CheckDataFolder() {
     return false;
 }
 
-// After a normal end of the frame loop: the WAV header gets its final count.
-// The exit code is 1 when the run ended on a fatal data error, else 0.
+// After a normal end of the frame loop: the WAV header gets its final count
+// and, under VSN_HEAPSTAT, the memory peaks are printed. The exit code is 1
+// when the run ended on a fatal data error, else 0.
 int Shutdown() {
     Wav_Finish();
-    // VSN_HEAPSTAT: "heap peak %u KB of %u KB, surfaces peak %u KB, sound voices now %u KB\n" on stdout
-    // with Crt_HeapPeak() / 1024, 32768, Gfx_SurfacePeak() / 1024, Mix_VoiceBytes() / 1024
-    // (lands with the runtime, the device and the mixer)
+    if (Host_Config().env.heapstat)
+        std::printf("heap peak %u KB of %u KB, surfaces peak %u KB, sound voices now %u KB\n", Crt_HeapPeak() / 1024,
+                    32768u, Gfx_SurfacePeak() / 1024, static_cast<u32>(Mix_VoiceBytes() / 1024));
     return Quit_ExitCode();
 }
 }  // namespace
@@ -97,7 +106,9 @@ int Host_Main(int argc, char** argv) {
     Image_Load();
     Heap_SetLog(cfg.env.heaplog);
 
-    // step 5: PcIn_DefaultKeys() and PcIn_DefaultPad() (lands with input)
+    // step 5: the default key bindings and pad layout.
+    PcIn_DefaultKeys();
+    PcIn_DefaultPad();
 
     // step 6: the base folder, given to the file API.
     cfg.base_folder = Folders_BaseFolder(data_arg, cfg.path, cfg.exe_folder);
@@ -125,28 +136,35 @@ int Host_Main(int argc, char** argv) {
 
     // step 13: window and OpenGL at the window scale; exit 1 when it fails.
     cfg.window_scale = cfg.env.scale_set ? cfg.env.scale : cfg.scale;
-    // step 13: Platform_Init(640, 480, cfg.window_scale, cfg.fullscreen), return 1 on failure (lands with the window)
+    const HostGfxOps* gfx_ops = Platform_Init(640, 480, cfg.window_scale, cfg.fullscreen);
+    if (!gfx_ops) return 1;
+    Platform_SetResizeHandler(Gl_Viewport);
 
     // step 14: VSN_STATS: Stats_Frame into the back end's HostStats present hook (lands with the window and frame loop)
 
-    // step 15: unless cfg.env.mute: SDL audio at 44100 Hz, Mix_SetOutput(44100, Audio_Sink), unpause (lands with the mixer)
+    // step 15: the audio device unless muted; the mixer feeds its queue.
+    Mix_SetLog(cfg.env.sndlog);
+    if (Audio_Start(cfg.env.mute)) Mix_SetOutput(44100, Audio_Sink);
 
     // step 16: the first draw-log pass.
     cfg.drawlog_first = cfg.env.drawlog_set ? cfg.env.drawlog : -1;
 
     // step 17: WAV output in place of the audio device.
     if (cfg.env.wav_set && Wav_Open(cfg.env.wav.c_str())) {
-        // step 17: Mix_SetOutput(44100, Wav_Sink) (lands with the mixer)
+        Mix_SetOutput(44100, Wav_Sink);
     }
 
-    // step 18: Gfx_Start(the HostGfxOps table of step 13, 640, 480) (lands with the device)
+    // step 18: the graphics layer on the table of step 13, with the surface log when asked for.
+    Gfx_SetSurfLog(cfg.env.surflog);
+    Gfx_Start(gfx_ops, 640, 480);
 
     // step 19: the GameState pointer word, then the start-up video state.
     g_set_u32(kGameStatePtrWord, kGameState);
     // step 19: Video_Start() (lands with the frame loop)
 
-    // step 20: Options_VideoModes("OpenGL", 1, 640x480 1280x960 1920x1440 2560x1920, cfg.window_scale - 1,
-    //          cfg.fullscreen, Display_Apply) (lands with the window)
+    // step 20: the video-mode list of the options screen.
+    static const VideoMode kModes[] = {{640, 480}, {1280, 960}, {1920, 1440}, {2560, 1920}};
+    Options_VideoModes("OpenGL", 1, kModes, 4, cfg.window_scale - 1, cfg.fullscreen, Display_Apply);
 
     // step 21: Fade_Set(1, 1, 1) (lands with fades) and Snd_ReleaseAll() (lands with the sound routines)
 

@@ -3,7 +3,7 @@
 
 #include "guest/heap.h"
 #include "guest/memory.h"
-#include "sound/loader_mixer_stubs.h"
+#include "sound/mixer.h"
 
 // Voices first, then the block that held their images.
 void Snd_FreeBank(u32 bank) noexcept {

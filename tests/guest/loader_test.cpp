@@ -19,7 +19,10 @@
 #include "guest/routines.h"
 #include "guest/runtime.h"
 #include "guest/tasks.h"
+#include "gfx/fog.h"
+#include "sound/mixer.h"
 #include "sound/sound_banks.h"
+#include "support/audio_makers.h"
 #include "support/data_files.h"
 #include "support/guest_machine.h"
 
@@ -74,6 +77,7 @@ protected:
         Quit_SetMessageBox(nullptr);
         Disc_CloseAll();
         Task_EndAll();
+        Mix_Reset();
         folder_.Use();
         g_fixes_on = 1;
     }
@@ -467,37 +471,73 @@ TEST_F(LoaderTest, UnpackChunkDecodesToItsDestination) {
     EXPECT_EQ(g_u8(0x640000 + static_cast<u32>(data.size())), 0xAB);
 }
 
+// Voice slots 1..1023 that hold a sound.
+int VoicesHeld() {
+    int n = 0;
+    for (u32 k = 1; k < kMixVoices; ++k) n += Mix_VoiceSlot(k)->allocated;
+    return n;
+}
+
 TEST_F(LoaderTest, SoundBankGoesToItsSlotAndItsWavesToTheMixer) {
-    const std::string bank = BankData({WavImage(22050, std::vector<i16>(100, 1000)), WavImage(11025, {1, 2, 3})});
+    // The last wave claims 20000 bytes of samples; only its 3 samples are in the bank.
+    std::string cut = WavImage(11025, {1, 2, 3});
+    cut.replace(40, 4, std::string("\x20\x4E\x00\x00", 4));
+    const std::string bank = BankData({WavImage(22050, std::vector<i16>(100, 1000)), cut});
     ExpectDone(Load({BankChunk(2, bank)}));
     const SoundBankSlot& slot = g_ref<SoundBankSlot>(Snd_BankSlotAddr(2));
     ASSERT_NE(slot.data, 0u);
     EXPECT_EQ(slot.waves, slot.data + 256);
     EXPECT_EQ(Read(slot.data, 256), bank.substr(0, 256));
     EXPECT_EQ(Read(slot.data + 512, static_cast<u32>(bank.size()) - 512), bank.substr(512));
+    const u32 frames[] = {100, 3}, rates[] = {22050, 11025};
     for (u32 i = 0; i < 32; ++i) {
         const BankWave& w = g_ref<BankWave>(slot.waves + 8 * i);
         EXPECT_EQ(w.offset != 0, i < 2) << i;
-        // Without the mixer no voice slot is had: the loader stores what it answers.
-        EXPECT_EQ(w.voice, i < 2 ? -1 : 0) << i;
+        if (i >= 2) {
+            EXPECT_EQ(w.voice, 0) << i;
+            continue;
+        }
+        const SoundSlot* v = Mix_VoiceSlot(static_cast<u32>(w.voice));
+        ASSERT_NE(v, nullptr) << i;
+        EXPECT_GE(w.voice, 1) << i;
+        EXPECT_TRUE(v->allocated) << i;
+        EXPECT_EQ(v->frames, frames[i]) << i;
+        EXPECT_EQ(v->rate, rates[i]) << i;
     }
-    // Loading bank 2 again frees the first copy, and the new one takes its place.
+    // Loading bank 2 again frees the first copy and its voices first.
     const GuestAddr first = slot.data;
     ExpectDone(Load({BankChunk(2, bank)}));
     EXPECT_EQ(g_ref<SoundBankSlot>(Snd_BankSlotAddr(2)).data, first);
+    EXPECT_EQ(VoicesHeld(), 2);
     EXPECT_EQ(g_ref<SoundBankSlot>(Snd_BankSlotAddr(1)).data, 0u);
+    Snd_FreeBank(2);
+    EXPECT_EQ(VoicesHeld(), 0);
+    EXPECT_EQ(g_ref<SoundBankSlot>(Snd_BankSlotAddr(2)).data, 0u);
 }
 
 TEST_F(LoaderTest, StreamChunkGoesToItsChannel) {
-    const std::string mp3(3000, '\x55');
+    const std::vector<u8> image = audio_makers::Layer1Image(40, 7);
+    const std::string mp3(image.begin(), image.end());
     ExpectDone(Load({StreamChunk(3, mp3, 1)}));
     const StreamChannel& c = g_ref<StreamChannel>(Snd_StreamChannelAddr(3));
     ASSERT_NE(c.source, 0u);
-    EXPECT_EQ(Read(c.source, 3000), mp3);
-    EXPECT_EQ(c.slot, -1);  // without the mixer no stream slot is had
+    EXPECT_EQ(Read(c.source, static_cast<u32>(mp3.size())), mp3);
+    const SoundSlot* s = Mix_StreamSlot(static_cast<u32>(c.slot));
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->allocated);
+    EXPECT_GT(s->frames, 0u);
+    EXPECT_EQ(s->loop, 1);
+    EXPECT_EQ(c.active, 0) << "the channel stays inactive until started";
+    // Loading channel 3 again frees its source and its mixer stream first.
     const GuestAddr first = c.source;
-    ExpectDone(Load({StreamChunk(3, mp3, 1)}));
-    EXPECT_EQ(g_ref<StreamChannel>(Snd_StreamChannelAddr(3)).source, first) << "the old source was freed";
+    ExpectDone(Load({StreamChunk(3, mp3, 0)}));
+    EXPECT_EQ(g_ref<StreamChannel>(Snd_StreamChannelAddr(3)).source, first);
+    int held = 0;
+    for (u32 k = 0; k < kMixStreams; ++k) held += Mix_StreamSlot(k)->allocated;
+    EXPECT_EQ(held, 1);
+    Snd_FreeStream(3);
+    EXPECT_EQ(Read(Snd_StreamChannelAddr(3), 20), std::string(20, '\0'));
+    EXPECT_FALSE(Mix_StreamSlot(static_cast<u32>(c.slot))->allocated);
 }
 
 TEST_F(LoaderTest, OnlyTheFirstPcBufferIsKept) {
@@ -526,27 +566,26 @@ TEST_F(LoaderTest, ExtraModesMenuClearsTheFightersStateWordsWithTheFixesOn) {
 }
 
 TEST_F(LoaderTest, GameOverFileSwitchesFogAndFarColourOffWithTheFixesOn) {
-    // Neither routine is written yet: each call is reported once by its id.
-    char fog[64], far[64];
-    std::snprintf(fog, sizeof fog, "handler 0x%06X", rid::Fog_Enable);
+    // The far colour's routine is not written yet: its call is reported once by its id.
+    char far[64];
     std::snprintf(far, sizeof far, "handler 0x%06X", rid::Light_SetFar);
-    g_fixes_on = 0;
-    std::string err = LoadFile(kFileGameOver, ChunkFile({CopyChunk(0x600000, "g")}));
-    ExpectDone(err);
-    EXPECT_EQ(err.find(fog), std::string::npos);
-    g_fixes_on = 1;
-    g_set_u32(0x746CE6, 0x1234);
-    err = LoadFile(376, ChunkFile({CopyChunk(0x600000, "s")}));
-    ExpectDone(err);
-    EXPECT_EQ(err.find(fog), std::string::npos) << "ST402.DAT runs no adjustment";
-    EXPECT_EQ(g_u32(0x746CE6), 0x1234u);
-    err = LoadFile(kFileGameOver, ChunkFile({CopyChunk(0x600000, "g")}));
-    ExpectDone(err);
-    if (!Routine_Find(rid::Fog_Enable)) {
-        EXPECT_NE(err.find(fog), std::string::npos) << err;
-    }
-    if (!Routine_Find(rid::Light_SetFar)) {
-        EXPECT_NE(err.find(far), std::string::npos) << err;
+    const struct {
+        u32 file;
+        int fixes;
+        bool adjusted;
+    } cases[] = {{kFileGameOver, 0, false}, {376, 1, false}, {kFileGameOver, 1, true}};
+    for (const auto& c : cases) {
+        File_Reset();
+        g_fixes_on = c.fixes;
+        g_set_u32(kFogOnWord, 1);
+        const std::string err = LoadFile(c.file, ChunkFile({CopyChunk(0x600000, "g")}));
+        ExpectDone(err);
+        EXPECT_EQ(g_u32(kFogOnWord), c.adjusted ? 0u : 1u) << c.file << " fixes " << c.fixes;
+        if (!c.adjusted) {
+            EXPECT_EQ(err.find(far), std::string::npos) << c.file;
+        } else if (!Routine_Find(rid::Light_SetFar)) {
+            EXPECT_NE(err.find(far), std::string::npos) << err;
+        }
     }
 }
 

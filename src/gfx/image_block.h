@@ -1,7 +1,6 @@
-// Frame presentation, the background plate, fog and masks.
-//
-// Only the glyph image block's entry is declared so far: the data-file loader
-// hands it the heap copy of the glyph images from a PC-buffer chunk.
+// The glyph image block: the guest heap buffer of glyph images that the
+// walker's image primitives read. The data-file loader hands it the heap copy
+// of the glyph images from a PC-buffer chunk.
 #pragma once
 #include "guest/types.h"
 

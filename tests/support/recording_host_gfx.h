@@ -1,0 +1,45 @@
+// A HostGfxOps table that records every call instead of drawing, for tests
+// of the device and the walker: what was drawn, with which state, texture
+// and vertices, in order.
+#pragma once
+#include <vector>
+
+#include "guest/types.h"
+#include "host/platform/host_gfx.h"
+
+enum class HostCall { FrameHook, Clear, Draw, Present, ReadBack, DeleteTexture };
+
+struct RecordedHostCall {
+    HostCall kind = HostCall::FrameHook;
+    // Clear: colour, depth, rgb. ReadBack: width, height, pitch. DeleteTexture: handle.
+    u32 a = 0, b = 0, c = 0;
+    // Draw: primitive type, count, copies of the vertices, state and texture
+    // (its pixels copied too: pitch x height bytes).
+    u32 type = 0;
+    u32 count = 0;
+    std::vector<TlVertex> vertices;
+    bool has_state = false;
+    HostDrawState state{};
+    bool has_texture = false;
+    HostTexture texture{};
+    std::vector<u8> pixels;
+};
+
+// While one exists, its table records into it (one at a time).
+class RecordingHostGfx {
+public:
+    RecordingHostGfx();
+    ~RecordingHostGfx();
+    RecordingHostGfx(const RecordingHostGfx&) = delete;
+    RecordingHostGfx& operator=(const RecordingHostGfx&) = delete;
+
+    const HostGfxOps* ops() const;
+    // The calls of one kind, in order.
+    std::vector<const RecordedHostCall*> Of(HostCall kind) const;
+    // The last call of a kind, or nullptr.
+    const RecordedHostCall* Last(HostCall kind) const;
+
+    std::vector<RecordedHostCall> calls;
+    // Read-back fills every delivered pixel with this value.
+    u16 read_back_pixel = 0x8000;
+};
