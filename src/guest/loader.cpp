@@ -147,6 +147,7 @@ bool g_failed = false;      // the busy request was reported and is not tried ag
 bool g_traced = false;      // a load-file trace line was printed
 u32 g_traced_file = 0;      // the file number it printed
 
+// The request record and directory entry i in guest memory.
 FileRequest& Request() noexcept { return g_ref<FileRequest>(kFileRequestAddr); }
 ChunkEntry& Entry(u32 i) noexcept { return g_ref<ChunkEntry>(kChunkDirectory + 32 * i); }
 
@@ -334,7 +335,7 @@ bool ReadRequest(i32 slot, Loaded& out) noexcept {
     } else if (const u32 page = PageBytes(rq.mode)) {
         amount = page;
         pos = u64{rq.page} * page;
-        expected = pos < size ? std::min<u64>(page, size - pos) : 0;
+        expected = pos < size && pos <= 0x7FFFFFFF ? std::min<u64>(page, size - pos) : 0;
     } else {
         Entry(0).size = size;
         amount = Occupied(size);
@@ -391,6 +392,7 @@ bool CarryOut(u32 file) noexcept {
 }
 
 // Writes a whole directory entry of a request.
+// Writes a whole directory entry of a request, its unused bytes zero.
 void PutEntry(u32 i, u32 kind, u32 size, u32 dest, u32 extent) noexcept {
     g_fill(kChunkDirectory + 32 * i, 0, 32);
     ChunkEntry& e = Entry(i);
@@ -444,10 +446,12 @@ VSN_IMAGE_TABLES(guest_loader) {
 
 }  // namespace
 
+// The request record.
 FileRequest& File_Request() noexcept { return Request(); }
 
 // ---- Requests ----
 
+// Directory file n: the directory bit joins the mode.
 u32 File_RequestLoad(u32 n) noexcept {
     if (!Claim()) return 0;
     FileRequest& rq = Request();
@@ -457,6 +461,7 @@ u32 File_RequestLoad(u32 n) noexcept {
     return 1;
 }
 
+// Raw copy of file n to a: one copy entry, then the end mark.
 u32 File_RequestRaw(u32 n, GuestAddr a) noexcept {
     if (!Claim()) return 0;
     FileRequest& rq = Request();
@@ -468,6 +473,7 @@ u32 File_RequestRaw(u32 n, GuestAddr a) noexcept {
     return 1;
 }
 
+// Page p of ITEM.DAT: the icon image and its palette.
 u32 Item_LoadIcon(u32 p) noexcept {
     if (!RequestPage(kFileItemIcons, kModeIcon, p)) return 0;
     PutEntry(0, kChunkImage, 8192, Pos(768, 192), Pos(64, 64));
@@ -476,6 +482,7 @@ u32 Item_LoadIcon(u32 p) noexcept {
     return 1;
 }
 
+// Page p of MAP.DAT: the two halves of the map picture and its palette.
 u32 Map_LoadPage(u32 p) noexcept {
     if (!RequestPage(kFileMapPages, kModeMap, p)) return 0;
     PutEntry(0, kChunkImage, 0x8000, Pos(448, 0), Pos(64, 256));
@@ -485,6 +492,7 @@ u32 Map_LoadPage(u32 p) noexcept {
     return 1;
 }
 
+// Page p of FILE.DAT: the picture and its palette.
 u32 File_LoadPicture(u32 p) noexcept {
     if (!RequestPage(kFilePictures, kModePicture, p)) return 0;
     PutEntry(0, kChunkImage, 12288, Pos(384, 256), Pos(64, 96));
@@ -493,10 +501,12 @@ u32 File_LoadPicture(u32 p) noexcept {
     return 1;
 }
 
+// The busy word.
 u32 File_IsBusy(u32) noexcept { return Request().busy; }
 
 // ---- The tick ----
 
+// Carries out a busy request once; with nothing busy, one Rand8 step.
 u32 File_Tick(u32) noexcept {
     if (Request().busy) {
         if (!g_failed) File_Process();
@@ -506,6 +516,7 @@ u32 File_Tick(u32) noexcept {
     return 0;
 }
 
+// The fixes, then the file read and walked; busy cleared only when all went well.
 u32 File_Process(u32) noexcept {
     FileRequest& rq = Request();
     const u32 file = rq.file;
@@ -521,6 +532,7 @@ u32 File_Process(u32) noexcept {
 
 // ---- Chunk handlers ----
 
+// size bytes to the destination, when it lies in committed guest memory.
 bool File_Copy(GuestAddr entry, GuestAddr data) noexcept {
     const ChunkEntry& e = g_ref<ChunkEntry>(entry);
     if (!InGuest(e.dest, e.size)) return false;
@@ -528,6 +540,7 @@ bool File_Copy(GuestAddr entry, GuestAddr data) noexcept {
     return true;
 }
 
+// Tiles into video memory, with the y = 640 relocation and its restore.
 bool File_Image(GuestAddr entry, GuestAddr data) noexcept {
     const ChunkEntry& e = g_ref<ChunkEntry>(entry);
     const u32 x = e.x(), w = e.w(), h = e.h();
@@ -558,6 +571,7 @@ bool File_Image(GuestAddr entry, GuestAddr data) noexcept {
     return true;
 }
 
+// The palette rectangle, when it lies in video memory and the data holds it.
 bool File_Clut(GuestAddr entry, GuestAddr data) noexcept {
     const ChunkEntry& e = g_ref<ChunkEntry>(entry);
     if (!InVram(e.x(), e.y(), e.w(), e.h()) || u64{e.w()} * e.h() * 2 > e.size) return false;
@@ -565,6 +579,8 @@ bool File_Clut(GuestAddr entry, GuestAddr data) noexcept {
     return true;
 }
 
+// Checks the bank number, the wave table and every wave offset, then frees
+// the old bank and loads the new one, each wave limited to the bytes after it.
 bool File_SoundBank(GuestAddr entry, GuestAddr data) noexcept {
     const ChunkEntry& e = g_ref<ChunkEntry>(entry);
     const u32 bank = e.dest;
@@ -585,6 +601,7 @@ bool File_SoundBank(GuestAddr entry, GuestAddr data) noexcept {
     return true;
 }
 
+// Frees the channel, then opens a heap copy of the MP3 image on it.
 bool File_Stream(GuestAddr entry, GuestAddr data) noexcept {
     const ChunkEntry& e = g_ref<ChunkEntry>(entry);
     const u32 channel = e.dest;
@@ -598,11 +615,13 @@ bool File_Stream(GuestAddr entry, GuestAddr data) noexcept {
     return true;
 }
 
+// LZSS into committed guest memory.
 bool File_Unpack(GuestAddr entry, GuestAddr data) noexcept {
     const ChunkEntry& e = g_ref<ChunkEntry>(entry);
     return Lzss_Decode(e.dest, data, e.size).ok;
 }
 
+// Checks the rectangle and its tiles, unpacks into the work area, writes the tiles.
 bool File_Texture(GuestAddr entry, GuestAddr data) noexcept {
     const ChunkEntry& e = g_ref<ChunkEntry>(entry);
     const u32 x = e.x(), y = e.y(), w = e.w(), h = e.h();
@@ -615,6 +634,7 @@ bool File_Texture(GuestAddr entry, GuestAddr data) noexcept {
     return true;
 }
 
+// A heap copy kept as the glyph image block; ignored once one is kept.
 bool File_PcBuffer(GuestAddr entry, GuestAddr data) noexcept {
     if (g_u32(kPcBufferWord) != 0) return true;  // the first block is kept
     const ChunkEntry& e = g_ref<ChunkEntry>(entry);
@@ -627,6 +647,7 @@ bool File_PcBuffer(GuestAddr entry, GuestAddr data) noexcept {
 
 // ---- Trace and names ----
 
+// One line per new file number seen busy.
 void File_TraceLoad(i32 frame) noexcept {
     const FileRequest& rq = Request();
     if (!rq.busy || (g_traced && g_traced_file == rq.file)) return;
@@ -637,11 +658,13 @@ void File_TraceLoad(i32 frame) noexcept {
     std::printf("frame %4d: load file %u %s\n", frame, rq.file, named ? name : "?");
 }
 
+// The built-in name table, as the data image lays it out.
 const char* File_DefaultName(u32 n) noexcept {
     if (n >= kFileCount || Names()[n].empty()) return nullptr;
     return Names()[n].c_str();
 }
 
+// Native state back to its start.
 void File_Reset() noexcept {
     g_failed = false;
     g_traced = false;

@@ -9,6 +9,7 @@
 
 namespace {
 
+// Little-endian appends and stores.
 void PutU16(std::string& s, u16 v) {
     s.push_back(static_cast<char>(v & 0xFF));
     s.push_back(static_cast<char>(v >> 8));
@@ -24,12 +25,14 @@ void SetU32(std::string& s, size_t at, u32 v) {
 
 constexpr u32 Pos(u32 x, u32 y) { return x | (y << 16); }
 
+// Zero bytes up to a multiple of unit.
 void PadTo(std::string& s, size_t unit) {
     s.resize((s.size() + unit - 1) / unit * unit, '\0');
 }
 
 }  // namespace
 
+// One chunk of each kind, its entry words laid out as the loader reads them.
 DataChunk CopyChunk(GuestAddr dest, std::string data) { return {kChunkCopy, dest, 0, std::move(data), {}}; }
 DataChunk TilesChunk(u32 x, u32 y, u32 w, u32 h, std::string tiles) {
     return {kChunkImage, Pos(x, y), Pos(w, h), std::move(tiles), {}};
@@ -47,6 +50,7 @@ DataChunk TextureChunk(u32 x, u32 y, u32 w, u32 h, std::string packed) {
 }
 DataChunk PcBufferChunk(std::string data) { return {kChunkPcBuffer, 0, 0, std::move(data), {}}; }
 
+// kind, size, destination, extent, then 16 zero bytes.
 std::string ChunkEntryBytes(u32 kind, u32 size, u32 dest, u32 extent) {
     std::string e;
     PutU32(e, kind);
@@ -57,6 +61,7 @@ std::string ChunkEntryBytes(u32 kind, u32 size, u32 dest, u32 extent) {
     return e;
 }
 
+// The directory first, then the data in the order of the entries.
 std::string ChunkFile(const std::vector<DataChunk>& chunks, bool pad_last) {
     std::string dir;
     std::string body;
@@ -129,6 +134,7 @@ std::string LzssEncode(std::string_view in) {
     return out;
 }
 
+// Two bytes a pixel, low byte first.
 std::string PixelBytes(const std::vector<u16>& pixels) {
     std::string s;
     s.reserve(pixels.size() * 2);
@@ -136,6 +142,7 @@ std::string PixelBytes(const std::vector<u16>& pixels) {
     return s;
 }
 
+// Tiles of 32 x 32 in the loader's order, zero outside the image.
 std::string TileImage(u32 w, u32 h, const std::vector<u16>& pixels) {
     std::string s;
     for (u32 r = 0; r < h; r += 32) {
@@ -151,6 +158,7 @@ std::string TileImage(u32 w, u32 h, const std::vector<u16>& pixels) {
     return s;
 }
 
+// Entries, wave table, waves.
 std::string BankData(const std::vector<std::string>& waves, const std::string& entries) {
     std::string s = entries;
     s.resize(256, '\0');
@@ -163,6 +171,7 @@ std::string BankData(const std::vector<std::string>& waves, const std::string& e
     return s;
 }
 
+// The canonical 44-byte header, then the samples.
 std::string WavImage(u32 rate, const std::vector<i16>& samples) {
     const u32 data_bytes = static_cast<u32>(samples.size() * 2);
     std::string s = "RIFF";
@@ -181,21 +190,25 @@ std::string WavImage(u32 rate, const std::vector<i16>& samples) {
     return s;
 }
 
+// The base folder and its empty data/ folder.
 DataFolder::DataFolder() {
     std::error_code ec;
     std::filesystem::create_directories(tmp_ / "data", ec);
 }
 
+// data/<name> under the base folder.
 std::string DataFolder::Add(const std::string& name, const std::string& bytes) const {
     const std::string path = tmp_ / ("data/" + name);
     return WriteFile(path, bytes) ? path : std::string();
 }
 
+// The FileTable's name of n; nothing for a number without one.
 std::string DataFolder::Add(u32 n, const std::string& bytes) const {
     const char* name = File_DefaultName(n);
     return name ? Add(name, bytes) : std::string();
 }
 
+// Base folder for the file API; no save folder.
 void DataFolder::Use() const {
     FileApi_SetBaseFolder(tmp_.path());
     FileApi_SetSaveFolder("");
