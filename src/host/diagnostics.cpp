@@ -45,7 +45,7 @@ struct Trace {
 };
 
 struct DiagState {
-    Trace file, root, title, fade, game_mode, tasks;
+    Trace root, title, fade, game_mode, tasks;
     Trace masks{true, 0};  // starts from 0: a first 0 is not printed
     Trace aot{true, 0};
     u32 stuck_hash = 0;
@@ -64,15 +64,6 @@ int Signed8(GuestAddr a) noexcept { return g_i8(a); }
 
 // The first u32 word of flag group g.
 u32 FlagWord(u32 g) noexcept { return g_u32(g_u32(kFlagGroupTable + 8 * g)); }
-
-// A guest string for a trace, at most n characters.
-void PrintGuestString(GuestAddr a, u32 n) noexcept {
-    for (u32 i = 0; i < n; ++i) {
-        const u8 c = g_u8(a + i);
-        if (c == 0) break;
-        std::fputc(c, stdout);
-    }
-}
 
 // The player line: "frame %4d: player ..." in the status lines, "  player ..." in the dump.
 void PrintPlayer(const char* lead) noexcept {
@@ -144,20 +135,6 @@ void StatusLines(u32 frame) noexcept {
 }  // namespace
 
 void Diag_Reset() noexcept { g_diag = DiagState{}; }
-
-// The file number of a busy request, with its name from the FileTable.
-void Diag_LoadFileTrace(u32 frame) noexcept {
-    if (g_u16(kFileRequest + 0xA) == 0) return;
-    const u32 file = g_u16(kFileRequest + 0x8);
-    if (!g_diag.file.Changed(file)) return;
-    const GuestAddr name = file < kFileTableEntries ? g_u32(kFileTable + 4 * file) : 0;
-    std::printf("frame %4d: load file %u ", static_cast<int>(frame), file);
-    if (name != 0)
-        PrintGuestString(name, 64);
-    else
-        std::fputc('?', stdout);
-    std::fputc('\n', stdout);
-}
 
 // The change traces in their order, then the status lines.
 void Diag_PassTraces(u32 frame) noexcept {

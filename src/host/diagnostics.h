@@ -10,9 +10,6 @@
 
 inline constexpr GuestAddr kRootModeByte = 0x74D608;   // the root task's mode
 inline constexpr GuestAddr kRootStepByte = 0x74D60A;   // and its step
-inline constexpr GuestAddr kFileRequest = 0x87FFE0;    // the loader's request: +8 u16 file, +0xA u16 busy
-inline constexpr GuestAddr kFileTable = 0x71B230;      // u32 name address per file number
-inline constexpr u32 kFileTableEntries = 565;
 inline constexpr GuestAddr kObjectCountWord = 0x87F940;
 inline constexpr GuestAddr kScriptThreadsWord = 0x87FC20;  // GuestAddr of the 10 ScriptThreads
 inline constexpr u32 kScriptThreads = 10;
@@ -25,8 +22,6 @@ inline constexpr u32 kStuckPadPasses = 30;             // of which the pad was p
 // All traces and the stuck detector back to their starting values.
 void Diag_Reset() noexcept;
 
-// "frame %4d: load file %u %s": the loader's file number while a request is busy.
-void Diag_LoadFileTrace(u32 frame) noexcept;
 // The change traces of the end of a pass (root mode, title screen, fade,
 // masks, game mode, trigger areas), then the status lines every 50th pass.
 void Diag_PassTraces(u32 frame) noexcept;

@@ -9,7 +9,9 @@
 #include "gfx/ordering_table.h"
 #include "gfx/ot_walker.h"
 #include "guest/flags.h"
+#include "guest/loader.h"
 #include "guest/memory.h"
+#include "guest/quit.h"
 #include "guest/routines.h"
 #include "guest/tasks.h"
 #include "host/config.h"
@@ -57,8 +59,8 @@ i64 AudioQueued() noexcept {
     return Clock_AudioQueuedBytes(Audio_Device());
 }
 
-void FileTick() noexcept { RoutineCall(rid::File_Tick, 0); }
-void InputFrame() noexcept { RoutineCall(rid::Input_Frame, 0); }
+void FileTick() noexcept { File_Tick(); }
+void InputFrame() noexcept { Input_Frame(0); }
 
 const FrameCalls kRealCalls = {
     .clock_now = Clock_Now,
@@ -87,7 +89,6 @@ struct LoopState {
     u32 frame = 0;              // the pass number
     FramePacer pacer;
     bool reset_pending = false;  // flag (2,5) seen in this pass
-    int end_code = -1;           // >= 0: Frame_RequestEnd asked the loop to end
     bool droptex_read = false;   // VSN_DROPTEX is read at the first frame end
     bool droptex = false;
     bool room_seen = false;
@@ -154,8 +155,6 @@ u32 Frame_Number() noexcept { return g_loop.frame; }
 
 const u32* Frame_NumberSource() noexcept { return &g_loop.frame; }
 
-void Frame_RequestEnd(int exit_code) noexcept { g_loop.end_code = exit_code < 0 ? 0 : exit_code; }
-
 void Frame_LoopRestart() noexcept {
     g_loop = LoopState{};
     Diag_Reset();
@@ -177,7 +176,7 @@ void Frame_Update() noexcept {
 
     c.snd_tick();
     if (!Flag_Check(2, 23)) c.file_tick();
-    if (g_loop.end_code >= 0) return;  // a data file could not be read
+    if (Quit_Requested()) return;  // a data file could not be read: the run ends in this pass
 
     if (!Flag_Check(2, 34)) {
         const u64 step = std::max<u32>(g_u32(kFrameDividerWord), 1);
@@ -238,7 +237,7 @@ bool Frame_Pass() noexcept {
     const u32 p = g_loop.frame;
 
     if (cfg.frame_limit > 0 && p >= static_cast<u32>(cfg.frame_limit)) return false;
-    Diag_LoadFileTrace(p);
+    File_TraceLoad(static_cast<i32>(p));
     const u32 scripted = ScriptedBits(cfg.pad, p);
 
     if (!cfg.env.fast && !g_loop.pacer.started) Pacer_StartPass(g_loop.pacer, c.clock_now());
@@ -250,7 +249,7 @@ bool Frame_Pass() noexcept {
     pads.pad1 = static_cast<u16>(pads.pad1 | scripted);
     c.set_host_pads(pads);
     Frame_Update();
-    if (g_loop.end_code >= 0) return false;
+    if (Quit_Requested()) return false;
     Stuck_Check(p, pads.pad1);
 
     if (cfg.env.dump_set && static_cast<i64>(cfg.env.dump) == static_cast<i64>(p)) {
@@ -282,12 +281,13 @@ bool Frame_Pass() noexcept {
 int Frame_Loop(void*) noexcept {
     while (Frame_Pass()) {
     }
-    return g_loop.end_code > 0 ? g_loop.end_code : 0;
+    return 0;
 }
 
 // Everything the game holds goes; start-up then builds the game again.
 void Frame_ResetMachine() noexcept {
     Task_EndAll();
+    File_Reset();
     Movie_Close();
     for (u32 i = 0; i < kMixVoices; ++i) Mix_Free(static_cast<i32>(i));
     for (u32 i = 0; i < kMixStreams; ++i) Mix_StrmFree(static_cast<i32>(i));

@@ -68,14 +68,15 @@ const FrameCalls& Frame_RealCalls() noexcept;
 // Installs a table (nullptr: the real one again). The table must outlive its use.
 void Frame_SetCalls(const FrameCalls* calls) noexcept;
 
-// One pass of the loop; false when the loop ends (frame limit, quit request,
-// no task left, or an end requested through Frame_RequestEnd).
+// One pass of the loop; false when the loop ends (frame limit, the
+// platform's quit request, no task left, or the run's quit request of a
+// fatal data error, guest/quit.h, seen after the file tick).
 bool Frame_Pass() noexcept;
-// Passes until the loop ends; returns the exit code (0, or the one given to
-// Frame_RequestEnd). The form CrashGuard_Run takes.
+// Passes until the loop ends; returns 0 (the shutdown gives the run's exit
+// code). The form CrashGuard_Run takes.
 int Frame_Loop(void* unused) noexcept;
 // The loop back at its start: pass 0, a fresh pacing schedule, no pending
-// reset or end, the traces and the stuck detector afresh.
+// reset, the traces and the stuck detector afresh.
 void Frame_LoopRestart() noexcept;
 
 // The frame update of one pass.
@@ -88,13 +89,8 @@ u32 Frame_Number() noexcept;
 // Where the crash guard reads it.
 const u32* Frame_NumberSource() noexcept;
 
-// Ends the loop in the pass it is called in: the rest of the frame update is
-// skipped and the loop returns `exit_code` after the normal shutdown (for a
-// data file that cannot be read).
-void Frame_RequestEnd(int exit_code) noexcept;
-
-// The machine part of a reset: every task ended, every mixer voice and stream
-// freed with the capture hook, an open movie closed, every device handle
+// The machine part of a reset: every task ended, the loader's native state
+// forgotten, every mixer voice and stream freed with the capture hook, an open movie closed, every device handle
 // released, then start-up's guest memory, graphics layer and game state again
 // with task 0 at the root task.
 void Frame_ResetMachine() noexcept;

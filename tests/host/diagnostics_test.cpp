@@ -8,6 +8,7 @@
 
 #include "frame_fixture.h"
 #include "guest/flags.h"
+#include "guest/loader.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "guest/tasks.h"
@@ -98,11 +99,11 @@ TEST_F(FrameLoopTest, ChangeTracesPrintEachChangeOnceAndNothingElse) {
     const Step steps[] = {
         {1, [] { g_set_u8(kRootModeByte, 1); }},
         {2, [] { g_set_u8(kRootStepByte, 3); }},
-        {3, [] { g_set_u16(kFileRequest + 8, 7); g_set_u16(kFileRequest + 0xA, 1); }},
-        {4, [] { g_set_u16(kFileRequest + 0xA, 0); }},
-        {5, [] { g_set_u16(kFileRequest + 8, 600); g_set_u16(kFileRequest + 0xA, 1); }},  // beyond the table
-        {6, [] { g_set_u16(kFileRequest + 8, 9); }},  // an entry of 0
-        {7, [] { g_set_u16(kFileRequest + 0xA, 0); g_set_u16(kGs + 0x76C, 1); g_set_u16(kGs + 0x76E, 2);
+        {3, [] { g_set_u16(kFileRequestAddr + 8, 7); g_set_u16(kFileRequestAddr + 0xA, 1); }},
+        {4, [] { g_set_u16(kFileRequestAddr + 0xA, 0); }},
+        {5, [] { g_set_u16(kFileRequestAddr + 8, 600); g_set_u16(kFileRequestAddr + 0xA, 1); }},  // beyond the table
+        {6, [] { g_set_u16(kFileRequestAddr + 8, 9); }},  // an entry of 0
+        {7, [] { g_set_u16(kFileRequestAddr + 0xA, 0); g_set_u16(kGs + 0x76C, 1); g_set_u16(kGs + 0x76E, 2);
                  g_set_u16(kGs + 0x770, 1); g_set_u16(kGs + 0x772, 3); g_set_u8(0x759EF2, 0xFF); }},
         {8, [] { g_set_u16(kGs + 0x76C, 0); g_set_u16(kGs + 0x770, 4); }},  // title words off: not followed
         {9, [] { g_set_u32(kGs + 0x810, 0x00200000); }},  // level while the kind is 0xFF: quiet

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "guest/loader.h"
+#include "guest/quit.h"
 #include "guest/tasks.h"
 #include "host/config.h"
 #include "host/frame_loop.h"
@@ -118,6 +120,8 @@ protected:
         Gl_Stats()->draw_log = 0;
         FreshGuest();
         Task_EndAll();
+        File_Reset();
+        Quit_Reset();
         g_set_u32(0x87DDF8, 0x87DE20);
         g_set_u32(kFrameDividerWord, 2);
         g_rec = FrameRecord{};
@@ -126,6 +130,7 @@ protected:
     }
     void TearDown() override {
         Task_EndAll();
+        Quit_Reset();
         Frame_SetCalls(nullptr);
         Frame_LoopRestart();
         Host_ConfigForStartup() = saved_;

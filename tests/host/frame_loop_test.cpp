@@ -270,20 +270,21 @@ TEST_F(FrameLoopTest, TheLoopEndsAtTheFrameLimitTheQuitRequestOrWithoutTasks) {
         << out;
 }
 
-// A file that cannot be read: the loader asks the loop to end; the
-// scheduler is skipped and the loop returns the exit code in that pass.
+// A file that cannot be read: the loader requests the end of the run; the
+// rest of the frame update is skipped and the loop ends in that pass.
 void EndingFileTick() noexcept {
     g_rec.log.push_back("file_tick");
-    if (Frame_Number() == 2) Frame_RequestEnd(1);
+    if (Frame_Number() == 2) Quit_Request(1);
 }
 
-TEST_F(FrameLoopTest, AnEndRequestFromTheFileTickEndsThePassAndGivesItsCode) {
+TEST_F(FrameLoopTest, AQuitRequestFromTheFileTickEndsThePass) {
     FrameCalls calls = kRecordingCalls;
     calls.file_tick = EndingFileTick;
     Frame_SetCalls(&calls);
     Cfg().env.fast = true;
     Task_Start(0, kSleeper);
-    EXPECT_EQ(Frame_Loop(nullptr), 1);
+    EXPECT_EQ(Frame_Loop(nullptr), 0);
+    EXPECT_EQ(Quit_ExitCode(), 1) << "the shutdown returns it";
     EXPECT_EQ(Frame_Number(), 2u);
     const std::vector<std::string> last(g_rec.log.end() - 4, g_rec.log.end());
     EXPECT_EQ(last, (std::vector<std::string>{"poll", "pads 0", "snd_tick", "file_tick"}));
