@@ -57,6 +57,8 @@ struct DiagState {
 DiagState g_diag;
 const HostGfxOps* g_stats_gfx = nullptr;
 
+// A GameState field's address, the game mode, the object count's low byte
+// and a signed byte as printf takes it.
 GuestAddr Gs(u32 offset) noexcept { return kGameState + offset; }
 u32 GameMode() noexcept { return g_u16(Gs(kGsGameMode)); }
 u32 ObjectCountByte() noexcept { return g_u8(kObjectCountWord); }
@@ -134,6 +136,7 @@ void StatusLines(u32 frame) noexcept {
 
 }  // namespace
 
+// Every trace and the stuck detector back to their starting values.
 void Diag_Reset() noexcept { g_diag = DiagState{}; }
 
 // The change traces in their order, then the status lines.
@@ -171,6 +174,7 @@ void Diag_PassTraces(u32 frame) noexcept {
     StatusLines(frame);
 }
 
+// Bit n for every task that is not free; a line when the mask changed.
 u32 Diag_TaskMask(u32 frame) noexcept {
     u32 mask = 0;
     for (int n = 0; n < kTaskCount; ++n)
@@ -218,6 +222,7 @@ u32 Stuck_Hash() noexcept {
     return h;
 }
 
+// Counts equal passes (and those with the pad pressed) in play; reports once.
 void Stuck_Check(u32 frame, u32 pad) noexcept {
     const u32 h = Stuck_Hash();
     DiagState& d = g_diag;
@@ -238,6 +243,7 @@ void Stuck_Check(u32 frame, u32 pad) noexcept {
     }
 }
 
+// The host table the statistics line reads the picture back through.
 void Stats_SetGfx(const HostGfxOps* ops) noexcept { g_stats_gfx = ops; }
 
 // The picture read back as 15-bit pixels; the mean of each component and the

@@ -17,6 +17,6 @@ u32 Display_Apply() noexcept {
     return 0;
 }
 
+// The window's mode as start-up opened it, and as it is now.
 void Display_SetCurrent(const DisplayMode& mode) noexcept { g_current = mode; }
-
 DisplayMode Display_Current() noexcept { return g_current; }

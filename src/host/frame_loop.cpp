@@ -45,8 +45,10 @@ FramePads PollDevices(bool& quit) noexcept {
     return {w.pad[0], w.pad[1]};
 }
 
+// The host pad words for the input layer's Input_Frame.
 void SetHostPads(FramePads pads) noexcept { Pad_SetHostWords(pads.pad1, pads.pad2); }
 
+// The pass's sound: divider / 60 s of it into the sink.
 void MixFrame(u32 divider) noexcept { Mix_Frame(divider); }
 
 // ---- Integration point of the texture cache: Gfx_ReleaseTextures() ----
@@ -59,6 +61,7 @@ i64 AudioQueued() noexcept {
     return Clock_AudioQueuedBytes(Audio_Device());
 }
 
+// The loader's per-pass step and the guest input words, in the table's form.
 void FileTick() noexcept { File_Tick(); }
 void InputFrame() noexcept { Input_Frame(0); }
 
@@ -98,6 +101,7 @@ struct LoopState {
 const FrameCalls* g_calls = &kRealCalls;
 LoopState g_loop;
 
+// A GameState field's guest address.
 GuestAddr Gs(u32 offset) noexcept { return kGameState + offset; }
 
 // The scripted pad bits of pass p, with a line for each press of p and each
@@ -147,6 +151,7 @@ void FrameEndRestart() noexcept {
 
 }  // namespace
 
+// The table, the pass number and the loop's state.
 const FrameCalls& Frame_RealCalls() noexcept { return kRealCalls; }
 
 void Frame_SetCalls(const FrameCalls* calls) noexcept { g_calls = calls ? calls : &kRealCalls; }
@@ -278,6 +283,7 @@ bool Frame_Pass() noexcept {
     return true;
 }
 
+// Passes until one ends the loop.
 int Frame_Loop(void*) noexcept {
     while (Frame_Pass()) {
     }
@@ -302,6 +308,7 @@ void Frame_ResetMachine() noexcept {
 
 // ---- pacing ----
 
+// The first pass sets the origin every deadline counts from.
 void Pacer_StartPass(FramePacer& pacer, u64 now) noexcept {
     if (pacer.started) return;
     pacer.started = true;
@@ -309,6 +316,7 @@ void Pacer_StartPass(FramePacer& pacer, u64 now) noexcept {
     pacer.deadline60 = 0;
 }
 
+// A hundredth of the queue's error, within a quarter millisecond.
 i64 Pacer_Nudge(i64 queued, u64 frequency) noexcept {
     if (queued < 0) return 0;
     // (queued - target) bytes are (queued - target) / 176.4 ms of sound; a
@@ -321,6 +329,7 @@ i64 Pacer_Nudge(i64 queued, u64 frequency) noexcept {
     return std::clamp<i64>(nudge, -limit, limit);
 }
 
+// The last deadline plus a slot and the nudge, or now after falling behind.
 u64 Pacer_NextDeadline(FramePacer& pacer, u64 now, u32 divider, i64 queued, u64 frequency) noexcept {
     const i64 slot = static_cast<i64>(std::max<u32>(divider, 1)) * static_cast<i64>(frequency);
     const i64 now60 = static_cast<i64>(now - pacer.origin) * 60;

@@ -224,10 +224,8 @@ int Host_Main(int argc, char** argv) {
 
     // step 24: the frame loop under the guard until quit, the frame limit or
     // no task left; a fault ends the run at once with 2.
-    const int code = CrashGuard_Run(Frame_Loop, nullptr);
-    if (code == 2) return 2;
-    const int end = Shutdown();
-    return code != 0 ? code : end;
+    if (CrashGuard_Run(Frame_Loop, nullptr) == 2) return 2;
+    return Shutdown();
 }
 
 void Startup_SetHostGfx(const HostGfxOps* ops) noexcept { g_gfx_ops = ops; }

@@ -5,8 +5,8 @@
 
 #include <thread>
 
+// SDL's performance counter and its rate.
 u64 Clock_Now() noexcept { return SDL_GetPerformanceCounter(); }
-
 u64 Clock_Frequency() noexcept { return SDL_GetPerformanceFrequency(); }
 
 // Whole milliseconds with SDL_Delay while more than two are left, then short
@@ -24,6 +24,7 @@ void Clock_WaitUntil(u64 deadline) noexcept {
     }
 }
 
+// SDL's queue size of an open device.
 i64 Clock_AudioQueuedBytes(u32 device) noexcept {
     if (device == 0) return -1;
     return static_cast<i64>(SDL_GetQueuedAudioSize(static_cast<SDL_AudioDeviceID>(device)));
