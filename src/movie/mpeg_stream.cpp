@@ -183,17 +183,16 @@ struct MpegStream::Impl {
     }
 
     // The time of the picture in frame: its presentation time stamp (the
-    // decoder's best guess), or one frame period after the previous picture.
+    // decoder's best guess). Pictures come in display order, so a picture
+    // without a time stamp, or with one that does not come after the previous
+    // picture's (the last pictures of a stream often repeat one), is taken to
+    // be one frame period after the previous picture.
     f64 FrameTime() noexcept {
-        f64 t;
-        if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
-            t = static_cast<f64>(frame->best_effort_timestamp) * av_q2d(time_base);
-        } else if (have_time) {
-            const AVRational fr = video->framerate;
-            t = last_time + (fr.num > 0 && fr.den > 0 ? av_q2d(av_inv_q(fr)) : 1.0 / 30.0);
-        } else {
-            t = 0.0;
-        }
+        const AVRational fr = video->framerate;
+        const f64 period = fr.num > 0 && fr.den > 0 ? av_q2d(av_inv_q(fr)) : 1.0 / 30.0;
+        const bool stamped = frame->best_effort_timestamp != AV_NOPTS_VALUE;
+        f64 t = stamped ? static_cast<f64>(frame->best_effort_timestamp) * av_q2d(time_base) : 0.0;
+        if (have_time && (!stamped || t <= last_time)) t = last_time + period;
         have_time = true;
         last_time = t;
         return t;

@@ -43,7 +43,8 @@ inline const char* const kNames[kMovieCount] = {"TITLE15",  "DIGEST30", "E3_15",
 struct TestMovie {
     std::string bytes;
     u32 width = 0, height = 0;
-    std::vector<std::string> pictures;  // B, G, R, A per picture
+    std::vector<std::string> pictures;  // B, G, R, A per picture (not kept for the big movies)
+    size_t picture_count = 0;
     std::vector<i16> sound;             // interleaved in its own channel count
     u32 channels = 0;
 };
@@ -55,7 +56,7 @@ inline const std::string& MakeFolder() {
 }
 
 // Makes a movie once per run (by name) and decodes it with the ffmpeg command.
-inline const TestMovie& Movie(const std::string& name, const mm::MovieSpec& spec) {
+inline const TestMovie& Movie(const std::string& name, const mm::MovieSpec& spec, bool keep_pictures = true) {
     static std::map<std::string, TestMovie> made;
     auto it = made.find(name);
     if (it != made.end()) return it->second;
@@ -66,6 +67,8 @@ inline const TestMovie& Movie(const std::string& name, const mm::MovieSpec& spec
         m.width = spec.width;
         m.height = spec.height;
         if (spec.video) m.pictures = mm::DecodePictures(path, spec.width, spec.height);
+        m.picture_count = m.pictures.size();
+        if (!keep_pictures) m.pictures = {};
         if (spec.audio_rate) m.sound = mm::DecodeSound(path);
         m.channels = spec.audio_channels;
     }
@@ -92,7 +95,7 @@ inline const TestMovie& MovieBig(bool short_sound) {
     s.noise = true;
     if (short_sound) s.audio_seconds = 1.0;
     else s.audio_rate = 0;
-    return Movie(short_sound ? "big_short_sound" : "big_silent", s);
+    return Movie(short_sound ? "big_short_sound" : "big_silent", s, false);
 }
 // A stream of sound only.
 inline const TestMovie& SoundOnly() {
@@ -129,7 +132,8 @@ inline PictureDiff Diff(const u8* a, const std::string& b) {
 class MovieTest : public GuestTest {
 protected:
     void SetUp() override {
-        if (!mm::HaveFfmpeg()) GTEST_SKIP() << "the ffmpeg command is needed to make test movies";
+        static const bool have_ffmpeg = mm::HaveFfmpeg();
+        if (!have_ffmpeg) GTEST_SKIP() << "the ffmpeg command is needed to make test movies";
         GuestTest::SetUp();
         Mix_Reset();
         Movie_Close();
