@@ -17,7 +17,8 @@
 #include "guest/routines.h"
 #include "guest/runtime.h"
 #include "host/config.h"
-#include "movie/movie_gfx_stubs.h"
+#include "gfx/clear_screen.h"
+#include "gfx/device.h"
 #include "movie/mpeg_stream.h"
 #include "sound/mixer.h"
 #include "sound/mp3_decode.h"
@@ -28,8 +29,6 @@ namespace {
 constexpr GuestAddr kFrameDivider = 0x87DE00;  // u32
 constexpr GuestAddr kLoadCounter = 0x87DC9C;   // u32, counts loads
 constexpr GuestAddr kPad1Pressed = 0x87DC00;   // u16, pad 1's newly pressed buttons
-constexpr GuestAddr kScaleY = 0x8644B8;        // f32, output height / 240
-constexpr GuestAddr kScaleX = 0x8644BC;        // f32, output width / 320
 
 // The full-screen fade record in GameState (its fields at their offsets).
 constexpr GuestAddr kFade = kGameState + 0x804;
@@ -117,7 +116,8 @@ i32 Corner(f32 v) noexcept {
     return static_cast<i32>(v);
 }
 
-// Draws the frame buffer over the picture's rectangle of the window.
+// Draws the frame buffer over the picture's rectangle of the window, the
+// 320 x 240 screen scaled by the renderer's factors (kScaleX, kScaleY).
 void DrawFrame() noexcept {
     MovieState& m = g_movie;
     const f32 sx = g_f32(kScaleX), sy = g_f32(kScaleY);
