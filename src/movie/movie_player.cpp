@@ -65,8 +65,6 @@ struct MovieState {
     bool pending = false;                // a decoded frame waits for its time
     f64 pending_time = 0.0;
     u32 converted = 0;
-    u32 draws = 0;
-    u32 drawn_version = 0;
     bool ended = false;
     bool running = false;
 };
@@ -126,8 +124,6 @@ void DrawFrame() noexcept {
     const i32 x1 = Corner(static_cast<f32>(m.x + static_cast<i32>(m.width)) * sx);
     const i32 y1 = Corner(static_cast<f32>(m.y + static_cast<i32>(m.height)) * sy);
     Gfx_DrawImage(kMovieImageId, m.converted, m.frame.data(), m.width, m.height, 4, x0, y0, x1, y1);
-    ++m.draws;
-    m.drawn_version = m.converted;
 }
 
 // Decodes the next audio frame from the queue into the movie's samples,
@@ -378,8 +374,6 @@ MovieView Movie_GetView() noexcept {
     v.x = m.x;
     v.y = m.y;
     v.converted = m.converted;
-    v.draws = m.draws;
-    v.drawn_version = m.drawn_version;
     v.elapsed = m.elapsed;
     v.pixels = m.frame.empty() ? nullptr : m.frame.data();
     if (m.stream) {

@@ -79,8 +79,6 @@ struct MovieView {
     u32 width, height;
     i32 x, y;
     u32 converted;      // frames converted into the frame buffer so far
-    u32 draws;          // frame-buffer draws so far
-    u32 drawn_version;  // the version of the last draw
     f64 elapsed;        // movie time of the passes so far, seconds
     const u8* pixels;   // the frame buffer, width x height x 4 (B, G, R, A)
     u64 file_bytes_read;

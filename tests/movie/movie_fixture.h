@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/device.h"
 #include "guest/file_api.h"
 #include "guest/flags.h"
 #include "guest/memory.h"
@@ -18,6 +19,7 @@
 #include "movie/mpeg_stream.h"
 #include "sound/mixer.h"
 #include "support/guest_machine.h"
+#include "support/recording_host_gfx.h"
 #include "support/movie_maker.h"
 #include "support/temp_folder.h"
 
@@ -141,8 +143,7 @@ protected:
         FileApi_SetBaseFolder(base_.path());
         Mix_SetOutput(44100, RecordSink);
         g_sink.clear();
-        g_set_f32(0x8644BC, 2.0f);  // the renderer's scale at 640 x 480
-        g_set_f32(0x8644B8, 2.0f);
+        Gfx_Start(rec_.ops(), 640, 480);  // the device on a recording host; scale 2 x 2
         g_set_u32(kFrameDivider, 2);
     }
     void TearDown() override {
@@ -156,13 +157,22 @@ protected:
         ASSERT_TRUE(WriteFile(base_ / ("movie/" + std::string(kNames[n]) + ".dat"), bytes));
     }
     // One pass of the frame loop as far as movies go: the tick in the frame
-    // update, then the pass's sound.
-    static void Pass() {
+    // update, then the pass's sound. Afterwards the recording host holds
+    // that pass's calls only.
+    void Pass() {
+        rec_.calls.clear();
         Movie_Tick();
         Mix_Frame(g_u32(kFrameDivider));
     }
+    // The movie frames the host was asked to draw in the last pass.
+    std::vector<const RecordedHostCall*> ImageDraws() const {
+        std::vector<const RecordedHostCall*> out;
+        for (const RecordedHostCall* c : rec_.Of(HostCall::Draw))
+            if (c->has_texture && c->texture.handle == kMovieImageId) out.push_back(c);
+        return out;
+    }
     // Passes until the movie flag clears (at most limit); the passes run.
-    static u32 PlayOut(u32 limit = 2000) {
+    u32 PlayOut(u32 limit = 2000) {
         u32 n = 0;
         while (Flag_Check(2, 23) && n < limit) {
             Pass();
@@ -177,6 +187,7 @@ protected:
     }
 
     TempFolder base_;
+    RecordingHostGfx rec_;
 };
 
 }  // namespace movie_test

@@ -3,6 +3,7 @@
 // start and end steps, skipping, and files cut short.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,13 @@ protected:
             if (!v.open) break;  // the end: closed
             per_pass.push_back(v.converted - before);
             before = v.converted;
-            EXPECT_EQ(v.drawn_version, v.converted);  // the last frame converted is the one shown
+            // One draw a pass, of the last frame converted.
+            const auto draws = ImageDraws();
+            EXPECT_EQ(draws.size(), 1u);
+            if (draws.size() != 1) continue;
+            EXPECT_EQ(draws[0]->texture.version, v.converted);
+            EXPECT_EQ(draws[0]->pixels.size(), size_t{4} * v.width * v.height);
+            EXPECT_EQ(std::memcmp(draws[0]->pixels.data(), v.pixels, draws[0]->pixels.size()), 0);
         }
         return per_pass;
     }
@@ -118,13 +125,18 @@ TEST_F(MoviePlay, PicturesMatchTheFfmpegDecode) {
             const MovieView v = Movie_GetView();
             if (v.converted != c.frames[next]) continue;
             SCOPED_TRACE("frame " + std::to_string(v.converted));
-            const PictureDiff same = Diff(v.pixels, m.pictures[v.converted - 1]);
+            // What the host was handed to show.
+            const auto draws = ImageDraws();
+            ASSERT_EQ(draws.size(), 1u);
+            const std::vector<u8>& shown = draws[0]->pixels;
+            ASSERT_EQ(shown.size(), m.pictures[0].size());
+            const PictureDiff same = Diff(shown.data(), m.pictures[v.converted - 1]);
             EXPECT_LE(same.max, 3u);
             EXPECT_LT(same.mean, 0.5);
             // Its neighbour differs clearly (the counter of the test picture): the frame is the right one.
             const size_t other = v.converted < m.pictures.size() ? v.converted : v.converted - 2;
-            EXPECT_GT(Diff(v.pixels, m.pictures[other]).max, 10u);
-            for (size_t i = 3; i < size_t{4} * v.width * v.height; i += 4) ASSERT_EQ(v.pixels[i], 255);
+            EXPECT_GT(Diff(shown.data(), m.pictures[other]).max, 10u);
+            for (size_t i = 3; i < shown.size(); i += 4) ASSERT_EQ(shown[i], 255);
             ++next;
         }
         EXPECT_EQ(next, c.frames.size());
@@ -138,18 +150,53 @@ TEST_F(MoviePlay, LastFrameIsShownForOnePassBeforeTheEnd) {
     StartMovie(3);
     const u32 total = static_cast<u32>(m.pictures.size());
     while (Movie_GetView().converted < total && Movie_GetView().open) Pass();
-    MovieView v = Movie_GetView();
-    ASSERT_TRUE(v.open);
-    EXPECT_EQ(v.drawn_version, total);
+    ASSERT_TRUE(Movie_GetView().open);
+    ASSERT_EQ(ImageDraws().size(), 1u);
+    EXPECT_EQ(ImageDraws()[0]->texture.version, total);  // the last frame is shown
     EXPECT_EQ(g_i32(kMovieStep), 1);
     Pass();  // the next pass finds the end
-    v = Movie_GetView();
-    EXPECT_FALSE(v.open);
+    EXPECT_FALSE(Movie_GetView().open);
+    EXPECT_TRUE(ImageDraws().empty());
     EXPECT_EQ(g_i32(kMovieStep), 2);
     EXPECT_EQ(Flag_Check(2, 23), 1u);
     EXPECT_EQ(Movie_Advance(), 1u);  // nothing open
     Pass();
     EXPECT_EQ(Flag_Check(2, 23), 0u);
+}
+
+TEST_F(MoviePlay, FramesCoverTheirPlaceScaledToTheWindow) {
+    struct Case {
+        u32 entry;
+        const TestMovie* movie;
+        u32 window_w, window_h;
+        f32 x0, y0, x1, y1;
+    };
+    const Case cases[] = {
+        {2, &Movie30(), 640, 480, 0, 0, 640, 480},     // full screen
+        {5, &Movie15(), 640, 480, 0, 80, 640, 400},    // 320 x 160 at y 40
+        {10, &Movie15(), 1280, 960, 0, 96, 1280, 736}, // at y 24, scale 4
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("movie " + std::to_string(c.entry));
+        Gfx_Start(rec_.ops(), c.window_w, c.window_h);
+        Place(c.entry, c.movie->bytes);
+        StartMovie(c.entry);
+        Pass();
+        const auto draws = ImageDraws();
+        ASSERT_EQ(draws.size(), 1u);
+        const RecordedHostCall& d = *draws[0];
+        EXPECT_EQ(d.type, kPrimTriangleStrip);
+        ASSERT_EQ(d.vertices.size(), 4u);
+        EXPECT_EQ(d.vertices[0].x, c.x0);
+        EXPECT_EQ(d.vertices[0].y, c.y0);
+        EXPECT_EQ(d.vertices[3].x, c.x1);
+        EXPECT_EQ(d.vertices[3].y, c.y1);
+        EXPECT_EQ(d.texture.width, c.movie->width);
+        EXPECT_EQ(d.texture.height, c.movie->height);
+        EXPECT_EQ(d.texture.bytes_per_pixel, 4u);
+        EXPECT_EQ(d.texture.version, 1u);
+        Movie_Close();
+    }
 }
 
 TEST_F(MoviePlay, StartStepClearsFullScreenMoviesAndLiftsAFade) {
@@ -167,6 +214,11 @@ TEST_F(MoviePlay, StartStepClearsFullScreenMoviesAndLiftsAFade) {
         Flag_Set(2, 6, 0);
         const FadeCopy before = Fade();
         StartMovie(c.entry);
+        // The picture and depth cleared once.
+        const auto clears = rec_.Of(HostCall::Clear);
+        ASSERT_EQ(clears.size(), 1u);
+        EXPECT_NE(clears[0]->a, 0u);
+        EXPECT_NE(clears[0]->b, 0u);
         EXPECT_EQ(g_u8(kClear0), c.clear_during);
         EXPECT_EQ(g_u8(kClear1), c.clear_during);
         EXPECT_TRUE(Movie_GetView().running);
@@ -200,6 +252,7 @@ TEST_F(MoviePlay, EndStepCoversTheScreenExceptAfterMovies0And10) {
         Flag_Set(2, 6, 0);
         const FadeCopy before = Fade();
         Pass();  // the end step
+        EXPECT_EQ(rec_.Of(HostCall::Clear).size(), c.entry == 0 || c.entry == 10 ? 0u : 1u);
         EXPECT_EQ(Flag_Check(2, 23), 0u);
         EXPECT_EQ(g_u32(kFrameDivider), 1u);
         EXPECT_EQ(g_u8(kClear0), c.clear_after);
@@ -235,6 +288,7 @@ TEST_F(MoviePlay, NewlyPressedButtonSkipsOnlySkippableMovies) {
         EXPECT_EQ(Flag_Check(2, 30), 1u);
         EXPECT_FALSE(Movie_GetView().running);
         Pass();  // the end step
+        EXPECT_EQ(rec_.Of(HostCall::Clear).size(), 1u);
         EXPECT_EQ(Flag_Check(2, 23), 0u);
         EXPECT_EQ(g_u32(kFrameDivider), 1u);
         EXPECT_EQ(g_u8(kClear0), 1);
@@ -244,6 +298,7 @@ TEST_F(MoviePlay, NewlyPressedButtonSkipsOnlySkippableMovies) {
         EXPECT_TRUE(v.open);
         g_sink.clear();
         for (int i = 0; i < 10; ++i) Mix_Frame(2);
+        EXPECT_TRUE(ImageDraws().empty());
         EXPECT_EQ(Movie_GetView().file_bytes_read, v.file_bytes_read);
         EXPECT_EQ(Movie_GetView().converted, v.converted);
         EXPECT_EQ(std::count(g_sink.begin(), g_sink.end(), 0), static_cast<long>(g_sink.size()));
