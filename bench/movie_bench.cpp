@@ -28,7 +28,7 @@ void BM_MovieDecodeConvert320x240(benchmark::State& state) {
         state.SkipWithError("the ffmpeg command could not make the movie");
         return;
     }
-    std::vector<u8> frame(320 * 240 * 4 + 64);
+    std::vector<u8> frame(320 * 240 * 4);
     std::unique_ptr<MpegStream> stream;
     u32 w = 0, h = 0;
     const auto reopen = [&] {

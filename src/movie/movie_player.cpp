@@ -45,7 +45,6 @@ static_assert(kClearOffset == 0x2C);
 
 constexpr u32 kAudioQueueWant = 2048;  // bytes the feed likes queued before it decodes a frame
 constexpr u32 kAudioDefaultRate = 44100;
-constexpr size_t kFramePadding = 64;   // spare bytes after the frame buffer for the converter
 
 // The native movie state; all of it is dropped by Movie_Close.
 struct MovieState {
@@ -100,8 +99,10 @@ void SetOneFrameFade(u8 kind, i32 level) noexcept {
     Flag_Set(2, 6, 1);
 }
 
-// Length of the guest string at a, or limit when it does not end before.
+// Length of the guest string at a; limit when it has no terminator within
+// limit bytes or before the end of guest memory.
 u32 GuestStrLen(GuestAddr a, u32 limit) noexcept {
+    if (a < kGuestLow || a >= kGuestEnd) return limit;
     u32 n = 0;
     while (n < limit && a + n < kGuestEnd && g_u8(a + n) != 0) ++n;
     return a + n < kGuestEnd ? n : limit;
@@ -252,9 +253,9 @@ u32 Movie_StepEnd(u32) noexcept {
 u32 Movie_Open(GuestAddr name, i32 x, i32 y) noexcept {
     Movie_Close();
     if (Host_Config().env.nomovies) return kMovieNone;
-    if (name < kGuestLow || name >= kGuestEnd) return kMovieNone;
     char guest_name[kGuestNameMax];
-    const u32 len = GuestStrLen(name, kGuestNameMax - 1);
+    const u32 len = GuestStrLen(name, kGuestNameMax);
+    if (len >= kGuestNameMax) return kMovieNone;  // no name that ends in time
     g_read(name, guest_name, len);
     guest_name[len] = 0;
     char path[kDiscPathMax];
@@ -272,8 +273,8 @@ u32 Movie_Open(GuestAddr name, i32 x, i32 y) noexcept {
     }
     m.width = w;
     m.height = h;
-    m.frame.assign(static_cast<size_t>(w) * h * 4 + kFramePadding, 0);
-    for (size_t i = 3; i < static_cast<size_t>(w) * h * 4; i += 4) m.frame[i] = 255;
+    m.frame.assign(static_cast<size_t>(w) * h * 4, 0);
+    for (size_t i = 3; i < m.frame.size(); i += 4) m.frame[i] = 255;
     m.x = x;
     m.y = y;
     m.have_first = false;
