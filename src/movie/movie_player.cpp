@@ -288,10 +288,12 @@ void Movie_Close() noexcept {
     Mix_SetCapture(nullptr);
 }
 
+// Lets the movie decode and sound, when one is open.
 void Movie_AudioOn() noexcept {
     if (g_movie.stream) g_movie.running = true;
 }
 
+// Stops the movie's decoding and sound; it stays open.
 void Movie_AudioOff() noexcept { g_movie.running = false; }
 
 // While running, converts every frame whose time has come against the passes'
@@ -364,6 +366,7 @@ void Movie_FeedAudio(f32* mix, u32 frames) noexcept {
     }
 }
 
+// A copy of the native state's figures, with the frame buffer's address.
 MovieView Movie_GetView() noexcept {
     const MovieState& m = g_movie;
     MovieView v{};

@@ -48,9 +48,11 @@ struct ByteQueue {
         write -= read;
         read = 0;
     }
+    // Bytes appended and not yet read.
     size_t Queued() const noexcept { return write - read; }
     // Takes n bytes (at most what is queued) off the front.
     void Consume(size_t n) noexcept { read += std::min(n, Queued()); }
+    // Drops everything queued.
     void Clear() noexcept { read = write = 0; }
 };
 
@@ -199,8 +201,10 @@ struct MpegStream::Impl {
     }
 };
 
+// An empty stream; Open gives it its file.
 MpegStream::MpegStream() noexcept : impl_(new Impl) {}
 
+// Releases everything and closes the file.
 MpegStream::~MpegStream() { delete impl_; }
 
 // Takes the file, opens the program-stream demultiplexer over the read
@@ -307,6 +311,8 @@ void MpegStream::ConvertFrame(u8* bgra, u32 width, u32 height) noexcept {
     sws_scale(m.sws, f->data, f->linesize, 0, f->height, dst, pitch);
 }
 
+// The audio queue's unread bytes and their count, taking bytes off its front,
+// and dropping all of it.
 const u8* MpegStream::AudioData() const noexcept { return impl_->audio.buf.data() + impl_->audio.read; }
 
 size_t MpegStream::AudioQueued() const noexcept { return impl_->audio.Queued(); }
@@ -321,6 +327,7 @@ bool MpegStream::DemuxForAudio() noexcept {
     return impl_->DemuxOne();
 }
 
+// Figures for diagnostics and tests.
 u64 MpegStream::FileBytesRead() const noexcept { return impl_->file_read; }
 
 size_t MpegStream::VideoBytesQueued() const noexcept { return impl_->video_bytes; }
