@@ -24,6 +24,7 @@
 #include "host/platform/audio.h"
 #include "host/platform/input.h"
 #include "host/platform/window.h"
+#include "movie/movie_player.h"
 #include "sound/mixer.h"
 #include "host/platform/folders.h"
 #include "host/platform/message_box.h"
@@ -204,6 +205,8 @@ int Host_Main(int argc, char** argv) {
     // step 15: the audio device unless muted; the mixer feeds its queue.
     Mix_SetLog(cfg.env.sndlog);
     if (Audio_Start(cfg.env.mute)) Mix_SetOutput(44100, Audio_Sink);
+
+    Movie_SetAllSkipped(cfg.env.nomovies);
 
     // step 16: the first draw-log pass.
     cfg.drawlog_first = cfg.env.drawlog_set ? cfg.env.drawlog : -1;
