@@ -10,7 +10,6 @@
 #include "guest/routines.h"
 #include "host/frame_loop.h"
 #include "state/screen_buffer.h"
-#include "world/screen_effects.h"
 
 // The option defaults: stereo, music and effect volume 15, the rest 0.
 VSN_IMAGE_TABLES(host_video_start) {
@@ -39,7 +38,7 @@ void Video_Start() noexcept {
     }
 
     g_set_u32(kFrameDividerWord, 2);
-    Light_SetFar(0);
+    RoutineCall(rid::Light_SetFar, 0);
     Fog_Enable(0);
     RoutineCall(rid::PcIn_FixedKeys, 0);
 }

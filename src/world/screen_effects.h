@@ -1,8 +1,6 @@
-// Lights, fades, shakes and screen effects of the game world.
+// Fades, shakes and screen effects of the game world.
 #pragma once
 #include "guest/types.h"
 
 // Advances the full-screen fade by one pass (the frame update calls it).
 void Fade_Tick() noexcept;
-// The far colour 0xBBGGRR of both screen buffers.
-void Light_SetFar(u32 colour) noexcept;
