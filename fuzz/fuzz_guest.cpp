@@ -38,7 +38,10 @@ bool g_have_snapshot = false;
 const u8* g_input = nullptr;  // the fuzzer's copy of the placed input
 GuestAddr g_input_begin = kGuestEnd;
 GuestAddr g_input_end = kGuestEnd;
-GuestAddr g_poison_begin = 0, g_poison_end = 0;
+struct Poisoned {
+    GuestAddr begin, end;
+};
+std::vector<Poisoned> g_poisoned;
 
 u8 g_zero_page[kPage];
 
@@ -60,12 +63,12 @@ void ExpectedPage(u32 page, u8* out) noexcept {
     if (lo < hi) std::memcpy(out + (lo - a), g_input + (lo - g_input_begin), hi - lo);
 }
 
-// Removes the poison below the input.
+// Removes every poisoned range.
 void Unpoison() noexcept {
 #ifdef VSN_FUZZ_POISON
-    if (g_poison_begin < g_poison_end) ASAN_UNPOISON_MEMORY_REGION(g_ptr(g_poison_begin), g_poison_end - g_poison_begin);
+    for (const Poisoned& p : g_poisoned) ASAN_UNPOISON_MEMORY_REGION(g_ptr(p.begin), p.end - p.begin);
 #endif
-    g_poison_begin = g_poison_end = 0;
+    g_poisoned.clear();
 }
 
 }  // namespace
@@ -112,22 +115,34 @@ void FuzzGuest_Snapshot() noexcept {
 GuestAddr FuzzGuest_PlaceInput(const u8* data, size_t size) noexcept {
     if (!g_have_snapshot) Fuzz_Fail("fuzz: an input was placed before the snapshot\n");
     if (size > kGuestSize - 2 * kPoisonBytes) Fuzz_Fail("fuzz: an input of %zu bytes does not fit\n", size);
-    g_input = data;
-    g_input_end = kGuestEnd;
-    g_input_begin = kGuestEnd - static_cast<u32>(size);
-    if (size) std::memcpy(g_ptr(g_input_begin), data, size);
-#ifdef VSN_FUZZ_POISON
+    const GuestAddr a = kGuestEnd - static_cast<u32>(size);
+    if (size) std::memcpy(g_ptr(a), data, size);
+    FuzzGuest_ExpectInput(a, data, size);
     // Whole 8-byte granules only: the few bytes below an unaligned start stay open.
-    g_poison_end = g_input_begin & ~7u;
-    g_poison_begin = g_poison_end - kPoisonBytes;
-    ASAN_POISON_MEMORY_REGION(g_ptr(g_poison_begin), g_poison_end - g_poison_begin);
+    FuzzGuest_Poison((a & ~7u) - kPoisonBytes, a & ~7u);
+    return a;
+}
+
+// Where the check finds the input.
+void FuzzGuest_ExpectInput(GuestAddr a, const u8* data, size_t size) noexcept {
+    if (a < kGuestLow || a > kGuestEnd || size > kGuestEnd - a) Fuzz_Fail("fuzz: input outside guest memory\n");
+    g_input = data;
+    g_input_begin = a;
+    g_input_end = a + static_cast<u32>(size);
+}
+
+// Marks a range unaddressable for AddressSanitizer; nothing without it.
+void FuzzGuest_Poison(GuestAddr begin, GuestAddr end) noexcept {
+    if (begin < kGuestLow || end > kGuestEnd || begin >= end) return;
+#ifdef VSN_FUZZ_POISON
+    ASAN_POISON_MEMORY_REGION(g_ptr(begin), end - begin);
+    g_poisoned.push_back({begin, end});
 #endif
-    return g_input_begin;
 }
 
 // Compares every touched page with its expected bytes, outside the spans the
 // reader may write.
-void FuzzGuest_Check(const char* reader, std::initializer_list<GuestSpan> may_write) noexcept {
+void FuzzGuest_Check(const char* reader, const GuestSpan* may_write, size_t count) noexcept {
     Unpoison();
     ReadResidency();
     u8 expected[kPage];
@@ -135,7 +150,7 @@ void FuzzGuest_Check(const char* reader, std::initializer_list<GuestSpan> may_wr
         if (!(g_resident[p] & 1)) continue;
         const GuestAddr a = PageAddr(p);
         bool whole = false;
-        for (const GuestSpan& s : may_write) whole |= s.begin <= a && a + kPage <= s.end;
+        for (size_t k = 0; k < count; ++k) whole |= may_write[k].begin <= a && a + kPage <= may_write[k].end;
         if (whole) continue;
         ExpectedPage(p, expected);
         const u8* actual = g_ptr(a);
@@ -143,7 +158,7 @@ void FuzzGuest_Check(const char* reader, std::initializer_list<GuestSpan> may_wr
         for (u32 i = 0; i < kPage; ++i) {
             if (actual[i] == expected[i]) continue;
             bool allowed = false;
-            for (const GuestSpan& s : may_write) allowed |= a + i >= s.begin && a + i < s.end;
+            for (size_t k = 0; k < count; ++k) allowed |= a + i >= may_write[k].begin && a + i < may_write[k].end;
             if (!allowed)
                 Fuzz_Fail("fuzz: %s wrote guest %08X outside its region (%02X, was %02X)\n", reader, a + i,
                           actual[i], expected[i]);

@@ -32,11 +32,20 @@ void FuzzGuest_Snapshot() noexcept;
 // poisons the 4 KiB below it for AddressSanitizer (reads before the input are
 // caught too). Returns the input's guest address.
 GuestAddr FuzzGuest_PlaceInput(const u8* data, size_t size) noexcept;
+// For a reader that puts the input into guest memory itself: the check
+// expects these bytes at a (data stays valid until the reset).
+void FuzzGuest_ExpectInput(GuestAddr a, const u8* data, size_t size) noexcept;
+// Poisons a guest range for AddressSanitizer until the check or the reset
+// (a start inside an 8-byte granule leaves the bytes of that granule below it open).
+void FuzzGuest_Poison(GuestAddr begin, GuestAddr end) noexcept;
 
 // After the reader: every guest byte outside `may_write` must still hold what
 // the snapshot (with the placed input over it) held. Fails the run naming the
 // reader and the first byte that changed.
-void FuzzGuest_Check(const char* reader, std::initializer_list<GuestSpan> may_write) noexcept;
+void FuzzGuest_Check(const char* reader, const GuestSpan* may_write, size_t count) noexcept;
+inline void FuzzGuest_Check(const char* reader, std::initializer_list<GuestSpan> may_write) noexcept {
+    FuzzGuest_Check(reader, may_write.begin(), may_write.size());
+}
 
 // Returns guest memory to the snapshot and removes the poison.
 void FuzzGuest_Reset() noexcept;

@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "guest/loader.h"
 #include "support/audio_makers.h"
+#include "support/data_files.h"
 #include "support/jpeg_maker.h"
+#include "support/movie_maker.h"
 
 namespace {
 
@@ -149,11 +152,73 @@ Seeds GuestPathSeeds() {
     return s;
 }
 
+// Directory files with every chunk kind, as the loader's tests make them.
+Seeds LoaderSeeds() {
+    const auto bytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    std::vector<u16> pixels(64 * 40);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<u16>(i * 37);
+    std::vector<i16> tone(100);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<i16>(i * 300 - 15000);
+    const std::string bank = BankData({WavImage(22050, tone), WavImage(11025, {1, 2, 3})});
+    const Bytes layer1 = audio_makers::Layer1Image(3, 5);
+    const std::string mp3(layer1.begin(), layer1.end());
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += "packed data packs well, ";
+    Seeds s;
+    s.push_back(bytes(ChunkFile({CopyChunk(0x600000, "core data"), TilesChunk(0, 0, 64, 32, TileImage(64, 32, pixels)),
+                                 ClutChunk(0, 500, 256, 1, PixelBytes(std::vector<u16>(256, 0x7FFF))),
+                                 BankChunk(2, bank), StreamChunk(1, mp3, 1), UnpackChunk(0x640000, LzssEncode(text)),
+                                 TextureChunk(256, 256, 64, 40, LzssEncode(TileImage(64, 40, pixels))),
+                                 PcBufferChunk(std::string(392 * 3, 'g'))})));
+    s.push_back(bytes(ChunkFile({TilesChunk(832, 640, 64, 64, TileImage(64, 64, std::vector<u16>(64 * 64, 5))),
+                                 TilesChunk(768, 0, 128, 256, std::string(2048, 'r'))},
+                                false)));
+    s.push_back(bytes(ChunkFile({CopyChunk(0x610000, "a"), {9, 0, 0, std::string(10, 'k'), 0x10000},
+                                 CopyChunk(0x620000, "tail")},
+                                false)));
+    std::vector<DataChunk> many;
+    for (u32 i = 0; i < kChunkEntries; ++i) many.push_back(CopyChunk(0x600000 + 16 * i, std::string(1, 'a' + i % 26)));
+    s.push_back(bytes(ChunkFile(many, false)));
+    s.push_back(bytes(ChunkFile({UnpackChunk(0x7F0000, std::string("\x00\x01\xF0\x01\xF0", 5))}, false)));
+    s.push_back(bytes(ChunkFile({})));
+    Bytes one = bytes(ChunkFile({CopyChunk(0x600000, "x")}, false));
+    s.push_back(one);
+    return s;
+}
+
+// Short movies from the ffmpeg command: sizes, rates, with and without
+// sound, sound alone, and one cut short.
+Seeds MovieSeeds() {
+    namespace mm = movie_maker;
+    Seeds s;
+    if (!mm::HaveFfmpeg()) {
+        std::fprintf(stderr, "fuzz_seeds: no ffmpeg command: no seeds for movie\n");
+        return s;
+    }
+    TempFolder tmp;
+    const auto make = [&](mm::MovieSpec spec) {
+        const std::string path = tmp / "m.mpg";
+        if (!mm::MakeMovie(path, spec)) return;
+        const std::string b = ReadFile(path);
+        s.push_back(Bytes(b.begin(), b.end()));
+    };
+    make({.width = 64, .height = 48, .seconds = 0.5, .audio_rate = 32000, .audio_channels = 1, .video_kbps = 200});
+    make({.width = 320, .height = 240, .seconds = 0.2, .audio_rate = 44100, .video_kbps = 300});
+    make({.width = 32, .height = 32, .fps = 15, .seconds = 0.5, .audio_rate = 0, .video_kbps = 100});
+    make({.seconds = 0.3, .audio_rate = 32000, .video = false});
+    if (!s.empty()) {
+        Bytes cut = s[0];
+        cut.resize(cut.size() / 2);
+        s.push_back(cut);
+    }
+    return s;
+}
+
 // Every target and its seeds.
 const std::vector<std::pair<const char*, std::function<Seeds()>>>& Targets() {
     static const std::vector<std::pair<const char*, std::function<Seeds()>>> t = {
         {"config", ConfigSeeds}, {"jpeg", JpegSeeds}, {"wav", WavSeeds}, {"mp3", Mp3Seeds},
-        {"guest_path", GuestPathSeeds},
+        {"guest_path", GuestPathSeeds}, {"loader", LoaderSeeds}, {"movie", MovieSeeds},
     };
     return t;
 }
