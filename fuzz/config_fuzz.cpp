@@ -4,6 +4,8 @@
 // piece is config.ini, the next four are VSN_SCALE, VSN_DUMP, VSN_DRAWLOG and
 // VSN_DRAWLOG_N (a variable missing from the input is unset), the rest are
 // the command-line arguments from argument 1 on.
+#include <unistd.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -44,13 +46,19 @@ void ReadIni(const std::string& text, HostConfig& cfg) {
     std::fclose(f);
 }
 
-// The numeric variables: each read like atoi, without overflow.
+// The numeric variables: each read like atoi, without overflow. The
+// environment is an array of our own for the read (setenv would keep every
+// value ever set).
 void ReadEnv(const std::vector<std::string>& pieces, HostConfig& cfg) {
-    for (size_t k = 0; k < kVars; ++k) {
-        if (k + 1 < pieces.size()) setenv(kNumericVars[k], pieces[k + 1].c_str(), 1);
-        else unsetenv(kNumericVars[k]);
-    }
+    std::vector<std::string> vars;
+    for (size_t k = 0; k < kVars && k + 1 < pieces.size(); ++k) vars.push_back(kNumericVars[k] + ("=" + pieces[k + 1]));
+    std::vector<char*> env;
+    for (std::string& v : vars) env.push_back(v.data());
+    env.push_back(nullptr);
+    char** const saved = environ;
+    environ = env.data();
     Config_ReadEnv(cfg.env);
+    environ = saved;
     const bool set[kVars] = {cfg.env.scale_set, cfg.env.dump_set, cfg.env.drawlog_set, cfg.env.drawlog_n_set};
     const i32 got[kVars] = {cfg.env.scale, cfg.env.dump, cfg.env.drawlog, cfg.env.drawlog_n};
     for (size_t k = 0; k < kVars; ++k) {

@@ -1,8 +1,9 @@
 // Fuzz target of the movie player: the input is a movie file, written as
 // movie\FUZZ.dat under the base folder, opened through its guest name (which
 // lies at the top of guest memory) and played for its first passes with its
-// soundtrack mixed, the frames drawn on a recording host. The player writes
-// no guest memory of its own.
+// soundtrack mixed, the frames drawn on a host that reads every pixel it is
+// handed (a frame buffer smaller than the picture it claims is caught). The
+// player writes no guest memory of its own.
 #include <string>
 
 #include "fuzz/fuzz_guest.h"
@@ -10,7 +11,7 @@
 #include "guest/file_api.h"
 #include "movie/movie_player.h"
 #include "sound/mixer.h"
-#include "support/recording_host_gfx.h"
+#include "host/platform/host_gfx.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -21,21 +22,36 @@ constexpr u32 kPasses = 12;          // the open and the first frames
 constexpr u32 kMaxPicture = 4095;    // the largest size a sequence header can give
 
 TempFolder* g_base = nullptr;
-RecordingHostGfx* g_host = nullptr;
+volatile u32 g_pixel_sum = 0;
+
+// The host's draw: reads each texture byte, rows of pitch bytes.
+void HostDraw(u32, const TlVertex*, u32, const HostDrawState*, const HostTexture* tex) {
+    if (!tex || !tex->pixels) return;
+    FUZZ_CHECK(tex->pitch >= tex->width * tex->bytes_per_pixel, "fuzz: a texture pitch of %u for width %u\n",
+               tex->pitch, tex->width);
+    const u8* p = static_cast<const u8*>(tex->pixels);
+    u32 sum = 0;
+    for (size_t i = 0, n = static_cast<size_t>(tex->pitch) * tex->height; i < n; ++i) sum += p[i];
+    g_pixel_sum = sum;
+}
+void HostNothing() {}
+void HostClear(u32, u32, u32) {}
+void HostReadBack(void*, u32, u32, u32) {}
+void HostDeleteTexture(u32) {}
+const HostGfxOps kHost = {HostNothing, HostClear, HostDraw, HostNothing, HostReadBack, HostDeleteTexture};
 
 }  // namespace
 
-// A base folder, the device on a recording host, one guest machine.
+// A base folder, the device on the reading host, one guest machine.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_base = new TempFolder();
     FUZZ_CHECK(!g_base->path().empty(), "fuzz: no temporary folder\n");
     FileApi_SetBaseFolder(g_base->path());
     FileApi_SetSaveFolder("");
-    g_host = new RecordingHostGfx();
     FuzzGuest_Start();
     Mix_Reset();
     Movie_SetAllSkipped(false);
-    Gfx_Start(g_host->ops(), 640, 480);
+    Gfx_Start(&kHost, 640, 480);
     g_set_u32(kFrameDivider, 2);
     FuzzGuest_Snapshot();
     return 0;
@@ -63,7 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     }
     Movie_Close();
     FuzzGuest_Check("the movie player", {});
-    g_host->calls.clear();
     Mix_Reset();
     FuzzGuest_Reset();
     return 0;
