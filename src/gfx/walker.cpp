@@ -438,7 +438,7 @@ void GlyphQuad(GuestAddr p, u32 code) noexcept {
         v.v = static_cast<f32>(c.v) * 2.0f / 32.0f;
     }
     PutDiffuse(4, HeadColour(q.head, code, 0));
-    if (Glyph_Bind(q.corner[1].word, q.corner[0].word) >= kGlyphRecordCount) Device_SetTexture(0, 0);
+    Glyph_Bind(q.corner[1].word, q.corner[0].word);  // unbinds the texture when it has none
     Draw2d(0, 0, kPrimTriangleStrip, 4);
 }
 
@@ -449,7 +449,7 @@ f32 Ratio(f32 a, u32 b) noexcept { return b != 0 ? a / static_cast<f32>(b) : 0.0
 // mirrored by tpage bit 10, its texels sampled at their centres.
 void ImageSprite(GuestAddr p, u32 code) noexcept {
     const ImageSpritePacket& q = g_ref<ImageSpritePacket>(p);
-    Image_Bind(q.first_tile, q.tile_count, q.clut);
+    Image_Bind(q.first_tile, q.tile_count, q.clut);  // unbinds the texture when it has none
     const ComposedImageHead& img = g_ref<ComposedImageHead>(kComposedImage);
     PutDiffuse(4, HeadColour(q.head, code, q.tpage));
     const f32 gl = img.left * q.scale_x, gr = img.right * q.scale_x;

@@ -5,9 +5,10 @@
 #include "gfx/device.h"
 #include "guest/routines.h"
 
-void Tex_Bind(u32, u32) noexcept {
+u32 Tex_Bind(u32, u32) noexcept {
     Routine_ReportMissing("Tex_Bind");
     Device_SetTexture(0, 0);
+    return 0;
 }
 
 GuestAddr Palette_Get(u32) noexcept {
@@ -21,12 +22,14 @@ void Vram_Copy(GuestAddr, i32, i32) noexcept { Routine_ReportMissing("Vram_Copy"
 
 u32 Glyph_Bind(u32, u32) noexcept {
     Routine_ReportMissing("Glyph_Bind");
+    Device_SetTexture(0, 0);
     return 256;
 }
 
-void Image_Bind(u32, u32, u32) noexcept {
+u32 Image_Bind(u32, u32, u32) noexcept {
     Routine_ReportMissing("Image_Bind");
     Device_SetTexture(0, 0);
+    return 1;
 }
 
 void Screen_Capture() noexcept { Routine_ReportMissing("Screen_Capture"); }
