@@ -1,8 +1,9 @@
-// A whole frame's end on the real OpenGL back end (offscreen, llvmpipe): the
-// display and draw descriptions, the background plate moved up by a shift,
-// two background masks in front of a fogged, semi-transparent quad, and the
-// walk of the screen list. Every region's colour is checked against values
-// computed here from the fog and blend rules.
+// Whole frames through the frame loop's end of frame on the real OpenGL back
+// end (offscreen, llvmpipe): the display and draw descriptions, the
+// background plate moved up by a shift, two background masks in front of a
+// fogged, semi-transparent quad, and the walk of the screen list. Every
+// region's colour is checked against values computed here from the fog and
+// blend rules.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,8 @@
 #include "gfx/present.h"
 #include "guest/flags.h"
 #include "guest/heap.h"
+#include "host/frame_loop.h"
+#include "host/video_start.h"
 #include "host/gl_test_util.h"
 #include "support/headless_gl.h"
 #include "walker_fixture.h"
@@ -40,14 +43,12 @@ protected:
         FreshGuest();
         Gfx_Start(gl, 640, 480);
         // The two buffers as the start-up makes them, with a dark blue clear.
-        for (u32 b = 0; b < 2; ++b) {
-            const GuestAddr sb = ScreenBuffer_Addr(b);
-            Gfx_SetRect(sb, 0, b == 0 ? 256 : 0, 320, 240);
-            Gfx_InitDrawEnv(sb + offsetof(ScreenBuffer, draw), 0, b == 0 ? 0 : 256, 320, 240);
-            DrawEnv& d = g_ref<DrawEnv>(sb + offsetof(ScreenBuffer, draw));
-            d.clear = 1;
-            d.clear_b = 0x40;
-        }
+        Video_Start();
+        for (u32 b = 0; b < 2; ++b) g_ref<DrawEnv>(ScreenBuffer_Addr(b) + offsetof(ScreenBuffer, draw)).clear_b = 0x40;
+        g_set_u32(kBufferIndexWord, 0);
+        Flag_Set(3, 0, 1);
+        g_set_u32(kGameState + 0x008, kBgPlate);
+        g_set_u8(kGameState + 0xC26, kShift);
         // The room picture: red on the left half, grey on the right.
         for (u32 y = 0; y < 240; ++y)
             for (u32 x = 0; x < 320; ++x) g_set_u16(kBgPlate + 640 * y + 2 * x, x < 160 ? kRed : kGrey);
@@ -69,10 +70,10 @@ protected:
         Fog_Enable(1);
     }
 
-    // One pass's drawing into buffer b: the scene table in screen entry 6
-    // holding the quad at slot 500 and the masks at slot 10.
-    void BuildFrame(u32 b) {
-        g_set_u32(kBufferIndexWord, b);
+    // One pass's drawing into the current buffer: the scene table in screen
+    // entry 6 holding the quad at slot 500 and the masks at slot 10.
+    void BuildFrame() {
+        const u32 b = g_u32(kBufferIndexWord);
         g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(b));
         g_set_u32(kPacketPointerWord, PacketArea_Addr(b));
         OtClear(ScreenList_Entry(b, 0), kScreenListSlots);
@@ -87,15 +88,6 @@ protected:
         OtAddList(ScreenList_Entry(b, 6), SceneOt_Addr(b) + 4 * (kSceneOtSlots - 1), SceneOt_Addr(b));
     }
 
-    // The end of a pass as the frame loop runs it.
-    void EndFrame(u32 b) {
-        const GuestAddr sb = ScreenBuffer_Addr(b);
-        Gfx_SetDisplay(sb);
-        Gfx_SetDrawEnv(sb + offsetof(ScreenBuffer, draw));
-        Bg_DrawPlate(kBgPlate, kShift);
-        OtDraw(ScreenList_Entry(b, 7));
-    }
-
     // The quad's colour over a background colour: fogged by 127/255 toward
     // the fog colour, then blended half and half (alpha 0x80).
     static u32 QuadOver(double r, double g, double b) {
@@ -108,11 +100,12 @@ protected:
 };
 
 TEST_F(WalkerGl, AFrameOfPlateMasksAndAFoggedSemiTransparentQuad) {
-    BuildFrame(0);
-    EndFrame(0);
-    g_set_u32(kBufferIndexWord, 1);
-    BuildFrame(1);
-    EndFrame(1);  // its present cleared with the colour the first pass set
+    // Two passes: the second pass's present clears with the colour the first one set.
+    for (u32 pass = 0; pass < 2; ++pass) {
+        BuildFrame();
+        Frame_End();
+    }
+    EXPECT_EQ(g_u32(kBufferIndexWord), 0u) << "each frame end flips the buffer";
 
     const double grey = Channel8(16);
     struct Region {

@@ -421,7 +421,11 @@ struct ComposedRecord {
     i16 left, right, top, bottom;
 };
 
+// Two 16x16 tiles at x offsets -16 and 0: the box (-16, 0)-(16, 16), 32 x 16
+// in a 32 x 16 texture (the record holds that box before the walk too).
 TEST_F(WalkerTest, ImageSpriteIsPlacedByItsBoxAndScale) {
+    const ImageTile tiles[2] = {{-16, 0, 0x22, 0, 0, 0}, {0, 0, 0x22, 0, 16, 0}};
+    g_write(kImageTileList + 8 * 7, tiles, sizeof tiles);
     const ComposedRecord box{32, 16, 32, 16, -16, 16, 0, 16};
     for (bool mirror : {false, true}) {
         next = kPackets;
