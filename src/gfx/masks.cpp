@@ -190,6 +190,8 @@ void Masks_BuildTexture() noexcept {
     u32 tiles = TileCount();
     if (tiles > kMaskMaxTiles) tiles = kMaskMaxTiles;
     if (tiles == 0) return;
+    ReleaseWord(kMaskTextureWords);  // a texture built before gives way to the new one
+    ReleaseWord(kMaskSurfaceWords);
     const DevSurfaceDesc sd = TextureDesc(kStagingWidth, kStagingHeight, kCapsSystemMemory);
     u32 staging = 0;
     if (Device_CreateSurface(&sd, &staging) != 0 || staging == 0) return;

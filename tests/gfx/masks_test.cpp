@@ -120,9 +120,13 @@ TEST_F(MasksTest, SortMakesRunsOfEqualDepth) {
         EXPECT_FLOAT_EQ(V(n, 0).x, 2.0f * x);
         EXPECT_FLOAT_EQ(V(n, 0).u, (18.0f * (x / 16) + 1) / 512);
     }
-    // Sorting again marks the same runs.
+    // Sorting again marks the same runs and replaces the texture.
+    u32 free_before = 0, free_after = 0;
+    for (u32 h = 1; h <= kDevHandleCount; ++h) free_before += Dev_Handle(h)->kind == kDevFree;
     Masks_Sort();
     for (u32 n = 0; n < 5; ++n) EXPECT_EQ(Spec(n, 4), want_run[n]) << n;
+    for (u32 h = 1; h <= kDevHandleCount; ++h) free_after += Dev_Handle(h)->kind == kDevFree;
+    EXPECT_EQ(free_after, free_before) << "the old texture pair was released";
 }
 
 TEST_F(MasksTest, CompareOrdersByPageThenFartherDepth) {
