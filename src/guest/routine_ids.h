@@ -363,8 +363,9 @@
 
 #define VSN_BAND_IDS(X) \
     X(DrawSync, 0x4C4000) \
-    X(Door_Dest, 0x4C4004) \
-    /* next free band id: 0x4C4008 */
+    X(Lights_Run, 0x4C4004) \
+    X(Door_Dest, 0x4C4008) \
+    /* next free band id: 0x4C400C */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -11,10 +11,13 @@
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
 #include "guest/tasks.h"
+#include "gfx/device.h"
 #include "gfx/video_modes.h"
 #include "host/config.h"
 #include "host/display.h"
+#include "host/pc_input.h"
 #include "host/platform/audio.h"
+#include "host/platform/input.h"
 #include "host/platform/window.h"
 #include "sound/mixer.h"
 #include "host/platform/folders.h"
@@ -54,12 +57,13 @@ bool CheckDataFolder() {
     return false;
 }
 
-// After a normal end of the frame loop: the WAV header gets its final count.
+// After a normal end of the frame loop: the WAV header gets its final count
+// and, under VSN_HEAPSTAT, the memory peaks are printed.
 int Shutdown() {
     Wav_Finish();
-    // VSN_HEAPSTAT: "heap peak %u KB of %u KB, surfaces peak %u KB, sound voices now %u KB\n" on stdout
-    // with Crt_HeapPeak() / 1024, 32768, Gfx_SurfacePeak() / 1024, Mix_VoiceBytes() / 1024
-    // (lands with the runtime, the device and the mixer)
+    if (Host_Config().env.heapstat)
+        std::printf("heap peak %u KB of %u KB, surfaces peak %u KB, sound voices now %u KB\n", Crt_HeapPeak() / 1024,
+                    32768u, Gfx_SurfacePeak() / 1024, static_cast<u32>(Mix_VoiceBytes() / 1024));
     return 0;
 }
 }  // namespace
@@ -98,7 +102,9 @@ int Host_Main(int argc, char** argv) {
     Image_Load();
     Heap_SetLog(cfg.env.heaplog);
 
-    // step 5: PcIn_DefaultKeys() and PcIn_DefaultPad() (lands with input)
+    // step 5: the default key bindings and pad layout.
+    PcIn_DefaultKeys();
+    PcIn_DefaultPad();
 
     // step 6: the base folder, given to the file API.
     cfg.base_folder = Folders_BaseFolder(data_arg, cfg.path, cfg.exe_folder);
@@ -128,6 +134,7 @@ int Host_Main(int argc, char** argv) {
     cfg.window_scale = cfg.env.scale_set ? cfg.env.scale : cfg.scale;
     const HostGfxOps* gfx_ops = Platform_Init(640, 480, cfg.window_scale, cfg.fullscreen);
     if (!gfx_ops) return 1;
+    Platform_SetResizeHandler(Gl_Viewport);
 
     // step 14: VSN_STATS: Stats_Frame into the back end's HostStats present hook (lands with the window and frame loop)
 
@@ -143,7 +150,9 @@ int Host_Main(int argc, char** argv) {
         Mix_SetOutput(44100, Wav_Sink);
     }
 
-    // step 18: Gfx_Start(the HostGfxOps table of step 13, 640, 480) (lands with the device)
+    // step 18: the graphics layer on the table of step 13, with the surface log when asked for.
+    Gfx_SetSurfLog(cfg.env.surflog);
+    Gfx_Start(gfx_ops, 640, 480);
 
     // step 19: the GameState pointer word, then the start-up video state.
     g_set_u32(kGameStatePtrWord, kGameState);

@@ -24,7 +24,9 @@ TEST(DataImage, ChunksLieInTheImageOrThePoolAndDoNotOverlap) {
         EXPECT_GT(c.length, 0u) << std::hex << c.addr;
         const bool in_image = c.addr >= kImageFirst && end <= u64{kImageLast} + 1;
         const bool in_pool = c.addr >= kPoolFirst && end <= kPoolEnd;
-        EXPECT_TRUE(in_image || in_pool) << "chunk at 0x" << std::hex << c.addr << " length " << c.length;
+        // The geometry registers start with their depth scale set.
+        const bool in_geometry_registers = c.addr >= 0x87B370 && end <= 0x87B710;
+        EXPECT_TRUE(in_image || in_pool || in_geometry_registers) << "chunk at 0x" << std::hex << c.addr << " length " << c.length;
         if (i + 1 < chunks.size()) {
             EXPECT_LE(end, chunks[i + 1].addr) << "chunks at 0x" << std::hex << c.addr << " and 0x" << chunks[i + 1].addr;
         }

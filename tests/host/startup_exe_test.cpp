@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -132,5 +133,19 @@ TEST(StartupExe, VsnWavGivesAFileAStandardReaderAccepts) {
     if (check.exit_code == 127) GTEST_SKIP() << "python3 is not installed";
     EXPECT_EQ(check.exit_code, 0) << check.err;
     EXPECT_EQ(check.out, "2 2 44100\n");
+}
+}  // namespace
+
+namespace {
+TEST(StartupExe, HeapStatPrintsThePeaksAtANormalEnd) {
+    TempFolder t;
+    ASSERT_TRUE(WriteFile(t / "data/CORE.DAT", "core"));
+    const ProcessResult r = RunProcess(kExe, {t / "data", "2"}, Headless({{"VSN_HEAPSTAT", "1"}}));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("(^|\n)heap peak [0-9]+ KB of 32768 KB, surfaces peak [0-9]+ KB, "
+                                                    "sound voices now 0 KB\n")))
+        << r.out;
+    const ProcessResult quiet = RunProcess(kExe, {t / "data", "2"}, Headless());
+    EXPECT_EQ(quiet.out.find("heap peak"), std::string::npos);
 }
 }  // namespace

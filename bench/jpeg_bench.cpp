@@ -1,0 +1,66 @@
+// Decoding one 320 x 240 room background: this decoder into the plate against
+// libjpeg-turbo's decode of the same file to RGB with the float IDCT and fancy
+// upsampling, its SIMD off and on, in the same run.
+//
+// libjpeg-turbo reads JSIMD_FORCENONE once per thread at the thread's first
+// call, so each libjpeg benchmark runs its loop on a fresh thread started
+// after the variable is set or cleared.
+#include <benchmark/benchmark.h>
+
+#include <thread>
+#include <vector>
+
+#include "gfx/jpeg_background.h"
+#include "guest/memory.h"
+#include "support/jpeg_maker.h"
+
+namespace {
+
+constexpr GuestAddr kSource = 0x1000000;
+
+// The picture every benchmark decodes: a busy test picture at quality 85.
+const std::vector<uint8_t>& Picture() {
+    static const std::vector<uint8_t> jpeg = JpegEncode(MakeTestPicture(320, 240, 11), {.quality = 85});
+    return jpeg;
+}
+
+void BM_Ours(benchmark::State& state) {
+    Guest_Init();
+    const std::vector<uint8_t>& jpeg = Picture();
+    const u32 size = static_cast<u32>(jpeg.size());
+    g_write(kSource, jpeg.data(), size);
+    for (auto _ : state) {
+        Bg_DecodeJpeg(kBgPlate, kSource, size, kBgModePixels15);
+        benchmark::ClobberMemory();
+    }
+    state.counters["bytes"] = size;
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Runs the decode loop on a new thread whose first libjpeg call sees the choice.
+void RunLibjpeg(benchmark::State& state, bool simd) {
+    const std::vector<uint8_t>& jpeg = Picture();
+    JpegSetSimd(simd);
+    std::thread worker([&] {
+        RgbPicture out;
+        JpegReferenceDecodeInto(jpeg, out);  // the thread's first call settles SIMD
+        for (auto _ : state) {
+            JpegReferenceDecodeInto(jpeg, out);
+            benchmark::DoNotOptimize(out.rgb.data());
+        }
+    });
+    worker.join();
+    JpegSetSimd(false);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_LibjpegFloatNoSimd(benchmark::State& state) { RunLibjpeg(state, false); }
+void BM_LibjpegFloatSimd(benchmark::State& state) { RunLibjpeg(state, true); }
+
+BENCHMARK(BM_Ours)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibjpegFloatNoSimd)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibjpegFloatSimd)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

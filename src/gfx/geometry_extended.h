@@ -1,0 +1,325 @@
+// Extended-precision arithmetic of the geometry library.
+//
+// The projection and depth steps keep their intermediate values with a 64-bit
+// significand (the 80-bit extended format) and round to a 32-bit float only
+// where a value is stored. Two interchangeable number types do that:
+//
+//   HardExt  the compiler's long double, where it is the 80-bit format
+//            (GCC and Clang on x86);
+//   SoftExt  the same format in software: a 64-bit significand, a wide
+//            exponent, every operation rounded to nearest-even, the x87
+//            rules for zeros, infinities and NaNs.
+//
+// GeomExt is the one the library uses. The kernels at the bottom are written
+// once for either type, so the tests can check that both give the same bits.
+// Only the geometry library includes this header.
+#pragma once
+#include <cfloat>
+#include <climits>
+#include <cstring>
+
+#include "guest/types.h"
+
+namespace geom {
+
+// ---------------------------------------------------------------------------
+// SoftExt
+
+class SoftExt {
+public:
+    // Integers and floats convert exactly.
+    static SoftExt FromI32(i32 v) noexcept {
+        if (v == 0) return Zero(false);
+        const bool neg = v < 0;
+        const u64 mag = neg ? u64{0} - static_cast<u64>(static_cast<i64>(v)) : static_cast<u64>(v);
+        const int top = 63 - __builtin_clzll(mag);
+        return Finite(neg, mag << (63 - top), top - 63);
+    }
+
+    static SoftExt FromF32(f32 f) noexcept {
+        u32 bits;
+        std::memcpy(&bits, &f, 4);
+        const bool neg = (bits >> 31) != 0;
+        const u32 exp_field = (bits >> 23) & 0xFF;
+        const u32 frac = bits & 0x7FFFFF;
+        if (exp_field == 0xFF) {
+            if (frac == 0) return Special(Kind::Inf, neg, 0);
+            // A NaN keeps its payload and becomes quiet.
+            return Special(Kind::NaN, neg, (u64{1} << 63) | (u64{1} << 62) | (u64{frac} << 40));
+        }
+        if (exp_field == 0) {
+            if (frac == 0) return Zero(neg);
+            const int top = 31 - __builtin_clz(frac);
+            return Finite(neg, u64{frac} << (63 - top), -149 + top - 63);
+        }
+        return Finite(neg, u64{frac | 0x800000u} << 40, static_cast<int>(exp_field) - 127 - 63);
+    }
+
+    friend SoftExt operator+(SoftExt a, SoftExt b) noexcept { return Add(a, b); }
+
+    friend SoftExt operator-(SoftExt a, SoftExt b) noexcept {
+        if (b.kind_ == Kind::NaN || a.kind_ == Kind::NaN) return PropagateNaN(a, b);
+        b.neg_ = !b.neg_;
+        return Add(a, b);
+    }
+
+    friend SoftExt operator*(SoftExt a, SoftExt b) noexcept {
+        if (a.kind_ == Kind::NaN || b.kind_ == Kind::NaN) return PropagateNaN(a, b);
+        const bool neg = a.neg_ != b.neg_;
+        if (a.kind_ == Kind::Inf || b.kind_ == Kind::Inf) {
+            if (a.kind_ == Kind::Zero || b.kind_ == Kind::Zero) return Invalid();
+            return Special(Kind::Inf, neg, 0);
+        }
+        if (a.kind_ == Kind::Zero || b.kind_ == Kind::Zero) return Zero(neg);
+        const u128 mag = static_cast<u128>(a.m_) * b.m_;
+        return Round(neg, mag, a.e_ + b.e_, false);
+    }
+
+    friend SoftExt operator/(SoftExt a, SoftExt b) noexcept {
+        if (a.kind_ == Kind::NaN || b.kind_ == Kind::NaN) return PropagateNaN(a, b);
+        const bool neg = a.neg_ != b.neg_;
+        if (a.kind_ == Kind::Inf) {
+            if (b.kind_ == Kind::Inf) return Invalid();
+            return Special(Kind::Inf, neg, 0);
+        }
+        if (b.kind_ == Kind::Inf) return Zero(neg);
+        if (b.kind_ == Kind::Zero) {
+            if (a.kind_ == Kind::Zero) return Invalid();
+            return Special(Kind::Inf, neg, 0);
+        }
+        if (a.kind_ == Kind::Zero) return Zero(neg);
+        // Two steps of long division give a 128-bit quotient; what is left
+        // over only decides the rounding.
+        const u128 q1 = (static_cast<u128>(a.m_) << 63) / b.m_;  // 2^62 <= q1 < 2^64
+        const u64 r1 = static_cast<u64>((static_cast<u128>(a.m_) << 63) % b.m_);
+        const u128 q2 = (static_cast<u128>(r1) << 64) / b.m_;
+        const u64 r2 = static_cast<u64>((static_cast<u128>(r1) << 64) % b.m_);
+        return Round(neg, (q1 << 64) | q2, a.e_ - b.e_ - 63 - 64, r2 != 0);
+    }
+
+    // Rounds to the nearest float (ties to even), with float subnormals,
+    // overflow to infinity and NaN payloads as the x87 store does.
+    f32 ToF32() const noexcept {
+        const u32 sign = neg_ ? 0x80000000u : 0u;
+        u32 bits = sign;
+        switch (kind_) {
+        case Kind::Zero: break;
+        case Kind::Inf: bits |= 0x7F800000u; break;
+        case Kind::NaN: bits |= 0x7F800000u | static_cast<u32>((m_ >> 40) & 0x7FFFFF); break;
+        case Kind::Finite: bits |= FiniteToF32Bits(); break;
+        }
+        f32 f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    }
+
+    // Truncates toward zero; a NaN, an infinity or a value outside the i32
+    // range gives 0x80000000, as the x86 conversions do.
+    i32 TruncI32() const noexcept {
+        if (kind_ == Kind::Zero) return 0;
+        if (kind_ != Kind::Finite) return INT_MIN;
+        const int top = e_ + 63;  // the value lies in [2^top, 2^(top+1))
+        if (top < 0) return 0;
+        if (top > 31) return INT_MIN;
+        const u64 whole = m_ >> (63 - top);
+        if (!neg_) return whole >= 0x80000000ull ? INT_MIN : static_cast<i32>(whole);
+        if (whole > 0x80000000ull) return INT_MIN;
+        return static_cast<i32>(u32{0} - static_cast<u32>(whole));
+    }
+
+private:
+    using u128 = unsigned __int128;
+    enum class Kind : u8 { Zero, Finite, Inf, NaN };
+
+    Kind kind_ = Kind::Zero;
+    bool neg_ = false;
+    u64 m_ = 0;  // Finite: bit 63 set, value = m_ x 2^e_. NaN: the significand
+    int e_ = 0;
+
+    static SoftExt Zero(bool neg) noexcept { return Special(Kind::Zero, neg, 0); }
+    static SoftExt Special(Kind k, bool neg, u64 m) noexcept {
+        SoftExt r;
+        r.kind_ = k;
+        r.neg_ = neg;
+        r.m_ = m;
+        return r;
+    }
+    static SoftExt Finite(bool neg, u64 m, int e) noexcept {
+        SoftExt r = Special(Kind::Finite, neg, m);
+        r.e_ = e;
+        return r;
+    }
+    // The default NaN of an invalid operation (0/0, inf - inf, 0 x inf).
+    static SoftExt Invalid() noexcept { return Special(Kind::NaN, true, 0xC000000000000000ull); }
+
+    // A NaN operand passes through (quiet); of two, the larger significand.
+    static SoftExt PropagateNaN(SoftExt a, SoftExt b) noexcept {
+        if (a.kind_ == Kind::NaN && b.kind_ == Kind::NaN) return b.m_ > a.m_ ? b : a;
+        return a.kind_ == Kind::NaN ? a : b;
+    }
+
+    // Rounds (mag + a fraction below it when sticky) x 2^exp to a 64-bit
+    // significand. Callers pass at least 64 significant bits whenever sticky.
+    static SoftExt Round(bool neg, u128 mag, int exp, bool sticky) noexcept {
+        const u64 hi = static_cast<u64>(mag >> 64);
+        const int top = hi ? 127 - __builtin_clzll(hi) : 63 - __builtin_clzll(static_cast<u64>(mag));
+        if (top <= 63) return Finite(neg, static_cast<u64>(mag) << (63 - top), exp - (63 - top));
+        const int sh = top - 63;
+        const bool guard = ((mag >> (sh - 1)) & 1) != 0;
+        const bool rest = sticky || (mag & ((static_cast<u128>(1) << (sh - 1)) - 1)) != 0;
+        u64 m = static_cast<u64>(mag >> sh);
+        exp += sh;
+        if (guard && (rest || (m & 1))) {
+            if (++m == 0) {
+                m = u64{1} << 63;
+                ++exp;
+            }
+        }
+        return Finite(neg, m, exp);
+    }
+
+    static SoftExt Add(SoftExt a, SoftExt b) noexcept {
+        if (a.kind_ == Kind::NaN || b.kind_ == Kind::NaN) return PropagateNaN(a, b);
+        if (a.kind_ == Kind::Inf || b.kind_ == Kind::Inf) {
+            if (a.kind_ == Kind::Inf && b.kind_ == Kind::Inf && a.neg_ != b.neg_) return Invalid();
+            return a.kind_ == Kind::Inf ? a : b;
+        }
+        if (a.kind_ == Kind::Zero && b.kind_ == Kind::Zero) return Zero(a.neg_ && b.neg_);
+        if (a.kind_ == Kind::Zero) return b;
+        if (b.kind_ == Kind::Zero) return a;
+        // a gets the larger magnitude.
+        if (b.e_ > a.e_ || (b.e_ == a.e_ && b.m_ > a.m_)) {
+            const SoftExt t = a;
+            a = b;
+            b = t;
+        }
+        const int d = a.e_ - b.e_;
+        const u128 big = static_cast<u128>(a.m_) << 62;
+        u128 small = 0;
+        bool sticky = false;
+        if (d < 126) {
+            const u128 full = static_cast<u128>(b.m_) << 62;
+            small = full >> d;
+            sticky = d > 0 && (full & ((static_cast<u128>(1) << d) - 1)) != 0;
+        } else {
+            sticky = true;
+        }
+        const int exp = a.e_ - 62;
+        if (a.neg_ == b.neg_) return Round(a.neg_, big + small, exp, sticky);
+        const u128 diff = big - small - (sticky ? 1 : 0);
+        if (diff == 0 && !sticky) return Zero(false);
+        return Round(a.neg_, diff, exp, sticky);
+    }
+
+    u32 FiniteToF32Bits() const noexcept {
+        int top = e_ + 63;  // unbiased exponent of the value
+        if (top > 127) return 0x7F800000u;
+        const bool subnormal = top < -126;
+        const int sh = 40 + (subnormal ? -126 - top : 0);
+        if (sh > 64) return 0;
+        u64 kept = sh == 64 ? 0 : m_ >> sh;
+        const bool guard = ((m_ >> (sh - 1)) & 1) != 0;
+        const bool rest = (m_ & ((u64{1} << (sh - 1)) - 1)) != 0;
+        if (guard && (rest || (kept & 1))) ++kept;
+        // A subnormal that rounds up to 2^23 reads as the smallest normal.
+        if (subnormal) return static_cast<u32>(kept);
+        if (kept == (u64{1} << 24)) {
+            kept >>= 1;
+            ++top;
+        }
+        if (top > 127) return 0x7F800000u;
+        return (static_cast<u32>(top + 127) << 23) | (static_cast<u32>(kept) & 0x7FFFFF);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// HardExt
+
+// A build can take the software form everywhere with -DVSN_GEOM_SOFT_EXT,
+// to run the whole suite over it on a machine that has the hardware.
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__)) && !defined(VSN_GEOM_SOFT_EXT)
+#define VSN_GEOM_HARD_EXT 1
+
+class HardExt {
+public:
+    static HardExt FromI32(i32 v) noexcept { return HardExt(static_cast<long double>(v)); }
+    static HardExt FromF32(f32 f) noexcept { return HardExt(static_cast<long double>(f)); }
+    friend HardExt operator+(HardExt a, HardExt b) noexcept { return HardExt(a.v_ + b.v_); }
+    friend HardExt operator-(HardExt a, HardExt b) noexcept { return HardExt(a.v_ - b.v_); }
+    friend HardExt operator*(HardExt a, HardExt b) noexcept { return HardExt(a.v_ * b.v_); }
+    friend HardExt operator/(HardExt a, HardExt b) noexcept { return HardExt(a.v_ / b.v_); }
+    f32 ToF32() const noexcept { return static_cast<f32>(v_); }
+    i32 TruncI32() const noexcept {
+        if (v_ > -2147483649.0L && v_ < 2147483648.0L) return static_cast<i32>(v_);
+        return INT_MIN;
+    }
+
+private:
+    explicit HardExt(long double v) noexcept : v_(v) {}
+    long double v_;
+};
+
+using GeomExt = HardExt;
+#else
+#define VSN_GEOM_HARD_EXT 0
+using GeomExt = SoftExt;
+#endif
+
+// ---------------------------------------------------------------------------
+// Kernels: the floating-point steps of the library, for either number type.
+
+// 32-bit wrapping difference of two integers.
+inline i32 WrapSub(i32 a, i32 b) noexcept { return static_cast<i32>(static_cast<u32>(a) - static_cast<u32>(b)); }
+
+// One projected screen coordinate: offset + product / divisor, rounded once.
+template <class E>
+inline f32 ProjectAxis(i32 offset, i32 product, i32 divisor) noexcept {
+    return (E::FromI32(offset) + E::FromI32(product) / E::FromI32(divisor)).ToF32();
+}
+
+// A packet depth: depth / scale.
+template <class E>
+inline f32 DepthOverScale(i32 depth, f32 scale) noexcept {
+    return (E::FromI32(depth) / E::FromF32(scale)).ToF32();
+}
+
+// The depth-cue ratio: trunc(num / den x 4096).
+template <class E>
+inline i32 DepthCueRatio(i32 num, i32 den) noexcept {
+    return (E::FromI32(num) / E::FromI32(den) * E::FromI32(4096)).TruncI32();
+}
+
+// The normal clip of three screen points:
+// trunc((x1 - x0)(y2 - y0) - (x2 - x0)(y1 - y0)).
+template <class E>
+inline i32 NormalClip(f32 x0, f32 y0, f32 x1, f32 y1, f32 x2, f32 y2) noexcept {
+    const E ex0 = E::FromF32(x0), ey0 = E::FromF32(y0);
+    const E a = (E::FromF32(x1) - ex0) * (E::FromF32(y2) - ey0);
+    const E b = (E::FromF32(x2) - ex0) * (E::FromF32(y1) - ey0);
+    return (a - b).TruncI32();
+}
+
+// The point where an edge crosses the near plane, from the view position of
+// the vertex in front or behind (cur) to the other one (next).
+struct ClipCrossing {
+    f32 x, y, z;
+    i32 u, v;
+};
+
+template <class E>
+inline ClipCrossing CrossNearPlane(i32 xc, i32 yc, i32 zc, i32 xn, i32 yn, i32 zn, i32 near, i32 ofx, i32 ofy,
+                                   i32 uc, i32 un, i32 vc, i32 vn) noexcept {
+    const E t = E::FromI32(WrapSub(zc, near)) / E::FromI32(WrapSub(zc, zn));
+    const f32 cx = (E::FromI32(xc) - E::FromI32(WrapSub(xc, xn)) * t).ToF32();
+    const f32 cy = (E::FromI32(yc) - E::FromI32(WrapSub(yc, yn)) * t).ToF32();
+    const E two = E::FromI32(2);
+    ClipCrossing r;
+    r.x = (E::FromI32(ofx) + two * E::FromF32(cx)).ToF32();
+    r.y = (E::FromI32(ofy) + two * E::FromF32(cy)).ToF32();
+    r.z = static_cast<f32>(near);
+    r.u = (E::FromI32(uc) - E::FromI32(uc - un) * t).TruncI32();
+    r.v = (E::FromI32(vc) - E::FromI32(vc - vn) * t).TruncI32();
+    return r;
+}
+
+}  // namespace geom
