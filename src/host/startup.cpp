@@ -9,6 +9,7 @@
 #include "guest/fixes_on.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
+#include "guest/quit.h"
 #include "guest/routine_ids.h"
 #include "guest/tasks.h"
 #include "gfx/device.h"
@@ -58,13 +59,14 @@ bool CheckDataFolder() {
 }
 
 // After a normal end of the frame loop: the WAV header gets its final count
-// and, under VSN_HEAPSTAT, the memory peaks are printed.
+// and, under VSN_HEAPSTAT, the memory peaks are printed. The exit code is 1
+// when the run ended on a fatal data error, else 0.
 int Shutdown() {
     Wav_Finish();
     if (Host_Config().env.heapstat)
         std::printf("heap peak %u KB of %u KB, surfaces peak %u KB, sound voices now %u KB\n", Crt_HeapPeak() / 1024,
                     32768u, Gfx_SurfacePeak() / 1024, static_cast<u32>(Mix_VoiceBytes() / 1024));
-    return 0;
+    return Quit_ExitCode();
 }
 }  // namespace
 
@@ -97,7 +99,9 @@ int Host_Main(int argc, char** argv) {
     Config_LoadIni(cfg);
     Config_ReadEnv(cfg.env);
 
-    // step 4: guest memory, filled from the data image.
+    // step 4: guest memory, filled from the data image; fatal data errors
+    // are shown to the player in a message box as well.
+    Quit_SetMessageBox(MessageBox_Error);
     Guest_Init();
     Image_Load();
     Heap_SetLog(cfg.env.heaplog);
