@@ -16,13 +16,19 @@
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "guest/runtime.h"
-#include "host/config.h"
 #include "gfx/clear_screen.h"
 #include "gfx/device.h"
 #include "movie/mpeg_stream.h"
 #include "sound/mixer.h"
 #include "sound/mp3_decode.h"
 #include "state/screen_buffer.h"
+
+namespace {
+// VSN_NOMOVIES: every movie is skipped (set once by start-up).
+bool g_movies_off = false;
+}  // namespace
+
+void Movie_SetAllSkipped(bool on) noexcept { g_movies_off = on; }
 
 namespace {
 
@@ -252,7 +258,7 @@ u32 Movie_StepEnd(u32) noexcept {
 // installs the soundtrack's capture hook.
 u32 Movie_Open(GuestAddr name, i32 x, i32 y) noexcept {
     Movie_Close();
-    if (Host_Config().env.nomovies) return kMovieNone;
+    if (g_movies_off) return kMovieNone;
     char guest_name[kGuestNameMax];
     const u32 len = GuestStrLen(name, kGuestNameMax);
     if (len >= kGuestNameMax) return kMovieNone;  // no name that ends in time

@@ -46,6 +46,8 @@ enum : u32 {
     kMovieNoSequence = 8,  // no video sequence header found
 };
 
+// VSN_NOMOVIES: when on, every movie opens as missing and is skipped.
+void Movie_SetAllSkipped(bool on) noexcept;
 // Opens movie n of the table and sets the game up for it; on failure the
 // current movie becomes -1 and nothing else changes.
 void Movie_Start(i32 n) noexcept;

@@ -14,7 +14,6 @@
 #include "guest/file_api.h"
 #include "guest/flags.h"
 #include "guest/memory.h"
-#include "host/config.h"
 #include "movie/movie_player.h"
 #include "movie/mpeg_stream.h"
 #include "sound/mixer.h"
@@ -139,7 +138,7 @@ protected:
         GuestTest::SetUp();
         Mix_Reset();
         Movie_Close();
-        Host_ConfigForStartup().env.nomovies = false;
+        Movie_SetAllSkipped(false);
         FileApi_SetBaseFolder(base_.path());
         Mix_SetOutput(44100, RecordSink);
         g_sink.clear();
@@ -149,7 +148,7 @@ protected:
     void TearDown() override {
         Movie_Close();
         Mix_Reset();
-        Host_ConfigForStartup().env.nomovies = false;
+        Movie_SetAllSkipped(false);
     }
 
     // Puts a movie file under the name of entry n.

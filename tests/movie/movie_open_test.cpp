@@ -71,7 +71,7 @@ TEST_F(MovieOpen, PictureSizeAndPlaceFromTheFile) {
 
 TEST_F(MovieOpen, DisabledMoviesOpenNothing) {
     Place(3, Movie30().bytes);
-    Host_ConfigForStartup().env.nomovies = true;
+    Movie_SetAllSkipped(true);
     EXPECT_EQ(Movie_Open(Name("movie\\OPEN_30.dat"), 0, 40), kMovieNone);
     EXPECT_FALSE(Movie_GetView().open);
 }
@@ -108,7 +108,7 @@ TEST_F(MovieOpen, StartSetsTheGameUpForTheMovie) {
 TEST_F(MovieOpen, FailedStartChangesNothingButTheCurrentMovie) {
     for (const bool disabled : {false, true}) {
         if (disabled) Place(3, Movie30().bytes);  // present, but movies are off
-        Host_ConfigForStartup().env.nomovies = disabled;
+        Movie_SetAllSkipped(disabled);
         g_set_u32(kFrameDivider, 1);
         g_set_u32(kLoadCounter, 7);
         g_set_i32(kMovieCurrent, 5);
