@@ -23,6 +23,7 @@
 #include "host/wav_sink.h"
 #include "movie/movie_player.h"
 #include "sound/mixer.h"
+#include "sound/music.h"
 #include "state/screen_buffer.h"
 #include "ui/messages.h"
 #include "world/screen_effects.h"
@@ -50,8 +51,6 @@ void MixFrame(u32 divider) noexcept { Mix_Frame(divider); }
 
 // ---- Integration points of the parts being written now ----
 // Until each lands, its call reports the routine once as missing.
-// Snd_Tick() (the sound routines, sound/music.h).
-void SndTick() noexcept { Routine_ReportMissing("Snd_Tick"); }
 // Gfx_SetDisplay(env), Gfx_SetDrawEnv(env), Bg_DrawPlate(picture, shift) (the presentation, gfx/present.h).
 void SetDisplay(GuestAddr) noexcept { Routine_ReportMissing("Gfx_SetDisplay"); }
 void SetDrawEnv(GuestAddr) noexcept { Routine_ReportMissing("Gfx_SetDrawEnv"); }
@@ -79,7 +78,7 @@ const FrameCalls kRealCalls = {
     .audio_queued = AudioQueued,
     .poll = PollDevices,
     .set_host_pads = SetHostPads,
-    .snd_tick = SndTick,
+    .snd_tick = Snd_Tick,
     .file_tick = FileTick,
     .input_frame = InputFrame,
     .schedule = Task_Schedule,
