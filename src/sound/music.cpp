@@ -55,8 +55,10 @@ VSN_IMAGE_TABLES(sound_music) {
 GuestAddr g_speech_format = 0;
 VSN_IMAGE_TABLES(sound_voice) { g_speech_format = b.pool_string("Speech\\%04d.DAT"); }
 
+// The voice-over block.
 VoiceOverBlock& Voice() noexcept { return g_ref<VoiceOverBlock>(kVoiceOver); }
 
+// A byte of OptionSettings.
 u8 Option(u32 field) noexcept { return g_u8(kGameState + kGsOptions + field); }
 
 // level x music volume option / 15, signed.
@@ -119,6 +121,7 @@ GuestAddr DoorDestination() noexcept {
 
 }  // namespace
 
+// The record of stream channel n.
 StreamChannel& Stream_Channel(u32 n) noexcept { return g_ref<StreamChannel>(StreamChannelAddr(n)); }
 
 // Stream fades, effect channels, voice-over check.
@@ -183,6 +186,7 @@ void Strm_Halt(i32 channel) noexcept {
     Mix_StrmSetVolume(c->slot, 0);
 }
 
+// Halts the four channels.
 void Strm_HaltAll() noexcept {
     for (u32 n = 0; n < kStreamChannelCount; ++n) Strm_Halt(static_cast<i32>(n));
 }
@@ -263,18 +267,21 @@ void Snd_Unduck() noexcept {
         if (EffectAudible(Effect_Channel(n))) Snd_SetFade(static_cast<i32>(n), 4, kFullLevel, 2);
 }
 
+// Effect voices in use and started streams (a channel without a source is
+// left alone, as by every routine).
 void Snd_PauseAll() noexcept {
     for (u32 n = 0; n < kEffectChannelCount; ++n)
         if (Effect_Channel(n).in_use) Mix_Pause(Effect_Channel(n).voice);
     for (u32 n = 0; n < kStreamChannelCount; ++n)
-        if (Stream_Channel(n).active) Mix_StrmPause(Stream_Channel(n).slot);
+        if (Playing(Stream_Channel(n))) Mix_StrmPause(Stream_Channel(n).slot);
 }
 
+// Undoes Snd_PauseAll.
 void Snd_ResumeAll() noexcept {
     for (u32 n = 0; n < kEffectChannelCount; ++n)
         if (Effect_Channel(n).in_use) Mix_Resume(Effect_Channel(n).voice);
     for (u32 n = 0; n < kStreamChannelCount; ++n)
-        if (Stream_Channel(n).active) Mix_StrmResume(Stream_Channel(n).slot);
+        if (Playing(Stream_Channel(n))) Mix_StrmResume(Stream_Channel(n).slot);
 }
 
 // Stops a loaded line, reads "Speech\%04d.DAT" whole into a heap block and
@@ -315,6 +322,7 @@ void Voice_Stop() noexcept {
     Flag_Set(kVoiceGroup, kVoiceBit, 0);
 }
 
+// The voice-over level of a line type, scaled by the effect volume option.
 i32 Voice_Volume(i32 type) noexcept {
     const i32 base = type == 1 ? 120 : type == 2 ? 127 : 110;
     return static_cast<i32>(Option(kOptEffectVolume)) * base / 15;
@@ -333,11 +341,13 @@ GuestAddr Room_SoundSlot(u32 area, u32 room) noexcept {
     return kGameState + kAreaOffset[area] + 4 * room;
 }
 
+// The default records of each area into its part of the table.
 void Snd_InitRoomTables() noexcept {
     for (u32 a = 0; a < kSoundAreas; ++a)
         g_write(kGameState + kAreaOffset[a], g_ptr(kAreaDefaults[a]), 4 * kAreaRooms[a]);
 }
 
+// The current room's channels start.
 void Room_SoundInit() noexcept {
     const RoomSound& r = g_ref<RoomSound>(Room_SoundSlot(g_u8(kGameState + kGsArea), g_u8(kGameState + kGsRoom)));
     Strm_StartMask(r.mask);
@@ -357,6 +367,8 @@ u32 Snd_RoomMusic() noexcept {
     return code;
 }
 
+// Areas 0..3 are their own sections, area 4 splits in two (rooms 7..10 are
+// section 5), later areas move up by one.
 u32 Area_SoundArea(u32 area, u32 room) noexcept {
     area &= 0xFF;
     room &= 0xFF;

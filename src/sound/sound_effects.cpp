@@ -26,6 +26,7 @@ constexpr u32 kPairWork = 8;   // Se_Play's pan and level results
 // A byte of OptionSettings.
 u8 Option(u32 field) noexcept { return g_u8(kGameState + kGsOptions + field); }
 
+// Bank slot n.
 SoundBankSlot& Bank(u32 n) noexcept { return g_ref<SoundBankSlot>(SoundBankAddr(n)); }
 
 // The bank data of slot n with its block size, when the slot holds a real
@@ -36,6 +37,8 @@ struct BankView {
     u32 size = 0;
     bool ok = false;
 };
+// The view of bank slot n; not ok for a number past 7, an empty slot or data
+// that is no live heap block.
 BankView ViewBank(u32 n) noexcept {
     BankView v;
     if (n >= kSoundBankCount) return v;
@@ -176,6 +179,7 @@ bool StepFade(EffectChannel& c) noexcept {
 
 }  // namespace
 
+// The record of effect channel n.
 EffectChannel& Effect_Channel(u32 n) noexcept { return g_ref<EffectChannel>(EffectChannelAddr(n)); }
 
 // level x effect volume option / 15, signed.

@@ -5,10 +5,11 @@
 
 namespace {
 
-// One corner of a quad or the tested point, widened for the products.
+// One corner of a quad, widened for the products.
 struct Xz {
     i32 x, z;
 };
+// Corner k of the quad.
 Xz Corner(GuestAddr quad, u32 k) noexcept { return {g_i16(quad + 4 * k), g_i16(quad + 4 * k + 2)}; }
 
 }  // namespace
