@@ -119,6 +119,11 @@ GfxRect Tex_Window() noexcept;
 // Device colour of a video-memory pixel by the colour rule above.
 u32 Tex_DeviceColour(u32 pixel) noexcept;
 
+// Creates a w x h texture surface in the pixel format of the record at format
+// and its texture handle; false, with nothing kept, when the device refuses
+// either.
+bool Tex_CreateSurface(u32 w, u32 h, GuestAddr format, u32& surface, u32& texture) noexcept;
+
 // The texture pages over a rectangle of video memory (clipped to the image):
 // releases their entries (Vram_Write) or marks them stale (Vram_Move),
 // together with the wider entries of the pages to their left whose texels
