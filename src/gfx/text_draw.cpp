@@ -176,6 +176,7 @@ void Text_DrawAll() noexcept {
             DrawSlotText(slot, t);
             continue;
         }
+        if (slot.text < kGuestLow || u64{slot.text} + kTextSlotPacketBytes > kGuestEnd) continue;
         const GuestAddr p = Packet_Alloc(kTextSlotPacketBytes);
         if (p == 0) continue;
         std::memmove(g_ptr(p), g_ptr(slot.text), kTextSlotPacketBytes);

@@ -222,10 +222,13 @@ TEST_F(TextDraw, AFullPacketAreaSkipsGlyphsButKeepsWalking) {
     EXPECT_EQ(g_u32(ScreenList_Entry(0, 1)), list_ + 12);
 }
 
-TEST_F(TextDraw, ASlotWithoutATextDrawsNothing) {
+TEST_F(TextDraw, TextsOutsideGuestMemoryStopAtItsEnd) {
     g_ref<TextSlot>(TextSlot_Addr(0)) = TextSlot{kTextSlotInUse, 0, 0, 0, 0, 0x808080, 0, 0};
+    g_ref<TextSlot>(TextSlot_Addr(1)) = TextSlot{kTextSlotInUse, kTextSlotPacket, 0, 0, 0, 0x808080, 0, 0};
+    g_ref<TextSlot>(TextSlot_Addr(2)) = TextSlot{kTextSlotInUse, 0, 0, 0, kGuestEnd - 2, 0x808080, 0, 0};
+    g_set_u16(kGuestEnd - 2, 0x41);  // the last unit of guest memory, without an end unit
     Text_DrawAll();
-    EXPECT_TRUE(Entry(1).empty());
+    EXPECT_EQ(Entry(1).size(), 1u);
 }
 
 }  // namespace
