@@ -364,7 +364,11 @@
 #define VSN_BAND_IDS(X) \
     X(DrawSync, 0x4C4000) \
     X(Lights_Run, 0x4C4004) \
-    /* next free band id: 0x4C4008 */
+    X(Light_SetFar, 0x4C4008) \
+    X(Movie_StepStart, 0x4C400C) \
+    X(Movie_StepPlay, 0x4C4010) \
+    X(Movie_StepEnd, 0x4C4014) \
+    /* next free band id: 0x4C4018 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "guest/data_image.h"
+#include "guest/loader.h"
 #include "guest/memory.h"
+#include "guest/quit.h"
 #include "guest/routines.h"
 #include "host/platform/fiber.h"
 
@@ -47,14 +49,6 @@ void Doom(Fiber* f) noexcept {
 // Deletes every fiber on the deletion list, last first (main fiber only).
 void DeleteDoomed() noexcept {
     while (g_doomed_count > 0) Fiber_Delete(g_doomed[--g_doomed_count]);
-}
-
-// ---- Integration point of the data-file loader ----
-// With no request busy, the loader's file tick advances the Rand8 state by one
-// step; this stand-in does exactly that until the loader's File_Tick lands and
-// replaces it (and its one caller below). Silent while Rand8 is not there.
-void FileTick_UntilLoader() noexcept {
-    if (RoutineFn rand8 = Routine_Find(rid::Rand8)) rand8(0);
 }
 
 VSN_ROUTINE_TABLE(guest_tasks, VSN_ROUTINE(Task_Kill));
@@ -101,10 +95,11 @@ void Task_Change(u32 id) noexcept {
 }
 
 // Sleeps the running task for n passes, or runs the file tick n times on the
-// main fiber. Not inlined: the return address is where the task slept.
+// main fiber, stopping once the end of the run is requested. Not inlined: the
+// return address is where the task slept.
 __attribute__((noinline)) void Task_Sleep(u32 n) noexcept {
     if (g_running < 0) {
-        for (u32 i = 0; i < n; ++i) FileTick_UntilLoader();
+        for (u32 i = 0; i < n && !Quit_Requested(); ++i) File_Tick();
         return;
     }
     g_tasks[g_running].sleep_place = __builtin_return_address(0);
@@ -122,9 +117,11 @@ u32 Task_Kill(u32 n) noexcept {
     return 0;
 }
 
-// Visits tasks 0..3: counts down the sleepers, runs the ready ones.
+// Visits tasks 0..3: counts down the sleepers, runs the ready ones. Once the
+// end of the run is requested no task runs again: a task waiting for data
+// that could not be read must not go on without it.
 void Task_Schedule() noexcept {
-    if (g_running >= 0) return;  // only ever from the main fiber
+    if (g_running >= 0 || Quit_Requested()) return;  // only ever from the main fiber
     for (int n = 0; n < kTaskCount; ++n) {
         g_set_u32(kCurrentTaskWord, 32u * static_cast<u32>(n));
         TaskRecord& r = Task_Record(n);

@@ -2,6 +2,7 @@
 // system relies on.
 #include "host/startup.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "guest/data_image.h"
@@ -9,24 +10,81 @@
 #include "guest/fixes_on.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
+#include "guest/quit.h"
 #include "guest/routine_ids.h"
 #include "guest/tasks.h"
 #include "gfx/device.h"
 #include "gfx/video_modes.h"
 #include "host/config.h"
+#include "host/crash_guard.h"
+#include "host/diagnostics.h"
 #include "host/display.h"
+#include "host/frame_loop.h"
 #include "host/pc_input.h"
 #include "host/platform/audio.h"
 #include "host/platform/input.h"
 #include "host/platform/window.h"
+#include "movie/movie_player.h"
 #include "sound/mixer.h"
 #include "host/platform/folders.h"
 #include "host/platform/message_box.h"
+#include "host/video_start.h"
 #include "host/wav_sink.h"
 
 namespace {
 constexpr GuestAddr kGameStatePtrWord = 0x87DDF8;
 constexpr GuestAddr kGameState = 0x87DE20;
+
+// The modes of the options screen's video-mode list.
+constexpr VideoMode kModes[] = {{640, 480}, {1280, 960}, {1920, 1440}, {2560, 1920}};
+constexpr i32 kModeCount = 4;
+
+// The host table of the window, kept for the graphics layer's start.
+const HostGfxOps* g_gfx_ops = nullptr;
+
+// Steps 4 and 5: guest memory filled from the data image (cleared first
+// when it held a game), the heap empty, the default keys.
+void StartGuest(bool again) {
+    Guest_Init();
+    if (again) {
+        Guest_Clear();
+        Heap_Reset();
+    }
+    Image_Load();
+    Heap_SetLog(Host_Config().env.heaplog);
+
+    // step 5: the default key bindings and pad layout.
+    PcIn_DefaultKeys();
+    PcIn_DefaultPad();
+}
+
+// The entry of kModes the window is in, -1 when none.
+i32 CurrentModeIndex() noexcept {
+    const DisplayMode m = Display_Current();
+    for (i32 i = 0; i < kModeCount; ++i)
+        if (kModes[i].width == m.width && kModes[i].height == m.height) return i;
+    return -1;
+}
+
+// Steps 18 to 22: the graphics layer, the game state, the video-mode list of
+// the window's mode, the fade and sound state, task 0 at the root task.
+void StartGame() {
+    // step 18: the graphics layer on the window's host table.
+    Gfx_Start(g_gfx_ops, 640, 480);
+
+    // step 19: the GameState pointer word, then the start-up video state.
+    g_set_u32(kGameStatePtrWord, kGameState);
+    Video_Start();
+
+    // step 20: the video-mode list of the options screen.
+    Options_VideoModes("OpenGL", 1, kModes, kModeCount, CurrentModeIndex(), Display_Current().full_screen,
+                       Display_Apply);
+
+    // step 21: Fade_Set(1, 1, 1) (lands with fades) and Snd_ReleaseAll() (lands with the sound routines)
+
+    // step 22: task 0 starts at the root task.
+    Task_Start(0, rid::RootTask);
+}
 
 // VSN_SAVEDIR unchanged when set (an empty one counts as unset: it would put
 // the saves at the file system's root); else "<base>/saves", created, with the
@@ -58,13 +116,14 @@ bool CheckDataFolder() {
 }
 
 // After a normal end of the frame loop: the WAV header gets its final count
-// and, under VSN_HEAPSTAT, the memory peaks are printed.
+// and, under VSN_HEAPSTAT, the memory peaks are printed. The exit code is 1
+// when the run ended on a fatal data error, else 0.
 int Shutdown() {
     Wav_Finish();
     if (Host_Config().env.heapstat)
         std::printf("heap peak %u KB of %u KB, surfaces peak %u KB, sound voices now %u KB\n", Crt_HeapPeak() / 1024,
                     32768u, Gfx_SurfacePeak() / 1024, static_cast<u32>(Mix_VoiceBytes() / 1024));
-    return 0;
+    return Quit_ExitCode();
 }
 }  // namespace
 
@@ -97,14 +156,11 @@ int Host_Main(int argc, char** argv) {
     Config_LoadIni(cfg);
     Config_ReadEnv(cfg.env);
 
-    // step 4: guest memory, filled from the data image.
-    Guest_Init();
-    Image_Load();
-    Heap_SetLog(cfg.env.heaplog);
-
-    // step 5: the default key bindings and pad layout.
-    PcIn_DefaultKeys();
-    PcIn_DefaultPad();
+    // steps 4 and 5: guest memory, filled from the data image; the default
+    // key bindings and pad layout. Fatal data errors are shown to the player
+    // in a message box as well.
+    Quit_SetMessageBox(MessageBox_Error);
+    StartGuest(false);
 
     // step 6: the base folder, given to the file API.
     cfg.base_folder = Folders_BaseFolder(data_arg, cfg.path, cfg.exe_folder);
@@ -135,12 +191,22 @@ int Host_Main(int argc, char** argv) {
     const HostGfxOps* gfx_ops = Platform_Init(640, 480, cfg.window_scale, cfg.fullscreen);
     if (!gfx_ops) return 1;
     Platform_SetResizeHandler(Gl_Viewport);
+    Startup_SetHostGfx(gfx_ops);
+    // The window's mode as the video-mode list sees it (a scale below 1 opens it at 1).
+    const i64 scale = std::clamp<i64>(cfg.window_scale, 1, 1 << 16);
+    Display_SetCurrent({static_cast<i32>(640 * scale), static_cast<i32>(480 * scale), cfg.fullscreen != 0 ? 1 : 0});
 
-    // step 14: VSN_STATS: Stats_Frame into the back end's HostStats present hook (lands with the window and frame loop)
+    // step 14: VSN_STATS: the statistics line before every present.
+    if (cfg.env.stats) {
+        Stats_SetGfx(gfx_ops);
+        Gl_Stats()->present_hook = Stats_Frame;
+    }
 
     // step 15: the audio device unless muted; the mixer feeds its queue.
     Mix_SetLog(cfg.env.sndlog);
     if (Audio_Start(cfg.env.mute)) Mix_SetOutput(44100, Audio_Sink);
+
+    Movie_SetAllSkipped(cfg.env.nomovies);
 
     // step 16: the first draw-log pass.
     cfg.drawlog_first = cfg.env.drawlog_set ? cfg.env.drawlog : -1;
@@ -150,26 +216,25 @@ int Host_Main(int argc, char** argv) {
         Mix_SetOutput(44100, Wav_Sink);
     }
 
-    // step 18: the graphics layer on the table of step 13, with the surface log when asked for.
+    // steps 18 to 22: the graphics layer on the table of step 13 (with the
+    // surface log when asked for), the game state, the video-mode list, fade
+    // and sound, task 0 at the root task.
     Gfx_SetSurfLog(cfg.env.surflog);
-    Gfx_Start(gfx_ops, 640, 480);
+    StartGame();
 
-    // step 19: the GameState pointer word, then the start-up video state.
-    g_set_u32(kGameStatePtrWord, kGameState);
-    // step 19: Video_Start() (lands with the frame loop)
+    // step 23: the crash guard, reading the pass number for its line.
+    CrashGuard_SetFrameSource(Frame_NumberSource());
 
-    // step 20: the video-mode list of the options screen.
-    static const VideoMode kModes[] = {{640, 480}, {1280, 960}, {1920, 1440}, {2560, 1920}};
-    Options_VideoModes("OpenGL", 1, kModes, 4, cfg.window_scale - 1, cfg.fullscreen, Display_Apply);
-
-    // step 21: Fade_Set(1, 1, 1) (lands with fades) and Snd_ReleaseAll() (lands with the sound routines)
-
-    // step 22: task 0 starts at the root task.
-    Task_Start(0, rid::RootTask);
-
-    // step 23: crash guard armed, Host_OnSignal for SIGSEGV and SIGFPE; return 2 when it fires (lands with the tasks)
-
-    // step 24: the frame loop until quit, the frame limit or no task left (lands with the frame loop)
-
+    // step 24: the frame loop under the guard until quit, the frame limit or
+    // no task left; a fault ends the run at once with 2.
+    if (CrashGuard_Run(Frame_Loop, nullptr) == 2) return 2;
     return Shutdown();
+}
+
+void Startup_SetHostGfx(const HostGfxOps* ops) noexcept { g_gfx_ops = ops; }
+
+// A reset: steps 4, 5 and 18 to 22 again on the open window and audio device.
+void Startup_Restart() noexcept {
+    StartGuest(true);
+    StartGame();
 }

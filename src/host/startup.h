@@ -5,7 +5,19 @@
 #pragma once
 #include <string>
 
+#include "host/platform/host_gfx.h"
+
 int Host_Main(int argc, char** argv);
+
+// The restart after a reset request: guest memory cleared and filled from
+// the data image with the heap emptied, the default keys, then the graphics
+// layer, the game state, the video-mode list of the window's current mode,
+// the fade and sound state and task 0 at the root task, as at start-up. The
+// window, the audio device, the WAV file, the configuration and the folders
+// stay as they are.
+void Startup_Restart() noexcept;
+// The host table the graphics layer starts on (the window's, kept at start-up).
+void Startup_SetHostGfx(const HostGfxOps* ops) noexcept;
 
 // The two texts shown when "data\\CORE.DAT" cannot be opened: the stderr
 // text and the message box text, each naming the host path tried.

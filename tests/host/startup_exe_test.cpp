@@ -49,12 +49,47 @@ TEST(StartupExe, WithoutADataFolderExitsWith1AndSaysWhere) {
     EXPECT_EQ(r.out, "");
 }
 
-TEST(StartupExe, WithCoreDatAndAFrameLimitEndsNormally) {
+// The frame loop runs for real: task 0 starts at the root task, which is not
+// rewritten yet, so the first pass ends with no task left.
+TEST(StartupExe, WithCoreDatTheFrameLoopRunsAndEndsNormally) {
     TempFolder t;
     ASSERT_TRUE(WriteFile(t / "data/CORE.DAT", "core"));
-    const ProcessResult r = RunProcess(kExe, {t / "data", "5", "2:20", "1-3:800"}, Headless());
+    const ProcessResult r = RunProcess(kExe, {t / "data", "5", "0:20", "0-3:800", "2:20"}, Headless());
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(std::filesystem::is_directory(t / "saves"));
+    EXPECT_EQ(r.out,
+              "frame    0: press 20\n"
+              "frame    0: hold 800 until 3\n"
+              "frame    0: root mode 0 step 0\n"
+              "frame    0: tasks running 0\n"
+              "frame    0: no task left\n");
+    EXPECT_NE(r.err.find("task 0: 0x46D710 not rewritten yet (task stopped)\n"), std::string::npos) << r.err;
+}
+
+// VSN_DUMP=0: the state lines after the first frame update.
+TEST(StartupExe, VsnDumpZeroPrintsTheStateAfterTheFirstUpdate) {
+    TempFolder t;
+    ASSERT_TRUE(WriteFile(t / "data/CORE.DAT", "core"));
+    const ProcessResult r = RunProcess(kExe, {t / "data", "5"}, Headless({{"VSN_DUMP", "0"}}));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("state at frame 0:\n"
+                          "  root mode 0 step 0; game mode 0 room 000; fade 0 level 0; "
+                          "frame flags 00000000 00000000 00000000\n"
+                          "frame    0: root mode 0 step 0\n",
+                          0),
+              0u)
+        << r.out;
+}
+
+// Without VSN_FAST the pass waits for its deadline on the real clock, with
+// the dummy audio device open to nudge it.
+TEST(StartupExe, APacedRunEndsNormally) {
+    TempFolder t;
+    ASSERT_TRUE(WriteFile(t / "data/CORE.DAT", "core"));
+    const std::vector<EnvChange> env = {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}};
+    const ProcessResult r = RunProcess(kExe, {t / "data", "2"}, env);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("frame    0: no task left\n"), std::string::npos) << r.out;
 }
 
 TEST(StartupExe, FindsTheDataFolderWhateverItsCase) {

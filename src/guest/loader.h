@@ -1,0 +1,156 @@
+// The data-file loader. The game's data lives in the files of the Data
+// folder, named by number (0..564) through the FileTable. A routine asks for a
+// file with one of the request calls; the next file tick of the frame update
+// reads the whole file (or one page of it) into a guest heap block in one go,
+// walks its chunk directory and hands each chunk to the handler of its kind:
+// copies into guest memory, images and palettes into video memory, sound
+// banks and music to the mixer, LZSS-packed data, textures and the glyph
+// image block. Only one request is held at a time; callers sleep a frame at a
+// time while File_IsBusy says the loader is busy.
+//
+// Everything a file says (sizes, counts, destinations, rectangles, bank and
+// stream numbers) is checked before it is used. A file that cannot be had
+// (no FileTable name, missing, no heap block for it) or that breaks a rule is
+// reported once, "Vessane: data file %u (%s) could not be read.", on stderr
+// and in the message box, and ends the run (guest/quit.h): the request stays
+// busy, so nothing waiting for it goes on with data that is not there.
+#pragma once
+#include <cstddef>
+
+#include "guest/types.h"
+
+inline constexpr GuestAddr kFileTable = 0x71B230;       // u32[565]: guest address of each file's name, or 0
+inline constexpr u32 kFileCount = 565;                  // file numbers 0..564
+inline constexpr GuestAddr kFileRequestAddr = 0x87FFE0; // FileRequest
+inline constexpr GuestAddr kLoadCounter = 0x87DC9C;     // u32, increased by every request
+inline constexpr GuestAddr kChunkDirectory = 0x6E6D00;  // ChunkEntry[64]
+inline constexpr u32 kChunkEntries = 64;
+inline constexpr u32 kChunkAlign = 2048;                // chunk data occupies whole 2048-byte units
+inline constexpr GuestAddr kPcBufferWord = 0x87F944;    // the kept glyph image block, 0 = none yet
+inline constexpr GuestAddr kRelocBlockWord = 0x746CA0;  // saved video memory of a relocated image
+inline constexpr GuestAddr kTextureWork = 0x5A0000;     // File_Texture's 256 KB work area
+inline constexpr GuestAddr kTextureWorkEnd = 0x5E0000;
+inline constexpr u32 kDummKind = 0x6D6D7564;            // "dumm": the end mark a request writes
+
+// The files the request calls name.
+inline constexpr u32 kFileItemIcons = 121;  // ITEM.DAT
+inline constexpr u32 kFileMapPages = 138;   // MAP.DAT
+inline constexpr u32 kFilePictures = 119;   // FILE.DAT
+inline constexpr u32 kFileGameOver = 120;   // GAMEOVER.DAT
+inline constexpr u32 kFileExtraMenu = 236;  // M_TITLE.DAT
+
+// FileRequest +0xE: how the file is read. A directory-file request ORs its bit
+// into the mode, so the directory bit is tested first.
+enum FileMode : u16 {
+    kModeRaw = 0,        // the whole file copied to one address
+    kModeDirectory = 1,  // the file starts with its 2048-byte chunk directory
+    kModeIcon = 2,       // one 0x2800-byte page of ITEM.DAT
+    kModeMap = 4,        // one 0x10800-byte page of MAP.DAT
+    kModePicture = 8,    // one 0x3800-byte page of FILE.DAT
+};
+
+enum ChunkKind : u32 {
+    kChunkCopy = 0,
+    kChunkImage = 1,
+    kChunkClut = 2,
+    kChunkBank = 3,
+    kChunkStream = 4,
+    kChunkUnpack = 5,
+    kChunkTexture = 6,
+    kChunkPcBuffer = 7,
+};
+
+#pragma pack(push, 1)
+// The one request the loader holds.
+struct FileRequest {
+    GuestAddr cursor;  // +0x0: the chunk directory entry being walked
+    u32 amount;        // +0x4: bytes to read, then bytes left to hand out during the walk
+    u16 file;          // +0x8: file number
+    u16 busy;          // +0xA: 1 from the request until it has been carried out
+    u16 page;          // +0xC: page number of icon, map and picture requests
+    u16 mode;          // +0xE: FileMode bits
+};
+static_assert(sizeof(FileRequest) == 16);
+static_assert(offsetof(FileRequest, amount) == 0x4);
+static_assert(offsetof(FileRequest, file) == 0x8);
+static_assert(offsetof(FileRequest, busy) == 0xA);
+static_assert(offsetof(FileRequest, page) == 0xC);
+static_assert(offsetof(FileRequest, mode) == 0xE);
+
+// One entry of the chunk directory.
+struct ChunkEntry {
+    u32 kind;        // +0x00: ChunkKind; any other value has no handler
+    u32 size;        // +0x04: bytes of data; the data occupies size rounded up to 2048
+    u32 dest;        // +0x08: destination address, bank or stream number, or u16 x, u16 y
+    u32 extent;      // +0x0C: u16 w, u16 h in 16-bit units, or the stream's loop word
+    u8 unused[16];   // +0x10
+
+    u32 x() const noexcept { return dest & 0xFFFF; }
+    u32 y() const noexcept { return dest >> 16; }
+    u32 w() const noexcept { return extent & 0xFFFF; }
+    u32 h() const noexcept { return extent >> 16; }
+};
+static_assert(sizeof(ChunkEntry) == 32);
+static_assert(offsetof(ChunkEntry, size) == 0x04);
+static_assert(offsetof(ChunkEntry, dest) == 0x08);
+static_assert(offsetof(ChunkEntry, extent) == 0x0C);
+static_assert(offsetof(ChunkEntry, unused) == 0x10);
+#pragma pack(pop)
+
+// The request in guest memory.
+FileRequest& File_Request() noexcept;
+
+// Requests. Each returns 0 and changes nothing while a request is busy, else
+// increases the load counter, sets busy and returns 1.
+// Directory file n (the directory bit is ORed into the mode).
+u32 File_RequestLoad(u32 n) noexcept;
+// Whole file n copied to guest address a: exactly the file's size lands there.
+u32 File_RequestRaw(u32 n, GuestAddr a) noexcept;
+// Page p of ITEM.DAT: a 64 x 64 image to (768, 192) and its palette to (0, 497).
+u32 Item_LoadIcon(u32 p) noexcept;
+// Page p of MAP.DAT: two 64 x 256 images to (448, 0) and (384, 0), the palette to (0, 500).
+u32 Map_LoadPage(u32 p) noexcept;
+// Page p of FILE.DAT: a 64 x 96 image to (384, 256) and its palette to (0, 497).
+u32 File_LoadPicture(u32 p) noexcept;
+// The busy word.
+u32 File_IsBusy(u32 unused = 0) noexcept;
+// Once per frame and from a sleep on the main fiber: carries out a busy
+// request, or with nothing busy steps the Rand8 state once. A request that
+// failed is not tried again. Returns 0.
+u32 File_Tick(u32 unused = 0) noexcept;
+// Carries out the request completely: reads the file, walks the chunks,
+// frees the block and clears busy; on failure reports it and keeps busy.
+u32 File_Process(u32 unused = 0) noexcept;
+
+// The chunk handlers, each given the guest addresses of its directory entry
+// and of its data in the loaded image. The walk has checked that the data
+// holds size bytes; each handler checks the rest of what it uses and returns
+// false, having written nothing outside its region, when the chunk breaks a
+// rule or a heap block cannot be had.
+// Copies size bytes to the destination (anywhere in committed guest memory).
+bool File_Copy(GuestAddr entry, GuestAddr data) noexcept;
+// Writes size / 2048 tiles (at most 255) of 32 x 32 into video memory;
+// y = 640 is written at y = 128 with the rectangle under it saved.
+bool File_Image(GuestAddr entry, GuestAddr data) noexcept;
+// Writes the palette rectangle into video memory.
+bool File_Clut(GuestAddr entry, GuestAddr data) noexcept;
+// Loads sound bank 0..7: a heap copy of the data, each wave to a mixer voice.
+bool File_SoundBank(GuestAddr entry, GuestAddr data) noexcept;
+// Loads music stream channel 0..3 from a heap copy of the MP3 image.
+bool File_Stream(GuestAddr entry, GuestAddr data) noexcept;
+// LZSS-decodes the data to the destination (anywhere in committed guest memory).
+bool File_Unpack(GuestAddr entry, GuestAddr data) noexcept;
+// LZSS-decodes into the texture work area, then writes its tiles into video memory.
+bool File_Texture(GuestAddr entry, GuestAddr data) noexcept;
+// Keeps the first glyph image block: a heap copy handed to Gfx_SetImageBlock.
+bool File_PcBuffer(GuestAddr entry, GuestAddr data) noexcept;
+
+// The frame loop's load-file trace for pass p: while a request is busy,
+// "frame %4d: load file %u %s\n" on stdout when its file number differs from
+// the last one printed (the name "?" for a number without one).
+void File_TraceLoad(i32 frame) noexcept;
+// The FileTable name the data image gives file n, or nullptr when it has none.
+const char* File_DefaultName(u32 n) noexcept;
+// Forgets the loader's native state (a failed request, the trace): a fresh
+// machine for tests. Guest memory is cleared separately.
+void File_Reset() noexcept;
