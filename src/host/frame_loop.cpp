@@ -6,6 +6,7 @@
 
 #include "gfx/device.h"
 #include "gfx/ordering_table.h"
+#include "gfx/texture_cache.h"
 #include "guest/flags.h"
 #include "guest/loader.h"
 #include "guest/memory.h"
@@ -57,8 +58,6 @@ void SetDrawEnv(GuestAddr) noexcept { Routine_ReportMissing("Gfx_SetDrawEnv"); }
 void DrawPlate(GuestAddr, u32) noexcept { Routine_ReportMissing("Bg_DrawPlate"); }
 // OtDraw(start) (the walker, gfx/walker.h).
 void WalkList(GuestAddr) noexcept { Routine_ReportMissing("OtDraw"); }
-// Gfx_ReleaseTextures() (the texture cache, gfx/texture_cache.h).
-void ReleaseTextures() noexcept { Routine_ReportMissing("Gfx_ReleaseTextures"); }
 
 // Sound queued on the device that plays the mix: none without a device,
 // under VSN_MUTE, or while the WAV file takes the mix.
@@ -66,6 +65,9 @@ i64 AudioQueued() noexcept {
     if (Host_Config().env.mute || Wav_IsOpen()) return -1;
     return Clock_AudioQueuedBytes(Audio_Device());
 }
+
+// Every cached texture released (VSN_DROPTEX at a room change).
+void ReleaseTextures() noexcept { Gfx_ReleaseTextures(); }
 
 // The loader's per-pass step and the guest input words, in the table's form.
 void FileTick() noexcept { File_Tick(); }
