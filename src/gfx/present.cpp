@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gfx/fog.h"
+#include "gfx/glyph_textures.h"
 #include "gfx/packets.h"
 #include "gfx/walker.h"
 #include "guest/data_image.h"
@@ -48,8 +49,8 @@ void ReleaseIf(u32 handle) noexcept {
 // over the whole window. False (nothing kept) when the device refuses one.
 bool SetUpPlate() noexcept {
     if (g_u32(kPlateSetUp) != 0) return true;
-    const u32 tw = Plate_TextureSize(kPlateWidth, false);
-    const u32 th = Plate_TextureSize(kPlateHeight, true);
+    const u32 tw = Tex_SizeFor(kPlateWidth, false);
+    const u32 th = Tex_SizeFor(kPlateHeight, true);
     const DevSurfaceDesc plate = PictureDesc(kPlateWidth, kPlateHeight, kCapsSystemMemory);
     const DevSurfaceDesc texture = PictureDesc(tw, th, kCapsTexture);
     u32 surface = 0, tex_surface = 0, tex = 0;
@@ -150,20 +151,6 @@ u32 Plate_ConvertPixel(u32 p, const GuestPixelFormat& f) noexcept {
     const u32 g = (((p << 14) & 0xF80000) >> (f.g_shift & 31)) & f.g_mask;
     const u32 b = (((p << 9) & 0xF80000) >> (f.b_shift & 31)) & f.b_mask;
     return r | g | b;
-}
-
-// Doubling from the minimum (power-of-two devices) or the wanted size itself,
-// then capped at the maximum.
-u32 Plate_TextureSize(u32 wanted, bool height) noexcept {
-    const u32 min = g_u32(height ? kTexMinHeight : kTexMinWidth);
-    const u32 max = g_u32(height ? kTexMaxHeight : kTexMaxWidth);
-    u32 size = min != 0 ? min : 1;
-    if ((g_u8(kTexSizeFlags) & 2) != 0) {
-        while (size < wanted && size <= 0x40000000u) size *= 2;
-    } else if (size < wanted) {
-        size = wanted;
-    }
-    return max != 0 && size > max ? max : size;
 }
 
 // The flip shows the finished picture; the clear then readies the target.

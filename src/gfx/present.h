@@ -46,7 +46,3 @@ void Bg_DrawPlate(GuestAddr picture, u32 shift) noexcept;
 // A 15-bit picture pixel (red bits 0-4, green 5-9, blue 10-14) in a device
 // pixel format, without its alpha bits.
 u32 Plate_ConvertPixel(u32 pixel, const GuestPixelFormat& format) noexcept;
-// A texture size for a wanted size along one axis: from the device minimum,
-// doubled up to the wanted size when the device wants powers of two, at most
-// the device maximum.
-u32 Plate_TextureSize(u32 wanted, bool height) noexcept;

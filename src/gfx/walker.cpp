@@ -7,39 +7,14 @@
 
 #include "gfx/device.h"
 #include "gfx/fog.h"
+#include "gfx/glyph_textures.h"
 #include "gfx/masks.h"
 #include "gfx/packets.h"
-#include "gfx/walker_texture_stubs.h"
+#include "gfx/texture_cache.h"
+#include "gfx/vram.h"
 #include "guest/memory.h"
 
 namespace {
-
-// ---- guest records the walker reads ------------------------------------------------
-
-constexpr GuestAddr kGlyphRecords = 0x8644C0;  // 256 records of 20 bytes
-constexpr u32 kGlyphRecordCount = 256;
-constexpr u32 kGlyphRecordSize = 20;
-constexpr u32 kGlyphUsedOffset = 16;
-
-// The composed-image record: size, texture size and box of the bound image.
-constexpr GuestAddr kComposedImage = 0x865D98;
-constexpr u32 kComposedUsedOffset = 20;
-#pragma pack(push, 1)
-struct ComposedImageHead {
-    u16 w, h;                      // +0: image size
-    u16 tex_w, tex_h;              // +4: texture size
-    i16 left, right, top, bottom;  // +8: box
-};
-#pragma pack(pop)
-static_assert(sizeof(ComposedImageHead) == 16);
-
-constexpr GuestAddr kScreenCopyTexW = 0x865D50;    // u16
-constexpr GuestAddr kScreenCopyTexH = 0x865D52;    // u16
-constexpr GuestAddr kCaptureScale = 0x865D54;      // f32
-constexpr GuestAddr kScreenCopyTexture = 0x865D60; // texture handle
-
-constexpr GuestAddr kVram = 0x76448C;  // 1024 x 512 16-bit pixels
-constexpr u32 kVramPitch = 2048;
 
 constexpr u32 kDepthFuncLessEqual = 4;
 constexpr u32 kDepthFuncAlways = 8;
@@ -450,7 +425,7 @@ f32 Ratio(f32 a, u32 b) noexcept { return b != 0 ? a / static_cast<f32>(b) : 0.0
 void ImageSprite(GuestAddr p, u32 code) noexcept {
     const ImageSpritePacket& q = g_ref<ImageSpritePacket>(p);
     Image_Bind(q.first_tile, q.tile_count, q.clut);  // unbinds the texture when it has none
-    const ComposedImageHead& img = g_ref<ComposedImageHead>(kComposedImage);
+    const ComposedImage& img = g_ref<ComposedImage>(kComposedImageAddr);
     PutDiffuse(4, HeadColour(q.head, code, q.tpage));
     const f32 gl = img.left * q.scale_x, gr = img.right * q.scale_x;
     const bool mirror = (q.tpage & kImageSpriteMirror) != 0;
@@ -467,8 +442,8 @@ void ImageSprite(GuestAddr p, u32 code) noexcept {
         v.z = 0.01f;
         v.rhw = 0.1f;
     }
-    PutRectUv(Ratio(0.5f, img.tex_w), Ratio(img.w - 0.5f, img.tex_w), Ratio(0.5f, img.tex_h),
-              Ratio(img.h - 0.5f, img.tex_h));
+    PutRectUv(Ratio(0.5f, img.tex_width), Ratio(img.width - 0.5f, img.tex_width), Ratio(0.5f, img.tex_height),
+              Ratio(img.height - 0.5f, img.tex_height));
     Depth2d();
     // The slots' specular words hold no factor of this image: fog stays off.
     FogOff();
@@ -507,9 +482,9 @@ void ScreenCopy(GuestAddr p, u32 code) noexcept {
     PutRect(s.x, s.y, s.w, s.h, 0.99f, 0.1f);
     for (u32 i = 0; i < 4; ++i) Slot(i).specular = 0;
     const f32 k = g_f32(kCaptureScale);
-    const u32 tw = g_u16(kScreenCopyTexW), th = g_u16(kScreenCopyTexH);
+    const u32 tw = g_u16(kScreenCopyTexWidth), th = g_u16(kScreenCopyTexHeight);
     PutRectUv(Ratio(s.u * k, tw), Ratio((s.u + s.src_w) * k, tw), Ratio(s.v * k, th), Ratio((s.v + s.src_h) * k, th));
-    Device_SetTexture(0, g_u32(kScreenCopyTexture));
+    Device_SetTexture(0, g_u32(kScreenCopyTextureWord));
     Draw2d(code, s.blend, kPrimTriangleStrip, 4);
 }
 
@@ -607,12 +582,6 @@ void WalkList(GuestAddr start) noexcept {
     }
 }
 
-// After a walk: every glyph record and the composed image free for the next frame.
-void ClearUsedWords() noexcept {
-    for (u32 i = 0; i < kGlyphRecordCount; ++i) g_set_u16(kGlyphRecords + kGlyphRecordSize * i + kGlyphUsedOffset, 0);
-    g_set_u16(kComposedImage + kComposedUsedOffset, 0);
-}
-
 }  // namespace
 
 // Skipped when drawing into the displayed area is off; otherwise the list is
@@ -626,7 +595,7 @@ void OtDraw(GuestAddr start) noexcept {
     Device_BeginScene();
     WalkList(start);
     Device_EndScene();
-    ClearUsedWords();
+    Glyph_ClearUsed();
     if (g_u16(kScreenCopyMetWord) != 0) {
         Screen_Capture();
         g_set_u16(kCaptureExistsWord, 1);

@@ -32,11 +32,6 @@ inline constexpr GuestAddr kCacheDepth = 0x73B690;    // 0 normal, 1024 off, els
 inline constexpr u32 kDepthKeyNormal = 0;
 inline constexpr u32 kDepthKey2d = 1024;
 
-// Screen-copy words: a capture of the previous frame exists / a ScreenCopy
-// packet was met in this walk.
-inline constexpr GuestAddr kCaptureExistsWord = 0x865D48;  // u16
-inline constexpr GuestAddr kScreenCopyMetWord = 0x865D4A;  // u16
-
 // The most nodes one walk follows before it gives up on the list.
 inline constexpr u32 kWalkMaxNodes = 1000000;
 

@@ -26,6 +26,7 @@
 #include "host/platform/window.h"
 #include "movie/movie_player.h"
 #include "sound/mixer.h"
+#include "sound/sound_effects.h"
 #include "host/platform/folders.h"
 #include "host/platform/message_box.h"
 #include "host/video_start.h"
@@ -80,7 +81,8 @@ void StartGame() {
     Options_VideoModes("OpenGL", 1, kModes, kModeCount, CurrentModeIndex(), Display_Current().full_screen,
                        Display_Apply);
 
-    // step 21: Fade_Set(1, 1, 1) (lands with fades) and Snd_ReleaseAll() (lands with the sound routines)
+    // step 21: Fade_Set(1, 1, 1) (lands with fades), then every effect channel released.
+    Snd_ReleaseAll();
 
     // step 22: task 0 starts at the root task.
     Task_Start(0, rid::RootTask);

@@ -9,6 +9,7 @@
 
 #include "gfx/device.h"
 #include "gfx/fog.h"
+#include "gfx/glyph_textures.h"
 #include "gfx/ordering_table.h"
 #include "gfx/packets.h"
 #include "gfx/walker.h"

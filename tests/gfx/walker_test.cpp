@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "gfx/texture_cache.h"
+#include "gfx/vram.h"
+#include "guest/heap.h"
 #include "walker_fixture.h"
 
 using namespace walktest;
@@ -191,6 +194,85 @@ TEST_F(CodeTable, UntexturedCodesUnbindTheTexture) {
         ASSERT_EQ(Draws().size(), 1u);
         EXPECT_FALSE(Draws()[0]->has_texture) << std::hex << p;
     }
+}
+
+// Textured codes draw with the texture their tpage (or the current one) and
+// CLUT name: the cache's entry for the page, a glyph record, the composed image.
+TEST_F(CodeTable, TexturedCodesDrawWithTheirTexture) {
+    g_set_u16(kWalkerTpage, 5);
+    g_set_u16(Vram_Addr(0, 480), 0x7FFF);  // a CLUT line with one colour, so textures convert
+    struct Case {
+        const char* name;
+        GuestAddr (*make)(WalkerTest&);
+        u32 page;
+    } cases[] = {{"PolyFT3", FT3, 0}, {"PolyFT4", FT4, 0},      {"PolyGT3", GT3, 0},      {"PolyGT4", GT4, 0},
+                 {"Sprite", Sprite, 5}, {"Sprite8", Sprite8, 5}, {"Sprite16", Sprite16, 5}, {"SpriteHalf", SpriteHalf, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        next = kPackets;
+        Walk({c.make(*this)});
+        ASSERT_EQ(Draws().size(), 1u);
+        const RecordedHostCall& d = *Draws()[0];
+        ASSERT_TRUE(d.has_texture);
+        const TexCacheEntry& e = g_ref<TexCacheEntry>(TexCache_Entry(c.page, 0));
+        EXPECT_EQ(d.texture.handle, e.surface);
+        EXPECT_EQ(e.clut, 0x1234u);
+        EXPECT_EQ(d.texture.width, 256u);
+    }
+
+    // A glyph: its record's 32 x 32 texture, kept for glyph 65 in CLUT 0x1234.
+    next = kPackets;
+    Walk({Glyph(*this)});
+    ASSERT_EQ(Draws().size(), 1u);
+    ASSERT_TRUE(Draws()[0]->has_texture);
+    const GlyphRecord& g = g_ref<GlyphRecord>(kGlyphRecords);
+    EXPECT_EQ(g.glyph, 65u);
+    EXPECT_EQ(g.clut, 0x1234u);
+    EXPECT_EQ(Draws()[0]->texture.handle, g.surface);
+    EXPECT_EQ(Draws()[0]->texture.width, 32u);
+}
+
+// A flat textured triangle showing a single texel takes that texel's colour
+// into the packet, drops the texture and is drawn untextured: the texel is
+// read as a 4-bit index whatever the page's colour mode.
+TEST_F(WalkerTest, AOneTexelTriangleBecomesFlatColoured) {
+    const u16 tpage = (1 << 7) | 3 | kTpageFog;  // 8-bit page 3
+    const u16 clut = (300 << 6) | 2;             // CLUT at (32, 300)
+    g_set_u8(Vram_Addr(193, 7), 0x90);           // page 3, line 7, byte 2: u = 5 is the high nibble
+    g_set_u16(Vram_Addr(32 + 9, 300), 31 | 10 << 5);  // entry 9: red 31, green 10
+    Fog_Enable(1);
+    const GuestAddr p = Put(PolyFT3{Head(kCodePolyFT3), Xyz(0, 0, 0.1f), {5, 7}, clut, Xyz(9, 0, 0.1f), {5, 7}, tpage,
+                                    Xyz(0, 9, 0.1f), {5, 7}, 0});
+    Walk({p});
+    ASSERT_EQ(Draws().size(), 1u);
+    const RecordedHostCall& d = *Draws()[0];
+    // Channels 248, 80, 0 scale the bytes 0x40, 0x80, 0xFF by 1/128.
+    EXPECT_EQ(g_u8(p + 4), 124u);
+    EXPECT_EQ(g_u8(p + 5), 80u);
+    EXPECT_EQ(g_u8(p + 6), 0u);
+    EXPECT_EQ(g_u8(p + 7), kCodePolyF3);
+    EXPECT_EQ(d.vertices[0].diffuse, 0xFF7C5000u) << "not doubled: the packet is untextured now";
+    EXPECT_FALSE(d.has_texture);
+    EXPECT_EQ(d.state.fog, 1) << "fog by the packet's tpage";
+    EXPECT_EQ(d.vertices[0].specular, 255u << 24);
+    EXPECT_EQ(PickedOf(d.state).flat, 1);
+    EXPECT_EQ(g_ref<TexCacheEntry>(TexCache_Entry(3, 0)).state, kTexEmpty) << "no texture was made";
+
+    // Channel products past 255 stop there; a texel pair that differs keeps the texture path.
+    g_set_u16(Vram_Addr(32 + 9, 300), 31 | 31 << 5 | 31 << 10);
+    Palette_Refresh(32, 300, 16);
+    next = kPackets;
+    const GuestAddr bright = Put(PolyFT3{Head(kCodePolyFT3, 0x80, 0xFF, 0x01), Xyz(0, 0), {5, 7}, clut, Xyz(9, 0),
+                                         {5, 7}, tpage, Xyz(0, 9), {5, 7}, 0});
+    const GuestAddr two = Put(PolyFT3{Head(kCodePolyFT3), Xyz(0, 0), {5, 7}, clut, Xyz(9, 0), {6, 7}, tpage,
+                                      Xyz(0, 9), {5, 7}, 0});
+    Walk({bright, two});
+    EXPECT_EQ(g_u8(bright + 4), 248u);
+    EXPECT_EQ(g_u8(bright + 5), 255u);
+    EXPECT_EQ(g_u8(bright + 6), 1u);
+    EXPECT_EQ(g_u8(two + 7), kCodePolyFT3);
+    ASSERT_EQ(Draws().size(), 2u);
+    EXPECT_TRUE(Draws()[1]->has_texture);
 }
 
 // ---- colours and blending ---------------------------------------------------------------
@@ -452,6 +534,8 @@ TEST_F(WalkerTest, ImageSpriteIsPlacedByItsBoxAndScale) {
         EXPECT_EQ(d.state.dst_blend, 2);
         EXPECT_EQ(d.state.depth_test, 0);
         EXPECT_EQ(d.state.flat, 1);
+        ASSERT_TRUE(d.has_texture);
+        EXPECT_EQ(d.texture.handle, g_ref<ComposedImage>(kComposedImageAddr).surface);
     }
 }
 
@@ -467,17 +551,12 @@ TEST_F(WalkerTest, ScreenCopyDrawsThePreviousPictureFromTheNextFrameOn) {
     EXPECT_EQ(g_u16(kCaptureExistsWord), 1u);
     EXPECT_EQ(g_u16(kScreenCopyMetWord), 1u);
 
-    // What the capture keeps: a 512 x 256 texture holding the picture at scale 1.
-    DevSurfaceDesc desc{};
-    desc.width = 512;
-    desc.height = 256;
-    u32 surface = 0, texture = 0;
-    ASSERT_EQ(Device_CreateSurface(&desc, &surface), 0u);
-    ASSERT_EQ(Device_GetAttachedSurface(surface, 0, &texture), 0u);
-    g_set_u16(0x865D50, 512);
-    g_set_u16(0x865D52, 256);
-    g_set_f32(0x865D54, 1.0f);
-    g_set_u32(0x865D60, texture);
+    // The capture keeps the picture in a 512 x 256 texture at scale 1.
+    EXPECT_EQ(g_u16(kScreenCopyTexWidth), 512u);
+    EXPECT_EQ(g_u16(kScreenCopyTexHeight), 256u);
+    EXPECT_FLOAT_EQ(g_f32(kCaptureScale), 1.0f);
+    const u32 surface = g_u32(kScreenCopySurfaceWord);
+    ASSERT_NE(surface, 0u);
 
     g_set_u32(kWalkerVertices + 20, 0xFF000000);
     Walk({packet()});
