@@ -2,7 +2,8 @@
 // fogged or semi-transparent, lines, tiles, sprites, glyphs and mode packets)
 // spread over a 1024-slot scene table:
 //   - into a host whose draw does nothing: the walker and device alone;
-//   - into the recording host of the tests (which copies every draw);
+//   - into the recording host of the tests (which copies every draw's
+//     vertices, states and texture record);
 //   - into the real back end on the offscreen driver (Mesa llvmpipe) at
 //     scale 1, with the present that ends the frame.
 #include <benchmark/benchmark.h>
@@ -121,6 +122,7 @@ void BM_WalkRecordingHost(benchmark::State& state) {
     Gfx_Start(rec.ops(), 640, 480);
     BuildFrame();
     rec.calls.reserve(kPackets);
+    rec.copy_pixels = false;  // the texture records, not 128 KB of texels per draw
     for (auto _ : state) {
         rec.calls.clear();
         OtDraw(kList);

@@ -26,6 +26,7 @@ constexpr u32 kCapsTexture = 0x1000;
 constexpr f32 kTileZ = 0.01f;
 constexpr f32 kTileRhw = 10.0f;
 
+// The vertex count, tiles, the vertex array, tile n's MaskQuad and vertex i of a quad.
 u32 VertexCount() noexcept { return g_u32(kMaskVertexCountWord); }
 u32 TileCount() noexcept { return VertexCount() / kMaskVerticesPerTile; }
 GuestAddr VertexArray() noexcept { return g_u32(kMaskVertexArrayWord); }
@@ -86,6 +87,7 @@ void CreateVertexBuffer() noexcept {
     g_set_u32(kMaskVertexBufferWord, vb);
 }
 
+// Releases the handle a guest word holds and clears the word.
 void ReleaseWord(GuestAddr word) noexcept {
     const u32 h = g_u32(word);
     if (h != 0) Device_Release(h);

@@ -27,6 +27,7 @@ constexpr u32 kPictureRowBytes = 2 * kPlateWidth;
 // until then every picture counts as new, whatever its samples add up to.
 bool g_plate_has_sum = false;
 
+// Vertex i of the plate's strip.
 TlVertex& PlateVertex(u32 i) noexcept { return g_ref<TlVertex>(kPlateStrip + sizeof(TlVertex) * i); }
 
 // A surface description of w x h in the picture's pixel format.
@@ -41,6 +42,7 @@ DevSurfaceDesc PictureDesc(u32 w, u32 h, u32 caps) noexcept {
     return d;
 }
 
+// Releases a handle that was made.
 void ReleaseIf(u32 handle) noexcept {
     if (handle != 0) Device_Release(handle);
 }

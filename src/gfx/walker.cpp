@@ -37,8 +37,10 @@ struct WalkScale {
 WalkScale g_scale;
 bool g_stop_reported = false;
 
+// Vertex slot i (0..3) of the current primitive.
 TlVertex& Slot(u32 i) noexcept { return g_ref<TlVertex>(kWalkerVertices + sizeof(TlVertex) * i); }
 
+// The walker's current tpage.
 u32 CurrentTpage() noexcept { return g_u16(kWalkerTpage); }
 
 // True when n bytes from a lie in guest memory.
@@ -100,6 +102,7 @@ f32 Texel(i32 t) noexcept {
     return g_f32(kTexelTable + 4 * static_cast<u32>(t));
 }
 
+// Texture coordinates of a slot from a texel pair.
 void PutUv(u32 slot, const PacketUv& uv) noexcept {
     Slot(slot).u = Texel(uv.u);
     Slot(slot).v = Texel(uv.v);
@@ -134,9 +137,11 @@ u32 Colour(u32 r, u32 g, u32 b, u32 code, u32 tpage) noexcept {
     return a << 24 | r << 16 | g << 8 | b;
 }
 
+// Colour of the first colour bytes, and of a further vertex colour.
 u32 HeadColour(const PrimHead& h, u32 code, u32 tpage) noexcept { return Colour(h.r, h.g, h.b, code, tpage); }
 u32 RgbColour(const PacketRgb& c, u32 code, u32 tpage) noexcept { return Colour(c.r, c.g, c.b, code, tpage); }
 
+// One diffuse colour for the first count slots.
 void PutDiffuse(u32 count, u32 diffuse) noexcept {
     for (u32 i = 0; i < count; ++i) Slot(i).diffuse = diffuse;
 }
@@ -169,6 +174,7 @@ void DepthByTpage(u32 tpage) noexcept {
     DepthStates(key, off ? 0 : 1, func, off ? 0 : 1);
 }
 
+// Normal depth (key 0) and no depth for 2D primitives (key 1024).
 void DepthNormal() noexcept { DepthStates(kDepthKeyNormal, 1, kDepthFuncLessEqual, 1); }
 void Depth2d() noexcept { DepthStates(kDepthKey2d, 0, kDepthFuncAlways, 0); }
 
@@ -196,18 +202,21 @@ void FogByTpage(u32 tpage) noexcept {
     }
 }
 
+// Fog off for a primitive that has none (only while fog is switched on).
 void FogOff() noexcept {
     if (g_u32(kFogOnWord) == 0 || g_u32(kCacheFog) == 0) return;
     g_set_u32(kCacheFog, 0);
     Device_SetRenderState(kRsFogEnable, 0);
 }
 
+// Flat (1) or gouraud (2) shading.
 void Shade(u32 mode) noexcept {
     if (g_u32(kCacheShade) == mode) return;
     Device_SetRenderState(kRsShadeMode, mode);
     g_set_u32(kCacheShade, mode);
 }
 
+// One primitive from the walker's slots.
 void Draw(u32 type, u32 count) noexcept { Device_DrawPrimitive(type, kDevFvfTl, kWalkerVertices, count, 0); }
 
 // 2D primitives: no depth, no fog, the blend of code and tpage, flat.
@@ -362,6 +371,7 @@ void PutRectUv(f32 left, f32 right, f32 top, f32 bottom) noexcept {
     }
 }
 
+// A plain rectangle in one colour.
 void TileRect(GuestAddr p, u32 code) noexcept {
     const TilePacket& t = g_ref<TilePacket>(p);
     const u32 tpage = CurrentTpage();
@@ -371,6 +381,7 @@ void TileRect(GuestAddr p, u32 code) noexcept {
     Draw2d(code, tpage, kPrimTriangleStrip, 4);
 }
 
+// A single point.
 void TilePoint(GuestAddr p, u32 code) noexcept {
     const Tile1Packet& t = g_ref<Tile1Packet>(p);
     const u32 tpage = CurrentTpage();
@@ -393,6 +404,7 @@ void SpriteRect(GuestAddr p, u32 code, f32 w, f32 h, i32 tw, i32 th, u32 step) n
     Draw2d(code, tpage, kPrimTriangleStrip, 4);
 }
 
+// A sprite of the packet's own size (Sprite, and SpriteHalf with step 2).
 void SpriteSized(GuestAddr p, u32 code, u32 step) noexcept {
     const SpritePacket& s = g_ref<SpritePacket>(p);
     SpriteRect(p, code, s.w, s.h, s.w, s.h, step);
