@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "guest/frame_words.h"
 #include "guest/data_image.h"
 #include "guest/file_api.h"
 #include "guest/fixes_on.h"
@@ -33,8 +34,6 @@
 #include "host/wav_sink.h"
 
 namespace {
-constexpr GuestAddr kGameStatePtrWord = 0x87DDF8;
-constexpr GuestAddr kGameState = 0x87DE20;
 
 // The modes of the options screen's video-mode list.
 constexpr VideoMode kModes[] = {{640, 480}, {1280, 960}, {1920, 1440}, {2560, 1920}};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gfx/device.h"
+#include "guest/frame_words.h"
 #include "guest/file_api.h"
 #include "guest/flags.h"
 #include "guest/memory.h"
@@ -26,7 +27,6 @@ namespace movie_test {
 
 namespace mm = movie_maker;
 
-inline constexpr GuestAddr kFrameDivider = 0x87DE00;
 inline constexpr GuestAddr kLoadCounter = 0x87DC9C;
 inline constexpr GuestAddr kPad1Pressed = 0x87DC00;
 inline constexpr GuestAddr kFade = kGameState + 0x804;
@@ -143,7 +143,7 @@ protected:
         Mix_SetOutput(44100, RecordSink);
         g_sink.clear();
         Gfx_Start(rec_.ops(), 640, 480);  // the device on a recording host; scale 2 x 2
-        g_set_u32(kFrameDivider, 2);
+        g_set_u32(kFrameDividerWord, 2);
     }
     void TearDown() override {
         Movie_Close();
@@ -161,7 +161,7 @@ protected:
     void Pass() {
         rec_.calls.clear();
         Movie_Tick();
-        Mix_Frame(g_u32(kFrameDivider));
+        Mix_Frame(g_u32(kFrameDividerWord));
     }
     // The movie frames the host was asked to draw in the last pass.
     std::vector<const RecordedHostCall*> ImageDraws() const {
