@@ -19,12 +19,12 @@ namespace mm = movie_maker;
 void BM_MovieDecodeConvert320x240(benchmark::State& state) {
     TempFolder tmp;
     const std::string path = tmp / "movie.mpg";
-    mm::MovieSpec spec;
-    spec.seconds = 10.0;
-    spec.video_kbps = 1500;
-    spec.noise = true;
-    spec.audio_rate = 0;
-    if (!mm::MakeMovie(path, spec)) {
+    mm::MovieRecipe recipe;
+    recipe.seconds = 10.0;
+    recipe.video_kbps = 1500;
+    recipe.noise = true;
+    recipe.audio_rate = 0;
+    if (!mm::MakeMovie(path, recipe)) {
         state.SkipWithError("the ffmpeg command could not make the movie");
         return;
     }

@@ -5,9 +5,9 @@
 // the data image gives each group's array and bit count; callers keep every
 // bit below its group's count, so the operations test nothing.
 #pragma once
+#include "guest/frame_words.h"
 #include "guest/types.h"
 
-inline constexpr GuestAddr kGameState = 0x87DE20;
 inline constexpr GuestAddr kFlagGroupTable = 0x723C40;  // 12 x {u32 array address, u32 bit count}
 inline constexpr u32 kFlagGroups = 12;
 

@@ -119,8 +119,7 @@ GuestAddr Crt_malloc(u32 n) noexcept {
 void Crt_free(GuestAddr a) noexcept {
     if (a == 0) return;
     const GuestAddr header = a - 4;
-    const bool in_heap = a >= kHeapFirst + 4 && a < kHeapEnd && (header - kHeapFirst) % 4 == 0;
-    if (!g_heap_ready || !in_heap || !IsLive(header)) {
+    if (!Crt_IsBlock(a)) {
         std::fprintf(stderr, "Crt_free: 0x%08X is not a heap block (ignored)\n", a);
         return;
     }
@@ -131,6 +130,17 @@ void Crt_free(GuestAddr a) noexcept {
     g_set_u32(header, size);
     SetLive(header, false);
 }
+
+// Whether a is the data of a live block: inside the heap, on a header
+// position, marked live.
+bool Crt_IsBlock(GuestAddr a) noexcept {
+    const GuestAddr header = a - 4;
+    const bool in_heap = a >= kHeapFirst + 4 && a < kHeapEnd && (header - kHeapFirst) % 4 == 0;
+    return g_heap_ready && in_heap && IsLive(header);
+}
+
+// The size of a live block from its header; 0 for anything that is not one.
+u32 Crt_BlockSize(GuestAddr a) noexcept { return Crt_IsBlock(a) ? g_u32(a - 4) & ~1u : 0; }
 
 // The heap's peak, in bytes from its start.
 u32 Crt_HeapPeak() noexcept { return g_heap_peak; }

@@ -29,6 +29,11 @@ u32 Scratch_Depth() noexcept;
 GuestAddr Crt_malloc(u32 n) noexcept;
 // Marks the block whose data starts at a free; 0 does nothing.
 void Crt_free(GuestAddr a) noexcept;
+// True when a is the data address of a block in use (not a freed block, not
+// any other address): what Crt_free would release.
+bool Crt_IsBlock(GuestAddr a) noexcept;
+// The data size of the block in use at a, or 0 when Crt_IsBlock(a) is false.
+u32 Crt_BlockSize(GuestAddr a) noexcept;
 // The highest end of any block handed out, in bytes from the start of the heap.
 u32 Crt_HeapPeak() noexcept;
 

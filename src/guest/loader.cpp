@@ -18,12 +18,15 @@
 #include "guest/routines.h"
 #include "guest/runtime.h"
 // The loader is where the guest layer hands data up to the media layers: the
-// chunk handlers and the fixes call the mixer, the sound banks, the image
+// chunk handlers and the fixes call the mixer, the sound routines, the image
 // block and the fog switch directly.
 #include "gfx/fog.h"
-#include "gfx/image_block.h"
+#include "gfx/glyph_textures.h"
+#include "gfx/packets.h"
+#include "gfx/vram.h"
 #include "sound/mixer.h"
-#include "sound/sound_banks.h"
+#include "sound/music.h"
+#include "sound/sound_effects.h"
 
 namespace {
 
@@ -158,28 +161,34 @@ constexpr u64 Occupied(u32 size) noexcept { return (u64{size} + kChunkAlign - 1)
 constexpr bool InGuest(u64 a, u64 n) noexcept { return a >= kGuestLow && a + n <= kGuestEnd; }
 
 // ---- Video memory ----
-// The 1024 x 512 image of 16-bit pixels the textures and palettes live in.
-// Until the video-memory layer lands (Vram_Write, Vram_WriteClut, Vram_Read
-// over a rectangle on the scratch stack) these three write and read the guest
-// image directly; callers have checked every rectangle against 1024 x 512.
-constexpr GuestAddr kVram = 0x76448C;
-constexpr u32 kVramWidth = 1024;
-constexpr u32 kVramHeight = 512;
+// The loader reaches the 1024 x 512 image through the video-memory entries,
+// each given its rectangle on the scratch stack; callers have checked every
+// rectangle against 1024 x 512.
 
-GuestAddr VramAt(u32 x, u32 y) noexcept { return kVram + 2 * kVramWidth * y + 2 * x; }
-
-// Rectangle (x, y, w, h) of video memory from w x h pixels at src.
-void VramPut(u32 x, u32 y, u32 w, u32 h, GuestAddr src) noexcept {
-    for (u32 line = 0; line < h; ++line) std::memmove(g_ptr(VramAt(x, y + line)), g_ptr(src + 2 * w * line), 2 * w);
+// Runs fn(rect) with the rectangle (x, y, w, h) on the scratch stack.
+template <typename Fn>
+void WithRect(u32 x, u32 y, u32 w, u32 h, Fn fn) noexcept {
+    const GuestAddr rect = Scratch_Alloc(sizeof(GfxRect));
+    Gfx_SetRect(rect, x, y, w, h);
+    fn(rect);
+    Scratch_Free(sizeof(GfxRect));
 }
 
-// Palette rectangle of video memory from src (the palette cache refreshes
-// the lines that change once it lands).
-void VramPutClut(u32 x, u32 y, u32 w, u32 h, GuestAddr src) noexcept { VramPut(x, y, w, h, src); }
+// Rectangle (x, y, w, h) of video memory from w x h pixels at src
+// (the textures over it are released).
+void VramPut(u32 x, u32 y, u32 w, u32 h, GuestAddr src) noexcept {
+    WithRect(x, y, w, h, [src](GuestAddr rect) { Vram_Write(rect, src); });
+}
+
+// Palette rectangle of video memory from src: the lines that change are
+// converted again in the palette cache.
+void VramPutClut(u32 x, u32 y, u32 w, u32 h, GuestAddr src) noexcept {
+    WithRect(x, y, w, h, [src](GuestAddr rect) { Vram_WriteClut(rect, src); });
+}
 
 // Rectangle (x, y, w, h) of video memory into w x h pixels at dst.
 void VramGet(u32 x, u32 y, u32 w, u32 h, GuestAddr dst) noexcept {
-    for (u32 line = 0; line < h; ++line) std::memmove(g_ptr(dst + 2 * w * line), g_ptr(VramAt(x, y + line)), 2 * w);
+    WithRect(x, y, w, h, [dst](GuestAddr rect) { Vram_Read(rect, dst); });
 }
 
 // True when the rectangle lies inside video memory.
@@ -585,7 +594,7 @@ bool File_SoundBank(GuestAddr entry, GuestAddr data) noexcept {
     const ChunkEntry& e = g_ref<ChunkEntry>(entry);
     const u32 bank = e.dest;
     const u32 size = e.size;
-    if (bank >= kSoundBanks || size < kBankWaveTable + kBankWaves * sizeof(BankWave)) return false;
+    if (bank >= kSoundBankCount || size < kBankWaveTable + kBankWaves * sizeof(WaveRecord)) return false;
     for (u32 i = 0; i < kBankWaves; ++i) {
         const u32 offset = g_u32(data + kBankWaveTable + 8 * i);
         if (offset != 0 && offset >= size) return false;  // a wave outside the bank
@@ -593,9 +602,9 @@ bool File_SoundBank(GuestAddr entry, GuestAddr data) noexcept {
     Snd_FreeBank(bank);
     const GuestAddr block = HeapCopy(data, size);
     if (block == 0) return false;
-    g_ref<SoundBankSlot>(Snd_BankSlotAddr(bank)) = SoundBankSlot{block, block + kBankWaveTable};
+    g_ref<SoundBankSlot>(SoundBankAddr(bank)) = SoundBankSlot{block, block + kBankWaveTable};
     for (u32 i = 0; i < kBankWaves; ++i) {
-        BankWave& w = g_ref<BankWave>(block + kBankWaveTable + 8 * i);
+        WaveRecord& w = g_ref<WaveRecord>(block + kBankWaveTable + 8 * i);
         if (w.offset != 0) w.voice = Snd_LoadWavImage(block + w.offset, size - w.offset, 0);
     }
     return true;
@@ -609,7 +618,7 @@ bool File_Stream(GuestAddr entry, GuestAddr data) noexcept {
     Snd_FreeStream(channel);
     const GuestAddr block = HeapCopy(data, e.size);
     if (block == 0) return false;
-    StreamChannel& c = g_ref<StreamChannel>(Snd_StreamChannelAddr(channel));
+    StreamChannel& c = g_ref<StreamChannel>(StreamChannelAddr(channel));
     c.source = block;
     c.slot = Strm_OpenMp3Image(block, static_cast<i32>(e.size), static_cast<i32>(e.extent));
     return true;
@@ -641,7 +650,7 @@ bool File_PcBuffer(GuestAddr entry, GuestAddr data) noexcept {
     const GuestAddr block = HeapCopy(data, e.size);
     if (block == 0) return false;
     g_set_u32(kPcBufferWord, block);
-    Gfx_SetImageBlock(block);
+    Gfx_SetImageBlock(block, e.size);
     return true;
 }
 

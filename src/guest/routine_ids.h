@@ -368,7 +368,9 @@
     X(Movie_StepStart, 0x4C400C) \
     X(Movie_StepPlay, 0x4C4010) \
     X(Movie_StepEnd, 0x4C4014) \
-    /* next free band id: 0x4C4018 */
+    X(Door_Dest, 0x4C4018) \
+    X(Masks_Compare, 0x4C401C) \
+    /* next free band id: 0x4C4020 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -39,20 +39,20 @@ std::string GuestString(GuestAddr a) {
 
 // Appends one conversion formatted by the host's snprintf.
 template <typename T>
-void AppendOne(std::string& out, const std::string& spec, T value) {
-    const int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+void AppendOne(std::string& out, const std::string& directive, T value) {
+    const int n = std::snprintf(nullptr, 0, directive.c_str(), value);
     if (n <= 0) return;
     const size_t old = out.size();
     out.resize(old + static_cast<size_t>(n) + 1);
-    std::snprintf(&out[old], static_cast<size_t>(n) + 1, spec.c_str(), value);
+    std::snprintf(&out[old], static_cast<size_t>(n) + 1, directive.c_str(), value);
     out.resize(old + static_cast<size_t>(n));
 }
 
 enum class Length { Int, Short, Char, Long64 };
 
-// Reads a run of decimal digits into spec.
-void CopyDigits(const char* f, size_t len, size_t& i, std::string& spec) {
-    while (i < len && f[i] >= '0' && f[i] <= '9') spec += f[i++];
+// Reads a run of decimal digits into directive.
+void CopyDigits(const char* f, size_t len, size_t& i, std::string& directive) {
+    while (i < len && f[i] >= '0' && f[i] <= '9') directive += f[i++];
 }
 
 // Formats the guest format text at fmt with the 32-bit guest's rules: int and
@@ -69,25 +69,25 @@ std::string FormatGuest(GuestAddr fmt, FormatArgs& args) {
             continue;
         }
         const size_t start = i++;
-        std::string spec = "%";
-        while (i < len && std::strchr("-+ #0", f[i])) spec += f[i++];
+        std::string directive = "%";
+        while (i < len && std::strchr("-+ #0", f[i])) directive += f[i++];
         if (i < len && f[i] == '*') {
             ++i;
             const i32 w = static_cast<i32>(args.Take());
-            if (w < 0) spec += '-';
-            spec += std::to_string(w < 0 ? -i64{w} : i64{w});
+            if (w < 0) directive += '-';
+            directive += std::to_string(w < 0 ? -i64{w} : i64{w});
         } else {
-            CopyDigits(f, len, i, spec);
+            CopyDigits(f, len, i, directive);
         }
         if (i < len && f[i] == '.') {
             ++i;
             if (i < len && f[i] == '*') {
                 ++i;
                 const i32 p = static_cast<i32>(args.Take());
-                if (p >= 0) spec += "." + std::to_string(p);  // a negative precision counts as none
+                if (p >= 0) directive += "." + std::to_string(p);  // a negative precision counts as none
             } else {
-                spec += '.';
-                CopyDigits(f, len, i, spec);
+                directive += '.';
+                CopyDigits(f, len, i, directive);
             }
         }
         Length length = Length::Int;
@@ -128,7 +128,7 @@ std::string FormatGuest(GuestAddr fmt, FormatArgs& args) {
                 else if (length == Length::Short) v = static_cast<i16>(args.Take());
                 else if (length == Length::Char) v = static_cast<i8>(args.Take());
                 else v = static_cast<i32>(args.Take());
-                AppendOne(out, spec + "lld", static_cast<long long>(v));
+                AppendOne(out, directive + "lld", static_cast<long long>(v));
                 break;
             }
             case 'u':
@@ -140,14 +140,14 @@ std::string FormatGuest(GuestAddr fmt, FormatArgs& args) {
                 else if (length == Length::Short) v = static_cast<u16>(args.Take());
                 else if (length == Length::Char) v = static_cast<u8>(args.Take());
                 else v = args.Take();
-                AppendOne(out, spec + "ll" + conv, static_cast<unsigned long long>(v));
+                AppendOne(out, directive + "ll" + conv, static_cast<unsigned long long>(v));
                 break;
             }
             case 'c':
-                AppendOne(out, spec + 'c', static_cast<int>(static_cast<u8>(args.Take())));
+                AppendOne(out, directive + 'c', static_cast<int>(static_cast<u8>(args.Take())));
                 break;
             case 's':
-                AppendOne(out, spec + 's', GuestString(args.Take()).c_str());
+                AppendOne(out, directive + 's', GuestString(args.Take()).c_str());
                 break;
             case 'p':
                 AppendOne(out, std::string("%08X"), static_cast<unsigned>(args.Take()));
@@ -166,7 +166,7 @@ std::string FormatGuest(GuestAddr fmt, FormatArgs& args) {
                 const u64 bits = args.Take64();
                 double d;
                 std::memcpy(&d, &bits, sizeof d);
-                AppendOne(out, spec + conv, d);
+                AppendOne(out, directive + conv, d);
                 break;
             }
             default:  // not a conversion: the text stays as it is

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "guest/frame_words.h"
 #include "guest/memory.h"
 #include "host/platform/fiber.h"
 
@@ -21,10 +22,9 @@
 
 namespace {
 
-// GameState sits at a fixed guest address; the handler reads it there rather
-// than through the GameState pointer word (the same record, and one guest
-// read fewer while something is already broken).
-constexpr GuestAddr kGameState = 0x87DE20;
+// The handler reads GameState at its fixed address rather than through the
+// GameState pointer word (the same record, and one guest read fewer while
+// something is already broken).
 constexpr u32 kGameModeOffset = 0x664;  // u16 game mode
 constexpr u32 kRoomOffset = 0x1090;     // u8 room
 constexpr u32 kStageOffset = 0x1091;    // u8 stage

@@ -6,6 +6,9 @@
 
 #include "gfx/device.h"
 #include "gfx/ordering_table.h"
+#include "gfx/present.h"
+#include "gfx/texture_cache.h"
+#include "gfx/walker.h"
 #include "guest/flags.h"
 #include "guest/loader.h"
 #include "guest/memory.h"
@@ -23,6 +26,7 @@
 #include "host/wav_sink.h"
 #include "movie/movie_player.h"
 #include "sound/mixer.h"
+#include "sound/music.h"
 #include "state/screen_buffer.h"
 #include "ui/messages.h"
 #include "world/screen_effects.h"
@@ -48,25 +52,15 @@ void SetHostPads(FramePads pads) noexcept { Pad_SetHostWords(pads.pad1, pads.pad
 // The pass's sound: divider / 60 s of it into the sink.
 void MixFrame(u32 divider) noexcept { Mix_Frame(divider); }
 
-// ---- Integration points of the parts being written now ----
-// Until each lands, its call reports the routine once as missing.
-// Snd_Tick() (the sound routines, sound/music.h).
-void SndTick() noexcept { Routine_ReportMissing("Snd_Tick"); }
-// Gfx_SetDisplay(env), Gfx_SetDrawEnv(env), Bg_DrawPlate(picture, shift) (the presentation, gfx/present.h).
-void SetDisplay(GuestAddr) noexcept { Routine_ReportMissing("Gfx_SetDisplay"); }
-void SetDrawEnv(GuestAddr) noexcept { Routine_ReportMissing("Gfx_SetDrawEnv"); }
-void DrawPlate(GuestAddr, u32) noexcept { Routine_ReportMissing("Bg_DrawPlate"); }
-// OtDraw(start) (the walker, gfx/walker.h).
-void WalkList(GuestAddr) noexcept { Routine_ReportMissing("OtDraw"); }
-// Gfx_ReleaseTextures() (the texture cache, gfx/texture_cache.h).
-void ReleaseTextures() noexcept { Routine_ReportMissing("Gfx_ReleaseTextures"); }
-
 // Sound queued on the device that plays the mix: none without a device,
 // under VSN_MUTE, or while the WAV file takes the mix.
 i64 AudioQueued() noexcept {
     if (Host_Config().env.mute || Wav_IsOpen()) return -1;
     return Clock_AudioQueuedBytes(Audio_Device());
 }
+
+// Every cached texture released (VSN_DROPTEX at a room change).
+void ReleaseTextures() noexcept { Gfx_ReleaseTextures(); }
 
 // The loader's per-pass step and the guest input words, in the table's form.
 void FileTick() noexcept { File_Tick(); }
@@ -79,17 +73,17 @@ const FrameCalls kRealCalls = {
     .audio_queued = AudioQueued,
     .poll = PollDevices,
     .set_host_pads = SetHostPads,
-    .snd_tick = SndTick,
+    .snd_tick = Snd_Tick,
     .file_tick = FileTick,
     .input_frame = InputFrame,
     .schedule = Task_Schedule,
     .fade_tick = Fade_Tick,
     .msg_flush = Msg_Flush,
     .mix_frame = MixFrame,
-    .set_display = SetDisplay,
-    .set_draw_env = SetDrawEnv,
-    .bg_draw_plate = DrawPlate,
-    .ot_draw = WalkList,
+    .set_display = Gfx_SetDisplay,
+    .set_draw_env = Gfx_SetDrawEnv,
+    .bg_draw_plate = Bg_DrawPlate,
+    .ot_draw = OtDraw,
     .release_textures = ReleaseTextures,
     .reset_machine = Frame_ResetMachine,
 };

@@ -17,9 +17,9 @@
 // filled from the data image again and task 0 starts at the root task; the
 // window, the audio device and the configuration stay.
 #pragma once
+#include "guest/frame_words.h"
 #include "guest/types.h"
 
-inline constexpr GuestAddr kFrameDividerWord = 0x87DE00;  // displayed frames per game frame
 inline constexpr u32 kFrameCounterOffset = 0x004;          // GameState: u32 passes so far
 inline constexpr u32 kPlayClockOffset = 0x1098;            // GameState: u32 play clock in game frames
 inline constexpr u32 kPlayClockMax = 21599940;             // 99:59:59 at 60 per second

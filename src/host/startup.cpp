@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "guest/frame_words.h"
 #include "guest/data_image.h"
 #include "guest/file_api.h"
 #include "guest/fixes_on.h"
@@ -26,14 +27,13 @@
 #include "host/platform/window.h"
 #include "movie/movie_player.h"
 #include "sound/mixer.h"
+#include "sound/sound_effects.h"
 #include "host/platform/folders.h"
 #include "host/platform/message_box.h"
 #include "host/video_start.h"
 #include "host/wav_sink.h"
 
 namespace {
-constexpr GuestAddr kGameStatePtrWord = 0x87DDF8;
-constexpr GuestAddr kGameState = 0x87DE20;
 
 // The modes of the options screen's video-mode list.
 constexpr VideoMode kModes[] = {{640, 480}, {1280, 960}, {1920, 1440}, {2560, 1920}};
@@ -80,7 +80,8 @@ void StartGame() {
     Options_VideoModes("OpenGL", 1, kModes, kModeCount, CurrentModeIndex(), Display_Current().full_screen,
                        Display_Apply);
 
-    // step 21: Fade_Set(1, 1, 1) (lands with fades) and Snd_ReleaseAll() (lands with the sound routines)
+    // step 21: Fade_Set(1, 1, 1) (lands with fades), then every effect channel released.
+    Snd_ReleaseAll();
 
     // step 22: task 0 starts at the root task.
     Task_Start(0, rid::RootTask);

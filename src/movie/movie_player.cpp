@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "guest/frame_words.h"
 #include "guest/data_image.h"
 #include "guest/file_api.h"
 #include "guest/flags.h"
@@ -32,7 +33,6 @@ void Movie_SetAllSkipped(bool on) noexcept { g_movies_off = on; }
 
 namespace {
 
-constexpr GuestAddr kFrameDivider = 0x87DE00;  // u32
 constexpr GuestAddr kLoadCounter = 0x87DC9C;   // u32, counts loads
 constexpr GuestAddr kPad1Pressed = 0x87DC00;   // u16, pad 1's newly pressed buttons
 
@@ -182,9 +182,9 @@ void Movie_Start(i32 n) noexcept {
         g_set_i32(kMovieCurrent, -1);
         return;
     }
-    g_set_u32(kMovieSavedDivider, g_u32(kFrameDivider));
+    g_set_u32(kMovieSavedDivider, g_u32(kFrameDividerWord));
     g_set_i32(kMovieCurrent, n);
-    g_set_u32(kFrameDivider, e.divider);
+    g_set_u32(kFrameDividerWord, e.divider);
     g_set_u32(kLoadCounter, g_u32(kLoadCounter) + 1);
     g_set_i32(kMovieStep, 0);
     Flag_Set(2, 23, 1);
@@ -241,7 +241,7 @@ u32 Movie_StepEnd(u32) noexcept {
         Movie_Close();
         if (n == 0 || n == 10) {
             if (n == 0) SetClearBytes(1);
-            g_set_u32(kFrameDivider, g_u32(kMovieSavedDivider));
+            g_set_u32(kFrameDividerWord, g_u32(kMovieSavedDivider));
             Flag_Set(2, 23, 0);
             return 0;
         }
@@ -249,7 +249,7 @@ u32 Movie_StepEnd(u32) noexcept {
     }
     Gfx_ClearScreen(1);
     if (g_u8(kFadeKind) != 1) SetOneFrameFade(1, 0);
-    g_set_u32(kFrameDivider, g_u32(kMovieSavedDivider));
+    g_set_u32(kFrameDividerWord, g_u32(kMovieSavedDivider));
     Flag_Set(2, 23, 0);
     return 0;
 }
@@ -339,7 +339,7 @@ u32 Movie_Advance() noexcept {
                 ++converted_now;
                 m.pending = false;
             } else {
-                const u32 divider = g_u32(kFrameDivider);
+                const u32 divider = g_u32(kFrameDividerWord);
                 m.elapsed += divider != 0 ? static_cast<f64>(divider) / 60.0 : 1.0 / 60.0;
                 break;
             }

@@ -161,6 +161,23 @@ TEST_F(Heap, FreeOfAnythingButALiveBlockIsIgnoredWithALine) {
     EXPECT_EQ(HeaderOf(b), 64u);
 }
 
+TEST_F(Heap, OnlyLiveBlocksAreBlocks) {
+    EXPECT_FALSE(Crt_IsBlock(kHeapFirst + 4));  // before the first allocation
+    const GuestAddr a = Crt_malloc(100);
+    const GuestAddr b = Crt_malloc(0);
+    EXPECT_TRUE(Crt_IsBlock(a));
+    EXPECT_EQ(Crt_BlockSize(a), 112u);
+    EXPECT_TRUE(Crt_IsBlock(b));
+    EXPECT_EQ(Crt_BlockSize(b), 0u);
+    for (GuestAddr x : {a + 16, a - 4, a + 1, 0u, 0x600000u, kHeapEnd, 0xFFFFFFF0u}) {
+        EXPECT_FALSE(Crt_IsBlock(x)) << x;
+        EXPECT_EQ(Crt_BlockSize(x), 0u) << x;
+    }
+    Crt_free(a);
+    EXPECT_FALSE(Crt_IsBlock(a));
+    EXPECT_EQ(Crt_BlockSize(a), 0u);
+}
+
 TEST_F(Heap, LogNamesLargeBlocksOnly) {
     Heap_SetLog(true);
     Heap_SetFileNumber(42);

@@ -21,7 +21,8 @@
 #include "guest/tasks.h"
 #include "gfx/fog.h"
 #include "sound/mixer.h"
-#include "sound/sound_banks.h"
+#include "sound/music.h"
+#include "sound/sound_effects.h"
 #include "support/audio_makers.h"
 #include "support/data_files.h"
 #include "support/guest_machine.h"
@@ -484,14 +485,14 @@ TEST_F(LoaderTest, SoundBankGoesToItsSlotAndItsWavesToTheMixer) {
     cut.replace(40, 4, std::string("\x20\x4E\x00\x00", 4));
     const std::string bank = BankData({WavImage(22050, std::vector<i16>(100, 1000)), cut});
     ExpectDone(Load({BankChunk(2, bank)}));
-    const SoundBankSlot& slot = g_ref<SoundBankSlot>(Snd_BankSlotAddr(2));
+    const SoundBankSlot& slot = g_ref<SoundBankSlot>(SoundBankAddr(2));
     ASSERT_NE(slot.data, 0u);
     EXPECT_EQ(slot.waves, slot.data + 256);
     EXPECT_EQ(Read(slot.data, 256), bank.substr(0, 256));
     EXPECT_EQ(Read(slot.data + 512, static_cast<u32>(bank.size()) - 512), bank.substr(512));
     const u32 frames[] = {100, 3}, rates[] = {22050, 11025};
     for (u32 i = 0; i < 32; ++i) {
-        const BankWave& w = g_ref<BankWave>(slot.waves + 8 * i);
+        const WaveRecord& w = g_ref<WaveRecord>(slot.waves + 8 * i);
         EXPECT_EQ(w.offset != 0, i < 2) << i;
         if (i >= 2) {
             EXPECT_EQ(w.voice, 0) << i;
@@ -507,19 +508,19 @@ TEST_F(LoaderTest, SoundBankGoesToItsSlotAndItsWavesToTheMixer) {
     // Loading bank 2 again frees the first copy and its voices first.
     const GuestAddr first = slot.data;
     ExpectDone(Load({BankChunk(2, bank)}));
-    EXPECT_EQ(g_ref<SoundBankSlot>(Snd_BankSlotAddr(2)).data, first);
+    EXPECT_EQ(g_ref<SoundBankSlot>(SoundBankAddr(2)).data, first);
     EXPECT_EQ(VoicesHeld(), 2);
-    EXPECT_EQ(g_ref<SoundBankSlot>(Snd_BankSlotAddr(1)).data, 0u);
+    EXPECT_EQ(g_ref<SoundBankSlot>(SoundBankAddr(1)).data, 0u);
     Snd_FreeBank(2);
     EXPECT_EQ(VoicesHeld(), 0);
-    EXPECT_EQ(g_ref<SoundBankSlot>(Snd_BankSlotAddr(2)).data, 0u);
+    EXPECT_EQ(g_ref<SoundBankSlot>(SoundBankAddr(2)).data, 0u);
 }
 
 TEST_F(LoaderTest, StreamChunkGoesToItsChannel) {
     const std::vector<u8> image = audio_makers::Layer1Image(40, 7);
     const std::string mp3(image.begin(), image.end());
     ExpectDone(Load({StreamChunk(3, mp3, 1)}));
-    const StreamChannel& c = g_ref<StreamChannel>(Snd_StreamChannelAddr(3));
+    const StreamChannel& c = g_ref<StreamChannel>(StreamChannelAddr(3));
     ASSERT_NE(c.source, 0u);
     EXPECT_EQ(Read(c.source, static_cast<u32>(mp3.size())), mp3);
     const SoundSlot* s = Mix_StreamSlot(static_cast<u32>(c.slot));
@@ -531,12 +532,12 @@ TEST_F(LoaderTest, StreamChunkGoesToItsChannel) {
     // Loading channel 3 again frees its source and its mixer stream first.
     const GuestAddr first = c.source;
     ExpectDone(Load({StreamChunk(3, mp3, 0)}));
-    EXPECT_EQ(g_ref<StreamChannel>(Snd_StreamChannelAddr(3)).source, first);
+    EXPECT_EQ(g_ref<StreamChannel>(StreamChannelAddr(3)).source, first);
     int held = 0;
     for (u32 k = 0; k < kMixStreams; ++k) held += Mix_StreamSlot(k)->allocated;
     EXPECT_EQ(held, 1);
     Snd_FreeStream(3);
-    EXPECT_EQ(Read(Snd_StreamChannelAddr(3), 20), std::string(20, '\0'));
+    EXPECT_EQ(Read(StreamChannelAddr(3), 20), std::string(20, '\0'));
     EXPECT_FALSE(Mix_StreamSlot(static_cast<u32>(c.slot))->allocated);
 }
 
@@ -655,8 +656,8 @@ TEST_F(LoaderTest, AHeapThatCannotHoldAChunksCopyIsReported) {
         ExpectReported(err, kFileCore, "CORE.DAT");
         EXPECT_EQ(g_u32(kPcBufferWord), 0u);
         EXPECT_EQ(g_u32(kRelocBlockWord), 0u);
-        EXPECT_EQ(g_ref<SoundBankSlot>(Snd_BankSlotAddr(0)).data, 0u);
-        EXPECT_EQ(g_ref<StreamChannel>(Snd_StreamChannelAddr(0)).source, 0u);
+        EXPECT_EQ(g_ref<SoundBankSlot>(SoundBankAddr(0)).data, 0u);
+        EXPECT_EQ(g_ref<StreamChannel>(StreamChannelAddr(0)).source, 0u);
     }
 }
 
@@ -706,7 +707,7 @@ TEST_F(LoaderTest, AFileBreakingARuleIsReportedAndWritesNothingOutsideItsRegion)
         EXPECT_EQ(g_u8(0x600000), 0xCD);
         EXPECT_EQ(g_u8(kGuestEnd - 32), 0xCD);
         EXPECT_EQ(VramNot(0, 0, 1024, 512, 0x7777), 0);
-        EXPECT_EQ(g_ref<SoundBankSlot>(Snd_BankSlotAddr(0)).data, 0u);
+        EXPECT_EQ(g_ref<SoundBankSlot>(SoundBankAddr(0)).data, 0u);
     }
 }
 

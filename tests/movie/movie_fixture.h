@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gfx/device.h"
+#include "guest/frame_words.h"
 #include "guest/file_api.h"
 #include "guest/flags.h"
 #include "guest/memory.h"
@@ -26,7 +27,6 @@ namespace movie_test {
 
 namespace mm = movie_maker;
 
-inline constexpr GuestAddr kFrameDivider = 0x87DE00;
 inline constexpr GuestAddr kLoadCounter = 0x87DC9C;
 inline constexpr GuestAddr kPad1Pressed = 0x87DC00;
 inline constexpr GuestAddr kFade = kGameState + 0x804;
@@ -57,21 +57,21 @@ inline const std::string& MakeFolder() {
 }
 
 // Makes a movie once per run (by name) and decodes it with the ffmpeg command.
-inline const TestMovie& Movie(const std::string& name, const mm::MovieSpec& spec, bool keep_pictures = true) {
+inline const TestMovie& Movie(const std::string& name, const mm::MovieRecipe& recipe, bool keep_pictures = true) {
     static std::map<std::string, TestMovie> made;
     auto it = made.find(name);
     if (it != made.end()) return it->second;
     TestMovie m;
     const std::string path = MakeFolder() + "/" + name + ".mpg";
-    if (mm::MakeMovie(path, spec)) {
+    if (mm::MakeMovie(path, recipe)) {
         m.bytes = ReadFile(path);
-        m.width = spec.width;
-        m.height = spec.height;
-        if (spec.video) m.pictures = mm::DecodePictures(path, spec.width, spec.height);
+        m.width = recipe.width;
+        m.height = recipe.height;
+        if (recipe.video) m.pictures = mm::DecodePictures(path, recipe.width, recipe.height);
         m.picture_count = m.pictures.size();
         if (!keep_pictures) m.pictures = {};
-        if (spec.audio_rate) m.sound = mm::DecodeSound(path);
-        m.channels = spec.audio_channels;
+        if (recipe.audio_rate) m.sound = mm::DecodeSound(path);
+        m.channels = recipe.audio_channels;
     }
     return made.emplace(name, std::move(m)).first->second;
 }
@@ -80,7 +80,7 @@ inline const TestMovie& Movie(const std::string& name, const mm::MovieSpec& spec
 inline const TestMovie& Movie30() { return Movie("m30", {}); }
 // 320 x 160 at 15 frames per second, 2 s, mono sound at 32000 Hz.
 inline const TestMovie& Movie15() {
-    mm::MovieSpec s;
+    mm::MovieRecipe s;
     s.height = 160;
     s.fps = 15;
     s.audio_rate = 32000;
@@ -90,7 +90,7 @@ inline const TestMovie& Movie15() {
 // 320 x 240 at 30, 6 s of noisy video at 4 Mbit/s (3 MB), and no sound or
 // sound for its first second only.
 inline const TestMovie& MovieBig(bool short_sound) {
-    mm::MovieSpec s;
+    mm::MovieRecipe s;
     s.seconds = 6.0;
     s.video_kbps = 4000;
     s.noise = true;
@@ -100,7 +100,7 @@ inline const TestMovie& MovieBig(bool short_sound) {
 }
 // A stream of sound only.
 inline const TestMovie& SoundOnly() {
-    mm::MovieSpec s;
+    mm::MovieRecipe s;
     s.video = false;
     return Movie("sound_only", s);
 }
@@ -143,7 +143,7 @@ protected:
         Mix_SetOutput(44100, RecordSink);
         g_sink.clear();
         Gfx_Start(rec_.ops(), 640, 480);  // the device on a recording host; scale 2 x 2
-        g_set_u32(kFrameDivider, 2);
+        g_set_u32(kFrameDividerWord, 2);
     }
     void TearDown() override {
         Movie_Close();
@@ -161,7 +161,7 @@ protected:
     void Pass() {
         rec_.calls.clear();
         Movie_Tick();
-        Mix_Frame(g_u32(kFrameDivider));
+        Mix_Frame(g_u32(kFrameDividerWord));
     }
     // The movie frames the host was asked to draw in the last pass.
     std::vector<const RecordedHostCall*> ImageDraws() const {

@@ -88,7 +88,7 @@ TEST_F(MovieOpen, HeaderSearchStopsAfterItsLimit) {
 
 TEST_F(MovieOpen, StartSetsTheGameUpForTheMovie) {
     Place(3, Movie30().bytes);
-    g_set_u32(kFrameDivider, 1);
+    g_set_u32(kFrameDividerWord, 1);
     g_set_u32(kLoadCounter, 7);
     g_set_i32(kMovieStep, 2);
     Flag_Set(2, 30, 1);
@@ -97,7 +97,7 @@ TEST_F(MovieOpen, StartSetsTheGameUpForTheMovie) {
     EXPECT_EQ(g_i32(kMovieCurrent), 3);
     EXPECT_EQ(g_i32(kMovieStep), 0);
     EXPECT_EQ(g_u32(kMovieSavedDivider), 1u);
-    EXPECT_EQ(g_u32(kFrameDivider), 2u);
+    EXPECT_EQ(g_u32(kFrameDividerWord), 2u);
     EXPECT_EQ(g_u32(kLoadCounter), 8u);
     EXPECT_EQ(Flag_Check(2, 23), 1u);
     EXPECT_EQ(Flag_Check(2, 30), 0u);
@@ -109,14 +109,14 @@ TEST_F(MovieOpen, FailedStartChangesNothingButTheCurrentMovie) {
     for (const bool disabled : {false, true}) {
         if (disabled) Place(3, Movie30().bytes);  // present, but movies are off
         Movie_SetAllSkipped(disabled);
-        g_set_u32(kFrameDivider, 1);
+        g_set_u32(kFrameDividerWord, 1);
         g_set_u32(kLoadCounter, 7);
         g_set_i32(kMovieCurrent, 5);
         Flag_Set(2, 23, 0);
         Flag_Set(3, 0, 1);
         Movie_Start(3);
         EXPECT_EQ(g_i32(kMovieCurrent), -1);
-        EXPECT_EQ(g_u32(kFrameDivider), 1u);
+        EXPECT_EQ(g_u32(kFrameDividerWord), 1u);
         EXPECT_EQ(g_u32(kLoadCounter), 7u);
         EXPECT_EQ(Flag_Check(2, 23), 0u);
         EXPECT_EQ(Flag_Check(3, 0), 1u);

@@ -245,7 +245,7 @@ TEST_F(MoviePlay, EndStepCoversTheScreenExceptAfterMovies0And10) {
         SCOPED_TRACE("movie " + std::to_string(c.entry));
         Place(c.entry, Movie15().bytes);
         SetClearBytes(7);
-        g_set_u32(kFrameDivider, 1);
+        g_set_u32(kFrameDividerWord, 1);
         StartMovie(c.entry);
         while (g_i32(kMovieStep) == 1) Pass();
         MarkFade(c.fade_kind_at_end);
@@ -254,7 +254,7 @@ TEST_F(MoviePlay, EndStepCoversTheScreenExceptAfterMovies0And10) {
         Pass();  // the end step
         EXPECT_EQ(rec_.Of(HostCall::Clear).size(), c.entry == 0 || c.entry == 10 ? 0u : 1u);
         EXPECT_EQ(Flag_Check(2, 23), 0u);
-        EXPECT_EQ(g_u32(kFrameDivider), 1u);
+        EXPECT_EQ(g_u32(kFrameDividerWord), 1u);
         EXPECT_EQ(g_u8(kClear0), c.clear_after);
         EXPECT_EQ(g_u8(kClear1), c.clear_after);
         EXPECT_TRUE(Fade() == (c.cover ? kCover : before));
@@ -269,7 +269,7 @@ TEST_F(MoviePlay, NewlyPressedButtonSkipsOnlySkippableMovies) {
         const bool skippable = entry == 3;
         Place(entry, Movie30().bytes);
         SetClearBytes(1);
-        g_set_u32(kFrameDivider, 1);
+        g_set_u32(kFrameDividerWord, 1);
         StartMovie(entry);
         for (int i = 0; i < 5; ++i) Pass();
         g_set_u16(kPad1Pressed, 0x0020);
@@ -290,7 +290,7 @@ TEST_F(MoviePlay, NewlyPressedButtonSkipsOnlySkippableMovies) {
         Pass();  // the end step
         EXPECT_EQ(rec_.Of(HostCall::Clear).size(), 1u);
         EXPECT_EQ(Flag_Check(2, 23), 0u);
-        EXPECT_EQ(g_u32(kFrameDivider), 1u);
+        EXPECT_EQ(g_u32(kFrameDividerWord), 1u);
         EXPECT_EQ(g_u8(kClear0), 1);
         EXPECT_TRUE(Fade() == kCover);
         // A skipped movie stays open, silent and not decoding.

@@ -16,7 +16,7 @@
 namespace movie_maker {
 
 // What to make.
-struct MovieSpec {
+struct MovieRecipe {
     u32 width = 320;
     u32 height = 240;
     u32 fps = 30;              // 15 is made with -strict unofficial
@@ -35,9 +35,9 @@ inline bool HaveFfmpeg() { return std::system("ffmpeg -hide_banner -version >/de
 // Runs a shell command quietly; true when it succeeded.
 inline bool Run(const std::string& cmd) { return std::system((cmd + " </dev/null").c_str()) == 0; }
 
-// Makes the program stream of a spec at path (test picture, a 440 Hz tone on
+// Makes the program stream of a recipe at path (test picture, a 440 Hz tone on
 // the left channel and 660 Hz on the right, or 440 Hz in mono).
-inline bool MakeMovie(const std::string& path, const MovieSpec& s) {
+inline bool MakeMovie(const std::string& path, const MovieRecipe& s) {
     char video[200];
     std::snprintf(video, sizeof video, "testsrc=size=%ux%u:rate=%u:duration=%g", s.width, s.height, s.fps,
                   s.seconds);

@@ -39,7 +39,7 @@ void RecDraw(u32 type, const TlVertex* v, u32 count, const HostDrawState* st, co
     if (tex != nullptr) {
         c.has_texture = true;
         c.texture = *tex;
-        if (tex->pixels != nullptr) {
+        if (tex->pixels != nullptr && (g_rec == nullptr || g_rec->copy_pixels)) {
             const u8* p = static_cast<const u8*>(tex->pixels);
             c.pixels.assign(p, p + size_t{tex->pitch} * tex->height);
         }

@@ -42,4 +42,6 @@ public:
     std::vector<RecordedHostCall> calls;
     // Read-back fills every delivered pixel with this value.
     u16 read_back_pixel = 0x8000;
+    // Draws copy the bound texture's pixels (off: only the texture record).
+    bool copy_pixels = true;
 };
