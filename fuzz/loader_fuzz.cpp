@@ -8,30 +8,33 @@
 // block a free gap takes the heap copies the chunks make.
 //
 // The loader may write its directory and request, the scratch stack, the heap
-// below the file's block, video memory, the texture work area, the bank and
-// stream records, the words it keeps, and what the chunks themselves name: a
-// copy's destination and size, an unpack's destination and the most its
-// packed bytes can make. Nothing else may change.
+// but for the file's own block, video memory with the palette and texture
+// caches over it, the texture work area, the bank and stream records, the
+// glyph block and its widths, the words it keeps, and what the chunks
+// themselves name: a copy's destination and size, an unpack's destination and
+// the most its packed bytes can make. Nothing else may change.
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_guest.h"
-#include "gfx/image_block.h"
+#include "gfx/glyph_textures.h"
+#include "gfx/texture_cache.h"
+#include "gfx/vram.h"
 #include "guest/file_api.h"
 #include "guest/fixes_on.h"
 #include "guest/heap.h"
 #include "guest/loader.h"
 #include "guest/quit.h"
 #include "sound/mixer.h"
-#include "sound/sound_banks.h"
+#include "sound/music.h"
+#include "sound/sound_effects.h"
 #include "support/data_files.h"
 
 namespace {
 
 constexpr u32 kFile = 21;  // CORE.DAT: no fix runs before it
-constexpr GuestAddr kVramBegin = 0x76448C, kVramEnd = kVramBegin + 1024 * 512 * 2;
 constexpr u64 kLzssOutPerByte = 9;  // a 2-byte reference makes at most 17 bytes
 
 DataFolder* g_folder = nullptr;
@@ -99,13 +102,14 @@ void LoadOnce(const u8* data, size_t size, bool at_end) {
         {kFileRequestAddr, kFileRequestAddr + sizeof(FileRequest)},
         {kLoadCounter, kLoadCounter + 4},
         {kScratchBottom, kScratchTop},
-        {kVramBegin, kVramEnd},
+        {kClutCache, kVram + kVramBytes},  // the palette cache, the texture cache, video memory
         {kTextureWork, kTextureWorkEnd},
-        {kSoundBankSlots, kSoundBankSlots + 8 * kSoundBanks},
+        {kSoundBanks, kSoundBanks + sizeof(SoundBankSlot) * kSoundBankCount},
         {kStreamChannels, kStreamChannels + sizeof(StreamChannel) * kStreamChannelCount},
         {kPcBufferWord, kPcBufferWord + 4},
         {kRelocBlockWord, kRelocBlockWord + 4},
         {kImageBlockWord, kImageBlockWord + 4},
+        {kGlyphWidths, kGlyphWidths + 4 * kGlyphWidthCount},
     };
     // The heap, but for the bytes of the file's block.
     if (block == 0) {

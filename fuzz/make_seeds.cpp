@@ -196,7 +196,7 @@ Seeds MovieSeeds() {
         return s;
     }
     TempFolder tmp;
-    const auto make = [&](mm::MovieSpec spec) {
+    const auto make = [&](mm::MovieRecipe spec) {
         const std::string path = tmp / "m.mpg";
         if (!mm::MakeMovie(path, spec)) return;
         const std::string b = ReadFile(path);

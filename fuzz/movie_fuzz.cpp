@@ -9,6 +9,7 @@
 #include "fuzz/fuzz_guest.h"
 #include "gfx/device.h"
 #include "guest/file_api.h"
+#include "guest/frame_words.h"
 #include "movie/movie_player.h"
 #include "sound/mixer.h"
 #include "host/platform/host_gfx.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr GuestAddr kFrameDivider = 0x87DE00;
 constexpr char kName[] = "movie\\FUZZ.dat";
 constexpr u32 kPasses = 12;          // the open and the first frames
 constexpr u32 kMaxPicture = 4095;    // the largest size a sequence header can give
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Mix_Reset();
     Movie_SetAllSkipped(false);
     Gfx_Start(&kHost, 640, 480);
-    g_set_u32(kFrameDivider, 2);
+    g_set_u32(kFrameDividerWord, 2);
     FuzzGuest_Snapshot();
     return 0;
 }
