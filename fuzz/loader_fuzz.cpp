@@ -118,8 +118,17 @@ void LoadOnce(const u8* data, size_t size, bool at_end) {
         spans.push_back({kHeapFirst, block});
         spans.push_back({block + amount, kHeapEnd});
     }
+    const size_t fixed = spans.size();
     if (size >= kChunkAlign) AddDirectorySpans(data, spans);
     AddDirectorySpans(g_ptr(kChunkDirectory), spans);  // as walked, when a chunk rewrote it
+    // A chunk that writes into the heap may damage its headers; the heap
+    // then hands out blocks anywhere in its area, never outside it.
+    for (size_t i = fixed; i < spans.size(); ++i) {
+        if (spans[i].begin < kHeapEnd && spans[i].end > kHeapFirst) {
+            spans.push_back({kHeapFirst, kHeapEnd});
+            break;
+        }
+    }
     FuzzGuest_Check("the data-file loader", spans.data(), spans.size());
 
     Disc_CloseAll();

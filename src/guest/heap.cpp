@@ -45,11 +45,13 @@ void EnsureFormatted() noexcept {
 
 // Grows a free block over every free block that directly follows it and
 // rewrites its header; returns the grown size. Sizes are kept in 64 bits so
-// that a damaged header can never wrap the walk around.
+// that a damaged header can never wrap the walk around, and a header that
+// would not fit before the end of the heap ends the walk (a damaged size need
+// not be a multiple of 4).
 u64 AbsorbFollowing(GuestAddr header, u64 size) noexcept {
     for (;;) {
         const u64 next = u64{header} + 4 + size;
-        if (next >= kHeapEnd) break;
+        if (next + 4 > kHeapEnd) break;
         const u32 h = g_u32(static_cast<GuestAddr>(next));
         if (h & 1) break;
         size += u64{h & ~1u} + 4;
@@ -108,7 +110,7 @@ GuestAddr Crt_malloc(u32 n) noexcept {
                 return TakeBlock(header, static_cast<u32>(block), static_cast<u32>(size));
         }
         const u64 next = u64{header} + 4 + block;
-        if (next >= kHeapEnd) break;
+        if (next + 4 > kHeapEnd) break;  // no room for another header
         header = static_cast<GuestAddr>(next);
     }
     std::fprintf(stderr, "Crt_malloc: out of heap (%" PRIu64 " bytes)\n", size);
