@@ -14,6 +14,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
@@ -97,6 +98,7 @@ struct MpegStream::Impl {
     AVPacket* pkt = nullptr;
     AVFrame* frame = nullptr;
     SwsContext* sws = nullptr;
+    AVFrame* bgra = nullptr;  // the scaler's output, with the padding its wide stores need
     std::deque<AVPacket*> video_queue;
     size_t video_bytes = 0;
     AVRational time_base{1, 90000};
@@ -127,6 +129,7 @@ struct MpegStream::Impl {
     // the queued packets and the file.
     ~Impl() {
         sws_freeContext(sws);
+        av_frame_free(&bgra);
         for (AVPacket* p : video_queue) av_packet_free(&p);
         av_packet_free(&pkt);
         av_frame_free(&frame);
@@ -297,7 +300,11 @@ bool MpegStream::DecodeFrame(f64* time) noexcept {
 }
 
 // Scales and converts the decoded picture into the pixel buffer (a picture
-// of another size than the buffer's is scaled to it).
+// of another size than the buffer's is scaled to it). The scaler writes
+// whole groups of pixels, past the end of a row whose width is no multiple
+// of 16 and so past the end of a buffer of exactly width x height pixels: it
+// writes into a frame of FFmpeg's own, padded as FFmpeg needs, and the rows
+// are copied from there.
 void MpegStream::ConvertFrame(u8* bgra, u32 width, u32 height) noexcept {
     Impl& m = *impl_;
     AVFrame* f = m.frame;
@@ -306,9 +313,22 @@ void MpegStream::ConvertFrame(u8* bgra, u32 width, u32 height) noexcept {
                                  static_cast<int>(width), static_cast<int>(height), AV_PIX_FMT_BGRA, SWS_BICUBIC,
                                  nullptr, nullptr, nullptr);
     if (!m.sws) return;
-    u8* const dst[4] = {bgra, nullptr, nullptr, nullptr};
-    const int pitch[4] = {static_cast<int>(width * 4), 0, 0, 0};
-    sws_scale(m.sws, f->data, f->linesize, 0, f->height, dst, pitch);
+    AVFrame*& out = m.bgra;
+    if (out && (out->width != static_cast<int>(width) || out->height != static_cast<int>(height))) av_frame_free(&out);
+    if (!out) {
+        out = av_frame_alloc();
+        if (!out) return;
+        out->format = AV_PIX_FMT_BGRA;
+        out->width = static_cast<int>(width);
+        out->height = static_cast<int>(height);
+        if (av_frame_get_buffer(out, 0) < 0) {
+            av_frame_free(&out);
+            return;
+        }
+    }
+    sws_scale(m.sws, f->data, f->linesize, 0, f->height, out->data, out->linesize);
+    av_image_copy_plane(bgra, static_cast<int>(width * 4), out->data[0], out->linesize[0], static_cast<int>(width * 4),
+                        static_cast<int>(height));
 }
 
 // The audio queue's unread bytes and their count, taking bytes off its front,
