@@ -93,9 +93,6 @@ void LoadOnce(const u8* data, size_t size, bool at_end) {
     }
     FUZZ_CHECK(File_RequestLoad(kFile) == 1, "fuzz: the request was refused\n");
     File_Tick();
-    // Either the file went through, or it was reported and the request kept.
-    FUZZ_CHECK((File_IsBusy() == 0) != Quit_Requested(), "fuzz: busy %u after the tick, quit %d\n", File_IsBusy(),
-               Quit_Requested());
 
     std::vector<GuestSpan> spans = {
         {kChunkDirectory, kChunkDirectory + 32 * kChunkEntries},
@@ -123,12 +120,17 @@ void LoadOnce(const u8* data, size_t size, bool at_end) {
     AddDirectorySpans(g_ptr(kChunkDirectory), spans);  // as walked, when a chunk rewrote it
     // A chunk that writes into the heap may damage its headers; the heap
     // then hands out blocks anywhere in its area, never outside it.
-    for (size_t i = fixed; i < spans.size(); ++i) {
-        if (spans[i].begin < kHeapEnd && spans[i].end > kHeapFirst) {
-            spans.push_back({kHeapFirst, kHeapEnd});
-            break;
-        }
-    }
+    const auto named = [&](GuestAddr begin, GuestAddr end) {
+        for (size_t i = fixed; i < spans.size(); ++i)
+            if (spans[i].begin < end && spans[i].end > begin) return true;
+        return false;
+    };
+    if (named(kHeapFirst, kHeapEnd)) spans.push_back({kHeapFirst, kHeapEnd});
+    // Either the file went through, or it was reported and the request kept
+    // (unless a chunk wrote over the request itself).
+    if (!named(kFileRequestAddr, kFileRequestAddr + sizeof(FileRequest)))
+        FUZZ_CHECK((File_IsBusy() == 0) != Quit_Requested(), "fuzz: busy %u after the tick, quit %d\n", File_IsBusy(),
+                   Quit_Requested());
     FuzzGuest_Check("the data-file loader", spans.data(), spans.size());
 
     Disc_CloseAll();
