@@ -196,9 +196,9 @@ Seeds MovieSeeds() {
         return s;
     }
     TempFolder tmp;
-    const auto make = [&](mm::MovieRecipe spec) {
+    const auto make = [&](mm::MovieRecipe recipe) {
         const std::string path = tmp / "m.mpg";
-        if (!mm::MakeMovie(path, spec)) return;
+        if (!mm::MakeMovie(path, recipe)) return;
         const std::string b = ReadFile(path);
         s.push_back(Bytes(b.begin(), b.end()));
     };

@@ -33,7 +33,7 @@ public:
     }
     GuestAddr QuadAt(u32 n) const { return g_u32(kMaskVertexArrayWord) + 192 * n; }
     const TlVertex& V(u32 n, u32 i) const { return g_ref<TlVertex>(QuadAt(n) + 32 * i); }
-    u32 Spec(u32 n, u32 i) const { return V(n, i).specular; }
+    u32 Specular(u32 n, u32 i) const { return V(n, i).specular; }
     // Texel (x, y) of the mask texture.
     u16 MaskTexel(u32 x, u32 y) const {
         const DevHandle* s = Dev_Handle(g_u32(kMaskSurfaceWords));
@@ -84,11 +84,11 @@ TEST_F(MasksTest, SetQuadFillsPositionsTextureCellAndFields) {
             EXPECT_FLOAT_EQ(V(c.n, i).rhw, 10.0f);
             EXPECT_EQ(V(c.n, i).diffuse, 0xFFFFFFFFu);
         }
-        EXPECT_EQ(Spec(c.n, 0), 32u);
-        EXPECT_EQ(Spec(c.n, 1), 48u);
-        EXPECT_EQ(Spec(c.n, 2), 0u) << "page";
-        EXPECT_EQ(Spec(c.n, 3), 100u) << "depth";
-        EXPECT_EQ(Spec(c.n, 4), 0u) << "run length";
+        EXPECT_EQ(Specular(c.n, 0), 32u);
+        EXPECT_EQ(Specular(c.n, 1), 48u);
+        EXPECT_EQ(Specular(c.n, 2), 0u) << "page";
+        EXPECT_EQ(Specular(c.n, 3), 100u) << "depth";
+        EXPECT_EQ(Specular(c.n, 4), 0u) << "run length";
     }
 }
 
@@ -96,13 +96,13 @@ TEST_F(MasksTest, DepthsAreClampedToTheOrderingTableAndExtraTilesIgnored) {
     Alloc(2);
     Masks_SetQuad(0, 0, 0, 5000);
     Masks_SetQuad(1, 0, 0, -3);
-    EXPECT_EQ(Spec(0, 3), 1023u);
-    EXPECT_EQ(Spec(1, 3), 0u);
+    EXPECT_EQ(Specular(0, 3), 1023u);
+    EXPECT_EQ(Specular(1, 3), 0u);
     const u32 heap_peak = Crt_HeapPeak();
     Masks_SetQuad(2, 16, 16, 1);
     Masks_SetQuad(0xFFFFFFFF, 16, 16, 1);
     EXPECT_EQ(Crt_HeapPeak(), heap_peak);
-    EXPECT_EQ(Spec(0, 3), 1023u);
+    EXPECT_EQ(Specular(0, 3), 1023u);
 }
 
 // Sorted farthest first; the first tile of each run of one depth carries its length.
@@ -113,10 +113,10 @@ TEST_F(MasksTest, SortMakesRunsOfEqualDepth) {
     Masks_Sort();
     const u32 want_depth[] = {9, 9, 7, 5, 5}, want_run[] = {12, 0, 6, 12, 0};
     for (u32 n = 0; n < 5; ++n) {
-        EXPECT_EQ(Spec(n, 3), want_depth[n]) << n;
-        EXPECT_EQ(Spec(n, 4), want_run[n]) << n;
+        EXPECT_EQ(Specular(n, 3), want_depth[n]) << n;
+        EXPECT_EQ(Specular(n, 4), want_run[n]) << n;
         // Each tile keeps its own cell and texture cell through the sort.
-        const u32 x = Spec(n, 0);
+        const u32 x = Specular(n, 0);
         EXPECT_FLOAT_EQ(V(n, 0).x, 2.0f * x);
         EXPECT_FLOAT_EQ(V(n, 0).u, (18.0f * (x / 16) + 1) / 512);
     }
@@ -124,7 +124,7 @@ TEST_F(MasksTest, SortMakesRunsOfEqualDepth) {
     u32 free_before = 0, free_after = 0;
     for (u32 h = 1; h <= kDevHandleCount; ++h) free_before += Dev_Handle(h)->kind == kDevFree;
     Masks_Sort();
-    for (u32 n = 0; n < 5; ++n) EXPECT_EQ(Spec(n, 4), want_run[n]) << n;
+    for (u32 n = 0; n < 5; ++n) EXPECT_EQ(Specular(n, 4), want_run[n]) << n;
     for (u32 h = 1; h <= kDevHandleCount; ++h) free_after += Dev_Handle(h)->kind == kDevFree;
     EXPECT_EQ(free_after, free_before) << "the old texture pair was released";
 }
