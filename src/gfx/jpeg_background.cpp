@@ -405,7 +405,7 @@ inline u8 SampleOf(f32 x) noexcept {
 }
 
 // A constant as a value of the butterfly's type (one float or four lanes).
-inline f32 Splat(f32 x, f32) noexcept { return x; }
+[[maybe_unused]] inline f32 Splat(f32 x, f32) noexcept { return x; }
 #if VSN_JPEG_SSE2
 inline __m128 Splat(f32 x, __m128) noexcept { return _mm_set1_ps(x); }
 #endif
