@@ -10,7 +10,7 @@
 #include "guest/tasks.h"
 #include "host/config.h"
 #include "host/frame_loop.h"
-#include "host/video_start.h"
+#include "frontend/video_start.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "gfx/geometry.h"
+#include "gfx/core/geometry.h"
 #include "guest/data_image.h"
 #include "guest/memory.h"
 

@@ -9,8 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/platform/host_gfx.h"
-#include "host/platform/window.h"
+#include "guest/types.h"
+#include "platform/host_gfx.h"
+#include "platform/window.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "gfx/jpeg_background.h"
+#include "gfx/draw/jpeg_background.h"
 #include "guest/memory.h"
 #include "support/jpeg_maker.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "guest/memory.h"
-#include "sound/mixer.h"
+#include "audio/mixer.h"
 #include "support/audio_makers.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "guest/tasks.h"
-#include "host/platform/fiber.h"
+#include "platform/fiber.h"
 
 namespace {
 

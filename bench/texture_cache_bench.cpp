@@ -3,9 +3,9 @@
 // new device texture.
 #include <benchmark/benchmark.h>
 
-#include "gfx/device.h"
-#include "gfx/texture_cache.h"
-#include "gfx/vram.h"
+#include "gfx/device/device.h"
+#include "gfx/device/texture_cache.h"
+#include "gfx/core/vram.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"

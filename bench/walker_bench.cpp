@@ -10,16 +10,16 @@
 
 #include <cstdlib>
 
-#include "gfx/device.h"
-#include "gfx/fog.h"
-#include "gfx/ordering_table.h"
-#include "gfx/packets.h"
-#include "gfx/present.h"
-#include "gfx/walker.h"
+#include "gfx/device/device.h"
+#include "gfx/device/fog.h"
+#include "gfx/core/ordering_table.h"
+#include "gfx/core/packets.h"
+#include "gfx/device/present.h"
+#include "gfx/device/walker.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
-#include "host/platform/window.h"
+#include "platform/window.h"
 #include "support/recording_host_gfx.h"
 
 namespace {

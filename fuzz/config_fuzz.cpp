@@ -14,7 +14,7 @@
 
 #include "fuzz/fuzz_guest.h"
 #include "host/config.h"
-#include "host/platform/folders.h"
+#include "platform/folders.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // camera file, lying at the top of guest memory, decoded into the background
 // plate. Nothing but the plate may change.
 #include "fuzz/fuzz_guest.h"
-#include "gfx/jpeg_background.h"
+#include "gfx/draw/jpeg_background.h"
 
 namespace {
 constexpr GuestAddr kPlateEnd = kBgPlate + kBgMaxWidth * kBgMaxHeight * 2;

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "fuzz/fuzz_guest.h"
-#include "gfx/device.h"
+#include "gfx/device/device.h"
 #include "guest/file_api.h"
 #include "guest/frame_words.h"
 #include "movie/movie_player.h"
-#include "sound/mixer.h"
-#include "host/platform/host_gfx.h"
+#include "audio/mixer.h"
+#include "platform/host_gfx.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the top of guest memory, decoded whole into a stream slot and played. The
 // decoder writes no guest memory.
 #include "fuzz/fuzz_guest.h"
-#include "sound/mixer.h"
+#include "audio/mixer.h"
 
 namespace {
 i16 g_out[2 * 700];

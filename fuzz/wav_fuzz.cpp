@@ -2,7 +2,7 @@
 // sample lying at the top of guest memory, loaded into a voice slot and
 // played, once straight and once looping. The loader writes no guest memory.
 #include "fuzz/fuzz_guest.h"
-#include "sound/mixer.h"
+#include "audio/mixer.h"
 
 namespace {
 i16 g_out[2 * 700];

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "guest/memory.h"
-#include "host/platform/folders.h"
+#include "platform/folders.h"
 
 namespace {
 struct FileSlot {

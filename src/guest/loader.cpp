@@ -20,11 +20,11 @@
 // The loader is where the guest layer hands data up to the media layers: the
 // chunk handlers and the fixes call the mixer, the sound routines, the image
 // block and the fog switch directly.
-#include "gfx/fog.h"
-#include "gfx/glyph_textures.h"
-#include "gfx/packets.h"
-#include "gfx/vram.h"
-#include "sound/mixer.h"
+#include "gfx/device/fog.h"
+#include "gfx/device/glyph_textures.h"
+#include "gfx/core/packets.h"
+#include "gfx/core/vram.h"
+#include "audio/mixer.h"
 #include "sound/music.h"
 #include "sound/sound_effects.h"
 

@@ -9,7 +9,7 @@
 #include "guest/memory.h"
 #include "guest/quit.h"
 #include "guest/routines.h"
-#include "host/platform/fiber.h"
+#include "platform/fiber.h"
 
 namespace {
 

@@ -4,9 +4,10 @@
 #include <csignal>
 #include <cstdio>
 
+#include "state/game_state.h"
 #include "guest/frame_words.h"
 #include "guest/memory.h"
-#include "host/platform/fiber.h"
+#include "platform/fiber.h"
 
 #ifdef _WIN32
 #include <csetjmp>
@@ -25,9 +26,6 @@ namespace {
 // The handler reads GameState at its fixed address rather than through the
 // GameState pointer word (the same record, and one guest read fewer while
 // something is already broken).
-constexpr u32 kGameModeOffset = 0x664;  // u16 game mode
-constexpr u32 kRoomOffset = 0x1090;     // u8 room
-constexpr u32 kStageOffset = 0x1091;    // u8 stage
 
 const u32* g_frame = nullptr;
 volatile std::sig_atomic_t g_armed = 0;
@@ -38,9 +36,9 @@ void PrintLine(int signal) noexcept {
     const u32 frame = g_frame ? *g_frame : 0;
     u32 mode = 0, stage = 0, room = 0;
     if (g_guest_base) {
-        mode = g_u16(kGameState + kGameModeOffset);
-        stage = g_u8(kGameState + kStageOffset);
-        room = g_u8(kGameState + kRoomOffset);
+        mode = Gs().game_mode;
+        stage = Gs().stage;
+        room = Gs().room;
     }
     std::printf("frame %4d: stopped by %s: data of code not rewritten yet (game mode %u, room %X%02X)\n",
                 static_cast<int>(frame), signal == SIGFPE ? "SIGFPE" : "SIGSEGV", mode, stage, room);

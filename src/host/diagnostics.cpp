@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "state/game_state.h"
 #include "guest/flags.h"
 #include "guest/memory.h"
 #include "guest/tasks.h"
@@ -11,19 +12,6 @@
 
 namespace {
 
-// GameState fields the diagnostics read.
-constexpr u32 kGsGameMode = 0x664;     // u16
-constexpr u32 kGsTitleOn = 0x76C;      // u16: the title words below are live
-constexpr u32 kGsTitleStep = 0x76E;    // u16
-constexpr u32 kGsTitleSub = 0x770;     // u16
-constexpr u32 kGsTitleCursor = 0x772;  // u16
-constexpr u32 kGsFadeLevel = 0x810;    // u32, 16.16
-constexpr u32 kGsFadeKind = 0x814;     // i8, 0xFF while no fade runs
-constexpr u32 kGsObjects = 0x940;      // GuestAddr of the ObjectRecords, [0] the player
-constexpr u32 kGsAotArray = 0xA5C;     // GuestAddr of the room's trigger areas
-constexpr u32 kGsEnemySet = 0xA68;     // GuestAddr of the EnemySet record
-constexpr u32 kGsRoom = 0x1090;        // u8
-constexpr u32 kGsStage = 0x1091;       // u8
 constexpr GuestAddr kTitleCursorByte = 0x759EF2;
 constexpr GuestAddr kMaskVertexCount = 0x864494;
 constexpr u32 kAotRecordSize = 40;
@@ -57,10 +45,9 @@ struct DiagState {
 DiagState g_diag;
 const HostGfxOps* g_stats_gfx = nullptr;
 
-// A GameState field's address, the game mode, the object count's low byte
-// and a signed byte as printf takes it.
-GuestAddr Gs(u32 offset) noexcept { return kGameState + offset; }
-u32 GameMode() noexcept { return g_u16(Gs(kGsGameMode)); }
+// The game mode, the object count's low byte and a signed byte as printf
+// takes it.
+u32 GameMode() noexcept { return Gs().game_mode; }
 u32 ObjectCountByte() noexcept { return g_u8(kObjectCountWord); }
 int Signed8(GuestAddr a) noexcept { return g_i8(a); }
 
@@ -69,7 +56,7 @@ u32 FlagWord(u32 g) noexcept { return g_u32(g_u32(kFlagGroupTable + 8 * g)); }
 
 // The player line: "frame %4d: player ..." in the status lines, "  player ..." in the dump.
 void PrintPlayer(const char* lead) noexcept {
-    const GuestAddr p = g_u32(Gs(kGsObjects));
+    const GuestAddr p = Gs().objects;
     std::printf("%splayer %d,%d,%d yaw %03X state %X level %u health %d\n", lead, g_i16(p + 0x40),
                 g_i16(p + 0x42), g_i16(p + 0x44), g_u16(p + 0x4A), g_u32(p + 0x54), g_u16(p + 0x5A),
                 g_i16(p + 0x108));
@@ -89,16 +76,16 @@ void PrintScriptThreads() noexcept {
 
 // The enemy-set line, when a set is active.
 void PrintEnemySet() noexcept {
-    const GuestAddr set = g_u32(Gs(kGsEnemySet));
+    const GuestAddr set = Gs().enemy_set;
     if (set == 0) return;
     std::printf("  enemy set n %u type %u alive %u/%u group %u timer %u max %u found %u\n", g_u8(set),
-                g_u8(set + 1), g_u8(Gs(0xA84)), g_u8(set + 2), g_u8(Gs(0xA89)), g_u16(Gs(0xA80)),
-                g_u8(Gs(0xA85)), g_u8(Gs(0xA8C)));
+                g_u8(set + 1), Gs().set_spawned, g_u8(set + 2), Gs().set_zone, static_cast<u16>(Gs().set_spawn_timer),
+                Gs().set_alive_limit, Gs().set_outside);
 }
 
 // A line per object 1 .. last whose flags bit 0 is set.
 void PrintObjects(u32 last) noexcept {
-    const GuestAddr objects = g_u32(Gs(kGsObjects));
+    const GuestAddr objects = Gs().objects;
     for (u32 i = 1; i <= last; ++i) {
         const GuestAddr o = objects + kObjectRecordSize * i;
         if ((g_u32(o + 0x50) & 1) == 0) continue;
@@ -111,8 +98,8 @@ void PrintObjects(u32 last) noexcept {
 // The trigger-area lines: once per room while the trace switch is on in play.
 void AotTrace(u32 frame) noexcept {
     if (!Host_Config().trace || GameMode() != 3) return;
-    if (g_u32(Gs(kGsAotArray)) != kAotRecords || g_u8(kAotRecords) == 0) return;
-    if (!g_diag.aot.Changed(kAotRecords + g_u8(Gs(kGsRoom)))) return;
+    if (Gs().aot_table != kAotRecords || g_u8(kAotRecords) == 0) return;
+    if (!g_diag.aot.Changed(kAotRecords + Gs().room)) return;
     for (u32 i = 0; i < kAotCount; ++i) {
         const GuestAddr a = kAotRecords + kAotRecordSize * i;
         if ((g_u8(a) & 1) == 0) continue;
@@ -147,25 +134,25 @@ void Diag_PassTraces(u32 frame) noexcept {
     const u32 mode = g_u8(kRootModeByte), step = g_u8(kRootStepByte);
     if (g_diag.root.Changed(step * 256 + mode)) std::printf("frame %4d: root mode %u step %u\n", f, mode, step);
 
-    if (g_u16(Gs(kGsTitleOn)) != 0) {
-        const u32 v = g_u16(Gs(kGsTitleStep)) | (g_u16(Gs(kGsTitleSub)) << 8) | (g_u16(Gs(kGsTitleCursor)) << 16);
+    if (Gs().shop_return != 0) {
+        const u32 v = Gs().title_step | (Gs().title_sub << 8) | (Gs().title_cursor << 16);
         if (g_diag.title.Changed(v))
             std::printf("frame %4d: title screen %u step %u/%u cursor %d\n", f, v & 0xFF, (v >> 8) & 0xFF, v >> 16,
                         Signed8(kTitleCursorByte));
     }
 
     if (cfg.env.trace) {
-        const u32 kind = g_u8(Gs(kGsFadeKind));
-        const u32 level = g_u32(Gs(kGsFadeLevel)) >> 16;
+        const u32 kind = Gs().fade_kind;
+        const u32 level = static_cast<u32>(Gs().fade_level) >> 16;
         if (kind != 0xFF && g_diag.fade.Changed(level * 256 + kind))
-            std::printf("frame %4d: fade %d level %u\n", f, Signed8(Gs(kGsFadeKind)), level);
+            std::printf("frame %4d: fade %d level %u\n", f, static_cast<i8>(Gs().fade_kind), level);
         const u32 masks = g_u32(kMaskVertexCount);
         if (g_diag.masks.Changed(masks)) std::printf("frame %4d: masks %u tiles\n", f, masks / 6);
     }
 
     const u32 game_mode = GameMode();
     if (game_mode != 0) {
-        const u32 stage = g_u8(Gs(kGsStage)), room = g_u8(Gs(kGsRoom));
+        const u32 stage = Gs().stage, room = Gs().room;
         if (g_diag.game_mode.Changed(stage * 65536 + room * 256 + game_mode))
             std::printf("frame %4d: game mode %u, room ST%X%02X\n", f, game_mode & 0xFF, stage, room);
     }
@@ -187,8 +174,8 @@ u32 Diag_TaskMask(u32 frame) noexcept {
 // enemy set and objects.
 void State_Dump() noexcept {
     std::printf("  root mode %u step %u; game mode %u room %X%02X; fade %d level %u; frame flags %08X %08X %08X\n",
-                g_u8(kRootModeByte), g_u8(kRootStepByte), GameMode(), g_u8(Gs(kGsStage)), g_u8(Gs(kGsRoom)),
-                Signed8(Gs(kGsFadeKind)), g_u32(Gs(kGsFadeLevel)) >> 16, FlagWord(0), FlagWord(1), FlagWord(2));
+                g_u8(kRootModeByte), g_u8(kRootStepByte), GameMode(), Gs().stage, Gs().room,
+                static_cast<i8>(Gs().fade_kind), static_cast<u32>(Gs().fade_level) >> 16, FlagWord(0), FlagWord(1), FlagWord(2));
     for (int n = 0; n < kTaskCount; ++n) {
         const TaskRecord& t = Task_Record(n);
         if (t.state == 0) continue;
@@ -207,12 +194,12 @@ void State_Dump() noexcept {
 // also the player's position, angles, flags, state and type words and the
 // script threads.
 u32 Stuck_Hash() noexcept {
-    u32 h = 31 * GameMode() + 7 * g_u8(kRootModeByte) + 13 * g_u8(kRootStepByte) + g_u8(Gs(kGsRoom)) +
-            256 * g_u8(Gs(kGsStage));
-    h = 33 * h + g_u8(Gs(kGsFadeKind)) + g_u32(Gs(kGsFadeLevel));
+    u32 h = 31 * GameMode() + 7 * g_u8(kRootModeByte) + 13 * g_u8(kRootStepByte) + Gs().room +
+            256 * Gs().stage;
+    h = 33 * h + Gs().fade_kind + static_cast<u32>(Gs().fade_level);
     for (int n = 0; n < kTaskCount; ++n) h = 33 * h + Task_Record(n).state + Task_LastStart(n);
     if (GameMode() != 3 || ObjectCountByte() == 0) return h;
-    const GuestAddr player = g_u32(Gs(kGsObjects));
+    const GuestAddr player = Gs().objects;
     for (u32 off = 0x40; off <= 0x5C; off += 4) h = 33 * h + g_u32(player + off);
     const GuestAddr threads = g_u32(kScriptThreadsWord);
     for (u32 i = 0; i < kScriptThreads; ++i) {

@@ -6,7 +6,7 @@
 // the dump and the statistics.
 #pragma once
 #include "guest/types.h"
-#include "host/platform/host_gfx.h"
+#include "platform/host_gfx.h"
 
 inline constexpr GuestAddr kRootModeByte = 0x74D608;   // the root task's mode
 inline constexpr GuestAddr kRootStepByte = 0x74D60A;   // and its step

@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "gfx/device.h"
-#include "gfx/ordering_table.h"
-#include "gfx/present.h"
-#include "gfx/texture_cache.h"
-#include "gfx/walker.h"
+#include "gfx/device/device.h"
+#include "gfx/core/ordering_table.h"
+#include "gfx/device/present.h"
+#include "gfx/device/texture_cache.h"
+#include "gfx/device/walker.h"
+#include "state/game_state.h"
 #include "guest/flags.h"
 #include "guest/loader.h"
 #include "guest/memory.h"
@@ -17,15 +18,15 @@
 #include "guest/tasks.h"
 #include "host/config.h"
 #include "host/diagnostics.h"
-#include "host/input_frame.h"
-#include "host/pc_input.h"
-#include "host/platform/audio.h"
-#include "host/platform/frame_clock.h"
-#include "host/platform/host_gfx.h"
+#include "world/input_frame.h"
+#include "frontend/pc_input.h"
+#include "platform/audio.h"
+#include "platform/frame_clock.h"
+#include "platform/host_gfx.h"
 #include "host/startup.h"
 #include "host/wav_sink.h"
 #include "movie/movie_player.h"
-#include "sound/mixer.h"
+#include "audio/mixer.h"
 #include "sound/music.h"
 #include "state/screen_buffer.h"
 #include "ui/messages.h"
@@ -33,10 +34,6 @@
 
 namespace {
 
-constexpr u32 kGsPicture = 0x008;       // GameState: GuestAddr of the room picture
-constexpr u32 kGsShake = 0xB73;         // GameState: shake byte
-constexpr u32 kGsPlateShift = 0xC26;    // GameState: rows the plate is cut by
-constexpr u32 kGsRoomWord = 0x1090;     // GameState: u16 room and stage
 constexpr GuestAddr kPausedByte = 0x74D749;  // nonzero while the game is paused
 constexpr u32 kScreenListLast = 0x8C;   // ScreenBuffer: screen list entry 7, walked first
 
@@ -102,8 +99,6 @@ struct LoopState {
 const FrameCalls* g_calls = &kRealCalls;
 LoopState g_loop;
 
-// A GameState field's guest address.
-GuestAddr Gs(u32 offset) noexcept { return kGameState + offset; }
 
 // The scripted pad bits of pass p, with a line for each press of p and each
 // hold that starts at p.
@@ -170,7 +165,7 @@ void Frame_LoopRestart() noexcept {
 // routines and the scheduler.
 void Frame_Update() noexcept {
     const FrameCalls& c = *g_calls;
-    g_set_u32(Gs(kFrameCounterOffset), g_u32(Gs(kFrameCounterOffset)) + 1);
+    Gs().frame_counter += 1;
 
     const u32 b = g_u32(kBufferIndexWord) & 1;
     g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(b));
@@ -186,8 +181,8 @@ void Frame_Update() noexcept {
 
     if (!Flag_Check(2, 34)) {
         const u64 step = std::max<u32>(g_u32(kFrameDividerWord), 1);
-        const u64 clock = g_u32(Gs(kPlayClockOffset)) + step;
-        g_set_u32(Gs(kPlayClockOffset), static_cast<u32>(std::min<u64>(clock, kPlayClockMax)));
+        const u64 clock = u64{Gs().play_clock} + step;
+        Gs().play_clock = static_cast<u32>(std::min<u64>(clock, kPlayClockMax));
     }
 
     c.input_frame();
@@ -213,7 +208,7 @@ void Frame_End() noexcept {
         g_loop.droptex_read = true;
     }
     if (g_loop.droptex) {
-        const u16 room = g_u16(Gs(kGsRoomWord));
+        const u16 room = Gs().room_word;
         if (g_loop.room_seen && room != g_loop.last_room) c.release_textures();
         g_loop.last_room = room;
         g_loop.room_seen = true;
@@ -225,10 +220,10 @@ void Frame_End() noexcept {
     c.set_draw_env(sb + offsetof(ScreenBuffer, draw));
 
     if (Flag_Check(3, 0) && g_u8(kPausedByte) == 0) {
-        c.bg_draw_plate(g_u32(Gs(kGsPicture)), g_u8(Gs(kGsPlateShift)));
-        if (g_u8(Gs(kGsShake)) != 0) {
-            g_set_u8(Gs(kGsShake), 0);
-            g_set_u8(Gs(kGsPlateShift), 0);
+        c.bg_draw_plate(Gs().plate_picture, Gs().plate_cut);
+        if (Gs().shake != 0) {
+            Gs().shake = 0;
+            Gs().plate_cut = 0;
         }
     }
 

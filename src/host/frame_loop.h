@@ -20,9 +20,6 @@
 #include "guest/frame_words.h"
 #include "guest/types.h"
 
-inline constexpr u32 kFrameCounterOffset = 0x004;          // GameState: u32 passes so far
-inline constexpr u32 kPlayClockOffset = 0x1098;            // GameState: u32 play clock in game frames
-inline constexpr u32 kPlayClockMax = 21599940;             // 99:59:59 at 60 per second
 
 // Both host pad words of one poll.
 struct FramePads {

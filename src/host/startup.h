@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "host/platform/host_gfx.h"
+#include "platform/host_gfx.h"
 
 int Host_Main(int argc, char** argv);
 

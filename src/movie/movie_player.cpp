@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "state/game_state.h"
 #include "guest/frame_words.h"
 #include "guest/data_image.h"
 #include "guest/file_api.h"
@@ -17,11 +18,11 @@
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "guest/runtime.h"
-#include "gfx/clear_screen.h"
-#include "gfx/device.h"
+#include "gfx/device/clear_screen.h"
+#include "gfx/device/device.h"
 #include "movie/mpeg_stream.h"
-#include "sound/mixer.h"
-#include "sound/mp3_decode.h"
+#include "audio/mixer.h"
+#include "audio/mp3_decode.h"
 #include "state/screen_buffer.h"
 
 namespace {
@@ -37,7 +38,7 @@ constexpr GuestAddr kLoadCounter = 0x87DC9C;   // u32, counts loads
 constexpr GuestAddr kPad1Pressed = 0x87DC00;   // u16, pad 1's newly pressed buttons
 
 // The full-screen fade record in GameState (its fields at their offsets).
-constexpr GuestAddr kFade = kGameState + 0x804;
+constexpr GuestAddr kFade = VSN_GS_ADDR(fade);
 constexpr GuestAddr kFadeRect = kFade + 0x00;   // i16 x, y, width, height
 constexpr GuestAddr kFadeStep = kFade + 0x08;   // i32, level change per frame
 constexpr GuestAddr kFadeLevel = kFade + 0x0C;  // i32, 16.16

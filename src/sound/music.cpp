@@ -1,6 +1,7 @@
 // Music streams, the voice-over, the room sound table and the per-pass tick.
 #include "sound/music.h"
 
+#include "state/game_state.h"
 #include "guest/data_image.h"
 #include "guest/file_api.h"
 #include "guest/fixes_on.h"
@@ -9,7 +10,7 @@
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "guest/runtime.h"
-#include "sound/mixer.h"
+#include "audio/mixer.h"
 #include "sound/sound_effects.h"
 
 namespace {
@@ -59,7 +60,7 @@ VSN_IMAGE_TABLES(sound_voice) { g_speech_format = b.pool_string("Speech\\%04d.DA
 VoiceOverBlock& Voice() noexcept { return g_ref<VoiceOverBlock>(kVoiceOver); }
 
 // A byte of OptionSettings.
-u8 Option(u32 field) noexcept { return g_u8(kGameState + kGsOptions + field); }
+u8 Option(u32 field) noexcept { return Gs().options[field]; }
 
 // level x music volume option / 15, signed.
 i32 MusicLevel(i32 level) noexcept { return level * static_cast<i32>(Option(kOptMusicVolume)) / 15; }
@@ -333,7 +334,7 @@ i32 Voice_Volume(i32 type) noexcept {
 GuestAddr Room_SoundSlot(u32 area, u32 room) noexcept {
     area &= 0xFF;
     room &= 0xFF;
-    if (area >= kSoundAreas) return kGameState + kGsRoomSounds;
+    if (area >= kSoundAreas) return VSN_GS_ADDR(room_sounds);
     if (room >= kAreaRooms[area]) {
         g_ref<RoomSound>(kSpareRoomSound) = RoomSound{kNoMusic, 0};
         return kSpareRoomSound;
@@ -349,14 +350,14 @@ void Snd_InitRoomTables() noexcept {
 
 // The current room's channels start.
 void Room_SoundInit() noexcept {
-    const RoomSound& r = g_ref<RoomSound>(Room_SoundSlot(g_u8(kGameState + kGsArea), g_u8(kGameState + kGsRoom)));
+    const RoomSound& r = g_ref<RoomSound>(Room_SoundSlot(Gs().stage, Gs().room));
     Strm_StartMask(r.mask);
 }
 
 // A new code that shares the current code's upper byte is recorded with bit
 // 3 set; 0xFFFF (no music) records nothing.
 u32 Snd_RoomMusic() noexcept {
-    const RoomSound& r = g_ref<RoomSound>(Room_SoundSlot(g_u8(kGameState + kGsArea), g_u8(kGameState + kGsRoom)));
+    const RoomSound& r = g_ref<RoomSound>(Room_SoundSlot(Gs().stage, Gs().room));
     const u16 c = r.music;
     if (c == kNoMusic) return kNoMusic;
     const u16 current = g_u16(kMusicCode);

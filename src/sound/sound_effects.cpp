@@ -7,7 +7,7 @@
 #include "guest/flags.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
-#include "sound/mixer.h"
+#include "audio/mixer.h"
 #include "world/motion_math.h"
 #include "world/point_in_quad.h"
 
@@ -24,7 +24,7 @@ constexpr u32 kInfoWork = 24;  // Se_Play's descriptor work area on the scratch 
 constexpr u32 kPairWork = 8;   // Se_Play's pan and level results
 
 // A byte of OptionSettings.
-u8 Option(u32 field) noexcept { return g_u8(kGameState + kGsOptions + field); }
+u8 Option(u32 field) noexcept { return Gs().options[field]; }
 
 // Bank slot n.
 SoundBankSlot& Bank(u32 n) noexcept { return g_ref<SoundBankSlot>(SoundBankAddr(n)); }
@@ -98,7 +98,7 @@ i32 PickChannel(i32 voice) noexcept {
 // The extra modes play their characters' effects 32 ids further on: in the
 // versus mode the odd-kind fighter's, in the wave mode those of kinds 20..26.
 u32 ShiftForExtraModes(GuestAddr object, u32 id) noexcept {
-    const u8 type = g_u8(kGameState + kGsGameType);
+    const u8 type = Gs().game_type;
     if (type == 0 || object == 0) return id;
     const u8 kind = g_u8(object + kObjKind);
     if (type == 2) return id + 32 * (kind & 1);
@@ -240,7 +240,7 @@ void Se_Calc(GuestAddr object, i32 level, GuestAddr pan_out, GuestAddr level_out
         g_set_i32(level_out, level);
         return;
     }
-    const GuestAddr eye = kGameState + kGsCameraEye;
+    const GuestAddr eye = VSN_GS_ADDR(camera_eye);
     const GuestAddr pos = object + kObjPosition;
     const u32 d = Camera_Distance(eye, pos);
     if (d > maximum || maximum == 0) {  // a range of 0 carries nothing (and divides nothing)
@@ -249,7 +249,7 @@ void Se_Calc(GuestAddr object, i32 level, GuestAddr pan_out, GuestAddr level_out
         return;
     }
     g_set_i32(level_out, static_cast<i32>(static_cast<u32>(level) * (maximum - d) / maximum));
-    const u32 a = (Angle_XZ(eye, pos) - g_u16(kGameState + kGsCameraYaw)) & 0xFFF;
+    const u32 a = (Angle_XZ(eye, pos) - Gs().camera_yaw) & 0xFFF;
     const i32 pan = a >= 1024 && a < 3072 ? 127 - static_cast<i32>((a - 1024) >> 4)
                                           : static_cast<i32>(((a >> 4) + 64) & 0xFF);
     g_set_i32(pan_out, pan);
@@ -260,7 +260,7 @@ void Se_Calc(GuestAddr object, i32 level, GuestAddr pan_out, GuestAddr level_out
 // 50/51 in the first such zone with a latch, posting 225/226.
 u32 Se_Remap(GuestAddr object, u32 id) noexcept {
     if (object == 0) return id;
-    const GuestAddr table = g_u32(kGameState + kGsSoundZones);
+    const GuestAddr table = Gs().sound_zones;
     if (table < kGuestLow || table > kGuestEnd - 4) return id;
     const u32 count = g_u32(table);
     if (count == 0) return id;

@@ -14,6 +14,7 @@
 
 #include "guest/flags.h"
 #include "guest/types.h"
+#include "state/game_state.h"
 
 // ---- Guest places -----------------------------------------------------------
 
@@ -25,19 +26,6 @@ inline constexpr u32 kSoundBankCount = 8;
 inline constexpr u32 kBankWaveTable = 256;  // the wave table's offset in a bank's data
 inline constexpr u32 kBankWaves = 32;       // records of the wave table
 inline constexpr u8 kNoBank = 0xFF;         // a descriptor's bank byte for an id without sound
-
-// GameState fields the sound routines read (offsets from kGameState).
-inline constexpr u32 kGsCameraYaw = 0x79A;   // u16: the camera's y angle
-inline constexpr u32 kGsCameraEye = 0x7B0;   // 3 x i16: the camera's eye point
-inline constexpr u32 kGsGameType = 0x927;    // byte: 0 story, 2 versus, other nonzero the wave mode
-inline constexpr u32 kGsSoundZones = 0xA64;  // u32: the room's sound zone table, or 0
-inline constexpr u32 kGsRoom = 0x1090;       // byte: the current room
-inline constexpr u32 kGsArea = 0x1091;       // byte: the current area
-inline constexpr u32 kGsRoomSounds = 0x138C; // the room sound table (music.h)
-inline constexpr u32 kGsOptions = 0x14EC;    // OptionSettings
-inline constexpr u32 kOptStereo = 0;         // OptionSettings byte: stereo when nonzero
-inline constexpr u32 kOptMusicVolume = 1;    // OptionSettings byte: 0..15
-inline constexpr u32 kOptEffectVolume = 2;   // OptionSettings byte: 0..15
 
 // ObjectRecord fields the sound routines read.
 inline constexpr u32 kObjPosition = 0x40;  // 3 x i16

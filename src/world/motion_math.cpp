@@ -1,7 +1,7 @@
 // Distances, yaws and the splash latch.
 #include "world/motion_math.h"
 
-#include "gfx/geometry.h"
+#include "gfx/core/geometry.h"
 #include "guest/memory.h"
 
 namespace {

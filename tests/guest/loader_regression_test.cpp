@@ -9,7 +9,7 @@
 #include "guest/loader.h"
 #include "guest/memory.h"
 #include "guest/quit.h"
-#include "sound/mixer.h"
+#include "audio/mixer.h"
 #include "support/data_files.h"
 #include "support/guest_machine.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "frame_fixture.h"
+#include "support/frame_fixture.h"
 #include "guest/loader.h"
 #include "guest/quit.h"
 #include "guest/routines.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "frame_fixture.h"
+#include "support/frame_fixture.h"
 #include "guest/flags.h"
 #include "guest/loader.h"
 #include "guest/memory.h"

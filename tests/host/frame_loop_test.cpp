@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "frame_fixture.h"
-#include "gfx/ordering_table.h"
+#include "support/frame_fixture.h"
+#include "gfx/core/ordering_table.h"
+#include "state/game_state.h"
 #include "guest/flags.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
@@ -107,14 +108,14 @@ TEST_F(FrameLoopTest, EachPassSetsItsBufferWordsClearsItsListsAndFlips) {
         for (u32 k = 0; k < 4; ++k) g_set_u32(TextOt_Addr(b) + 4 * k, 0xDEAD);
     }
     Task_Start(0, kSleeper);
-    g_set_u32(kGs + kFrameCounterOffset, 41);
+    g_set_u32(VSN_GS_ADDR(frame_counter), 41);
 
     for (u32 pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
         const u32 b = pass;  // 0 at start, flipped by every frame end
         ASSERT_EQ(g_u32(kBufferIndexWord), b);
         ASSERT_TRUE(Frame_Pass());
-        EXPECT_EQ(g_u32(kGs + kFrameCounterOffset), 42 + pass);
+        EXPECT_EQ(g_u32(VSN_GS_ADDR(frame_counter)), 42 + pass);
         EXPECT_EQ(g_u32(kCurScreenBufferWord), b == 0 ? 0x87DCC0u : 0x87DD50u);
         EXPECT_EQ(g_u32(kPacketPointerWord), b == 0 ? 0x550000u : 0x500000u);
         EXPECT_EQ(g_u32(kBufferIndexWord), b ^ 1);
@@ -150,10 +151,10 @@ TEST_F(FrameLoopTest, PlayClockAdvancesByTheDividerUpToItsCap) {
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << "divider " << k.divider << " start " << k.start);
         g_set_u32(kFrameDividerWord, k.divider);
-        g_set_u32(kGs + kPlayClockOffset, k.start);
+        g_set_u32(VSN_GS_ADDR(play_clock), k.start);
         Flag_Set(2, 34, k.stopped);
         Frame_Update();
-        EXPECT_EQ(g_u32(kGs + kPlayClockOffset), k.after);
+        EXPECT_EQ(g_u32(VSN_GS_ADDR(play_clock)), k.after);
     }
 }
 

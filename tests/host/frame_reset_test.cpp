@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "frame_fixture.h"
-#include "gfx/device.h"
+#include "support/frame_fixture.h"
+#include "gfx/device/device.h"
 #include "guest/flags.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -20,7 +20,7 @@
 #include "guest/tasks.h"
 #include "host/frame_loop.h"
 #include "host/startup.h"
-#include "sound/mixer.h"
+#include "audio/mixer.h"
 #include "support/audio_makers.h"
 #include "support/recording_host_gfx.h"
 

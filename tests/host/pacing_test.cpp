@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame_fixture.h"
+#include "support/frame_fixture.h"
 #include "guest/routines.h"
 #include "host/frame_loop.h"
 

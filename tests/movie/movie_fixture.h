@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "gfx/device.h"
+#include "gfx/device/device.h"
 #include "guest/frame_words.h"
 #include "guest/file_api.h"
 #include "guest/flags.h"
 #include "guest/memory.h"
 #include "movie/movie_player.h"
 #include "movie/mpeg_stream.h"
-#include "sound/mixer.h"
+#include "audio/mixer.h"
 #include "support/guest_machine.h"
 #include "support/recording_host_gfx.h"
 #include "support/movie_maker.h"

@@ -15,9 +15,9 @@
 #include "guest/file_api.h"
 #include "guest/routines.h"
 #include "guest/tasks.h"
-#include "host/frame_fixture.h"
+#include "support/frame_fixture.h"
 #include "host/frame_loop.h"
-#include "host/video_start.h"
+#include "frontend/video_start.h"
 #include "host/wav_sink.h"
 #include "movie_fixture.h"
 #include "sound/sound_effects.h"
@@ -155,8 +155,8 @@ TEST_F(MovieWavRun, TheWavOutputHoldsTheSoundtrackAtFullLevel) {
         ASSERT_EQ(g_u32(kFrameDividerWord), kGameDivider);
         // The player has turned music and effects all the way down: the
         // movie's sound does not follow those options.
-        g_set_u8(kGameState + kGsOptions + kOptMusicVolume, 0);
-        g_set_u8(kGameState + kGsOptions + kOptEffectVolume, 0);
+        g_set_u8(VSN_GS_ADDR(options) + kOptMusicVolume, 0);
+        g_set_u8(VSN_GS_ADDR(options) + kOptEffectVolume, 0);
 
         // Start-up's step 17 with VSN_WAV set: the mix goes to the WAV file.
         const std::string wav_path = base_ / "out.wav";

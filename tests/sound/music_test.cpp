@@ -398,8 +398,8 @@ TEST_F(LeaveRoom, PlayingEffectsFadeOutAndAFadedStreamRisesWhenStartedAgain) {
 // ---- the room sound table --------------------------------------------------
 
 TEST_F(Music, InitCopiesTheDefaultsOfEveryArea) {
-    g_fill(kGameState + kGsRoomSounds, 0x5A, 352);
-    g_set_u8(kGameState + kGsOptions, 0x77);
+    g_fill(VSN_GS_ADDR(room_sounds), 0x5A, 352);
+    g_set_u8(VSN_GS_ADDR(options), 0x77);
     Snd_InitRoomTables();
     struct Case {
         u32 area, room;
@@ -414,8 +414,8 @@ TEST_F(Music, InitCopiesTheDefaultsOfEveryArea) {
         EXPECT_EQ(r.mask, c.mask) << c.area << "," << c.room;
     }
     // 88 records fill the table exactly, up to the OptionSettings.
-    EXPECT_EQ(std::memcmp(g_ptr(kGameState + kGsRoomSounds), g_ptr(kRoomSoundDefaults), 352), 0);
-    EXPECT_EQ(g_u8(kGameState + kGsOptions), 0x77);
+    EXPECT_EQ(std::memcmp(g_ptr(VSN_GS_ADDR(room_sounds)), g_ptr(kRoomSoundDefaults), 352), 0);
+    EXPECT_EQ(g_u8(VSN_GS_ADDR(options)), 0x77);
 }
 
 TEST_F(Music, RoomSlotsAndMapSections) {
@@ -442,8 +442,8 @@ TEST_F(Music, RoomsTheTableLacksGetASpareRecordWithNoMusic) {
         g_ref<RoomSound>(a) = RoomSound{0x0300, 0xFF};  // a script writing to it
     }
     EXPECT_EQ(g_ref<RoomSound>(Room_SoundSlot(9, 6)).music, kNoMusic);
-    EXPECT_EQ(g_u8(kGameState + kGsOptions + kOptMusicVolume), 12);
-    EXPECT_EQ(g_u8(kGameState + kGsOptions + kOptEffectVolume), 13);
+    EXPECT_EQ(g_u8(VSN_GS_ADDR(options) + kOptMusicVolume), 12);
+    EXPECT_EQ(g_u8(VSN_GS_ADDR(options) + kOptEffectVolume), 13);
     EXPECT_EQ(g_ref<RoomSound>(Room_SoundSlot(1, 0)).music, 0x0003);
 }
 
@@ -459,8 +459,8 @@ TEST_F(Music, RoomMusicRecordsChangesOfTheCode) {
     for (const Case& c : cases) {
         g_set_u16(kMusicCode, c.current);
         g_set_u16(kMusicPrevCode, 0x1111);
-        g_set_u8(kGameState + kGsArea, 7);
-        g_set_u8(kGameState + kGsRoom, 1);
+        g_set_u8(VSN_GS_ADDR(stage), 7);
+        g_set_u8(VSN_GS_ADDR(room), 1);
         g_ref<RoomSound>(Room_SoundSlot(7, 1)).music = c.room_code;
         EXPECT_EQ(Snd_RoomMusic(), c.result) << std::hex << c.room_code;
         EXPECT_EQ(g_u16(kMusicCode), c.now);
@@ -470,8 +470,8 @@ TEST_F(Music, RoomMusicRecordsChangesOfTheCode) {
 
 TEST_F(Music, RoomSoundInitStartsTheCurrentRoomsMask) {
     for (u32 n = 0; n < 4; ++n) LoadStream(n, 2);
-    g_set_u8(kGameState + kGsArea, 4);
-    g_set_u8(kGameState + kGsRoom, 4);  // 1A00 / 61: channels 0, 1 (bit 5), 2 (bit 6)
+    g_set_u8(VSN_GS_ADDR(stage), 4);
+    g_set_u8(VSN_GS_ADDR(room), 4);  // 1A00 / 61: channels 0, 1 (bit 5), 2 (bit 6)
     Room_SoundInit();
     std::vector<u32> active;
     for (u32 n = 0; n < 4; ++n)

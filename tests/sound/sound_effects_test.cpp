@@ -106,7 +106,7 @@ TEST_F(SoundEffects, LevelFollowsDistanceAndPanFollowsTheYawFromTheEye) {
     };
     for (const Case& c : cases) {
         PlaceObject(kObjectA, c.x, 0, c.z);
-        const u32 dir = Angle_XZ(kGameState + kGsCameraEye, kObjectA + kObjPosition);
+        const u32 dir = Angle_XZ(VSN_GS_ADDR(camera_eye), kObjectA + kObjPosition);
         SetCamera(0, 0, 0, static_cast<u16>((dir - c.yaw_offset) & 0xFFF));
         const GuestAddr out = 0x614000;
         Se_Calc(kObjectA, 127, out, out + 4, c.maximum);
@@ -137,7 +137,7 @@ TEST_F(SoundEffects, ObjectsOfFarKindsCarryFiveTimesFurther) {
     SetDescriptor(kId, 0, 1, 0);
     const i32 voice = WaveVoiceOf(0, 1);
     PlaceObject(kObjectA, 25000, 0, 30000);
-    const u32 d = Camera_Distance(kGameState + kGsCameraEye, kObjectA + kObjPosition);
+    const u32 d = Camera_Distance(VSN_GS_ADDR(camera_eye), kObjectA + kObjPosition);
     ASSERT_EQ(d, 39051u);  // sqrt(25000² + 30000²)
     for (u8 kind : {0, 1, 3, 6, 8, 9}) {
         g_set_u8(kObjectA + kObjKind, kind);
@@ -237,7 +237,7 @@ TEST_F(SoundEffects, ExtraModesShiftTheirCharactersIds) {
                  {1, 19, true, kId},      {2, 1, false, kId}};
     for (const Case& c : cases) {
         Snd_ClearSlots();
-        g_set_u8(kGameState + kGsGameType, c.type);
+        g_set_u8(VSN_GS_ADDR(game_type), c.type);
         PlaceObject(kObjectA, 0, 0, 100, c.kind);
         Se_Play(c.object ? kObjectA : 0, kId);
         EXPECT_EQ(Effect_Channel(0).group, c.group) << "type " << int(c.type) << " kind " << int(c.kind);
@@ -300,7 +300,7 @@ class SoundZones : public SoundEffects {
 protected:
     void SetUp() override {
         SoundEffects::SetUp();
-        g_set_u32(kGameState + kGsSoundZones, kZoneTable);
+        g_set_u32(VSN_GS_ADDR(sound_zones), kZoneTable);
         g_set_u32(kZoneTable, 0);
         Latch_74B16C(0);
     }
@@ -366,13 +366,13 @@ TEST_F(SoundZones, NothingChangesWithoutObjectZonesOrWhileLoading) {
     Flag_Set(kLoadingGroup, kLoadingBit, 0);
     g_set_u32(kZoneTable, 0);
     EXPECT_EQ(Se_Remap(kObjectA, 80), 80u);
-    g_set_u32(kGameState + kGsSoundZones, 0);
+    g_set_u32(VSN_GS_ADDR(sound_zones), 0);
     EXPECT_EQ(Se_Remap(kObjectA, 80), 80u);
 }
 
 TEST_F(SoundZones, ZonesPastTheEndOfGuestMemoryAreNotRead) {
     const GuestAddr table = kGuestEnd - 4 - 20;  // room for one record
-    g_set_u32(kGameState + kGsSoundZones, table);
+    g_set_u32(VSN_GS_ADDR(sound_zones), table);
     g_set_u32(table, 0xFFFFFFFF);
     SoundZone z{};
     z.floor = 5;  // another floor: the walk would go on past the end

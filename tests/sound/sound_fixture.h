@@ -10,8 +10,8 @@
 #include "guest/flags.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
-#include "mixer_fixture.h"
-#include "sound/mixer.h"
+#include "support/mixer_fixture.h"
+#include "audio/mixer.h"
 #include "sound/music.h"
 #include "sound/sound_effects.h"
 #include "world/motion_math.h"
@@ -91,17 +91,17 @@ inline void PlaceObject(GuestAddr obj, i16 x, i16 y, i16 z, u8 kind = 0, i16 flo
 
 // The camera's eye and yaw.
 inline void SetCamera(i16 x, i16 y, i16 z, u16 yaw) {
-    g_set_i16(kGameState + kGsCameraEye, x);
-    g_set_i16(kGameState + kGsCameraEye + 2, y);
-    g_set_i16(kGameState + kGsCameraEye + 4, z);
-    g_set_u16(kGameState + kGsCameraYaw, yaw);
+    g_set_i16(VSN_GS_ADDR(camera_eye), x);
+    g_set_i16(VSN_GS_ADDR(camera_eye) + 2, y);
+    g_set_i16(VSN_GS_ADDR(camera_eye) + 4, z);
+    g_set_u16(VSN_GS_ADDR(camera_yaw), yaw);
 }
 
 // OptionSettings: stereo, music volume, effect volume.
 inline void SetOptions(u8 stereo, u8 music, u8 effects) {
-    g_set_u8(kGameState + kGsOptions + kOptStereo, stereo);
-    g_set_u8(kGameState + kGsOptions + kOptMusicVolume, music);
-    g_set_u8(kGameState + kGsOptions + kOptEffectVolume, effects);
+    g_set_u8(VSN_GS_ADDR(options) + kOptStereo, stereo);
+    g_set_u8(VSN_GS_ADDR(options) + kOptMusicVolume, music);
+    g_set_u8(VSN_GS_ADDR(options) + kOptEffectVolume, effects);
 }
 
 // The indices of the channels in use.

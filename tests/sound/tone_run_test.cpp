@@ -15,7 +15,7 @@
 #include "guest/heap.h"
 #include "guest/routines.h"
 #include "guest/tasks.h"
-#include "host/frame_fixture.h"
+#include "support/frame_fixture.h"
 #include "host/frame_loop.h"
 #include "host/wav_sink.h"
 #include "sound_fixture.h"

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "host/platform/window.h"
+#include "platform/window.h"
 
 namespace {
 i32 g_open_scale = 0;  // 0: closed

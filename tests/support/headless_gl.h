@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "guest/types.h"
-#include "host/platform/host_gfx.h"
+#include "platform/host_gfx.h"
 
 // Opens the platform at a scale (640 x scale by 480 x scale, windowed),
 // reopening it when it is open at another scale. nullptr when it fails.

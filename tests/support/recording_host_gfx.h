@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "guest/types.h"
-#include "host/platform/host_gfx.h"
+#include "platform/host_gfx.h"
 
 enum class HostCall { FrameHook, Clear, Draw, Present, ReadBack, DeleteTexture };
 

@@ -1,0 +1,994 @@
+// The geometry library: trigonometry, roots, 4.12 matrix and vector products,
+// rotation matrices, transform and projection, depth cueing, lighting and the
+// loads and stores of the register block.
+#include "gfx/core/geometry.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "gfx/core/geometry_extended.h"
+#include "gfx/core/geometry_lighting.h"
+#include "guest/data_image.h"
+#include "guest/memory.h"
+
+namespace {
+
+using geom::GeomExt;
+
+// ---------------------------------------------------------------------------
+// The register block
+
+#pragma pack(push, 1)
+struct GeomRegisters {
+    i32 far_cue_limit;           // 0x87B370
+    u8 rgb[3][4];                // 0x87B374: RGB0..RGB2; byte 3 is never written
+    GeomMatrix color_matrix;     // 0x87B380
+    u8 unused_3a0[8];
+    i16 back_color[3];           // 0x87B3A8: BK
+    u8 unused_3ae[6];
+    i32 ir0;                     // 0x87B3B4: depth cue of the last rtps / rtpt
+    ShortVector v1;              // 0x87B3B8
+    ShortVector v0;              // 0x87B3C0
+    ShortVector v2;              // 0x87B3C8
+    i32 near_cue_base;           // 0x87B3D0
+    u8 unused_3d4[4];
+    i32 mac[3];                  // 0x87B3D8
+    u8 unused_3e4[4];
+    i16 ir[3];                   // 0x87B3E8: IR1..IR3
+    u8 ir_tail[2];               // 0x87B3EE: stored with IR by gte_stsv
+    i32 near_limit;              // 0x87B3F0: NearLimit = H / 2
+    u8 unused_3f4[4];
+    i16 rotation[9];             // 0x87B3F8
+    u8 rotation_extra[2];
+    i32 translation[3];          // 0x87B40C
+    u32 flag;                    // 0x87B418: FLAG
+    i32 far_cue_base;            // 0x87B41C
+    i32 near_cue_limit;          // 0x87B420
+    u8 unused_424[4];
+    ScreenPoint sxy[3];          // 0x87B428: SXY0..SXY2
+    f32 depth_scale;             // 0x87B440: DepthScale
+    u8 unused_444[4];
+    GeomMatrix light_matrix;     // 0x87B448
+    u8 unused_468[0x87B6E8 - 0x87B468];
+    i32 h;                       // 0x87B6E8: H
+    u8 rgbc[4];                  // 0x87B6EC: r, g, b, code
+    i32 opz;                     // 0x87B6F0
+    i32 ofy;                     // 0x87B6F4
+    i32 ofx;                     // 0x87B6F8
+    u8 unused_6fc[4];
+    i32 sz2;                     // 0x87B700 (the depth registers lie in this order)
+    i32 sz1;                     // 0x87B704
+    i32 sz0;                     // 0x87B708
+    i32 sz3;                     // 0x87B70C
+};
+#pragma pack(pop)
+
+constexpr GuestAddr kRegs = 0x87B370;
+static_assert(sizeof(GeomRegisters) == 0x87B710 - kRegs);
+static_assert(offsetof(GeomRegisters, color_matrix) == 0x87B380 - kRegs);
+static_assert(offsetof(GeomRegisters, back_color) == 0x87B3A8 - kRegs);
+static_assert(offsetof(GeomRegisters, ir0) == 0x87B3B4 - kRegs);
+static_assert(offsetof(GeomRegisters, v1) == 0x87B3B8 - kRegs);
+static_assert(offsetof(GeomRegisters, v2) == 0x87B3C8 - kRegs);
+static_assert(offsetof(GeomRegisters, near_cue_base) == 0x87B3D0 - kRegs);
+static_assert(offsetof(GeomRegisters, mac) == 0x87B3D8 - kRegs);
+static_assert(offsetof(GeomRegisters, ir) == 0x87B3E8 - kRegs);
+static_assert(offsetof(GeomRegisters, near_limit) == 0x87B3F0 - kRegs);
+static_assert(offsetof(GeomRegisters, rotation) == 0x87B3F8 - kRegs);
+static_assert(offsetof(GeomRegisters, translation) == 0x87B40C - kRegs);
+static_assert(offsetof(GeomRegisters, flag) == 0x87B418 - kRegs);
+static_assert(offsetof(GeomRegisters, far_cue_base) == 0x87B41C - kRegs);
+static_assert(offsetof(GeomRegisters, near_cue_limit) == 0x87B420 - kRegs);
+static_assert(offsetof(GeomRegisters, sxy) == 0x87B428 - kRegs);
+static_assert(offsetof(GeomRegisters, depth_scale) == 0x87B440 - kRegs);
+static_assert(offsetof(GeomRegisters, light_matrix) == 0x87B448 - kRegs);
+static_assert(offsetof(GeomRegisters, h) == 0x87B6E8 - kRegs);
+static_assert(offsetof(GeomRegisters, rgbc) == 0x87B6EC - kRegs);
+static_assert(offsetof(GeomRegisters, ofx) == 0x87B6F8 - kRegs);
+static_assert(offsetof(GeomRegisters, sz2) == 0x87B700 - kRegs);
+static_assert(offsetof(GeomRegisters, sz3) == 0x87B70C - kRegs);
+
+inline GeomRegisters& Regs() noexcept { return g_ref<GeomRegisters>(kRegs); }
+// Guest address of a register.
+#define GEOM_REG(field) (kRegs + static_cast<GuestAddr>(offsetof(GeomRegisters, field)))
+
+constexpr u32 kFlagBehind = 0x80000000u;  // FLAG: a projected vertex had depth <= 0
+constexpr f32 kStartDepthScale = 32768.0f;
+
+// ---------------------------------------------------------------------------
+// 32-bit wrapping arithmetic
+
+inline i32 Wrap(u32 v) noexcept { return static_cast<i32>(v); }
+inline i32 Mul(i32 a, i32 b) noexcept { return Wrap(static_cast<u32>(a) * static_cast<u32>(b)); }
+inline i32 Add(i32 a, i32 b) noexcept { return Wrap(static_cast<u32>(a) + static_cast<u32>(b)); }
+// a0 b0 + a1 b1 + a2 b2, every product and sum 32-bit.
+inline i32 Dot3(i32 a0, i32 b0, i32 a1, i32 b1, i32 a2, i32 b2) noexcept {
+    return Wrap(static_cast<u32>(a0) * static_cast<u32>(b0) + static_cast<u32>(a1) * static_cast<u32>(b1) +
+                static_cast<u32>(a2) * static_cast<u32>(b2));
+}
+
+// ---------------------------------------------------------------------------
+// Guest record helpers
+
+// A 3x3 rotation part, row-major, each entry an i16 value, kept in
+// registers. Entries are moved one at a time, fully unrolled: copies through
+// the stack would be read back with loads of another width, which stalls.
+struct Mat3 {
+    i32 m[9];
+};
+
+inline Mat3 LoadMat3(GuestAddr a) noexcept {
+    return {{g_i16(a), g_i16(a + 2), g_i16(a + 4), g_i16(a + 6), g_i16(a + 8), g_i16(a + 10), g_i16(a + 12),
+             g_i16(a + 14), g_i16(a + 16)}};
+}
+inline void StoreMat3(GuestAddr a, const Mat3& r) noexcept {
+    g_set_i16(a, static_cast<i16>(r.m[0]));
+    g_set_i16(a + 2, static_cast<i16>(r.m[1]));
+    g_set_i16(a + 4, static_cast<i16>(r.m[2]));
+    g_set_i16(a + 6, static_cast<i16>(r.m[3]));
+    g_set_i16(a + 8, static_cast<i16>(r.m[4]));
+    g_set_i16(a + 10, static_cast<i16>(r.m[5]));
+    g_set_i16(a + 12, static_cast<i16>(r.m[6]));
+    g_set_i16(a + 14, static_cast<i16>(r.m[7]));
+    g_set_i16(a + 16, static_cast<i16>(r.m[8]));
+}
+
+struct Vec3 {
+    i32 x, y, z;
+};
+
+// Vector loads and stores, component by component.
+inline Vec3 LoadShort(GuestAddr a) noexcept { return {g_i16(a), g_i16(a + 2), g_i16(a + 4)}; }
+inline Vec3 LoadShort(const ShortVector& v) noexcept { return {v.x, v.y, v.z}; }
+inline Vec3 LoadLong(GuestAddr a) noexcept { return {g_i32(a), g_i32(a + 4), g_i32(a + 8)}; }
+inline void StoreShort(GuestAddr a, Vec3 v) noexcept {
+    g_set_i16(a, static_cast<i16>(v.x));
+    g_set_i16(a + 2, static_cast<i16>(v.y));
+    g_set_i16(a + 4, static_cast<i16>(v.z));
+}
+inline void StoreLong(GuestAddr a, Vec3 v) noexcept {
+    g_set_i32(a, v.x);
+    g_set_i32(a + 4, v.y);
+    g_set_i32(a + 8, v.z);
+}
+
+// Copies bytes between guest records and registers (whole words, as stored).
+inline void GuestCopy(GuestAddr dst, GuestAddr src, u32 n) noexcept { std::memmove(g_ptr(dst), g_ptr(src), n); }
+inline void CopyOut(GuestAddr dst, const void* src, u32 n) noexcept { std::memmove(g_ptr(dst), src, n); }
+
+// (m . v) >> 12 per row.
+inline Vec3 MatVec(const Mat3& m, Vec3 v) noexcept {
+    return {Dot3(m.m[0], v.x, m.m[1], v.y, m.m[2], v.z) >> 12, Dot3(m.m[3], v.x, m.m[4], v.y, m.m[5], v.z) >> 12,
+            Dot3(m.m[6], v.x, m.m[7], v.y, m.m[8], v.z) >> 12};
+}
+
+// ---------------------------------------------------------------------------
+// Sine
+
+// Sine from the guest table: the magnitude from the first quarter (mirrored
+// in the second), negative in the second half turn.
+inline i32 SineOf(i32 angle) noexcept {
+    const u32 a = static_cast<u32>(angle);
+    const u32 k = a & 0x7FF;
+    const i32 mag = g_i16(kSineTable + 2 * ((a & 0x400) ? 0x800 - k : k));
+    return (a & 0x800) ? -mag : mag;
+}
+inline i32 CosineOf(i32 angle) noexcept { return SineOf(Wrap(static_cast<u32>(angle) + 0x400)); }
+
+// m = R x m for the three axis rotations, written out with the zero and 4096
+// entries of R taken out of the sums (each kept term fits in 32 bits, so the
+// results are those of the full 3x3 product).
+inline i16 Row2(i32 a, i32 x, i32 b, i32 y) noexcept { return static_cast<i16>((a * x + b * y) >> 12); }
+
+// m = Rx x m: rows 1 and 2 turn.
+inline void RotateX(Mat3& m, i32 angle) noexcept {
+    const i32 c = CosineOf(angle), s = SineOf(angle);
+    auto col = [&m, c, s](int j) {
+        const i32 m1 = m.m[3 + j], m2 = m.m[6 + j];
+        m.m[3 + j] = Row2(c, m1, -s, m2);
+        m.m[6 + j] = Row2(s, m1, c, m2);
+    };
+    col(0);
+    col(1);
+    col(2);
+}
+
+// m = Ry x m: rows 0 and 2 turn.
+inline void RotateY(Mat3& m, i32 angle) noexcept {
+    const i32 c = CosineOf(angle), s = SineOf(angle);
+    auto col = [&m, c, s](int j) {
+        const i32 m0 = m.m[j], m2 = m.m[6 + j];
+        m.m[j] = Row2(c, m0, s, m2);
+        m.m[6 + j] = Row2(-s, m0, c, m2);
+    };
+    col(0);
+    col(1);
+    col(2);
+}
+
+// m = Rz x m: rows 0 and 1 turn.
+inline void RotateZ(Mat3& m, i32 angle) noexcept {
+    const i32 c = CosineOf(angle), s = SineOf(angle);
+    auto col = [&m, c, s](int j) {
+        const i32 m0 = m.m[j], m1 = m.m[3 + j];
+        m.m[j] = Row2(c, m0, -s, m1);
+        m.m[3 + j] = Row2(s, m0, c, m1);
+    };
+    col(0);
+    col(1);
+    col(2);
+}
+
+// Rotation part of m := IdentityMatrix (with its two bytes at +18), then the
+// three axis rotations in the order given, each applied as R x m. Axis 0 is
+// x, 1 y, 2 z.
+template <int First, int Second, int Third>
+inline void BuildRotation(GuestAddr angles, GuestAddr m) noexcept {
+    const i32 a[3] = {g_i16(angles), g_i16(angles + 2), g_i16(angles + 4)};
+    Mat3 r = LoadMat3(kIdentityMatrix);
+    auto rotate = [&r, &a](int axis) {
+        if (axis == 0) RotateX(r, a[0]);
+        if (axis == 1) RotateY(r, a[1]);
+        if (axis == 2) RotateZ(r, a[2]);
+    };
+    rotate(First);
+    rotate(Second);
+    rotate(Third);
+    StoreMat3(m, r);
+    g_set_u16(m + 18, g_u16(kIdentityMatrix + 18));
+}
+
+// ---------------------------------------------------------------------------
+// Transform and projection
+
+// The rotation and translation registers, read once per operation.
+struct Transformer {
+    Mat3 r;
+    i32 t[3];
+
+    Transformer() noexcept {
+        const GeomRegisters& g = Regs();
+        r = LoadMat3(GEOM_REG(rotation));
+        t[0] = g.translation[0];
+        t[1] = g.translation[1];
+        t[2] = g.translation[2];
+    }
+    Vec3 operator()(Vec3 v) const noexcept {
+        const Vec3 p = MatVec(r, v);
+        return {Add(p.x, t[0]), Add(p.y, t[1]), Add(p.z, t[2])};
+    }
+};
+
+// The screen parameters, read once per operation.
+struct Projector {
+    i32 h, near, ofx, ofy;
+
+    Projector() noexcept {
+        const GeomRegisters& g = Regs();
+        h = g.h;
+        near = g.near_limit;
+        ofx = g.ofx;
+        ofy = g.ofy;
+    }
+
+    // Projects a view position into a screen point; returns the depth and
+    // sets FLAG bit 31 for a depth at or below 0. A vertex nearer than the
+    // near limit projects as if it were at the near limit.
+    i32 operator()(Vec3 p, ScreenPoint& out, u32& flag) const noexcept {
+        i32 divisor = near;
+        i32 depth = p.z;
+        if (p.z >= near) {
+            divisor = p.z;
+        } else if (p.z <= 0) {
+            depth = 0;
+            flag |= kFlagBehind;
+        }
+        out.x = geom::ProjectAxis<GeomExt>(ofx, Mul(p.x, h), divisor);
+        out.y = geom::ProjectAxis<GeomExt>(ofy, Mul(p.y, h), divisor);
+        return depth;
+    }
+};
+
+// MAC1..MAC3 := the last transformed position.
+inline void StoreMac(Vec3 v) noexcept {
+    GeomRegisters& g = Regs();
+    g.mac[0] = v.x;
+    g.mac[1] = v.y;
+    g.mac[2] = v.z;
+}
+
+// A screen point to a guest address.
+inline void StorePoint(GuestAddr a, const ScreenPoint& p) noexcept { CopyOut(a, &p, sizeof p); }
+
+// Depth cue 0..4096 of a depth between the near and far depth-cue limits.
+i32 DepthCue(i32 d) noexcept {
+    const GeomRegisters& g = Regs();
+    const i32 near = g.near_cue_limit;
+    const i32 far = g.far_cue_limit;
+    if (d < near) return 0;
+    if (d > far) return 4096;
+    // An empty range (both limits 0 while InitGeom has not run) has no ratio.
+    if (far == near) return 0;
+    return geom::DepthCueRatio<GeomExt>(geom::WrapSub(d, near), geom::WrapSub(far, near));
+}
+
+// Rotation-register product without translation into MAC and IR.
+void RotateToMacIr(Vec3 v) noexcept {
+    GeomRegisters& g = Regs();
+    const Vec3 p = MatVec(LoadMat3(GEOM_REG(rotation)), v);
+    StoreMac(p);
+    g.ir[0] = static_cast<i16>(p.x);
+    g.ir[1] = static_cast<i16>(p.y);
+    g.ir[2] = static_cast<i16>(p.z);
+}
+
+// ---------------------------------------------------------------------------
+// Lighting
+
+// A value clamped to 0..32767.
+inline i16 ClampIR(i32 v) noexcept { return static_cast<i16>(v < 0 ? 0 : v > 32767 ? 32767 : v); }
+
+// The normal colour step: light matrix, clamp, colour matrix, ambient, times
+// the colour bytes; a channel above 255 saturates, below 0 keeps its low byte.
+// Colours travel as r | g << 8 | b << 16.
+inline u32 NormalColor(Vec3 n, u32 color) noexcept {
+    return geom::NormalColorStep(g_ptr(GEOM_REG(light_matrix)), g_ptr(GEOM_REG(color_matrix)),
+                                 g_ptr(GEOM_REG(back_color)), n.x, n.y, n.z, color);
+}
+
+// The three colour bytes at a guest address.
+inline u32 LoadColor(GuestAddr a) noexcept { return g_u16(a) | static_cast<u32>(g_u8(a + 2)) << 16; }
+// Three colour bytes to a guest address; the byte after them is left alone.
+inline void StoreColor(GuestAddr a, u32 c) noexcept {
+    g_set_u16(a, static_cast<u16>(c));
+    g_set_u8(a + 2, static_cast<u8>(c >> 16));
+}
+
+// ---------------------------------------------------------------------------
+// Vector normalisation
+
+// floor(sqrt(a)) for a < 2^62.
+u64 IntSqrt(u64 a) noexcept {
+    u64 r = static_cast<u64>(std::sqrt(static_cast<double>(a)));
+    while (r * r > a) --r;
+    while ((r + 1) * (r + 1) <= a) ++r;
+    return r;
+}
+
+// One i16 triple scaled to length 4096: trunc(c x 4096 / sqrt(x² + y² + z²)).
+// The 32-bit sum of squares wraps for lengths above 46340; its square root is
+// then not a number and every component comes out 0. The integer form below
+// gives what the extended-precision steps give: trunc(c 4096 / sqrt(S)) is
+// floor(sqrt(c² 2^24 / S)) with the sign of c, and that quotient is never so
+// near an integer that a 64-bit significand could round across it.
+void NormalizeTriple(GuestAddr in, GuestAddr out) noexcept {
+    const Vec3 v = LoadShort(in);
+    const i32 sum = Dot3(v.x, v.x, v.y, v.y, v.z, v.z);
+    Vec3 r = {0, 0, 0};
+    if (sum > 0) {
+        const i32 c[3] = {v.x, v.y, v.z};
+        i32 o[3];
+        for (int i = 0; i < 3; ++i) {
+            const u64 c2 = static_cast<u64>(static_cast<i64>(c[i]) * c[i]);
+            const i32 k = static_cast<i32>(IntSqrt((c2 << 24) / static_cast<u64>(sum)));
+            o[i] = c[i] < 0 ? -k : k;
+        }
+        r = {o[0], o[1], o[2]};
+    }
+    StoreShort(out, r);
+}
+
+// ---------------------------------------------------------------------------
+// Packet depths
+
+inline f32 PacketZ(i32 depth) noexcept { return geom::DepthOverScale<GeomExt>(depth, Regs().depth_scale); }
+
+}  // namespace
+
+// ===========================================================================
+// Trigonometry and roots
+
+// Sine of a 12-bit angle from the sine table, 4.12.
+i32 rsin(i32 angle) noexcept { return SineOf(angle); }
+
+// Cosine: the sine a quarter turn on.
+i32 rcos(i32 angle) noexcept { return CosineOf(angle); }
+
+// trunc(atan2(y, x) x 2048 x (1 / 3.14)) in extended precision.
+i32 ratan2(f32 y, f32 x) noexcept {
+    const long double a = std::atan2(static_cast<long double>(y), static_cast<long double>(x)) * 2048.0L *
+                          (1.0L / 3.14L);
+    if (a > -2147483649.0L && a < 2147483648.0L) return static_cast<i32>(a);
+    return INT_MIN;
+}
+
+// trunc(sqrt(v)). A double root of a 31-bit integer is never close enough
+// to an integer from below to round onto it, so this is the exact floor.
+i32 SquareRoot0(i32 v) noexcept {
+    if (v < 0) return 0;
+    return static_cast<i32>(std::sqrt(static_cast<double>(v)));
+}
+
+// trunc(sqrt(v x 1/4096)); the scaling is exact and the floor as above.
+i32 SquareRoot12(i32 v) noexcept {
+    if (v < 0) return 0;
+    return static_cast<i32>(std::sqrt(static_cast<double>(v) * 0.000244140625));
+}
+
+// ===========================================================================
+// Screen and register set-up
+
+// Projection distance 1000 and the depth-cue range of that distance.
+void InitGeom() noexcept {
+    GeomRegisters& g = Regs();
+    g.h = 1000;
+    g.near_limit = 500;
+    g.near_cue_base = 13107;
+    g.far_cue_base = 65536;
+    g.near_cue_limit = 13107;
+    g.far_cue_limit = 65536;
+    g.depth_scale = kStartDepthScale;
+}
+
+// Screen offset of projected points.
+void SetGeomOffset(i32 x, i32 y) noexcept {
+    Regs().ofx = x;
+    Regs().ofy = y;
+}
+
+// The projection distance.
+i32 ReadGeomScreen() noexcept { return Regs().h; }
+
+// Projection distance, near limit and the depth-cue limits scaled from the
+// bases (per 1000 units of H); returns the far limit.
+i32 SetGeomScreen(i32 h) noexcept {
+    GeomRegisters& g = Regs();
+    g.h = h;
+    g.near_limit = h / 2;
+    g.near_cue_limit = Mul(h, g.near_cue_base) / 1000;
+    g.far_cue_limit = Mul(h, g.far_cue_base) / 1000;
+    return g.far_cue_limit;
+}
+
+// DepthScale = 2 f.
+void SetDepthScale(f32 f) noexcept { Regs().depth_scale = 2.0f * f; }
+
+// Ambient colour, 16 x each argument as i16.
+void SetBackColor(i32 r, i32 g, i32 b) noexcept {
+    GeomRegisters& regs = Regs();
+    regs.back_color[0] = static_cast<i16>(Mul(r, 16));
+    regs.back_color[1] = static_cast<i16>(Mul(g, 16));
+    regs.back_color[2] = static_cast<i16>(Mul(b, 16));
+}
+
+// Rotation register := the rotation of a GeomMatrix and its two bytes.
+void SetRotMatrix(GuestAddr m) noexcept { GuestCopy(GEOM_REG(rotation), m, 20); }
+
+// Translation register := the translation of a GeomMatrix.
+void SetTransMatrix(GuestAddr m) noexcept { GuestCopy(GEOM_REG(translation), m + 20, 12); }
+
+// Light matrix := a whole GeomMatrix.
+void SetLightMatrix(GuestAddr m) noexcept { GuestCopy(GEOM_REG(light_matrix), m, 32); }
+
+// Colour matrix := a whole GeomMatrix.
+void SetColorMatrix(GuestAddr m) noexcept { GuestCopy(GEOM_REG(color_matrix), m, 32); }
+
+// ===========================================================================
+// Matrix and vector maths
+
+// out = (m . v) >> 12, 32-bit results.
+void ApplyMatrix(GuestAddr m, GuestAddr v, GuestAddr out) noexcept {
+    StoreLong(out, MatVec(LoadMat3(m), LoadShort(v)));
+}
+
+// out = (m . v) >> 12, 16-bit results; v is read whole before out is written.
+void ApplyMatrixSV(GuestAddr m, GuestAddr v, GuestAddr out) noexcept {
+    StoreShort(out, MatVec(LoadMat3(m), LoadShort(v)));
+}
+
+// out = (m . v) >> 12 for a 32-bit vector.
+void ApplyMatrixLV(GuestAddr m, GuestAddr v, GuestAddr out) noexcept {
+    StoreLong(out, MatVec(LoadMat3(m), LoadLong(v)));
+}
+
+// out = (rotation register . v) >> 12.
+void ApplyRotMatrixLV(GuestAddr v, GuestAddr out) noexcept {
+    StoreLong(out, MatVec(LoadMat3(GEOM_REG(rotation)), LoadLong(v)));
+}
+
+// out = (a x b) >> 12; both inputs are read before the first store.
+void MulMatrix0(GuestAddr a, GuestAddr b, GuestAddr out) noexcept {
+    const Mat3 x = LoadMat3(a);
+    const Mat3 y = LoadMat3(b);
+    auto cell = [&x, &y](int row, int col) -> i32 {
+        return static_cast<i16>(
+            Dot3(x.m[3 * row], y.m[col], x.m[3 * row + 1], y.m[3 + col], x.m[3 * row + 2], y.m[6 + col]) >> 12);
+    };
+    StoreMat3(out, {{cell(0, 0), cell(0, 1), cell(0, 2), cell(1, 0), cell(1, 1), cell(1, 2), cell(2, 0), cell(2, 1),
+                     cell(2, 2)}});
+}
+
+// m = Rx x m.
+void RotMatrixX(i32 angle, GuestAddr m) noexcept {
+    Mat3 r = LoadMat3(m);
+    RotateX(r, angle);
+    StoreMat3(m, r);
+}
+
+// m = Ry x m.
+void RotMatrixY(i32 angle, GuestAddr m) noexcept {
+    Mat3 r = LoadMat3(m);
+    RotateY(r, angle);
+    StoreMat3(m, r);
+}
+
+// m = Rz x m.
+void RotMatrixZ(i32 angle, GuestAddr m) noexcept {
+    Mat3 r = LoadMat3(m);
+    RotateZ(r, angle);
+    StoreMat3(m, r);
+}
+
+// Identity, then Z, Y, X: m = Rx.Ry.Rz.
+void RotMatrix(GuestAddr angles, GuestAddr m) noexcept {
+    BuildRotation<2, 1, 0>(angles, m);
+}
+
+// Identity, then Z, X, Y: m = Ry.Rx.Rz.
+void RotMatrixYXZ(GuestAddr angles, GuestAddr m) noexcept {
+    BuildRotation<2, 0, 1>(angles, m);
+}
+
+// Identity, then Y, X, Z: m = Rz.Rx.Ry.
+void RotMatrixZXY(GuestAddr angles, GuestAddr m) noexcept {
+    BuildRotation<1, 0, 2>(angles, m);
+}
+
+// Identity, then X, Y, Z: m = Rz.Ry.Rx.
+void RotMatrixZYX(GuestAddr angles, GuestAddr m) noexcept {
+    BuildRotation<0, 1, 2>(angles, m);
+}
+
+// m[r][c] = (m[r][c] x s[c]) >> 12.
+void ScaleMatrix(GuestAddr m, GuestAddr s) noexcept {
+    Mat3 r = LoadMat3(m);
+    const Vec3 v = LoadLong(s);
+    const i32 sc[3] = {v.x, v.y, v.z};
+    for (int i = 0; i < 9; ++i) r.m[i] = static_cast<i16>(Mul(r.m[i], sc[i % 3]) >> 12);
+    StoreMat3(m, r);
+}
+
+// Nine i16 copies out[r][c] = in[c][r], in the row order of out.
+void TransposeMatrix(GuestAddr in, GuestAddr out) noexcept {
+    for (u32 row = 0; row < 3; ++row)
+        for (u32 col = 0; col < 3; ++col) g_set_u16(out + 2 * (3 * row + col), g_u16(in + 2 * (3 * col + row)));
+}
+
+// out = a x b, 32-bit, no shift.
+void OuterProduct12(GuestAddr a, GuestAddr b, GuestAddr out) noexcept {
+    const Vec3 x = LoadLong(a), y = LoadLong(b);
+    StoreLong(out, {Wrap(static_cast<u32>(Mul(x.y, y.z)) - static_cast<u32>(Mul(x.z, y.y))),
+                    Wrap(static_cast<u32>(Mul(x.z, y.x)) - static_cast<u32>(Mul(x.x, y.z))),
+                    Wrap(static_cast<u32>(Mul(x.x, y.y)) - static_cast<u32>(Mul(x.y, y.x)))});
+}
+
+// Both triples scaled to length 4096, the first before the second.
+void VectorNormalS(GuestAddr in, GuestAddr out) noexcept {
+    NormalizeTriple(in, out);
+    NormalizeTriple(in + 6, out + 6);
+}
+
+// out = (a wa + b wb) >> 12 per component, as i16.
+void LoadAverageShort0(GuestAddr a, GuestAddr b, i32 wa, i32 wb, GuestAddr out) noexcept {
+    const Vec3 x = LoadShort(a), y = LoadShort(b);
+    StoreShort(out, {Add(Mul(x.x, wa), Mul(y.x, wb)) >> 12, Add(Mul(x.y, wa), Mul(y.y, wb)) >> 12,
+                     Add(Mul(x.z, wa), Mul(y.z, wb)) >> 12});
+}
+
+// out[i] = (a[i] wa + b[i] wb) >> 12 as a byte.
+void LoadAverageCol(GuestAddr a, GuestAddr b, i32 wa, i32 wb, GuestAddr out) noexcept {
+    u8 r[3];
+    for (u32 i = 0; i < 3; ++i) r[i] = static_cast<u8>(Add(Mul(g_u8(a + i), wa), Mul(g_u8(b + i), wb)) >> 12);
+    g_write(out, r, 3);
+}
+
+// ===========================================================================
+// Transform and projection
+
+// One vertex into SXY2 / SZ3 with the screen and depth queues moved on.
+i32 RotTransPers(GuestAddr v, GuestAddr sxy, GuestAddr dq, GuestAddr /*flag*/) noexcept {
+    GeomRegisters& g = Regs();
+    u32 flag = 0;
+    const Vec3 p = Transformer()(LoadShort(v));
+    StoreMac(p);
+    g.sz0 = g.sz1;
+    g.sz1 = g.sz2;
+    g.sz2 = g.sz3;
+    g.sxy[0] = g.sxy[1];
+    g.sxy[1] = g.sxy[2];
+    ScreenPoint s;
+    g.sz3 = Projector()(p, s, flag);
+    g.sxy[2] = s;
+    g.flag = flag;
+    StorePoint(sxy, s);
+    g_set_i32(dq, DepthCue(g.sz3));
+    return g.sz3 >> 2;
+}
+
+// Three vertices straight into three screen points; SZ0 keeps the last SZ3.
+i32 RotTransPers3(GuestAddr v0, GuestAddr v1, GuestAddr v2, GuestAddr sxy0, GuestAddr sxy1, GuestAddr sxy2,
+                  GuestAddr dq) noexcept {
+    GeomRegisters& g = Regs();
+    const Transformer xf;
+    const Projector proj;
+    u32 flag = 0;
+    g.sz0 = g.sz3;
+    const GuestAddr in[3] = {v0, v1, v2};
+    const GuestAddr out[3] = {sxy0, sxy1, sxy2};
+    i32 depth[3];
+    Vec3 p{};
+    for (int i = 0; i < 3; ++i) {
+        p = xf(LoadShort(in[i]));
+        ScreenPoint s;
+        depth[i] = proj(p, s, flag);
+        StorePoint(out[i], s);
+    }
+    StoreMac(p);
+    g.sz1 = depth[0];
+    g.sz2 = depth[1];
+    g.sz3 = depth[2];
+    g.flag = flag;
+    g_set_i32(dq, DepthCue(g.sz3));
+    return g.sz3 >> 2;
+}
+
+// Four vertices into four screen points, their depths into SZ0..SZ3.
+i32 RotTransPers4(GuestAddr v0, GuestAddr v1, GuestAddr v2, GuestAddr v3, GuestAddr sxy0, GuestAddr sxy1,
+                  GuestAddr sxy2, GuestAddr sxy3, GuestAddr dq) noexcept {
+    GeomRegisters& g = Regs();
+    const Transformer xf;
+    const Projector proj;
+    u32 flag = 0;
+    const GuestAddr in[4] = {v0, v1, v2, v3};
+    const GuestAddr out[4] = {sxy0, sxy1, sxy2, sxy3};
+    i32 depth[4];
+    Vec3 p{};
+    for (int i = 0; i < 4; ++i) {
+        p = xf(LoadShort(in[i]));
+        ScreenPoint s;
+        depth[i] = proj(p, s, flag);
+        StorePoint(out[i], s);
+    }
+    StoreMac(p);
+    g.sz0 = depth[0];
+    g.sz1 = depth[1];
+    g.sz2 = depth[2];
+    g.sz3 = depth[3];
+    g.flag = flag;
+    g_set_i32(dq, DepthCue(g.sz3));
+    return g.sz3 >> 2;
+}
+
+// RotTransPers of V0, the depth cue into IR0.
+void gte_rtps() noexcept {
+    GeomRegisters& g = Regs();
+    u32 flag = 0;
+    const Vec3 p = Transformer()(LoadShort(g.v0));
+    StoreMac(p);
+    g.sz0 = g.sz1;
+    g.sz1 = g.sz2;
+    g.sz2 = g.sz3;
+    g.sxy[0] = g.sxy[1];
+    g.sxy[1] = g.sxy[2];
+    ScreenPoint s;
+    g.sz3 = Projector()(p, s, flag);
+    g.sxy[2] = s;
+    g.flag = flag;
+    g.ir0 = DepthCue(g.sz3);
+}
+
+// V0, V1, V2 into SXY0..SXY2 and SZ1..SZ3; SZ0 keeps the last SZ3.
+void gte_rtpt() noexcept {
+    GeomRegisters& g = Regs();
+    const Transformer xf;
+    const Projector proj;
+    u32 flag = 0;
+    const Vec3 p0 = xf(LoadShort(g.v0));
+    const Vec3 p1 = xf(LoadShort(g.v1));
+    const Vec3 p2 = xf(LoadShort(g.v2));
+    ScreenPoint s[3];
+    const i32 d0 = proj(p0, s[0], flag);
+    const i32 d1 = proj(p1, s[1], flag);
+    const i32 d2 = proj(p2, s[2], flag);
+    StoreMac(p2);
+    std::memcpy(g.sxy, s, sizeof s);
+    g.sz0 = g.sz3;
+    g.sz1 = d0;
+    g.sz2 = d1;
+    g.sz3 = d2;
+    g.flag = flag;
+    g.ir0 = DepthCue(d2);
+}
+
+// (rotation . V0) >> 12 into MAC and IR.
+void gte_rtv0() noexcept { RotateToMacIr(LoadShort(Regs().v0)); }
+// (rotation . V1) >> 12 into MAC and IR.
+void gte_rtv1() noexcept { RotateToMacIr(LoadShort(Regs().v1)); }
+// (rotation . V2) >> 12 into MAC and IR.
+void gte_rtv2() noexcept { RotateToMacIr(LoadShort(Regs().v2)); }
+// (rotation . IR) >> 12 into MAC and IR.
+void gte_rtir() noexcept {
+    const GeomRegisters& g = Regs();
+    RotateToMacIr({g.ir[0], g.ir[1], g.ir[2]});
+}
+
+// 0 below the near limit, 4096 beyond the far limit, linear between.
+i32 Gte_DepthCue(i32 depth) noexcept { return DepthCue(depth); }
+
+// Near-plane clip and projection of a triangle or a quad.
+i32 PC_ClipProject(GuestAddr vertices, GuestAddr uv, GuestAddr out, GuestAddr nclip, i32 n) noexcept {
+    if (n < 1) return 0;
+    // A quad has four edges; there is nothing beyond them.
+    if (n > 4) n = 4;
+    // The corners in order round the polygon: the next corner of each step.
+    static constexpr u8 kTriangleNext[3] = {1, 2, 0};
+    static constexpr u8 kQuadNext[3] = {1, 3, 2};
+    const bool quad = n == 4;
+    const u8* next_of = quad ? kQuadNext : kTriangleNext;
+    const int corners = quad ? 4 : 3;
+
+    const Transformer xf;
+    const Projector proj;
+    Vec3 p[4];
+    for (int i = 0; i < corners; ++i) p[i] = xf(LoadShort(vertices + 8 * static_cast<u32>(i)));
+    StoreMac(p[corners - 1]);
+
+    ClipVertex res[5];
+    i32 count = 0;
+    auto emit = [&](const ClipVertex& cv) {
+        res[count] = cv;
+        CopyOut(out + 16 * static_cast<u32>(count), &cv, 14);
+        ++count;
+    };
+    int cur = 0;
+    for (i32 step = 0; step < n; ++step) {
+        const int next = step < 3 ? next_of[step] : 0;
+        const bool cur_front = p[cur].z >= proj.near;
+        const bool next_front = p[next].z >= proj.near;
+        const u8 uc = g_u8(uv + 2 * cur), vc = g_u8(uv + 2 * cur + 1);
+        if (cur_front) {
+            ClipVertex cv{};
+            cv.x = geom::ProjectAxis<GeomExt>(proj.ofx, Mul(p[cur].x, proj.h), p[cur].z);
+            cv.y = geom::ProjectAxis<GeomExt>(proj.ofy, Mul(p[cur].y, proj.h), p[cur].z);
+            cv.z = static_cast<f32>(p[cur].z);
+            cv.u = uc;
+            cv.v = vc;
+            emit(cv);
+        }
+        if (cur_front != next_front) {
+            const geom::ClipCrossing c = geom::CrossNearPlane<GeomExt>(
+                p[cur].x, p[cur].y, p[cur].z, p[next].x, p[next].y, p[next].z, proj.near, proj.ofx, proj.ofy, uc,
+                g_u8(uv + 2 * next), vc, g_u8(uv + 2 * next + 1));
+            ClipVertex cv{};
+            cv.x = c.x;
+            cv.y = c.y;
+            cv.z = c.z;
+            cv.u = static_cast<u8>(c.u);
+            cv.v = static_cast<u8>(c.v);
+            emit(cv);
+        }
+        cur = next;
+    }
+    if (nclip != 0 && count >= 3) {
+        const ClipVertex& a = res[0];
+        const ClipVertex& b = res[1];
+        const ClipVertex& last = res[count - 1];
+        g_set_i32(nclip, geom::NormalClip<GeomExt>(a.x, a.y, b.x, b.y, last.x, last.y));
+    }
+    return count;
+}
+
+// ===========================================================================
+// Lighting and normal clip
+
+// Normal colour of V0 into RGB2.
+void gte_nccs() noexcept {
+    const GeomRegisters& g = Regs();
+    StoreColor(GEOM_REG(rgb) + 8, NormalColor(LoadShort(g.v0), LoadColor(GEOM_REG(rgbc))));
+}
+
+// Normal colours of V0, V1, V2 into RGB0..RGB2.
+void gte_ncct() noexcept {
+    const GeomRegisters& g = Regs();
+    const u32 c = LoadColor(GEOM_REG(rgbc));
+    StoreColor(GEOM_REG(rgb), NormalColor(LoadShort(g.v0), c));
+    StoreColor(GEOM_REG(rgb) + 4, NormalColor(LoadShort(g.v1), c));
+    StoreColor(GEOM_REG(rgb) + 8, NormalColor(LoadShort(g.v2), c));
+}
+
+// The normal colour of a ShortVector normal and three colour bytes.
+void Gte_NormalColor(GuestAddr normal, GuestAddr color, GuestAddr out) noexcept {
+    StoreColor(out, NormalColor(LoadShort(normal), LoadColor(color)));
+}
+
+// Three i32 clamped to 0..32767 into three i16.
+void Gte_ClampIR(GuestAddr in, GuestAddr out) noexcept {
+    const Vec3 v = LoadLong(in);
+    StoreShort(out, {ClampIR(v.x), ClampIR(v.y), ClampIR(v.z)});
+}
+
+// OPZ = normal clip of SXY0..SXY2.
+void gte_nclip() noexcept {
+    GeomRegisters& g = Regs();
+    g.opz = geom::NormalClip<GeomExt>(g.sxy[0].x, g.sxy[0].y, g.sxy[1].x, g.sxy[1].y, g.sxy[2].x, g.sxy[2].y);
+}
+
+// ===========================================================================
+// Register loads and stores
+
+// V0 := a ShortVector.
+void gte_ldv0(GuestAddr v) noexcept { GuestCopy(GEOM_REG(v0), v, 8); }
+
+// V0, V1, V2 := three ShortVectors.
+void gte_ldv3(GuestAddr a, GuestAddr b, GuestAddr c) noexcept {
+    GuestCopy(GEOM_REG(v0), a, 8);
+    GuestCopy(GEOM_REG(v1), b, 8);
+    GuestCopy(GEOM_REG(v2), c, 8);
+}
+
+// V0, V1, V2 := three consecutive ShortVectors.
+void gte_ldv3c(GuestAddr v) noexcept { gte_ldv3(v, v + 8, v + 16); }
+
+// RGBC := 4 bytes.
+void gte_ldrgb(GuestAddr p) noexcept { GuestCopy(GEOM_REG(rgbc), p, 4); }
+
+// SXY0..SXY2 := three screen points.
+void gte_ldsxy3(GuestAddr a, GuestAddr b, GuestAddr c) noexcept {
+    GuestCopy(GEOM_REG(sxy), a, 8);
+    GuestCopy(GEOM_REG(sxy) + 8, b, 8);
+    GuestCopy(GEOM_REG(sxy) + 16, c, 8);
+}
+
+// IR1..IR3 := m[0][0], m[1][0], m[2][0].
+void gte_ldclmv(GuestAddr m) noexcept {
+    GeomRegisters& g = Regs();
+    g.ir[0] = g_i16(m);
+    g.ir[1] = g_i16(m + 6);
+    g.ir[2] = g_i16(m + 12);
+}
+
+// m[0][0], m[1][0], m[2][0] := IR1..IR3.
+void gte_stclmv(GuestAddr m) noexcept {
+    const GeomRegisters& g = Regs();
+    g_set_i16(m, g.ir[0]);
+    g_set_i16(m + 6, g.ir[1]);
+    g_set_i16(m + 12, g.ir[2]);
+}
+
+// IR1..IR3 and the two bytes after.
+void gte_stsv(GuestAddr p) noexcept { GuestCopy(p, GEOM_REG(ir), 8); }
+
+// MAC1..MAC3.
+void gte_stlvnl(GuestAddr p) noexcept { GuestCopy(p, GEOM_REG(mac), 12); }
+
+// SXY2.
+void gte_stsxy(GuestAddr p) noexcept { GuestCopy(p, GEOM_REG(sxy) + 16, 8); }
+
+// SXY0..SXY2, contiguous.
+void gte_stsxy3c(GuestAddr p) noexcept { GuestCopy(p, GEOM_REG(sxy), 24); }
+
+// SXY k into vertex k of a gouraud triangle packet (x +8 + 16k, y +12 + 16k).
+void gte_stsxy3_g3(GuestAddr packet) noexcept {
+    for (u32 k = 0; k < 3; ++k) GuestCopy(packet + 8 + 16 * k, GEOM_REG(sxy) + 8 * k, 8);
+}
+
+// SXY k into vertex k of a gouraud-textured triangle packet (+8 + 20k).
+void gte_stsxy3_gt3(GuestAddr packet) noexcept {
+    for (u32 k = 0; k < 3; ++k) GuestCopy(packet + 8 + 20 * k, GEOM_REG(sxy) + 8 * k, 8);
+}
+
+// SZ3.
+void gte_stsz(GuestAddr p) noexcept { g_set_i32(p, Regs().sz3); }
+
+// SZ1, SZ2, SZ3.
+void gte_stsz3(GuestAddr p) noexcept {
+    const GeomRegisters& g = Regs();
+    const i32 v[3] = {g.sz1, g.sz2, g.sz3};
+    CopyOut(p, v, sizeof v);
+}
+
+// SZ0, SZ1, SZ2, SZ3.
+void gte_stsz4(GuestAddr p) noexcept {
+    const GeomRegisters& g = Regs();
+    const i32 v[4] = {g.sz0, g.sz1, g.sz2, g.sz3};
+    CopyOut(p, v, sizeof v);
+}
+
+// SZ3 >> 2, stored and returned.
+i32 gte_stszotz(GuestAddr p) noexcept {
+    const i32 v = Regs().sz3 >> 2;
+    g_set_i32(p, v);
+    return v;
+}
+
+// OPZ.
+void gte_stopz(GuestAddr p) noexcept { g_set_i32(p, Regs().opz); }
+
+// FLAG.
+void gte_stflg(GuestAddr p) noexcept { g_set_u32(p, Regs().flag); }
+
+// RGB2, 4 bytes.
+void gte_strgb(GuestAddr p) noexcept { GuestCopy(p, GEOM_REG(rgb) + 8, 4); }
+
+// RGB0, RGB1, RGB2 at p, p + 4, p + 8.
+void gte_strgb3(GuestAddr p) noexcept { GuestCopy(p, GEOM_REG(rgb), 12); }
+
+// RGB0..RGB2 into the colour words of a gouraud-textured triangle packet.
+void gte_strgb3_gt3(GuestAddr packet) noexcept {
+    GuestCopy(packet + 4, GEOM_REG(rgb), 4);
+    GuestCopy(packet + 24, GEOM_REG(rgb) + 4, 4);
+    GuestCopy(packet + 44, GEOM_REG(rgb) + 8, 4);
+}
+
+// ===========================================================================
+// Packet depth stores
+
+// SZ1..SZ3 / DepthScale into a gouraud triangle.
+void PC_stsz3_g3(GuestAddr packet) noexcept {
+    const GeomRegisters& g = Regs();
+    g_set_f32(packet + 16, PacketZ(g.sz1));
+    g_set_f32(packet + 32, PacketZ(g.sz2));
+    g_set_f32(packet + 48, PacketZ(g.sz3));
+}
+
+// SZ1..SZ3 / DepthScale into a gouraud-textured triangle.
+void PC_stsz3_gt3(GuestAddr packet) noexcept {
+    const GeomRegisters& g = Regs();
+    g_set_f32(packet + 16, PacketZ(g.sz1));
+    g_set_f32(packet + 36, PacketZ(g.sz2));
+    g_set_f32(packet + 56, PacketZ(g.sz3));
+}
+
+// SZ0..SZ3 / DepthScale into a gouraud quad.
+void PC_stsz4_g4(GuestAddr packet) noexcept {
+    const GeomRegisters& g = Regs();
+    g_set_f32(packet + 16, PacketZ(g.sz0));
+    g_set_f32(packet + 32, PacketZ(g.sz1));
+    g_set_f32(packet + 48, PacketZ(g.sz2));
+    g_set_f32(packet + 64, PacketZ(g.sz3));
+}
+
+// SZ0..SZ3 / DepthScale into a gouraud-textured quad.
+void PC_stsz4_gt4(GuestAddr packet) noexcept {
+    const GeomRegisters& g = Regs();
+    g_set_f32(packet + 16, PacketZ(g.sz0));
+    g_set_f32(packet + 36, PacketZ(g.sz1));
+    g_set_f32(packet + 56, PacketZ(g.sz2));
+    g_set_f32(packet + 76, PacketZ(g.sz3));
+}
+
+// SZ3 / DepthScale into all four z fields of a gouraud quad.
+void PC_stsz_g4_flat(GuestAddr packet) noexcept {
+    const f32 z = PacketZ(Regs().sz3);
+    for (u32 k = 1; k <= 4; ++k) g_set_f32(packet + 16 * k, z);
+}
+
+// ===========================================================================
+// Data image: the identity rotation, the sine table and the depth scale the
+// registers start with (the packets of the first frames need it before the
+// first SetDepthScale).
+
+VSN_IMAGE_TABLES(gfx_geometry) {
+    b.halves(kIdentityMatrix, {4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0});
+    std::vector<u8> sine(2 * 1025);
+    for (int i = 0; i <= 1024; ++i) {
+        const i16 v = static_cast<i16>(std::lround(4096.0 * std::sin(i * 3.14159265358979323846 / 2048.0)));
+        sine[2 * i] = static_cast<u8>(v);
+        sine[2 * i + 1] = static_cast<u8>(static_cast<u16>(v) >> 8);
+    }
+    b.bytes(kSineTable, sine.data(), static_cast<u32>(sine.size()));
+    u32 scale;
+    std::memcpy(&scale, &kStartDepthScale, 4);
+    b.words(kRegs + offsetof(GeomRegisters, depth_scale), {scale});
+}

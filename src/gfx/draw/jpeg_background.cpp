@@ -1,0 +1,878 @@
+// Room background JPEG decoder: marker walk, Huffman scan into sample planes,
+// float AAN inverse DCT, triangle chroma upsampling and the integer YCbCr
+// tables, straight into 15-bit pixels.
+#include "gfx/draw/jpeg_background.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+// SSE2 (every x86-64) runs the inverse DCT four lanes at a time and the
+// conversion eight pixels at a time; the results are the scalar code's, bit
+// for bit.
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VSN_JPEG_SSE2 1
+#endif
+
+#include "guest/memory.h"
+
+namespace {
+
+// Natural (row-major) position of each zigzag index.
+constexpr u8 kZigzag[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+constexpr u32 kMaxSymbols = 256;
+// A DC size above this cannot occur in a valid picture; longer ones read 16 bits.
+constexpr u32 kMaxDcBits = 16;
+
+// One Huffman table: canonical codes by length plus an 8-bit lookahead.
+struct HuffTable {
+    u8 symbols[kMaxSymbols];
+    i32 maxcode[18];    // largest code of each length 1..16, -1 when none; [17] sentinel
+    i32 valoffset[17];  // code + valoffset[len] = index into symbols
+    u16 lookahead[256]; // length << 8 | symbol for codes of at most 8 bits, 0 = longer
+    // AC symbols whose code and value bits together fit the 8 lookahead bits:
+    // value << 8 | run << 4 | code and value length; 0 = take the long way.
+    i16 fast_ac[256];
+};
+
+// One frame component and where its samples go.
+struct Component {
+    u8 id;
+    u8 quant;  // quantisation table (id & 3)
+    u8 dc;     // DC and AC tables of the scan (each & 3)
+    u8 ac;
+    i32 predictor;
+    u32 stride;
+    u32 rows;
+    u8* plane;
+};
+
+// The scan's bit reader: a 64-bit buffer, the next bit in bit 63. Bits that
+// came from the data and filler zeros are told apart by totals: the data ran
+// out once more bits were taken than the data held.
+struct BitReader {
+    const u8* cur;
+    const u8* end;
+    u64 buf;
+    u32 count;      // buffered bits
+    u64 fed;        // bits fed so far, data and filler
+    u64 real;       // of which from the data
+    const u8* ring[8];  // source positions of the last data bytes fed
+    u32 bytes;      // data bytes fed
+    bool marker;    // a marker was reached: only zeros are fed from now on
+};
+
+// The decoder context of one call.
+struct Decoder {
+    const u8* begin;
+    const u8* end;
+    bool eoi_seen;
+    bool frame;
+    u32 width;
+    u32 height;
+    u32 mcus_x;
+    u32 mcus_y;
+    u16 quant[4][64];
+    f32 mult[4][64];
+    HuffTable dc[4];
+    HuffTable ac[4];
+    Component comp[3];
+};
+
+// Integer YCbCr to RGB tables (16.16 fixed point) and the output clamp.
+struct ColourTables {
+    i32 red_cr[256];
+    i32 blue_cb[256];
+    i32 green_cr[256];
+    i32 green_cb[256];
+    u8 clamp[768];  // index sum + 256 for sums -256..511
+    // The clamp with the >> 3 and each channel's place in the pixel folded in.
+    u16 red5[768];
+    u16 green5[768];
+    u16 blue5[768];
+    // Builds every table once.
+    ColourTables() noexcept {
+        for (i32 i = 0; i < 256; ++i) {
+            const i32 x = i - 128;
+            red_cr[i] = (91881 * x + 32768) >> 16;
+            blue_cb[i] = (116130 * x + 32768) >> 16;
+            green_cr[i] = -46802 * x;
+            green_cb[i] = 32768 - 22554 * x;
+        }
+        for (i32 i = 0; i < 768; ++i) {
+            const i32 v = i - 256;
+            clamp[i] = static_cast<u8>(v < 0 ? 0 : v > 255 ? 255 : v);
+            red5[i] = static_cast<u16>(clamp[i] >> 3);
+            green5[i] = static_cast<u16>((clamp[i] >> 3) << 5);
+            blue5[i] = static_cast<u16>((clamp[i] >> 3) << 10);
+        }
+    }
+};
+
+// The colour tables, built on the first decode and kept.
+const ColourTables& Tables() noexcept {
+    static const ColourTables tables;
+    return tables;
+}
+
+// Big-endian u16 of two bytes.
+inline u32 Be16(const u8* p) noexcept { return static_cast<u32>(p[0]) << 8 | p[1]; }
+
+// ---- Quantisation tables -------------------------------------------------
+
+// The AAN scale factors: 1, then cos(k pi / 16) x sqrt(2).
+struct AanScale {
+    f64 s[8];
+    AanScale() noexcept {
+        s[0] = 1.0;
+        for (int k = 1; k < 8; ++k) s[k] = std::cos(k * 3.14159265358979323846 / 16.0) * std::sqrt(2.0);
+    }
+};
+
+const AanScale& Aan() noexcept {
+    static const AanScale scale;
+    return scale;
+}
+
+// a x b rounded once from the exact product to the nearest f32, ties to even.
+// The double product is corrected by its exact error term, so a product that
+// lands on a half-way point between two floats is settled by the true value.
+f32 RoundProductF32(f64 a, f64 b) noexcept {
+    const f64 p = a * b;
+    const f64 e = std::fma(a, b, -p);
+    const f32 f = static_cast<f32>(p);
+    if (e == 0.0 || static_cast<f64>(f) == p) return f;
+    const f32 inf = std::numeric_limits<f32>::infinity();
+    const f32 g = std::nextafter(f, static_cast<f64>(f) < p ? inf : -inf);
+    if ((static_cast<f64>(f) + static_cast<f64>(g)) * 0.5 != p) return f;  // not a tie
+    const f32 lo = f < g ? f : g;
+    const f32 hi = f < g ? g : f;
+    return e > 0.0 ? hi : lo;
+}
+
+// Reads a DQT body: any number of 8- or 16-bit tables in zigzag order.
+bool ReadQuantTables(Decoder& d, const u8* s, u32 n) noexcept {
+    const AanScale& aan = Aan();
+    while (n > 0) {
+        const u32 pq = s[0];
+        const bool wide = pq > 15;
+        const u32 need = 1 + 64 * (wide ? 2 : 1);
+        if (n < need) return false;
+        const u32 id = pq & 3;
+        for (u32 k = 0; k < 64; ++k) {
+            const u32 q = wide ? Be16(s + 1 + 2 * k) : s[1 + k];
+            d.quant[id][kZigzag[k]] = static_cast<u16>(q);
+        }
+        for (u32 r = 0; r < 8; ++r) {
+            for (u32 c = 0; c < 8; ++c) {
+                const f32 rc = RoundProductF32(d.quant[id][r * 8 + c], aan.s[c]);
+                d.mult[id][r * 8 + c] = RoundProductF32(rc, aan.s[r]);
+            }
+        }
+        s += need;
+        n -= need;
+    }
+    return true;
+}
+
+// ---- Huffman tables ------------------------------------------------------
+
+// Fills the fused AC entries from the lookahead: symbol {run, size} with
+// size != 0 whose code length plus size is at most 8 bits.
+void BuildFastAc(HuffTable& t) noexcept {
+    for (u32 prefix = 0; prefix < 256; ++prefix) {
+        t.fast_ac[prefix] = 0;
+        const u32 e = t.lookahead[prefix];
+        if (!e) continue;
+        const u32 len = e >> 8;
+        const u32 run = (e >> 4) & 15;
+        const u32 size = e & 15;
+        if (size == 0 || len + size > 8) continue;
+        const i32 bits = static_cast<i32>((prefix >> (8 - len - size)) & ((1u << size) - 1));
+        const i32 v = bits < (1 << (size - 1)) ? bits + 1 - (1 << size) : bits;
+        t.fast_ac[prefix] = static_cast<i16>(v * 256 + static_cast<i32>(run << 4 | (len + size)));
+    }
+}
+
+// Builds the canonical codes of one table. False when the codes do not fit
+// their lengths (an over-subscribed table).
+bool BuildHuffTable(HuffTable& t, const u8* counts, const u8* symbols, u32 total) noexcept {
+    std::memset(&t, 0, sizeof t);
+    if (total) std::memcpy(t.symbols, symbols, total);
+    u32 code = 0;
+    u32 k = 0;
+    for (u32 len = 1; len <= 16; ++len) {
+        const u32 n = counts[len - 1];
+        t.valoffset[len] = static_cast<i32>(k) - static_cast<i32>(code);
+        if (n) {
+            // Codes of at most 8 bits fill every lookahead entry they prefix.
+            for (u32 i = 0; i < n; ++i, ++code, ++k) {
+                if (len <= 8 && code < (1u << len)) {
+                    const u32 first = code << (8 - len);
+                    const u32 span = 1u << (8 - len);
+                    for (u32 x = 0; x < span; ++x) {
+                        u16& e = t.lookahead[first + x];
+                        if (!e) e = static_cast<u16>(len << 8 | t.symbols[k]);
+                    }
+                }
+            }
+            t.maxcode[len] = static_cast<i32>(code) - 1;
+        } else {
+            t.maxcode[len] = -1;
+        }
+        if (code > (1u << len)) return false;
+        code <<= 1;
+    }
+    t.maxcode[17] = INT32_MAX;
+    BuildFastAc(t);
+    return true;
+}
+
+// Reads a DHT body: any number of tables {class and id, 16 counts, symbols}.
+bool ReadHuffTables(Decoder& d, const u8* s, u32 n) noexcept {
+    while (n > 0) {
+        if (n < 17) return false;
+        u32 total = 0;
+        for (u32 i = 1; i <= 16; ++i) total += s[i];
+        if (total > kMaxSymbols || 17 + total > n) return false;
+        HuffTable& t = s[0] < 16 ? d.dc[s[0] & 3] : d.ac[s[0] & 3];
+        if (!BuildHuffTable(t, s + 1, s + 17, total)) return false;
+        s += 17 + total;
+        n -= 17 + total;
+    }
+    return true;
+}
+
+// ---- Frame ----------------------------------------------------------------
+
+// Reads a SOF0/SOF1 body and allocates the planes. False refuses the picture.
+bool ReadFrame(Decoder& d, const u8* s, u32 n) noexcept {
+    if (n < 6 || d.frame) return false;
+    const u32 precision = s[0];
+    const u32 height = Be16(s + 1);
+    const u32 width = Be16(s + 3);
+    const u32 count = s[5];
+    if (precision != 8 || count != 3 || n < 6 + 3 * count) return false;
+    if (width < 16 || width > kBgMaxWidth || height > kBgMaxHeight) return false;
+    if (s[7] != 0x22 || s[10] != 0x11 || s[13] != 0x11) return false;
+    d.width = width;
+    d.height = height;
+    d.mcus_x = (width + 15) / 16;
+    d.mcus_y = (height + 15) / 16;
+    for (u32 c = 0; c < 3; ++c) {
+        Component& k = d.comp[c];
+        k.id = s[6 + 3 * c];
+        k.quant = s[8 + 3 * c] & 3;
+        const u32 blocks = c == 0 ? 2 : 1;
+        k.stride = blocks * d.mcus_x * 8;
+        k.rows = blocks * d.mcus_y * 8;
+        const size_t bytes = static_cast<size_t>(k.stride) * k.rows;
+        k.plane = static_cast<u8*>(std::malloc(bytes ? bytes : 1));
+        if (!k.plane) return false;
+        // Samples not reached by the scan stay flat grey.
+        std::memset(k.plane, 128, bytes);
+    }
+    d.frame = true;
+    return true;
+}
+
+// ---- Bit reader -----------------------------------------------------------
+
+// Feeds one byte the slow way: 0xFF 0x00 is a data 0xFF; extra 0xFF fill
+// bytes are skipped; any other byte after 0xFF is a marker, where the cursor
+// stops and only zeros follow. The end of the data feeds zeros too.
+void FeedSlow(BitReader& b) noexcept {
+    u64 byte = 0;
+    if (!b.marker && b.cur < b.end) {
+        const u8* at = b.cur;
+        if (*at != 0xFF) {
+            byte = *at;
+            b.cur = at + 1;
+        } else {
+            const u8* q = at + 1;
+            while (q < b.end && *q == 0xFF) ++q;
+            if (q < b.end && *q == 0x00) {
+                byte = 0xFF;
+                at = q - 1;
+                b.cur = q + 1;
+            } else {
+                b.marker = true;
+                b.cur = q - 1;
+                at = nullptr;
+            }
+        }
+        if (at) {
+            b.ring[b.bytes & 7] = at;
+            ++b.bytes;
+            b.real += 8;
+        }
+    }
+    b.buf |= byte << (56 - b.count);
+    b.count += 8;
+    b.fed += 8;
+}
+
+// Tops the buffer up to more than 56 bits; plain data bytes take the quick way.
+inline void Fill(BitReader& b) noexcept {
+    while (b.count <= 56) {
+        const u8* at = b.cur;
+        if (at < b.end && *at != 0xFF && !b.marker) {
+            b.buf |= static_cast<u64>(*at) << (56 - b.count);
+            b.ring[b.bytes & 7] = at;
+            ++b.bytes;
+            b.cur = at + 1;
+            b.count += 8;
+            b.fed += 8;
+            b.real += 8;
+        } else {
+            FeedSlow(b);
+        }
+    }
+}
+
+// Whether more bits were taken than the data held.
+inline bool Exhausted(const BitReader& b) noexcept { return b.fed - b.count > b.real; }
+
+// Drops n (1..16) buffered bits.
+inline void Skip(BitReader& b, u32 n) noexcept {
+    b.buf <<= n;
+    b.count -= n;
+}
+
+// Reads n (0..16) buffered bits and sign-extends them as a magnitude category.
+inline i32 ReceiveExtend(BitReader& b, u32 n) noexcept {
+    if (n == 0) return 0;
+    const i32 v = static_cast<i32>(b.buf >> (64 - n));
+    Skip(b, n);
+    return v < (1 << (n - 1)) ? v + 1 - (1 << n) : v;
+}
+
+// Decodes one Huffman symbol from at least 16 buffered bits: the 8-bit
+// lookahead, else longer codes up to 16 bits; no code matching gives symbol 0
+// and takes 16 bits.
+inline u32 DecodeSymbol(BitReader& b, const HuffTable& t) noexcept {
+    const u16 e = t.lookahead[b.buf >> 56];
+    if (e) {
+        Skip(b, e >> 8);
+        return e & 0xFF;
+    }
+    const u32 bits16 = static_cast<u32>(b.buf >> 48);
+    for (u32 len = 9; len <= 16; ++len) {
+        const i32 code = static_cast<i32>(bits16 >> (16 - len));
+        if (code <= t.maxcode[len]) {
+            Skip(b, len);
+            return t.symbols[static_cast<u32>(code + t.valoffset[len]) & 0xFF];
+        }
+    }
+    Skip(b, 16);
+    return 0;
+}
+
+// The first source byte the bit reader fed but did not use.
+const u8* FirstUnusedByte(const BitReader& b) noexcept {
+    const u64 taken = b.fed - b.count;
+    const u64 unused = b.real > taken ? (b.real - taken) / 8 : 0;
+    if (unused == 0) return b.cur;
+    return b.ring[(b.bytes - static_cast<u32>(unused)) & 7];
+}
+
+// ---- Inverse DCT ----------------------------------------------------------
+
+// Truncates toward zero as the x86 conversion does: out of range gives INT32_MIN.
+inline i32 TruncToI32(f32 x) noexcept {
+#if VSN_JPEG_SSE2
+    return _mm_cvttss_si32(_mm_set_ss(x));
+#else
+    if (x > -2147483904.0f && x < 2147483648.0f) return static_cast<i32>(x);
+    return INT32_MIN;
+#endif
+}
+
+// The sample of a row-pass output: v = (trunc(x) + 4) >> 3, then with
+// m = v mod 1024: m + 128 for m 0..127, 255 for 128..511, 0 for 512..895,
+// m - 896 for 896..1023. Shifting by 128 first makes that one range:
+// t = (v + 128) mod 1024 is the sample below 256, 255 below 640, else 0.
+inline u8 SampleOf(f32 x) noexcept {
+    const u32 t = static_cast<u32>(((TruncToI32(x) + 4) >> 3) + 128) & 1023;
+    return static_cast<u8>(t < 256 ? t : t < 640 ? 255 : 0);
+}
+
+// A constant as a value of the butterfly's type (one float or four lanes).
+[[maybe_unused]] inline f32 Splat(f32 x, f32) noexcept { return x; }
+#if VSN_JPEG_SSE2
+inline __m128 Splat(f32 x, __m128) noexcept { return _mm_set1_ps(x); }
+#endif
+
+// The floating-point AAN butterfly over eight inputs d[0..7], writing the
+// eight outputs through out(i, value). T is f32, or four f32 lanes that each
+// see exactly the scalar operations in the same order.
+template <typename T, typename Out>
+inline void Butterfly(const T* d, Out&& out) noexcept {
+    const T k1414 = Splat(1.4142135f, T{});
+    const T k1847 = Splat(1.847759f, T{});
+    const T k1082 = Splat(1.0823922f, T{});
+    const T km2613 = Splat(-2.613126f, T{});
+    const T t10 = d[0] + d[4];
+    const T t11 = d[0] - d[4];
+    const T t13 = d[2] + d[6];
+    const T t12 = (d[2] - d[6]) * k1414 - t13;
+    const T a0 = t10 + t13;
+    const T a3 = t10 - t13;
+    const T a1 = t11 + t12;
+    const T a2 = t11 - t12;
+    const T z13 = d[5] + d[3];
+    const T z10 = d[5] - d[3];
+    const T z11 = d[1] + d[7];
+    const T z12 = d[1] - d[7];
+    const T b7 = z11 + z13;
+    const T b11 = (z11 - z13) * k1414;
+    const T z5 = (z10 + z12) * k1847;
+    const T b10 = z12 * k1082 - z5;
+    const T b12 = z10 * km2613 + z5;
+    const T b6 = b12 - b7;
+    const T b5 = b11 - b6;
+    const T b4 = b10 + b5;
+    out(0, a0 + b7);
+    out(1, a1 + b6);
+    out(2, a2 + b5);
+    out(3, a3 - b4);
+    out(4, a3 + b4);
+    out(5, a2 - b5);
+    out(6, a1 - b6);
+    out(7, a0 - b7);
+}
+
+// A block whose only input is the DC term: both passes give x everywhere.
+void FlatDct(f32* blk, u8* dst, u32 stride) noexcept {
+    const u8 v = SampleOf(blk[0]);
+    blk[0] = 0;
+    for (u32 r = 0; r < 8; ++r) std::memset(dst + r * stride, v, 8);
+}
+
+#if VSN_JPEG_SSE2
+
+// Transposes the 4x4 tile of rows a..d in place.
+inline void Transpose4(__m128& a, __m128& b, __m128& c, __m128& d) noexcept { _MM_TRANSPOSE4_PS(a, b, c, d); }
+
+// Eight samples of one row from its eight row-pass outputs (two vectors).
+inline void StoreRow(__m128 lo, __m128 hi, u8* dst) noexcept {
+    const __m128i four = _mm_set1_epi32(4), c128 = _mm_set1_epi32(128), m1023 = _mm_set1_epi32(1023);
+    __m128i a = _mm_srai_epi32(_mm_add_epi32(_mm_cvttps_epi32(lo), four), 3);
+    __m128i b = _mm_srai_epi32(_mm_add_epi32(_mm_cvttps_epi32(hi), four), 3);
+    a = _mm_and_si128(_mm_add_epi32(a, c128), m1023);
+    b = _mm_and_si128(_mm_add_epi32(b, c128), m1023);
+    __m128i t = _mm_packs_epi32(a, b);
+    const __m128i over = _mm_cmpgt_epi16(t, _mm_set1_epi16(639));
+    t = _mm_andnot_si128(over, _mm_min_epi16(t, _mm_set1_epi16(255)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(t, t));
+}
+
+// Inverse DCT of one block of dequantised coefficients into 8x8 samples;
+// the block is left zeroed. Columns first, then rows.
+void InverseDct(f32* blk, u8* dst, u32 stride) noexcept {
+    // Column pass: lane j of half h is column 4h + j; ws[r][h] holds row r.
+    __m128 ws[8][2];
+    for (u32 h = 0; h < 2; ++h) {
+        __m128 d[8];
+        for (u32 r = 0; r < 8; ++r) d[r] = _mm_load_ps(blk + r * 8 + 4 * h);
+        Butterfly(d, [&](u32 r, __m128 v) { ws[r][h] = v; });
+    }
+    for (u32 i = 0; i < 64; i += 4) _mm_store_ps(blk + i, _mm_setzero_ps());
+    // Row pass on the transpose: lane j of half h is row 4h + j.
+    __m128 cols[8][2];
+    for (u32 rh = 0; rh < 2; ++rh) {
+        for (u32 ch = 0; ch < 2; ++ch) {
+            __m128 a = ws[4 * rh][ch], b = ws[4 * rh + 1][ch], c = ws[4 * rh + 2][ch], e = ws[4 * rh + 3][ch];
+            Transpose4(a, b, c, e);
+            cols[4 * ch][rh] = a;
+            cols[4 * ch + 1][rh] = b;
+            cols[4 * ch + 2][rh] = c;
+            cols[4 * ch + 3][rh] = e;
+        }
+    }
+    for (u32 rh = 0; rh < 2; ++rh) {
+        __m128 d[8], o[8];
+        for (u32 c = 0; c < 8; ++c) d[c] = cols[c][rh];
+        Butterfly(d, [&](u32 c, __m128 v) { o[c] = v; });
+        Transpose4(o[0], o[1], o[2], o[3]);
+        Transpose4(o[4], o[5], o[6], o[7]);
+        for (u32 j = 0; j < 4; ++j) StoreRow(o[j], o[4 + j], dst + (4 * rh + j) * stride);
+    }
+}
+
+#else
+
+// Inverse DCT of one block of dequantised coefficients into 8x8 samples;
+// the block is left zeroed. Columns first, then rows.
+void InverseDct(f32* blk, u8* dst, u32 stride) noexcept {
+    f32 ws[64];
+    for (u32 c = 0; c < 8; ++c) {
+        f32 d[8];
+        for (u32 r = 0; r < 8; ++r) d[r] = blk[r * 8 + c];
+        Butterfly(d, [&](u32 r, f32 v) { ws[r * 8 + c] = v; });
+    }
+    std::memset(blk, 0, 64 * sizeof(f32));
+    for (u32 r = 0; r < 8; ++r) {
+        u8* out = dst + r * stride;
+        Butterfly(ws + r * 8, [&](u32 c, f32 x) { out[c] = SampleOf(x); });
+    }
+}
+
+#endif
+
+// ---- Scan -----------------------------------------------------------------
+
+// Reads a SOS body: three components matching the frame's, with their tables.
+bool ReadScanHeader(Decoder& d, const u8* s, u32 n) noexcept {
+    if (!d.frame || n < 1 || s[0] != 3 || n < 1 + 2 * 3 + 3) return false;
+    for (u32 c = 0; c < 3; ++c) {
+        if (s[1 + 2 * c] != d.comp[c].id) return false;
+        d.comp[c].dc = (s[2 + 2 * c] >> 4) & 3;
+        d.comp[c].ac = s[2 + 2 * c] & 3;
+    }
+    return true;
+}
+
+// Decodes one block's coefficients, dequantised, into blk (all zero on
+// entry). Returns false when no AC coefficient was stored.
+bool DecodeBlock(Decoder& d, BitReader& b, Component& k, f32* blk) noexcept {
+    const f32* mult = d.mult[k.quant];
+    Fill(b);
+    u32 s = DecodeSymbol(b, d.dc[k.dc]);
+    if (s > kMaxDcBits) s = kMaxDcBits;
+    k.predictor += ReceiveExtend(b, s);
+    blk[0] = static_cast<f32>(k.predictor) * mult[0];
+    const HuffTable& ac = d.ac[k.ac];
+    bool any = false;
+    for (u32 pos = 1; pos <= 63;) {
+        if (b.count < 32) Fill(b);
+        i32 v;
+        const i32 f = ac.fast_ac[b.buf >> 56];
+        if (f) {
+            pos += (static_cast<u32>(f) >> 4) & 15;
+            Skip(b, static_cast<u32>(f) & 15);
+            v = f >> 8;
+        } else {
+            const u32 sym = DecodeSymbol(b, ac);
+            const u32 run = sym >> 4;
+            const u32 size = sym & 15;
+            if (size == 0) {
+                if (run != 15) break;
+                pos += 16;
+                continue;
+            }
+            pos += run;
+            v = ReceiveExtend(b, size);
+        }
+        if (pos > 63) break;
+        const u32 at = kZigzag[pos];
+        blk[at] = static_cast<f32>(v) * mult[at];
+        any = true;
+        ++pos;
+    }
+    return any;
+}
+
+// Decodes the scan's MCUs from data into the planes; returns where the
+// marker walk resumes.
+const u8* DecodeScan(Decoder& d, const u8* data) noexcept {
+    BitReader b{};
+    b.cur = data;
+    b.end = d.end;
+    for (Component& k : d.comp) k.predictor = 0;
+    alignas(16) f32 blk[64] = {};
+    for (u32 my = 0; my < d.mcus_y; ++my) {
+        for (u32 mx = 0; mx < d.mcus_x; ++mx) {
+            // An MCU that starts after the data ran out comes out flat grey.
+            const bool flat = Exhausted(b);
+            for (u32 i = 0; i < 6; ++i) {
+                Component& k = d.comp[i < 4 ? 0 : i - 3];
+                const u32 bx = i < 4 ? 2 * mx + (i & 1) : mx;
+                const u32 by = i < 4 ? 2 * my + (i >> 1) : my;
+                u8* at = k.plane + (by * 8) * k.stride + bx * 8;
+                if (flat) {
+                    for (u32 r = 0; r < 8; ++r) std::memset(at + r * k.stride, 128, 8);
+                    continue;
+                }
+                if (DecodeBlock(d, b, k, blk)) {
+                    InverseDct(blk, at, k.stride);
+                } else {
+                    FlatDct(blk, at, k.stride);
+                }
+            }
+        }
+    }
+    // Resume at the first 0xFF followed by neither 0x00 nor a restart marker.
+    for (const u8* p = FirstUnusedByte(b); p + 1 < d.end; ++p) {
+        if (p[0] == 0xFF && p[1] != 0x00 && (p[1] < 0xD0 || p[1] > 0xD7)) return p;
+    }
+    return d.end;
+}
+
+// ---- Marker walk ----------------------------------------------------------
+
+enum class WalkEnd { kNormal, kFailed };
+
+// Whether a frame marker is one of the unsupported kinds.
+inline bool IsUnsupportedFrame(u32 m) noexcept {
+    return m == 0xC2 || m == 0xC3 || (m >= 0xC5 && m <= 0xC7) || (m >= 0xC9 && m <= 0xCB) ||
+           (m >= 0xCD && m <= 0xCF);
+}
+
+// Walks the markers from the first byte, reading tables and decoding scans.
+WalkEnd WalkMarkers(Decoder& d) noexcept {
+    const u8* p = d.begin;
+    while (p < d.end) {
+        if (p[0] != 0xFF) {
+            ++p;
+            continue;
+        }
+        if (p + 1 >= d.end) break;
+        const u32 m = p[1];
+        if (m == 0xFF) {
+            ++p;
+            continue;
+        }
+        if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
+            p += 2;
+            continue;
+        }
+        if (m == 0xD9) {
+            d.eoi_seen = true;
+            break;
+        }
+        if (d.end - p < 4) break;
+        const u32 len = Be16(p + 2);
+        if (len < 2 || len > static_cast<size_t>(d.end - (p + 2))) break;
+        const u8* body = p + 4;
+        const u32 n = len - 2;
+        const u8* next = p + 2 + len;
+        switch (m) {
+            case 0xC0:
+            case 0xC1:
+                if (!ReadFrame(d, body, n)) return WalkEnd::kFailed;
+                break;
+            case 0xC4:
+                if (!ReadHuffTables(d, body, n)) return WalkEnd::kFailed;
+                break;
+            case 0xDB:
+                if (!ReadQuantTables(d, body, n)) return WalkEnd::kFailed;
+                break;
+            case 0xDD:
+                if (n < 2 || Be16(body) != 0) return WalkEnd::kFailed;
+                break;
+            case 0xDA:
+                if (!ReadScanHeader(d, body, n)) return WalkEnd::kFailed;
+                next = DecodeScan(d, next);
+                break;
+            default:
+                if (IsUnsupportedFrame(m)) return WalkEnd::kFailed;
+                break;
+        }
+        p = next;
+    }
+    return WalkEnd::kNormal;
+}
+
+// Frees the planes held by a decoder.
+void FreeDecoderPlanes(Decoder& d) noexcept {
+    for (Component& k : d.comp) {
+        std::free(k.plane);
+        k.plane = nullptr;
+    }
+}
+
+// ---- Conversion -----------------------------------------------------------
+
+// Column sums of chroma row j: c[i] = 3 x near[i] + far[i] for i = 0..w-1,
+// with near row min(j / 2, rows - 1) and far row j / 2 + 1 for odd j,
+// j / 2 - 1 for even j, clamped. c[-1] and c[w] repeat the edge sums, so one
+// rule gives every output: out[2i] = (3 c[i] + c[i-1] + 8) >> 4 and
+// out[2i+1] = (3 c[i] + c[i+1] + 7) >> 4 (the edges become (4 c + 8) >> 4
+// and (4 c + 7) >> 4).
+void ColumnSums(const u8* plane, u32 stride, u32 rows, u32 w, u32 j, i16* c) noexcept {
+    const u32 n = j / 2;
+    const u32 near_row = n < rows ? n : rows - 1;
+    i32 far_row = (j & 1) ? static_cast<i32>(n) + 1 : static_cast<i32>(n) - 1;
+    if (far_row < 0) far_row = 0;
+    if (far_row > static_cast<i32>(rows) - 1) far_row = static_cast<i32>(rows) - 1;
+    const u8* nr = plane + near_row * stride;
+    const u8* fr = plane + static_cast<u32>(far_row) * stride;
+    u32 i = 0;
+#if VSN_JPEG_SSE2
+    // Whole groups of 8 stay inside the row: strides are whole MCUs.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= stride && i < w; i += 8) {
+        const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(nr + i)), zero);
+        const __m128i f = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(fr + i)), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i), _mm_add_epi16(_mm_add_epi16(a, _mm_slli_epi16(a, 1)), f));
+    }
+#endif
+    for (; i < w; ++i) c[i] = static_cast<i16>(3 * nr[i] + fr[i]);
+    c[-1] = c[0];
+    c[w] = c[w - 1];
+}
+
+// Upsamples w column sums to 2w chroma samples with the triangle filter.
+void UpsampleSums(const i16* c, u32 w, u8* out) noexcept {
+    u32 i = 0;
+#if VSN_JPEG_SSE2
+    const __m128i k8 = _mm_set1_epi16(8), k7 = _mm_set1_epi16(7);
+    for (; i + 8 <= w; i += 8) {
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i - 1));
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i + 1));
+        const __m128i m3 = _mm_add_epi16(m, _mm_slli_epi16(m, 1));
+        const __m128i even = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m3, l), k8), 4);
+        const __m128i odd = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m3, r), k7), 4);
+        const __m128i lo = _mm_unpacklo_epi16(even, odd), hi = _mm_unpackhi_epi16(even, odd);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < w; ++i) {
+        const i16* m = c + i;
+        out[2 * i] = static_cast<u8>((3 * m[0] + m[-1] + 8) >> 4);
+        out[2 * i + 1] = static_cast<u8>((3 * m[0] + m[1] + 7) >> 4);
+    }
+}
+
+// One pixel from its Y, Cb and Cr through the integer tables.
+inline u16 PixelOf(const ColourTables& t, i32 y, u32 cb, u32 cr) noexcept {
+    // R = clamp(Y + red-from-Cr), G = clamp(Y + (green-from-Cb + green-from-Cr) >> 16),
+    // B = clamp(Y + blue-from-Cb), each stored as its top five bits.
+    return static_cast<u16>(t.red5[256 + y + t.red_cr[cr]] |
+                            t.green5[256 + y + ((t.green_cb[cb] + t.green_cr[cr]) >> 16)] |
+                            t.blue5[256 + y + t.blue_cb[cb]]);
+}
+
+#if VSN_JPEG_SSE2
+// Eight pixels from eight Y, Cb, Cr (16-bit lanes), exactly as PixelOf: each
+// table is its 16.16 product split so that every factor fits 16 bits:
+// red-from-Cr = v + ((26345 v + 2 x 16384) >> 16) (91881 = 65536 + 26345),
+// blue-from-Cb = 2u + ((-14942 u + 2 x 16384) >> 16) (116130 = 131072 - 14942),
+// green sum = -22554 u - 14034 v - 32768 v + 2 x 16384 (46802 = 32768 + 14034).
+inline __m128i Pixels8(__m128i y, __m128i cb, __m128i cr) noexcept {
+    const __m128i c128 = _mm_set1_epi16(128), two = _mm_set1_epi16(2);
+    const __m128i u = _mm_sub_epi16(cb, c128), v = _mm_sub_epi16(cr, c128);
+    const __m128i kr = _mm_set1_epi32(static_cast<i32>(16384u << 16 | 26345u));
+    const __m128i kb = _mm_set1_epi32(static_cast<i32>(16384u << 16 | static_cast<u16>(-14942)));
+    const __m128i kg = _mm_set1_epi32(static_cast<i32>(static_cast<u32>(static_cast<u16>(-14034)) << 16 |
+                                                       static_cast<u16>(-22554)));
+    const __m128i kv = _mm_set1_epi32(static_cast<i32>(16384u << 16 | static_cast<u16>(-32768)));
+    const __m128i v2l = _mm_unpacklo_epi16(v, two), v2h = _mm_unpackhi_epi16(v, two);
+    const __m128i u2l = _mm_unpacklo_epi16(u, two), u2h = _mm_unpackhi_epi16(u, two);
+    const __m128i uvl = _mm_unpacklo_epi16(u, v), uvh = _mm_unpackhi_epi16(u, v);
+    const __m128i red = _mm_add_epi16(v, _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(v2l, kr), 16),
+                                                         _mm_srai_epi32(_mm_madd_epi16(v2h, kr), 16)));
+    const __m128i blue = _mm_add_epi16(_mm_add_epi16(u, u),
+                                       _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(u2l, kb), 16),
+                                                       _mm_srai_epi32(_mm_madd_epi16(u2h, kb), 16)));
+    const __m128i gl = _mm_add_epi32(_mm_madd_epi16(uvl, kg), _mm_madd_epi16(v2l, kv));
+    const __m128i gh = _mm_add_epi32(_mm_madd_epi16(uvh, kg), _mm_madd_epi16(v2h, kv));
+    const __m128i green = _mm_packs_epi32(_mm_srai_epi32(gl, 16), _mm_srai_epi32(gh, 16));
+    const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
+    auto top5 = [&](__m128i sum) {
+        return _mm_srli_epi16(_mm_max_epi16(_mm_min_epi16(sum, k255), zero), 3);
+    };
+    const __m128i r5 = top5(_mm_add_epi16(y, red));
+    const __m128i g5 = top5(_mm_add_epi16(y, green));
+    const __m128i b5 = top5(_mm_add_epi16(y, blue));
+    return _mm_or_si128(r5, _mm_or_si128(_mm_slli_epi16(g5, 5), _mm_slli_epi16(b5, 10)));
+}
+#endif
+
+// Converts one row of Y with its upsampled Cb and Cr into pixels.
+void ConvertRow(const ColourTables& t, const u8* y, const u8* cb, const u8* cr, u32 width, u16* row) noexcept {
+    u32 x = 0;
+#if VSN_JPEG_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 8 <= width; x += 8) {
+        const __m128i yy = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + x)), zero);
+        const __m128i bb = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + x)), zero);
+        const __m128i rr = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + x)), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), Pixels8(yy, bb, rr));
+    }
+#endif
+    for (; x < width; ++x) row[x] = PixelOf(t, y[x], cb[x], cr[x]);
+}
+
+}  // namespace
+
+// Marker walk and scan into planes; false (nothing kept) on refusal.
+bool BgJpeg_DecodePlanes(const u8* src, u32 size, BgJpegPlanes* planes) noexcept {
+    Decoder* d = static_cast<Decoder*>(std::calloc(1, sizeof(Decoder)));
+    if (!d) return false;
+    d->begin = src;
+    d->end = src + size;
+    // A table no DHT defined has no codes: every lookup gives symbol 0.
+    static const u8 kNoCounts[16] = {};
+    for (u32 i = 0; i < 4; ++i) {
+        BuildHuffTable(d->dc[i], kNoCounts, nullptr, 0);
+        BuildHuffTable(d->ac[i], kNoCounts, nullptr, 0);
+    }
+    const bool ok = WalkMarkers(*d) == WalkEnd::kNormal && d->frame;
+    if (ok) {
+        planes->width = d->width;
+        planes->height = d->height;
+        for (u32 c = 0; c < 3; ++c) {
+            planes->stride[c] = d->comp[c].stride;
+            planes->rows[c] = d->comp[c].rows;
+            planes->plane[c] = d->comp[c].plane;
+        }
+    } else {
+        FreeDecoderPlanes(*d);
+    }
+    std::free(d);
+    return ok;
+}
+
+// Upsamples the chroma and converts every row into 15-bit pixels.
+void BgJpeg_ConvertPlanes(const BgJpegPlanes& p, u8* dst) noexcept {
+    if (p.width > kBgMaxWidth || p.height > kBgMaxHeight || p.width == 0) return;
+    const ColourTables& t = Tables();
+    const u32 cw = (p.width + 1) / 2;
+    const u32 crows = (p.height + 1) / 2;
+    i16 sums[kBgMaxWidth / 2 + 16];
+    u8 cb[kBgMaxWidth + 16];
+    u8 cr[kBgMaxWidth + 16];
+    u16 row[kBgMaxWidth];
+    for (u32 j = 0; j < p.height; ++j) {
+        ColumnSums(p.plane[1], p.stride[1], crows, cw, j, sums + 1);
+        UpsampleSums(sums + 1, cw, cb);
+        ColumnSums(p.plane[2], p.stride[2], crows, cw, j, sums + 1);
+        UpsampleSums(sums + 1, cw, cr);
+        ConvertRow(t, p.plane[0] + j * p.stride[0], cb, cr, p.width, row);
+        std::memcpy(dst + 2 * static_cast<size_t>(j) * p.width, row, 2 * static_cast<size_t>(p.width));
+    }
+}
+
+// Frees the three planes.
+void BgJpeg_FreePlanes(BgJpegPlanes* planes) noexcept {
+    for (u8*& plane : planes->plane) {
+        std::free(plane);
+        plane = nullptr;
+    }
+}
+
+// Decodes a guest JPEG into guest pixels; mode 2 only.
+void Bg_DecodeJpeg(GuestAddr destination, GuestAddr source, u32 size, u32 mode) noexcept {
+    if (mode != kBgModePixels15) return;
+    // The length comes from the room's camera file: the picture must lie in guest memory.
+    if (source < kGuestLow || source > kGuestEnd || size > kGuestEnd - source) return;
+    BgJpegPlanes planes;
+    if (!BgJpeg_DecodePlanes(g_ptr(source), size, &planes)) return;
+    BgJpeg_ConvertPlanes(planes, g_ptr(destination));
+    BgJpeg_FreePlanes(&planes);
+}
+
+// One-jump entry of the graphics layer's table.
+void Bg_DecodeJpegJmp(GuestAddr destination, GuestAddr source, u32 size, u32 mode) noexcept {
+    Bg_DecodeJpeg(destination, source, size, mode);
+}

@@ -1,0 +1,132 @@
+// Executable, base and save folders; the old-save move; case-blind names.
+#include "platform/folders.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+bool IsSep(char c) noexcept { return c == '/' || c == '\\'; }
+
+// Position of the last '/' or '\\' of a text, or npos.
+size_t LastSep(const std::string& s) noexcept { return s.find_last_of("/\\"); }
+
+// A text cut to the folder buffers' length.
+std::string Bounded(const char* s) {
+    return std::string(s, strnlen(s, kFolderMax));
+}
+
+bool Exists(const std::string& path) noexcept {
+#ifdef _WIN32
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+#endif
+}
+}  // namespace
+
+// The text before the last separator; "" for a leading one; "." for none.
+std::string Folders_ExeFolderOf(const char* exe_path) {
+    if (!exe_path) return ".";
+    const std::string s = Bounded(exe_path);
+    const size_t sep = LastSep(s);
+    if (sep == std::string::npos) return ".";
+    return s.substr(0, sep);
+}
+
+// The running executable's own path, argv[0] when the system gives none.
+std::string Folders_ExeFolder(const char* argv0) {
+    char buf[1024] = {};
+#ifdef _WIN32
+    DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
+    if (n >= sizeof buf) n = 0;  // cut off: not a usable path
+    buf[n] = '\0';
+#else
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+    if (n < 0 || n >= static_cast<ssize_t>(sizeof buf)) n = 0;
+    buf[n] = '\0';
+#endif
+    if (buf[0] != '\0') return Folders_ExeFolderOf(buf);
+    return Folders_ExeFolderOf(argv0);
+}
+
+// The parent of the Data folder argument, or the folder [Assets] Path names.
+std::string Folders_BaseFolder(const char* data_arg, const std::string& path,
+                               const std::string& exe_folder) {
+    if (data_arg) {
+        std::string s = Bounded(data_arg);
+        while (s.size() > 1 && IsSep(s.back())) s.pop_back();
+        const size_t sep = LastSep(s);
+        if (sep == std::string::npos) return ".";
+        if (sep == 0) return "/";
+        return s.substr(0, sep);
+    }
+    if (path.empty()) return exe_folder.substr(0, kFolderMax);
+    if (IsSep(path[0]) || (path.size() >= 2 && path[1] == ':')) return path.substr(0, kFolderMax);
+    return (exe_folder + "/" + path).substr(0, kFolderMax);
+}
+
+std::string Folders_DefaultSaveFolder(const std::string& base_folder) { return base_folder + "/saves"; }
+
+// mkdir with an existing folder counted as success.
+bool Folders_MakeDir(const std::string& folder) noexcept {
+#ifdef _WIN32
+    if (CreateDirectoryA(folder.c_str(), nullptr)) return true;
+    return GetLastError() == ERROR_ALREADY_EXISTS;
+#else
+    if (mkdir(folder.c_str(), 0755) == 0) return true;
+    struct stat st;
+    return errno == EEXIST && stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+#endif
+}
+
+// Moves each old SAVE%02d.DAT of the base folder that the save folder lacks.
+// Both sides are looked up case-blind: a "save03.dat" already in the saves
+// folder counts as present, so the older file never shadows it.
+std::int32_t Folders_MoveOldSaves(const std::string& base_folder, const std::string& save_folder) {
+    std::int32_t moved = 0;
+    for (int slot = 0; slot < 100; ++slot) {
+        char name[16];
+        std::snprintf(name, sizeof name, "SAVE%02d.DAT", slot);
+        if (!Folders_FindCaseBlind(save_folder, name).empty()) continue;
+        const std::string old_name = Folders_FindCaseBlind(base_folder, name);
+        if (old_name.empty()) continue;
+        const std::string from = base_folder + "/" + old_name;
+        const std::string to = save_folder + "/" + name;
+        if (std::rename(from.c_str(), to.c_str()) == 0) {
+            std::fprintf(stderr, "save SAVE%02d.DAT moved into %s\n", slot, save_folder.c_str());
+            ++moved;
+        }
+    }
+    return moved;
+}
+
+// Exact name first; otherwise the smallest entry equal to it without regard to case.
+std::string Folders_FindCaseBlind(const std::string& folder, const std::string& name) {
+    if (name.empty()) return {};
+    const std::string dir = folder.empty() ? std::string("/") : folder;
+    if (Exists(folder + "/" + name)) return name;
+#ifdef _WIN32
+    return {};  // the file system is case-blind already
+#else
+    DIR* d = opendir(dir.c_str());
+    if (!d) return {};
+    std::string best;
+    while (const dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, name.c_str()) != 0) continue;
+        if (best.empty() || std::strcmp(e->d_name, best.c_str()) < 0) best = e->d_name;
+    }
+    closedir(d);
+    return best;
+#endif
+}

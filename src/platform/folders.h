@@ -1,0 +1,40 @@
+// Folders of the process: the executable's own folder, the base folder under
+// which the game's files are opened, the save folder, and the one-time move of
+// old save files into it. Also the case-blind lookup of one name inside a
+// folder, used when the game's upper-case Windows names meet a case-sensitive
+// file system.
+#pragma once
+#include <string>
+
+#include <cstdint>
+
+inline constexpr size_t kFolderMax = 1023;  // characters of a folder (1024-byte buffers)
+
+// The folder part of an executable path: the text before its last '/' or '\\';
+// "" when that separator is the first character; "." without one.
+std::string Folders_ExeFolderOf(const char* exe_path);
+// The executable's folder: from /proc/self/exe, else from argv[0], else ".".
+std::string Folders_ExeFolder(const char* argv0);
+
+// The base folder. With a Data folder argument: its parent (trailing separators
+// dropped first, never the first character; "/" when the only separator left is
+// the first character, "." without one). Without: the exe folder when Path is
+// empty, Path itself when it starts with a separator or a drive letter and
+// colon, else exe folder + "/" + Path. At most kFolderMax characters.
+std::string Folders_BaseFolder(const char* data_arg, const std::string& path,
+                               const std::string& exe_folder);
+
+// The default save folder of a base folder: "<base>/saves".
+std::string Folders_DefaultSaveFolder(const std::string& base_folder);
+// Creates a folder; an existing one is fine. False when it cannot be had.
+bool Folders_MakeDir(const std::string& folder) noexcept;
+// Moves the old save files "SAVE00.DAT".."SAVE99.DAT" of the base folder into
+// the save folder, each only when the save folder has no file of that name
+// (so a save there is never overwritten), with one stderr line per file moved.
+// Returns the number moved.
+std::int32_t Folders_MoveOldSaves(const std::string& base_folder, const std::string& save_folder);
+
+// The entry of a folder named like `name`: `name` itself when it exists, else
+// an entry whose name differs only in case (the smallest such name, so the
+// choice never depends on the directory order). Empty when there is none.
+std::string Folders_FindCaseBlind(const std::string& folder, const std::string& name);

@@ -1,0 +1,15 @@
+// Inside the platform: how the window starts and stops the OpenGL back end
+// that serves the HostGfxOps table.
+#pragma once
+#include <cstdint>
+#include "platform/host_gfx.h"
+
+using GlFogCoordFn = void (*)(float);
+
+// Starts the back end on the current context: the base picture size the
+// vertices are given in and the glFogCoordf entry point (nullptr: none).
+void GlBackend_Start(std::int32_t base_w, std::int32_t base_h, GlFogCoordFn fog_coord) noexcept;
+// Deletes every GL texture of the texture table and empties it.
+void GlBackend_Stop() noexcept;
+// The table of the six operations.
+const HostGfxOps* GlBackend_Ops() noexcept;

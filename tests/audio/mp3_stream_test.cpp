@@ -1,0 +1,226 @@
+// MPEG audio streams: images made from tones by the ffmpeg command, decoded
+// into stream slots and compared with the ffmpeg command's own decode by the
+// same decoder; images that hold nothing decodable; streams in the mix.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "support/mixer_fixture.h"
+
+namespace {
+
+using namespace sound_test;
+namespace am = audio_makers;
+
+// An encoded image and the ffmpeg command's decode of it.
+struct Encoded {
+    std::vector<u8> image;
+    std::vector<i16> decoded;  // interleaved in the image's own channel count
+    u32 channels;
+};
+
+std::optional<Encoded> Make(u32 rate, u32 channels, u32 frames, const std::string& args, const char* decoder) {
+    const std::vector<i16> tone = am::TonePcm(rate, channels, frames, {440.0, 660.0}, 12000.0);
+    auto image = am::FfmpegEncode(am::PcmWav(tone, rate, static_cast<u16>(channels)), args);
+    if (!image) return std::nullopt;
+    auto decoded = am::FfmpegDecode(*image, decoder);
+    if (!decoded) return std::nullopt;
+    return Encoded{*image, *decoded, channels};
+}
+
+// The images the tests use, each made once when first wanted.
+const std::optional<Encoded>& Stereo44() {  // layer III, 44100 Hz stereo, 128 kbit/s
+    static const auto e = Make(44100, 2, 44100, am::Mp3Args(128), "mp3");
+    return e;
+}
+const std::optional<Encoded>& Mono22() {  // layer III (MPEG-2), 22050 Hz mono
+    static const auto e = Make(22050, 1, 18000, am::Mp3Args(64), "mp3");
+    return e;
+}
+const std::optional<Encoded>& Layer2() {  // layer II, 48000 Hz stereo
+    static const auto e = Make(48000, 2, 30000, am::Mp2Args(192), "mp2");
+    return e;
+}
+const std::optional<Encoded>& Layer2At44() {  // layer II, 44100 Hz stereo
+    static const auto e = Make(44100, 2, 20000, am::Mp2Args(192), "mp2");
+    return e;
+}
+
+// The stereo the mixer makes from a decode: mono doubled onto both channels.
+std::vector<i16> AsStereo(const std::vector<i16>& pcm, u32 channels) {
+    if (channels == 2) return pcm;
+    std::vector<i16> st(2 * pcm.size());
+    for (size_t i = 0; i < pcm.size(); ++i) st[2 * i] = st[2 * i + 1] = pcm[i];
+    return st;
+}
+
+// Opens an image placed in guest memory as a stream.
+i32 Open(const std::vector<u8>& image, i32 loop = 0) {
+    PutImage(image);
+    return Strm_OpenMp3Image(kImageAt, static_cast<i32>(image.size()), loop);
+}
+
+// Compares a stream slot with the expected stereo samples: same count, every
+// sample within 1.
+void ExpectSlotHolds(const SoundSlot& s, const std::vector<i16>& want) {
+    ASSERT_EQ(s.channels, 2u);
+    ASSERT_EQ(static_cast<size_t>(s.frames) * 2, want.size());
+    int worst = 0;
+    for (size_t k = 0; k < want.size(); ++k) worst = std::max(worst, std::abs(s.samples[k] - want[k]));
+    EXPECT_LE(worst, 1);
+    EXPECT_GT(*std::max_element(want.begin(), want.end()), 5000);  // the tone is there
+}
+
+class Mp3Stream : public MixerTest {};
+
+TEST_F(Mp3Stream, LayerThreeMatchesTheFfmpegDecode) {
+    const auto& e = Stereo44();
+    ASSERT_TRUE(e) << "the ffmpeg command could not make or decode the image";
+    const i32 slot = Open(e->image, 1);
+    ASSERT_EQ(slot, 0);
+    const SoundSlot& s = *Mix_StreamSlot(0);
+    EXPECT_EQ(s.allocated, 1);
+    EXPECT_EQ(s.playing, 0);
+    EXPECT_EQ(s.loop, 1);
+    EXPECT_EQ(s.rate, 44100u);
+    EXPECT_EQ(s.gain_left, 1.0f);
+    ExpectSlotHolds(s, e->decoded);
+    EXPECT_EQ(Mix_VoiceBytes(), static_cast<u64>(s.frames) * 4);
+}
+
+TEST_F(Mp3Stream, MonoFramesAtLowRateGiveAStereoSlot) {
+    const auto& e = Mono22();
+    ASSERT_TRUE(e);
+    ASSERT_EQ(Open(e->image), 0);
+    const SoundSlot& s = *Mix_StreamSlot(0);
+    EXPECT_EQ(s.rate, 22050u);
+    ExpectSlotHolds(s, AsStereo(e->decoded, 1));
+}
+
+TEST_F(Mp3Stream, LayerTwoMatchesTheFfmpegDecode) {
+    const auto& e = Layer2();
+    ASSERT_TRUE(e);
+    ASSERT_EQ(Open(e->image), 0);
+    EXPECT_EQ(Mix_StreamSlot(0)->rate, 48000u);
+    ExpectSlotHolds(*Mix_StreamSlot(0), e->decoded);
+}
+
+TEST_F(Mp3Stream, LayerOneMatchesTheFfmpegDecode) {
+    const std::vector<u8> image = am::Layer1Image(30, 7);
+    const auto want = am::FfmpegDecode(image, "mp1");
+    ASSERT_TRUE(want);
+    ASSERT_EQ(want->size(), 30u * 384);
+    ASSERT_EQ(Open(image), 0);
+    EXPECT_EQ(Mix_StreamSlot(0)->rate, 44100u);
+    ExpectSlotHolds(*Mix_StreamSlot(0), AsStereo(*want, 1));
+}
+
+TEST_F(Mp3Stream, EachFrameGoesToTheDecoderOfItsLayer) {
+    const std::vector<u8> one = am::Layer1Image(12, 99);
+    const auto one_decoded = am::FfmpegDecode(one, "mp1");
+    const auto& two = Layer2At44();
+    const auto& three = Stereo44();
+    ASSERT_TRUE(one_decoded && two && three);
+    // Layers I, II and III, then layer I again, in one image.
+    std::vector<u8> image = one;
+    image.insert(image.end(), two->image.begin(), two->image.end());
+    image.insert(image.end(), three->image.begin(), three->image.end());
+    image.insert(image.end(), one.begin(), one.end());
+    std::vector<i16> want = AsStereo(*one_decoded, 1);
+    want.insert(want.end(), two->decoded.begin(), two->decoded.end());
+    want.insert(want.end(), three->decoded.begin(), three->decoded.end());
+    const std::vector<i16> again = AsStereo(*one_decoded, 1);
+    want.insert(want.end(), again.begin(), again.end());
+    ASSERT_EQ(Open(image), 0);
+    ExpectSlotHolds(*Mix_StreamSlot(0), want);
+}
+
+TEST_F(Mp3Stream, JunkBeforeTheFramesIsSkipped) {
+    const auto& e = Stereo44();
+    ASSERT_TRUE(e);
+    std::vector<u8> image(777, 0x55);
+    image.insert(image.end(), e->image.begin(), e->image.end());
+    ASSERT_EQ(Open(image), 0);
+    ExpectSlotHolds(*Mix_StreamSlot(0), e->decoded);
+}
+
+TEST_F(Mp3Stream, ACutImageDecodesAsFfmpegDecodesIt) {
+    const auto& e = Stereo44();
+    ASSERT_TRUE(e);
+    const std::vector<u8> cut(e->image.begin(), e->image.end() - 100);
+    const auto want = am::FfmpegDecode(cut, "mp3");
+    ASSERT_TRUE(want);
+    ASSERT_EQ(Open(cut), 0);
+    ExpectSlotHolds(*Mix_StreamSlot(0), *want);
+}
+
+TEST_F(Mp3Stream, NothingDecodableGivesAnEmptySlot) {
+    struct Case {
+        const char* name;
+        std::vector<u8> bytes;
+        i32 size;
+    };
+    const Case cases[] = {
+        {"zeros", std::vector<u8>(5000, 0), 5000},
+        {"bytes that never sync", std::vector<u8>(5000, 0x55), 5000},
+        {"a WAV image", am::PcmWav(std::vector<i16>(2000, 300), 44100, 2), 8044},
+        {"size 0", std::vector<u8>(100, 0xFF), 0},
+        {"negative size", std::vector<u8>(100, 0xFF), -7},
+    };
+    for (const Case& c : cases) {
+        PutImage(c.bytes);
+        const i32 slot = Strm_OpenMp3Image(kImageAt, c.size, 0);
+        ASSERT_GE(slot, 0) << c.name;
+        const SoundSlot& s = *Mix_StreamSlot(static_cast<u32>(slot));
+        EXPECT_EQ(s.allocated, 1) << c.name;
+        EXPECT_EQ(s.frames, 0u) << c.name;
+        EXPECT_EQ(s.channels, 2u) << c.name;
+        EXPECT_EQ(s.rate, 44100u) << c.name;
+        Mix_StrmPlay(slot);
+        std::vector<i16> out(2 * 16);
+        Mix_Run(out.data(), 16);
+        EXPECT_EQ(s.playing, 0) << c.name;  // 0 frames: stopped in the first pass
+        EXPECT_EQ(out, std::vector<i16>(32, 0)) << c.name;
+        Mix_Reset();
+    }
+}
+
+TEST_F(Mp3Stream, AStreamPlaysOnFromItsPositionAndLoops) {
+    const auto& e = Stereo44();
+    ASSERT_TRUE(e);
+    const i32 slot = Open(e->image, 1);
+    const SoundSlot& s = *Mix_StreamSlot(static_cast<u32>(slot));
+    const std::vector<i16> samples(s.samples, s.samples + 2 * static_cast<size_t>(s.frames));
+    Mix_StrmPlay(slot);
+    Mix_StrmSetVolume(slot, 127);  // full: the mix is the samples themselves
+    std::vector<i16> out(2 * 1000);
+    Mix_Run(out.data(), 1000);
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), samples.begin()));
+    Mix_StrmStop(slot);
+    Mix_Run(out.data(), 1000);
+    EXPECT_EQ(out, std::vector<i16>(2000, 0));
+    Mix_StrmPlay(slot);  // continues from frame 1000
+    Mix_Run(out.data(), 1000);
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), samples.begin() + 2000));
+    Mix_StrmPause(slot);
+    EXPECT_EQ(s.playing, 0);
+    Mix_StrmResume(slot);
+    EXPECT_EQ(s.playing, 1);
+
+    // Through the end and around: the frames after the wrap are the first ones.
+    const u32 rest = s.frames - 2000;
+    std::vector<i16> tail(2 * (static_cast<size_t>(rest) + 10));
+    Mix_Run(tail.data(), rest + 10);
+    EXPECT_TRUE(std::equal(tail.end() - 20, tail.end(), samples.begin()));
+    EXPECT_EQ(s.playing, 1);
+
+    Mix_StrmSetVolume(slot, 0);  // silence
+    Mix_Run(out.data(), 1000);
+    EXPECT_EQ(out, std::vector<i16>(2000, 0));
+    Mix_StrmFree(slot);
+    EXPECT_EQ(Mix_VoiceBytes(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The software extended-precision numbers give the same bits as the x87
+// long double on every floating-point step of the geometry library, and the
+// right values where the answer is known exactly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "gfx/core/geometry_extended.h"
+
+namespace {
+
+using geom::SoftExt;
+
+u32 Bits(f32 f) {
+    u32 b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+f32 FromBits(u32 b) {
+    f32 f;
+    std::memcpy(&f, &b, 4);
+    return f;
+}
+
+// Integers with every magnitude from 1 to 2^31, both signs and the extremes.
+[[maybe_unused]] i32 AnyInt(std::mt19937& rng) {
+    const u32 r = rng();
+    switch (r % 8) {
+    case 0: return static_cast<i32>(rng());
+    case 1: return static_cast<i32>(rng()) >> (rng() % 31);
+    case 2: return static_cast<i32>(rng() % 2001) - 1000;
+    case 3: { const i32 e[] = {0, 1, -1, INT_MAX, INT_MIN, INT_MIN + 1, 160, 120, 320}; return e[rng() % 9]; }
+    default: return static_cast<i32>(rng()) >> (8 + rng() % 20);
+    }
+}
+
+// Floats of every kind: normal over the whole range, subnormal, zeros,
+// infinities and (when asked) NaNs.
+[[maybe_unused]] f32 AnyFloat(std::mt19937& rng, bool nan) {
+    const u32 r = rng() % 16;
+    if (r == 0) return FromBits(rng() & 0x807FFFFFu);  // subnormal or zero
+    if (r == 1) return FromBits((rng() & 0x80000000u) | 0x7F800000u);
+    if (r == 2 && nan) return FromBits((rng() & 0x80000000u) | 0x7FC00000u | (rng() & 0x3FFFFF));
+    if (r < 8) return static_cast<f32>(static_cast<i32>(rng()) >> (rng() % 31)) / 8.0f;
+    u32 b = rng();
+    if ((b & 0x7F800000u) == 0x7F800000u) b &= 0xBFFFFFFFu;
+    return FromBits(b);
+}
+
+TEST(SoftExt, KnownResults) {
+    const auto project = geom::ProjectAxis<SoftExt>;
+    EXPECT_EQ(project(160, 100 * 320, 1000), 192.0f);
+    EXPECT_EQ(project(0, 1, 3), 1.0f / 3.0f);
+    EXPECT_EQ(project(0, -2, 3), -2.0f / 3.0f);
+    EXPECT_EQ(project(10, 0, 7), 10.0f);
+    EXPECT_EQ(project(0, 5, 0), std::numeric_limits<f32>::infinity());
+    EXPECT_EQ(project(0, -5, 0), -std::numeric_limits<f32>::infinity());
+    // 0 / 0 is the default NaN, negative and quiet.
+    EXPECT_EQ(Bits(project(0, 0, 0)), 0xFFC00000u);
+    // A sum exactly half-way between two floats rounds to even.
+    EXPECT_EQ(project(16777216, 1, 1), 16777216.0f);
+    EXPECT_EQ(project(16777216, 3, 1), 16777220.0f);
+    // 2^24 + 1 + 1/2^30 is just above the half-way point: rounds up.
+    EXPECT_EQ(project(16777217, 1, 1 << 30), 16777218.0f);
+    EXPECT_EQ((SoftExt::FromI32(1) / SoftExt::FromF32(3.0e38f) / SoftExt::FromI32(1 << 30)).ToF32(),
+              static_cast<f32>(1.0L / 3.0e38L / (1 << 30)));
+    EXPECT_EQ(geom::DepthOverScale<SoftExt>(4096, 32768.0f), 0.125f);
+    EXPECT_EQ(geom::DepthCueRatio<SoftExt>(1, 2), 2048);
+    EXPECT_EQ(geom::DepthCueRatio<SoftExt>(1, 3), 1365);
+    EXPECT_EQ(geom::DepthCueRatio<SoftExt>(-1, 3), -1365);
+    EXPECT_EQ(geom::DepthCueRatio<SoftExt>(1 << 30, 1), INT_MIN);  // beyond the i32 range
+    EXPECT_EQ(geom::DepthCueRatio<SoftExt>(0, 0), INT_MIN);        // not a number
+    EXPECT_EQ(geom::NormalClip<SoftExt>(0, 0, 10, 0, 0, 10), 100);
+    EXPECT_EQ(geom::NormalClip<SoftExt>(0, 0, 0, 10, 10, 0), -100);
+    EXPECT_EQ(geom::NormalClip<SoftExt>(0, 0, 1.5f, 0, 0, 1.5f), 2);  // 2.25 truncated
+}
+
+#if VSN_GEOM_HARD_EXT
+using geom::HardExt;
+
+TEST(SoftExt, ProjectionAgreesWithLongDouble) {
+    std::mt19937 rng(101);
+    for (int i = 0; i < 200000; ++i) {
+        const i32 off = AnyInt(rng), num = AnyInt(rng), den = AnyInt(rng);
+        ASSERT_EQ(Bits(geom::ProjectAxis<SoftExt>(off, num, den)), Bits(geom::ProjectAxis<HardExt>(off, num, den)))
+            << off << " + " << num << " / " << den;
+    }
+}
+
+TEST(SoftExt, PacketDepthAgreesWithLongDouble) {
+    std::mt19937 rng(102);
+    for (int i = 0; i < 200000; ++i) {
+        const i32 d = AnyInt(rng);
+        const f32 s = AnyFloat(rng, true);
+        ASSERT_EQ(Bits(geom::DepthOverScale<SoftExt>(d, s)), Bits(geom::DepthOverScale<HardExt>(d, s)))
+            << d << " / " << s << " (0x" << std::hex << Bits(s) << ")";
+    }
+}
+
+TEST(SoftExt, DepthCueRatioAgreesWithLongDouble) {
+    std::mt19937 rng(103);
+    for (int i = 0; i < 200000; ++i) {
+        const i32 a = AnyInt(rng), b = AnyInt(rng);
+        ASSERT_EQ(geom::DepthCueRatio<SoftExt>(a, b), geom::DepthCueRatio<HardExt>(a, b)) << a << " / " << b;
+    }
+}
+
+TEST(SoftExt, NormalClipAgreesWithLongDouble) {
+    std::mt19937 rng(104);
+    for (int i = 0; i < 200000; ++i) {
+        f32 v[6];
+        // Mostly screen-sized coordinates, sometimes anything at all.
+        for (f32& x : v)
+            x = (rng() % 4) ? static_cast<f32>(static_cast<i32>(rng() % 200000) - 100000) / 64.0f
+                            : AnyFloat(rng, (rng() % 8) == 0);
+        ASSERT_EQ(geom::NormalClip<SoftExt>(v[0], v[1], v[2], v[3], v[4], v[5]),
+                  geom::NormalClip<HardExt>(v[0], v[1], v[2], v[3], v[4], v[5]))
+            << v[0] << " " << v[1] << " " << v[2] << " " << v[3] << " " << v[4] << " " << v[5];
+    }
+}
+
+TEST(SoftExt, NearPlaneCrossingAgreesWithLongDouble) {
+    std::mt19937 rng(105);
+    for (int i = 0; i < 200000; ++i) {
+        const i32 near = (rng() % 8) ? 160 : AnyInt(rng);
+        const i32 zc = (rng() % 4) ? near + static_cast<i32>(rng() % 20000) - 10000 : AnyInt(rng);
+        const i32 zn = (rng() % 4) ? near + static_cast<i32>(rng() % 20000) - 10000 : AnyInt(rng);
+        const i32 xc = AnyInt(rng), yc = AnyInt(rng), xn = AnyInt(rng), yn = AnyInt(rng);
+        const i32 uc = static_cast<i32>(rng() % 256), un = static_cast<i32>(rng() % 256);
+        const i32 vc = static_cast<i32>(rng() % 256), vn = static_cast<i32>(rng() % 256);
+        const geom::ClipCrossing s =
+            geom::CrossNearPlane<SoftExt>(xc, yc, zc, xn, yn, zn, near, 160, 120, uc, un, vc, vn);
+        const geom::ClipCrossing h =
+            geom::CrossNearPlane<HardExt>(xc, yc, zc, xn, yn, zn, near, 160, 120, uc, un, vc, vn);
+        ASSERT_EQ(Bits(s.x), Bits(h.x)) << i;
+        ASSERT_EQ(Bits(s.y), Bits(h.y)) << i;
+        ASSERT_EQ(Bits(s.z), Bits(h.z)) << i;
+        ASSERT_EQ(s.u, h.u) << i;
+        ASSERT_EQ(s.v, h.v) << i;
+    }
+}
+
+// Every basic operation on numbers of all kinds, as bits after rounding to a
+// float and as truncated integers.
+TEST(SoftExt, BasicOperationsAgreeWithLongDouble) {
+    std::mt19937 rng(106);
+    for (int i = 0; i < 200000; ++i) {
+        const f32 a = AnyFloat(rng, true), b = AnyFloat(rng, true);
+        const SoftExt sa = SoftExt::FromF32(a), sb = SoftExt::FromF32(b);
+        const HardExt ha = HardExt::FromF32(a), hb = HardExt::FromF32(b);
+        const bool two_nans = std::isnan(a) && std::isnan(b);
+        if (!two_nans) {  // which of two NaNs wins is not pinned down
+            ASSERT_EQ(Bits((sa + sb).ToF32()), Bits((ha + hb).ToF32())) << a << " + " << b;
+            ASSERT_EQ(Bits((sa - sb).ToF32()), Bits((ha - hb).ToF32())) << a << " - " << b;
+            ASSERT_EQ(Bits((sa * sb).ToF32()), Bits((ha * hb).ToF32())) << a << " * " << b;
+            ASSERT_EQ(Bits((sa / sb).ToF32()), Bits((ha / hb).ToF32())) << a << " / " << b;
+        }
+        ASSERT_EQ((sa * sb).TruncI32(), (ha * hb).TruncI32()) << a << " * " << b;
+        ASSERT_EQ((sa / sb).TruncI32(), (ha / hb).TruncI32()) << a << " / " << b;
+        // Sums and products that keep more than a float's bits, rounded twice.
+        const i32 n = AnyInt(rng), m = AnyInt(rng);
+        const SoftExt s3 = SoftExt::FromI32(n) * sa + SoftExt::FromI32(m) / sb;
+        const HardExt h3 = HardExt::FromI32(n) * ha + HardExt::FromI32(m) / hb;
+        if (!two_nans) {
+            ASSERT_EQ(Bits(s3.ToF32()), Bits(h3.ToF32())) << n << " " << a << " " << m << " " << b;
+        }
+    }
+}
+#endif
+
+}  // namespace

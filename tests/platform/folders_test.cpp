@@ -1,0 +1,125 @@
+// Executable, base and save folders, the old-save move and case-blind names.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/folders.h"
+#include "support/temp_folder.h"
+
+namespace {
+TEST(ExeFolder, IsTheTextBeforeTheLastSeparator) {
+    struct Case {
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"/usr/games/vessane", "/usr/games"}, {"C:\\Games\\vessane.exe", "C:\\Games"},
+        {"a/b\\c", "a/b"},                    {"./vessane", "."},
+        {"vessane", "."},                     {"/vessane", ""},
+        {"", "."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Folders_ExeFolderOf(c.path), c.folder) << c.path;
+    EXPECT_EQ(Folders_ExeFolderOf(nullptr), ".");
+}
+
+TEST(ExeFolder, ComesFromTheRunningExecutable) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    EXPECT_EQ(Folders_ExeFolder("/somewhere/else/prog"), self);
+    EXPECT_EQ(Folders_ExeFolder(nullptr), self);
+}
+
+struct BaseCase {
+    const char* what;
+    const char* arg;  // nullptr: no argument 1
+    const char* path;
+    const char* base;
+};
+
+TEST(BaseFolder, FollowsTheArgumentOrPath) {
+    const BaseCase cases[] = {
+        {"parent of the Data folder", "/games/set/Data", "ignored", "/games/set"},
+        {"trailing separators go first", "/games/set/Data/", "", "/games/set"},
+        {"mixed trailing separators", "/games/set/Data/\\//", "", "/games/set"},
+        {"Windows separators", "C:\\Games\\Set\\Data", "", "C:\\Games\\Set"},
+        {"a bare folder name", "Data", "", "."},
+        {"a bare name with a trailing separator", "Data/", "", "."},
+        {"only separator is the first character", "/Data", "", "/"},
+        {"the root itself", "/", "", "/"},
+        {"separators only", "//", "", "/"},
+        {"an empty argument", "", "", "."},
+        {"no argument, no Path", nullptr, "", "/opt/exe"},
+        {"absolute Path", nullptr, "/srv/set", "/srv/set"},
+        {"Path with a backslash first", nullptr, "\\\\host\\set", "\\\\host\\set"},
+        {"Path with a drive letter", nullptr, "D:\\Set", "D:\\Set"},
+        {"drive letter without a separator", nullptr, "D:set", "D:set"},
+        {"relative Path", nullptr, "set", "/opt/exe/set"},
+        {"relative Path with folders", nullptr, "../share/set", "/opt/exe/../share/set"},
+    };
+    for (const BaseCase& c : cases) EXPECT_EQ(Folders_BaseFolder(c.arg, c.path, "/opt/exe"), c.base) << c.what;
+    EXPECT_EQ(Folders_BaseFolder(nullptr, "", ""), "") << "exe folder at the root";
+}
+
+TEST(BaseFolder, NeverExceedsItsBuffer) {
+    const std::string long_arg = "/" + std::string(3000, 'a') + "/Data";
+    EXPECT_LE(Folders_BaseFolder(long_arg.c_str(), "", ".").size(), kFolderMax);
+    EXPECT_LE(Folders_BaseFolder(nullptr, std::string(1023, 'p'), "/opt/exe").size(), kFolderMax);
+}
+
+TEST(SaveFolder, DefaultIsSavesUnderTheBase) {
+    EXPECT_EQ(Folders_DefaultSaveFolder("/games/set"), "/games/set/saves");
+}
+
+TEST(MakeDir, CreatesOrAcceptsAFolder) {
+    TempFolder t;
+    EXPECT_TRUE(Folders_MakeDir(t / "saves"));
+    EXPECT_TRUE(std::filesystem::is_directory(t / "saves"));
+    EXPECT_TRUE(Folders_MakeDir(t / "saves"));
+    ASSERT_TRUE(WriteFile(t / "file", "x"));
+    EXPECT_FALSE(Folders_MakeDir(t / "file"));
+    EXPECT_FALSE(Folders_MakeDir(t / "missing/deeper"));
+}
+
+TEST(FindCaseBlind, PrefersTheExactNameThenTheSmallestMatch) {
+    TempFolder t;
+    ASSERT_TRUE(WriteFile(t / "Data/x", ""));
+    EXPECT_EQ(Folders_FindCaseBlind(t.path(), "DATA"), "Data");
+    EXPECT_EQ(Folders_FindCaseBlind(t.path(), "Data"), "Data");
+    EXPECT_EQ(Folders_FindCaseBlind(t.path(), "Dat"), "");
+    EXPECT_EQ(Folders_FindCaseBlind(t / "nowhere", "Data"), "");
+    ASSERT_TRUE(WriteFile(t / "DATA/y", ""));
+    ASSERT_TRUE(WriteFile(t / "data/z", ""));
+    EXPECT_EQ(Folders_FindCaseBlind(t.path(), "data"), "data");
+    EXPECT_EQ(Folders_FindCaseBlind(t.path(), "dAtA"), "DATA");
+}
+
+TEST(MoveOldSaves, MovesOnlyWhatTheSaveFolderLacks) {
+    TempFolder t;
+    const std::string saves = t / "saves";
+    ASSERT_TRUE(Folders_MakeDir(saves));
+    ASSERT_TRUE(WriteFile(t / "SAVE01.DAT", "old1"));
+    ASSERT_TRUE(WriteFile(t / "SAVE02.DAT", "old2"));
+    ASSERT_TRUE(WriteFile(saves + "/SAVE02.DAT", "new2"));
+    ASSERT_TRUE(WriteFile(t / "save05.dat", "old5"));
+    ASSERT_TRUE(WriteFile(t / "SAVE07.DAT", "old7"));
+    ASSERT_TRUE(WriteFile(saves + "/save07.dat", "new7"));
+    ASSERT_TRUE(WriteFile(t / "SAVE100.DAT", "not a slot"));
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Folders_MoveOldSaves(t.path(), saves), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "save SAVE01.DAT moved into " + saves + "\nsave SAVE05.DAT moved into " + saves + "\n");
+
+    EXPECT_EQ(ReadFile(saves + "/SAVE01.DAT"), "old1");
+    EXPECT_FALSE(FileExists(t / "SAVE01.DAT"));
+    EXPECT_EQ(ReadFile(saves + "/SAVE02.DAT"), "new2") << "a save in the saves folder is never overwritten";
+    EXPECT_EQ(ReadFile(t / "SAVE02.DAT"), "old2");
+    EXPECT_EQ(ReadFile(saves + "/SAVE05.DAT"), "old5");
+    EXPECT_EQ(ReadFile(saves + "/save07.dat"), "new7");
+    EXPECT_FALSE(FileExists(saves + "/SAVE07.DAT")) << "a save differing only in case counts as present";
+    EXPECT_TRUE(FileExists(t / "SAVE100.DAT"));
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Folders_MoveOldSaves(t.path(), saves), 0) << "the move happens once";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+}  // namespace
