@@ -3,6 +3,7 @@
 // new device texture.
 #include <benchmark/benchmark.h>
 
+#include "gfx/device/walker.h"
 #include "gfx/device/device.h"
 #include "gfx/device/texture_cache.h"
 #include "gfx/core/vram.h"
@@ -26,7 +27,7 @@ void Start() {
     Gfx_Start(nullptr, 640, 480);
     for (u32 i = 0; i < kVramBytes / 2; ++i) g_set_u16(kVram + 2 * i, static_cast<u16>(i * 2654435761u >> 7));
     const GfxRect full{0, 0, 256, 256};
-    g_write(kTexWindowAddr, &full, sizeof full);
+    g_write(kWalkerTexWindow, &full, sizeof full);
 }
 
 // The bound texture is the fourth entry of its page (three other CLUTs first).

@@ -2,6 +2,7 @@
 #include "guest/flags.h"
 
 #include "guest/data_image.h"
+#include "guest/frame_words.h"
 #include "guest/memory.h"
 
 namespace {
@@ -15,11 +16,6 @@ constexpr u32 kGroupBits[kFlagGroups] = {32, 32, 64, 32, 64, 128, 256, 32, 64, 1
 constexpr u32 kInputGroup = 1;
 constexpr u32 kInputOffBit = 0;
 
-// The pad-1 input words (u16 each) that input-off zeroes.
-constexpr GuestAddr kPad1Pressed = 0x87DC00;
-constexpr GuestAddr kPad1HeldGated = 0x87DC08;
-constexpr GuestAddr kPad1PressedGated = 0x87DC94;
-constexpr GuestAddr kPad1Held = 0x87DDFC;
 
 // The guest address of the word that holds bit b of the array at a.
 inline GuestAddr WordOf(GuestAddr a, u32 b) noexcept { return a + (b >> 5) * 4; }
@@ -54,8 +50,8 @@ void Flag_Set(u32 g, u32 b, u32 v) noexcept {
     Bits_Set(GroupArray(g), b, v);
     if (g == kInputGroup && b == kInputOffBit && v) {
         g_set_u16(kPad1Pressed, 0);
-        g_set_u16(kPad1HeldGated, 0);
-        g_set_u16(kPad1PressedGated, 0);
+        g_set_u16(kPad1HeldOn, 0);
+        g_set_u16(kPad1PressedOn, 0);
         g_set_u16(kPad1Held, 0);
     }
 }

@@ -17,16 +17,6 @@
 #include "guest/quit.h"
 #include "guest/routines.h"
 #include "guest/runtime.h"
-// The loader is where the guest layer hands data up to the media layers: the
-// chunk handlers and the fixes call the mixer, the sound routines, the image
-// block and the fog switch directly.
-#include "gfx/device/fog.h"
-#include "gfx/device/glyph_textures.h"
-#include "gfx/core/packets.h"
-#include "gfx/core/vram.h"
-#include "audio/mixer.h"
-#include "sound/music.h"
-#include "sound/sound_effects.h"
 
 namespace {
 
@@ -160,87 +150,6 @@ constexpr u64 Occupied(u32 size) noexcept { return (u64{size} + kChunkAlign - 1)
 // True when [a, a + n) lies inside committed guest memory.
 constexpr bool InGuest(u64 a, u64 n) noexcept { return a >= kGuestLow && a + n <= kGuestEnd; }
 
-// ---- Video memory ----
-// The loader reaches the 1024 x 512 image through the video-memory entries,
-// each given its rectangle on the scratch stack; callers have checked every
-// rectangle against 1024 x 512.
-
-// Runs fn(rect) with the rectangle (x, y, w, h) on the scratch stack.
-template <typename Fn>
-void WithRect(u32 x, u32 y, u32 w, u32 h, Fn fn) noexcept {
-    const GuestAddr rect = Scratch_Alloc(sizeof(GfxRect));
-    Gfx_SetRect(rect, x, y, w, h);
-    fn(rect);
-    Scratch_Free(sizeof(GfxRect));
-}
-
-// Rectangle (x, y, w, h) of video memory from w x h pixels at src
-// (the textures over it are released).
-void VramPut(u32 x, u32 y, u32 w, u32 h, GuestAddr src) noexcept {
-    WithRect(x, y, w, h, [src](GuestAddr rect) { Vram_Write(rect, src); });
-}
-
-// Palette rectangle of video memory from src: the lines that change are
-// converted again in the palette cache.
-void VramPutClut(u32 x, u32 y, u32 w, u32 h, GuestAddr src) noexcept {
-    WithRect(x, y, w, h, [src](GuestAddr rect) { Vram_WriteClut(rect, src); });
-}
-
-// Rectangle (x, y, w, h) of video memory into w x h pixels at dst.
-void VramGet(u32 x, u32 y, u32 w, u32 h, GuestAddr dst) noexcept {
-    WithRect(x, y, w, h, [dst](GuestAddr rect) { Vram_Read(rect, dst); });
-}
-
-// True when the rectangle lies inside video memory.
-constexpr bool InVram(u64 x, u64 y, u64 w, u64 h) noexcept { return x + w <= kVramWidth && y + h <= kVramHeight; }
-
-// ---- Tiles ----
-// Image data is a run of 2048-byte tiles of 32 x 32 pixels, row by row of
-// tiles: tile (c, r) goes to (x + c, y + r), 32 wide and min(32, h - r) high.
-
-constexpr u32 kTile = 32;
-constexpr u32 kTileBytes = kTile * kTile * 2;
-
-// Visits the tiles of a w x h image at (x, y) in order: fn(tile, x, y, height)
-// for each tile that has lines to write. Stops and returns false when fn does.
-template <typename Fn>
-bool ForEachTile(u32 x, u32 y, u32 w, u32 h, u32 tiles, Fn fn) noexcept {
-    u32 c = 0, r = 0;
-    for (u32 t = 0; t < tiles; ++t) {
-        const u32 lines = r < h ? std::min(kTile, h - r) : 0;
-        if (lines > 0 && !fn(t, x + c, y + r, lines)) return false;
-        c += kTile;
-        if (c >= w) {
-            c = 0;
-            r += kTile;
-        }
-    }
-    return true;
-}
-
-// Writes the tiles at src into video memory, after checking that every tile
-// lies inside it (a width that is no multiple of 32 makes the last tile of a
-// row stick out).
-bool WriteTiles(u32 x, u32 y, u32 w, u32 h, u32 tiles, GuestAddr src) noexcept {
-    const bool inside = ForEachTile(x, y, w, h, tiles, [](u32, u32 tx, u32 ty, u32 lines) {
-        return InVram(tx, ty, kTile, lines);
-    });
-    if (!inside) return false;
-    ForEachTile(x, y, w, h, tiles, [src](u32 t, u32 tx, u32 ty, u32 lines) {
-        VramPut(tx, ty, kTile, lines, src + t * kTileBytes);
-        return true;
-    });
-    return true;
-}
-
-// ---- The relocated image ----
-// An image at y 640 is written at y 128; the rectangle (832, 128) 64 x 128
-// it covers is saved after its tiles and put back after a later 128 x 256
-// image at (768, 0).
-constexpr u32 kRelocFromY = 640, kRelocToY = 128;
-constexpr u32 kSaveX = 832, kSaveY = 128, kSaveW = 64, kSaveH = 128;
-constexpr u32 kSaveBytes = kSaveW * kSaveH * 2;  // 16384
-
 // ---- Failure ----
 
 // Copies file n's FileTable name (at most max characters) into out, which
@@ -271,9 +180,22 @@ void Fail(u32 n) noexcept {
 
 // ---- Reading and walking ----
 
-using ChunkHandler = bool (*)(GuestAddr entry, GuestAddr data) noexcept;
-constexpr ChunkHandler kHandlers[8] = {File_Copy,   File_Image,  File_Clut,    File_SoundBank,
-                                       File_Stream, File_Unpack, File_Texture, File_PcBuffer};
+// The handler of each chunk kind. The loader's own kinds (copies and LZSS)
+// are set here; the modules that own the others register theirs.
+ChunkHandler g_handlers[kChunkKinds] = {File_Copy, nullptr, nullptr, nullptr, nullptr, File_Unpack, nullptr, nullptr};
+bool g_reported_kind[kChunkKinds] = {};
+void (*g_fog_switch)(u32 on) noexcept = nullptr;
+
+// Runs the handler of a chunk kind 0..7. A kind whose module registered no
+// handler is skipped, with one line the first time.
+bool RunHandler(u32 kind, GuestAddr entry, GuestAddr data) noexcept {
+    if (ChunkHandler h = g_handlers[kind]) return h(entry, data);
+    if (!g_reported_kind[kind]) {
+        g_reported_kind[kind] = true;
+        std::fprintf(stderr, "loader: no handler for chunk kind %u (skipped)\n", kind);
+    }
+    return true;
+}
 
 // With the PC fixes on, two files set up state before they load: the game-over
 // screen switches fog and the far colour off, the extra modes' menu clears
@@ -281,7 +203,7 @@ constexpr ChunkHandler kHandlers[8] = {File_Copy,   File_Image,  File_Clut,    F
 void RunFixes(u32 file) noexcept {
     if (!FixesOn()) return;
     if (file == kFileGameOver) {
-        Fog_Enable(0);
+        if (g_fog_switch) g_fog_switch(0);
         RoutineCall(rid::Light_SetFar, 0);
     } else if (file == kFileExtraMenu) {
         g_set_u32(0x746CE6, 0);  // Xh25_Normal's state word
@@ -375,10 +297,10 @@ bool WalkChunks(const Loaded& in) noexcept {
         rq.cursor = kChunkDirectory + 32 * i;
         const u32 kind = Entry(i).kind;
         const u32 size = Entry(i).size;
-        if (kind < 8) {
+        if (kind < kChunkKinds) {
             const u64 avail = in.got > offset ? in.got - offset : 0;
             if (size > avail) return in.read_error;
-            if (!kHandlers[kind](rq.cursor, in.block + static_cast<u32>(offset))) return false;
+            if (!RunHandler(kind, rq.cursor, in.block + static_cast<u32>(offset))) return false;
         }
         const u64 r = Occupied(size);
         offset += r;
@@ -433,12 +355,6 @@ u32 RequestPage(u32 file, u16 mode, u32 page) noexcept {
     return 1;
 }
 
-// A heap copy of a chunk's data; 0 when the heap cannot hold it.
-GuestAddr HeapCopy(GuestAddr data, u32 size) noexcept {
-    const GuestAddr block = Crt_malloc(size);
-    if (block != 0) std::memmove(g_ptr(block), g_ptr(data), size);
-    return block;
-}
 
 VSN_ROUTINE_TABLE(guest_loader, VSN_ROUTINE(File_IsBusy), VSN_ROUTINE(File_Tick), VSN_ROUTINE(File_RequestLoad),
                   VSN_ROUTINE(Item_LoadIcon), VSN_ROUTINE(Map_LoadPage), VSN_ROUTINE(File_LoadPicture),
@@ -549,110 +465,24 @@ bool File_Copy(GuestAddr entry, GuestAddr data) noexcept {
     return true;
 }
 
-// Tiles into video memory, with the y = 640 relocation and its restore.
-bool File_Image(GuestAddr entry, GuestAddr data) noexcept {
-    const ChunkEntry& e = g_ref<ChunkEntry>(entry);
-    const u32 x = e.x(), w = e.w(), h = e.h();
-    const bool relocated = e.y() == kRelocFromY;
-    const u32 y = relocated ? kRelocToY : e.y();
-    const u32 tiles = std::min<u32>(e.size / kTileBytes, 255);
-    if (!InVram(x, y, w, h)) return false;
-    // Checked before anything is taken or written.
-    if (!ForEachTile(x, y, w, h, tiles, [](u32, u32 tx, u32 ty, u32 lines) { return InVram(tx, ty, kTile, lines); }))
-        return false;
-    GuestAddr save = 0;
-    if (relocated) {
-        save = Crt_malloc(std::max(e.size, kSaveBytes));
-        if (save == 0) return false;
-        g_set_u32(kRelocBlockWord, save);
-    }
-    WriteTiles(x, y, w, h, tiles, data);
-    if (relocated) {
-        VramGet(kSaveX, kSaveY, kSaveW, kSaveH, save);
-    } else if (x == 768 && y == 0 && w == 128 && h == 256) {
-        const GuestAddr kept = g_u32(kRelocBlockWord);
-        if (kept != 0 && InGuest(kept, kSaveBytes)) {
-            VramPut(kSaveX, kSaveY, kSaveW, kSaveH, kept);
-            Crt_free(kept);
-            g_set_u32(kRelocBlockWord, 0);
-        }
-    }
-    return true;
-}
-
-// The palette rectangle, when it lies in video memory and the data holds it.
-bool File_Clut(GuestAddr entry, GuestAddr data) noexcept {
-    const ChunkEntry& e = g_ref<ChunkEntry>(entry);
-    if (!InVram(e.x(), e.y(), e.w(), e.h()) || u64{e.w()} * e.h() * 2 > e.size) return false;
-    VramPutClut(e.x(), e.y(), e.w(), e.h(), data);
-    return true;
-}
-
-// Checks the bank number, the wave table and every wave offset, then frees
-// the old bank and loads the new one, each wave limited to the bytes after it.
-bool File_SoundBank(GuestAddr entry, GuestAddr data) noexcept {
-    const ChunkEntry& e = g_ref<ChunkEntry>(entry);
-    const u32 bank = e.dest;
-    const u32 size = e.size;
-    if (bank >= kSoundBankCount || size < kBankWaveTable + kBankWaves * sizeof(WaveRecord)) return false;
-    for (u32 i = 0; i < kBankWaves; ++i) {
-        const u32 offset = g_u32(data + kBankWaveTable + 8 * i);
-        if (offset != 0 && offset >= size) return false;  // a wave outside the bank
-    }
-    Snd_FreeBank(bank);
-    const GuestAddr block = HeapCopy(data, size);
-    if (block == 0) return false;
-    g_ref<SoundBankSlot>(SoundBankAddr(bank)) = SoundBankSlot{block, block + kBankWaveTable};
-    for (u32 i = 0; i < kBankWaves; ++i) {
-        WaveRecord& w = g_ref<WaveRecord>(block + kBankWaveTable + 8 * i);
-        if (w.offset != 0) w.voice = Snd_LoadWavImage(block + w.offset, size - w.offset, 0);
-    }
-    return true;
-}
-
-// Frees the channel, then opens a heap copy of the MP3 image on it.
-bool File_Stream(GuestAddr entry, GuestAddr data) noexcept {
-    const ChunkEntry& e = g_ref<ChunkEntry>(entry);
-    const u32 channel = e.dest;
-    if (channel >= kStreamChannelCount) return false;
-    Snd_FreeStream(channel);
-    const GuestAddr block = HeapCopy(data, e.size);
-    if (block == 0) return false;
-    StreamChannel& c = g_ref<StreamChannel>(StreamChannelAddr(channel));
-    c.source = block;
-    c.slot = Strm_OpenMp3Image(block, static_cast<i32>(e.size), static_cast<i32>(e.extent));
-    return true;
-}
-
 // LZSS into committed guest memory.
 bool File_Unpack(GuestAddr entry, GuestAddr data) noexcept {
     const ChunkEntry& e = g_ref<ChunkEntry>(entry);
     return Lzss_Decode(e.dest, data, e.size).ok;
 }
 
-// Checks the rectangle and its tiles, unpacks into the work area, writes the tiles.
-bool File_Texture(GuestAddr entry, GuestAddr data) noexcept {
-    const ChunkEntry& e = g_ref<ChunkEntry>(entry);
-    const u32 x = e.x(), y = e.y(), w = e.w(), h = e.h();
-    const u32 tiles = ((w + 31) / kTile) * ((h + 31) / kTile);
-    if (!InVram(x, y, w, h)) return false;
-    if (!ForEachTile(x, y, w, h, tiles, [](u32, u32 tx, u32 ty, u32 lines) { return InVram(tx, ty, kTile, lines); }))
-        return false;
-    if (!Lzss_DecodeInto(kTextureWork, data, e.size, kTextureWork, kTextureWorkEnd).ok) return false;
-    WriteTiles(x, y, w, h, tiles, kTextureWork);
-    return true;
+// A heap copy of a chunk's data; 0 when the heap cannot hold it.
+GuestAddr File_HeapCopy(GuestAddr data, u32 size) noexcept {
+    const GuestAddr block = Crt_malloc(size);
+    if (block != 0) std::memmove(g_ptr(block), g_ptr(data), size);
+    return block;
 }
 
-// A heap copy kept as the glyph image block; ignored once one is kept.
-bool File_PcBuffer(GuestAddr entry, GuestAddr data) noexcept {
-    if (g_u32(kPcBufferWord) != 0) return true;  // the first block is kept
-    const ChunkEntry& e = g_ref<ChunkEntry>(entry);
-    const GuestAddr block = HeapCopy(data, e.size);
-    if (block == 0) return false;
-    g_set_u32(kPcBufferWord, block);
-    Gfx_SetImageBlock(block, e.size);
-    return true;
+ChunkHandlerReg::ChunkHandlerReg(u32 kind, ChunkHandler handler) noexcept {
+    if (kind < kChunkKinds) g_handlers[kind] = handler;
 }
+
+FogSwitchReg::FogSwitchReg(void (*fn)(u32 on) noexcept) noexcept { g_fog_switch = fn; }
 
 // ---- Trace and names ----
 

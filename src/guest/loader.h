@@ -127,23 +127,36 @@ u32 File_Process(u32 unused = 0) noexcept;
 // holds size bytes; each handler checks the rest of what it uses and returns
 // false, having written nothing outside its region, when the chunk breaks a
 // rule or a heap block cannot be had.
-// Copies size bytes to the destination (anywhere in committed guest memory).
+using ChunkHandler = bool (*)(GuestAddr entry, GuestAddr data) noexcept;
+inline constexpr u32 kChunkKinds = 8;  // kinds 0..7 have handlers; others are skipped
+
+// The loader's own kinds. Copies size bytes to the destination (anywhere in
+// committed guest memory).
 bool File_Copy(GuestAddr entry, GuestAddr data) noexcept;
-// Writes size / 2048 tiles (at most 255) of 32 x 32 into video memory;
-// y = 640 is written at y = 128 with the rectangle under it saved.
-bool File_Image(GuestAddr entry, GuestAddr data) noexcept;
-// Writes the palette rectangle into video memory.
-bool File_Clut(GuestAddr entry, GuestAddr data) noexcept;
-// Loads sound bank 0..7: a heap copy of the data, each wave to a mixer voice.
-bool File_SoundBank(GuestAddr entry, GuestAddr data) noexcept;
-// Loads music stream channel 0..3 from a heap copy of the MP3 image.
-bool File_Stream(GuestAddr entry, GuestAddr data) noexcept;
 // LZSS-decodes the data to the destination (anywhere in committed guest memory).
 bool File_Unpack(GuestAddr entry, GuestAddr data) noexcept;
-// LZSS-decodes into the texture work area, then writes its tiles into video memory.
-bool File_Texture(GuestAddr entry, GuestAddr data) noexcept;
-// Keeps the first glyph image block: a heap copy handed to Gfx_SetImageBlock.
-bool File_PcBuffer(GuestAddr entry, GuestAddr data) noexcept;
+
+// The kinds of images, palettes, textures and the glyph block, sound banks and
+// music streams belong to the modules above this layer: each registers its
+// handler once, at static initialisation, as module routine tables do:
+//
+//   VSN_CHUNK_HANDLER(kChunkBank, File_SoundBank);
+//
+// A kind whose handler was never registered is skipped with one line.
+struct ChunkHandlerReg {
+    ChunkHandlerReg(u32 kind, ChunkHandler handler) noexcept;
+};
+#define VSN_CHUNK_HANDLER(kind, fn) static const ChunkHandlerReg fn##_chunk_reg(kind, fn)
+
+// The fog switch the PC fixes turn off before the game-over file loads,
+// registered by the graphics layer that owns it.
+struct FogSwitchReg {
+    explicit FogSwitchReg(void (*fn)(u32 on) noexcept) noexcept;
+};
+
+// A heap copy of a chunk's data for handlers that keep it; 0 when the heap
+// cannot hold it.
+GuestAddr File_HeapCopy(GuestAddr data, u32 size) noexcept;
 
 // The frame loop's load-file trace for pass p: while a request is busy,
 // "frame %4d: load file %u %s\n" on stdout when its file number differs from

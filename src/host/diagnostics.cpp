@@ -8,12 +8,12 @@
 #include "guest/flags.h"
 #include "guest/memory.h"
 #include "guest/tasks.h"
+#include "gfx/device/masks.h"
 #include "host/config.h"
 
 namespace {
 
 constexpr GuestAddr kTitleCursorByte = 0x759EF2;
-constexpr GuestAddr kMaskVertexCount = 0x864494;
 constexpr u32 kAotRecordSize = 40;
 constexpr u32 kAotCount = 32;
 constexpr u32 kDumpObjectsMax = 63;
@@ -146,7 +146,7 @@ void Diag_PassTraces(u32 frame) noexcept {
         const u32 level = static_cast<u32>(Gs().fade_level) >> 16;
         if (kind != 0xFF && g_diag.fade.Changed(level * 256 + kind))
             std::printf("frame %4d: fade %d level %u\n", f, static_cast<i8>(Gs().fade_kind), level);
-        const u32 masks = g_u32(kMaskVertexCount);
+        const u32 masks = g_u32(kMaskVertexCountWord);
         if (g_diag.masks.Changed(masks)) std::printf("frame %4d: masks %u tiles\n", f, masks / 6);
     }
 

@@ -23,7 +23,6 @@
 #include "platform/audio.h"
 #include "platform/frame_clock.h"
 #include "platform/host_gfx.h"
-#include "host/startup.h"
 #include "host/wav_sink.h"
 #include "movie/movie_player.h"
 #include "audio/mixer.h"
@@ -82,7 +81,7 @@ const FrameCalls kRealCalls = {
     .bg_draw_plate = Bg_DrawPlate,
     .ot_draw = OtDraw,
     .release_textures = ReleaseTextures,
-    .reset_machine = Frame_ResetMachine,
+    .reset_machine = Frame_ReleaseMachine,
 };
 
 // The loop's own state.
@@ -286,8 +285,8 @@ int Frame_Loop(void*) noexcept {
     return 0;
 }
 
-// Everything the game holds goes; start-up then builds the game again.
-void Frame_ResetMachine() noexcept {
+// Everything the game holds goes.
+void Frame_ReleaseMachine() noexcept {
     Task_EndAll();
     File_Reset();
     Movie_Close();
@@ -299,7 +298,6 @@ void Frame_ResetMachine() noexcept {
         const DevHandle* d = Dev_Handle(h);
         if (d != nullptr && d->kind != kDevFree) Device_Release(h);
     }
-    Startup_Restart();
 }
 
 // ---- pacing ----

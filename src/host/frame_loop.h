@@ -56,7 +56,9 @@ struct FrameCalls {
     void (*bg_draw_plate)(GuestAddr picture, u32 shift) noexcept;
     void (*ot_draw)(GuestAddr start) noexcept;
     void (*release_textures)() noexcept;
-    // The machine part of a reset (Frame_ResetMachine in the real table).
+    // The machine part of a reset. The real table only releases the machine
+    // (Frame_ReleaseMachine); start-up installs its own reset that also builds
+    // the game again, so the loop never calls start-up itself.
     void (*reset_machine)() noexcept;
 };
 
@@ -86,11 +88,10 @@ u32 Frame_Number() noexcept;
 // Where the crash guard reads it.
 const u32* Frame_NumberSource() noexcept;
 
-// The machine part of a reset: every task ended, the loader's native state
-// forgotten, every mixer voice and stream freed with the capture hook, an open movie closed, every device handle
-// released, then start-up's guest memory, graphics layer and game state again
-// with task 0 at the root task.
-void Frame_ResetMachine() noexcept;
+// The release half of a reset: every task ended, the loader's native state
+// forgotten, every mixer voice and stream freed with the capture hook, an open
+// movie closed, every device handle released.
+void Frame_ReleaseMachine() noexcept;
 
 // ---- pacing ----------------------------------------------------------------
 

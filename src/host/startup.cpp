@@ -226,6 +226,11 @@ int Host_Main(int argc, char** argv) {
     // step 23: the crash guard, reading the pass number for its line.
     CrashGuard_SetFrameSource(Frame_NumberSource());
 
+    // The loop's reset releases the machine and then starts it again here.
+    static FrameCalls calls = Frame_RealCalls();
+    calls.reset_machine = Startup_Reset;
+    Frame_SetCalls(&calls);
+
     // step 24: the frame loop under the guard until quit, the frame limit or
     // no task left; a fault ends the run at once with 2.
     if (CrashGuard_Run(Frame_Loop, nullptr) == 2) return 2;
@@ -238,4 +243,9 @@ void Startup_SetHostGfx(const HostGfxOps* ops) noexcept { g_gfx_ops = ops; }
 void Startup_Restart() noexcept {
     StartGuest(true);
     StartGame();
+}
+
+void Startup_Reset() noexcept {
+    Frame_ReleaseMachine();
+    Startup_Restart();
 }

@@ -16,6 +16,9 @@ int Host_Main(int argc, char** argv);
 // window, the audio device, the WAV file, the configuration and the folders
 // stay as they are.
 void Startup_Restart() noexcept;
+// The reset start-up installs in the frame loop's table: the machine released
+// (Frame_ReleaseMachine), then Startup_Restart.
+void Startup_Reset() noexcept;
 // The host table the graphics layer starts on (the window's, kept at start-up).
 void Startup_SetHostGfx(const HostGfxOps* ops) noexcept;
 

@@ -15,6 +15,7 @@
 #include "guest/file_api.h"
 #include "guest/flags.h"
 #include "guest/heap.h"
+#include "guest/loader.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "guest/runtime.h"
@@ -34,8 +35,6 @@ void Movie_SetAllSkipped(bool on) noexcept { g_movies_off = on; }
 
 namespace {
 
-constexpr GuestAddr kLoadCounter = 0x87DC9C;   // u32, counts loads
-constexpr GuestAddr kPad1Pressed = 0x87DC00;   // u16, pad 1's newly pressed buttons
 
 // The full-screen fade record in GameState (its fields at their offsets).
 constexpr GuestAddr kFade = VSN_GS_ADDR(fade);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 
+#include "guest/frame_words.h"
 #include "guest/types.h"
 
 #pragma pack(push, 1)
@@ -22,10 +23,6 @@ inline constexpr GuestAddr kPadRecord1 = 0x87DC10;
 inline constexpr GuestAddr kPadRecord2 = 0x87DC20;
 inline constexpr GuestAddr kPadRaw1 = 0x87DC42;      // raw words, 36 bytes apart
 inline constexpr GuestAddr kPadRaw2 = 0x87DC66;
-inline constexpr GuestAddr kPad1Held = 0x87DDFC;
-inline constexpr GuestAddr kPad1Pressed = 0x87DC00;
-inline constexpr GuestAddr kPad1HeldOn = 0x87DC08;     // 0 while input is off
-inline constexpr GuestAddr kPad1PressedOn = 0x87DC94;  // 0 while input is off
 inline constexpr GuestAddr kPad2HeldOn = 0x87DE0A;     // 0 while input is off
 inline constexpr GuestAddr kPad2PressedOn = 0x87DC92;  // 0 while input is off
 inline constexpr GuestAddr kPad1Both = 0x74E358;       // u32: pressed << 16 | held

@@ -122,7 +122,7 @@ protected:
     void SetUp() override {
         FrameLoopTest::SetUp();
         calls_ = kRecordingCalls;
-        calls_.reset_machine = Frame_ResetMachine;  // the real reset
+        calls_.reset_machine = Startup_Reset;  // the real reset
         Frame_SetCalls(&calls_);
         Cfg().env.fast = true;
         Mix_Reset();

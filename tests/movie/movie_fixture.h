@@ -28,7 +28,6 @@ namespace movie_test {
 namespace mm = movie_maker;
 
 inline constexpr GuestAddr kLoadCounter = 0x87DC9C;
-inline constexpr GuestAddr kPad1Pressed = 0x87DC00;
 inline constexpr GuestAddr kFade = kGameState + 0x804;
 inline constexpr GuestAddr kFadeKind = kFade + 0x10;
 inline constexpr GuestAddr kClear0 = 0x87DCEC;  // clear-background bytes of the two drawing buffers

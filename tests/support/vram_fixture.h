@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gfx/device/walker.h"
 #include "gfx/device/device.h"
 #include "gfx/device/texture_cache.h"
 #include "gfx/core/vram.h"
@@ -36,7 +37,7 @@ inline GfxRect ReadRect(GuestAddr at = kRect) {
 
 inline void SetWindow(i16 x, i16 y, i16 w, i16 h) {
     const GfxRect r{x, y, w, h};
-    g_write(kTexWindowAddr, &r, sizeof r);
+    g_write(kWalkerTexWindow, &r, sizeof r);
 }
 
 // A deterministic pixel pattern that includes zeros and lone semi bits.

@@ -4,11 +4,13 @@
 #include "gfx/core/geometry.h"
 
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 
 #include "gfx/core/geometry_extended.h"
 #include "gfx/core/geometry_lighting.h"
+#include "gfx/core/packets.h"
 #include "guest/data_image.h"
 #include "guest/memory.h"
 
@@ -934,45 +936,53 @@ void gte_strgb3_gt3(GuestAddr packet) noexcept {
 // ===========================================================================
 // Packet depth stores
 
+// The guest address of the z of vertex field `xyz` of a packet of type P.
+#define VSN_PACKET_Z(P, xyz) (packet + offsetof(P, xyz) + offsetof(PacketXyz, z))
+
 // SZ1..SZ3 / DepthScale into a gouraud triangle.
 void PC_stsz3_g3(GuestAddr packet) noexcept {
     const GeomRegisters& g = Regs();
-    g_set_f32(packet + 16, PacketZ(g.sz1));
-    g_set_f32(packet + 32, PacketZ(g.sz2));
-    g_set_f32(packet + 48, PacketZ(g.sz3));
+    g_set_f32(VSN_PACKET_Z(PolyG3, xyz0), PacketZ(g.sz1));
+    g_set_f32(VSN_PACKET_Z(PolyG3, xyz1), PacketZ(g.sz2));
+    g_set_f32(VSN_PACKET_Z(PolyG3, xyz2), PacketZ(g.sz3));
 }
 
 // SZ1..SZ3 / DepthScale into a gouraud-textured triangle.
 void PC_stsz3_gt3(GuestAddr packet) noexcept {
     const GeomRegisters& g = Regs();
-    g_set_f32(packet + 16, PacketZ(g.sz1));
-    g_set_f32(packet + 36, PacketZ(g.sz2));
-    g_set_f32(packet + 56, PacketZ(g.sz3));
+    g_set_f32(VSN_PACKET_Z(PolyGT3, xyz0), PacketZ(g.sz1));
+    g_set_f32(VSN_PACKET_Z(PolyGT3, xyz1), PacketZ(g.sz2));
+    g_set_f32(VSN_PACKET_Z(PolyGT3, xyz2), PacketZ(g.sz3));
 }
 
 // SZ0..SZ3 / DepthScale into a gouraud quad.
 void PC_stsz4_g4(GuestAddr packet) noexcept {
     const GeomRegisters& g = Regs();
-    g_set_f32(packet + 16, PacketZ(g.sz0));
-    g_set_f32(packet + 32, PacketZ(g.sz1));
-    g_set_f32(packet + 48, PacketZ(g.sz2));
-    g_set_f32(packet + 64, PacketZ(g.sz3));
+    g_set_f32(VSN_PACKET_Z(PolyG4, xyz0), PacketZ(g.sz0));
+    g_set_f32(VSN_PACKET_Z(PolyG4, xyz1), PacketZ(g.sz1));
+    g_set_f32(VSN_PACKET_Z(PolyG4, xyz2), PacketZ(g.sz2));
+    g_set_f32(VSN_PACKET_Z(PolyG4, xyz3), PacketZ(g.sz3));
 }
 
 // SZ0..SZ3 / DepthScale into a gouraud-textured quad.
 void PC_stsz4_gt4(GuestAddr packet) noexcept {
     const GeomRegisters& g = Regs();
-    g_set_f32(packet + 16, PacketZ(g.sz0));
-    g_set_f32(packet + 36, PacketZ(g.sz1));
-    g_set_f32(packet + 56, PacketZ(g.sz2));
-    g_set_f32(packet + 76, PacketZ(g.sz3));
+    g_set_f32(VSN_PACKET_Z(PolyGT4, xyz0), PacketZ(g.sz0));
+    g_set_f32(VSN_PACKET_Z(PolyGT4, xyz1), PacketZ(g.sz1));
+    g_set_f32(VSN_PACKET_Z(PolyGT4, xyz2), PacketZ(g.sz2));
+    g_set_f32(VSN_PACKET_Z(PolyGT4, xyz3), PacketZ(g.sz3));
 }
 
 // SZ3 / DepthScale into all four z fields of a gouraud quad.
 void PC_stsz_g4_flat(GuestAddr packet) noexcept {
     const f32 z = PacketZ(Regs().sz3);
-    for (u32 k = 1; k <= 4; ++k) g_set_f32(packet + 16 * k, z);
+    g_set_f32(VSN_PACKET_Z(PolyG4, xyz0), z);
+    g_set_f32(VSN_PACKET_Z(PolyG4, xyz1), z);
+    g_set_f32(VSN_PACKET_Z(PolyG4, xyz2), z);
+    g_set_f32(VSN_PACKET_Z(PolyG4, xyz3), z);
 }
+
+#undef VSN_PACKET_Z
 
 // ===========================================================================
 // Data image: the identity rotation, the sine table and the depth scale the

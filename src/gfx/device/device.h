@@ -193,8 +193,6 @@ inline constexpr GuestAddr kDevViewportWord = 0x865EDC;
 inline constexpr GuestAddr kDevMaterialWord = 0x865EE0;
 
 inline constexpr GuestAddr kRendererModeWord = 0x75DEF0;  // cleared with the 4 bytes before it
-inline constexpr GuestAddr kWalkerStateCache = 0x73B680;  // 5 words: fog, colour op, blend, shading, depth
-inline constexpr u32 kWalkerStateCacheWords = 5;
 inline constexpr GuestAddr kTexelTable = 0x865940;  // 256 f32: i / 256 + 0.002
 inline constexpr GuestAddr kTexSizeFlags = 0x865E44;  // byte: 2 = power-of-two sizes
 inline constexpr GuestAddr kTexMinWidth = 0x865E6C;

@@ -5,6 +5,7 @@
 
 #include "gfx/device/device.h"
 #include "guest/data_image.h"
+#include "guest/loader.h"
 #include "guest/memory.h"
 
 VSN_IMAGE_TABLES(gfx_fog) { b.words(kFogStart, {std::bit_cast<u32>(1.0f), std::bit_cast<u32>(10.0f)}); }
@@ -25,3 +26,6 @@ void Fog_Enable(u32 on) noexcept {
     Device_SetRenderState(kRsFogEnable, v);
     g_set_u32(kFogOnWord, v);
 }
+
+// The PC fixes turn fog off through the loader before the game-over file.
+static const FogSwitchReg fog_switch_reg(Fog_Enable);

@@ -9,23 +9,16 @@
 #include "gfx/device/device.h"
 #include "gfx/device/device_internal.h"
 #include "gfx/device/fog.h"
+#include "gfx/device/glyph_textures.h"
+#include "gfx/device/texture_cache.h"
+#include "gfx/device/walker.h"
 #include "guest/memory.h"
 
 namespace {
 
-// Guest records of the texture caches, cleared at start.
-constexpr GuestAddr kTextureCache = 0x75E488;
-constexpr u32 kTextureCacheBytes = 0x6000;
-constexpr GuestAddr kPaletteRecords = 0x75CEE8;
-constexpr u32 kPaletteRecordBytes = 4096;
-constexpr GuestAddr kGlyphRecords = 0x8644C0;
-constexpr u32 kGlyphRecordCount = 256;
-constexpr u32 kGlyphRecordSize = 20;
-constexpr u16 kNoGlyph = 0xFFFF;
-constexpr GuestAddr kComposedImage = 0x865D98;
-constexpr u32 kComposedImageBytes = 40;
-constexpr GuestAddr kScreenCopyState = 0x865D48;
-constexpr u32 kScreenCopyStateBytes = 0x865D64 - kScreenCopyState;
+// The screen-copy state cleared at start: the capture words up to the
+// screen-copy texture word.
+constexpr u32 kScreenCopyStateBytes = kScreenCopyTextureWord + 4 - kCaptureExistsWord;
 
 constexpr u32 kTexelEntries = 256;
 constexpr u32 kStagingSize = 256;
@@ -48,12 +41,12 @@ GuestPixelFormat PixelFormat() noexcept {
 
 // Step 2: the texture, palette, glyph, composed-image and screen-copy records.
 void ClearCaches() noexcept {
-    g_fill(kTextureCache, 0, kTextureCacheBytes);
-    g_fill(kPaletteRecords, 0, kPaletteRecordBytes);
-    g_fill(kGlyphRecords, 0, kGlyphRecordCount * kGlyphRecordSize);
-    for (u32 i = 0; i < kGlyphRecordCount; ++i) g_set_u16(kGlyphRecords + kGlyphRecordSize * i, kNoGlyph);
-    g_fill(kComposedImage, 0, kComposedImageBytes);
-    g_fill(kScreenCopyState, 0, kScreenCopyStateBytes);
+    g_fill(kTexCache, 0, TexCache_Entry(kTexPages, 0) - kTexCache);
+    g_fill(kClutCache, 0, kClutCacheLines * sizeof(ClutCacheEntry));
+    g_fill(kGlyphRecords, 0, kGlyphRecordCount * sizeof(GlyphRecord));
+    for (u32 i = 0; i < kGlyphRecordCount; ++i) g_set_u16(kGlyphRecords + sizeof(GlyphRecord) * i, kGlyphNone);
+    g_fill(kComposedImageAddr, 0, sizeof(ComposedImage));
+    g_fill(kCaptureExistsWord, 0, kScreenCopyStateBytes);
 }
 
 // Steps 3 to 7: the guest words the rest of the layer reads.
@@ -62,7 +55,7 @@ void WriteGuestWords(u32 width, u32 height) noexcept {
     for (GuestAddr a : {kPixelFormatTexture, kPixelFormatSecond, kPixelFormatPicture}) g_ref<GuestPixelFormat>(a) = f;
 
     g_fill(kRendererModeWord - 4, 0, 8);
-    for (u32 i = 0; i < kWalkerStateCacheWords; ++i) g_set_u32(kWalkerStateCache + 4 * i, 0xFFFFFFFF);
+    for (u32 i = 0; i < kWalkerStateCacheWords; ++i) g_set_u32(kCacheFog + 4 * i, 0xFFFFFFFF);
 
     for (u32 i = 0; i < kTexelEntries; ++i) g_set_f32(kTexelTable + 4 * i, static_cast<f32>(i / 256.0 + 0.002));
 

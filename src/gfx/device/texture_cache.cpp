@@ -8,6 +8,7 @@
 
 #include "gfx/device/device.h"
 #include "gfx/core/vram.h"
+#include "gfx/device/walker.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
 
@@ -218,7 +219,7 @@ u32 Palette_Version(u32 line) noexcept { return Line(line & (kClutCacheLines - 1
 // ---- the texture cache ---------------------------------------------------------------------
 
 GfxRect Tex_Window() noexcept {
-    const GfxRect w = g_ref<GfxRect>(kTexWindowAddr);
+    const GfxRect w = g_ref<GfxRect>(kWalkerTexWindow);
     if (!GoodSize(w.w) || !GoodSize(w.h) || w.x < 0 || w.y < 0 || w.x + w.w > 256 || w.y + w.h > 256)
         return GfxRect{0, 0, 256, 256};
     return w;

@@ -65,9 +65,6 @@ inline constexpr u32 kTexPageEntries = 32;
 inline constexpr u32 kTexNotFound = kTexPageEntries;  // Tex_Lookup without a match
 inline constexpr u32 kTexSize = 256;                  // every cached texture is 256 x 256
 
-// The walker's current texture window {i16 x, y, w, h}, texels inside the page.
-inline constexpr GuestAddr kTexWindowAddr = 0x87BAEC;
-
 // Guest address of entry e of page p, and of palette line n.
 constexpr GuestAddr TexCache_Entry(u32 p, u32 e) noexcept {
     return kTexCache + sizeof(TexCacheEntry) * (kTexPageEntries * p + e);

@@ -28,6 +28,7 @@ inline constexpr GuestAddr kCacheColourOp = 0x73B684; // 1: modulate set
 inline constexpr GuestAddr kCacheBlend = 0x73B688;    // blend mode 0-3
 inline constexpr GuestAddr kCacheShade = 0x73B68C;    // 1 flat, 2 gouraud
 inline constexpr GuestAddr kCacheDepth = 0x73B690;    // 0 normal, 1024 off, else tpage AND 0xC00
+inline constexpr u32 kWalkerStateCacheWords = 5;      // the five words above, in that order
 
 inline constexpr u32 kDepthKeyNormal = 0;
 inline constexpr u32 kDepthKey2d = 1024;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "support/device_fixture.h"
+#include "gfx/device/walker.h"
 #include "gfx/device/clear_screen.h"
 #include "gfx/device/fog.h"
 
@@ -104,7 +105,7 @@ TEST_F(GfxStart, WritesTheGuestWordsOfTheLayer) {
     for (GuestAddr a : {kPixelFormatTexture, kPixelFormatSecond, kPixelFormatPicture})
         EXPECT_EQ(std::memcmp(g_ptr(a), want, 64), 0) << std::hex << a;
 
-    for (u32 i = 0; i < 5; ++i) EXPECT_EQ(g_u32(kWalkerStateCache + 4 * i), 0xFFFFFFFFu) << i;
+    for (u32 i = 0; i < 5; ++i) EXPECT_EQ(g_u32(kCacheFog + 4 * i), 0xFFFFFFFFu) << i;
     EXPECT_EQ(g_f32(kTexelTable), 0.002f);
     EXPECT_EQ(g_f32(kTexelTable + 4 * 128), 0.502f);
     EXPECT_EQ(g_f32(kTexelTable + 4 * 255), static_cast<f32>(255 / 256.0 + 0.002));
@@ -200,13 +201,13 @@ TEST_F(DeviceTest, FogSetColorStoresAndSwitchesTableFogOff) {
 }
 
 TEST_F(DeviceTest, FogEnableWritesTheStateButNotTheWalkerCache) {
-    g_set_u32(kWalkerStateCache, 0x2000);
+    g_set_u32(kCacheFog, 0x2000);
     for (u32 on : {5u, 0u, 1u, 0x80000000u}) {
         Fog_Enable(on);
         EXPECT_EQ(Dev_RenderState(kRsFogEnable), on != 0 ? 1u : 0u) << on;
         EXPECT_EQ(g_u32(kFogOnWord), on != 0 ? 1u : 0u) << on;
     }
-    EXPECT_EQ(g_u32(kWalkerStateCache), 0x2000u);
+    EXPECT_EQ(g_u32(kCacheFog), 0x2000u);
 }
 
 TEST_F(DeviceTest, ClearScreenByItsFlags) {

@@ -3,6 +3,7 @@
 // the glyph widths.
 #include <gtest/gtest.h>
 
+#include "gfx/device/chunk_images.h"
 #include "gfx/device/glyph_textures.h"
 #include "gfx/device/texture_cache.h"
 #include "gfx/core/vram.h"
