@@ -9,7 +9,7 @@
 #include "guest/flags.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
-#include "host/frame_loop.h"
+#include "guest/frame_words.h"
 #include "state/screen_buffer.h"
 
 // The option defaults: stereo, music and effect volume 15, the rest 0.

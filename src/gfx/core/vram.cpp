@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gfx/device/texture_cache.h"
 #include "guest/memory.h"
 #include "state/screen_buffer.h"
 
@@ -39,7 +38,21 @@ GfxRect ReadRect(GuestAddr rect) noexcept {
 
 u8* VramPtr(i64 x, i64 y) noexcept { return g_ptr(Vram_Addr(static_cast<u32>(x), static_cast<u32>(y))); }
 
+VramCacheHooks g_hooks{};
+
+void ReleaseOver(i32 x, i32 y, i32 w, i32 h) noexcept {
+    if (g_hooks.release_over) g_hooks.release_over(x, y, w, h);
+}
+void StaleOver(i32 x, i32 y, i32 w, i32 h) noexcept {
+    if (g_hooks.stale_over) g_hooks.stale_over(x, y, w, h);
+}
+void PaletteRefresh(u32 x, u32 line, u32 count) noexcept {
+    if (g_hooks.palette_refresh) g_hooks.palette_refresh(x, line, count);
+}
+
 }  // namespace
+
+VramCacheReg::VramCacheReg(const VramCacheHooks& hooks) noexcept { g_hooks = hooks; }
 
 // Refuses a rectangle that passes an edge, copies it line by line and
 // releases the textures it overlaps.
@@ -50,7 +63,7 @@ void Vram_Write(GuestAddr rect, GuestAddr src) noexcept {
     const u32 line_bytes = 2u * static_cast<u32>(r.w);
     for (i32 line = 0; line < r.h; ++line)
         std::memmove(VramPtr(r.x, r.y + line), g_ptr(src + line_bytes * static_cast<u32>(line)), line_bytes);
-    Tex_ReleaseOver(r.x, r.y, r.w, r.h);
+    ReleaseOver(r.x, r.y, r.w, r.h);
 }
 
 // Copies only the lines that differ, so unchanged palette lines keep their
@@ -67,7 +80,7 @@ void Vram_WriteClut(GuestAddr rect, GuestAddr src) noexcept {
         u8* d = VramPtr(r.x + cols.first, r.y + j);
         if (std::memcmp(d, g_ptr(s), bytes) == 0) continue;
         std::memmove(d, g_ptr(s), bytes);
-        Palette_Refresh(static_cast<u32>(r.x + cols.first), static_cast<u32>(r.y + j), static_cast<u32>(cols.count));
+        PaletteRefresh(static_cast<u32>(r.x + cols.first), static_cast<u32>(r.y + j), static_cast<u32>(cols.count));
     }
 }
 
@@ -121,7 +134,7 @@ void Vram_Move(GuestAddr rect, i32 x, i32 y) noexcept {
 
     r = GfxRect{static_cast<i16>(dx), static_cast<i16>(dy), static_cast<i16>(w), static_cast<i16>(h)};
     g_write(rect, &r, sizeof r);
-    Tex_MarkStaleOver(static_cast<i32>(std::clamp<i64>(dx, -65536, 65536)),
+    StaleOver(static_cast<i32>(std::clamp<i64>(dx, -65536, 65536)),
                       static_cast<i32>(std::clamp<i64>(dy, -65536, 65536)), w, h);
 }
 
@@ -139,6 +152,6 @@ void Vram_Copy(GuestAddr rect, i32 x, i32 y) noexcept {
         const u8* s = VramPtr(r.x + cols.first, r.y + k);
         if (std::memcmp(d, s, bytes) == 0) continue;
         std::memmove(d, s, bytes);
-        Palette_Refresh(static_cast<u32>(x + cols.first), static_cast<u32>(y + k), static_cast<u32>(cols.count));
+        PaletteRefresh(static_cast<u32>(x + cols.first), static_cast<u32>(y + k), static_cast<u32>(cols.count));
     }
 }

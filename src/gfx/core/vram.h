@@ -11,9 +11,21 @@
 // Writes keep the texture and palette caches honest: Vram_Write releases the
 // cached textures over its rectangle, Vram_Move marks those over its
 // destination stale, and Vram_WriteClut and Vram_Copy refresh the palette
-// lines whose pixels actually change.
+// lines whose pixels actually change. The caches belong to the device layer
+// above; it registers what each write must tell them (VramCacheReg).
 #pragma once
 #include "guest/types.h"
+
+// What the caches built from video memory are told after a write.
+struct VramCacheHooks {
+    void (*release_over)(i32 x, i32 y, i32 w, i32 h) noexcept;   // textures over a rewritten rectangle
+    void (*stale_over)(i32 x, i32 y, i32 w, i32 h) noexcept;     // textures over a moved-into rectangle
+    void (*palette_refresh)(u32 x, u32 line, u32 count) noexcept;  // a palette line span that changed
+};
+// Registered once, at static initialisation, by the module that owns the caches.
+struct VramCacheReg {
+    explicit VramCacheReg(const VramCacheHooks& hooks) noexcept;
+};
 
 inline constexpr GuestAddr kVram = 0x76448C;
 inline constexpr u32 kVramWidth = 1024;

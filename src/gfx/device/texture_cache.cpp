@@ -357,3 +357,6 @@ void Gfx_ReleaseTextures() noexcept {
 
 void Tex_ReleaseOver(i32 x, i32 y, i32 w, i32 h) noexcept { ForPagesOver(x, y, w, h, ReleasePage); }
 void Tex_MarkStaleOver(i32 x, i32 y, i32 w, i32 h) noexcept { ForPagesOver(x, y, w, h, MarkStalePage); }
+
+// Every write into video memory tells these caches what it changed.
+static const VramCacheReg vram_cache_reg(VramCacheHooks{Tex_ReleaseOver, Tex_MarkStaleOver, Palette_Refresh});
