@@ -1,5 +1,5 @@
-// The mixer's slot services shared by the files of the sound module that load
-// sounds (the WAV and MP3 loaders); nothing outside src/sound includes this.
+// The mixer's slot services shared by the files of the audio module that load
+// sounds (the WAV and MP3 loaders); nothing outside src/audio includes this.
 #pragma once
 #include "audio/mixer.h"
 
