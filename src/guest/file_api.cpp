@@ -94,7 +94,6 @@ std::FILE* OpenGuestName(GuestAddr a, const char* mode, char* name, size_t name_
 void FileApi_SetBaseFolder(const std::string& folder) { BaseFolder() = folder; }
 void FileApi_SetSaveFolder(const std::string& folder) { SaveFolder() = folder; }
 const std::string& FileApi_BaseFolder() noexcept { return BaseFolder(); }
-const std::string& FileApi_SaveFolder() noexcept { return SaveFolder(); }
 
 // Folder, then each part looked up on disk; refused parts and overlong paths fail.
 bool MapGuestPath(const char* name, char* out, size_t size) noexcept {

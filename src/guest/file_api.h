@@ -27,7 +27,6 @@ inline constexpr size_t kGuestNameMax = 1024;  // bytes of a guest file name wit
 void FileApi_SetBaseFolder(const std::string& folder);
 void FileApi_SetSaveFolder(const std::string& folder);
 const std::string& FileApi_BaseFolder() noexcept;
-const std::string& FileApi_SaveFolder() noexcept;
 
 // Writes the host path of a guest file name into out (size bytes): the save
 // folder for a name without any separator whose first four characters are

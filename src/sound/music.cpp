@@ -11,6 +11,7 @@
 #include "guest/routines.h"
 #include "guest/runtime.h"
 #include "audio/mixer.h"
+#include "sound/fade.h"
 #include "sound/sound_effects.h"
 
 namespace {
@@ -89,20 +90,7 @@ void FreeIfBlock(GuestAddr a) noexcept {
 // One stream channel's fade step and volume.
 void StepStream(u32 n) noexcept {
     StreamChannel& c = Stream_Channel(n);
-    if (c.level > c.fade_target) {
-        c.level = static_cast<i16>(c.level - c.fade_step);
-        if (c.level <= c.fade_target) {
-            c.level = c.fade_target;
-            if (c.fade_flags & kFadeAndStop) Strm_Halt(static_cast<i32>(n));
-            c.fade_flags = 0;
-        }
-    } else if (c.level < c.fade_target) {
-        c.level = static_cast<i16>(c.level + c.fade_step);
-        if (c.level >= c.fade_target) {
-            c.level = c.fade_target;
-            c.fade_flags = 0;
-        }
-    }
+    if (Fade_Step(c, FadeFall::kEnds)) Strm_Halt(static_cast<i32>(n));
     Mix_StrmSetVolume(c.slot, MusicLevel(c.level));
 }
 

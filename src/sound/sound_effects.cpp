@@ -153,25 +153,12 @@ bool Effect56Silenced(GuestAddr object) noexcept {
     return !FixesOn() || object == kSilentObjectA || object == kSilentObjectB || object < kLowestSoundingObject;
 }
 
-// One channel's fade step; true when the fade freed the channel.
+// One channel's fade step and volume; true when the fade freed the channel.
 bool StepFade(EffectChannel& c) noexcept {
-    if (c.level > c.fade_target) {
-        c.level = static_cast<i16>(c.level - c.fade_step);
-        if (c.level <= c.fade_target) {
-            c.level = c.fade_target;
-            if (c.fade_flags & kFadeAndStop) {
-                Mix_Stop(c.voice);
-                c.fade_flags = 0;
-                c.in_use = 0;
-                return true;
-            }
-        }
-    } else if (c.level < c.fade_target) {
-        c.level = static_cast<i16>(c.level + c.fade_step);
-        if (c.level >= c.fade_target) {
-            c.level = c.fade_target;
-            c.fade_flags = 0;
-        }
+    if (Fade_Step(c, FadeFall::kKeepsFlags)) {
+        Mix_Stop(c.voice);
+        c.in_use = 0;
+        return true;
     }
     Mix_SetVolume(c.voice, Se_ScaledLevel(c.level));
     return false;

@@ -14,6 +14,7 @@
 
 #include "guest/flags.h"
 #include "guest/types.h"
+#include "sound/fade.h"
 #include "state/game_state.h"
 
 // ---- Guest places -----------------------------------------------------------
@@ -35,10 +36,6 @@ inline constexpr u32 kObjFloor = 0x5A;     // i16: floor level
 // Game flags of the sound routines.
 inline constexpr u32 kNoiseGroup = 2, kNoiseBit = 25;      // a loud effect sounded this game frame
 inline constexpr u32 kLoadingGroup = 2, kLoadingBit = 15;  // a room is loading
-
-// Fade flags of a channel: bit 7 frees the channel (stops the stream) at the
-// target; any other nonzero value fades only.
-inline constexpr u8 kFadeAndStop = 0x80;
 
 // Distances beyond which an effect is silent.
 inline constexpr u32 kSeNearRange = 1000000;

@@ -42,10 +42,10 @@ u32 Angle_XZ(GuestAddr from, GuestAddr to) noexcept {
 u32 Latch_74B16C(u32 value) noexcept {
     const u8 v = static_cast<u8>(value);
     if (v != 0) {
-        g_set_u8(kSplashLatch, v);
+        g_set_u8(kSplashFoot, v);
         return 0;
     }
-    const u8 posted = g_u8(kSplashLatch);
-    g_set_u8(kSplashLatch, 0);
+    const u8 posted = g_u8(kSplashFoot);
+    g_set_u8(kSplashFoot, 0);
     return posted;
 }

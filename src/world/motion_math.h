@@ -6,7 +6,9 @@
 #pragma once
 #include "guest/types.h"
 
-inline constexpr GuestAddr kSplashLatch = 0x74B16C;  // the latch byte
+// The splash latch: the foot a remapped footstep posts (1 or 2; 225 or 226
+// from the splash ids), 0 when none is waiting.
+inline constexpr GuestAddr kSplashFoot = 0x74B16C;
 
 // The distance between two points: the refined square root of
 // dx² + dy² + dz² of the absolute differences, summed in 32 bits.

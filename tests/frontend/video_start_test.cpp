@@ -5,7 +5,6 @@
 
 #include "gfx/device/fog.h"
 #include "gfx/core/geometry.h"
-#include "gfx/core/packets.h"
 #include "state/game_state.h"
 #include "guest/memory.h"
 #include "host/frame_loop.h"
@@ -16,7 +15,6 @@
 namespace {
 
 constexpr GuestAddr kGs = 0x87DE20;
-constexpr GuestAddr kScratch = 0x600000;
 
 TEST_F(GuestTest, OptionDefaultsAreInTheDataImage) {
     const u8 want[16] = {1, 15, 15};
@@ -51,11 +49,18 @@ TEST_F(GuestTest, VideoStartClearsGameStateCopiesTheOptionsAndSetsBothBuffers) {
         EXPECT_EQ(sb.display.area.y, k.display_y);
         EXPECT_EQ(sb.display.area.w, 320);
         EXPECT_EQ(sb.display.area.h, 240);
-        g_fill(kScratch, 0xAA, sizeof(DrawEnv));  // what the buffer held before
-        Gfx_InitDrawEnv(kScratch, 0, static_cast<u32>(k.draw_y), 320, 240);
-        g_set_u8(kScratch + offsetof(DrawEnv, clear), 1);
-        EXPECT_EQ(std::memcmp(&sb.draw, g_ptr(kScratch), sizeof(DrawEnv)), 0)
-            << "the draw environment with its clear byte";
+        // The draw rectangle, the whole texture window, dither, drawing into
+        // the display and the clear byte; the offsets, the texture page and
+        // the rest keep what the buffer held before.
+        DrawEnv want;
+        std::memset(&want, 0xAA, sizeof want);
+        want.area = GfxRect{0, k.draw_y, 320, 240};
+        want.tex_window = GfxRect{0, 0, 256, 256};
+        want.dither = 1;
+        want.draw_on_display = 1;
+        want.clear = 1;
+        want.clear_r = want.clear_g = want.clear_b = 0;
+        EXPECT_EQ(std::memcmp(&sb.draw, &want, sizeof(DrawEnv)), 0) << "the draw environment with its clear byte";
         EXPECT_EQ(sb.draw.clear, 1);
     }
     EXPECT_EQ(g_u8(0x87DCEC), 1);

@@ -8,19 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "guest/file_api.h"
 #include "guest/routines.h"
 #include "guest/tasks.h"
-#include "support/frame_fixture.h"
-#include "host/frame_loop.h"
 #include "frontend/video_start.h"
-#include "host/wav_sink.h"
 #include "movie_fixture.h"
 #include "sound/sound_effects.h"
+#include "support/wav_run_fixture.h"
 
 namespace {
 
@@ -97,27 +93,20 @@ std::string OtherThanMissing(const std::string& err) {
     return rest;
 }
 
-class MovieWavRun : public FrameLoopTest {
+class MovieWavRun : public WavRunTest {
 protected:
     void SetUp() override {
         static const bool have_ffmpeg = mm::HaveFfmpeg();
         if (!have_ffmpeg) GTEST_SKIP() << "the ffmpeg command is needed to make test movies";
-        FrameLoopTest::SetUp();
-        Mix_Reset();
+        WavRunTest::SetUp();
         Movie_Close();
         Movie_SetAllSkipped(false);
-        ASSERT_FALSE(base_.path().empty());
-        FileApi_SetBaseFolder(base_.path());
         rec_.copy_pixels = false;
     }
     void TearDown() override {
-        Wav_Finish();
         Movie_Close();
-        Mix_Reset();
-        FileApi_SetBaseFolder(".");
-        FrameLoopTest::TearDown();
+        WavRunTest::TearDown();
     }
-    TempFolder base_;
     RecordingHostGfx rec_;
 };
 
@@ -158,12 +147,7 @@ TEST_F(MovieWavRun, TheWavOutputHoldsTheSoundtrackAtFullLevel) {
         g_set_u8(VSN_GS_ADDR(options) + kOptMusicVolume, 0);
         g_set_u8(VSN_GS_ADDR(options) + kOptEffectVolume, 0);
 
-        // Start-up's step 17 with VSN_WAV set: the mix goes to the WAV file.
-        const std::string wav_path = base_ / "out.wav";
-        Cfg().env.wav_set = true;
-        Cfg().env.wav = wav_path;
-        ASSERT_TRUE(Wav_Open(wav_path.c_str()));
-        Mix_SetOutput(44100, Wav_Sink);
+        OpenWav();
 
         // The real table but for the clock and the input devices: nobody
         // presses anything.
@@ -173,17 +157,7 @@ TEST_F(MovieWavRun, TheWavOutputHoldsTheSoundtrackAtFullLevel) {
         calls.wait_until = frame_rec::WaitUntil;
         calls.poll = frame_rec::Poll;
         calls.mix_frame = MixAndNote;
-        Frame_SetCalls(&calls);
-        Cfg().env.fast = true;
-        Cfg().frame_limit = static_cast<i32>(c.passes);
-        Task_Start(0, kShowsMovie);
-
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(Frame_Loop(nullptr), 0);
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(OtherThanMissing(testing::internal::GetCapturedStderr()), "");
-        Wav_Finish();
+        EXPECT_EQ(OtherThanMissing(RunIntoWav(calls, c.passes, kShowsMovie)), "");
         Frame_SetCalls(&kRecordingCalls);
 
         // The movie played out within the run and gave the game its divider back.
@@ -218,10 +192,8 @@ TEST_F(MovieWavRun, TheWavOutputHoldsTheSoundtrackAtFullLevel) {
             frames_mixed += 44100u * g_mix_dividers[p] / 60u;
         }
 
-        const std::string out = ReadFile(wav_path);
-        ASSERT_EQ(out.size(), kWavHeaderSize + 4 * frames_mixed);
-        std::vector<i16> wav((out.size() - kWavHeaderSize) / 2);
-        std::memcpy(wav.data(), out.data() + kWavHeaderSize, wav.size() * 2);
+        const std::vector<i16> wav = WavSamples();
+        ASSERT_EQ(wav.size(), 2 * frames_mixed);
 
         // The soundtrack from the first frame of the start pass, at its own
         // level, then silence to the end of the file.

@@ -121,6 +121,84 @@ TEST_F(Music, StartDuringAPendingHaltRisesBackWithoutRestarting) {
     EXPECT_EQ(Stream_Channel(0).fade_target, 60);
 }
 
+// Streams and effect channels fade alike: each fade reaches its target on
+// the given frame and no earlier, also when it lands on it exactly, and a
+// rising fade ends there. A falling fade without the stop bit ends there too
+// on a stream, while an effect channel keeps its flags and stands at the
+// target; with the stop bit a stream halts and an effect channel is freed.
+TEST_F(Music, FadesOfStreamsAndEffectChannelsEndOnTheFrameTheyReachTheirTarget) {
+    struct Case {
+        const char* what;
+        bool stream;
+        i16 from;
+        u8 step;
+        i16 target;
+        u8 flags;
+        int frames;  // the frame the target is reached on
+        u8 flags_after;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"stream rising, lands exactly", true, 47, 4, 127, 2, 20, 0, false},
+        {"stream rising, passes the target", true, 50, 4, 127, 2, 20, 0, false},
+        {"stream falling, lands exactly", true, 100, 5, 50, 1, 10, 0, false},
+        {"stream falling, passes the target", true, 100, 7, 50, 1, 8, 0, false},
+        {"stream falling with halt, lands exactly", true, 100, 4, 0, 0x80, 25, 0, true},
+        {"effect rising, lands exactly", false, 47, 4, 127, 2, 20, 0, false},
+        {"effect rising, passes the target", false, 50, 4, 127, 2, 20, 0, false},
+        {"effect falling, lands exactly", false, 100, 5, 50, 1, 10, 1, false},
+        {"effect falling, passes the target", false, 100, 7, 50, 1, 8, 1, false},
+        {"effect falling with stop, lands exactly", false, 100, 4, 0, 0x80, 25, 0, true},
+        {"effect falling with stop, passes the target", false, 20, 3, 0, 0x81, 7, 0, true},
+    };
+    LoadStream(0);
+    MakeBank(0, {{1, 0, 1, 0, 127, 64}}, {ToneWav()});
+    SetDescriptor(5, 0, 1, 0);
+    const i32 voice = WaveVoiceOf(0, 1);
+    const StreamChannel& s = Stream_Channel(0);
+    const EffectChannel& e = Effect_Channel(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.stream) {
+            Strm_Start(0);
+            ASSERT_TRUE(s.active);
+            Stream_Channel(0).level = c.from;
+            Strm_SetFade(0, c.step, c.target, c.flags);
+        } else {
+            Se_Play(0, 5);
+            ASSERT_TRUE(e.in_use);
+            Effect_Channel(0).level = c.from;
+            Snd_SetFade(0, c.step, c.target, c.flags);
+        }
+        const auto level = [&] { return c.stream ? s.level : e.level; };
+        const auto flags = [&] { return c.stream ? s.fade_flags : e.fade_flags; };
+        for (int f = 1; f < c.frames; ++f) {
+            Snd_Tick();
+            ASSERT_NE(level(), c.target) << "frame " << f;
+            ASSERT_EQ(flags(), c.flags) << "frame " << f;
+        }
+        Snd_Tick();
+        EXPECT_EQ(level(), c.target);
+        EXPECT_EQ(flags(), c.flags_after);
+        if (c.stream) {
+            EXPECT_EQ(s.active == 0, c.stopped);
+            EXPECT_EQ(SlotOf(0)->playing, !c.stopped);
+            EXPECT_EQ(SlotOf(0)->volume, c.stopped ? -10000 : StreamVolumeFor(c.target));
+        } else {
+            EXPECT_EQ(e.in_use == 0, c.stopped);
+            EXPECT_EQ(Mix_IsPlaying(voice) == 0, c.stopped);
+            if (!c.stopped) {
+                EXPECT_EQ(Mix_VoiceSlot(voice)->volume, EffectVolumeFor(c.target));
+            }
+        }
+        for (int f = 0; f < 3; ++f) Snd_Tick();
+        EXPECT_EQ(level(), c.target) << "stands at the target";
+        EXPECT_EQ(flags(), c.flags_after);
+        Strm_Halt(0);
+        Snd_ReleaseAll();
+    }
+}
+
 TEST_F(Music, WithFixesTheMusicOptionReachesAnIdleStreamEveryFrame) {
     for (i32 fixes : {1, 0}) {
         LoadStream(0);
@@ -192,6 +270,33 @@ TEST_F(Music, ChannelsWithoutSourceAndChannelNumbersPastThreeAreLeftAlone) {
     EXPECT_EQ(Stream_Channel(2).level, 50);
     EXPECT_EQ(Stream_Channel(2).fade_target, 0);
     EXPECT_EQ(Stream_Channel(2).active, 1);
+}
+
+// Strm_HaltAll halts every started channel that has a source, whatever its
+// fade; an empty channel marked active and a loaded one not started stay.
+TEST_F(Music, HaltAllStopsEveryStartedChannelWithASource) {
+    LoadStream(0);
+    LoadStream(1);
+    LoadStream(3);
+    Strm_StartMask(0x03);
+    Strm_SetFade(1, 2, 60, 1);
+    Stream_Channel(2).active = 1;  // no source
+    Stream_Channel(2).level = 50;
+    Strm_HaltAll();
+    for (u32 n : {0u, 1u}) {
+        const StreamChannel& c = Stream_Channel(n);
+        EXPECT_FALSE(c.active) << n;
+        EXPECT_EQ(c.level, 0) << n;
+        EXPECT_EQ(c.fade_target, 0) << n;
+        EXPECT_EQ(c.fade_flags, 0) << n;
+        EXPECT_EQ(c.fade_step, 0) << n;
+        EXPECT_FALSE(SlotOf(n)->playing) << n;
+        EXPECT_TRUE(SlotOf(n)->allocated) << n;
+    }
+    EXPECT_TRUE(Stream_Channel(2).active);
+    EXPECT_EQ(Stream_Channel(2).level, 50);
+    EXPECT_FALSE(Stream_Channel(3).active);
+    EXPECT_TRUE(SlotOf(3)->allocated);
 }
 
 TEST_F(Music, FreeStreamReleasesTheSlotAndOnlyRealHeapBlocks) {

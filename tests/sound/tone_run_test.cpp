@@ -7,19 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <string>
 #include <vector>
 
-#include "guest/file_api.h"
 #include "guest/heap.h"
 #include "guest/routines.h"
 #include "guest/tasks.h"
-#include "support/frame_fixture.h"
-#include "host/frame_loop.h"
-#include "host/wav_sink.h"
 #include "sound_fixture.h"
-#include "support/temp_folder.h"
+#include "support/wav_run_fixture.h"
 
 namespace {
 
@@ -58,11 +52,6 @@ u32 PlaysTone(u32) {
 }
 VSN_ROUTINE_TABLE(zz_test_tone_run, RoutineEntry{kPlaysTone, PlaysTone, "Test_PlaysTone"});
 
-void RealSndTick() noexcept { Snd_Tick(); }
-void RealFileTick() noexcept { File_Tick(); }
-void RealSchedule() noexcept { Task_Schedule(); }
-void RealMix(u32 divider) noexcept { Mix_Frame(divider); }
-
 // ---- the laws, in double precision ----
 
 // Effect level 0..127 to hundredths of a decibel: -30 dB at 0, 0 at 127.
@@ -90,24 +79,14 @@ bool TruncatedProduct(i16 got, f64 exact) {
     return got == static_cast<i16>(std::trunc(exact - kSlack)) || got == static_cast<i16>(std::trunc(exact + kSlack));
 }
 
-class ToneRun : public FrameLoopTest {
+class ToneRun : public WavRunTest {
 protected:
     void SetUp() override {
-        FrameLoopTest::SetUp();
-        Mix_Reset();
+        WavRunTest::SetUp();
         SetOptions(1, 15, 15);
-        ASSERT_FALSE(base_.path().empty());
-        FileApi_SetBaseFolder(base_.path());
         g_voice = -2;
         g_played_in_pass = g_pan_moved_in_pass = -1;
     }
-    void TearDown() override {
-        Wav_Finish();
-        Mix_Reset();
-        FileApi_SetBaseFolder(".");
-        FrameLoopTest::TearDown();
-    }
-    TempFolder base_;
 };
 
 TEST_F(ToneRun, TheWavOutputHoldsTheToneAtItsLevelAndPan) {
@@ -119,29 +98,8 @@ TEST_F(ToneRun, TheWavOutputHoldsTheToneAtItsLevelAndPan) {
     ASSERT_NE(g_tone_at, 0u);
     g_write(g_tone_at, wav.data(), g_tone_bytes);
 
-    // Start-up's step 17 with VSN_WAV set: the mix goes to the WAV file.
-    const std::string wav_path = base_ / "out.wav";
-    Cfg().env.wav_set = true;
-    Cfg().env.wav = wav_path;
-    ASSERT_TRUE(Wav_Open(wav_path.c_str()));
-    Mix_SetOutput(44100, Wav_Sink);
-
-    FrameCalls calls = kRecordingCalls;
-    calls.snd_tick = RealSndTick;
-    calls.file_tick = RealFileTick;
-    calls.schedule = RealSchedule;
-    calls.mix_frame = RealMix;
-    Frame_SetCalls(&calls);
-    Cfg().env.fast = true;
-    Cfg().frame_limit = kPasses;
-    Task_Start(0, kPlaysTone);
-
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(Frame_Loop(nullptr), 0);
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    Wav_Finish();
+    OpenWav();
+    EXPECT_EQ(RunIntoWav(SoundCalls(), kPasses, kPlaysTone), "");
 
     ASSERT_EQ(g_played_in_pass, 0);
     ASSERT_EQ(g_pan_moved_in_pass, static_cast<int>(kPanMovesAfter));
@@ -152,11 +110,8 @@ TEST_F(ToneRun, TheWavOutputHoldsTheToneAtItsLevelAndPan) {
     EXPECT_TRUE(slot->allocated) << "a voice that ran out keeps its sound";
     EXPECT_FALSE(slot->playing);
 
-    const auto out = audio_makers::ReadFile(wav_path);
-    ASSERT_TRUE(out.has_value());
-    ASSERT_EQ(out->size(), kWavHeaderSize + kPasses * kFramesPerPass * 4u);
-    std::vector<i16> frames((out->size() - kWavHeaderSize) / 2);
-    std::memcpy(frames.data(), out->data() + kWavHeaderSize, frames.size() * 2);
+    const std::vector<i16> frames = WavSamples();
+    ASSERT_EQ(frames.size(), 2u * kPasses * kFramesPerPass);
 
     // Each 22050 Hz frame twice at 44100 Hz from the first frame of pass 0,
     // right of centre until the pass the pan moves in, then left of it;

@@ -5,18 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "guest/file_api.h"
 #include "guest/routines.h"
 #include "guest/tasks.h"
-#include "support/frame_fixture.h"
-#include "host/frame_loop.h"
-#include "host/wav_sink.h"
 #include "sound_fixture.h"
-#include "support/temp_folder.h"
+#include "support/wav_run_fixture.h"
 
 namespace {
 
@@ -37,36 +33,20 @@ u32 Speaks(u32) {
 }
 VSN_ROUTINE_TABLE(zz_test_voice_run, RoutineEntry{kSpeaks, Speaks, "Test_Speaks"});
 
-void RealSndTick() noexcept { Snd_Tick(); }
-void RealFileTick() noexcept { File_Tick(); }
-void RealSchedule() noexcept { Task_Schedule(); }
-void RealMix(u32 divider) noexcept { Mix_Frame(divider); }
-
 // Flag (2,0) and voice slot 0 at the end of each pass, seen from the message
 // flush (the frame update's last step).
 std::vector<bool> g_loaded_after_pass;
 void WatchLine() noexcept { g_loaded_after_pass.push_back(Flag_Check(kVoiceGroup, kVoiceBit) != 0); }
 
-class VoiceRun : public FrameLoopTest {
+class VoiceRun : public WavRunTest {
 protected:
     void SetUp() override {
-        FrameLoopTest::SetUp();
-        Mix_Reset();
+        WavRunTest::SetUp();
         SetOptions(1, 15, 15);
         g_fixes_on = 1;
-        ASSERT_FALSE(base_.path().empty());
-        FileApi_SetBaseFolder(base_.path());
         g_loaded_after_pass.clear();
         g_spoke_in_pass = -1;
     }
-    void TearDown() override {
-        Wav_Finish();
-        Mix_Reset();
-        Disc_CloseAll();
-        FileApi_SetBaseFolder(".");
-        FrameLoopTest::TearDown();
-    }
-    TempFolder base_;
 };
 
 TEST_F(VoiceRun, ASpokenLineIsHeardInTheWavOutputAndReleasedAfterItEnds) {
@@ -74,38 +54,15 @@ TEST_F(VoiceRun, ASpokenLineIsHeardInTheWavOutputAndReleasedAfterItEnds) {
     std::filesystem::create_directory(base_ / "Speech");
     ASSERT_TRUE(audio_makers::WriteFile(base_ / "Speech/0007.DAT", audio_makers::PcmWav(pcm, 22050, 1)));
 
-    // Start-up's step 17 with VSN_WAV set: the mix goes to the WAV file.
-    const std::string wav_path = base_ / "out.wav";
-    Cfg().env.wav_set = true;
-    Cfg().env.wav = wav_path;
-    ASSERT_TRUE(Wav_Open(wav_path.c_str()));
-    Mix_SetOutput(44100, Wav_Sink);
-
-    FrameCalls calls = kRecordingCalls;
-    calls.snd_tick = RealSndTick;
-    calls.file_tick = RealFileTick;
-    calls.schedule = RealSchedule;
-    calls.mix_frame = RealMix;
+    OpenWav();
+    FrameCalls calls = SoundCalls();
     calls.msg_flush = WatchLine;
-    Frame_SetCalls(&calls);
-    Cfg().env.fast = true;
-    Cfg().frame_limit = 60;
-    Task_Start(0, kSpeaks);
-
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(Frame_Loop(nullptr), 0);
-    testing::internal::GetCapturedStdout();
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = RunIntoWav(calls, 60, kSpeaks);
     EXPECT_EQ(err.find("Speech"), std::string::npos) << err;
-    Wav_Finish();
 
     ASSERT_EQ(g_spoke_in_pass, 0);
-    const auto out = audio_makers::ReadFile(wav_path);
-    ASSERT_TRUE(out.has_value());
-    ASSERT_EQ(out->size(), kWavHeaderSize + 60u * 1470u * 4u);
-    std::vector<i16> frames((out->size() - kWavHeaderSize) / 2);
-    std::memcpy(frames.data(), out->data() + kWavHeaderSize, frames.size() * 2);
+    const std::vector<i16> frames = WavSamples();
+    ASSERT_EQ(frames.size(), 2u * 60u * 1470u);
 
     // The line plays from the first frame of pass 0, each 22050 Hz sample
     // twice at 44100 Hz, centred, at the level of type 1 (120), then silence.

@@ -74,7 +74,7 @@ TEST_F(MotionMath, YawFromOnePointToAnotherUsesTheFactorOfRatan2) {
 TEST_F(MotionMath, LatchPostsALowByteAndTakingItClearsIt) {
     EXPECT_EQ(Latch_74B16C(0), 0u);
     EXPECT_EQ(Latch_74B16C(0x1E1), 0u);  // low byte 0xE1 posted
-    EXPECT_EQ(g_u8(kSplashLatch), 0xE1);
+    EXPECT_EQ(g_u8(kSplashFoot), 0xE1);
     EXPECT_EQ(Latch_74B16C(0x300), 0xE1u);  // low byte 0: take
     EXPECT_EQ(Latch_74B16C(0), 0u);
     Latch_74B16C(1);

@@ -336,6 +336,20 @@ u32 Dev_TextureHandle() noexcept { return g_dev.texture; }
 u32 Dev_ClearColour() noexcept { return g_dev.clear_colour; }
 u32 Dev_SurfaceBytes() noexcept { return g_dev.surface_bytes; }
 
+// ---- surface descriptions ---------------------------------------------------------------
+
+// Size, caps and the DirectDraw form of the pixel-format record; the rest zero.
+DevSurfaceDesc Dev_SurfaceDesc(u32 w, u32 h, GuestAddr format, u32 caps) noexcept {
+    DevSurfaceDesc d{};
+    d.size = sizeof d;
+    d.flags = kDevDescFlags;
+    d.width = w;
+    d.height = h;
+    d.format = g_ref<GuestPixelFormat>(format).dd;
+    d.caps[0] = caps;
+    return d;
+}
+
 // ---- forwarders ---------------------------------------------------------------------------
 
 namespace {

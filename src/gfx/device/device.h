@@ -83,6 +83,11 @@ inline constexpr u32 kClearZBuffer = 2;  // depth
 inline constexpr u32 kBltColorFill = 0x400;
 inline constexpr u32 kBltWait = 0x1000000;
 
+// DirectDraw's description flags and caps of the surfaces the graphics layer makes.
+inline constexpr u32 kDevDescFlags = 0x1007;        // caps, height, width and pixel format given
+inline constexpr u32 kDevCapsTexture = 0x1000;      // a texture (also the caps of its texture interface)
+inline constexpr u32 kDevCapsSystemMemory = 0x1800; // an off-screen plain surface in system memory
+
 // ---- records exchanged with the device -----------------------------------------
 
 #pragma pack(push, 1)
@@ -205,6 +210,13 @@ inline constexpr GuestAddr kScreenRect = 0x75BE58;   // {i32 0, 0, width, height
 inline constexpr GuestAddr kScaleY = 0x8644B8;       // f32 height / 240
 inline constexpr GuestAddr kScaleX = 0x8644BC;       // f32 width / 320
 inline constexpr GuestAddr kWalkerVertices = 0x8658C0;  // 4 x TlVertex
+
+// ---- surface descriptions ----------------------------------------------------------
+
+// The description CreateSurface takes for a w x h surface of the given caps in
+// the DirectDraw part of the pixel-format record at format (kPixelFormatTexture
+// for textures, kPixelFormatPicture for copies of the window's picture).
+DevSurfaceDesc Dev_SurfaceDesc(u32 w, u32 h, GuestAddr format, u32 caps) noexcept;
 
 // ---- the table ---------------------------------------------------------------------
 

@@ -202,13 +202,7 @@ u32 Image_Bind(u32 first, u32 count, u32 clut) noexcept {
 // texture.
 void Screen_Capture() noexcept {
     if (g_u32(kCaptureSurfaceWord) == 0) {
-        DevSurfaceDesc d{};
-        d.size = sizeof d;
-        d.flags = 0x1007;
-        d.width = kCaptureWidth;
-        d.height = kCaptureHeight;
-        d.format = g_ref<GuestPixelFormat>(kPixelFormatPicture).dd;
-        d.caps[0] = 0x1000;
+        const DevSurfaceDesc d = Dev_SurfaceDesc(kCaptureWidth, kCaptureHeight, kPixelFormatPicture, kDevCapsTexture);
         u32 s = 0;
         if (Device_CreateSurface(&d, &s) != 0 || s == 0) return;
         g_set_u32(kCaptureSurfaceWord, s);

@@ -20,9 +20,6 @@ constexpr u32 kCameraTileCount = 0x50;   // camera record: i16 number of mask ti
 constexpr u32 kStagingWidth = 256;
 constexpr u32 kStagingHeight = 768;      // three 256 x 256 pages
 constexpr u32 kPageSize = 256;
-constexpr u32 kDescFlags = 0x1007;
-constexpr u32 kCapsSystemMemory = 0x1800;
-constexpr u32 kCapsTexture = 0x1000;
 constexpr f32 kTileZ = 0.01f;
 constexpr f32 kTileRhw = 10.0f;
 
@@ -48,18 +45,6 @@ void PlaceTile(GuestAddr q) noexcept {
         QuadVertex(q, i).x = xs[kCornerX[i]];
         QuadVertex(q, i).y = ys[kCornerY[i]];
     }
-}
-
-// A surface description in the texture format (the one with the alpha bit).
-DevSurfaceDesc TextureDesc(u32 w, u32 h, u32 caps) noexcept {
-    DevSurfaceDesc d{};
-    d.size = sizeof d;
-    d.flags = kDescFlags;
-    d.width = w;
-    d.height = h;
-    d.format = g_ref<GuestPixelFormat>(kPixelFormatTexture).dd;
-    d.caps[0] = caps;
-    return d;
 }
 
 // Tile k's 18x18 cell of the pixel buffer into the locked staging surface at
@@ -194,7 +179,7 @@ void Masks_BuildTexture() noexcept {
     if (tiles == 0) return;
     ReleaseWord(kMaskTextureWords);  // a texture built before gives way to the new one
     ReleaseWord(kMaskSurfaceWords);
-    const DevSurfaceDesc sd = TextureDesc(kStagingWidth, kStagingHeight, kCapsSystemMemory);
+    const DevSurfaceDesc sd = Dev_SurfaceDesc(kStagingWidth, kStagingHeight, kPixelFormatTexture, kDevCapsSystemMemory);
     u32 staging = 0;
     if (Device_CreateSurface(&sd, &staging) != 0 || staging == 0) return;
     DevSurfaceDesc locked{};
@@ -205,10 +190,10 @@ void Masks_BuildTexture() noexcept {
             for (u32 k = 0; k < tiles; ++k) ConvertCell(pixels + kMaskCellBytes * k, k, locked, f);
         Device_Unlock(staging, nullptr);
     }
-    const DevSurfaceDesc td = TextureDesc(kMaskTextureSize, kMaskTextureSize, kCapsTexture);
+    const DevSurfaceDesc td = Dev_SurfaceDesc(kMaskTextureSize, kMaskTextureSize, kPixelFormatTexture, kDevCapsTexture);
     u32 surface = 0, texture = 0;
     if (Device_CreateSurface(&td, &surface) == 0 && surface != 0) {
-        Device_GetAttachedSurface(surface, kCapsTexture, &texture);
+        Device_GetAttachedSurface(surface, kDevCapsTexture, &texture);
         const u32 pages = (tiles + kMaskTilesPerPage - 1) / kMaskTilesPerPage;
         for (u32 p = 0; p < pages; ++p) {
             const i32 sy = static_cast<i32>(kPageSize * p);

@@ -18,9 +18,6 @@ namespace {
 constexpr u32 kFlipWait = 1;
 constexpr u32 kLockWait = 1;
 constexpr u32 kDrawFlags = 1;
-constexpr u32 kDescFlags = 0x1007;         // caps, height, width and pixel format given
-constexpr u32 kCapsSystemMemory = 0x1800;  // off-screen plain surface in system memory
-constexpr u32 kCapsTexture = 0x1000;
 constexpr u32 kPictureRowBytes = 2 * kPlateWidth;
 
 // The plate's sample sum stands for a picture only once one was uploaded:
@@ -29,18 +26,6 @@ bool g_plate_has_sum = false;
 
 // Vertex i of the plate's strip.
 TlVertex& PlateVertex(u32 i) noexcept { return g_ref<TlVertex>(kPlateStrip + sizeof(TlVertex) * i); }
-
-// A surface description of w x h in the picture's pixel format.
-DevSurfaceDesc PictureDesc(u32 w, u32 h, u32 caps) noexcept {
-    DevSurfaceDesc d{};
-    d.size = sizeof d;
-    d.flags = kDescFlags;
-    d.width = w;
-    d.height = h;
-    d.format = g_ref<GuestPixelFormat>(kPixelFormatPicture).dd;
-    d.caps[0] = caps;
-    return d;
-}
 
 // Releases a handle that was made.
 void ReleaseIf(u32 handle) noexcept {
@@ -53,12 +38,12 @@ bool SetUpPlate() noexcept {
     if (g_u32(kPlateSetUp) != 0) return true;
     const u32 tw = Tex_SizeFor(kPlateWidth, false);
     const u32 th = Tex_SizeFor(kPlateHeight, true);
-    const DevSurfaceDesc plate = PictureDesc(kPlateWidth, kPlateHeight, kCapsSystemMemory);
-    const DevSurfaceDesc texture = PictureDesc(tw, th, kCapsTexture);
+    const DevSurfaceDesc plate = Dev_SurfaceDesc(kPlateWidth, kPlateHeight, kPixelFormatPicture, kDevCapsSystemMemory);
+    const DevSurfaceDesc texture = Dev_SurfaceDesc(tw, th, kPixelFormatPicture, kDevCapsTexture);
     u32 surface = 0, tex_surface = 0, tex = 0;
     if (Device_CreateSurface(&plate, &surface) != 0 || surface == 0 ||
         Device_CreateSurface(&texture, &tex_surface) != 0 || tex_surface == 0 ||
-        Device_GetAttachedSurface(tex_surface, kCapsTexture, &tex) != 0 || tex == 0) {
+        Device_GetAttachedSurface(tex_surface, kDevCapsTexture, &tex) != 0 || tex == 0) {
         ReleaseIf(tex);
         ReleaseIf(tex_surface);
         ReleaseIf(surface);

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr u32 kCapsTexture = 0x1000;     // DirectDraw's texture caps
-constexpr u32 kDescFlags = 0x1007;       // caps, height, width, pixel format
 constexpr u32 kPageWidthPixels = 64;     // a page's column in video memory
 constexpr u32 kPageHeightLines = 256;
 constexpr u32 kPagesPerRow = 16;
@@ -173,16 +171,10 @@ u32 Tex_DeviceColour(u32 pixel) noexcept { return Convert(pixel & 0xFFFF, Format
 
 // A texture surface with the DirectDraw part of the pixel-format record.
 bool Tex_CreateSurface(u32 w, u32 h, GuestAddr format, u32& surface, u32& texture) noexcept {
-    DevSurfaceDesc d{};
-    d.size = sizeof d;
-    d.flags = kDescFlags;
-    d.width = w;
-    d.height = h;
-    d.format = g_ref<GuestPixelFormat>(format).dd;
-    d.caps[0] = kCapsTexture;
+    const DevSurfaceDesc d = Dev_SurfaceDesc(w, h, format, kDevCapsTexture);
     u32 s = 0, t = 0;
     if (Device_CreateSurface(&d, &s) != 0 || s == 0) return false;
-    if (Device_GetAttachedSurface(s, kCapsTexture, &t) != 0 || t == 0) {
+    if (Device_GetAttachedSurface(s, kDevCapsTexture, &t) != 0 || t == 0) {
         Device_Release(s);
         return false;
     }

@@ -432,6 +432,9 @@ TEST_F(DeviceTest, ForwardersWithoutATableOrSlot) {
         EXPECT_EQ(Device_SetRenderState(kRsZFunc, 8), 0u);
         EXPECT_EQ(Device_Blt(99, nullptr, 0, nullptr, 0, nullptr), 0u);
         EXPECT_EQ(Device_Release(4), 0u);
+        EXPECT_EQ(Device_SetViewport(6, 1), 0u);
+        EXPECT_EQ(Device_SetColourKey(4, 8, 0x1234), 0u);
+        EXPECT_EQ(Device_Restore(4), 0u);
         Device_DrawPrimitive(kPrimTriangleList, kDevFvfTl, kVertexScratch, 3, 0);
         Device_Flip(4, 5, 1);
         EXPECT_TRUE(rec.calls.empty());
@@ -439,6 +442,37 @@ TEST_F(DeviceTest, ForwardersWithoutATableOrSlot) {
         EXPECT_EQ(Dev_Handle(4)->kind, kDevSurface);
     }
     Dev_SetTable(Dev_DeviceOps());
+}
+
+// The slots the graphics layer has no use for yet (the viewport selection, the
+// colour key, the surface restore) still get their own arguments and give back
+// their own results; the device's own do nothing and succeed.
+std::vector<std::vector<u32>> g_slot_calls;
+TEST_F(DeviceTest, ForwardersReachTheirOwnSlot) {
+    DeviceOps ops = *Dev_DeviceOps();
+    ops.set_viewport = [](u32 viewport, u32 value) -> u32 {
+        g_slot_calls.push_back({8, viewport, value});
+        return 81;
+    };
+    ops.restore = [](u32 surface) -> u32 {
+        g_slot_calls.push_back({16, surface});
+        return 161;
+    };
+    ops.set_colour_key = [](u32 surface, u32 flags, u32 key) -> u32 {
+        g_slot_calls.push_back({17, surface, flags, key});
+        return 171;
+    };
+    g_slot_calls.clear();
+    Dev_SetTable(&ops);
+    EXPECT_EQ(Device_SetViewport(6, 0x55), 81u);
+    EXPECT_EQ(Device_Restore(4), 161u);
+    EXPECT_EQ(Device_SetColourKey(5, 8, 0xABCD), 171u);
+    Dev_SetTable(Dev_DeviceOps());
+    EXPECT_EQ(g_slot_calls, (std::vector<std::vector<u32>>{{8, 6, 0x55}, {16, 4}, {17, 5, 8, 0xABCD}}));
+    EXPECT_EQ(Device_SetViewport(g_u32(kDevViewportWord), 1), 0u);
+    EXPECT_EQ(Device_Restore(g_u32(kDevFrontSurfaceWord)), 0u);
+    EXPECT_EQ(Device_SetColourKey(g_u32(kDevStagingSurfaceWord), 8, 0), 0u);
+    EXPECT_TRUE(rec.calls.empty());
 }
 
 // ---- surface memory log ----------------------------------------------------------------------
