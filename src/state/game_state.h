@@ -158,6 +158,7 @@ union GameState {
     VSN_GS_FIELD(u32, stage_effect_reserve, 0xA74)
     VSN_GS_FIELD(u32, obj_effect_reserve, 0xA78)
     VSN_GS_FIELD(u32, first_enemy_slot, 0xA7C)
+    VSN_GS_ARRAY(u8, set_state, 0x52, 0xA80)          // the enemy sets' run state (+0xA80..+0xAD1)
     VSN_GS_FIELD(i16, set_spawn_timer, 0xA80)         // enemy-set work: spawn timer in frames
     VSN_GS_FIELD(u8, set_spawned, 0xA84)              // creatures spawned by this set
     VSN_GS_FIELD(u8, set_alive_limit, 0xA85)          // alive limit in force

@@ -122,6 +122,8 @@ GS_AT(front_effect_reserve, 0xA70);
 GS_AT(stage_effect_reserve, 0xA74);
 GS_AT(obj_effect_reserve, 0xA78);
 GS_AT(first_enemy_slot, 0xA7C);
+GS_AT(set_state, 0xA80);
+static_assert(offsetof(GameState, set_state) + sizeof(GameState{}.set_state) == 0xAD2);
 GS_AT(set_zone, 0xA89);
 GS_AT(set_small_zone, 0xAD1);
 GS_AT(letterbox, 0xB10);
