@@ -6,6 +6,7 @@
 #pragma once
 #include "guest/types.h"
 #include "platform/input.h"
+#include "state/game_state.h"
 
 // Live tables and words in guest memory.
 inline constexpr GuestAddr kKeyBindings = 0x865EFC;       // 64 x {u16 key code, u16 pad bits}
@@ -19,7 +20,7 @@ inline constexpr GuestAddr kKeyNames = 0x73BB98;          // {u32 key code, u32 
 inline constexpr u32 kKeyNameCount = 55;
 
 // The game type byte: 2 while the two-player versus mode runs.
-inline constexpr GuestAddr kGameTypeByte = 0x87DE20 + 0x927;
+inline constexpr GuestAddr kGameTypeByte = VSN_GS_ADDR(game_type);
 
 // The guest address of a key's name, 0 when the key has none.
 GuestAddr PcIn_KeyName(u32 code) noexcept;

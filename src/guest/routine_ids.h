@@ -70,6 +70,7 @@
     X(KRap1_Kick, 0x457560) \
     X(KRap1_Bite, 0x457710) \
     X(KRap1_Super, 0x457870) \
+    X(KRap2_Handler, 0x457BB0) \
     X(KRap_Die, 0x458310) \
     X(KRex1_Handler, 0x459700) \
     X(KRex1_Init, 0x459990) \
@@ -136,6 +137,7 @@
     X(KIno1_Flinch8, 0x45E290) \
     X(KIno1_Flinch9, 0x45E300) \
     X(KIno1_Dying, 0x45E370) \
+    X(KIno2_Handler, 0x45E430) \
     X(KAllo1_Handler, 0x45F760) \
     X(KAllo1_Init, 0x45F940) \
     X(KAllo1_Normal, 0x45FAA0) \
@@ -235,6 +237,7 @@
     X(KOvi1_Butt, 0x4676F0) \
     X(KOvi1_Kick, 0x467820) \
     X(KOvi1_Super, 0x467960) \
+    X(KOvi2_Handler, 0x467A80) \
     X(KOvi_Die, 0x468210) \
     X(KComp1_Handler, 0x4692F0) \
     X(KComp1_Init, 0x469500) \
@@ -262,6 +265,7 @@
     X(KComp1_Dying, 0x46A250) \
     X(KComp1_PackInit, 0x46A360) \
     X(KComp1_PackRun, 0x46A440) \
+    X(KComp2_Handler, 0x46A5C0) \
     X(Load_Task, 0x46D5A0) \
     X(Save_Task, 0x46D690) \
     X(RootTask, 0x46D710) \
@@ -370,7 +374,108 @@
     X(Movie_StepEnd, 0x4C4014) \
     X(Door_Dest, 0x4C4018) \
     X(Masks_Compare, 0x4C401C) \
-    /* next free band id: 0x4C4020 */
+    X(Player_Handler, 0x4C4020) \
+    X(Generic_Handler, 0x4C4024) \
+    X(Raptor_Handler, 0x4C4028) \
+    X(TRex_Handler, 0x4C402C) \
+    X(Ptera_Type, 0x4C4030) \
+    X(Plesio_Handler, 0x4C4034) \
+    X(Gig_Handler, 0x4C4038) \
+    X(Ovi_Handler, 0x4C403C) \
+    X(Allo_Handler, 0x4C4040) \
+    X(Tri_Handler, 0x4C4044) \
+    X(Mosa_Handler, 0x4C4048) \
+    X(Ples11_Type, 0x4C404C) \
+    X(Ples12_Type, 0x4C4050) \
+    X(Compso_Handler, 0x4C4054) \
+    X(Ino_Handler, 0x4C4058) \
+    X(Prop_Handler, 0x4C405C) \
+    X(Pt2_Type, 0x4C4060) \
+    X(Bug_Handler, 0x4C4064) \
+    X(WeaponObj_Type, 0x4C4068) \
+    X(SubWeaponObj_Type, 0x4C406C) \
+    X(K2_Handler, 0x4C4070) \
+    X(K2_Handler2, 0x4C4074) \
+    X(K2_Emitter, 0x4C4078) \
+    X(K2_Emitter2, 0x4C407C) \
+    X(K2_EShot, 0x4C4080) \
+    X(K2_PShot, 0x4C4084) \
+    X(K2_Flare, 0x4C4088) \
+    X(K2_Puff, 0x4C408C) \
+    X(K2_Glow, 0x4C4090) \
+    X(K2_Lone, 0x4C4094) \
+    X(K2_Thing0, 0x4C4098) \
+    X(K2_Stuck, 0x4C409C) \
+    X(CamFx, 0x4C40A0) \
+    X(EffSlots, 0x4C40A4) \
+    X(Light_Step, 0x4C40A8) \
+    X(Water, 0x4C40AC) \
+    X(FxBurst, 0x4C40B0) \
+    X(Flame, 0x4C40B4) \
+    X(Turret, 0x4C40B8) \
+    X(Fx_PlBurst, 0x4C40BC) \
+    X(Fx_Bob, 0x4C40C0) \
+    X(ObjEff_Turning, 0x4C40C4) \
+    X(ObjEff_Blink, 0x4C40C8) \
+    X(Drop_Handler, 0x4C40CC) \
+    X(Shell_Handler, 0x4C40D0) \
+    X(Bird_Handler, 0x4C40D4) \
+    X(Plant_Handler, 0x4C40D8) \
+    X(K2_Sparks, 0x4C40DC) \
+    X(K2_Drops, 0x4C40E0) \
+    X(K2_Swing, 0x4C40E4) \
+    X(Fx_Walk2, 0x4C40E8) \
+    X(Tint, 0x4C40EC) \
+    X(EffArea_Start, 0x4C40F0) \
+    X(ObjEff_Debris, 0x4C40F4) \
+    X(ObjEff_InHand, 0x4C40F8) \
+    X(Mover_Handler, 0x4C40FC) \
+    X(Fx_Pieces, 0x4C4100) \
+    X(Fx_Pulse, 0x4C4104) \
+    X(ObjEff_Thrown, 0x4C4108) \
+    X(ObjEff_Lit, 0x4C410C) \
+    X(Roam_Type, 0x4C4110) \
+    X(Fx_Idle, 0x4C4114) \
+    X(ObjEff_Burst1, 0x4C4118) \
+    X(Ao25_Handler, 0x4C411C) \
+    X(Burner_Handler, 0x4C4120) \
+    X(Ao28_Handler, 0x4C4124) \
+    X(K2_Fume, 0x4C4128) \
+    X(K2_Flare17, 0x4C412C) \
+    X(Gun, 0x4C4130) \
+    X(Fx_Face, 0x4C4134) \
+    X(ObjEff_Flung, 0x4C4138) \
+    X(Fx_Count, 0x4C413C) \
+    X(Fx_Shades, 0x4C4140) \
+    X(ObjEff_Burst2, 0x4C4144) \
+    X(ObjEff_Shaded, 0x4C4148) \
+    X(K2_Burst6, 0x4C414C) \
+    X(Fx_Hold, 0x4C4150) \
+    X(K2_Burst7, 0x4C4154) \
+    X(Fx_Wave, 0x4C4158) \
+    X(Water2, 0x4C415C) \
+    X(ObjEff_Hurl, 0x4C4160) \
+    X(Ao20_Handler, 0x4C4164) \
+    X(Rock_Handler, 0x4C4168) \
+    X(K2_Drops8, 0x4C416C) \
+    X(K2_Splash19, 0x4C4170) \
+    X(K2_Thing8, 0x4C4174) \
+    X(K2_Burst21, 0x4C4178) \
+    X(Ride, 0x4C417C) \
+    X(VScroll, 0x4C4180) \
+    X(Meter, 0x4C4184) \
+    X(Fx_Blasts, 0x4C4188) \
+    X(Player_Setup, 0x4C418C) \
+    X(Xh20_Handler, 0x4C4190) \
+    X(Xh21_Handler, 0x4C4194) \
+    X(Xh22_Handler, 0x4C4198) \
+    X(Xh24_Handler, 0x4C419C) \
+    X(Xh25_Handler, 0x4C41A0) \
+    X(Xh26_Handler, 0x4C41A4) \
+    X(K2_Drops9, 0x4C41A8) \
+    X(ObjEff_Burst3, 0x4C41AC) \
+    X(Game_InitStock, 0x4C41B0) \
+    /* next free band id: 0x4C41B4 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

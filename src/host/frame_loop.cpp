@@ -220,8 +220,8 @@ void Frame_End() noexcept {
 
     if (Flag_Check(3, 0) && g_u8(kPausedByte) == 0) {
         c.bg_draw_plate(Gs().plate_picture, Gs().plate_cut);
-        if (Gs().shake != 0) {
-            Gs().shake = 0;
+        if (Gs().shake_ended != 0) {
+            Gs().shake_ended = 0;
             Gs().plate_cut = 0;
         }
     }

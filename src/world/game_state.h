@@ -1,0 +1,31 @@
+// The routines that clear GameState's game control, fill the progress for a
+// new game, and take and restore checkpoints. The record itself is declared in
+// state/game_state.h.
+#pragma once
+#include "guest/types.h"
+
+// The RoomRecords of each stage: AreaRecord (24 bytes) 0x73825C + 24 x stage,
+// its word +0 the stage's RoomRecords (24 bytes each); a RoomRecord's entry
+// position and direction are its i16 words +8..+0xE.
+inline constexpr GuestAddr kAreaRecords = 0x73825C;
+inline constexpr u32 kAreaRecordSize = 24;
+inline constexpr u32 kRoomRecordSize = 24;
+inline constexpr u32 kRoomRecordEntry = 8;
+
+// The eight built-in code sets Game_NewState chooses from, digit i in byte i.
+inline constexpr u32 kCodeSets = 8;
+extern const u32 kCodeSetTable[kCodeSets];
+
+// Zeroes the game control words, GameState +0x664..+0x76B, and nothing else.
+u32 Game_ClearState(u32 unused = 0) noexcept;
+// Fills the ProgressBlock for a new game: start room, entry position, character,
+// weapon words, health, the in-game code, the item stock and the floor items
+// of the difficulty. It never clears the block: its callers do, and they set
+// the difficulty first.
+u32 Game_NewState(u32 unused = 0) noexcept;
+// The entry position goes to the saved position, then the ProgressBlock to its
+// checkpoint copy.
+u32 Checkpoint_Save(u32 unused = 0) noexcept;
+// The checkpoint copy goes back to the ProgressBlock, then the saved position to
+// the entry position.
+u32 Checkpoint_Load(u32 unused = 0) noexcept;
