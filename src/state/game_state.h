@@ -13,6 +13,7 @@
 #include "guest/frame_words.h"
 #include "guest/memory.h"
 #include "guest/types.h"
+#include "state/light_slot.h"
 
 #define VSN_GS_FIELD(type, name, offset) \
     struct {                             \
@@ -35,6 +36,7 @@ union GameState {
     // Header words.
     VSN_GS_FIELD(u32, frame_counter, 0x004)     // +1 per frame pass
     VSN_GS_FIELD(GuestAddr, plate_picture, 0x008)  // background picture drawn by the plate
+    VSN_GS_FIELD(u8, point_light_on, 0x00F)     // the scene point light (light 2 of every part)
 
     // Game control (cleared by Game_ClearState).
     VSN_GS_FIELD(u16, game_mode, 0x664)         // 0 init, 1 area load, 2 room enter, 3 play, 4 continue
@@ -46,19 +48,30 @@ union GameState {
     // Camera block.
     VSN_GS_FIELD(u16, camera_yaw, 0x79A)        // the camera's y angle
     VSN_GS_ARRAY(i16, camera_eye, 3, 0x7B0)     // the camera's eye point
+    VSN_GS_FIELD(GuestAddr, view_zone, 0x7BC)   // first camera zone of the current camera (its view quad), or 0
 
     // Fade record (the full-screen fade).
     VSN_GS_ARRAY(u8, fade, 0x14, 0x804)
     VSN_GS_FIELD(i32, fade_level, 0x810)        // 16.16: the level is the value >> 16
     VSN_GS_FIELD(u8, fade_kind, 0x814)          // 0 uncover, 1 cover; 0xFF while no fade runs
 
+    VSN_GS_FIELD(u8, effect_chain_head, 0x852)  // slot at the head of the effect reuse chain, 0xFF none
     VSN_GS_FIELD(u8, game_type, 0x927)          // 0 story, 1 wave mode, 2 versus
 
     // RoomState (+0x938..+0xC27, cleared at each room entry).
+    VSN_GS_FIELD(GuestAddr, parts, 0x938)       // PartRecord pool
+    VSN_GS_FIELD(GuestAddr, obj_effects, 0x93C) // ObjEffRecord pool
     VSN_GS_FIELD(GuestAddr, objects, 0x940)     // ObjectRecord array, record 0 the player
+    VSN_GS_FIELD(GuestAddr, effect_objects, 0x944)  // EffectObject pool
+    VSN_GS_FIELD(GuestAddr, stage_effects, 0x948)   // StageEffRecord pool
+    VSN_GS_ARRAY(LightSlot, lights, 10, 0x94C)  // the room's light slots
     VSN_GS_FIELD(GuestAddr, aot_table, 0xA5C)   // the room's trigger areas
     VSN_GS_FIELD(GuestAddr, sound_zones, 0xA64) // the room's sound-zone table, or 0
     VSN_GS_FIELD(GuestAddr, enemy_set, 0xA68)   // the room's EnemySet record
+    VSN_GS_FIELD(u32, effect_front_slots, 0xA70)  // front effect-object slots the allocators skip
+    VSN_GS_FIELD(u32, stage_script_slots, 0xA74)  // stage-effect slots 1..n placed by the script
+    VSN_GS_FIELD(u32, obj_effect_reserve, 0xA78)  // object-effect reserve
+    VSN_GS_FIELD(u32, enemy_slot_floor, 0xA7C)    // lowest object slot creature spawning takes
     VSN_GS_FIELD(i16, set_spawn_timer, 0xA80)   // enemy-set work: spawn timer in frames
     VSN_GS_FIELD(u8, set_spawned, 0xA84)        // creatures spawned by this set
     VSN_GS_FIELD(u8, set_alive_limit, 0xA85)    // alive limit in force
@@ -69,10 +82,13 @@ union GameState {
     VSN_GS_FIELD(u8, mask_shift, 0xC27)         // depth shift of the mask tiles
 
     // ProgressBlock (+0x108C, saved).
+    VSN_GS_FIELD(u8, character, 0x108F)         // the playable character 0..12
     VSN_GS_FIELD(u16, room_word, 0x1090)        // room (low byte) and stage (high byte) together
     VSN_GS_FIELD(u8, room, 0x1090)              // the current room
     VSN_GS_FIELD(u8, stage, 0x1091)             // the current stage: the area number 0..9
     VSN_GS_FIELD(u32, play_clock, 0x1098)       // play clock in game frames
+    VSN_GS_FIELD(u16, weapon_word, 0x10B4)      // low byte the weapon, high byte the sub-weapon
+    VSN_GS_ARRAY(u8, room_kills, 92, 0x12D0)    // kill count by global room index
 
     VSN_GS_ARRAY(u8, room_sounds, 0x160, 0x138C)  // the room sound tables of the ten areas
 

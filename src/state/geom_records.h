@@ -1,0 +1,39 @@
+// The fixed-point records of the geometry library that game records embed:
+// the 4.12 rotation with its translation and the two vector forms. They are
+// declared here, below the graphics layer, so that the shared object and
+// effect records can hold them; the geometry library works on them.
+#pragma once
+#include <cstddef>
+
+#include "guest/types.h"
+
+#pragma pack(push, 1)
+
+// A rotation (4.12, row-major) with a translation.
+struct GeomMatrix {
+    i16 m[3][3];   // +0: m[r][c] at +2 x (3r + c)
+    u8 extra[2];   // +18: travels with the rotation
+    i32 t[3];      // +20: translation
+};
+
+// A 16-bit vector; the two bytes at +6 are copied by the loads and not used
+// (mesh records keep texture coordinates there).
+struct ShortVector {
+    i16 x, y, z;
+    u8 extra[2];
+};
+
+// A 32-bit vector.
+struct LongVector {
+    i32 x, y, z;
+    u8 extra[4];
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(GeomMatrix) == 32);
+static_assert(offsetof(GeomMatrix, extra) == 18);
+static_assert(offsetof(GeomMatrix, t) == 20);
+static_assert(sizeof(ShortVector) == 8);
+static_assert(sizeof(LongVector) == 16);
+static_assert(offsetof(LongVector, extra) == 12);
