@@ -23,7 +23,8 @@
 #include "guest/frame_words.h"
 #include "guest/memory.h"
 #include "guest/types.h"
-#include "state/geometry_records.h"
+#include "state/geom_records.h"
+#include "state/light_slot.h"
 #include "state/option_settings.h"
 #include "state/progress_block.h"
 
@@ -141,7 +142,7 @@ union GameState {
     VSN_GS_FIELD(GuestAddr, objects, 0x940)           // ObjectRecord array, record 0 the player
     VSN_GS_FIELD(GuestAddr, effect_objects, 0x944)    // EffectObject pool
     VSN_GS_FIELD(GuestAddr, stage_effects, 0x948)     // StageEffRecord pool
-    VSN_GS_ARRAY(u8, light_slots, 10 * 24, 0x94C)     // ten 24-byte LightSlots
+    VSN_GS_ARRAY(LightSlot, lights, 10, 0x94C)        // the room's ten timed light slots
     VSN_GS_ARRAY(GuestAddr, room_pointers, 13, 0xA3C) // pointers taken from the room file
     VSN_GS_FIELD(GuestAddr, room_lights, 0xA3C)       // light sets of the cameras
     VSN_GS_FIELD(GuestAddr, camera_zones, 0xA44)      // the room's camera zones

@@ -1,0 +1,72 @@
+// StageEffRecord: one stage effect (stage gadgets, lights, water surfaces,
+// turret and ride sequences, extra-mode controllers). The pool lies at
+// GameState +0x948, its count in the word at 0x87DE14; slot 0 is the flame
+// weapon's, slots 1 .. GameState +0xA74 are placed by the room script. The
+// bytes from +8 belong to the kind; the views below name the ones several
+// modules read.
+#pragma once
+#include <cstddef>
+
+#include "guest/memory.h"
+#include "guest/types.h"
+
+#pragma pack(push, 1)
+
+struct StageEffRecord {
+    u8 flags;                  // +0x00: bit 0 in use
+    u8 kind;                   // +0x01: index into the current stage-effect kind table
+    u8 param;                  // +0x02: parameter byte of the kind
+    i8 step;                   // +0x03: step routine index
+    u32 draw;                  // +0x04: routine id of the draw routine, 0 none
+    union {
+        u8 data[0x2C];         // +0x08..+0x33: private to the kind
+        struct {               // kind 3: a water surface
+            u8 unused08[4];
+            i16 x;             // +0x0C: corner x
+            i16 z;             // +0x0E: corner z
+            i8 width;          // +0x10: in units
+            i8 depth;          // +0x11: in units
+            i8 level;          // +0x12: in hundreds
+            u8 unused13;
+            i16 yaw;           // +0x14
+            u8 unused16[4];
+            u8 unit;           // +0x1A: unit size in 500ths
+        } water;
+        struct {               // kind 1: an effect-slot controller
+            u8 unused08[0x10];
+            u8 live;           // +0x18: its live effect objects
+        } slots;
+        struct {               // slot 0: the flame weapon (kind 5)
+            u8 unused08[0x10];
+            i16 reach;         // +0x18: reach read by the shot test (at most 2200)
+            u8 unused1a[7];
+            u8 on;             // +0x21: on switch
+        } flame;
+    };
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(StageEffRecord) == 52);
+static_assert(offsetof(StageEffRecord, kind) == 0x01);
+static_assert(offsetof(StageEffRecord, param) == 0x02);
+static_assert(offsetof(StageEffRecord, step) == 0x03);
+static_assert(offsetof(StageEffRecord, draw) == 0x04);
+static_assert(offsetof(StageEffRecord, data) == 0x08);
+static_assert(offsetof(StageEffRecord, water.x) == 0x0C);
+static_assert(offsetof(StageEffRecord, water.z) == 0x0E);
+static_assert(offsetof(StageEffRecord, water.width) == 0x10);
+static_assert(offsetof(StageEffRecord, water.depth) == 0x11);
+static_assert(offsetof(StageEffRecord, water.level) == 0x12);
+static_assert(offsetof(StageEffRecord, water.yaw) == 0x14);
+static_assert(offsetof(StageEffRecord, water.unit) == 0x1A);
+static_assert(offsetof(StageEffRecord, slots.live) == 0x18);
+static_assert(offsetof(StageEffRecord, flame.reach) == 0x18);
+static_assert(offsetof(StageEffRecord, flame.on) == 0x21);
+
+inline constexpr u32 kStageEffSize = sizeof(StageEffRecord);
+inline constexpr u8 kStageEffInUse = 1u << 0;
+inline constexpr u8 kStageKindSlots = 1;   // the effect-slot controller
+inline constexpr u8 kStageKindWater = 3;   // a water surface
+
+inline StageEffRecord& StageEffAt(GuestAddr a) noexcept { return g_ref<StageEffRecord>(a); }
