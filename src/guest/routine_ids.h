@@ -370,7 +370,10 @@
     X(Movie_StepEnd, 0x4C4014) \
     X(Door_Dest, 0x4C4018) \
     X(Masks_Compare, 0x4C401C) \
-    /* next free band id: 0x4C4020 */
+    X(Script_Run, 0x4C4020) \
+    X(Script_Skip, 0x4C4024) \
+    X(Script_Event, 0x4C4028) \
+    /* next free band id: 0x4C402C */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -55,15 +55,32 @@ union GameState {
     VSN_GS_FIELD(u8, game_type, 0x927)          // 0 story, 1 wave mode, 2 versus
 
     // RoomState (+0x938..+0xC27, cleared at each room entry).
+    VSN_GS_FIELD(GuestAddr, parts, 0x938)       // PartRecord pool
+    VSN_GS_FIELD(GuestAddr, obj_effects, 0x93C) // ObjEffRecord pool (the first 12 for Eff_Alloc)
     VSN_GS_FIELD(GuestAddr, objects, 0x940)     // ObjectRecord array, record 0 the player
+    VSN_GS_FIELD(GuestAddr, effect_objects, 0x944)  // EffectObject pool
+    VSN_GS_FIELD(GuestAddr, stage_effects, 0x948)   // StageEffRecord pool
+    VSN_GS_FIELD(GuestAddr, camera_zones, 0xA44)    // the room's CameraZones
+    VSN_GS_FIELD(u32, camera_zone_count, 0xA48)     // how many there are
+    VSN_GS_FIELD(GuestAddr, collision_groups, 0xA4C)  // the room's CollisionGroups list
+    VSN_GS_FIELD(GuestAddr, script_block, 0xA54)  // ScriptBlock header; its subroutine table once the scripts start
     VSN_GS_FIELD(GuestAddr, aot_table, 0xA5C)   // the room's trigger areas
     VSN_GS_FIELD(GuestAddr, sound_zones, 0xA64) // the room's sound-zone table, or 0
     VSN_GS_FIELD(GuestAddr, enemy_set, 0xA68)   // the room's EnemySet record
+    VSN_GS_FIELD(u32, front_effect_slots, 0xA70)  // front effect-object slots the allocators skip
+    VSN_GS_FIELD(u32, script_stage_effects, 0xA74)  // stage-effect slots 1..n placed by the script
+    VSN_GS_FIELD(u32, obj_effect_reserve, 0xA78)  // object-effect reserve
+    VSN_GS_FIELD(u32, creature_floor, 0xA7C)    // lowest object slot creature spawning takes
     VSN_GS_FIELD(i16, set_spawn_timer, 0xA80)   // enemy-set work: spawn timer in frames
     VSN_GS_FIELD(u8, set_spawned, 0xA84)        // creatures spawned by this set
     VSN_GS_FIELD(u8, set_alive_limit, 0xA85)    // alive limit in force
     VSN_GS_FIELD(u8, set_zone, 0xA89)           // current zone (255: none yet)
     VSN_GS_FIELD(u8, set_outside, 0xA8C)        // the player has been outside every zone
+    VSN_GS_FIELD(i16, letterbox, 0xB10)         // letterbox bar strength, 0 none
+    VSN_GS_FIELD(u8, letterbox_state, 0xB12)    // letterbox state 0..3
+    VSN_GS_FIELD(u32, flag_group1, 0xB14)       // the word of flag group 1 (per-frame update switches)
+    VSN_GS_FIELD(u32, flag_group7, 0xB24)       // the word of flag group 7 (low half: this frame's events)
+    VSN_GS_FIELD(u8, menu_answer, 0xB4A)        // item used or menu answer, 0xFF none
     VSN_GS_FIELD(u8, shake, 0xB73)              // screen shake
     VSN_GS_FIELD(u8, plate_cut, 0xC26)          // rows the background plate is cut by
     VSN_GS_FIELD(u8, mask_shift, 0xC27)         // depth shift of the mask tiles
