@@ -148,9 +148,6 @@ inline bool InSlots(GuestAddr t, GuestAddr a) noexcept {
     return a >= t + offsetof(ScriptThread, stack) && a <= t + offsetof(ScriptThread, sp) - 4;
 }
 
-// The i16 operand of an instruction at byte offset off.
-inline i16 Operand16(GuestAddr pc, u32 off) noexcept { return g_i16(pc + off); }
-
 // The group's word of flag (g, b) lies inside GameState (the group table has
 // 12 entries); else the thread stops and the op does nothing.
 bool FlagFits(GuestAddr t, u32 g, u32 b) noexcept {

@@ -98,7 +98,8 @@ u32 ScrOp_Nop(GuestAddr thread) noexcept;
 // ---- Services of the game opcodes ----------------------------------------
 
 // sK, the value k slots below the top ([sp + 4k]). A word outside guest
-// memory stops the thread and gives 0; Script_Stopped() is then true.
+// memory stops the thread and gives 0; Script_Stopped() is then true for
+// the rest of the thread's run.
 i32 Script_Arg(GuestAddr thread, u32 k) noexcept;
 // s0..s(count-1) into out[0..count-1]; false (the thread stopped, out zeroed)
 // when any of them lies outside guest memory.

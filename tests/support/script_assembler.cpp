@@ -303,9 +303,10 @@ std::vector<u8> ScriptAsm::Build(GuestAddr load) {
         code[f.at] = static_cast<u8>(u);
         code[f.at + 1] = static_cast<u8>(u >> 8);
     }
-    std::memcpy(b.data() + code_at_, code.data(), code.size());
+    if (!code.empty()) std::memcpy(b.data() + code_at_, code.data(), code.size());
     // Data and globals.
-    for (size_t i = 0; i < data_.size(); ++i) std::memcpy(b.data() + data_at_[i], data_[i].data(), data_[i].size());
+    for (size_t i = 0; i < data_.size(); ++i)
+        if (!data_[i].empty()) std::memcpy(b.data() + data_at_[i], data_[i].data(), data_[i].size());
     for (const DataFix& f : data_fixes_) Put32(b, data_at_[f.piece] + f.at, load + data_at_[f.target] + f.add);
     for (size_t n = 0; n < globals_.size(); ++n) {
         const GlobalValue& g = globals_[n];
