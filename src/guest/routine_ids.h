@@ -475,7 +475,10 @@
     X(K2_Drops9, 0x4C41A8) \
     X(ObjEff_Burst3, 0x4C41AC) \
     X(Game_InitStock, 0x4C41B0) \
-    /* next free band id: 0x4C41B4 */
+    X(Script_Run, 0x4C41B4) \
+    X(Script_Skip, 0x4C41B8) \
+    X(Script_Event, 0x4C41BC) \
+    /* next free band id: 0x4C41C0 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -3,5 +3,7 @@
 
 #include "guest/routines.h"
 
-// Stands in until the messages land; reports once, does nothing.
+// Stand-ins until the messages land; each reports once, does nothing.
 void Msg_Flush() noexcept { Routine_ReportMissing("Msg_Flush"); }
+void Msg_Clear() noexcept { Routine_ReportMissing("Msg_Clear"); }
+void Msg_ClearBox() noexcept { Routine_ReportMissing("Msg_ClearBox"); }
