@@ -370,7 +370,16 @@
     X(Movie_StepEnd, 0x4C4014) \
     X(Door_Dest, 0x4C4018) \
     X(Masks_Compare, 0x4C401C) \
-    /* next free band id: 0x4C4020 */
+    X(MsgSlot_Step, 0x4C4020) \
+    X(Box_Type, 0x4C4024) \
+    X(Box_Wait, 0x4C4028) \
+    X(Box_Prompt, 0x4C402C) \
+    X(Box_Release, 0x4C4030) \
+    X(Box_YesNo, 0x4C4034) \
+    X(Box_Choose, 0x4C4038) \
+    X(Box_Close, 0x4C403C) \
+    X(Box_CloseResult, 0x4C4040) \
+    /* next free band id: 0x4C4044 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -38,6 +38,7 @@ union GameState {
 
     // Game control (cleared by Game_ClearState).
     VSN_GS_FIELD(u16, game_mode, 0x664)         // 0 init, 1 area load, 2 room enter, 3 play, 4 continue
+    VSN_GS_ARRAY(u8, menu_block, 0x94, 0x68C)   // MenuBlock: the in-game menu's state (ui/menu_block.h)
     VSN_GS_FIELD(u16, shop_return, 0x76C)       // 0: the next resume opens the shop
     VSN_GS_FIELD(u16, title_step, 0x76E)        // title-screen step words
     VSN_GS_FIELD(u16, title_sub, 0x770)
@@ -64,11 +65,14 @@ union GameState {
     VSN_GS_FIELD(u8, set_alive_limit, 0xA85)    // alive limit in force
     VSN_GS_FIELD(u8, set_zone, 0xA89)           // current zone (255: none yet)
     VSN_GS_FIELD(u8, set_outside, 0xA8C)        // the player has been outside every zone
+    VSN_GS_FIELD(u32, flag_group1, 0xB14)       // flag group 1: the per-frame update switches
     VSN_GS_FIELD(u8, shake, 0xB73)              // screen shake
     VSN_GS_FIELD(u8, plate_cut, 0xC26)          // rows the background plate is cut by
+    VSN_GS_ARRAY(u8, shake_offset, 2, 0xC26)    // screen-shake offset bytes (zeroed when a shake stops)
     VSN_GS_FIELD(u8, mask_shift, 0xC27)         // depth shift of the mask tiles
 
     // ProgressBlock (+0x108C, saved).
+    VSN_GS_FIELD(u8, player_character, 0x108F) // the playable character
     VSN_GS_FIELD(u16, room_word, 0x1090)        // room (low byte) and stage (high byte) together
     VSN_GS_FIELD(u8, room, 0x1090)              // the current room
     VSN_GS_FIELD(u8, stage, 0x1091)             // the current stage: the area number 0..9
