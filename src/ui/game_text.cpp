@@ -98,8 +98,10 @@ void Msg_Concat(GuestAddr dest, GuestAddr first, GuestAddr second) noexcept {
     for (GuestAddr a = first; n < kConcatUnits - 1 && !Text_IsEnd(Text_Unit(a)); a += 2) buf[n++] = Text_Unit(a);
     GuestAddr a = second;
     for (; n < kConcatUnits - 1 && !Text_IsEnd(Text_Unit(a)); a += 2) buf[n++] = Text_Unit(a);
-    const u16 end = Text_Unit(a);
-    buf[n++] = Text_IsEnd(end) ? end : kGameTextEndUnit;
+    // The second text's own end unit, or 0xF000 where it was cut or ran out
+    // of guest memory.
+    const bool own_end = a >= kGuestLow && a < kGuestEnd - 1 && Text_IsEnd(g_u16(a));
+    buf[n++] = own_end ? g_u16(a) : kGameTextEndUnit;
     if (dest < kGuestLow || u64{dest} + 2 * u64{n} > kGuestEnd) return;
     g_write(dest, buf.data(), 2 * n);
 }
