@@ -72,7 +72,7 @@ union GameState {
     VSN_GS_FIELD(u8, mask_shift, 0xC27)         // depth shift of the mask tiles
 
     // ProgressBlock (+0x108C, saved).
-    VSN_GS_FIELD(u8, player_character, 0x108F) // the playable character
+    VSN_GS_FIELD(u8, player_character, 0x108F)  // the playable character
     VSN_GS_FIELD(u16, room_word, 0x1090)        // room (low byte) and stage (high byte) together
     VSN_GS_FIELD(u8, room, 0x1090)              // the current room
     VSN_GS_FIELD(u8, stage, 0x1091)             // the current stage: the area number 0..9
