@@ -478,7 +478,16 @@
     X(Script_Run, 0x4C41B4) \
     X(Script_Skip, 0x4C41B8) \
     X(Script_Event, 0x4C41BC) \
-    /* next free band id: 0x4C41C0 */
+    X(MsgSlot_Step, 0x4C41C0) \
+    X(Box_Type, 0x4C41C4) \
+    X(Box_Wait, 0x4C41C8) \
+    X(Box_Prompt, 0x4C41CC) \
+    X(Box_Release, 0x4C41D0) \
+    X(Box_YesNo, 0x4C41D4) \
+    X(Box_Choose, 0x4C41D8) \
+    X(Box_Close, 0x4C41DC) \
+    X(Box_CloseResult, 0x4C41E0) \
+    /* next free band id: 0x4C41E4 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -77,7 +77,7 @@ union GameState {
     VSN_GS_FIELD(i16, loaded_enemy_variant, 0x682)    // its colour variant
     VSN_GS_FIELD(i32, shots_fired, 0x684)
     VSN_GS_FIELD(i32, hits, 0x688)
-    VSN_GS_ARRAY(u8, menu_block, 0xB4, 0x68C)         // the in-game menu's MenuBlock
+    VSN_GS_ARRAY(u8, menu_block, 0x94, 0x68C)         // the in-game menu's MenuBlock (ui/menu_block.h)
     VSN_GS_FIELD(i32, chain_points, 0x740)            // points of the running kill chain or of the last hit
     VSN_GS_FIELD(i16, chain_length, 0x750)            // kills in the running chain
     VSN_GS_FIELD(u8, hud_points_mark, 0x756)          // points changed by a kill or hit

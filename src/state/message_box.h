@@ -48,3 +48,7 @@ inline constexpr u32 kBoxLineLength = 70;
 inline constexpr u32 kBoxEntryGlyph = 1;
 inline constexpr u32 kBoxEntryMark = 2;
 inline constexpr u32 kBoxMarkTimerLimit = 9;  // the mark shows while the timer is at most this
+
+// The script event byte: a kind-2 box stores its answer here when it closes;
+// the script's wait op waits while it is 255.
+inline constexpr GuestAddr kScriptEventByte = 0x87FC45;

@@ -147,8 +147,6 @@ TEST_F(ScriptSkip, CallsInTheirOrder) {
             const bool exact = err ==
                                "not rewritten yet: Cutscene_End (skipped)\n"
                                "not rewritten yet: Shake_Set (skipped)\n"
-                               "not rewritten yet: Msg_Clear (skipped)\n"
-                               "not rewritten yet: Msg_ClearBox (skipped)\n"
                                "not rewritten yet: Lights_Unmark (skipped)\n"
                                "not rewritten yet: Fade_Set (skipped)\n";
             if (!exact) std::fputs(err.c_str(), stderr);

@@ -1,0 +1,77 @@
+// MenuBlock: the in-game menu's state inside GameState. The menu task and its
+// screens receive its guest address; the menu drawing kit reads the mode and
+// screen words and keeps the moving backdrop's bands in it.
+#pragma once
+#include <cstddef>
+
+#include "guest/types.h"
+#include "state/game_state.h"
+
+#pragma pack(push, 1)
+
+struct MenuBlock {
+    u8 mode;              // +0x00: index 0-3 into the menu mode table
+    u8 screen;            // +0x01: screen index 0-7 (modes 1 and 3: that mode's steps)
+    u8 step;              // +0x02: step of the current screen
+    u8 sub_step;          // +0x03
+    u8 unused04[4];       // +0x04
+    u8 hold[16];          // +0x08: hold counters, one per pad bit
+    u8 unused18[0x20];    // +0x18
+    i16 arg[4];           // +0x38: the menu request's four arguments
+    i32 points;           // +0x40: spendable points when the menu opened
+    u16 pad;              // +0x44: pressed bits and repeated directions
+    u16 weapons;          // +0x46: weapon word when the menu opened
+    u8 unused48[2];       // +0x48
+    i16 health_shown;     // +0x4A
+    u8 unused4c;          // +0x4C
+    u8 cursor;            // +0x4D: status-page cursor 0-3
+    u8 work[2];           // +0x4E: screen work bytes
+    u8 unused50[3];       // +0x50
+    u8 key_item_flag;     // +0x53
+    u8 unused54[4];       // +0x54
+    u8 cleared58;         // +0x58
+    u8 unused59[4];       // +0x59
+    u8 used_recovery;     // +0x5D
+    u8 ticker[2];         // +0x5E: header ticker: characters shown, message index
+    u8 map_mode;          // +0x60: game-mode index of the map data
+    u8 cleared61;         // +0x61
+    u8 map_page;          // +0x62
+    u8 map_room;          // +0x63
+    u8 kind;              // +0x64: menu kind; 0 the status page
+    u8 close_delay;       // +0x65
+    u8 unused66[2];       // +0x66
+    u32 saved_flags;      // +0x68: pick-up: saved word of flag group 1
+    u32 saved_divider;    // +0x6C
+    u8 unused70[4];       // +0x70
+    i16 band_base[3];     // +0x74: backdrop bands: random bases
+    i16 band_pos;         // +0x7A: backdrop bands: position
+    i16 band_speed;       // +0x7C: backdrop bands: speed
+    u8 unused7e[2];       // +0x7E
+    i16 sweep_phase[2];   // +0x80: header sweeps: phases 0-7
+    i16 anim_value;       // +0x84: status-page animation value
+    i16 anim_speed;       // +0x86
+    i16 chase;            // +0x88: status-page cursor chase counter 0-100
+    u8 unused8a[2];       // +0x8A
+    u8 flash_state;       // +0x8C: opening flash
+    u8 flash_count;       // +0x8D
+    i16 enter_countdown;  // +0x8E
+    i16 leave_speed;      // +0x90: leave speed / position
+    i16 letters_shown;    // +0x92
+};
+static_assert(sizeof(MenuBlock) == sizeof(GameState::menu_block));
+static_assert(offsetof(MenuBlock, arg) == 0x38);
+static_assert(offsetof(MenuBlock, cursor) == 0x4D);
+static_assert(offsetof(MenuBlock, key_item_flag) == 0x53);
+static_assert(offsetof(MenuBlock, used_recovery) == 0x5D);
+static_assert(offsetof(MenuBlock, kind) == 0x64);
+static_assert(offsetof(MenuBlock, saved_flags) == 0x68);
+static_assert(offsetof(MenuBlock, band_base) == 0x74);
+static_assert(offsetof(MenuBlock, band_pos) == 0x7A);
+static_assert(offsetof(MenuBlock, sweep_phase) == 0x80);
+static_assert(offsetof(MenuBlock, chase) == 0x88);
+static_assert(offsetof(MenuBlock, flash_state) == 0x8C);
+static_assert(offsetof(MenuBlock, letters_shown) == 0x92);
+
+#pragma pack(pop)
+
+inline constexpr GuestAddr kMenuBlock = VSN_GS_ADDR(menu_block);
