@@ -370,7 +370,12 @@
     X(Movie_StepEnd, 0x4C4014) \
     X(Door_Dest, 0x4C4018) \
     X(Masks_Compare, 0x4C401C) \
-    /* next free band id: 0x4C4020 */
+    X(Head_Relax, 0x4C4020) \
+    X(Head_LookAtObj, 0x4C4024) \
+    X(Head_LookAtPoint, 0x4C4028) \
+    X(Head_Turn, 0x4C402C) \
+    X(Obj_Disable, 0x4C4030) \
+    /* next free band id: 0x4C4034 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

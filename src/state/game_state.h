@@ -40,6 +40,7 @@ union GameState {
 
     // Game control (cleared by Game_ClearState).
     VSN_GS_FIELD(u16, game_mode, 0x664)         // 0 init, 1 area load, 2 room enter, 3 play, 4 continue
+    VSN_GS_FIELD(i16, room_file, 0x67E)         // file number of the resident room file (-1 none)
     VSN_GS_FIELD(u16, shop_return, 0x76C)       // 0: the next resume opens the shop
     VSN_GS_FIELD(u16, title_step, 0x76E)        // title-screen step words
     VSN_GS_FIELD(u16, title_sub, 0x770)

@@ -1,0 +1,31 @@
+// The room's pools: at room entry one zeroed block named by the room file is
+// carved into six consecutive pools (objects, effect objects, stage effects,
+// object effects, script threads, parts; 25 parts per object slot), sized by
+// the ScriptBlock header; when play leaves the room the counts go back to 0.
+// Records are reached by slot index from the GameState base pointers.
+#pragma once
+#include "guest/types.h"
+#include "state/effect_object.h"
+#include "state/game_state.h"
+#include "state/obj_eff_record.h"
+#include "state/object_record.h"
+#include "state/stage_eff_record.h"
+
+inline constexpr GuestAddr kThreadArrayWord = 0x87FC20;  // u32: the script-thread array
+inline constexpr GuestAddr kThreadCountByte = 0x87FC48;  // u8: its thread count
+inline constexpr u32 kThreadRecordSize = 164;            // one script thread
+inline constexpr u32 kRoomLightSlots = 10;               // GameState light slots
+
+// Carves and zeroes the pool block of the room whose header is at `header`.
+// A block (or script block) outside committed guest memory is the room file's
+// fault: nothing is written and the run ends with the loader's message.
+void Room_AllocObjects(GuestAddr header) noexcept;
+// Empties the pools: the five count words 0, the room light slots off.
+void Room_Reset() noexcept;
+
+// Slot addresses.
+inline GuestAddr ObjectSlot(u32 n) noexcept { return Gs().objects + n * kObjectSize; }
+inline GuestAddr PartSlot(u32 n) noexcept { return Gs().parts + n * kPartSize; }
+inline GuestAddr EffectSlot(u32 n) noexcept { return Gs().effect_objects + n * kEffectObjectSize; }
+inline GuestAddr StageEffSlot(u32 n) noexcept { return Gs().stage_effects + n * kStageEffSize; }
+inline GuestAddr ObjEffSlot(u32 n) noexcept { return Gs().obj_effects + n * kObjEffSize; }
