@@ -80,7 +80,7 @@ void BM_HiddenUpdateAll32Objects(benchmark::State& state) {
     Model20();
     const i16 quad[8] = {-2000, -2000, -2000, 2000, 2000, 2000, 2000, -2000};
     for (int i = 0; i < 8; ++i) g_set_i16(kZone + 0x1C + 2 * i, quad[i]);
-    Gs().view_zone = kZone;
+    Gs().camera_view_zone = kZone;
     for (u32 n = 0; n < 32; ++n) {
         Figure(n);
         ObjAt(ObjectSlot(n)).flags |= kObjViewTest;

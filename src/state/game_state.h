@@ -13,7 +13,6 @@
 #include "guest/frame_words.h"
 #include "guest/memory.h"
 #include "guest/types.h"
-#include "state/light_slot.h"
 
 #define VSN_GS_FIELD(type, name, offset) \
     struct {                             \
@@ -36,11 +35,11 @@ union GameState {
     // Header words.
     VSN_GS_FIELD(u32, frame_counter, 0x004)     // +1 per frame pass
     VSN_GS_FIELD(GuestAddr, plate_picture, 0x008)  // background picture drawn by the plate
-    VSN_GS_FIELD(u8, point_light_on, 0x00F)     // the scene point light (light 2 of every part)
+    VSN_GS_FIELD(u8, scene_light_on, 0x00F)           // bit 0: the light is on
 
     // Game control (cleared by Game_ClearState).
     VSN_GS_FIELD(u16, game_mode, 0x664)         // 0 init, 1 area load, 2 room enter, 3 play, 4 continue
-    VSN_GS_FIELD(i16, room_file, 0x67E)         // file number of the resident room file (-1 none)
+    VSN_GS_FIELD(i16, loaded_room_file, 0x67E)        // room file
     VSN_GS_FIELD(u16, shop_return, 0x76C)       // 0: the next resume opens the shop
     VSN_GS_FIELD(u16, title_step, 0x76E)        // title-screen step words
     VSN_GS_FIELD(u16, title_sub, 0x770)
@@ -49,7 +48,7 @@ union GameState {
     // Camera block.
     VSN_GS_FIELD(u16, camera_yaw, 0x79A)        // the camera's y angle
     VSN_GS_ARRAY(i16, camera_eye, 3, 0x7B0)     // the camera's eye point
-    VSN_GS_FIELD(GuestAddr, view_zone, 0x7BC)   // first camera zone of the current camera (its view quad), or 0
+    VSN_GS_FIELD(GuestAddr, camera_view_zone, 0x7BC)  // first zone of the current camera: its visible area
 
     // Fade record (the full-screen fade).
     VSN_GS_ARRAY(u8, fade, 0x14, 0x804)
@@ -65,14 +64,14 @@ union GameState {
     VSN_GS_FIELD(GuestAddr, objects, 0x940)     // ObjectRecord array, record 0 the player
     VSN_GS_FIELD(GuestAddr, effect_objects, 0x944)  // EffectObject pool
     VSN_GS_FIELD(GuestAddr, stage_effects, 0x948)   // StageEffRecord pool
-    VSN_GS_ARRAY(LightSlot, lights, 10, 0x94C)  // the room's light slots
+    VSN_GS_ARRAY(u8, light_slots, 10 * 24, 0x94C)     // ten 24-byte LightSlots
     VSN_GS_FIELD(GuestAddr, aot_table, 0xA5C)   // the room's trigger areas
     VSN_GS_FIELD(GuestAddr, sound_zones, 0xA64) // the room's sound-zone table, or 0
     VSN_GS_FIELD(GuestAddr, enemy_set, 0xA68)   // the room's EnemySet record
-    VSN_GS_FIELD(u32, effect_front_slots, 0xA70)  // front effect-object slots the allocators skip
-    VSN_GS_FIELD(u32, stage_script_slots, 0xA74)  // stage-effect slots 1..n placed by the script
-    VSN_GS_FIELD(u32, obj_effect_reserve, 0xA78)  // object-effect reserve
-    VSN_GS_FIELD(u32, enemy_slot_floor, 0xA7C)    // lowest object slot creature spawning takes
+    VSN_GS_FIELD(u32, front_effect_reserve, 0xA70)    // EffectObject slots below this are never allocated
+    VSN_GS_FIELD(u32, stage_effect_reserve, 0xA74)    // stage-effect slots 1..n placed by the script
+    VSN_GS_FIELD(u32, obj_effect_reserve, 0xA78)
+    VSN_GS_FIELD(u32, first_enemy_slot, 0xA7C)        // lowest object slot creature spawning takes
     VSN_GS_FIELD(i16, set_spawn_timer, 0xA80)   // enemy-set work: spawn timer in frames
     VSN_GS_FIELD(u8, set_spawned, 0xA84)        // creatures spawned by this set
     VSN_GS_FIELD(u8, set_alive_limit, 0xA85)    // alive limit in force

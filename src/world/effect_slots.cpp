@@ -79,7 +79,7 @@ bool KeptLook(u8 look) noexcept {
 // Searches up from the first shared slot.
 GuestAddr K2_Alloc() noexcept {
     const u32 n = EffectCount();
-    for (u32 i = Gs().effect_front_slots; i < n; ++i) {
+    for (u32 i = Gs().front_effect_reserve; i < n; ++i) {
         const GuestAddr e = EffectSlot(i);
         if ((EffAt(e).flags & kEffInUse) != 0) continue;
         Clear(e);
@@ -91,7 +91,7 @@ GuestAddr K2_Alloc() noexcept {
 
 // Searches down from the last slot to the first shared one, then recycles.
 GuestAddr K2_AllocBack() noexcept {
-    const i64 first = Gs().effect_front_slots;
+    const i64 first = Gs().front_effect_reserve;
     for (i64 i = static_cast<i64>(EffectCount()) - 1; i >= first; --i) {
         const GuestAddr e = EffectSlot(static_cast<u32>(i));
         if ((EffAt(e).flags & kEffInUse) != 0) continue;
@@ -221,7 +221,7 @@ GuestAddr Effect_Drops(GuestAddr parent, u32 count, u32 value) noexcept {
 
 // Shared slots from the last down.
 void Eff_KillKind(u32 type) noexcept {
-    const i64 first = Gs().effect_front_slots;
+    const i64 first = Gs().front_effect_reserve;
     for (i64 i = static_cast<i64>(EffectCount()) - 1; i >= first; --i) {
         const GuestAddr e = EffectSlot(static_cast<u32>(i));
         const EffectObject& x = EffAt(e);
@@ -231,7 +231,7 @@ void Eff_KillKind(u32 type) noexcept {
     }
     if (type == kEffTypeWeapon || type == kEffTypeSubWeapon) {
         GameState& gs = Gs();
-        gs.point_light_on = 0;
+        gs.scene_light_on = 0;
         if ((gs.weapon_word & 0xF) != kWeaponFlame) Lights_Off();
     }
 }
@@ -242,7 +242,7 @@ void Eff_KillKind(u32 type) noexcept {
 void Eff_KillRoom() noexcept {
     GameState& gs = Gs();
     const bool stage_frees_16 = gs.stage == 6 || gs.stage == 7;
-    const i64 first = gs.effect_front_slots;
+    const i64 first = gs.front_effect_reserve;
     for (i64 i = static_cast<i64>(EffectCount()) - 1; i >= first; --i) {
         const GuestAddr e = EffectSlot(static_cast<u32>(i));
         EffectObject& x = EffAt(e);
@@ -262,7 +262,7 @@ void Eff_KillRoom() noexcept {
                 break;
         }
     }
-    gs.point_light_on = 0;
+    gs.scene_light_on = 0;
     Lights_Off();
 }
 
@@ -276,7 +276,7 @@ void Lights_Off() noexcept {
 
 // From the last slot down to the first one above the script's.
 GuestAddr Light_Alloc() noexcept {
-    const i64 lowest = static_cast<i64>(Gs().stage_script_slots) + 1;
+    const i64 lowest = static_cast<i64>(Gs().stage_effect_reserve) + 1;
     for (i64 i = static_cast<i64>(StageEffCount()) - 1; i >= lowest; --i) {
         const GuestAddr s = StageEffSlot(static_cast<u32>(i));
         if ((StageEffAt(s).flags & kStageEffInUse) != 0) continue;

@@ -228,7 +228,7 @@ void Eff_UpdateHidden(GuestAddr record) noexcept {
 // (its second quad, at +0x1C) decides.
 u32 Pos_Hidden(GuestAddr point) noexcept {
     if (Flag_Check(3, 10) != 0) return 1;
-    const GuestAddr zone = Gs().view_zone;
+    const GuestAddr zone = Gs().camera_view_zone;
     if (zone == 0) return 0;
     return PointInQuad(point, zone + 0x1C) != 0 ? 1 : 0;
 }

@@ -24,7 +24,7 @@ void Room_AllocObjects(GuestAddr header) noexcept {
     const GuestAddr sb_addr = h.script_block;
     const GuestAddr block = h.pool_block;
     if (!Committed(sb_addr, sizeof(ScriptBlockHeader))) {
-        File_ReportUnreadable(static_cast<u16>(Gs().room_file));
+        File_ReportUnreadable(static_cast<u16>(Gs().loaded_room_file));
         return;
     }
     const ScriptBlockHeader& sb = ScriptBlockAt(sb_addr);
@@ -43,7 +43,7 @@ void Room_AllocObjects(GuestAddr header) noexcept {
     const GuestAddr part_base = thread_base + threads * kThreadRecordSize;
     const u64 size = static_cast<u64>(part_base - block) + static_cast<u64>(parts) * kPartSize;
     if (!Committed(block, size)) {
-        File_ReportUnreadable(static_cast<u16>(Gs().room_file));
+        File_ReportUnreadable(static_cast<u16>(Gs().loaded_room_file));
         return;
     }
 
@@ -60,9 +60,9 @@ void Room_AllocObjects(GuestAddr header) noexcept {
     g_set_u32(kStageEffCount, stages);
     g_set_u32(kObjEffCount, obj_effs);
     g_set_u32(kPartCount, parts);
-    gs.enemy_slot_floor = sb.enemy_slot_floor;
-    gs.effect_front_slots = sb.effect_front;
-    gs.stage_script_slots = sb.stage_script_slots;
+    gs.first_enemy_slot = sb.enemy_slot_floor;
+    gs.front_effect_reserve = sb.effect_front;
+    gs.stage_effect_reserve = sb.stage_script_slots;
     gs.obj_effect_reserve = sb.obj_effect_reserve;
     g_fill(block, 0, static_cast<u32>(size));
 }
@@ -74,5 +74,8 @@ void Room_Reset() noexcept {
     g_set_u32(kStageEffCount, 0);
     g_set_u32(kObjEffCount, 0);
     g_set_u32(kPartCount, 0);
-    for (LightSlot& s : Gs().lights) s.flags = static_cast<u8>(s.flags & ~kLightInUse);
+    for (u32 k = 0; k < kRoomLightSlots; ++k) {
+        LightSlot& s = RoomLight(k);
+        s.flags = static_cast<u8>(s.flags & ~kLightInUse);
+    }
 }

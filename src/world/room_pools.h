@@ -7,6 +7,7 @@
 #include "guest/types.h"
 #include "state/effect_object.h"
 #include "state/game_state.h"
+#include "state/light_slot.h"
 #include "state/obj_eff_record.h"
 #include "state/object_record.h"
 #include "state/stage_eff_record.h"
@@ -29,3 +30,7 @@ inline GuestAddr PartSlot(u32 n) noexcept { return Gs().parts + n * kPartSize; }
 inline GuestAddr EffectSlot(u32 n) noexcept { return Gs().effect_objects + n * kEffectObjectSize; }
 inline GuestAddr StageEffSlot(u32 n) noexcept { return Gs().stage_effects + n * kStageEffSize; }
 inline GuestAddr ObjEffSlot(u32 n) noexcept { return Gs().obj_effects + n * kObjEffSize; }
+// Room light slot k (0..9) of GameState.
+inline LightSlot& RoomLight(u32 k) noexcept {
+    return g_ref<LightSlot>(VSN_GS_ADDR(light_slots) + k * static_cast<u32>(sizeof(LightSlot)));
+}

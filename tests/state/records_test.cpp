@@ -27,8 +27,8 @@ TEST_F(Records, GameStatePoolFieldsLieAtTheirGuestAddresses) {
         u32 offset;
         GuestAddr addr;
     } cases[] = {
-        {offsetof(GameState, point_light_on), 0x87DE2F},
-        {offsetof(GameState, view_zone), 0x87E5DC},
+        {offsetof(GameState, scene_light_on), 0x87DE2F},
+        {offsetof(GameState, camera_view_zone), 0x87E5DC},
         {offsetof(GameState, effect_chain_head), 0x87E672},
         {offsetof(GameState, game_type), 0x87E747},
         {offsetof(GameState, parts), 0x87E758},
@@ -36,16 +36,14 @@ TEST_F(Records, GameStatePoolFieldsLieAtTheirGuestAddresses) {
         {offsetof(GameState, objects), 0x87E760},
         {offsetof(GameState, effect_objects), 0x87E764},
         {offsetof(GameState, stage_effects), 0x87E768},
-        {offsetof(GameState, lights), 0x87E76C},
-        {offsetof(GameState, effect_front_slots), 0x87E890},
-        {offsetof(GameState, enemy_slot_floor), 0x87E89C},
+        {offsetof(GameState, light_slots), 0x87E76C},
+        {offsetof(GameState, front_effect_reserve), 0x87E890},
+        {offsetof(GameState, first_enemy_slot), 0x87E89C},
         {offsetof(GameState, character), 0x87EEAF},
         {offsetof(GameState, weapon_word), 0x87EED4},
         {offsetof(GameState, room_kills), 0x87F0F0},
     };
     for (const Case& c : cases) EXPECT_EQ(GsAddr(c.offset), c.addr) << std::hex << c.offset;
-    // The tenth light slot is the last, 24 bytes apart.
-    EXPECT_EQ(offsetof(GameState, lights) + 9 * sizeof(LightSlot), 0xA24u);
 }
 
 TEST_F(Records, ObjectFieldsReadTheBytesAtTheirOffsets) {

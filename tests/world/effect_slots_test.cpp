@@ -88,7 +88,7 @@ TEST_F(EffectSlots, FrontAndBackAllocations) {
 // With every slot reserved nothing is allocated from the front, and the back
 // recycles the oldest member of the chain wherever it lies.
 TEST_F(EffectSlots, FullyReservedPoolOnlyRecycles) {
-    Gs().effect_front_slots = kPool;
+    Gs().front_effect_reserve = kPool;
     EXPECT_EQ(K2_Alloc(), 0u);
     EXPECT_EQ(Effect_Attach(0x1234, 0x5678), 0u);
     EXPECT_EQ(K2_AllocBack(), 0u);  // the chain is empty
@@ -297,7 +297,6 @@ u32 Type13ForTests(u32 e) {
 VSN_ROUTINE_TABLE(zz_effect_slots_test, RoutineEntry{rid::kDuelDrawNone, Type6ForTests, "Type6ForTests"},
                   RoutineEntry{rid::kSub8SetupNone, Type13ForTests, "Type13ForTests"});
 
-constexpr GuestAddr kEffectTypeWord = 0x87F948;
 constexpr GuestAddr kArea0EffectTable = 0x738E4C;
 
 TEST_F(EffectSlots, SpawnersFillTheirFields) {
@@ -384,14 +383,14 @@ TEST_F(EffectSlots, KillKindFreesOneTypeAndStopsOwners) {
     Eff(0).flags = 1;  // a front slot of the same type is not the services' to free
     Eff(0).type = 6;
     LightFlame();
-    Gs().point_light_on = 1;
+    Gs().scene_light_on = 1;
     Eff_KillKind(6);
     for (GuestAddr s : spawners) EXPECT_EQ(EffAt(s).flags, 0u);
     EXPECT_EQ(owner.flags, 0);
     EXPECT_EQ(EffAt(other).flags, 1u);
     EXPECT_EQ(Eff(0).flags, 1u);
     EXPECT_TRUE(FlameLit());
-    EXPECT_EQ(Gs().point_light_on, 1);
+    EXPECT_EQ(Gs().scene_light_on, 1);
 
     // The weapon objects: the scene light goes out, the flame too unless the
     // flame weapon is in hand.
@@ -401,13 +400,13 @@ TEST_F(EffectSlots, KillKindFreesOneTypeAndStopsOwners) {
     } cases[] = {{0x0305, true}, {0x0104, false}, {0x0015, true}};
     for (const Case& c : cases) {
         LightFlame();
-        Gs().point_light_on = 1;
+        Gs().scene_light_on = 1;
         Gs().weapon_word = c.weapon_word;
         const GuestAddr w = K2_Alloc();
         EffAt(w).type = 1;
         Eff_KillKind(1);
         EXPECT_EQ(EffAt(w).flags, 0u);
-        EXPECT_EQ(Gs().point_light_on, 0);
+        EXPECT_EQ(Gs().scene_light_on, 0);
         EXPECT_EQ(FlameLit(), c.flame_kept) << std::hex << c.weapon_word;
         if (!c.flame_kept) {
             EXPECT_TRUE(FlameOut());
@@ -438,7 +437,7 @@ TEST_F(EffectSlots, KillRoomFreesByClass) {
             Eff(p.slot).owner = StageEffSlot(6);
         }
         LightFlame();
-        Gs().point_light_on = 1;
+        Gs().scene_light_on = 1;
         owner.flags = 1;
         Eff_KillRoom();
         for (const Placed& p : placed) {
@@ -457,7 +456,7 @@ TEST_F(EffectSlots, KillRoomFreesByClass) {
         }
         EXPECT_EQ(owner.flags, 0);  // class 0 stops its owner
         EXPECT_TRUE(FlameOut());
-        EXPECT_EQ(Gs().point_light_on, 0);
+        EXPECT_EQ(Gs().scene_light_on, 0);
         // Class 1 alone leaves its owner running.
         for (u32 i = kFront; i < kPool; ++i) Eff(i).flags = 0;
         Eff(kFront).flags = 1;

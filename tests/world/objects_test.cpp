@@ -345,7 +345,7 @@ TEST_F(Objects, VisibilityFollowsTheViewQuadAndDepth) {
         o.x = c.x;
         o.z = c.z;
         Flag_Set(3, 10, c.flag_3_10);
-        Gs().view_zone = c.zone ? kZone : 0;
+        Gs().camera_view_zone = c.zone ? kZone : 0;
         // The parts start opposite to the expected result.
         for (GuestAddr p : Chain(obj)) PartAt(p).flags = c.visible ? 1u : 3u;
         Hidden_UpdateAll();
@@ -358,7 +358,7 @@ TEST_F(Objects, VisibilityFollowsTheViewQuadAndDepth) {
 
 TEST_F(Objects, ObjectEffectsAreTestedOnlyWhenFreeStanding) {
     WriteViewZone();
-    Gs().view_zone = kZone;
+    Gs().camera_view_zone = kZone;
     struct Case {
         const char* what;
         u32 flags;
@@ -391,7 +391,7 @@ TEST_F(Objects, PosHiddenReadsTheViewQuadAsGiven) {
     g_set_i16(point, 1000);
     g_set_i16(point + 4, -1000);  // a corner counts as inside
     EXPECT_EQ(Pos_Hidden(point), 0u);
-    Gs().view_zone = kZone;
+    Gs().camera_view_zone = kZone;
     EXPECT_EQ(Pos_Hidden(point), 1u);
     g_set_i16(point, 1001);
     EXPECT_EQ(Pos_Hidden(point), 0u);

@@ -75,9 +75,9 @@ TEST_F(RoomPools, PoolsFollowEachOtherByRecordSize) {
     EXPECT_EQ(ObjEffCount(), 20u);
     EXPECT_EQ(g_u8(kThreadCountByte), 6u);
     EXPECT_EQ(PartCount(), 250u);
-    EXPECT_EQ(gs.enemy_slot_floor, 4u);
-    EXPECT_EQ(gs.effect_front_slots, 7u);
-    EXPECT_EQ(gs.stage_script_slots, 3u);
+    EXPECT_EQ(gs.first_enemy_slot, 4u);
+    EXPECT_EQ(gs.front_effect_reserve, 7u);
+    EXPECT_EQ(gs.stage_effect_reserve, 3u);
     EXPECT_EQ(gs.obj_effect_reserve, 2u);
 
     u32 nonzero = 0;
@@ -105,7 +105,7 @@ TEST_F(RoomPools, BlockOutsideCommittedMemoryEndsTheRun) {
         WriteRoom({.objects_minus1 = 3, .effects = 10});
         RoomHeaderAt(kRoomHeader).pool_block = c.block;
         RoomHeaderAt(kRoomHeader).script_block = c.script;
-        Gs().room_file = 300;
+        Gs().loaded_room_file = 300;
         Gs().objects = 0x12345678;
         g_set_u32(kObjectCount, 77);
         if (c.block >= kGuestLow && c.block < kGuestEnd) g_fill(c.block, 0xA5, kGuestEnd - c.block);
@@ -141,14 +141,19 @@ TEST_F(RoomPools, LargestBlockEndingAtTheTopIsTaken) {
 
 TEST_F(RoomPools, ResetEmptiesCountsAndSwitchesRoomLightsOff) {
     MakeRoom({.objects_minus1 = 3, .effects = 10, .threads = 2});
-    for (LightSlot& s : Gs().lights) s.flags = 0xC3;
+    g_fill(GsAddr(0x94C), 0x5A, 240);
+    for (u32 k = 0; k < 10; ++k) g_set_u8(GsAddr(0x94C + 24 * k + 0xC), 0xC3);
     Room_Reset();
     EXPECT_EQ(ObjectCount(), 0u);
     EXPECT_EQ(EffectCount(), 0u);
     EXPECT_EQ(StageEffCount(), 0u);
     EXPECT_EQ(ObjEffCount(), 0u);
     EXPECT_EQ(PartCount(), 0u);
-    for (const LightSlot& s : Gs().lights) EXPECT_EQ(s.flags, 0xC2);
+    for (u32 k = 0; k < 10; ++k) {
+        EXPECT_EQ(g_u8(GsAddr(0x94C + 24 * k + 0xC)), 0xC2) << k;
+        EXPECT_EQ(g_u8(GsAddr(0x94C + 24 * k + 0xB)), 0x5A) << k;
+    }
+    EXPECT_EQ(g_u8(GsAddr(0x94C + 240)), 0u);
     // The thread count belongs to the script; the reset leaves it.
     EXPECT_EQ(g_u8(kThreadCountByte), 2u);
 }
