@@ -487,7 +487,12 @@
     X(Box_Choose, 0x4C41D8) \
     X(Box_Close, 0x4C41DC) \
     X(Box_CloseResult, 0x4C41E0) \
-    /* next free band id: 0x4C41E4 */
+    X(Head_Relax, 0x4C41E4) \
+    X(Head_LookAtObj, 0x4C41E8) \
+    X(Head_LookAtPoint, 0x4C41EC) \
+    X(Head_Turn, 0x4C41F0) \
+    X(Obj_Disable, 0x4C41F4) \
+    /* next free band id: 0x4C41F8 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

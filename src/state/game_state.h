@@ -23,7 +23,7 @@
 #include "guest/frame_words.h"
 #include "guest/memory.h"
 #include "guest/types.h"
-#include "state/geom_records.h"
+#include "state/geometry_records.h"
 #include "state/light_slot.h"
 #include "state/option_settings.h"
 #include "state/progress_block.h"
