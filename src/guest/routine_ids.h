@@ -370,7 +370,20 @@
     X(Movie_StepEnd, 0x4C4014) \
     X(Door_Dest, 0x4C4018) \
     X(Masks_Compare, 0x4C401C) \
-    /* next free band id: 0x4C4020 */
+    X(Anim_Step, 0x4C4020) \
+    X(Generic_Init, 0x4C4024) \
+    X(Generic_Step, 0x4C4028) \
+    X(Generic_StepCb, 0x4C402C) \
+    X(Prop_Init, 0x4C4030) \
+    X(Prop_Run, 0x4C4034) \
+    X(Prop_Play, 0x4C4038) \
+    X(Prop_PlayTimed, 0x4C403C) \
+    X(Generic_Handler, 0x4C4040) \
+    X(Prop_Handler, 0x4C4044) \
+    X(Obj_Disable, 0x4C4048) \
+    X(Obj_CollideObjs, 0x4C404C) \
+    X(Obj_CollideWalls, 0x4C4050) \
+    /* next free band id: 0x4C4054 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
