@@ -57,7 +57,6 @@ union GameState {
 
     VSN_GS_FIELD(u8, effect_chain_head, 0x852)  // slot at the head of the effect reuse chain, 0xFF none
     VSN_GS_FIELD(u8, game_type, 0x927)          // 0 story, 1 wave mode, 2 versus
-    VSN_GS_FIELD(u32, hold_routine, 0x92C)      // routine id run while a creature holds the player
     VSN_GS_FIELD(u32, eater_routine, 0x930)     // routine id run with the player in top state 6
 
     // RoomState (+0x938..+0xC27, cleared at each room entry).
