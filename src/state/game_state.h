@@ -13,6 +13,7 @@
 #include "guest/frame_words.h"
 #include "guest/memory.h"
 #include "guest/types.h"
+#include "state/geom_records.h"
 #include "state/light_slot.h"
 
 #define VSN_GS_FIELD(type, name, offset) \
@@ -46,7 +47,10 @@ union GameState {
     VSN_GS_FIELD(u16, title_cursor, 0x772)
 
     // Camera block.
+    VSN_GS_FIELD(GeomMatrix, camera_matrix, 0x778)  // the camera's view rotation (translation not used)
     VSN_GS_FIELD(u16, camera_yaw, 0x79A)        // the camera's y angle
+    VSN_GS_ARRAY(i16, camera_target, 3, 0x7A0)  // the point the camera looks at
+    VSN_GS_ARRAY(i16, view_offset, 3, 0x7A8)    // view translation; the third (unsigned) the eye distance
     VSN_GS_ARRAY(i16, camera_eye, 3, 0x7B0)     // the camera's eye point
     VSN_GS_FIELD(GuestAddr, view_zone, 0x7BC)   // first camera zone of the current camera (its view quad), or 0
 
@@ -77,6 +81,8 @@ union GameState {
     VSN_GS_FIELD(u8, set_alive_limit, 0xA85)    // alive limit in force
     VSN_GS_FIELD(u8, set_zone, 0xA89)           // current zone (255: none yet)
     VSN_GS_FIELD(u8, set_outside, 0xA8C)        // the player has been outside every zone
+    VSN_GS_FIELD(i16, letterbox, 0xB10)         // letterbox bar strength, 0 no bars
+    VSN_GS_FIELD(u8, depth_shift, 0xB4B)        // depth >> this is a primitive's ordering-table slot
     VSN_GS_FIELD(u8, shake, 0xB73)              // screen shake
     VSN_GS_FIELD(u8, plate_cut, 0xC26)          // rows the background plate is cut by
     VSN_GS_FIELD(u8, mask_shift, 0xC27)         // depth shift of the mask tiles
