@@ -370,7 +370,11 @@
     X(Movie_StepEnd, 0x4C4014) \
     X(Door_Dest, 0x4C4018) \
     X(Masks_Compare, 0x4C401C) \
-    /* next free band id: 0x4C4020 */
+    X(Obj_CollideObjs, 0x4C4020) \
+    X(Obj_CollideWalls, 0x4C4024) \
+    X(Zone_Update, 0x4C4028) \
+    X(Eff_WallHit, 0x4C402C) \
+    /* next free band id: 0x4C4030 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -65,6 +65,8 @@ union GameState {
     VSN_GS_FIELD(GuestAddr, effect_objects, 0x944)  // EffectObject pool
     VSN_GS_FIELD(GuestAddr, stage_effects, 0x948)   // StageEffRecord pool
     VSN_GS_ARRAY(LightSlot, lights, 10, 0x94C)  // the room's light slots
+    VSN_GS_FIELD(GuestAddr, collision_groups, 0xA4C)  // the room's CollisionGroups (walls and floors), or 0
+    VSN_GS_FIELD(GuestAddr, zones, 0xA50)       // the room's zone table, or 0
     VSN_GS_FIELD(GuestAddr, aot_table, 0xA5C)   // the room's trigger areas
     VSN_GS_FIELD(GuestAddr, sound_zones, 0xA64) // the room's sound-zone table, or 0
     VSN_GS_FIELD(GuestAddr, enemy_set, 0xA68)   // the room's EnemySet record
@@ -77,6 +79,7 @@ union GameState {
     VSN_GS_FIELD(u8, set_alive_limit, 0xA85)    // alive limit in force
     VSN_GS_FIELD(u8, set_zone, 0xA89)           // current zone (255: none yet)
     VSN_GS_FIELD(u8, set_outside, 0xA8C)        // the player has been outside every zone
+    VSN_GS_FIELD(GuestAddr, player_stand_in, 0xB50)  // object standing in for the player, or 0
     VSN_GS_FIELD(u8, shake, 0xB73)              // screen shake
     VSN_GS_FIELD(u8, plate_cut, 0xC26)          // rows the background plate is cut by
     VSN_GS_FIELD(u8, mask_shift, 0xC27)         // depth shift of the mask tiles
