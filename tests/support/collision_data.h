@@ -40,7 +40,7 @@ std::string EncodeCollisionGroups(const std::vector<CollGroupDesc>& groups);
 struct ZoneDesc {
     i16 x = 0, y = 0, z = 0;  // centre
     u16 layer = 0;            // 0x8000: any layer
-    std::vector<std::pair<u32, u16>> links;  // (neighbour zone, path length)
+    std::vector<std::pair<u32, u16>> links{};  // (neighbour zone, path length)
 };
 
 // The zone table: i16 count (the number of zones unless `count` is given),
