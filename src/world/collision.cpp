@@ -103,21 +103,21 @@ bool Side(i32 px, i32 pz, const Seg& w) noexcept {
 }
 
 // Over an end point first; then, when the circle's centre projects onto the
-// segment, its distance from the line against the radius, all on halved
-// differences so the products stay in 32 bits.
+// segment, its distance from the line against the radius, on halved
+// differences. The sums are kept whole: a wall far enough away would
+// otherwise wrap its squared distance negative and read as touching.
 u32 CircleSeg(const Seg& w, i32 cx, i32 cz, i32 r) noexcept {
-    const i32 r2 = W(Sq(r));
-    if (r2 >= W(Sq(cx - w.x1) + Sq(cz - w.z1))) return 3;
-    if (r2 >= W(Sq(cx - w.x2) + Sq(cz - w.z2))) return 2;
-    const i32 hx = (w.x2 - w.x1) >> 1, hz = (w.z2 - w.z1) >> 1;
-    const i32 kx = (cx - w.x1) >> 1, kz = (cz - w.z1) >> 1;
-    const i32 dot1 = W(static_cast<i64>(kx) * hx + static_cast<i64>(kz) * hz);
-    const i32 dot2 = W(static_cast<i64>(cx - w.x2) * hx + static_cast<i64>(cz - w.z2) * hz);
+    const i64 r2 = Sq(r);
+    if (r2 >= Sq(cx - w.x1) + Sq(cz - w.z1)) return 3;
+    if (r2 >= Sq(cx - w.x2) + Sq(cz - w.z2)) return 2;
+    const i64 hx = (w.x2 - w.x1) >> 1, hz = (w.z2 - w.z1) >> 1;
+    const i64 kx = (cx - w.x1) >> 1, kz = (cz - w.z1) >> 1;
+    const i64 dot1 = kx * hx + kz * hz;
+    const i64 dot2 = (cx - w.x2) * hx + (cz - w.z2) * hz;
     if ((dot1 < 0) == (dot2 < 0)) return 0;
-    const i32 len = SquareRoot0(W(Sq(hx) + Sq(hz)));
-    const i32 cross = W(static_cast<i64>(hx) * kz - static_cast<i64>(hz) * kx);
-    const i32 dist = cross < 0 ? W(-static_cast<i64>(cross)) : cross;
-    return (W(static_cast<i64>(r) * len) >> 1) >= dist ? 1 : 0;
+    const i64 len = SquareRoot0(W(hx * hx + hz * hz));
+    const i64 cross = hx * kz - hz * kx;
+    return ((r * len) >> 1) >= (cross < 0 ? -cross : cross) ? 1 : 0;
 }
 
 // s is the circle's signed distance behind the wall times the wall length m
@@ -393,6 +393,7 @@ private:
             if (f.mask & mask_) continue;
             if (static_cast<i32>(k) == last_) continue;
             const Seg w = coll::GroupSeg(group, n, k);
+            if (FarFrom(w, move)) continue;
             const bool front = coll::Side(move.x1, move.z1, w);
             if (front && coll::Intersect(move, w)) {
                 if (reporting_) return 1;
@@ -436,6 +437,19 @@ private:
             }
         }
         return kGoOn;
+    }
+
+    // A segment whose box is apart from the move's and from the circle's
+    // (with room for the halved arithmetic of the touch test) can neither be
+    // crossed nor touched: the tests are skipped, their answers are known.
+    bool FarFrom(const Seg& w, const Seg& move) const noexcept {
+        const i32 reach = (r_ < 0 ? -r_ : r_) + 8;
+        const i32 lo_x = std::min({move.x1, move.x2, static_cast<i32>(o_.x)}) - reach;
+        const i32 hi_x = std::max({move.x1, move.x2, static_cast<i32>(o_.x)}) + reach;
+        const i32 lo_z = std::min({move.z1, move.z2, static_cast<i32>(o_.z)}) - reach;
+        const i32 hi_z = std::max({move.z1, move.z2, static_cast<i32>(o_.z)}) + reach;
+        return std::max(w.x1, w.x2) < lo_x || std::min(w.x1, w.x2) > hi_x || std::max(w.z1, w.z2) < lo_z ||
+               std::min(w.z1, w.z2) > hi_z;
     }
 
     // Records are filled only in a group's first pass, one per segment at most.

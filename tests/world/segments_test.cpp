@@ -135,6 +135,13 @@ TEST_F(Segments, CircleAgainstASegment) {
         PutCircle(c.x, c.z, c.r);
         EXPECT_EQ(Circle_Seg(kA, kCircle), c.want) << c.what;
     }
+    // Far enough away for the squared distance to pass 2^31.
+    PutSeg(kA, 1000, 1000, 2000, 1000);
+    PutCircle(-32000, -32000, 100);
+    EXPECT_EQ(Circle_Seg(kA, kCircle), 0u);
+    PutSeg(kA, 1000, 1000, 1000, 30000);
+    PutCircle(-32000, 500, 100);
+    EXPECT_EQ(Circle_Seg(kA, kCircle), 0u);
 }
 
 TEST_F(Segments, WallPushPutsTheCircleRadiusPlusFourInFront) {

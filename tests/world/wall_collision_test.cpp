@@ -259,6 +259,17 @@ TEST_F(WallCollision, GroupsAreCorrectedOneAfterAnother) {
     EXPECT_NEAR(o.z, 154, 1);
 }
 
+TEST_F(WallCollision, AWallFarAwayIsNotTouched) {
+    // Its squared distance passes 2^31: it must not read as touching.
+    SetCollisionGroups({Polyline({{20000, 20000}, {20400, 20200}}), kWallX});
+    ObjectRecord& o = Mover(1, -25000, -20000, -25000, -20050);
+    EXPECT_EQ(Obj_CollideWalls(Slot(1)), 0u);
+    EXPECT_EQ(o.x, -25000);
+    EXPECT_EQ(o.z, -20050);
+    EXPECT_EQ(o.wall_dx, 0);
+    EXPECT_EQ(o.wall_dz, 0);
+}
+
 TEST_F(WallCollision, DegenerateWallsEndNormally) {
     // A one-unit diagonal wall (m = 0 from the +1 terms) and a wall too long
     // for the 32-bit sum of squares: both divide by 1.
