@@ -414,13 +414,14 @@ private:
                 }
                 CornerJump(Moved(w, out2, 1));
             } else if (coll::CircleSeg(w, o_.x, o_.z, r_) != 0) {
+                // Once the group is crossed a touch from the front is one
+                // more corner; one from behind is ignored.
+                if (crossed_ && !front) continue;
                 Pt out1, out2;
                 coll::WallPush(w, o_.x, o_.z, r_, out1, out2);
                 if (crossed_) {
-                    if (front) {
-                        ++contacts_;
-                        CornerJump(Moved(w, out2, 1));
-                    }
+                    ++contacts_;
+                    CornerJump(Moved(w, out2, 1));
                     continue;
                 }
                 CheckRecord();

@@ -284,6 +284,20 @@ TEST_F(Tracking, PassableWallsDoNotBlockWithFightFlagsBitFive) {
     EXPECT_EQ(c.zone_target[0], 0);
 }
 
+TEST_F(Tracking, FloorsBlockTheLineWithFightFlagsBitFour) {
+    // No walls near: a floor at y = -1000 lies between the creature above it
+    // and the player below.
+    SetCollisionGroups({Outline({{-8000, -8000}, {8000, -8000}, {8000, 8000}, {-8000, 8000}}, 0x0002)});
+    Obj(0).y = -1500;
+    ObjectRecord& c = Obj(1);
+    c.y = -500;
+    Zone_Track(Slot(1), Slot(0));
+    EXPECT_EQ(c.zone_heading, 0);
+    c.fight_flags = 1u << 4;
+    Zone_Track(Slot(1), Slot(0));
+    EXPECT_EQ(c.zone_heading, 1);
+}
+
 TEST_F(Tracking, WithNoZoneInSightItHeadsForTheNearestZone) {
     // Walls close round the creature on every side, facing in.
     SetCollisionGroups({Outline({{4800, -300}, {5200, -300}, {5200, 300}, {4800, 300}})});
