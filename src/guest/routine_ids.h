@@ -502,7 +502,9 @@
     X(Prop_PlayTimed, 0x4C4214) \
     X(Obj_CollideObjs, 0x4C4218) \
     X(Obj_CollideWalls, 0x4C421C) \
-    /* next free band id: 0x4C4220 */
+    X(Zone_Update, 0x4C4220) \
+    X(Eff_WallHit, 0x4C4224) \
+    /* next free band id: 0x4C4228 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

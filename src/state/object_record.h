@@ -23,7 +23,7 @@ struct ObjectRecord {
     i32 view_pos[3];           // +0x14: view-space position, written by the drawing
     GeomMatrix world;          // +0x20: rotation from the angles, scaled; translation at +0x34
     i16 x, y, z;               // +0x40: position in world units
-    u8 unused46[2];            // +0x46
+    i16 wall_radius;           // +0x46: the wall circle's radius, written by the wall test
     i16 pitch, yaw, roll;      // +0x48: angles x, y, z (4096 a turn)
     u8 unused4e[2];            // +0x4E
     u32 flags;                 // +0x50: kObj* bits
@@ -177,6 +177,7 @@ static_assert(offsetof(ObjectRecord, world) == 0x20);
 static_assert(offsetof(ObjectRecord, world) + offsetof(GeomMatrix, t) == 0x34);
 static_assert(offsetof(ObjectRecord, x) == 0x40);
 static_assert(offsetof(ObjectRecord, z) == 0x44);
+static_assert(offsetof(ObjectRecord, wall_radius) == 0x46);
 static_assert(offsetof(ObjectRecord, pitch) == 0x48);
 static_assert(offsetof(ObjectRecord, yaw) == 0x4A);
 static_assert(offsetof(ObjectRecord, flags) == 0x50);

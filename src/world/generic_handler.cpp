@@ -60,8 +60,8 @@ u32 Generic_Init(u32 object) noexcept {
     ObjectRecord& o = ObjAt(object);
     o.flags = kObjActive | kObjVisible;
     o.health = kHealth;
-    o.cylinders_a = kGenericCylindersA;
-    o.cylinders_b = kGenericCylindersB;
+    o.cylinders_a = kGenericCylinders;
+    o.cylinders_b = kGenericCylindersLow;
     Model_Setup(object, o.model);
     Obj_Set118(object, kShadowPlacement, kShadowSize, kShadowSize);
     Head_Reset(object);

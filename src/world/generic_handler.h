@@ -5,14 +5,12 @@
 // objects and with the walls.
 #pragma once
 #include "guest/types.h"
+#include "state/collision_data.h"  // the figure's two cylinder lists
 
 // The state table by top state: 0 init, 1-5 step, 6 step with the routine of
 // GameState +0x930 first.
 inline constexpr GuestAddr kGenericStates = 0x739B1C;
 inline constexpr u32 kGenericStateCount = 7;
-// The figure's two collision cylinder lists (room data filled by the collision).
-inline constexpr GuestAddr kGenericCylindersA = 0x739B00;
-inline constexpr GuestAddr kGenericCylindersB = 0x739B10;
 
 // The handler of object kind 1.
 u32 Generic_Handler(u32 object) noexcept;

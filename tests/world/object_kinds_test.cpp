@@ -21,30 +21,41 @@ constexpr GuestAddr kModel = 0x672000;
 
 std::vector<std::string> g_log;
 
-u32 TestCollideObjs(u32) {
-    g_log.push_back("objects");
-    return 0;
-}
-u32 TestCollideWalls(u32) {
-    g_log.push_back("walls");
-    return 0;
-}
-// Logs whether the position was saved before the state routine ran.
+// Marks the two collision tests leave on an object that has cylinder lists:
+// the object test clears +0x130, the wall test writes the circle's radius.
+constexpr u32 kUntouched = 0xA5A5A5A5;
+constexpr i16 kNoRadius = -12345;
+bool ObjectsTested(const ObjectRecord& o) { return o.touched != kUntouched; }
+bool WallsTested(const ObjectRecord& o) { return o.wall_radius != kNoRadius; }
+
+// Logs whether the position was saved before the state routine ran, and
+// whether either collision test had run before it.
 u32 TestLogState(u32 object) {
     const ObjectRecord& o = ObjAt(object);
     g_log.push_back(o.prev_x == o.x && o.prev_y == o.y && o.prev_z == o.z ? "state" : "state (position not saved)");
+    if (ObjectsTested(o) || WallsTested(o)) g_log.push_back("collided before the state");
     return 0;
 }
+// Gives the object the figure's cylinder lists and the two marks.
+void ArmCollisionMarks(ObjectRecord& o) {
+    o.cylinders_a = kGenericCylinders;
+    o.cylinders_b = kGenericCylindersLow;
+    o.touched = kUntouched;
+    o.wall_radius = kNoRadius;
+}
+// Logs the collision tests that ran, in the handler's order.
+void LogCollisions(const ObjectRecord& o) {
+    if (ObjectsTested(o)) g_log.push_back("objects");
+    if (WallsTested(o)) g_log.push_back("walls");
+}
+
 // Logs the frame counter it sees.
 u32 TestCallback(u32 object) {
     g_log.push_back("callback at frame " + std::to_string(ObjAt(object).anim_frame));
     return 0;
 }
 
-// Stand-ins for the collision routines until they are written.
-VSN_ROUTINE_TABLE(zz_test_object_kinds, RoutineEntry{rid::Obj_CollideObjs, TestCollideObjs, "Test_CollideObjs"},
-                  RoutineEntry{rid::Obj_CollideWalls, TestCollideWalls, "Test_CollideWalls"},
-                  RoutineEntry{kLogState, TestLogState, "Test_LogState"},
+VSN_ROUTINE_TABLE(zz_test_object_kinds, RoutineEntry{kLogState, TestLogState, "Test_LogState"},
                   RoutineEntry{kCallback, TestCallback, "Test_Callback"});
 
 // A model of n parts, each hanging from the one before.
@@ -112,8 +123,10 @@ TEST_F(ObjectKinds, TheFigureSavesItsPositionRunsItsStateAndCollidesUnlessTold) 
         o.z = 300;
         o.prev_x = o.prev_y = o.prev_z = 0;
         PartAt(o.parts).saved[0] = 1234;  // the parts are not synced
+        ArmCollisionMarks(o);
         g_log.clear();
         Generic_Handler(Slot(1));
+        LogCollisions(o);
         EXPECT_EQ(g_log, c.log) << c.flags << " state " << int(c.state);
         EXPECT_EQ((Vec{o.prev_x, o.prev_y, o.prev_z}), (Vec{100, -200, 300}));
         EXPECT_EQ(PartAt(o.parts).saved[0], 1234);
@@ -138,8 +151,8 @@ TEST_F(ObjectKinds, InitSetsTheFiguresFields) {
     Generic_Handler(Slot(1));
     EXPECT_EQ(o.flags, kObjActive | kObjVisible);
     EXPECT_EQ(o.health, 1200);
-    EXPECT_EQ(o.cylinders_a, kGenericCylindersA);
-    EXPECT_EQ(o.cylinders_b, kGenericCylindersB);
+    EXPECT_EQ(o.cylinders_a, kGenericCylinders);
+    EXPECT_EQ(o.cylinders_b, kGenericCylindersLow);
     EXPECT_EQ(o.pitch_step, 96);
     EXPECT_EQ(o.yaw_step, 96);
     EXPECT_EQ(o.head_part, 7);
@@ -152,7 +165,6 @@ TEST_F(ObjectKinds, InitSetsTheFiguresFields) {
     EXPECT_EQ(o.state_word, 4u);  // step state, action 0, step 0, variant 0
 }
 
-// Waits for Model_Setup, Obj_Set118, Head_Reset, Obj_SetFeet and Obj_Part.
 TEST_F(ObjectKinds, InitBuildsTheBodyShadowHeadAndFeet) {
     ObjectRecord& o = O(1);
     o.model = kModel;
@@ -179,8 +191,7 @@ TEST_F(ObjectKinds, InitBuildsTheBodyShadowHeadAndFeet) {
     EXPECT_EQ(o.foot_b, p);
 }
 
-// Waits for Head_Update: the look-at part is cleared for characters 2, 3
-// and 4 outside the versus mode.
+// The look-at part is cleared for characters 2, 3 and 4 outside the versus mode.
 TEST_F(ObjectKinds, TheHeadLetsGoOfItsPartForThreeCharactersOutsideVersus) {
     struct Case {
         u8 character, game_type;
@@ -206,7 +217,9 @@ TEST_F(ObjectKinds, StateSixRunsTheStoredRoutineBeforeTheStep) {
     Anim_Step(Slot(1));
     Gs().eater_routine = kCallback;
     O(1).state_word = 6;
+    ArmCollisionMarks(O(1));
     Generic_Handler(Slot(1));
+    LogCollisions(O(1));
     EXPECT_EQ(g_log, (std::vector<std::string>{"callback at frame 2", "objects", "walls"}));
     EXPECT_EQ(O(1).anim_frame, 3);
 }
@@ -250,7 +263,6 @@ TEST_F(ObjectKinds, ATimedPropAsksToBeSwitchedOffInFrameLifePlusOne) {
     }
 }
 
-// Waits for Obj_Disable.
 TEST_F(ObjectKinds, ATimedPropIsSwitchedOffInFrameLifePlusOne) {
     constexpr i16 kLife = 3;
     MakeBody(1, 3);

@@ -1,0 +1,623 @@
+// Object and wall collision, and the segment arithmetic every collision
+// query shares.
+#include "world/collision.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "gfx/core/geometry.h"
+#include "guest/data_image.h"
+#include "guest/heap.h"
+#include "guest/memory.h"
+#include "guest/routines.h"
+#include "state/collision_data.h"
+#include "state/game_state.h"
+#include "state/object_record.h"
+#include "state/room_pools.h"
+#include "world/motion_math.h"
+#include "world/objects.h"
+
+// ===========================================================================
+// Segment arithmetic
+
+namespace coll {
+
+namespace {
+
+inline i64 Sq(i32 v) noexcept { return static_cast<i64>(v) * v; }
+// v within 0..den (den > 0) or den..0 (den < 0).
+inline bool WithinDet(i32 v, i32 den) noexcept { return den > 0 ? (v >= 0 && v <= den) : (v <= 0 && v >= den); }
+// The x ranges, then the z ranges, overlap (inclusive).
+inline bool BoxesMeet(const Seg& a, const Seg& b) noexcept {
+    if (std::max(a.x1, a.x2) < std::min(b.x1, b.x2) || std::max(b.x1, b.x2) < std::min(a.x1, a.x2)) return false;
+    return !(std::max(a.z1, a.z2) < std::min(b.z1, b.z2) || std::max(b.z1, b.z2) < std::min(a.z1, a.z2));
+}
+
+}  // namespace
+
+i32 Div(i32 a, i32 b) noexcept {
+    if (b == 0) b = 1;
+    if (b == -1) return W(-static_cast<i64>(a));
+    return a / b;
+}
+
+Seg ReadSeg(GuestAddr a) noexcept { return {g_i16(a), g_i16(a + 2), g_i16(a + 4), g_i16(a + 6)}; }
+
+void WriteSeg(GuestAddr a, const Seg& s) noexcept {
+    g_set_i16(a, static_cast<i16>(s.x1));
+    g_set_i16(a + 2, static_cast<i16>(s.z1));
+    g_set_i16(a + 4, static_cast<i16>(s.x2));
+    g_set_i16(a + 6, static_cast<i16>(s.z2));
+}
+
+// Points k and k + 1 lie one after the other, so they read as one segment.
+Seg GroupSeg(GuestAddr group, u32 n, u32 k) noexcept { return ReadSeg(Coll_PointAddr(group, n, k)); }
+
+Pt Turned(i32 length, i32 yaw) noexcept {
+    return {W(static_cast<i64>(rsin(yaw)) * length) >> 12, W(static_cast<i64>(rcos(yaw)) * length) >> 12};
+}
+
+i32 Yaw(i32 dx, i32 dz) noexcept { return ratan2(static_cast<f32>(dx), static_cast<f32>(dz)); }
+
+// The determinant of the two directions and both crossing parameters scaled
+// by it; the crossing lies on both segments when each parameter is within
+// 0..det.
+bool HitDet(const Seg& a, const Seg& b, i32& det) noexcept {
+    if (!BoxesMeet(a, b)) return false;
+    const i32 dxa = a.x2 - a.x1, dza = a.z2 - a.z1, dxb = b.x2 - b.x1, dzb = b.z2 - b.z1;
+    const i32 d = W(static_cast<i64>(dxa) * dzb - static_cast<i64>(dza) * dxb);
+    if (d == 0) return false;
+    const i32 wz = a.z1 - b.z1, wx = a.x1 - b.x1;
+    const i32 u = W(static_cast<i64>(dxb) * wz - static_cast<i64>(dzb) * wx);
+    const i32 v = W(static_cast<i64>(dxa) * wz - static_cast<i64>(dza) * wx);
+    if (!WithinDet(u, d) || !WithinDet(v, d)) return false;
+    det = d;
+    return true;
+}
+
+bool Intersect(const Seg& a, const Seg& b) noexcept {
+    i32 det = 0;
+    return HitDet(a, b, det);
+}
+
+// The parameter along a in 1/1024 steps: the numerator keeps its whole
+// 1024ths only, the determinant is divided by 1024 (at least 1).
+bool Cross(const Seg& a, const Seg& b, Pt& out) noexcept {
+    out = {0, 0};
+    const i32 dxa = a.x2 - a.x1, dza = a.z2 - a.z1, dxb = b.x2 - b.x1, dzb = b.z2 - b.z1;
+    const i32 den = W(static_cast<i64>(dxa) * dzb - static_cast<i64>(dza) * dxb);
+    if (den == 0) return false;
+    const i32 wz = a.z1 - b.z1, wx = a.x1 - b.x1;
+    const i32 num_a = W(static_cast<i64>(dxb) * wz - static_cast<i64>(dzb) * wx);
+    const i32 num_b = W(static_cast<i64>(wz) * dxa - static_cast<i64>(wx) * dza);
+    if (!WithinDet(num_a, den) || !WithinDet(num_b, den)) return false;
+    i32 q = den >> 10;
+    if (q == 0) q = 1;
+    const i32 t = Div(static_cast<i32>(static_cast<u32>(num_a) & ~0x3FFu), q);
+    out.x = W(a.x1 + (W(static_cast<i64>(dxa) * t) >> 10));
+    out.z = W(a.z1 + (W(static_cast<i64>(dza) * t) >> 10));
+    return true;
+}
+
+bool Side(i32 px, i32 pz, const Seg& w) noexcept {
+    return W(static_cast<i64>(pz - w.z1) * (w.x2 - w.x1) - static_cast<i64>(px - w.x1) * (w.z2 - w.z1)) >= 0;
+}
+
+// Over an end point first; then, when the circle's centre projects onto the
+// segment, its distance from the line against the radius, on halved
+// differences. The sums are kept whole: a wall far enough away would
+// otherwise wrap its squared distance negative and read as touching.
+u32 CircleSeg(const Seg& w, i32 cx, i32 cz, i32 r) noexcept {
+    const i64 r2 = Sq(r);
+    if (r2 >= Sq(cx - w.x1) + Sq(cz - w.z1)) return 3;
+    if (r2 >= Sq(cx - w.x2) + Sq(cz - w.z2)) return 2;
+    const i64 hx = (w.x2 - w.x1) >> 1, hz = (w.z2 - w.z1) >> 1;
+    const i64 kx = (cx - w.x1) >> 1, kz = (cz - w.z1) >> 1;
+    const i64 dot1 = kx * hx + kz * hz;
+    const i64 dot2 = (cx - w.x2) * hx + (cz - w.z2) * hz;
+    if ((dot1 < 0) == (dot2 < 0)) return 0;
+    const i64 len = SquareRoot0(W(hx * hx + hz * hz));
+    const i64 cross = hx * kz - hz * kx;
+    return ((r * len) >> 1) >= (cross < 0 ? -cross : cross) ? 1 : 0;
+}
+
+// s is the circle's signed distance behind the wall times the wall length m
+// (the +1 terms keep a zero-length wall from giving m = 0; m = 0 left anyway
+// divides as 1). The normal points to the front side: the wall's direction
+// turned back by a quarter.
+void WallPush(const Seg& w, i32 cx, i32 cz, i32 r, Pt& out1, Pt& out2) noexcept {
+    const i32 dx = w.x1 - w.x2 + 1, dz = w.z2 - w.z1 + 1;
+    const i32 m = SquareRoot0(W(Sq(dx) + Sq(dz)));
+    const i32 s = W(static_cast<i64>(w.z1) * w.x2 + static_cast<i64>(cz) * dx + static_cast<i64>(dz) * cx -
+                    static_cast<i64>(w.z2) * w.x1);
+    const i32 d = W(static_cast<i64>(r) + 4 + Div(s, m));
+    const i32 yaw = (Yaw(w.x2 - w.x1, w.z2 - w.z1) + 3072) & 0xFFF;
+    out2 = Turned(W(static_cast<i64>(r) + 4), yaw);
+    out1 = Turned(d, yaw);
+}
+
+}  // namespace coll
+
+using coll::Pt;
+using coll::Seg;
+using coll::W;
+
+u32 Mover_WallClass(GuestAddr obj, bool stand_in_counts) noexcept {
+    if (ObjAt(obj).flags & kObjWallClass20) return 0x20;
+    if (obj == Gs().objects) return 0x80;
+    if (stand_in_counts && obj == Gs().player_standin) return 0x80;
+    return 0x40;
+}
+
+// ===========================================================================
+// Guest forms of the primitives
+
+u32 Seg_Intersect(GuestAddr a, GuestAddr b) noexcept { return coll::Intersect(coll::ReadSeg(a), coll::ReadSeg(b)); }
+
+u32 Seg_Side(GuestAddr p, GuestAddr q, GuestAddr o) noexcept {
+    return coll::Side(g_i16(p), g_i16(p + 2), {g_i16(o), g_i16(o + 2), g_i16(q), g_i16(q + 2)});
+}
+
+u32 Seg_Cross(GuestAddr a, GuestAddr b, GuestAddr out) noexcept {
+    Pt p;
+    const bool hit = coll::Cross(coll::ReadSeg(a), coll::ReadSeg(b), p);
+    g_set_i16(out, static_cast<i16>(p.x));
+    g_set_i16(out + 2, 0);
+    g_set_i16(out + 4, static_cast<i16>(p.z));
+    g_set_i16(out + 6, 0);
+    return hit;
+}
+
+u32 Circle_Seg(GuestAddr segment, GuestAddr circle) noexcept {
+    return coll::CircleSeg(coll::ReadSeg(segment), g_i16(circle), g_i16(circle + 4), g_i16(circle + 6));
+}
+
+namespace {
+
+void StoreXZ(GuestAddr out, const Pt& p) noexcept {
+    g_set_i16(out, static_cast<i16>(p.x));
+    g_set_i16(out + 2, 0);
+    g_set_i16(out + 4, static_cast<i16>(p.z));
+}
+
+}  // namespace
+
+u32 Wall_Push(GuestAddr segment, GuestAddr circle, GuestAddr out1, GuestAddr out2) noexcept {
+    Pt p1, p2;
+    coll::WallPush(coll::ReadSeg(segment), g_i16(circle), g_i16(circle + 4), g_i16(circle + 6), p1, p2);
+    StoreXZ(out1, p1);
+    StoreXZ(out2, p2);
+    return 1;
+}
+
+// ===========================================================================
+// Objects against objects
+
+namespace {
+
+// Longest body chain a model builds (31 parts) with room to spare: a chain
+// that loops is walked this far and no farther.
+constexpr u32 kMaxChainParts = 32;
+
+struct Cylinder {
+    i32 x, y, z, r;
+};
+
+// Moves every part of the object's body on x and z.
+void ShiftParts(const ObjectRecord& o, i32 dx, i32 dz) noexcept {
+    GuestAddr p = o.parts;
+    for (u32 i = 0; p != 0 && i < kMaxChainParts; ++i) {
+        PartRecord& part = PartAt(p);
+        part.x = static_cast<i16>(part.x + dx);
+        part.z = static_cast<i16>(part.z + dz);
+        p = part.next;
+    }
+}
+
+void MoveXZ(ObjectRecord& o, i32 dx, i32 dz) noexcept {
+    o.x = static_cast<i16>(o.x + dx);
+    o.z = static_cast<i16>(o.z + dz);
+}
+
+// -1 when the heights are apart (out untouched); 0 when apart on x/z (out
+// cleared); 1 and the push of a out of b.
+int Cylinders(const Cylinder& a, const Cylinder& b, u32 halves, Pt& out) noexcept {
+    const i32 dy = a.y - b.y;
+    const i32 reach = (static_cast<i32>(halves) >> 16) + static_cast<i16>(halves & 0xFFFF);
+    if ((dy < 0 ? -dy : dy) > reach) return -1;
+    const i32 dx = a.x - b.x, dz = a.z - b.z;
+    const i32 d2 = W(static_cast<i64>(dx) * dx + static_cast<i64>(dz) * dz);
+    const i32 s = a.r + b.r;
+    if (W(static_cast<i64>(s) * s) <= d2) {
+        out = {0, 0};
+        return 0;
+    }
+    out = coll::Turned(s + 4 - SquareRoot0(d2), coll::Yaw(dx, dz));
+    return 1;
+}
+
+// A cylinder's world centre: its part's matrix and position, or the owner's
+// fresh rotation and position. A part the chain does not reach (a short
+// chain) leaves the cylinder on the owner. `rot` is the owner's rotation,
+// `work` 8 bytes of scratch.
+Cylinder WorldCylinder(GuestAddr owner, GuestAddr cyl, GuestAddr rot, GuestAddr work) noexcept {
+    const CollCylinder& c = g_ref<CollCylinder>(cyl);
+    const ObjectRecord& o = ObjAt(owner);
+    GuestAddr frame = owner, m = rot;
+    if (c.part != kCylOnObject) {
+        const GuestAddr part = Obj_Part(o.parts, c.part);
+        if (part != 0) {
+            frame = part;
+            m = part + offsetof(PartRecord, world);
+        }
+    }
+    ApplyMatrixSV(m, cyl, work);
+    const ObjectRecord& f = ObjAt(frame);  // a part's position sits where an object's does
+    return {static_cast<i16>(g_i16(work) + f.x), static_cast<i16>(g_i16(work + 2) + f.y),
+            static_cast<i16>(g_i16(work + 4) + f.z), c.radius};
+}
+
+}  // namespace
+
+u32 Obj_CollideObjs(u32 obj) noexcept {
+    ObjectRecord& o = ObjAt(obj);
+    if (o.cylinders_b == 0 || (o.flags & kObjNoOwnTest)) return 0;
+    o.touched = 0;
+    constexpr u32 kScratch = 2 * sizeof(GeomMatrix) + 8;
+    const GuestAddr own_rot = Scratch_Alloc(kScratch);
+    const GuestAddr other_rot = own_rot + sizeof(GeomMatrix), work = other_rot + sizeof(GeomMatrix);
+    RotMatrix(obj + offsetof(ObjectRecord, pitch), own_rot);
+
+    const GuestAddr base = Gs().objects;
+    const u32 count = ObjectCount();
+    u32 contacts = 0;
+    for (u32 j = 0; j < count; ++j) {
+        const GuestAddr other = base + j * kObjectSize;
+        if (other == obj) continue;
+        const ObjectRecord& p = ObjAt(other);
+        if (!(p.flags & kObjActive) || p.cylinders_b == 0 || (p.flags & kObjNoObjTest)) continue;
+        const i32 dx = p.x - o.x, dz = p.z - o.z;
+        if (dx < -kObjTestRange || dx > kObjTestRange || dz < -kObjTestRange || dz > kObjTestRange) continue;
+        RotMatrix(other + offsetof(ObjectRecord, pitch), other_rot);
+        for (GuestAddr ca = o.cylinders_b;; ca += sizeof(CollCylinder)) {
+            const CollCylinder& a = g_ref<CollCylinder>(ca);
+            for (GuestAddr cb = p.cylinders_b;; cb += sizeof(CollCylinder)) {
+                const CollCylinder& b = g_ref<CollCylinder>(cb);
+                // Both centres afresh for every pair: a push moves the object
+                // and its parts before the next pair is tested.
+                const Cylinder wa = WorldCylinder(obj, ca, own_rot, work);
+                const Cylinder wb = WorldCylinder(other, cb, other_rot, work);
+                const u32 halves = (static_cast<u32>(static_cast<u16>(a.half_height)) << 16) |
+                                   static_cast<u16>(b.half_height);
+                Pt push;
+                if (Cylinders(wa, wb, halves, push) == 1) {
+                    if (!(o.flags & kObjNotPushed)) {
+                        if (((a.flags | b.flags) & kCylSoft) || (p.flags & kObjPushesSoftly)) {
+                            push.x >>= 4;
+                            push.z >>= 4;
+                        }
+                        MoveXZ(o, push.x, push.z);
+                        ShiftParts(o, push.x, push.z);
+                    }
+                    o.touched |= 1u << (j & 31);
+                    ++contacts;
+                }
+                if (!(b.flags & kCylMore)) break;
+            }
+            if (!(a.flags & kCylMore)) break;
+        }
+    }
+    Scratch_Free(kScratch);
+    return contacts;
+}
+
+u32 Coll_Cylinders(GuestAddr a, GuestAddr b, GuestAddr out, u32 halves) noexcept {
+    const Cylinder ca{g_i16(a), g_i16(a + 2), g_i16(a + 4), g_i16(a + 6)};
+    const Cylinder cb{g_i16(b), g_i16(b + 2), g_i16(b + 4), g_i16(b + 6)};
+    Pt push;
+    const int r = Cylinders(ca, cb, halves, push);
+    if (r >= 0) StoreXZ(out, push);
+    return r == 1;
+}
+
+// ===========================================================================
+// Objects against walls
+
+namespace {
+
+WallContactRecord& ContactAt(GuestAddr a) noexcept { return g_ref<WallContactRecord>(a); }
+
+Seg RecordSeg(const i16 s[4]) noexcept { return {s[0], s[1], s[2], s[3]}; }
+void StoreRecordSeg(i16 s[4], const Seg& v) noexcept {
+    s[0] = static_cast<i16>(v.x1);
+    s[1] = static_cast<i16>(v.z1);
+    s[2] = static_cast<i16>(v.x2);
+    s[3] = static_cast<i16>(v.z2);
+}
+Seg Moved(const Seg& w, const Pt& by, i32 sign) noexcept {
+    return {w.x1 + sign * by.x, w.z1 + sign * by.z, w.x2 + sign * by.x, w.z2 + sign * by.z};
+}
+
+// One object's correction against one group at a time.
+class WallTest {
+public:
+    static constexpr u32 kGoOn = 0xFFFFFFFF;
+
+    WallTest(GuestAddr obj, i32 radius, u32 mask, GuestAddr work) noexcept
+        : o_(ObjAt(obj)), r_(radius), mask_(mask), work_(work), reporting_((o_.fight_flags & 2) != 0) {}
+
+    // kGoOn, or what a reporting object returns.
+    u32 Group(GuestAddr group) noexcept {
+        const u32 n = Coll_Header(group).count;
+        pushed_once_ = crossed_ = false;
+        contacts_ = 0;
+        last_ = -1;
+        record_ = kWallContacts;
+        for (;;) {
+            const u32 pass = Pass(group, n);
+            if (pass == kRestart) continue;
+            if (pass != kGoOn) return pass;
+            if (reporting_ && contacts_ != 0) return contacts_;
+            if (crossed_ || contacts_ == 0) return kGoOn;
+            if (contacts_ >= 2) {
+                Corner(n);
+                return kGoOn;
+            }
+            // One wall touched: pushed out when the move came from its front.
+            const WallContactRecord& c = ContactAt(kWallContacts);
+            if (!c.front) return kGoOn;
+            MoveXZ(o_, c.push[0], c.push[1]);
+            last_ = c.segment;
+            crossed_ = pushed_once_ = true;
+            record_ = kWallContacts;
+        }
+    }
+
+private:
+    static constexpr u32 kRestart = 0xFFFFFFFE;
+
+    // The outward segment of the record being filled serves later crossings.
+    void CornerJump(const Seg& own_outward) noexcept {
+        Pt p;
+        if (coll::Cross(own_outward, RecordSeg(ContactAt(record_).outward), p)) {
+            o_.x = static_cast<i16>(p.x);
+            o_.z = static_cast<i16>(p.z);
+        }
+    }
+
+    u32 Pass(GuestAddr group, u32 n) noexcept {
+        const Seg move{o_.prev_x, o_.prev_z, o_.x, o_.z};
+        for (u32 k = 0; k < n; ++k) {
+            const CollSegFlags& f = Coll_SegFlags(group, k);
+            if (!(f.bits & kSegSolid)) continue;
+            if ((f.bits & kSegPassable) && (o_.flags & kObjPassable)) continue;
+            if (f.mask & mask_) continue;
+            if (static_cast<i32>(k) == last_) continue;
+            const Seg w = coll::GroupSeg(group, n, k);
+            if (FarFrom(w, move)) continue;
+            const bool front = coll::Side(move.x1, move.z1, w);
+            if (front && coll::Intersect(move, w)) {
+                if (reporting_) return 1;
+                Pt crossing;
+                coll::Cross(move, w, crossing);
+                g_set_i16(work_, static_cast<i16>(crossing.x));
+                g_set_i16(work_ + 4, static_cast<i16>(crossing.z));
+                crossed_ = true;
+                Pt out1, out2;
+                coll::WallPush(w, o_.x, o_.z, r_, out1, out2);
+                if (!pushed_once_) {
+                    MoveXZ(o_, out1.x, out1.z);
+                    CheckRecord();
+                    StoreRecordSeg(ContactAt(record_).outward, Moved(w, out2, 1));
+                    last_ = static_cast<i32>(k);
+                    pushed_once_ = true;
+                    return kRestart;
+                }
+                CornerJump(Moved(w, out2, 1));
+            } else if (coll::CircleSeg(w, o_.x, o_.z, r_) != 0) {
+                // Once the group is crossed a touch from the front is one
+                // more corner; one from behind is ignored.
+                if (crossed_ && !front) continue;
+                Pt out1, out2;
+                coll::WallPush(w, o_.x, o_.z, r_, out1, out2);
+                if (crossed_) {
+                    ++contacts_;
+                    CornerJump(Moved(w, out2, 1));
+                    continue;
+                }
+                CheckRecord();
+                WallContactRecord& c = ContactAt(record_);
+                c.segment = static_cast<i16>(k);
+                c.front = front ? 1 : 0;
+                StoreRecordSeg(c.wall, w);
+                StoreRecordSeg(c.outward, Moved(w, out2, 1));
+                StoreRecordSeg(c.inward, Moved(w, out2, -1));
+                c.push[0] = static_cast<i16>(out1.x);
+                c.push[1] = static_cast<i16>(out1.z);
+                record_ += sizeof(WallContactRecord);
+                ++contacts_;
+            }
+        }
+        return kGoOn;
+    }
+
+    // A segment whose box is apart from the move's and from the circle's
+    // (with room for the halved arithmetic of the touch test) can neither be
+    // crossed nor touched: the tests are skipped, their answers are known.
+    bool FarFrom(const Seg& w, const Seg& move) const noexcept {
+        const i32 reach = (r_ < 0 ? -r_ : r_) + 8;
+        const i32 lo_x = std::min({move.x1, move.x2, static_cast<i32>(o_.x)}) - reach;
+        const i32 hi_x = std::max({move.x1, move.x2, static_cast<i32>(o_.x)}) + reach;
+        const i32 lo_z = std::min({move.z1, move.z2, static_cast<i32>(o_.z)}) - reach;
+        const i32 hi_z = std::max({move.z1, move.z2, static_cast<i32>(o_.z)}) + reach;
+        return std::max(w.x1, w.x2) < lo_x || std::min(w.x1, w.x2) > hi_x || std::max(w.z1, w.z2) < lo_z ||
+               std::min(w.z1, w.z2) > hi_z;
+    }
+
+    // Records are filled only in a group's first pass, one per segment at most.
+    void CheckRecord() const noexcept {
+        assert(record_ < kWallContacts + kWallContactsMax * sizeof(WallContactRecord) &&
+               "wall contact records past one per segment");
+    }
+
+    void Push(const WallContactRecord& c) noexcept { MoveXZ(o_, c.push[0], c.push[1]); }
+
+    // Away from the corner point v until the circle is radius + 4 from it.
+    void Radial(const Pt& v) noexcept {
+        const i32 dx = o_.x - v.x, dz = o_.z - v.z;
+        const i32 d = SquareRoot0(W(static_cast<i64>(dx) * dx + static_cast<i64>(dz) * dz));
+        const Pt p = coll::Turned(r_ + 4 - d, coll::Yaw(dx, dz));
+        MoveXZ(o_, p.x, p.z);
+    }
+
+    // Two walls touched at once: the first two records, in polyline order.
+    void Corner(u32 n) noexcept {
+        WallContactRecord a = ContactAt(kWallContacts);
+        WallContactRecord b = ContactAt(kWallContacts + sizeof(WallContactRecord));
+        if (b.segment == static_cast<i32>(n) - 1 && a.segment == 0) std::swap(a, b);
+        const Pt start{o_.prev_x, o_.prev_z};
+        const Pt v{a.wall[2], a.wall[3]};
+        auto side = [&](const Pt& q) {
+            return W(static_cast<i64>(start.z - v.z) * (q.x - v.x) - static_cast<i64>(start.x - v.x) * (q.z - v.z));
+        };
+        const Seg wa = RecordSeg(a.wall), wb = RecordSeg(b.wall);
+        Pt p;
+        if (coll::Cross(RecordSeg(a.outward), RecordSeg(b.outward), p)) {
+            if (side(p) < 0) {
+                Push(b);
+                if (coll::CircleSeg(wa, o_.x, o_.z, r_) != 0) SetXZ(p);
+                return;
+            }
+            const i32 yaw_a = coll::Yaw(wa.x2 - wa.x1, wa.z2 - wa.z1) & 0xFFF;
+            const i32 yaw_b = coll::Yaw(wb.x2 - wb.x1, wb.z2 - wb.z1) & 0xFFF;
+            const i32 yaw_m = coll::Yaw(o_.x - o_.prev_x, o_.z - o_.prev_z) & 0xFFF;
+            if (((yaw_b + 2048 - yaw_a) & 0xFFF) > 0x400 && ((yaw_b - yaw_m) & 0xFFF) > 0xBFF) {
+                Push(b);
+                return;
+            }
+            Push(a);
+            if (coll::CircleSeg(wb, o_.x, o_.z, r_) != 0) SetXZ(p);
+            return;
+        }
+        const i32 px = o_.x - v.x, pz = o_.z - v.z;
+        const i32 s_a = W(static_cast<i64>(a.outward[2] - v.x) * pz - static_cast<i64>(a.outward[3] - v.z) * px);
+        const i32 s_b = W(static_cast<i64>(b.outward[0] - v.x) * pz - static_cast<i64>(b.outward[1] - v.z) * px);
+        if (a.front && !b.front) {
+            if (s_a < 0) Radial(v); else Push(a);
+        } else if (a.front && b.front) {
+            if (s_b >= 0 && s_a < 0) {
+                Radial(v);
+            } else {
+                Pt q;
+                coll::Cross(RecordSeg(a.inward), RecordSeg(b.inward), q);
+                if (side(q) >= 0) Push(b); else Push(a);
+            }
+        } else if (!a.front && !b.front) {
+            Radial(v);
+        } else {
+            if (s_b >= 0) Radial(v); else Push(b);
+        }
+    }
+
+    void SetXZ(const Pt& p) noexcept {
+        o_.x = static_cast<i16>(p.x);
+        o_.z = static_cast<i16>(p.z);
+    }
+
+    ObjectRecord& o_;
+    const i32 r_;
+    const u32 mask_;
+    const GuestAddr work_;
+    const bool reporting_;
+    bool pushed_once_ = false, crossed_ = false;
+    u32 contacts_ = 0;
+    i32 last_ = -1;
+    GuestAddr record_ = kWallContacts;
+};
+
+}  // namespace
+
+u32 Obj_CollideWalls(u32 obj) noexcept {
+    ObjectRecord& o = ObjAt(obj);
+    if (o.cylinders_a == 0) return 0;
+    const GuestAddr work = Scratch_Alloc(kWallScratchSize);
+    const CollCylinder& k = g_ref<CollCylinder>(o.cylinders_a);
+    const u32 mask = Mover_WallClass(obj, false);
+
+    // A circle on a body part: the part's position and saved position stand
+    // in for the object's while the walls are tested.
+    bool on_part = false;
+    const i16 saved_pos[3] = {o.x, o.y, o.z}, saved_prev[3] = {o.prev_x, o.prev_y, o.prev_z};
+    if (k.part != kCylOnObject || (o.flags & kObjOnPart)) {
+        const GuestAddr part = Obj_Part(o.parts, k.part != kCylOnObject ? k.part : 0);
+        if (part != 0) {
+            const PartRecord& pr = PartAt(part);
+            on_part = true;
+            o.prev_x = pr.saved[0];
+            o.prev_y = pr.saved[1];
+            o.prev_z = pr.saved[2];
+            ApplyMatrixSV(part + offsetof(PartRecord, world), o.cylinders_a, work + 8);
+            o.x = static_cast<i16>(g_i16(work + 8) + pr.x);
+            o.y = static_cast<i16>(g_i16(work + 10) + pr.y);
+            o.z = static_cast<i16>(g_i16(work + 12) + pr.z);
+        }
+    }
+    o.wall_radius = k.radius;
+    o.wall_dx = o.x;
+    o.wall_dy = o.y;
+    o.wall_dz = o.z;
+
+    auto restore = [&]() {
+        if (!on_part) return;
+        o.prev_x = saved_prev[0];
+        o.prev_y = saved_prev[1];
+        o.prev_z = saved_prev[2];
+    };
+
+    WallTest test(obj, k.radius, mask, work);
+    const GuestAddr list = Coll_List();
+    const u32 groups = Coll_GroupCount(list);
+    for (u32 g = 0; g < groups; ++g) {
+        const GuestAddr group = Coll_Group(list, g);
+        const CollGroupHeader& h = Coll_Header(group);
+        if (!Coll_OnLayer(h.layers, o.floor_layer) || (h.mask & mask)) continue;
+        const u32 reported = test.Group(group);
+        if (reported != WallTest::kGoOn) {
+            // A reporting object is not moved: it keeps its position and
+            // records no displacement.
+            o.x = saved_pos[0];
+            o.y = saved_pos[1];
+            o.z = saved_pos[2];
+            o.wall_dx = o.wall_dy = o.wall_dz = 0;
+            restore();
+            Scratch_Free(kWallScratchSize);
+            return reported;
+        }
+    }
+
+    const i16 dx = static_cast<i16>(o.x - o.wall_dx), dy = static_cast<i16>(o.y - o.wall_dy),
+              dz = static_cast<i16>(o.z - o.wall_dz);
+    o.wall_dx = dx;
+    o.wall_dy = dy;
+    o.wall_dz = dz;
+    if (on_part) {
+        o.x = static_cast<i16>(saved_pos[0] + dx);
+        o.y = static_cast<i16>(saved_pos[1] + dy);
+        o.z = static_cast<i16>(saved_pos[2] + dz);
+    }
+    restore();
+    ShiftParts(o, dx, dz);
+    Scratch_Free(kWallScratchSize);
+    return 0;
+}
+
+// ===========================================================================
+// Tables
+
+// The generic figure's cylinders: each one entry hung from the object, not soft.
+VSN_IMAGE_TABLES(world_collision) {
+    b.halves(kGenericCylinders, {0, 0, 0, 460, 840, kCylOnObject});
+    b.halves(kGenericCylindersLow, {0, static_cast<u16>(-350), 0, 380, 840, kCylOnObject});
+}
+
+VSN_ROUTINE_TABLE(world_collision, VSN_ROUTINE(Obj_CollideObjs), VSN_ROUTINE(Obj_CollideWalls));

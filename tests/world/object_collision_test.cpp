@@ -1,0 +1,230 @@
+// Objects pushed out of each other's collision cylinders.
+#include <gtest/gtest.h>
+
+#include "guest/data_image.h"
+#include "guest/routines.h"
+#include "world/collision.h"
+#include "world/world_fixture.h"
+
+namespace {
+
+class ObjectCollision : public WorldTest {
+protected:
+    // Objects 0 and 1, each with one cylinder of radius 100, object 1 at
+    // (x, y, z) from object 0 at the origin.
+    void Pair(i16 x, i16 y, i16 z, u32 flags0 = kObjActive, u32 flags1 = kObjActive) {
+        Place(0, 0, 0, 0, flags0).cylinders_b = Cylinders({Cyl(100)});
+        Place(1, x, y, z, flags1).cylinders_b = Cylinders({Cyl(100)});
+    }
+};
+
+TEST_F(ObjectCollision, OverlapPushesTheObjectOutAndNotTheOther) {
+    Pair(150, 0, 0);
+    EXPECT_EQ(Obj_CollideObjs(Slot(0)), 1u);
+    EXPECT_EQ(Obj(0).x, -54);  // 200 + 4 - 150
+    EXPECT_EQ(Obj(0).z, 0);
+    EXPECT_EQ(Obj(1).x, 150);
+    EXPECT_EQ(Obj(0).touched, 1u << 1);
+}
+
+TEST_F(ObjectCollision, PushesAndTheirShifts) {
+    const struct {
+        const char* what;
+        u32 flags0, flags1;
+        u8 soft0, soft1;
+        i16 want_x;
+        u32 want_count;
+    } cases[] = {
+        {"plain", kObjActive, kObjActive, 0, 0, 54, 1},
+        {"own cylinder soft", kObjActive, kObjActive, kCylSoft, 0, 54 >> 4, 1},
+        {"other cylinder soft", kObjActive, kObjActive, 0, kCylSoft, 54 >> 4, 1},
+        {"other pushes softly", kObjActive, kObjActive | kObjPushesSoftly, 0, 0, 54 >> 4, 1},
+        {"not pushed", kObjActive | kObjNotPushed, kObjActive, 0, 0, 0, 1},
+        {"other left out of the test", kObjActive, kObjActive | kObjNoObjTest, 0, 0, 0, 0},
+        {"other inactive", kObjActive, 0, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshGuest();
+        SetSlots(4);
+        Place(0, 0, 0, 0, c.flags0).cylinders_b = Cylinders({Cyl(100, 1000, 0, 0, 0, c.soft0)});
+        Place(1, -150, 0, 0, c.flags1).cylinders_b = Cylinders({Cyl(100, 1000, 0, 0, 0, c.soft1)});
+        EXPECT_EQ(Obj_CollideObjs(Slot(0)), c.want_count);
+        EXPECT_EQ(Obj(0).x, c.want_x);
+        EXPECT_EQ(Obj(0).touched, c.want_count ? 2u : 0u);
+    }
+}
+
+TEST_F(ObjectCollision, SoftPushesShiftArithmetically) {
+    Pair(150, 0, 0, kObjActive, kObjActive | kObjPushesSoftly);
+    Obj_CollideObjs(Slot(0));
+    EXPECT_EQ(Obj(0).x, -54 >> 4);  // -4: the shift rounds toward minus infinity
+}
+
+TEST_F(ObjectCollision, AnObjectMakingNoTestIsStillTestedAgainst) {
+    Pair(150, 0, 0, kObjActive | kObjNoOwnTest);
+    Obj(0).touched = 0xDEAD;
+    EXPECT_EQ(Obj_CollideObjs(Slot(0)), 0u);
+    EXPECT_EQ(Obj(0).x, 0);
+    EXPECT_EQ(Obj(0).touched, 0xDEADu);
+    EXPECT_EQ(Obj_CollideObjs(Slot(1)), 1u);
+    EXPECT_EQ(Obj(1).x, 204);
+    EXPECT_EQ(Obj(0).x, 0);
+}
+
+TEST_F(ObjectCollision, NoListMeansNoTest) {
+    Pair(150, 0, 0);
+    Obj(0).cylinders_b = 0;
+    Obj(0).touched = 5;
+    EXPECT_EQ(Obj_CollideObjs(Slot(0)), 0u);
+    EXPECT_EQ(Obj(0).touched, 5u);
+    // The other object without a list is skipped.
+    Obj(0).cylinders_b = Cylinders({Cyl(100)});
+    Obj(1).cylinders_b = 0;
+    EXPECT_EQ(Obj_CollideObjs(Slot(0)), 0u);
+    EXPECT_EQ(Obj(0).x, 0);
+}
+
+TEST_F(ObjectCollision, TheRangePreTestIncludesTenThousand) {
+    // Cylinders wide enough to overlap at 10001: only the pre-test parts them.
+    for (const i16 d : {10000, 10001, -10000, -10001}) {
+        FreshGuest();
+        SetSlots(2);
+        Place(0, 0, 0, 0).cylinders_b = Cylinders({Cyl(6000)});
+        Place(1, 0, 0, d).cylinders_b = Cylinders({Cyl(6000)});
+        EXPECT_EQ(Obj_CollideObjs(Slot(0)), (d == 10000 || d == -10000) ? 1u : 0u) << d;
+        Place(0, 0, 0, 0);
+        Place(1, d, 0, 0);
+        EXPECT_EQ(Obj_CollideObjs(Slot(0)), (d == 10000 || d == -10000) ? 1u : 0u) << d;
+    }
+}
+
+TEST_F(ObjectCollision, HalfHeightsApartAndTouching) {
+    for (const i16 dy : {200, 201, -200, -201}) {
+        Pair(150, dy, 0);
+        Obj(0).x = 0;
+        Obj(0).cylinders_b = Cylinders({Cyl(100, 120)});
+        Obj(1).cylinders_b = Cylinders({Cyl(100, 80)});
+        const u32 want = (dy == 200 || dy == -200) ? 1 : 0;
+        EXPECT_EQ(Obj_CollideObjs(Slot(0)), want) << dy;
+    }
+}
+
+TEST_F(ObjectCollision, TheSameCentrePushesAlongZ) {
+    Pair(0, 0, 0);
+    EXPECT_EQ(Obj_CollideObjs(Slot(0)), 1u);
+    EXPECT_EQ(Obj(0).x, 0);
+    EXPECT_EQ(Obj(0).z, 204);
+}
+
+TEST_F(ObjectCollision, PartsMoveWithTheObject) {
+    Pair(150, 0, 0);
+    const GuestAddr first = Parts(0, 3);
+    Obj_CollideObjs(Slot(0));
+    for (u32 i = 0; i < 3; ++i) {
+        EXPECT_EQ(PartAt(first + i * kPartSize).x, -54) << i;
+        EXPECT_EQ(PartAt(first + i * kPartSize).z, 0) << i;
+    }
+}
+
+TEST_F(ObjectCollision, HighSlotsSetTheirBitModuloThirtyTwo) {
+    SetSlots(34);
+    Place(0, 0, 0, 0).cylinders_b = Cylinders({Cyl(100)});
+    Place(33, 150, 0, 0).cylinders_b = Cylinders({Cyl(100)});
+    EXPECT_EQ(Obj_CollideObjs(Slot(0)), 1u);
+    EXPECT_EQ(Obj(0).touched, 1u << 1);
+}
+
+TEST_F(ObjectCollision, TheResultCountsCylinderContacts) {
+    // Two cylinders each, all overlapping, the object held in place.
+    Place(0, 0, 0, 0, kObjActive | kObjNotPushed).cylinders_b = Cylinders({Cyl(100), Cyl(100, 1000, 0, -300)});
+    Place(1, 50, 0, 0).cylinders_b = Cylinders({Cyl(100), Cyl(100, 1000, 0, -300)});
+    Place(2, 0, 0, 50).cylinders_b = Cylinders({Cyl(100)});
+    EXPECT_EQ(Obj_CollideObjs(Slot(0)), 6u);
+    EXPECT_EQ(Obj(0).touched, (1u << 1) | (1u << 2));
+}
+
+TEST_F(ObjectCollision, RotationsComeFromTheAnglesNotTheStoredMatrix) {
+    // Facing +x (yaw 1024), the cylinder 200 ahead sits at x = 200; the
+    // stored matrix (zero) would put it at the object's centre.
+    Pair(300, 0, 0);
+    Obj(0).yaw = 1024;
+    Obj(0).cylinders_b = Cylinders({Cyl(100, 1000, 0, 0, 200)});
+    EXPECT_EQ(Obj_CollideObjs(Slot(0)), 1u);
+    EXPECT_EQ(Obj(0).x, -104);  // 200 + 4 - 100
+    // The other object's cylinder is turned by its own angles too.
+    FreshGuest();
+    SetSlots(2);
+    Place(0, 0, 0, 0).cylinders_b = Cylinders({Cyl(100)});
+    Place(1, 300, 0, 0).cylinders_b = Cylinders({Cyl(100, 1000, 0, 0, 200)});
+    Obj(1).yaw = 3072;  // facing -x: its cylinder at x = 100
+    EXPECT_EQ(Obj_CollideObjs(Slot(0)), 1u);
+    EXPECT_EQ(Obj(0).x, -104);
+}
+
+TEST_F(ObjectCollision, CylinderTestOnItsOwn) {
+    constexpr GuestAddr kA = 0x610000, kB = 0x610010, kOut = 0x610020;
+    auto put = [](GuestAddr at, i16 x, i16 y, i16 z, i16 r) {
+        g_set_i16(at, x);
+        g_set_i16(at + 2, y);
+        g_set_i16(at + 4, z);
+        g_set_i16(at + 6, r);
+    };
+    put(kA, 0, 0, 0, 100);
+    put(kB, 150, 0, 0, 100);
+    g_fill(kOut, 0xAA, 8);
+    EXPECT_EQ(Coll_Cylinders(kA, kB, kOut, 100u << 16 | 100), 1u);
+    EXPECT_EQ(g_i16(kOut), -54);
+    EXPECT_EQ(g_i16(kOut + 4), 0);
+    // Apart on x/z: the push is cleared.
+    put(kB, 250, 0, 0, 100);
+    g_fill(kOut, 0xAA, 8);
+    EXPECT_EQ(Coll_Cylinders(kA, kB, kOut, 100u << 16 | 100), 0u);
+    EXPECT_EQ(g_i16(kOut), 0);
+    EXPECT_EQ(g_i16(kOut + 4), 0);
+    // Apart in height: the push is not written.
+    put(kB, 150, 300, 0, 100);
+    g_fill(kOut, 0xAA, 8);
+    EXPECT_EQ(Coll_Cylinders(kA, kB, kOut, 100u << 16 | 100), 0u);
+    EXPECT_EQ(g_u16(kOut), 0xAAAAu);
+}
+
+TEST_F(ObjectCollision, TheRoutineTableRunsTheTest) {
+    Pair(150, 0, 0);
+    EXPECT_EQ(RoutineCall(rid::Obj_CollideObjs, Slot(0)), 1u);
+    EXPECT_EQ(Obj(0).x, -54);
+}
+
+TEST_F(ObjectCollision, GenericFigureCylinderLists) {
+    const CollCylinder& a = g_ref<CollCylinder>(kGenericCylinders);
+    const CollCylinder& b = g_ref<CollCylinder>(kGenericCylindersLow);
+    EXPECT_EQ(a.offset[0], 0);
+    EXPECT_EQ(a.offset[1], 0);
+    EXPECT_EQ(a.offset[2], 0);
+    EXPECT_EQ(a.radius, 460);
+    EXPECT_EQ(a.half_height, 840);
+    EXPECT_EQ(a.part, kCylOnObject);
+    EXPECT_EQ(a.flags, 0);
+    EXPECT_EQ(b.offset[0], 0);
+    EXPECT_EQ(b.offset[1], -350);
+    EXPECT_EQ(b.offset[2], 0);
+    EXPECT_EQ(b.radius, 380);
+    EXPECT_EQ(b.half_height, 840);
+    EXPECT_EQ(b.part, kCylOnObject);
+    EXPECT_EQ(b.flags, 0);
+}
+
+// A cylinder hung from a part is placed by the part's
+// matrix and position.
+TEST_F(ObjectCollision, ACylinderOnAPartFollowsThePart) {
+    Pair(1150, 0, 0);
+    const GuestAddr first = Parts(0, 2);
+    PartRecord& p1 = PartAt(first + kPartSize);
+    p1.x = 1000;
+    for (int i = 0; i < 3; ++i) p1.world.m[i][i] = 4096;
+    Obj(0).cylinders_b = Cylinders({Cyl(100, 1000, 0, 0, 0, 0, 1)});
+    EXPECT_EQ(Obj_CollideObjs(Slot(0)), 1u);
+    EXPECT_EQ(Obj(0).x, -54);
+}
+
+}  // namespace
