@@ -487,7 +487,23 @@
     X(Box_Choose, 0x4C41D8) \
     X(Box_Close, 0x4C41DC) \
     X(Box_CloseResult, 0x4C41E0) \
-    /* next free band id: 0x4C41E4 */
+    X(Room_LoadDat, 0x4C41E4) \
+    X(Room_SetPointers, 0x4C41E8) \
+    X(Room_LoadExtra, 0x4C41EC) \
+    X(CamZones_Init, 0x4C41F0) \
+    X(Camera_Switch, 0x4C41F4) \
+    X(Stage_Load, 0x4C41F8) \
+    X(Enemy_LoadModel, 0x4C41FC) \
+    X(Door_Load, 0x4C4200) \
+    X(Armor_Load, 0x4C4204) \
+    X(Camera_Reset, 0x4C4208) \
+    X(Camera_Tick, 0x4C420C) \
+    X(Camera_ZoneTick, 0x4C4210) \
+    X(CamZones_Check, 0x4C4214) \
+    X(CamZones_FindForCamera, 0x4C4218) \
+    X(Camera_Load, 0x4C421C) \
+    X(Masks_Setup, 0x4C4220) \
+    /* next free band id: 0x4C4224 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
