@@ -487,23 +487,38 @@
     X(Box_Choose, 0x4C41D8) \
     X(Box_Close, 0x4C41DC) \
     X(Box_CloseResult, 0x4C41E0) \
-    X(Room_LoadDat, 0x4C41E4) \
-    X(Room_SetPointers, 0x4C41E8) \
-    X(Room_LoadExtra, 0x4C41EC) \
-    X(CamZones_Init, 0x4C41F0) \
-    X(Camera_Switch, 0x4C41F4) \
-    X(Stage_Load, 0x4C41F8) \
-    X(Enemy_LoadModel, 0x4C41FC) \
-    X(Door_Load, 0x4C4200) \
-    X(Armor_Load, 0x4C4204) \
-    X(Camera_Reset, 0x4C4208) \
-    X(Camera_Tick, 0x4C420C) \
-    X(Camera_ZoneTick, 0x4C4210) \
-    X(CamZones_Check, 0x4C4214) \
-    X(CamZones_FindForCamera, 0x4C4218) \
-    X(Camera_Load, 0x4C421C) \
-    X(Masks_Setup, 0x4C4220) \
-    /* next free band id: 0x4C4224 */
+    X(Head_Relax, 0x4C41E4) \
+    X(Head_LookAtObj, 0x4C41E8) \
+    X(Head_LookAtPoint, 0x4C41EC) \
+    X(Head_Turn, 0x4C41F0) \
+    X(Obj_Disable, 0x4C41F4) \
+    X(Anim_Step, 0x4C41F8) \
+    X(Generic_Init, 0x4C41FC) \
+    X(Generic_Step, 0x4C4200) \
+    X(Generic_StepCb, 0x4C4204) \
+    X(Prop_Init, 0x4C4208) \
+    X(Prop_Run, 0x4C420C) \
+    X(Prop_Play, 0x4C4210) \
+    X(Prop_PlayTimed, 0x4C4214) \
+    X(Obj_CollideObjs, 0x4C4218) \
+    X(Obj_CollideWalls, 0x4C421C) \
+    X(Room_LoadDat, 0x4C4220) \
+    X(Room_SetPointers, 0x4C4224) \
+    X(Room_LoadExtra, 0x4C4228) \
+    X(CamZones_Init, 0x4C422C) \
+    X(Camera_Switch, 0x4C4230) \
+    X(Stage_Load, 0x4C4234) \
+    X(Enemy_LoadModel, 0x4C4238) \
+    X(Door_Load, 0x4C423C) \
+    X(Armor_Load, 0x4C4240) \
+    X(Camera_Reset, 0x4C4244) \
+    X(Camera_Tick, 0x4C4248) \
+    X(Camera_ZoneTick, 0x4C424C) \
+    X(CamZones_Check, 0x4C4250) \
+    X(CamZones_FindForCamera, 0x4C4254) \
+    X(Camera_Load, 0x4C4258) \
+    X(Masks_Setup, 0x4C425C) \
+    /* next free band id: 0x4C4260 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

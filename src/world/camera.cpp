@@ -25,7 +25,7 @@
 #include "world/motion_math.h"
 #include "world/point_in_quad.h"
 #include "world/room_load.h"
-#include "world/stubs_for_i26.h"
+#include "world/objects.h"
 
 namespace {
 
@@ -162,8 +162,8 @@ void SetView() noexcept {
     g_set_i16(v + 6, 0);
     RotMatrixZXY(v, VSN_GS_ADDR(camera_matrix));
     Scratch_Free(8);
-    gs.camera_offset[0] = 0;
-    gs.camera_offset[1] = 0;
+    gs.view_offset[0] = 0;
+    gs.view_offset[1] = 0;
     gs.camera_distance = static_cast<u16>(Camera_Distance(VSN_GS_ADDR(camera_eye), VSN_GS_ADDR(camera_target)));
 }
 

@@ -20,7 +20,10 @@
 #include "state/object_record.h"
 #include "state/room_header.h"
 #include "state/room_records.h"
-#include "world/stubs_for_i26.h"
+#include "world/animation.h"
+#include "world/effect_slots.h"
+#include "world/objects.h"
+#include "world/room_pools.h"
 
 const u16 kWeaponBaseFile[kCharacters] = {489, 505, 511, 517, 514, 505, 505, 512, 508, 512, 513, 506, 506};
 

@@ -34,7 +34,7 @@
 #include "world/camera.h"
 #include "world/motion_math.h"
 #include "world/room_load.h"
-#include "world/stubs_for_i26.h"
+#include "world/objects.h"
 
 namespace {
 
@@ -218,7 +218,6 @@ TEST_F(ZoneTest, APlayerOnAPartProbesWithPart8AndItsOwnFloorLevel) {
     Obj(0).parts = parts;
     Obj(0).flags = kObjActive | kObjOnPart;
     PlayerAt(0, 0, 0);
-    if (Obj_Part(parts, 8) == 0) GTEST_SKIP() << "needs the part-chain service (Obj_Part)";
     Camera_Tick();
     EXPECT_EQ(Gs().camera, 1);
     Obj(0).flags = kObjActive;
@@ -328,8 +327,8 @@ TEST_F(CameraTest, AFullCameraLoadsPictureMasksAndView) {
     RotMatrixZXY(look, m);
     Scratch_Free(8);
     EXPECT_EQ(std::memcmp(g_ptr(VSN_GS_ADDR(camera_matrix)), g_ptr(m), 18), 0);
-    EXPECT_EQ(gs.camera_offset[0], 0);
-    EXPECT_EQ(gs.camera_offset[1], 0);
+    EXPECT_EQ(gs.view_offset[0], 0);
+    EXPECT_EQ(gs.view_offset[1], 0);
     EXPECT_EQ(gs.camera_distance, Camera_Distance(VSN_GS_ADDR(camera_eye), VSN_GS_ADDR(camera_target)));
     EXPECT_EQ(gs.camera_view_zone, gs.camera_zones + 44) << "the camera's first zone";
 

@@ -1,81 +1,56 @@
-// A fresh guest machine with a Data folder and the real loader, and a test
-// task that runs a piece of game code the way the game task does: each pass
-// runs the scheduler, then the file tick, and the files the loader was asked
-// for are noted in order.
+// A room laid out in guest memory for the object and effect tests: a
+// RoomHeader at 0x5E0000 whose ScriptBlock header sizes the pools, carved by
+// Room_AllocObjects from a block at 0x900000.
 #pragma once
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <vector>
-
-#include "guest/file_api.h"
-#include "guest/loader.h"
+#include "guest/memory.h"
 #include "guest/quit.h"
-#include "guest/routines.h"
-#include "guest/tasks.h"
-#include "state/game_flags.h"
-#include "state/game_state.h"
-#include "support/data_files.h"
+#include "state/room_header.h"
+#include "state/script_block.h"
 #include "support/guest_machine.h"
+#include "world/room_pools.h"
 
-namespace roomtest {
+namespace room_test {
 
-inline std::function<void()> g_task_body;
-inline constexpr u32 kTaskBodyId = 0x4DD7A0;  // the test task's routine, outside the band
-inline u32 TaskBody(u32) {
-    if (g_task_body) g_task_body();
-    return 0;
-}
-inline const RoutineEntry kTaskRoutines[] = {{kTaskBodyId, TaskBody, "Test_RoomTaskBody"}};
-inline const RoutineTableReg kTaskReg("zz_test_room_task", kTaskRoutines, std::size(kTaskRoutines));
+inline constexpr GuestAddr kScriptBlock = 0x5E1000;
+inline constexpr GuestAddr kPoolBlock = 0x900000;
 
-// One file request the loader carried out.
-struct Load {
-    u32 file;
-    bool enemy_flag;  // game flag (2,22) while it was read
+// The pool bytes of a ScriptBlock header.
+struct PoolBytes {
+    u8 objects_minus1 = 0, enemy_floor = 0, effects = 0, effect_front = 0;
+    u8 stages_minus1 = 0, stage_script = 0, obj_effs_minus12 = 0, obj_eff_reserve = 0, threads = 0;
 };
 
-class RoomTest : public ::testing::Test {
+// Writes the header and the script block header; the pool block at `block`.
+inline void WriteRoom(const PoolBytes& p, GuestAddr block = kPoolBlock) {
+    RoomHeader& h = RoomHeaderAt(kRoomHeader);
+    h.script_block = kScriptBlock;
+    h.pool_block = block;
+    ScriptBlockHeader& s = ScriptBlockAt(kScriptBlock);
+    s.objects_minus1 = p.objects_minus1;
+    s.enemy_slot_floor = p.enemy_floor;
+    s.effect_objects = p.effects;
+    s.effect_front = p.effect_front;
+    s.stage_effects_minus1 = p.stages_minus1;
+    s.stage_script_slots = p.stage_script;
+    s.obj_effects_minus12 = p.obj_effs_minus12;
+    s.obj_effect_reserve = p.obj_eff_reserve;
+    s.threads = p.threads;
+}
+
+// A fresh machine with the room's pools carved.
+class RoomTest : public GuestTest {
 protected:
     void SetUp() override {
-        FreshGuest();
-        Task_EndAll();
-        File_Reset();
+        GuestTest::SetUp();
         Quit_Reset();
-        Disc_CloseAll();
-        g_set_u32(0x87DDF8, kGameState);
-        folder.Use();
     }
-    void TearDown() override {
-        Task_EndAll();
-        Quit_Reset();
-        g_task_body = nullptr;
+    void TearDown() override { Quit_Reset(); }
+    static void MakeRoom(const PoolBytes& p) {
+        WriteRoom(p);
+        Room_AllocObjects(kRoomHeader);
     }
-    // An empty chunk-directory file under file number n.
-    void AddEmpty(u32 n) const { folder.Add(n, ChunkFile({})); }
-    // Runs body in task 0 until it ends (at most `passes` passes); the loads it made.
-    std::vector<Load> RunTask(std::function<void()> body, u32 passes = 400) {
-        g_task_body = std::move(body);
-        std::vector<Load> loads;
-        Task_Start(0, kTaskBodyId);
-        for (u32 i = 0; i < passes; ++i) {
-            Task_Schedule();
-            if (File_IsBusy() != 0 && !Quit_Requested())
-                loads.push_back({File_Request().file, Flag_Check(kFlagEnemyLoading) != 0});
-            File_Tick();
-            if (Task_Record(0).state == kTaskFree) break;
-        }
-        EXPECT_EQ(Task_Record(0).state, kTaskFree) << "the task did not end";
-        return loads;
-    }
-    static std::vector<u32> Files(const std::vector<Load>& loads) {
-        std::vector<u32> f;
-        for (const Load& l : loads) f.push_back(l.file);
-        return f;
-    }
-    static u32 LoadCount() { return g_u32(kLoadCounter); }
-
-    DataFolder folder;
 };
 
-}  // namespace roomtest
+}  // namespace room_test

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr u32 kIndexTaskId = 0x4DD7B0;
+constexpr u32 kIndexTaskId = 0x4DD820;
 
 enum class Ask { Room, Stage };
 Ask g_ask = Ask::Room;

@@ -16,9 +16,9 @@
 #include "state/room_records.h"
 #include "support/room_files.h"
 #include "world/room_load.h"
-#include "world/room_fixture.h"
+#include "world/load_fixture.h"
 
-using namespace roomtest;
+using namespace loadtest;
 
 namespace {
 
@@ -26,7 +26,7 @@ using FileList = std::vector<u32>;
 
 // ---- The built-in tables ----
 
-TEST_F(RoomTest, EveryRoomOfEveryStageNamesItsOwnRoomAndCameraFiles) {
+TEST_F(LoadTest, EveryRoomOfEveryStageNamesItsOwnRoomAndCameraFiles) {
     u32 index = 0;
     for (u32 stage = 0; stage < kStages; ++stage) {
         EXPECT_EQ(AreaAt(stage).set_tables, rid::Area0_SetTables + 0x40 * stage);
@@ -48,7 +48,7 @@ TEST_F(RoomTest, EveryRoomOfEveryStageNamesItsOwnRoomAndCameraFiles) {
     EXPECT_FALSE(Quit_Requested());
 }
 
-TEST_F(RoomTest, ModelDoorAndArmourTablesHoldTheirFiles) {
+TEST_F(LoadTest, ModelDoorAndArmourTablesHoldTheirFiles) {
     const CreatureModelEntry& raptor = g_ref<CreatureModelEntry>(kCreatureModels + 8 * 2);
     EXPECT_EQ(raptor.file, 87);
     EXPECT_EQ(raptor.start, 0x633000u);
@@ -68,7 +68,7 @@ TEST_F(RoomTest, ModelDoorAndArmourTablesHoldTheirFiles) {
 
 // ---- The room file and its header ----
 
-TEST_F(RoomTest, TheRoomFileLoadsOnceWhileItStaysResident) {
+TEST_F(LoadTest, TheRoomFileLoadsOnceWhileItStaysResident) {
     Gs().progress.stage = 1;
     Gs().progress.room = 0x0A;
     Gs().loaded_room_file = -1;
@@ -87,7 +87,7 @@ TEST_F(RoomTest, TheRoomFileLoadsOnceWhileItStaysResident) {
     EXPECT_EQ(RoomHeaderAt(kRoomHeader).camera_zones != 0, true) << "the room data is at 0x5E0000";
 }
 
-TEST_F(RoomTest, SetPointersCopiesTheHeaderIntoGameState) {
+TEST_F(LoadTest, SetPointersCopiesTheHeaderIntoGameState) {
     struct Case {
         u32 header_at;
         u32 gs_at;
@@ -102,7 +102,7 @@ TEST_F(RoomTest, SetPointersCopiesTheHeaderIntoGameState) {
     EXPECT_EQ(Gs().enemy_set, 0u);
 }
 
-TEST_F(RoomTest, TheWriterLaysTheRoomOutAsTheHeaderSays) {
+TEST_F(LoadTest, TheWriterLaysTheRoomOutAsTheHeaderSays) {
     RoomDesc room;
     room.cameras.resize(3);
     room.zones = {CameraZoneDesc{.camera = 2, .tag = 7}};
@@ -124,7 +124,7 @@ TEST_F(RoomTest, TheWriterLaysTheRoomOutAsTheHeaderSays) {
 
 // ---- Music lists ----
 
-TEST_F(RoomTest, MusicLoadsTheListEntryUnlessResidentOrAbsent) {
+TEST_F(LoadTest, MusicLoadsTheListEntryUnlessResidentOrAbsent) {
     constexpr GuestAddr kList = 0x6A0000;
     g_set_u32(kRoomMusicLists + 4 * 3, kList);
     g_set_i16(kList + 2 * 2, 197);
@@ -150,7 +150,7 @@ TEST_F(RoomTest, MusicLoadsTheListEntryUnlessResidentOrAbsent) {
 
 // ---- Creature models ----
 
-TEST_F(RoomTest, CreatureModelsLoadTheirBaseAndVariantFiles) {
+TEST_F(LoadTest, CreatureModelsLoadTheirBaseAndVariantFiles) {
     for (u32 f : {87u, 88u, 90u, 91u, 92u, 95u, 97u, 103u, 104u, 106u, 111u, 112u, 113u, 114u, 108u, 123u, 127u})
         AddEmpty(f);
     struct Case {
@@ -208,7 +208,7 @@ TEST_F(RoomTest, CreatureModelsLoadTheirBaseAndVariantFiles) {
 
 // ---- Doors and armour ----
 
-TEST_F(RoomTest, ADoorFileMarksTheModelItMayOverwriteGone) {
+TEST_F(LoadTest, ADoorFileMarksTheModelItMayOverwriteGone) {
     for (u32 f : {249u, 299u}) AddEmpty(f);
     struct Case {
         const char* what;
@@ -237,7 +237,7 @@ TEST_F(RoomTest, ADoorFileMarksTheModelItMayOverwriteGone) {
     }
 }
 
-TEST_F(RoomTest, ArmourFilesZeroAndOneLoadEveryTime) {
+TEST_F(LoadTest, ArmourFilesZeroAndOneLoadEveryTime) {
     AddEmpty(15);
     AddEmpty(16);
     EXPECT_EQ(Files(RunTask([] {
@@ -251,13 +251,18 @@ TEST_F(RoomTest, ArmourFilesZeroAndOneLoadEveryTime) {
 
 // ---- The player's stage files ----
 
-class StageLoadTest : public RoomTest {
+class StageLoadTest : public LoadTest {
 protected:
     void SetUp() override {
-        RoomTest::SetUp();
-        player = Crt_malloc(kObjectSize);
-        g_fill(player, 0, kObjectSize);
-        Gs().objects = player;
+        LoadTest::SetUp();
+        // A room with its pools carved: the player is object slot 0.
+        RoomDesc room;
+        room.cameras.resize(1);
+        const std::string data = RoomData(room);
+        g_write(kRoomFileBase, data.data(), static_cast<u32>(data.size()));
+        Room_SetPointers(kRoomHeader);
+        player = Gs().objects;
+        ASSERT_NE(player, 0u);
     }
     GuestAddr player = 0;
 };
@@ -321,7 +326,7 @@ TEST_F(StageLoadTest, StageFilesLoadUnlessResidentAndTheModelIsAlwaysRebuilt) {
 
 // ---- Camera zones start and the camera switch ----
 
-TEST_F(RoomTest, CamZonesInitTakesTheCountAndLeavesNoCamera) {
+TEST_F(LoadTest, CamZonesInitTakesTheCountAndLeavesNoCamera) {
     constexpr GuestAddr kBlock = 0x5E4000;
     g_set_u32(kBlock, 5);
     GameState& gs = Gs();
@@ -339,7 +344,7 @@ TEST_F(RoomTest, CamZonesInitTakesTheCountAndLeavesNoCamera) {
     EXPECT_EQ(gs.camera_zone_tag, 0);
 }
 
-TEST_F(RoomTest, ASwitchMakesTheCameraCurrentAndWanted) {
+TEST_F(LoadTest, ASwitchMakesTheCameraCurrentAndWanted) {
     for (u8 resumed : {0, 1}) {
         FreshGuest();
         GameState& gs = Gs();
