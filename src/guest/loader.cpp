@@ -94,10 +94,6 @@ constexpr Named kSingles[] = {
     {562, "WP79A.DAT"},    {563, "WP83A.DAT"},    {564, "WP84A.DAT"},
 };
 
-// Rooms per stage; each room takes a .DAT and a .DBS number from 300 on.
-constexpr u32 kRoomsPerStage[10] = {6, 17, 6, 7, 12, 5, 9, 8, 12, 7};
-constexpr u32 kFirstRoomFile = 300;
-
 // The whole name table, built once.
 const NameTable& Names() {
     static const NameTable table = [] {
@@ -120,7 +116,7 @@ const NameTable& Names() {
         Run(t, 494, 497, "WEP_P", 5, 3, ".DAT");
         Run(t, 531, 540, "WEP_SUB", 0, 1, ".DAT");
         u32 n = kFirstRoomFile;
-        for (u32 stage = 0; stage < 10; ++stage) {
+        for (u32 stage = 0; stage < kStages; ++stage) {
             for (u32 room = 0; room < kRoomsPerStage[stage]; ++room) {
                 char s[16];
                 std::snprintf(s, sizeof s, "ST%X%02X.DAT", stage, room);

@@ -39,6 +39,19 @@ inline constexpr u32 kFilePictures = 119;   // FILE.DAT
 inline constexpr u32 kFileGameOver = 120;   // GAMEOVER.DAT
 inline constexpr u32 kFileExtraMenu = 236;  // M_TITLE.DAT
 
+// The room files: stage s has kRoomsPerStage[s] rooms, and each room, stage by
+// stage, takes two numbers from kFirstRoomFile on: its room file "ST%X%02X.DAT"
+// and its camera file "ST%X%02X.DBS".
+inline constexpr u32 kStages = 10;
+inline constexpr u32 kRoomsPerStage[kStages] = {6, 17, 6, 7, 12, 5, 9, 8, 12, 7};
+inline constexpr u32 kRoomCount = 89;  // all stages together
+inline constexpr u32 kFirstRoomFile = 300;
+static_assert([] {
+    u32 n = 0;
+    for (u32 r : kRoomsPerStage) n += r;
+    return n;
+}() == kRoomCount);
+
 // FileRequest +0xE: how the file is read. A directory-file request ORs its bit
 // into the mode, so the directory bit is tested first.
 enum FileMode : u16 {

@@ -504,7 +504,23 @@
     X(Obj_CollideWalls, 0x4C421C) \
     X(Zone_Update, 0x4C4220) \
     X(Eff_WallHit, 0x4C4224) \
-    /* next free band id: 0x4C4228 */
+    X(Room_LoadDat, 0x4C4228) \
+    X(Room_SetPointers, 0x4C422C) \
+    X(Room_LoadExtra, 0x4C4230) \
+    X(CamZones_Init, 0x4C4234) \
+    X(Camera_Switch, 0x4C4238) \
+    X(Stage_Load, 0x4C423C) \
+    X(Enemy_LoadModel, 0x4C4240) \
+    X(Door_Load, 0x4C4244) \
+    X(Armor_Load, 0x4C4248) \
+    X(Camera_Reset, 0x4C424C) \
+    X(Camera_Tick, 0x4C4250) \
+    X(Camera_ZoneTick, 0x4C4254) \
+    X(CamZones_Check, 0x4C4258) \
+    X(CamZones_FindForCamera, 0x4C425C) \
+    X(Camera_Load, 0x4C4260) \
+    X(Masks_Setup, 0x4C4264) \
+    /* next free band id: 0x4C4268 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -48,20 +48,26 @@ inline constexpr GameFlag kFlagWeaponHudOff{1, 12};
 inline constexpr GameFlag kFlagObjEffectsFrozen{1, 13};
 
 // Group 2: requests and modes of play.
+inline constexpr GameFlag kFlagActPressed{2, 1};         // the act button was pressed this frame
+inline constexpr GameFlag kFlagCameraSwitch{2, 2};       // a camera switch waits for its picture
 inline constexpr GameFlag kFlagFlashesOff{2, 4};         // mirror of OptionSettings +4
 inline constexpr GameFlag kFlagResetRequest{2, 5};
 inline constexpr GameFlag kFlagFadeRunning{2, 6};
 inline constexpr GameFlag kFlagMenuRequest{2, 8};        // in-game menu requested
+inline constexpr GameFlag kFlagActHeld{2, 13};           // the act button is held
 inline constexpr GameFlag kFlagNoAutoTarget{2, 14};      // mirror of OptionSettings +5: no targeting or cycling
 inline constexpr GameFlag kFlagBusy{2, 15};              // play takes no button request
 inline constexpr GameFlag kFlagPauseRequest{2, 16};
 inline constexpr GameFlag kFlagShopRequest{2, 17};       // the shop opens when play resumes
+inline constexpr GameFlag kFlagEnemyLoading{2, 22};      // a creature model file is being loaded
 inline constexpr GameFlag kFlagFileTickOff{2, 23};
+inline constexpr GameFlag kFlagCameraCut{2, 24};         // a camera switch cut the picture (the death fade waits for it)
 inline constexpr GameFlag kFlagNoise{2, 25};             // cleared each game frame
 inline constexpr GameFlag kFlagNoGrabAttacks{2, 26};     // creatures make no grab attacks in this room
 inline constexpr GameFlag kFlagEndingRequest{2, 27};
 inline constexpr GameFlag kFlagStepMode{2, 28};          // mirror of OptionSettings +6: dodge on cancel
 inline constexpr GameFlag kFlagWorldFrozen{2, 29};       // no game-frame updates
+inline constexpr GameFlag kFlagCharacterKind{2, 32};     // Stage_Load: the character is 3, 4 or 7..12
 inline constexpr GameFlag kFlagVersusRoom{2, 33};        // room entered in the versus mode
 inline constexpr GameFlag kFlagClockStopped{2, 34};      // the play clock stands
 inline constexpr GameFlag kFlagFromLoadedGame{2, 35};    // room entered from a loaded game
@@ -83,6 +89,7 @@ inline constexpr GameFlag kFlagWaveCharacter3{7, 17};    // wave mode with chara
 
 // Saved groups.
 inline constexpr GameFlag kFlagDoor25Unlocked{8, 25};    // set at a new game
+inline constexpr GameFlag kFlagHalfDamage{9, 51};        // the half-damage item is owned
 inline constexpr GameFlag kFlagInfiniteAmmo{9, 53};      // bonus bit 0
 inline constexpr GameFlag kFlagDocumentsFirst{9, 80};    // (9, 80..127): documents owned
 inline constexpr u32 kFlagDocumentsCount = 48;

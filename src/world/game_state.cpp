@@ -44,7 +44,7 @@ constexpr u32 kHardFirst = 64, kHardEnd = 128;
 
 // The guest address of the RoomRecord of (stage, room), 0 when the stage's
 // AreaRecord names no RoomRecords inside guest memory.
-GuestAddr RoomRecord(u32 stage, u32 room) noexcept {
+GuestAddr FindRoomRecord(u32 stage, u32 room) noexcept {
     const GuestAddr records = g_u32(kAreaRecords + kAreaRecordSize * stage);
     const u64 rec = u64{records} + u64{kRoomRecordSize} * room;
     if (records < kGuestLow || rec + kRoomRecordSize > kGuestEnd) return 0;
@@ -81,7 +81,7 @@ u32 Game_NewState(u32) noexcept {
 
     // 2. Entry position and direction from the start room's record, also kept
     // as the saved position.
-    if (const GuestAddr rec = RoomRecord(kStartStage, kStartRoom)) {
+    if (const GuestAddr rec = FindRoomRecord(kStartStage, kStartRoom)) {
         g_write(kEntryPos, g_ptr(rec + kRoomRecordEntry), kPositionBytes);
         g_write(kSavedPos, g_ptr(rec + kRoomRecordEntry), kPositionBytes);
     } else {

@@ -3,14 +3,9 @@
 // state/game_state.h.
 #pragma once
 #include "guest/types.h"
+#include "state/room_records.h"
 
-// The RoomRecords of each stage: AreaRecord (24 bytes) 0x73825C + 24 x stage,
-// its word +0 the stage's RoomRecords (24 bytes each); a RoomRecord's entry
-// position and direction are its i16 words +8..+0xE.
-inline constexpr GuestAddr kAreaRecords = 0x73825C;
-inline constexpr u32 kAreaRecordSize = 24;
-inline constexpr u32 kRoomRecordSize = 24;
-inline constexpr u32 kRoomRecordEntry = 8;
+// The RoomRecords of each stage and their entry positions: state/room_records.h.
 
 // The eight built-in code sets Game_NewState chooses from, digit i in byte i.
 inline constexpr u32 kCodeSets = 8;
