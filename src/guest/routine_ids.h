@@ -487,7 +487,9 @@
     X(Box_Choose, 0x4C41D8) \
     X(Box_Close, 0x4C41DC) \
     X(Box_CloseResult, 0x4C41E0) \
-    /* next free band id: 0x4C41E4 */
+    X(Timer_Set, 0x4C41E4) \
+    X(K2_Detach, 0x4C41E8) \
+    /* next free band id: 0x4C41EC */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
