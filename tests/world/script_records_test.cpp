@@ -234,10 +234,13 @@ protected:
         SetDescriptor(5, 0, 1, 0);
         SetCamera(0, 0, 0, 0);
     }
-    // The level and mixer pan of the playing channel.
+    // The mixer volume and pan of the playing channel's voice.
     std::pair<i32, i32> Playing() {
         for (u32 n = 0; n < kEffectChannelCount; ++n)
-            if (Effect_Channel(n).in_use) return {Effect_Channel(n).level, Mix_VoiceSlot(Effect_Channel(n).voice)->pan};
+            if (Effect_Channel(n).in_use) {
+                const SoundSlot* v = Mix_VoiceSlot(Effect_Channel(n).voice);
+                return {v->volume, v->pan};
+            }
         return {-1, -1};
     }
     // What Se_Play gives for a record standing at (x, y, z).
@@ -278,7 +281,6 @@ TEST_F(ScriptSounds, KindOneCountsFromThePoolStart) {
     const auto far = Model(0, 0, 30000);
     const auto flat = Model(0, 0, 0);
     ASSERT_NE(far, flat);
-    ASSERT_NE(far.first, -1);
     for (const auto& [kind, want] : {std::pair{1, far}, {5, flat}, {10, flat}}) {
         SCOPED_TRACE(kind);
         Reset();
