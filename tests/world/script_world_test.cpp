@@ -518,3 +518,28 @@ TEST_F(ScriptArmour, PicturesAtTheEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+// A flash record outside guest memory stops the thread before the flash.
+TEST_F(ScriptWorld, AFlashRecordOutsideGuestMemoryStopsTheThread) {
+    a.GameOp(0x4C, {static_cast<i32>(kGuestEnd - 2)}, true).Load(0, Imm(1)).Store(0, Global(1)).Return();
+    Begin();
+    const std::string err = StderrOf([&] { Frame(); });
+    EXPECT_NE(err.find("address outside guest memory"), std::string::npos) << err;
+    EXPECT_EQ(G(1), 0);
+}
+
+// Body ops on a selection that names no object do nothing and go on.
+TEST_F(ScriptWorld, BodyOpsWithoutAnObjectGoOn) {
+    a.GameOp(0x12, {5, 0}, true);
+    a.GameOp(0x58, {0, 0}, true).GameOp(0x46, {1, 2, 3, 4}, true).GameOp(0x40, {0, 0, 0, 0, 0, 0}, true);
+    a.Load(0, Imm(1)).Store(0, Global(1)).Return();
+    Begin();
+    const std::vector<u8> gs = Bytes(kGameState, kGameStateSize);
+    Frame();
+    EXPECT_EQ(G(1), 1);
+    EXPECT_EQ(Bytes(kGameState, kGameStateSize), gs);
+}
+
+}  // namespace
