@@ -171,11 +171,7 @@ bool CopyName(u32 n, char* out, u32 max) noexcept {
 // stays busy and is not tried again.
 void Fail(u32 n) noexcept {
     g_failed = true;
-    char name[64];
-    const bool named = CopyName(n, name, sizeof name - 1);
-    char text[128];
-    std::snprintf(text, sizeof text, "Vessane: data file %u (%s) could not be read.\n", n, named ? name : "?");
-    Quit_Fatal(text);
+    File_ReportUnreadable(n);
 }
 
 // ---- Reading and walking ----
@@ -373,6 +369,15 @@ VSN_IMAGE_TABLES(guest_loader) {
 
 // The request record.
 FileRequest& File_Request() noexcept { return Request(); }
+
+// The player is told once, by file number and name, and the run ends.
+void File_ReportUnreadable(u32 n) noexcept {
+    char name[64];
+    const bool named = CopyName(n, name, sizeof name - 1);
+    char text[128];
+    std::snprintf(text, sizeof text, "Vessane: data file %u (%s) could not be read.\n", n, named ? name : "?");
+    Quit_Fatal(text);
+}
 
 // ---- Requests ----
 

@@ -99,6 +99,10 @@ static_assert(offsetof(ChunkEntry, unused) == 0x10);
 
 // The request in guest memory.
 FileRequest& File_Request() noexcept;
+// Tells the player that data file n cannot be used ("Vessane: data file %u
+// (%s) could not be read.") and ends the run through Quit_Fatal: the loader's
+// own failure, and the text of a loaded file whose contents break its layout.
+void File_ReportUnreadable(u32 n) noexcept;
 
 // Requests. Each returns 0 and changes nothing while a request is busy, else
 // increases the load counter, sets busy and returns 1.

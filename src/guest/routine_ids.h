@@ -487,9 +487,24 @@
     X(Box_Choose, 0x4C41D8) \
     X(Box_Close, 0x4C41DC) \
     X(Box_CloseResult, 0x4C41E0) \
-    X(Timer_Set, 0x4C41E4) \
-    X(K2_Detach, 0x4C41E8) \
-    /* next free band id: 0x4C41EC */
+    X(Head_Relax, 0x4C41E4) \
+    X(Head_LookAtObj, 0x4C41E8) \
+    X(Head_LookAtPoint, 0x4C41EC) \
+    X(Head_Turn, 0x4C41F0) \
+    X(Obj_Disable, 0x4C41F4) \
+    X(Anim_Step, 0x4C41F8) \
+    X(Generic_Init, 0x4C41FC) \
+    X(Generic_Step, 0x4C4200) \
+    X(Generic_StepCb, 0x4C4204) \
+    X(Prop_Init, 0x4C4208) \
+    X(Prop_Run, 0x4C420C) \
+    X(Prop_Play, 0x4C4210) \
+    X(Prop_PlayTimed, 0x4C4214) \
+    X(Obj_CollideObjs, 0x4C4218) \
+    X(Obj_CollideWalls, 0x4C421C) \
+    X(Timer_Set, 0x4C4220) \
+    X(K2_Detach, 0x4C4224) \
+    /* next free band id: 0x4C4228 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

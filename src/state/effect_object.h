@@ -9,7 +9,7 @@
 
 #include "guest/memory.h"
 #include "guest/types.h"
-#include "state/geom_records.h"
+#include "state/geometry_records.h"
 
 #pragma pack(push, 1)
 

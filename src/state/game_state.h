@@ -23,7 +23,7 @@
 #include "guest/frame_words.h"
 #include "guest/memory.h"
 #include "guest/types.h"
-#include "state/geom_records.h"
+#include "state/geometry_records.h"
 #include "state/light_slot.h"
 #include "state/option_settings.h"
 #include "state/progress_block.h"
@@ -96,8 +96,8 @@ union GameState {
     VSN_GS_ARRAY(i16, camera_angles, 3, 0x798)        // x, y (yaw), z; 4096 a turn
     VSN_GS_FIELD(u16, camera_yaw, 0x79A)              // the camera's y angle
     VSN_GS_ARRAY(i16, camera_target, 3, 0x7A0)        // the point the camera looks at
-    VSN_GS_ARRAY(i16, camera_offset, 2, 0x7A8)        // view offset x, y
-    VSN_GS_FIELD(u16, camera_distance, 0x7AC)         // eye-to-target distance
+    VSN_GS_ARRAY(i16, view_offset, 3, 0x7A8)          // view translation x, y and (unsigned) the eye distance
+    VSN_GS_FIELD(u16, camera_distance, 0x7AC)         // view_offset[2] as the unsigned eye-to-target distance
     VSN_GS_ARRAY(i16, camera_eye, 3, 0x7B0)           // the camera's eye point
     VSN_GS_FIELD(GuestAddr, camera_records, 0x7B8)    // the room's camera records (16 bytes each)
     VSN_GS_FIELD(GuestAddr, camera_view_zone, 0x7BC)  // first zone of the current camera: its visible area

@@ -23,7 +23,10 @@ struct ModelPartEntry {
     i16 offset[3];        // +0x00: offset from the parent
     i8 parent;            // +0x06: index of the parent entry; negative: the object itself
     u8 vertex_triples;    // +0x07: copied to PartRecord +0x62
-    u8 draw[12];          // +0x08: read by the model drawing
+    GuestAddr tris;       // +0x08: triangle list (12-byte records)
+    GuestAddr quads;      // +0x0C: quad list (16-byte records)
+    u16 tri_count;        // +0x10
+    u16 quad_count;       // +0x12
 };
 
 #pragma pack(pop)
@@ -35,6 +38,10 @@ static_assert(offsetof(ModelHeader, clut) == 0x1A);
 static_assert(sizeof(ModelPartEntry) == 20);
 static_assert(offsetof(ModelPartEntry, parent) == 6);
 static_assert(offsetof(ModelPartEntry, vertex_triples) == 7);
+static_assert(offsetof(ModelPartEntry, tris) == 8);
+static_assert(offsetof(ModelPartEntry, quads) == 12);
+static_assert(offsetof(ModelPartEntry, tri_count) == 16);
+static_assert(offsetof(ModelPartEntry, quad_count) == 18);
 
 inline constexpr u32 kModelMaxParts = 31;
 

@@ -13,7 +13,7 @@
 
 #include "guest/memory.h"
 #include "guest/types.h"
-#include "state/geom_records.h"
+#include "state/geometry_records.h"
 #include "state/light_slot.h"
 
 #pragma pack(push, 1)

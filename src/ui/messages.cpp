@@ -134,7 +134,7 @@ VSN_IMAGE_TABLES(ui_messages) {
     b.halves(kBoxNoText, {'N', 'o', kGameTextEndUnit});
 }
 
-VSN_ROUTINE_TABLE(ui_messages, VSN_ROUTINE(MsgSlot_Step), VSN_ROUTINE(Nothing), VSN_ROUTINE(Box_Type),
+VSN_ROUTINE_TABLE(ui_messages, VSN_ROUTINE(MsgSlot_Step), VSN_ROUTINE(Box_Type),
                   VSN_ROUTINE(Box_Wait), VSN_ROUTINE(Box_Prompt), VSN_ROUTINE(Box_Release), VSN_ROUTINE(Box_YesNo),
                   VSN_ROUTINE(Box_Choose), VSN_ROUTINE(Box_Close), VSN_ROUTINE(Box_CloseResult));
 
@@ -192,7 +192,6 @@ u32 MsgSlot_Step(u32 slot) noexcept {
     return 0;
 }
 
-u32 Nothing(u32) noexcept { return 0; }
 
 // Types units until one stops the frame. Confirm or cancel, once a first entry
 // is on the page, types the rest of the page at once.

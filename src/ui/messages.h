@@ -50,7 +50,6 @@ void Msg_Flush() noexcept;
 
 // Routines of the two guest tables (argument: a slot's address, or 0).
 u32 MsgSlot_Step(u32 slot) noexcept;
-u32 Nothing(u32) noexcept;
 u32 Box_Type(u32) noexcept;
 u32 Box_Wait(u32) noexcept;
 u32 Box_Prompt(u32) noexcept;

@@ -28,6 +28,11 @@
 #include "world/camera_look.h"
 #include "world/script.h"
 #include "world/script_op_support.h"
+#include "world/animation.h"
+#include "world/effect_slots.h"
+#include "world/game_task.h"
+#include "world/object_motion.h"
+#include "world/objects.h"
 #include "world/stubs_for_i28.h"
 
 using namespace script_ops;
@@ -140,7 +145,7 @@ constexpr FieldRange kGameFields[] = {
     {40, 42, G(offsetof(GameState, camera_eye)), 2, Width::I16, kBoth, Extra::Camera},
     {43, 45, G(offsetof(GameState, camera_target)), 2, Width::I16, kBoth, Extra::Camera},
     {46, 48, G(offsetof(GameState, camera_angles)), 2, Width::I16, kBoth, Extra::Camera},
-    {49, 50, G(offsetof(GameState, camera_offset)), 2, Width::I16, kBoth, Extra::Camera},
+    {49, 50, G(offsetof(GameState, view_offset)), 2, Width::I16, kBoth, Extra::Camera},
     {51, 51, G(offsetof(GameState, camera_distance)), 0, Width::U16, kBoth, Extra::Camera},
     {52, 52, kCameraRecordScreen, 0, Width::U16, kBoth, Extra::CameraScreen},
     {53, 53, G(offsetof(GameState, tint_extra)), 0, Width::U8, kBoth},
@@ -398,7 +403,7 @@ void Camera_LookAt(GuestAddr position, GuestAddr offset, GuestAddr angles, Guest
 void Camera_Rebuild() noexcept {
     GameState& gs = Gs();
     for (i16& a : gs.camera_angles) a = static_cast<i16>(a & 0xFFF);
-    Camera_LookAt(VSN_GS_ADDR(camera_target), VSN_GS_ADDR(camera_offset), VSN_GS_ADDR(camera_angles),
+    Camera_LookAt(VSN_GS_ADDR(camera_target), VSN_GS_ADDR(view_offset), VSN_GS_ADDR(camera_angles),
                   VSN_GS_ADDR(camera_eye));
     const GuestAddr turned = Scratch_Alloc(8);
     g_set_i16(turned, static_cast<i16>(-gs.camera_angles[0]));

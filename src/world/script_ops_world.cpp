@@ -31,6 +31,11 @@
 #include "world/screen_effects.h"
 #include "world/script.h"
 #include "world/script_op_support.h"
+#include "world/animation.h"
+#include "world/effect_slots.h"
+#include "world/game_task.h"
+#include "world/object_motion.h"
+#include "world/objects.h"
 #include "world/stubs_for_i28.h"
 
 using namespace script_ops;

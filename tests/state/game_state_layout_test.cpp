@@ -61,7 +61,7 @@ SIZE_OF(camera_matrix, 32);
 GS_AT(camera_angles, 0x798);
 GS_AT(camera_yaw, 0x79A);
 GS_AT(camera_target, 0x7A0);
-GS_AT(camera_offset, 0x7A8);
+GS_AT(view_offset, 0x7A8);
 GS_AT(camera_distance, 0x7AC);
 GS_AT(camera_eye, 0x7B0);
 GS_AT(camera_records, 0x7B8);

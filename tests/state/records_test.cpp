@@ -44,8 +44,6 @@ TEST_F(Records, GameStatePoolFieldsLieAtTheirGuestAddresses) {
         {offsetof(GameState, progress.room_kills), 0x87F0F0},
     };
     for (const Case& c : cases) EXPECT_EQ(GsAddr(c.offset), c.addr) << std::hex << c.offset;
-    // The tenth light slot is the last, 24 bytes apart.
-    EXPECT_EQ(offsetof(GameState, lights) + 9 * sizeof(LightSlot), 0xA24u);
 }
 
 TEST_F(Records, ObjectFieldsReadTheBytesAtTheirOffsets) {

@@ -16,6 +16,7 @@
 #include "state/room_pools.h"
 #include "state/stage_eff_record.h"
 #include "world/area_tables.h"
+#include "world/game_task.h"
 #include "world/stubs_for_i28.h"
 #include "script_ops_fixture.h"
 
@@ -580,6 +581,102 @@ TEST_F(ScriptEnemySet, RecordsOutsideGuestMemoryAreRefused) {
         EXPECT_EQ(Gs().enemy_set, kSet);
         EXPECT_EQ(Bytes(VSN_GS_ADDR(set_state), 0x52), std::vector<u8>(0x52, 0x44));
     }
+}
+
+}  // namespace
+
+#include "world/effect_slots.h"
+#include "world/object_motion.h"
+
+namespace {
+
+// Op 0x2F with -1: after the room's effect objects, every object effect in
+// use of kind 3 whose byte +0x4F is above 2 and not 16 is freed.
+TEST_F(ScriptRecords, EffectCleanUpFreesTheKindThreeObjectEffects) {
+    a.GameOp(0x2F, {-1}, true).Return();
+    Begin();
+    struct Rec {
+        u32 n;
+        u32 flags;
+        i8 kind;
+        u8 state;
+        bool freed;
+    } recs[] = {{0, 1, 3, 3, true},   {1, 1, 3, 2, false},  {2, 1, 3, 16, false}, {3, 1, 3, 17, true},
+                {4, 0x6, 3, 9, false}, {5, 1, 2, 9, false}, {13, 3, 3, 200, true}, {15, 1, 4, 9, false}};
+    for (const Rec& r : recs) {
+        ObjEffAt(ObjEff(r.n)).flags = r.flags;
+        ObjEffAt(ObjEff(r.n)).kind = r.kind;
+        ObjEffAt(ObjEff(r.n)).state = r.state;
+    }
+    Frame();
+    for (const Rec& r : recs) EXPECT_EQ(ObjEffAt(ObjEff(r.n)).flags, r.freed ? 0u : r.flags) << r.n;
+    EXPECT_EQ(State0(), kThreadEnded);
+}
+
+// Op 0x2B switches the ground shadow of object s3 on, as Obj_Set118 does.
+TEST_F(ScriptRecords, ShadowOpSetsTheShadow) {
+    a.GameOp(0x2B, {2, 5, 0x12000, 0x1800}, true).Return();
+    Run();
+    const ObjectRecord& o = ObjAt(Obj(2));
+    EXPECT_EQ(o.shadow, 0x85);
+    EXPECT_EQ(o.shadow_size_x, 0x2000);
+    EXPECT_EQ(o.shadow_size_z, 0x1800);
+}
+
+// Op 0x40 resets the head tracking with the mode's head mode; a mode above 4
+// leaves the object alone.
+TEST_F(ScriptRecords, HeadResetTakesTheModeOfEachForm) {
+    const struct {
+        i32 mode;
+        i32 m;  // the head mode handed on, -1 none
+    } cases[] = {{0, 0x33}, {1, 1}, {2, 2}, {3, 0x44}, {4, 4}, {5, -1}, {-1, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Reset();
+        // s5 = 0x144, s4 = mode, s3, s2 = 0x233, s1, s0
+        a.GameOp(0x12, {0, 1}, true).GameOp(0x40, {0x144, c.mode, 9, 0x233, 8, 7}, true).Return();
+        Begin();
+        g_fill(Obj(1) + 0x140, 0x66, 0x30);
+        g_fill(kFree, 0x66, kObjectSize);
+        if (c.m >= 0) Obj_MoveReset(kFree, static_cast<u32>(c.m));
+        const std::vector<u8> want = c.m >= 0 ? Bytes(kFree + 0x140, 0x30) : std::vector<u8>(0x30, 0x66);
+        Frame();
+        EXPECT_EQ(Bytes(Obj(1) + 0x140, 0x30), want);
+    }
+}
+
+// Op 0x52 on an object effect detaches it through the effect-slot services.
+TEST_F(ScriptRecords, DetachOfAnObjectEffect) {
+    a.GameOp(0x12, {1, 2}, true).Op(0x52).Return();
+    Begin();
+    ObjectRecord& owner = ObjAt(Obj(1));
+    owner.x = 1000, owner.y = -200, owner.z = 300;
+    const GuestAddr rec = ObjEff(14);
+    ObjEffAt(rec).owner = Obj(1);
+    ObjEffAt(rec).x = 10;
+    g_write(kFree, g_ptr(rec), 112);
+    Eff_Detach(kFree);
+    const std::vector<u8> want = Bytes(kFree, 112);
+    Frame();
+    EXPECT_EQ(Bytes(rec, 112), want);
+    EXPECT_EQ(ObjEffAt(rec).owner, 0u);
+}
+
+// A write to an object with a body also places its parts.
+TEST_F(ScriptRecords, AnObjectWriteMovesItsBody) {
+    a.GameOp(0x12, {0, 1}, true).GameOp(0x1E, {4, 500}, true).Return();
+    Begin();
+    ObjectRecord& o = ObjAt(Obj(1));
+    o.scale_x = o.scale_y = o.scale_z = 4096;
+    o.state = 1;
+    const GuestAddr part = pools.parts;
+    o.parts = part;
+    PartAt(part).parent = Obj(1);
+    PartAt(part).offset[1] = -100;
+    Frame();
+    EXPECT_EQ(PartAt(part).x, 500);
+    EXPECT_EQ(PartAt(part).y, -100);
+    EXPECT_EQ(PartAt(part).saved[0], 500);  // synced after the move
 }
 
 }  // namespace

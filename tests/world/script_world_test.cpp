@@ -22,6 +22,7 @@
 #include "sound/sound_fixture.h"
 #include "support/temp_folder.h"
 #include "world/area_tables.h"
+#include "world/game_task.h"
 #include "world/stubs_for_i28.h"
 #include "script_ops_fixture.h"
 

@@ -18,7 +18,7 @@
 #include <cstddef>
 
 #include "guest/types.h"
-#include "state/geom_records.h"  // GeomMatrix, ShortVector, LongVector
+#include "state/geometry_records.h"
 
 #pragma pack(push, 1)
 

@@ -11,24 +11,11 @@
 #include "gfx/core/packets.h"
 #include "guest/memory.h"
 #include "support/guest_machine.h"
+#include "support/ot_reader.h"
 
 namespace {
 
-// Follows link words from the node at start to the end node and returns every
-// node that would be drawn (top byte not 0), in drawing order. Gives up after
-// a bound so that a broken link shows as a failure, not a hang.
-std::vector<GuestAddr> Walk(GuestAddr start) {
-    std::vector<GuestAddr> drawn;
-    GuestAddr node = start;
-    for (int steps = 0; steps < 100000; ++steps) {
-        const u32 link = g_u32(node);
-        if (link == kLinkEnd) return drawn;
-        if (Link_IsPrim(link)) drawn.push_back(node);
-        node = Link_Next(link);
-    }
-    ADD_FAILURE() << "list does not end";
-    return drawn;
-}
+using ottest::Walk;
 
 // A flat tile at a, code 0x60 (any non-zero code is drawn).
 GuestAddr Tile(GuestAddr a) {

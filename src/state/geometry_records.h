@@ -1,7 +1,7 @@
-// The fixed-point records of the geometry library that game records embed:
-// the 4.12 rotation with its translation and the two vector forms. They are
-// declared here, below the graphics layer, so that the shared object and
-// effect records can hold them; the geometry library works on them.
+// The geometry library's plain records: a rotation with a translation and the
+// 16- and 32-bit vectors. Records of every layer above the library hold them
+// (the camera block of GameState, objects, body parts), so they are declared
+// here and the library includes them.
 #pragma once
 #include <cstddef>
 
