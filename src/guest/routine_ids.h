@@ -520,7 +520,9 @@
     X(CamZones_FindForCamera, 0x4C425C) \
     X(Camera_Load, 0x4C4260) \
     X(Masks_Setup, 0x4C4264) \
-    /* next free band id: 0x4C4268 */
+    X(Timer_Set, 0x4C4268) \
+    X(K2_Detach, 0x4C426C) \
+    /* next free band id: 0x4C4270 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
