@@ -9,6 +9,7 @@
 
 #include "door_fixture.h"
 #include "state/game_flags.h"
+#include "ui/game_text.h"
 #include "ui/messages.h"
 
 using namespace doortest;
@@ -343,21 +344,32 @@ TEST_F(DoorKinds, TheMessageDoorWaitsForTheBoxToClose) {
     } cases[] = {{0, 1, kDoorMessageText1}, {1, 0, kDoorMessageText}, {0, 2, kDoorMessageText}};
     for (const auto& c : cases) {
         SetUp();
+        // A text that waits at a prompt, over the image's empty texts.
+        for (GuestAddr t : {kDoorMessageText1, kDoorMessageText}) {
+            g_set_u16(t, 0x2000);
+            g_set_u16(t + 2, 'A');
+            g_set_u16(t + 4, 0x6000);
+            g_set_u16(t + 6, kGameTextEndUnit);
+        }
         W().dest_area = c.area;
         W().dest_room = c.room;
-        Door_Message(kW);
+        W().done_bits = 17;
+        for (u32 i = 0; i < 5; ++i) Door_Message(kW);
         EXPECT_EQ(W().name, c.text);
         EXPECT_EQ(ObjectCount(), 0u);
-        Flag_Set(kBoxFlagGroup, kBoxFlagBit, 1);
-        W().kind_step = 1;
-        W().done_bits = 17;
-        Door_Message(kW);
+        EXPECT_EQ(W().kind_step, 1);
         EXPECT_EQ(W().step, 1) << "the box is open";
-        Flag_Set(kBoxFlagGroup, kBoxFlagBit, 0);
-        W().kind_step = 1;
+        Msg_Reset();  // the box closed
         Door_Message(kW);
         EXPECT_EQ(W().step, 2);
     }
+}
+
+TEST_F(DoorKinds, TheImagesEmptyMessageTextClosesByItself) {
+    W().done_bits = 17;
+    u32 i = 0;
+    for (; i < 100 && W().step == 1; ++i) Door_Message(kW);
+    EXPECT_EQ(W().step, 2) << "after " << i << " calls";
 }
 
 }  // namespace
