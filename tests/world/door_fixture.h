@@ -41,6 +41,7 @@ class DoorTest : public loadtest::LoadTest {
 protected:
     void SetUp() override {
         LoadTest::SetUp();
+        requests.clear();
         g_set_u32(kBufferIndexWord, 0);
         g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
         g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));

@@ -416,3 +416,35 @@ TEST_F(DoorTest, DoorEndHandsTheRoomBackToTheGameTask) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the image as built, every kind runs its scene to the end: all but
+// 89 in the wait-hidden door's 60 frames, 89 once its empty text has closed.
+TEST_F(DoorTest, EveryKindOfTheBuiltImageEndsItsScene) {
+    for (u32 kind = 0; kind < kDoorKindCount; ++kind) {
+        SetUp();
+        SetDoor(kind, kind % 20, 0, 1);
+        const u32 file = g_u16(kDoorFiles + 2 * kind);
+        if (file != 0) AddEmpty(file);
+        AddRoomFile(0, 1);
+        InitScene();
+        ASSERT_EQ(W().step, 1) << kind;
+        u32 frames = 0;
+        for (; frames < 300 && W().step == 1; ++frames) {
+            Door_Run(kW);
+            LoaderFrame();
+        }
+        EXPECT_EQ(W().step, 2) << kind;
+        if (kind != 89) {
+            EXPECT_EQ(frames, 60u) << kind;
+            EXPECT_EQ(ObjectCount(), 0u) << kind << ": the player hidden";
+        }
+        std::vector<u32> want;
+        if (file != 0) want.push_back(file);
+        want.push_back(static_cast<u16>(RoomRecordAt(Room_Record(0, 1)).room_file));
+        EXPECT_EQ(requests, want) << kind;
+    }
+}
+
+}  // namespace
