@@ -3,6 +3,8 @@
 // loading steps, the room name and the rule for absent door data.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "door_fixture.h"
 #include "guest/frame_words.h"
 #include "sound/music.h"
@@ -445,6 +447,29 @@ TEST_F(DoorTest, EveryKindOfTheBuiltImageEndsItsScene) {
         want.push_back(static_cast<u16>(RoomRecordAt(Room_Record(0, 1)).room_file));
         EXPECT_EQ(requests, want) << kind;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Door_Run rebuilds each scene object's matrix from its angles every frame.
+TEST_F(DoorTest, RunRebuildsTheSceneObjectsMatricesFromTheirAngles) {
+    SetDoor(36, 0, 0, 1);  // a sliding door with real data written over the image
+    AddEmpty(59);
+    DoorKindAt(36).model0 = kModel;
+    DoorCameraAt(16) = DoorCamera{{0, 0, 0}, {0, 0, -2000}, {}, 0};
+    InitScene();
+    ASSERT_EQ(ObjectCount(), 2u);
+    W().sub_step = 2;
+    W().load_state = 2;
+    Scene(1).yaw = 1024;
+    Door_Run(kW);
+    EXPECT_EQ(W().kind_step, 2) << "the sliding door's own routine runs";
+    EXPECT_EQ(Scene(1).world.m[0][0], 0);
+    EXPECT_EQ(std::abs(Scene(1).world.m[0][2]), 4096);
+    EXPECT_EQ(Scene(1).world.m[1][1], 4096);
+    EXPECT_EQ(Scene(1).x, -50) << "moved once";
 }
 
 }  // namespace
