@@ -522,7 +522,34 @@
     X(Masks_Setup, 0x4C4264) \
     X(Timer_Set, 0x4C4268) \
     X(K2_Detach, 0x4C426C) \
-    /* next free band id: 0x4C4270 */
+    X(Door_Init, 0x4C4270) \
+    X(Door_Run, 0x4C4274) \
+    X(Door_End, 0x4C4278) \
+    X(Door_AreaSwitch, 0x4C427C) \
+    X(Room_LoadTask, 0x4C4280) \
+    X(Door_Music, 0x4C4284) \
+    X(Door_SwingA, 0x4C4288) \
+    X(Door_SwingB, 0x4C428C) \
+    X(Door_ShutterSlow, 0x4C4290) \
+    X(Door_ShutterFast, 0x4C4294) \
+    X(Door_SlideL, 0x4C4298) \
+    X(Door_SlideR, 0x4C429C) \
+    X(Door_DoubleA, 0x4C42A0) \
+    X(Door_DoubleB, 0x4C42A4) \
+    X(Door_DoubleC, 0x4C42A8) \
+    X(Door_Double2A, 0x4C42AC) \
+    X(Door_Double2B, 0x4C42B0) \
+    X(Door_Double2C, 0x4C42B4) \
+    X(Door_LiftDown, 0x4C42B8) \
+    X(Door_LiftUp, 0x4C42BC) \
+    X(Door_Drop, 0x4C42C0) \
+    X(Door_StairsDown, 0x4C42C4) \
+    X(Door_StairsUp, 0x4C42C8) \
+    X(Door_Walk, 0x4C42CC) \
+    X(Door_Wait, 0x4C42D0) \
+    X(Door_WaitHidden, 0x4C42D4) \
+    X(Door_Message, 0x4C42D8) \
+    /* next free band id: 0x4C42DC */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

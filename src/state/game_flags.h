@@ -59,6 +59,8 @@ inline constexpr GameFlag kFlagNoAutoTarget{2, 14};      // mirror of OptionSett
 inline constexpr GameFlag kFlagBusy{2, 15};              // play takes no button request
 inline constexpr GameFlag kFlagPauseRequest{2, 16};
 inline constexpr GameFlag kFlagShopRequest{2, 17};       // the shop opens when play resumes
+inline constexpr GameFlag kFlagDrawSync{2, 18};          // the frame end waits for the drawing
+inline constexpr GameFlag kFlagCreaturePresent{2, 20};   // a creature was placed in the room
 inline constexpr GameFlag kFlagEnemyLoading{2, 22};      // a creature model file is being loaded
 inline constexpr GameFlag kFlagFileTickOff{2, 23};
 inline constexpr GameFlag kFlagCameraCut{2, 24};         // a camera switch cut the picture (the death fade waits for it)

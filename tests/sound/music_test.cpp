@@ -17,12 +17,8 @@ namespace {
 
 using namespace sound_test;
 
-// The door routines' Door_Dest until they land: the door record the word at
-// 0x7593B4 names. Registered under a module name that sorts last, so the
-// real routine wins once it exists.
+// The word Door_Dest reads: the door record being passed.
 constexpr GuestAddr kCurrentDoor = 0x7593B4;
-u32 DoorDestForTests(u32) { return g_u32(kCurrentDoor); }
-VSN_ROUTINE_TABLE(zz_music_test_doors, RoutineEntry{rid::Door_Dest, DoorDestForTests, "Door_Dest"});
 
 constexpr GuestAddr kDoorRecord = 0x615000;
 
