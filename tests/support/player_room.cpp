@@ -6,6 +6,7 @@
 #include "guest/memory.h"
 #include "guest/quit.h"
 #include "player/player.h"
+#include "state/collision_data.h"
 #include "state/game_state.h"
 #include "state/model_header.h"
 #include "state/object_record.h"
@@ -49,6 +50,7 @@ std::vector<CollGroupDesc> RoomGroups(u8 ledge_flags) {
     std::vector<CollGroupDesc> g;
     // Walls around the room on layers 0 to 2.
     CollGroupDesc walls = Outline({{-5000, -5000}, {-5000, 5000}, {5000, 5000}, {5000, -5000}}, 0x0007);
+    walls.mask = kCollMaskNotFloor;
     g.push_back(walls);
     // Floors: flat, their outline no wall.
     CollGroupDesc ground = Outline({{-5000, -5000}, {-5000, kLedgeZ}, {5000, kLedgeZ}, {5000, -5000}}, 0x0001);
@@ -61,6 +63,7 @@ std::vector<CollGroupDesc> RoomGroups(u8 ledge_flags) {
     g.push_back(raised);
     // The ledge, met from its front by a player at z below it.
     CollGroupDesc ledge = Polyline({{5000, kLedgeZ}, {-5000, kLedgeZ}}, 0x0001);
+    ledge.mask = kCollMaskNotFloor;
     ledge.flags = {SegFlags(ledge_flags)};
     g.push_back(ledge);
     return g;
@@ -123,7 +126,10 @@ void PlayerRoomTest::EnterPlayer(i16 x, i16 y, i16 z, i16 yaw) {
     gs.entry_pos[2] = z;
     gs.entry_dir = yaw;
     gs.progress.health0 = gs.progress.health1 = 1200;
-    ObjAt(player()).state_word = 0;
+    // A fresh slot, as every room entry gives.
+    if (ObjAt(player()).parts != 0) Obj_Free(player());
+    g_fill(player(), 0, kObjectSize);
+    Obj_Init(0);
     Player_Handler(player());
 }
 

@@ -6,7 +6,8 @@
 // player's handler with the pad words written every frame.
 //
 // The room (x/z plane, y grows downwards):
-//   - a wall square of side 10000 around the origin, on layers 0 to 2;
+//   - a wall square of side 10000 around the origin, on layers 0 to 2 (walls
+//     and the ledge are no floors);
 //   - the ground floor at y = 0 for z below 1000 (layer 0);
 //   - a raised floor at y = -2000 for z from 1000 (layer 2), behind a ledge
 //     segment at z = 1000 whose flags are 0x85 with facing quadrant 0 (a
