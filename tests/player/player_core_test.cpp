@@ -536,3 +536,103 @@ TEST_F(PlayerSetupLoads, TheWeaponModelFileIsRequestedOnlyWhenNotResident) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace player_test;
+
+class PlayerNormal : public PlayerRoomTest {
+protected:
+    ObjectRecord& P() { return ObjAt(player()); }
+    PlayerWork& W() { return PlayerWorkOf(player()); }
+};
+
+// The target search is not written yet: the tests place the target it would find.
+TEST_F(PlayerNormal, HeadLooksAtANearTargetOnlyInTheMovementStates) {
+    struct Case {
+        const char* what;
+        u32 state_word;
+        u32 dist2;
+        bool busy;
+        bool looks;
+    } cases[] = {
+        {"standing, target at 4000", 0x00010001, 16000000, false, true},
+        {"standing, target just beyond", 0x00010001, 16000001, false, false},
+        {"backing", 0x00010401, 100, false, true},
+        {"weapon state", 0x00010501, 100, false, false},
+        {"busy", 0x00010001, 100, true, false},
+    };
+    for (const Case& c : cases) {
+        EnterPlayer(0, 0, -2000, 0);
+        Run(1);
+        const GuestAddr t = MakeTarget(3, 0, 0, 0, 2);
+        P().state_word = c.state_word;
+        W().target = t;
+        W().target_dist2 = c.dist2;
+        Flag_Set(kFlagBusy, c.busy ? 1 : 0);
+        Run(1, Pad{c.state_word == 0x00010401 ? static_cast<u16>(0x4000) : static_cast<u16>(0), 0});
+        EXPECT_EQ(P().head_mode, c.looks ? 2 : 1) << c.what;
+        EXPECT_EQ(P().look_slot, c.looks ? 3 : 255) << c.what;
+        if (c.looks) {
+            EXPECT_EQ(P().look_part, 2) << c.what;
+        }
+    }
+}
+
+TEST_F(PlayerNormal, AimPitchMovesToItsWantedValueBy384AFrame) {
+    SetCharacter(0, 0x0001);
+    EnterPlayer(0, 0, -2000, 0);
+    Run(1);
+    // No target: toward level.
+    P().state_word = 0x00010601;
+    W().target = 0;
+    W().aim_pitch = 0;
+    std::vector<i32> pitches;
+    for (int i = 0; i < 7; ++i) {
+        Run(1);
+        pitches.push_back(W().aim_pitch);
+    }
+    EXPECT_EQ(pitches, (std::vector<i32>{384, 768, 1152, 1536, 1920, 2048, 2048}));
+    EXPECT_EQ(PlayerWorkOf(player()).breath, 32);  // aiming
+    // A target far above: all the way up (4096); far below: down (0).
+    for (const auto& [y, wanted] : {std::pair<i16, i32>{-9000, 4096}, std::pair<i16, i32>{9000, 0}}) {
+        const GuestAddr t = MakeTarget(2, 0, y, 2000, 255);
+        W().aim_pitch = 2048;
+        for (int i = 0; i < 8; ++i) {
+            W().target = t;
+            Run(1);
+        }
+        EXPECT_EQ(W().aim_pitch, wanted) << y;
+    }
+}
+
+TEST_F(PlayerNormal, TwinArmWordsAreClearedOutsideTheWeaponStates) {
+    SetCharacter(0, 0x0006);
+    EnterPlayer(0, 0, -2000, 0);
+    Run(1);
+    W().arm1_pitch = W().arm1_yaw = W().arm4_pitch = W().arm4_yaw = 55;
+    Run(1);
+    EXPECT_EQ(W().arm1_pitch, 0);
+    EXPECT_EQ(W().arm1_yaw, 0);
+    EXPECT_EQ(W().arm4_pitch, 0);
+    EXPECT_EQ(W().arm4_yaw, 0);
+    // Other weapons leave them.
+    SetCharacter(0, 0x0001);
+    W().arm1_pitch = 55;
+    Run(1);
+    EXPECT_EQ(W().arm1_pitch, 55);
+}
+
+TEST_F(PlayerNormal, HitStateClearsTheJumpFlagOfTheUnderwaterCharacter) {
+    for (const u32 character : {2u, 0u}) {
+        SetCharacter(character);
+        EnterPlayer(0, 0, -2000, 0);
+        Run(1);
+        Flag_Set(kFlagAirborne, 1);
+        P().state_word = 0x0002;
+        Run(1);
+        EXPECT_EQ(Flag_Check(kFlagAirborne), character == 2 ? 0u : 1u) << character;
+    }
+}
+
+}  // namespace
