@@ -13,6 +13,7 @@
 #include "state/object_record.h"
 #include "state/player_work.h"
 #include "support/collision_data.h"
+#include "frontend/pc_input.h"
 #include "support/player_room.h"
 
 namespace {
@@ -391,6 +392,63 @@ TEST_F(PlayerMoves, StepAheadNeedsEqualFarFloorsUnlikeTheObjectsHeight) {
     g.back().mask = kCollMaskNotFloor;
     SetCollisionGroups(g);
     EXPECT_EQ(Step_Ahead(player(), 1000, 200, 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace player_test;
+
+class PlayerWater : public PlayerRoomTest {
+protected:
+    ObjectRecord& P() { return ObjAt(player()); }
+    PlayerWork& W() { return PlayerWorkOf(player()); }
+};
+
+TEST_F(PlayerWater, JumpsOnCancelUnlessTheEscapeKeyHasIt) {
+    for (const u32 escape : {0u, 1u}) {
+        SetCharacter(2);
+        EnterPlayer(0, 0, -2000, 0);
+        Run(1);
+        ASSERT_EQ(P().state_word, 0x00010001u);
+        g_set_u32(kEscapeWord, escape);
+        Flag_Set(kFlagAirborne, 0);
+        Flag_Set(kFlagActHeld, 1);
+        Run(1, Pad{0, 0x0040});
+        if (escape == 0) {
+            EXPECT_EQ(P().state_word, 0x0901u);
+            EXPECT_EQ(Flag_Check(kFlagAirborne), 1u);
+            EXPECT_EQ(Flag_Check(kFlagActHeld), 0u);
+        } else {
+            EXPECT_EQ(P().state_word, 0x00010001u);
+            EXPECT_EQ(Flag_Check(kFlagAirborne), 0u);
+        }
+    }
+    g_set_u32(kEscapeWord, 0);
+}
+
+TEST_F(PlayerWater, BreathCycleCountsTo190UnlessBusy) {
+    SetCharacter(2);
+    EnterPlayer(0, 0, -2000, 0);
+    const u8 start = W().breath_cycle;
+    Run(10);
+    EXPECT_EQ(W().breath_cycle, start + 10);
+    Flag_Set(kFlagBusy, 1);
+    Run(10);
+    EXPECT_EQ(W().breath_cycle, start + 10);
+    Flag_Set(kFlagBusy, 0);
+    W().breath_cycle = 188;
+    Run(1);
+    EXPECT_EQ(W().breath_cycle, 189);
+    Run(1);
+    EXPECT_EQ(W().breath_cycle, 0);
+    // The land characters keep no breath cycle.
+    SetCharacter(0);
+    EnterPlayer(0, 0, -2000, 0);
+    W().breath_cycle = 5;
+    Run(3);
+    EXPECT_EQ(W().breath_cycle, 5);
 }
 
 }  // namespace
