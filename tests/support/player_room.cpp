@@ -29,6 +29,7 @@ constexpr GuestAddr kPoolBlock = 0x900000;
 constexpr u32 kAnimCount = kSetAnims + 31;  // the two sets overlap by 31 entries
 constexpr u32 kCoreFirst = 22, kSubFirst = 531;
 constexpr GuestAddr kTargetModel = 0x672000;
+constexpr GuestAddr kPad1RawPressed = 0x87DC12;  // the raw pad record's newly-pressed word
 
 u32 KeyBytes(u32 parts) { return (6 * parts + 19) & ~3u; }
 
@@ -155,8 +156,11 @@ GuestAddr PlayerRoomTest::MakeTarget(u32 slot, i16 x, i16 y, i16 z, u8 sphere_pa
 void PlayerRoomTest::Run(u32 frames, const std::function<Pad(u32)>& pad) {
     for (u32 i = 0; i < frames; ++i) {
         const Pad p = pad(i);
+        g_set_u16(kPad1Held, p.held);
+        g_set_u16(kPad1Pressed, p.pressed);
         g_set_u16(kPad1HeldOn, p.held);
         g_set_u16(kPad1PressedOn, p.pressed);
+        g_set_u16(kPad1RawPressed, p.pressed);
         Player_Handler(player());
     }
 }

@@ -60,7 +60,9 @@ protected:
     // An active, visible, hittable (flags bit 3) object with a 3-part body
     // and one hit sphere on part `sphere_part`; its address.
     GuestAddr MakeTarget(u32 slot, i16 x, i16 y, i16 z, u8 sphere_part = 1);
-    // n frames of the player's handler; pad(i) gives frame i's pad words.
+    // n frames of the player's handler; pad(i) gives frame i's pad words,
+    // written to the held and pressed words (both pairs) and the raw pressed
+    // word 0x87DC12 before each frame.
     void Run(u32 frames, const std::function<Pad(u32)>& pad);
     void Run(u32 frames, Pad pad = {}) {
         Run(frames, [pad](u32) { return pad; });
