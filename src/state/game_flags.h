@@ -28,6 +28,9 @@ inline constexpr u32 kFlagGroupDoors = 8;         // (8, d): door d unlocked (sa
 inline constexpr u32 kFlagGroupItems = 9;         // items owned (saved)
 inline constexpr u32 kFlagGroupRooms = 11;        // (11, r): global room r visited (saved)
 
+// Group 0: room-time switches.
+inline constexpr GameFlag kFlagFullHealth{0, 11};        // the player's health is refilled every frame
+
 // Group 1: per-frame update switches.
 inline constexpr GameFlag kFlagInputOff{1, 0};           // input off: the pad words read as zero
 inline constexpr GameFlag kFlagCameraTickOff{1, 1};      // the camera's own tick is skipped

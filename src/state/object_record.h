@@ -136,7 +136,9 @@ struct ObjectRecord {
     i16 hit_direction;         // +0x178: 0-3
     u8 hit17a;                 // +0x17A
     u8 hit_cooldown;           // +0x17B: cool-down frames (a spawn byte of the enemy sets)
-    u8 hit17c[8];              // +0x17C
+    u8 hit17c[2];              // +0x17C
+    u16 bleeding;              // +0x17E: bleeding frames left (the player)
+    u8 hit180[4];              // +0x180
     u32 fight_flags;           // +0x184
     u32 zone_part;             // +0x188: body part standing for the object (flags bit 8)
     u8 spawn_mode;             // +0x18C: variant x 16 OR arrival mode
@@ -184,6 +186,7 @@ static_assert(offsetof(ObjectRecord, flags) == 0x50);
 static_assert(offsetof(ObjectRecord, state_word) == 0x54);
 static_assert(offsetof(ObjectRecord, variant) == 0x57);
 static_assert(offsetof(ObjectRecord, kind) == 0x58);
+static_assert(offsetof(ObjectRecord, bleeding) == 0x17E);
 static_assert(offsetof(ObjectRecord, floor_layer) == 0x5A);
 static_assert(offsetof(ObjectRecord, model) == 0x60);
 static_assert(offsetof(ObjectRecord, parts) == 0x64);
