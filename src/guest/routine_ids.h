@@ -522,7 +522,14 @@
     X(Masks_Setup, 0x4C4264) \
     X(Timer_Set, 0x4C4268) \
     X(K2_Detach, 0x4C426C) \
-    /* next free band id: 0x4C4270 */
+    X(Game_ModeStock, 0x4C4270) \
+    X(Item_Merge, 0x4C4274) \
+    X(Gauge_Reset, 0x4C4278) \
+    X(Gauge_Show, 0x4C427C) \
+    X(Gauge_Clear, 0x4C4280) \
+    X(Hud_Weapon, 0x4C4284) \
+    X(Timer_Draw, 0x4C4288) \
+    /* next free band id: 0x4C428C */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
