@@ -353,8 +353,9 @@ void Boss_Bar(i32 x, i32 y) noexcept {
     Sprite(x, y, BarLength(value, maximum), 16, 112, 80, kHudClut, colour, false);
     gs.boss_shown = static_cast<i16>(gs.boss_shown - 6);
     if (value < gs.boss_shown) {
-        const i32 trail = BarLength(gs.boss_shown, maximum);
-        if (trail <= kBarLength) Sprite(x, y, trail, 16, 112, 80, kHudClut, Half(colour), false);
+        // Not clamped: a trail longer than the bar is left out.
+        const i32 trail = maximum > 0 ? gs.boss_shown * kBarLength / maximum : 0;
+        if (trail <= kBarLength) Sprite(x, y, trail < 0 ? 0 : trail, 16, 112, 80, kHudClut, Half(colour), false);
     } else {
         gs.boss_shown = static_cast<i16>(value);
     }
