@@ -84,8 +84,8 @@ void EverythingOn() {
     GameState& gs = Gs();
     gs.gauge_state = 1;
     gs.gauge_timer = 100;
-    gs.gauge_shown = 800;
-    gs.boss_shown = 900;  // settled: the popup is not cancelled
+    gs.shown_health = 800;
+    gs.shown_boss_value = 900;  // settled: the popup is not cancelled
     gs.progress.timer_left = 30 * 60 * 3;
     gs.weapon_panel_frames = 10;
     gs.hud_points_mark = 6;

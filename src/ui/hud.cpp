@@ -215,7 +215,7 @@ void Hud_Mode(u32 tpage) noexcept {
 u32 Color_Pulse(u32 c0, u32 c1, u32 n) noexcept {
     const u32 bits = n & 31;
     const u32 t = Gs().frame_counter;
-    const u32 period = bits >= 32 ? 0 : (1u << bits);
+    const u32 period = 1u << bits;
     const u32 p = t & (period - 1);
     u32 w = (t >> bits) & 1 ? period - p : p;
     w = bits <= 12 ? w << (12 - bits) : w >> (bits - 12);
@@ -310,7 +310,7 @@ void Gauge_Draw(i32 x, i32 y) noexcept {
         gs.gauge_state = 1;
         gs.gauge_timer = 120;
     }
-    if (pl.hit_marks != 0 && gs.gauge_shown != pl.health) {
+    if (pl.hit_marks != 0 && gs.shown_health != pl.health) {
         gs.gauge_state = 1;
         gs.gauge_timer = 120;
         MarkHit();
@@ -327,11 +327,11 @@ void Gauge_Bar(i32 x, i32 y) noexcept {
     FramePictures(x, y, bleeding ? Color_Pulse(128, 48, 3) : kGreyFrame);
     const u32 colour = BarColour(danger || bleeding, health, maximum);
     Sprite(x, y, BarLength(health, maximum), 16, 112, 80, kHudClut, colour, false);
-    gs.gauge_shown = static_cast<i16>(gs.gauge_shown - 6);
-    if (health < gs.gauge_shown)
-        Sprite(x, y, BarLength(gs.gauge_shown, maximum), 16, 112, 80, kHudClut, Half(colour), false);
+    gs.shown_health = static_cast<i16>(gs.shown_health - 6);
+    if (health < gs.shown_health)
+        Sprite(x, y, BarLength(gs.shown_health, maximum), 16, 112, 80, kHudClut, Half(colour), false);
     else
-        gs.gauge_shown = static_cast<i16>(health);
+        gs.shown_health = static_cast<i16>(health);
     Hud_Mode(kHudTpage);
 }
 
@@ -340,7 +340,7 @@ void Gauge_Bar(i32 x, i32 y) noexcept {
 void Boss_Gauge(i32 x, i32 y) noexcept {
     if (Flag_Check(kFlagHudHidden) || !Flag_Check(kFlagGaugeShown)) return;
     Boss_Bar(x, y);
-    if (Gs().boss_shown != Gs().boss_gauge) MarkHit();
+    if (Gs().shown_boss_value != Gs().boss_gauge) MarkHit();
 }
 
 void Boss_Bar(i32 x, i32 y) noexcept {
@@ -351,13 +351,13 @@ void Boss_Bar(i32 x, i32 y) noexcept {
     const i32 value = gs.boss_gauge, maximum = gs.boss_gauge_max;
     const u32 colour = BarColour(value <= maximum / 4, value, maximum);
     Sprite(x, y, BarLength(value, maximum), 16, 112, 80, kHudClut, colour, false);
-    gs.boss_shown = static_cast<i16>(gs.boss_shown - 6);
-    if (value < gs.boss_shown) {
+    gs.shown_boss_value = static_cast<i16>(gs.shown_boss_value - 6);
+    if (value < gs.shown_boss_value) {
         // Not clamped: a trail longer than the bar is left out.
-        const i32 trail = maximum > 0 ? gs.boss_shown * kBarLength / maximum : 0;
+        const i32 trail = maximum > 0 ? gs.shown_boss_value * kBarLength / maximum : 0;
         if (trail <= kBarLength) Sprite(x, y, trail < 0 ? 0 : trail, 16, 112, 80, kHudClut, Half(colour), false);
     } else {
-        gs.boss_shown = static_cast<i16>(value);
+        gs.shown_boss_value = static_cast<i16>(value);
     }
     Hud_Mode(kHudTpage);
 }
@@ -458,7 +458,7 @@ void Hud_WeaponPanel(u32 item, u32 frame_colour, u32 sub) noexcept {
 
 void Hud_Popup() noexcept {
     GameState& gs = Gs();
-    if (Player().state != 1 || (Flag_Check(kFlagBossGaugeShown) && gs.boss_shown != gs.boss_gauge)) {
+    if (Player().state != 1 || (Flag_Check(kFlagBossGaugeShown) && gs.shown_boss_value != gs.boss_gauge)) {
         PopupEnd();
         return;
     }
@@ -574,13 +574,13 @@ u32 Gauge_Reset(u32) noexcept {
     gs.gauge_state = 1;
     gs.gauge_timer = 60;
     Flag_Set(kFlagGaugeShown, 1);
-    gs.gauge_shown = Player().health;
+    gs.shown_health = Player().health;
     gs.chain_points = 0;
-    gs.hud_word746 = 0;
+    gs.hud_entry_word = 0;
     gs.popup_timer = 0;
     gs.banner_timer = 0;
     gs.chain_length = 0;
-    gs.hud_byte755 = 0;
+    gs.hud_entry_byte = 0;
     gs.hud_points_mark = 0;
     gs.hud_event_mark = 0;
     gs.hud_boss_shown = 0;

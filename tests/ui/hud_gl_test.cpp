@@ -80,7 +80,7 @@ TEST_F(HudGl, TheBarCoversItsLengthAndTheTrailIsHalfAsBright) {
     pl.health = 600;
     pl.max_health = 1000;
     Gauge_Reset(0);
-    Gs().gauge_shown = 906;  // the trail: (906 - 6) x 112 / 1000 = 100 units
+    Gs().shown_health = 906;  // the trail: (906 - 6) x 112 / 1000 = 100 units
     // Frame 32: the green pulse stands at its bright end (0, 128, 0).
     Gs().frame_counter = 32;
     RunFrame();

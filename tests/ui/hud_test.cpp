@@ -254,11 +254,11 @@ TEST_F(HudTest, GaugeBarCases) {
         Pl().health = c.health;
         Pl().max_health = c.maximum;
         Bleed(c.bleeding);
-        Gs().gauge_shown = c.shown;
+        Gs().shown_health = c.shown;
         Gs().frame_counter = c.t;
         Gauge_Bar(kGx, kGy);
         EXPECT_EQ(Linked(), BarModel(kGx, kGy, c.health, c.maximum, c.shown, c.t, c.bleeding != 0));
-        EXPECT_EQ(Gs().gauge_shown, c.shown_after);
+        EXPECT_EQ(Gs().shown_health, c.shown_after);
     }
 }
 
@@ -315,7 +315,7 @@ TEST_F(HudTest, GaugeCollapseAndWipePackets) {
     Flag_Set(kFlagGaugeShown, 1);
     Gs().gauge_state = 2;
     Gs().gauge_timer = 5;
-    Gs().gauge_shown = 1000;
+    Gs().shown_health = 1000;
     Gauge_Draw(kGx, kGy);
     List want = {Mode(12), Area(0, 0, 320, 240)};
     for (const Bytes& b : BarModel(kGx, kGy, 1000, 1000, 1006, 0, false)) want.push_back(b);
@@ -363,7 +363,7 @@ TEST_F(HudTest, GaugeReopens) {
     } open[] = {{249, 0, 1}, {900, 3, 1}, {1000, 0, 2}};
     for (const auto& c : open) {
         Pl().health = c.health;
-        Gs().gauge_shown = c.health;
+        Gs().shown_health = c.health;
         Bleed(c.bleeding);
         Gs().progress.difficulty = c.difficulty;
         Gauge_Show(0);
@@ -448,7 +448,7 @@ TEST_F(HudTest, BossBar) {
         Clear();
         Gs().boss_gauge = c.value;
         Gs().boss_gauge_max = c.maximum;
-        Gs().boss_shown = c.shown;
+        Gs().shown_boss_value = c.shown;
         Gs().hud_boss_shown = 0;
         Gs().room_kill_words[0] = Gs().room_kill_words[1] = 9;
         Gs().frame_counter = 3;
@@ -464,7 +464,7 @@ TEST_F(HudTest, BossBar) {
         if (c.trail >= 0) want.push_back(Spr(200, 208, c.trail, 16, 112, 80, 0x7C8F, (colour >> 1) & 0x7F7F7F));
         want.push_back(Mode(12));
         EXPECT_EQ(Linked(), want);
-        EXPECT_EQ(Gs().boss_shown, c.shown_after);
+        EXPECT_EQ(Gs().shown_boss_value, c.shown_after);
         EXPECT_EQ(Gs().hud_boss_shown, c.marked ? 1 : 0);
         EXPECT_EQ(Gs().room_kill_words[0], c.marked ? 0 : 9);
         EXPECT_EQ(Gs().room_kill_words[1], c.marked ? 0 : 9);
@@ -746,7 +746,7 @@ TEST_F(HudTest, PopupCancelled) {
         Clear();
         Pl().state = c.top_state;
         Flag_Set(kFlagBossGaugeShown, c.boss_on ? 1 : 0);
-        Gs().boss_shown = c.shown;
+        Gs().shown_boss_value = c.shown;
         Gs().boss_gauge = c.value;
         Gs().hud_points_mark = 2;
         Gs().popup_timer = 100;
