@@ -48,6 +48,11 @@ protected:
         g_ref<ObjectRecord>(kPlayer).state = 1;
     }
 
+    // The back end keeps its textures by handle and version, and a fresh
+    // guest machine hands out the same handles and versions again: close the
+    // platform so the next test does not draw with this test's page.
+    void TearDown() override { HeadlessGl_Close(); }
+
     static void WriteVram(i16 x, i16 y, i16 w, i16 h, u16 pixel) {
         const GfxRect r{x, y, w, h};
         g_write(kScratch, &r, sizeof r);
