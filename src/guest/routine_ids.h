@@ -631,7 +631,14 @@
     X(Player_TryClimb, 0x4C4418) \
     X(Player_TryDodge, 0x4C441C) \
     X(Player_WaterKeys, 0x4C4420) \
-    /* next free band id: 0x4C4424 */
+    X(Game_ModeStock, 0x4C4424) \
+    X(Item_Merge, 0x4C4428) \
+    X(Gauge_Reset, 0x4C442C) \
+    X(Gauge_Show, 0x4C4430) \
+    X(Gauge_Clear, 0x4C4434) \
+    X(Hud_Weapon, 0x4C4438) \
+    X(Timer_Draw, 0x4C443C) \
+    /* next free band id: 0x4C4440 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

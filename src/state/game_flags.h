@@ -49,6 +49,7 @@ inline constexpr GameFlag kFlagMenuOff{1, 16};
 inline constexpr GameFlag kFlagEnemySetsOff{1, 11};
 inline constexpr GameFlag kFlagWeaponHudOff{1, 12};
 inline constexpr GameFlag kFlagObjEffectsFrozen{1, 13};
+inline constexpr GameFlag kFlagTimerHeld{1, 14};         // the countdown timer does not count
 
 // Group 2: requests and modes of play.
 inline constexpr GameFlag kFlagActPressed{2, 1};         // the act button was pressed this frame
@@ -56,7 +57,9 @@ inline constexpr GameFlag kFlagCameraSwitch{2, 2};       // a camera switch wait
 inline constexpr GameFlag kFlagFlashesOff{2, 4};         // mirror of OptionSettings +4
 inline constexpr GameFlag kFlagResetRequest{2, 5};
 inline constexpr GameFlag kFlagFadeRunning{2, 6};
+inline constexpr GameFlag kFlagHudHidden{2, 7};
 inline constexpr GameFlag kFlagMenuRequest{2, 8};        // in-game menu requested
+inline constexpr GameFlag kFlagTimeUp{2, 11};            // the countdown timer ran out
 inline constexpr GameFlag kFlagActHeld{2, 13};           // the act button is held
 inline constexpr GameFlag kFlagNoAutoTarget{2, 14};      // mirror of OptionSettings +5: no targeting or cycling
 inline constexpr GameFlag kFlagBusy{2, 15};              // play takes no button request
@@ -85,6 +88,7 @@ inline constexpr GameFlag kFlagDrawObjEffects{3, 2};
 inline constexpr GameFlag kFlagDrawShadows{3, 3};
 inline constexpr GameFlag kFlagDrawEffectObjects{3, 4};
 inline constexpr GameFlag kFlagDrawMasks{3, 5};
+inline constexpr GameFlag kFlagGaugeShown{3, 7};         // the health gauge and the boss bar
 inline constexpr GameFlag kFlagDrawStageEffects{3, 8};
 inline constexpr GameFlag kFlagTimerShown{3, 9};         // countdown timer
 inline constexpr GameFlag kFlagBossGaugeShown{3, 11};
@@ -96,6 +100,8 @@ inline constexpr GameFlag kFlagWaveCharacter3{7, 17};    // wave mode with chara
 inline constexpr GameFlag kFlagDoor25Unlocked{8, 25};    // set at a new game
 inline constexpr GameFlag kFlagHalfDamage{9, 51};        // the half-damage item is owned
 inline constexpr GameFlag kFlagInfiniteAmmo{9, 53};      // bonus bit 0
+inline constexpr GameFlag kFlagLongPopups{9, 57};        // the kill-score popups stay longer
+inline constexpr GameFlag kFlagStoryStock{9, 116};       // the story's start stock was given
 inline constexpr GameFlag kFlagDocumentsFirst{9, 80};    // (9, 80..127): documents owned
 inline constexpr u32 kFlagDocumentsCount = 48;
 inline constexpr u32 kFlagAreaMapFirstBit = 117;         // (11, 117 + s): map of sound area s owned

@@ -79,9 +79,17 @@ union GameState {
     VSN_GS_FIELD(i32, hits, 0x688)
     VSN_GS_ARRAY(u8, menu_block, 0x94, 0x68C)         // the in-game menu's MenuBlock (ui/menu_block.h)
     VSN_GS_FIELD(i32, chain_points, 0x740)            // points of the running kill chain or of the last hit
+    VSN_GS_FIELD(i16, gauge_timer, 0x744)             // health-gauge timer
+    VSN_GS_FIELD(i16, hud_entry_word, 0x746)          // cleared at room entry (no reader here)
+    VSN_GS_FIELD(i16, shown_health, 0x748)            // shown health: the trailing value of the health bar
+    VSN_GS_FIELD(i16, shown_boss_value, 0x74A)        // shown boss value: the trailing value of the boss bar
+    VSN_GS_FIELD(i16, popup_timer, 0x74C)             // kill-score popup timer
+    VSN_GS_FIELD(i16, banner_timer, 0x74E)            // score-event banner timer
     VSN_GS_FIELD(i16, chain_length, 0x750)            // kills in the running chain
-    VSN_GS_FIELD(u8, hud_points_mark, 0x756)          // points changed by a kill or hit
-    VSN_GS_FIELD(u8, hud_event_mark, 0x757)           // event points given
+    VSN_GS_FIELD(u8, gauge_state, 0x754)              // health gauge 0 off, 1 shown, 2 collapse, 3-4 wipe
+    VSN_GS_FIELD(u8, hud_entry_byte, 0x755)           // cleared at room entry (no reader here)
+    VSN_GS_FIELD(u8, hud_points_mark, 0x756)          // points changed by a kill or hit: the popup's state 0-7
+    VSN_GS_FIELD(u8, hud_event_mark, 0x757)           // event points given: the banner's state 0-4
     VSN_GS_FIELD(u8, hud_boss_shown, 0x758)           // a boss gauge is shown: kills count no room kill
     VSN_GS_FIELD(u8, chain_running, 0x759)
     VSN_GS_FIELD(u8, weapon_panel_frames, 0x75A)      // frames left to show the main-weapon panel

@@ -118,9 +118,7 @@ u32 Number(const DigitCell& cell, i32 x, i32 y, i32 digits, u32 keep_zeros, u32 
     u32 drawn = 0;
     bool leading = keep_zeros == 0;
     for (i32 place = 0; place < digits; ++place) {
-        u64 div = 1;
-        for (i32 k = place + 1; k < digits && div <= value; ++k) div *= 10;
-        const u32 d = static_cast<u32>((value / div) % 10);
+        const u32 d = Menu_DigitOf(value, place, digits);
         const bool units = place == digits - 1;
         if (leading && d == 0 && !units) continue;
         leading = false;
@@ -243,7 +241,9 @@ void Menu_ShadeQuad(GuestAddr points, u32 c0, u32 c1, u32 c2, u32 c3, u32 slot) 
 // Stored as the console draws its drawing area: the top-left corner in the
 // code word's low bits, the bottom-right corner (inclusive) in the next word,
 // 10 bits per coordinate.
-void Menu_DrawArea(i32 x, i32 y, i32 w, i32 h, u32 slot) noexcept {
+void Menu_DrawArea(i32 x, i32 y, i32 w, i32 h, u32 slot) noexcept { Menu_DrawAreaInto(Ot_Slot(slot), x, y, w, h); }
+
+void Menu_DrawAreaInto(GuestAddr list, i32 x, i32 y, i32 w, i32 h) noexcept {
     const GuestAddr p = Packet_Alloc<DrawAreaPacket>();
     if (p == 0) return;
     const i32 top = y + BufferRows();
@@ -252,7 +252,13 @@ void Menu_DrawArea(i32 x, i32 y, i32 w, i32 h, u32 slot) noexcept {
     const u32 br = (static_cast<u32>(x + w - 1) & 0x3FF) | ((static_cast<u32>(top + h - 1) & 0x3FF) << 10);
     g_set_u32(p + offsetof(DrawAreaPacket, code_word), (u32{kCodeDrawArea} << 24) | tl);
     g_set_u32(p + offsetof(DrawAreaPacket, area), br);
-    OtAdd(Ot_Slot(slot), p);
+    OtAdd(list, p);
+}
+
+u32 Menu_FrameCount(GuestAddr list) noexcept {
+    if (!Text_IsAddr(list) || u64{list} + sizeof(SpriteFrame) > kGuestEnd) return 0;
+    const u32 count = g_ref<SpriteFrame>(list).count;
+    return u64{list} + u64{sizeof(SpriteFrame)} * count <= kGuestEnd ? count : 0;
 }
 
 // A list at no address, or one whose frames would run out of guest memory,
@@ -260,19 +266,14 @@ void Menu_DrawArea(i32 x, i32 y, i32 w, i32 h, u32 slot) noexcept {
 void Menu_DrawFrames(GuestAddr list, i32 x, i32 y, u32 tpage, u32 clut, u32 colour_semi, u32 slot) noexcept {
     const GuestAddr ot = Ot_Slot(slot);
     const bool semi = (colour_semi & kMenuSemi) != 0;
-    if (Text_IsAddr(list) && u64{list} + sizeof(SpriteFrame) <= kGuestEnd) {
-        const u32 count = g_ref<SpriteFrame>(list).count;
-        if (u64{list} + u64{sizeof(SpriteFrame)} * count <= kGuestEnd) {
-            for (u32 i = 0; i < count; ++i) {
-                const SpriteFrame f = g_ref<SpriteFrame>(list + sizeof(SpriteFrame) * i);
-                const i32 w = f.w == 0 ? 256 : f.w;
-                if (f.flags & kFrameSheet)
-                    Sprite(ot, Semi(kCodeSpriteHalf, semi), x + f.dx, y + f.dy, w, f.h, f.u, f.v, kMenuSheetClut,
-                           colour_semi);
-                else
-                    Sprite(ot, Semi(kCodeSprite, semi), x + f.dx, y + f.dy, w, f.h, f.u, f.v, clut, colour_semi);
-            }
-        }
+    const u32 count = Menu_FrameCount(list);
+    for (u32 i = 0; i < count; ++i) {
+        const SpriteFrame f = g_ref<SpriteFrame>(list + sizeof(SpriteFrame) * i);
+        const i32 w = f.w == 0 ? 256 : f.w;
+        if (f.flags & kFrameSheet)
+            Sprite(ot, Semi(kCodeSpriteHalf, semi), x + f.dx, y + f.dy, w, f.h, f.u, f.v, kMenuSheetClut, colour_semi);
+        else
+            Sprite(ot, Semi(kCodeSprite, semi), x + f.dx, y + f.dy, w, f.h, f.u, f.v, clut, colour_semi);
     }
     Mode(ot, tpage);
 }
@@ -300,6 +301,12 @@ void Menu_ShiftLine(i32 shift, i32 y, i32 height) noexcept {
 void Menu_NoiseLine(i32 shift, i32 y) noexcept { Menu_ShiftLine(shift, y, 1); }
 
 // ---- numbers and texts -------------------------------------------------------------
+
+u32 Menu_DigitOf(u32 value, i32 place, i32 digits) noexcept {
+    u64 div = 1;
+    for (i32 k = place + 1; k < digits && div <= value; ++k) div *= 10;
+    return static_cast<u32>((value / div) % 10);
+}
 
 u32 Menu_Number8(i32 x, i32 y, i32 digits, u32 keep_zeros, u32 colour, u32 value, u32 slot) noexcept {
     return Number(DigitCell{8, 16, 7}, x, y, digits, keep_zeros, colour, value, slot);

@@ -63,6 +63,11 @@ void Menu_PolyG4(GuestAddr points, u32 c0, u32 c1, u32 c2, u32 c3, u32 semi, u32
 void Menu_ShadeQuad(GuestAddr points, u32 c0, u32 c1, u32 c2, u32 c3, u32 slot) noexcept;
 // A drawing-area packet (y + 256 in display buffer 1); the walker passes it over.
 void Menu_DrawArea(i32 x, i32 y, i32 w, i32 h, u32 slot) noexcept;
+// The drawing-area packet of Menu_DrawArea linked into the list head at `list`.
+void Menu_DrawAreaInto(GuestAddr list, i32 x, i32 y, i32 w, i32 h) noexcept;
+// The frames of the SpriteFrameList at `list`: its first frame's count, or 0
+// when the list is at no address or its frames would run out of guest memory.
+u32 Menu_FrameCount(GuestAddr list) noexcept;
 // One sprite per frame of a SpriteFrameList, then the texture page's mode packet.
 void Menu_DrawFrames(GuestAddr list, i32 x, i32 y, u32 tpage, u32 clut, u32 colour_semi, u32 slot) noexcept;
 // A video-memory copy into screen entry 1 moving the band of rows y..y+height
@@ -71,6 +76,9 @@ void Menu_ShiftLine(i32 shift, i32 y, i32 height) noexcept;
 void Menu_NoiseLine(i32 shift, i32 y) noexcept;
 
 // ---- numbers and texts ---------------------------------------------------------
+// The digit of value at place `place` (0 the highest) of `digits` places:
+// (value / 10^(digits - 1 - place)) mod 10.
+u32 Menu_DigitOf(u32 value, i32 place, i32 digits) noexcept;
 // `digits` places from the highest, leading zeros left empty unless keep_zeros;
 // the units digit is always drawn. Returns the digits drawn.
 u32 Menu_Number8(i32 x, i32 y, i32 digits, u32 keep_zeros, u32 colour, u32 value, u32 slot) noexcept;

@@ -15,22 +15,6 @@
 
 namespace {
 
-// Game_InitStock until the item stock lands: counts its calls and notes what
-// the steps before and after it have done by then. Registered under a module
-// name that sorts last, so the real routine wins once it exists.
-struct StockCall {
-    int calls = 0;
-    u8 digits[4] = {};
-    u32 door25 = 0;
-} g_stock;
-u32 StockForTests(u32) {
-    ++g_stock.calls;
-    std::memcpy(g_stock.digits, Gs().progress.code_digits, 4);
-    g_stock.door25 = Flag_Check(kFlagDoor25Unlocked);
-    return 0;
-}
-VSN_ROUTINE_TABLE(zz_game_state_test_stock, RoutineEntry{rid::Game_InitStock, StockForTests, "Game_InitStock"});
-
 u32 Pattern(u32 i) { return static_cast<u8>(0x5A ^ (i * 7)); }
 
 void FillPattern(u32 first, u32 end) {
@@ -41,7 +25,6 @@ class GameStateRoutines : public GuestTest {
 protected:
     void SetUp() override {
         GuestTest::SetUp();
-        g_stock = {};
     }
 };
 
@@ -165,7 +148,6 @@ TEST_F(GameStateRoutines, NewStateFillsItsStepsForEachDifficulty) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.difficulty));
         FreshGuest();
-        g_stock = {};
         PlaceStartRoom(-1200, -3000, 4500, 2048);
         ProgressBlock& p = Gs().progress;
         p.difficulty = c.difficulty;
@@ -205,10 +187,12 @@ TEST_F(GameStateRoutines, NewStateFillsItsStepsForEachDifficulty) {
         EXPECT_EQ(g_u16(kRand8State), after_one_draw);
         const u32 set = kCodeSetTable[draw & 7];
         for (u32 i = 0; i < 4; ++i) EXPECT_EQ(p.code_digits[i], (set >> (8 * i)) & 15) << i;
-        // The stock after the code and before door 25.
-        EXPECT_EQ(g_stock.calls, 1);
-        EXPECT_EQ(std::memcmp(g_stock.digits, p.code_digits, 4), 0);
-        EXPECT_EQ(g_stock.door25, 0u);
+        // The story's start stock of the difficulty: seven weapons on 0, else six.
+        EXPECT_EQ(Flag_Check(kFlagStoryStock), 1u);
+        EXPECT_EQ(p.weapons[0].used, 1);
+        EXPECT_EQ(p.weapons[0].item, 1);
+        EXPECT_EQ(p.weapons[6].used, c.difficulty == 0 ? 1 : 0);
+        EXPECT_EQ(p.weapons[5].used, 1);
         EXPECT_EQ(Flag_Check(kFlagDoor25Unlocked), 1u);
         EXPECT_EQ(FloorItemsTaken(), c.taken);
         // What the steps do not name stays.
@@ -232,16 +216,19 @@ TEST_F(GameStateRoutines, NewStateTouchesOnlyTheFieldsItsStepsName) {
     struct Range {
         u32 first, count;
     } named[] = {{0x840, 8},  {0x108F, 3}, {0x1098, 4}, {0x10AA, 1}, {0x10AC, 16},
-                 {0x11F8, 2}, {0x11FC, 2}, {0x1204, 4}};
+                 {0x11F8, 2}, {0x11FC, 2}, {0x1204, 4},
+                 {0x10BC, 0x138}};  // the item stock's two lists
     auto is_named = [&](u32 i) {
         for (const Range& r : named)
             if (i >= r.first && i < r.first + r.count) return true;
         return false;
     };
     const u32 door_byte = 0x12B0 + 25 / 8;
+    const u32 stock_byte = 0x12B8 + 116 / 8;  // flag (9,116): the start stock was given
     for (u32 i = 0; i < kGameStateSize; ++i) {
         if (is_named(i)) continue;
-        const u8 want = i == door_byte ? static_cast<u8>(before[i] | (1u << (25 % 8))) : before[i];
+        u8 want = i == door_byte ? static_cast<u8>(before[i] | (1u << (25 % 8))) : before[i];
+        if (i == stock_byte) want = static_cast<u8>(before[i] | (1u << (116 % 8)));
         ASSERT_EQ(g_u8(GsAddr(i)), want) << std::hex << "+0x" << i;
     }
 }

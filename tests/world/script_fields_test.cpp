@@ -13,6 +13,7 @@
 #include "guest/flags.h"
 #include "guest/heap.h"
 #include "guest/routines.h"
+#include "state/game_flags.h"
 #include "state/effect_object.h"
 #include "state/room_pools.h"
 #include "world/camera_look.h"
@@ -448,20 +449,6 @@ TEST_F(ScriptFields, CameraRecordOutsideGuestMemoryStopsTheThread) {
     EXPECT_EQ(ReadGeomScreen(), screen);
 }
 
-u32 g_timer_calls = 0;
-u32 g_timer_frames = 0;
-u32 TimerForTests(u32 frames) {
-    ++g_timer_calls;
-    g_timer_frames = frames;
-    return 0;
-}
-
-}  // namespace
-
-VSN_ROUTINE_TABLE(zz_script_fields_test_timer, RoutineEntry{rid::Timer_Set, TimerForTests, "Timer_Set"});
-
-namespace {
-
 // Field 69 starts the HUD timer instead of writing the remaining time; the
 // read gives the remaining time.
 TEST_F(ScriptFields, TimerFieldStartsTheTimer) {
@@ -469,12 +456,11 @@ TEST_F(ScriptFields, TimerFieldStartsTheTimer) {
     a.Store(0, Global(0)).Return();
     Begin();
     Gs().progress.timer_left = 123;
-    g_timer_calls = 0;
     Frame();
-    EXPECT_EQ(g_timer_calls, 1u);
-    EXPECT_EQ(g_timer_frames, 900u);
-    EXPECT_EQ(Gs().progress.timer_left, 123);
-    EXPECT_EQ(G(0), 123);
+    EXPECT_EQ(Gs().progress.timer_initial, 900);
+    EXPECT_EQ(Gs().progress.timer_left, 900);
+    EXPECT_EQ(Flag_Check(kFlagTimerShown), 1u);
+    EXPECT_EQ(G(0), 900);
 }
 
 // ---- The camera ---------------------------------------------------------------

@@ -148,10 +148,8 @@ f32 Text_Advance(u32 code) noexcept {
     return code < kGlyphWidthCount ? g_f32(kGlyphWidths + 4 * code) : kGlyphWidthDefault;
 }
 
-void Text_Glyph(GuestAddr tmpl, f64 x, f32 y) noexcept {
-    const GuestAddr p = Packet_Alloc(kGlyphPacketBytes);
-    if (p == 0) return;
-    std::memcpy(g_ptr(p + 4), g_ptr(tmpl), kGlyphTemplateBytes);
+// The corners of a glyph packet whose template is in place.
+static void PlaceGlyph(GuestAddr p, f64 x, f32 y) noexcept {
     const f32 corners[4][2] = {{static_cast<f32>(x), y},
                                {static_cast<f32>(x + kGlyphQuadSize), y},
                                {static_cast<f32>(x), y + kGlyphQuadSize},
@@ -160,6 +158,13 @@ void Text_Glyph(GuestAddr tmpl, f64 x, f32 y) noexcept {
         g_set_f32(p + 4 + kTmplCorner + kCornerBytes * k, corners[k][0]);
         g_set_f32(p + 4 + kTmplCorner + kCornerBytes * k + 4, corners[k][1]);
     }
+}
+
+void Text_Glyph(GuestAddr tmpl, f64 x, f32 y) noexcept {
+    const GuestAddr p = Packet_Alloc(kGlyphPacketBytes);
+    if (p == 0) return;
+    std::memcpy(g_ptr(p + 4), g_ptr(tmpl), kGlyphTemplateBytes);
+    PlaceGlyph(p, x, y);
     LinkSized(TextOt_Addr(g_u32(kBufferIndexWord)) + 4, p, kLinkSizeGlyph);
 }
 
@@ -192,4 +197,14 @@ void Text_DrawAll() noexcept {
     const GuestAddr screen = g_u32(kCurScreenBufferWord);
     if (screen != 0) OtAddList(screen + offsetof(ScreenBuffer, screen_list) + 4, list + 12, list);
     Scratch_Free(kGlyphTemplateBytes);
+}
+
+GuestAddr Text_GlyphPacket(u32 code, u32 colour, f64 x, f32 y) noexcept {
+    const GuestAddr p = Packet_Alloc(kGlyphPacketBytes);
+    if (p == 0) return 0;
+    InitTemplate(p + 4);
+    SetColour(p + 4, static_cast<u8>(colour), static_cast<u8>(colour >> 8), static_cast<u8>(colour >> 16));
+    g_set_u16(p + 4 + kTmplGlyph, static_cast<u16>(code));
+    PlaceGlyph(p, x, y);
+    return p;
 }

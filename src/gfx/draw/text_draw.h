@@ -29,5 +29,9 @@ void Text_DrawAll() noexcept;
 // tmpl with its corners at (x, y) .. (x + 14, y + 14), linked into entry 1 of
 // the text list. Nothing when the packet area is full.
 void Text_Glyph(GuestAddr tmpl, f64 x, f32 y) noexcept;
+// The same glyph packet built whole, not linked: code 0x6C, CLUT 0x7DCC,
+// glyph `code`, colour r in the low byte, corners (x, y) .. (x + 14, y + 14).
+// Its address, or 0 when the packet area is full.
+GuestAddr Text_GlyphPacket(u32 code, u32 colour, f64 x, f32 y) noexcept;
 // The advance of a glyph code: its width-table entry, 8.0 for a code of 128 or more.
 f32 Text_Advance(u32 code) noexcept;
