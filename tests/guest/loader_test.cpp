@@ -379,6 +379,34 @@ TEST_F(LoaderTest, AnImageWritesAtMost255Tiles) {
     EXPECT_EQ(bad, 0);
 }
 
+// An image whose rectangle lies inside video memory loads even where its
+// last 32-wide tile of a row passes the right edge: that tile alone is
+// refused, the tiles wholly inside land, and the chunk after it too.
+TEST_F(LoaderTest, AnImageAtTheRightEdgeLoadsAndOnlyTheTilePassingTheEdgeIsLeftOut) {
+    const struct {
+        u32 x, y, w, h;
+        u32 inside_w;  // the columns of the tiles wholly inside
+    } cases[] = {{1008, 10, 16, 16, 0}, {976, 40, 48, 64, 32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        FreshGuest();
+        File_Reset();
+        Quit_Reset();
+        FillVram(0x7777);
+        const std::vector<u16> p = Pattern(c.w, c.h, c.x);
+        ExpectDone(Load({TilesChunk(c.x, c.y, c.w, c.h, TileImage(c.w, c.h, p)), CopyChunk(0x610000, "after")}));
+        int bad = 0;
+        for (u32 j = 0; j < c.h; ++j)
+            for (u32 i = 0; i < c.w; ++i)
+                bad += Vram(c.x + i, c.y + j) != (i < c.inside_w ? p[j * c.w + i] : 0x7777);
+        EXPECT_EQ(bad, 0);
+        EXPECT_EQ(VramNot(0, c.y - 1, 1024, 1, 0x7777), 0);
+        EXPECT_EQ(VramNot(0, c.y + c.h, 1024, 1, 0x7777), 0);
+        EXPECT_EQ(VramNot(0, c.y, c.x, c.h, 0x7777), 0);
+        EXPECT_EQ(Read(0x610000, 5), "after");
+    }
+}
+
 TEST_F(LoaderTest, AnImageAtY640IsWrittenAt128AndItsRectangleKeptUntilTheLaterImage) {
     FillVram(0x7777);
     const std::vector<u16> kept = Pattern(64, 128, 1);
@@ -683,7 +711,8 @@ TEST_F(LoaderTest, AFileBreakingARuleIsReportedAndWritesNothingOutsideItsRegion)
         {"a texture unpacking past its work area", ChunkFile({TextureChunk(0, 0, 32, 32, big_packed)})},
         {"an image right of video memory", ChunkFile({TilesChunk(1000, 0, 64, 32, std::string(4096, 'i'))})},
         {"an image below video memory", ChunkFile({TilesChunk(0, 500, 32, 32, std::string(2048, 'i'))})},
-        {"an image whose last tile sticks out", ChunkFile({TilesChunk(976, 0, 48, 32, std::string(4096, 'i'))})},
+        {"an image passing the right edge by less than a tile",
+         ChunkFile({TilesChunk(1020, 0, 16, 32, std::string(2048, 'i'))})},
         {"a palette outside video memory", ChunkFile({ClutChunk(900, 511, 256, 1, std::string(512, 'c'))})},
         {"a palette larger than its data", ChunkFile({ClutChunk(0, 500, 256, 2, std::string(512, 'c'))})},
         {"a texture outside video memory", ChunkFile({TextureChunk(0, 496, 32, 32, LzssEncode(small))})},
