@@ -458,9 +458,12 @@ u32 File_Process(u32) noexcept {
 
 // ---- Chunk handlers ----
 
-// size bytes to the destination, when it lies in committed guest memory.
+// size bytes to the destination, when it lies in committed guest memory. An
+// empty copy writes nothing and is never an error, whatever its destination
+// (a zero entry, such as a spare unit after the last chunk).
 bool File_Copy(GuestAddr entry, GuestAddr data) noexcept {
     const ChunkEntry& e = g_ref<ChunkEntry>(entry);
+    if (e.size == 0) return true;
     if (!InGuest(e.dest, e.size)) return false;
     std::memmove(g_ptr(e.dest), g_ptr(data), e.size);
     return true;

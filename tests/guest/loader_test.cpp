@@ -307,6 +307,14 @@ TEST_F(LoaderTest, ALastChunkWithoutPaddingIsHandled) {
     EXPECT_EQ(Read(0x620000, 4), "tail");
 }
 
+// A spare zero unit after the last chunk makes the walk reach a zero entry
+// (kind 0, size 0, destination 0): it copies nothing and the file loads.
+TEST_F(LoaderTest, AZeroEntryReachedByTheWalkIsNoError) {
+    const std::string bytes(100, 'z');
+    ExpectDone(LoadFile(kFileCore, ChunkFile({CopyChunk(0x610000, bytes)}) + std::string(2048, '\0')));
+    EXPECT_EQ(Read(0x610000, 100), bytes);
+}
+
 TEST_F(LoaderTest, ARawFileLandsItsExactSize) {
     const std::string bytes = std::string(3000, 'r') + "end";
     folder_.Add(480, bytes);
