@@ -4,9 +4,11 @@
 // cannot be read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -324,6 +326,54 @@ TEST_F(LoaderTest, ARawFileLandsItsExactSize) {
     EXPECT_EQ(Read(0x6C1500, 3003), bytes);
     EXPECT_EQ(g_u8(0x6C1500 + 3003), 0xAB);
     EXPECT_EQ(g_ref<ChunkEntry>(kChunkDirectory).size, 3003u);
+}
+
+// A raw file may fill its destination exactly; one byte more is a bad file,
+// reported, and nothing lands. The picture destination's size is known to the
+// two-argument form; the limit form takes the caller's.
+TEST_F(LoaderTest, ARawFileLargerThanItsDestinationIsReportedAndWritesNothing) {
+    constexpr GuestAddr kPicture = 0x6C1500;
+    constexpr u32 kPictureBytes = 153600;
+    const struct {
+        const char* what;
+        GuestAddr dest;
+        u32 bytes;
+        std::optional<u32> limit;
+        bool lands;
+    } cases[] = {
+        {"a picture of exactly its size", kPicture, kPictureBytes, {}, true},
+        {"a picture one byte longer", kPicture, kPictureBytes + 1, {}, false},
+        {"a file of exactly the caller's limit", 0x65F500, 5000, 5000, true},
+        {"a file one byte over the caller's limit", 0x65F500, 5001, 5000, false},
+        {"a file up to the end of guest memory", kGuestEnd - 4096, 4096, {}, true},
+        {"a file past the end of guest memory", kGuestEnd - 4096, 4097, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshGuest();
+        File_Reset();
+        Quit_Reset();
+        const u32 room = std::min<u32>(c.bytes, c.limit.value_or(c.dest == kPicture ? kPictureBytes : 4096));
+        std::string bytes(c.bytes, 'r');
+        bytes.back() = 'e';
+        folder_.Add(137, bytes);
+        g_fill(c.dest, 0xAB, room);
+        // What follows the destination (the picture is followed by the loader's directory).
+        const bool after = c.dest != kPicture && c.dest + room < kGuestEnd;
+        if (after) g_set_u8(c.dest + room, 0xCD);
+        ASSERT_EQ(c.limit ? File_RequestRaw(137, c.dest, *c.limit) : File_RequestRaw(137, c.dest), 1u);
+        const std::string err = Tick();
+        if (c.lands) {
+            ExpectDone(err);
+            EXPECT_TRUE(Read(c.dest, c.bytes) == bytes);
+        } else {
+            ExpectReported(err, 137, File_DefaultName(137));
+            EXPECT_TRUE(Read(c.dest, room) == std::string(room, '\xAB'));
+        }
+        if (after) {
+            EXPECT_EQ(g_u8(c.dest + room), 0xCD);
+        }
+    }
 }
 
 TEST_F(LoaderTest, WalkEndsAfterSixtyFourEntries) {
