@@ -10,6 +10,7 @@
 #include "gfx/device/texture_cache.h"
 #include "gfx/core/vram.h"
 #include "guest/heap.h"
+#include "support/vram_fixture.h"
 #include "support/walker_fixture.h"
 
 using namespace walktest;
@@ -230,6 +231,36 @@ TEST_F(CodeTable, TexturedCodesDrawWithTheirTexture) {
     EXPECT_EQ(g.clut, 0x1234u);
     EXPECT_EQ(Draws()[0]->texture.handle, g.surface);
     EXPECT_EQ(Draws()[0]->texture.width, 32u);
+}
+
+// A 4-bit quad drawn, its CLUT line rewritten with Vram_Write (as image chunks
+// and CLUT-row clears do), drawn again: every texel shows the new colours.
+TEST_F(CodeTable, AClutLineRewrittenWithVramWriteShowsItsNewColours) {
+    constexpr u32 kClutX = 16 * (0x1234 & 63), kClutY = 0x1234 >> 6;  // the FT4's CLUT
+    for (u32 y = 0; y < 256; ++y)
+        for (u32 x = 0; x < 64; ++x) g_set_u16(Vram_Addr(x, y), static_cast<u16>(0x3210 + 0x1111 * ((x + y) & 3)));
+    const auto draw_with = [&](u16 base) {
+        const GfxRect r{static_cast<i16>(kClutX), static_cast<i16>(kClutY), 16, 1};
+        const GuestAddr rect = 0x6F0000, src = 0x6F0010;
+        g_write(rect, &r, sizeof r);
+        for (u32 i = 0; i < 16; ++i) g_set_u16(src + 2 * i, static_cast<u16>(base + 0x421 * i));
+        Vram_Write(rect, src);
+        next = kPackets;
+        Walk({FT4(*this)});
+        EXPECT_EQ(Draws().size(), 1u);
+        if (Draws().empty() || !Draws()[0]->has_texture) return size_t{1};
+        const std::vector<u16> texels = vramtest::Texels(Draws()[0]->texture.handle);
+        size_t bad = 0;
+        for (u32 v = 0; v < 256; ++v)
+            for (u32 u = 0; u < 256; ++u) {
+                const u16 b = g_u8(Vram_Addr(0, v) + u / 2);
+                const u32 index = (u & 1) ? b >> 4 : b & 15;
+                bad += texels[256 * v + u] != Tex_DeviceColour(base + 0x421 * index);
+            }
+        return bad;
+    };
+    EXPECT_EQ(draw_with(0x0001), 0u);
+    EXPECT_EQ(draw_with(0x0003), 0u) << "the rewritten line's colours";
 }
 
 // A flat textured triangle showing a single texel takes that texel's colour
