@@ -263,6 +263,67 @@ TEST_F(CodeTable, AClutLineRewrittenWithVramWriteShowsItsNewColours) {
     EXPECT_EQ(draw_with(0x0003), 0u) << "the rewritten line's colours";
 }
 
+// ---- drawing areas --------------------------------------------------------------------
+
+// A drawing-area packet as the callers write it: (x, y) w x h, y in the rows
+// of the buffer (plus rows).
+DrawAreaPacket Area(i32 x, i32 y, i32 w, i32 h, i32 rows = 0) {
+    const u32 tl = (static_cast<u32>(x) & 0x3FF) | ((static_cast<u32>(y + rows) & 0x3FF) << 10);
+    const u32 br = (static_cast<u32>(x + w - 1) & 0x3FF) | ((static_cast<u32>(y + rows + h - 1) & 0x3FF) << 10);
+    return DrawAreaPacket{0, (u32{kCodeDrawArea} << 24) | tl, br};
+}
+
+// The kinds of the calls of the last walk that draw or clip, with the scissor
+// rectangles, as one line.
+std::string ClipAndDraws(const RecordingHostGfx& rec) {
+    std::string out;
+    for (const RecordedHostCall& c : rec.calls) {
+        if (c.kind == HostCall::Draw) out += "draw ";
+        if (c.kind == HostCall::Scissor)
+            out += "clip " + std::to_string(static_cast<i32>(c.a)) + "," + std::to_string(static_cast<i32>(c.b)) +
+                   " " + std::to_string(static_cast<i32>(c.c)) + "x" + std::to_string(static_cast<i32>(c.d)) + " ";
+    }
+    return out;
+}
+
+// A quad after a drawing area is clipped to it (scaled to the 640 x 480
+// window), a quad before it is not, and the clip is lifted at the end of the
+// walk; a walk without drawing areas never clips. A rectangle that is empty,
+// inverted or off the screen, or the whole screen, lifts the clip; one partly
+// off the screen keeps its part on it; in buffer 1 the callers' 256 rows are
+// taken off.
+TEST_F(WalkerTest, ADrawingAreaClipsTheDrawsAfterItUntilTheWalkEnds) {
+    const auto quad = [this] { return Put(PolyF4{Head(kCodePolyF4), Xyz(0, 0), Xyz(320, 0), Xyz(0, 240), Xyz(320, 240)}); };
+    const struct {
+        const char* what;
+        u32 buffer;
+        DrawAreaPacket area;
+        const char* calls;
+    } cases[] = {
+        {"inside the screen", 0, Area(100, 50, 100, 100), "draw clip 200,100 200x200 draw clip 0,0 0x0 "},
+        {"in buffer 1", 1, Area(100, 50, 100, 100, 256), "draw clip 200,100 200x200 draw clip 0,0 0x0 "},
+        {"inverted", 0, DrawAreaPacket{0, (u32{kCodeDrawArea} << 24) | 200 | (150 << 10), 100 | (50 << 10)},
+         "draw clip 0,0 0x0 draw clip 0,0 0x0 "},
+        {"below the screen", 0, Area(0, 240, 320, 16), "draw clip 0,0 0x0 draw clip 0,0 0x0 "},
+        {"the whole screen", 0, Area(0, 0, 320, 240), "draw clip 0,0 0x0 draw clip 0,0 0x0 "},
+        {"partly off the screen", 0, Area(300, 200, 100, 100), "draw clip 600,400 40x80 draw clip 0,0 0x0 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_set_u32(kBufferIndexWord, c.buffer);
+        next = kPackets;
+        const GuestAddr before = quad();
+        const GuestAddr area = Put(c.area);
+        const GuestAddr after = quad();
+        Walk({before, area, after});
+        EXPECT_EQ(ClipAndDraws(rec), c.calls);
+        next = kPackets;
+        Walk({quad()});
+        EXPECT_EQ(ClipAndDraws(rec), "draw ") << "the next walk starts on the whole screen";
+    }
+    g_set_u32(kBufferIndexWord, 0);
+}
+
 // A flat textured triangle showing a single texel takes that texel's colour
 // into the packet, drops the texture and is drawn untextured: the texel is
 // read as a 4-bit index whatever the page's colour mode.
