@@ -437,22 +437,27 @@ TEST_F(LoaderTest, AnImageWritesAtMost255Tiles) {
     EXPECT_EQ(bad, 0);
 }
 
-// An image whose rectangle lies inside video memory loads even where its
-// last 32-wide tile of a row passes the right edge: that tile alone is
+// An image (or texture) whose rectangle lies inside video memory loads even
+// where its last 32-wide tile of a row passes the right edge: that tile alone is
 // refused, the tiles wholly inside land, and the chunk after it too.
 TEST_F(LoaderTest, AnImageAtTheRightEdgeLoadsAndOnlyTheTilePassingTheEdgeIsLeftOut) {
     const struct {
         u32 x, y, w, h;
         u32 inside_w;  // the columns of the tiles wholly inside
-    } cases[] = {{1008, 10, 16, 16, 0}, {976, 40, 48, 64, 32}};
+        bool texture;  // a packed texture chunk instead of an image
+    } cases[] = {{1008, 10, 16, 16, 0, false}, {976, 40, 48, 64, 32, false}, {976, 40, 48, 64, 32, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x);
+        SCOPED_TRACE(c.texture ? "texture" : "image");
         FreshGuest();
         File_Reset();
         Quit_Reset();
         FillVram(0x7777);
         const std::vector<u16> p = Pattern(c.w, c.h, c.x);
-        ExpectDone(Load({TilesChunk(c.x, c.y, c.w, c.h, TileImage(c.w, c.h, p)), CopyChunk(0x610000, "after")}));
+        const std::string tiles = TileImage(c.w, c.h, p);
+        const DataChunk chunk =
+            c.texture ? TextureChunk(c.x, c.y, c.w, c.h, LzssEncode(tiles)) : TilesChunk(c.x, c.y, c.w, c.h, tiles);
+        ExpectDone(Load({chunk, CopyChunk(0x610000, "after")}));
         int bad = 0;
         for (u32 j = 0; j < c.h; ++j)
             for (u32 i = 0; i < c.w; ++i)
