@@ -33,6 +33,24 @@ void BM_RoutineCall(benchmark::State& state) {
 }
 BENCHMARK(BM_RoutineCall);
 
+// The same native routine through a plain function pointer taken from a table
+// in the same order, for comparison: what a call costs without the lookup.
+void BM_FunctionPointerCall(benchmark::State& state) {
+    const size_t n = g_fill.entries.size();
+    std::vector<RoutineFn> fns;
+    for (const RoutineEntry& e : g_fill.entries) fns.push_back(e.fn);
+    size_t i = 0;
+    u32 sum = 0;
+    for (auto _ : state) {
+        RoutineFn fn = fns[i];
+        benchmark::DoNotOptimize(fn);
+        sum += fn(static_cast<u32>(i));
+        i = (i + 97) % n;
+    }
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_FunctionPointerCall);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -457,10 +457,30 @@ void Mix_Reset() noexcept {
     g_carry = 0.0;
 }
 
+// Drops what the encoder added around the audio, as recorded by the stream's
+// information frame: the delay (with the decoder's own) from the start and,
+// where the frame count is given, the padding from the end.
+namespace {
+u64 TrimEncoderGap(i16* buf, u64 total, const Mp3InfoFrame& info) noexcept {
+    if (!info.gapless) return total;
+    const u64 start = std::min<u64>(total, u64{info.delay} + kMp3DecoderDelay);
+    u64 end = total;
+    if (info.frames != 0) {
+        const i64 last = static_cast<i64>(u64{info.frames} * info.samples_per_frame) + kMp3DecoderDelay - info.padding;
+        end = static_cast<u64>(std::clamp<i64>(last, static_cast<i64>(start), static_cast<i64>(total)));
+    }
+    if (start > 0) std::memmove(buf, buf + 2 * start, static_cast<size_t>(end - start) * 4);
+    return end - start;
+}
+}  // namespace
+
 // Decodes an MP3 image whole into the first free stream slot: every frame's
 // samples are appended as stereo (a mono frame on both channels), the rate is
 // the last nonzero frame rate, and decoding ends at the first frame the
-// decoder reports as using no bytes. A size below 1 gives 0 frames.
+// decoder reports as using no bytes. An information frame that starts the
+// image is not decoded as audio, and the encoder's delay and padding it
+// records are dropped, so a looping stream loops without a gap. A size below
+// 1 gives 0 frames.
 i32 Strm_OpenMp3Image(GuestAddr image, i32 size, i32 loop) noexcept {
     i32 slot = -1;
     for (u32 k = 0; k < kMixStreams; ++k) {
@@ -479,6 +499,13 @@ i32 Strm_OpenMp3Image(GuestAddr image, i32 size, i32 loop) noexcept {
     i16* buf = static_cast<i16*>(std::malloc(capacity * 4));
     u32 left = size > 0 ? Mix_GuestSpan(image, static_cast<u32>(size)) : 0;
     const u8* p = g_ptr(image);
+    Mp3InfoFrame info{};
+    const bool has_info = left > 0 && Mp3_FindInfoFrame(p, left, &info);
+    if (has_info) {
+        const u32 skip = std::min<u32>(left, info.offset + info.bytes);
+        p += skip;
+        left -= skip;
+    }
     if (buf && left > 0) {
         Mp3Decoder dec;
         while (left > 0) {
@@ -505,6 +532,7 @@ i32 Strm_OpenMp3Image(GuestAddr image, i32 size, i32 loop) noexcept {
             left -= f.bytes;
         }
     }
+    if (buf && has_info) total = TrimEncoderGap(buf, total, info);
     if (buf && total > 0 && total < capacity) {
         // Hand back the unused part of the growth.
         if (i16* fit = static_cast<i16*>(std::realloc(buf, total * 4))) buf = fit;

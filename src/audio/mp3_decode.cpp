@@ -5,6 +5,7 @@
 // clamping).
 #include "audio/mp3_decode.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -70,6 +71,55 @@ i16 FloatToS16(f32 v) noexcept {
 }
 
 }  // namespace
+
+// The first frame, after an ID3v2 tag when there is one, must be a layer III
+// header; its block sits after the side information (Xing or Info) or at 32
+// bytes (VBRI). The LAME extension follows the Xing fields: a 9-byte encoder
+// name, then 12 bytes, then delay and padding as two 12-bit numbers.
+bool Mp3_FindInfoFrame(const u8* data, size_t size, Mp3InfoFrame* out) noexcept {
+    if (data == nullptr || out == nullptr) return false;
+    size_t at = 0;
+    if (size >= 10 && std::memcmp(data, "ID3", 3) == 0) {
+        const u32 tag = (u32{data[6]} & 0x7F) << 21 | (u32{data[7]} & 0x7F) << 14 | (u32{data[8]} & 0x7F) << 7 |
+                        (u32{data[9]} & 0x7F);
+        at = 10 + size_t{tag} + ((data[5] & 0x10) != 0 ? 10 : 0);  // a footer adds 10
+    }
+    if (at + 4 > size) return false;
+    const u32 h = Be32(data + at);
+    FrameHeader fh;
+    if (!ParseHeader(h, &fh) || fh.layer != 3) return false;
+    const bool mpeg1 = ((h >> 19) & 3) == 3;
+    const bool mono = ((h >> 6) & 3) == 3;
+    const size_t frame_end = std::min(size, at + fh.length);
+    const u8* f = data + at;
+    const size_t n = frame_end - at;
+    const size_t side = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    Mp3InfoFrame r{static_cast<u32>(at), fh.length, mpeg1 ? 1152u : 576u, 0, false, 0, 0};
+    size_t p = 4 + side;
+    if (p + 8 <= n && (std::memcmp(f + p, "Xing", 4) == 0 || std::memcmp(f + p, "Info", 4) == 0)) {
+        const u32 flags = Be32(f + p + 4);
+        p += 8;
+        if (flags & 1) {
+            if (p + 4 > n) return false;
+            r.frames = Be32(f + p);
+            p += 4;
+        }
+        if (flags & 2) p += 4;    // bytes
+        if (flags & 4) p += 100;  // table of contents
+        if (flags & 8) p += 4;    // quality
+        if (p + 24 <= n && (std::memcmp(f + p, "LAME", 4) == 0 || std::memcmp(f + p, "Lavf", 4) == 0 ||
+                            std::memcmp(f + p, "Lavc", 4) == 0)) {
+            const u32 v = u32{f[p + 21]} << 16 | u32{f[p + 22]} << 8 | f[p + 23];
+            r.gapless = true;
+            r.delay = v >> 12;
+            r.padding = v & 0xFFF;
+        }
+    } else if (!(36 + 4 <= n && std::memcmp(f + 36, "VBRI", 4) == 0)) {
+        return false;
+    }
+    *out = r;
+    return true;
+}
 
 struct Mp3Decoder::Impl {
     AVCodecParserContext* parser = nullptr;

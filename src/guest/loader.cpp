@@ -135,6 +135,23 @@ const NameTable& Names() {
 bool g_failed = false;      // the busy request was reported and is not tried again
 bool g_traced = false;      // a load-file trace line was printed
 u32 g_traced_file = 0;      // the file number it printed
+u32 g_raw_limit = 0;        // the bytes the busy raw request's destination holds
+
+// The destinations whose size is known, for raw requests that come without
+// one: the background picture (320 x 240 15-bit pixels).
+struct RawDestination {
+    GuestAddr at;
+    u32 bytes;
+};
+constexpr RawDestination kRawDestinations[] = {{0x6C1500, 153600}};
+
+// The bytes a raw copy to a may write: the known destination's size, else up
+// to the end of committed guest memory (0 when a lies outside it).
+u32 RawLimit(GuestAddr a) noexcept {
+    for (const RawDestination& d : kRawDestinations)
+        if (d.at == a) return d.bytes;
+    return a >= kGuestLow && a < kGuestEnd ? kGuestEnd - a : 0;
+}
 
 // The request record and directory entry i in guest memory.
 FileRequest& Request() noexcept { return g_ref<FileRequest>(kFileRequestAddr); }
@@ -260,6 +277,10 @@ bool ReadRequest(i32 slot, Loaded& out) noexcept {
         pos = u64{rq.page} * page;
         expected = pos < size && pos <= 0x7FFFFFFF ? std::min<u64>(page, size - pos) : 0;
     } else {
+        if (size > g_raw_limit) {
+            Disc_Close(slot);
+            return false;  // larger than its destination: nothing is written
+        }
         Entry(0).size = size;
         amount = Occupied(size);
         expected = size;
@@ -387,9 +408,11 @@ u32 File_RequestLoad(u32 n) noexcept {
     return 1;
 }
 
-// Raw copy of file n to a: one copy entry, then the end mark.
-u32 File_RequestRaw(u32 n, GuestAddr a) noexcept {
+// Raw copy of file n to a: one copy entry, then the end mark. A file larger
+// than limit bytes is a bad file.
+u32 File_RequestRaw(u32 n, GuestAddr a, u32 limit) noexcept {
     if (!Claim()) return 0;
+    g_raw_limit = limit;
     FileRequest& rq = Request();
     rq.file = static_cast<u16>(n);
     rq.mode = kModeRaw;
@@ -398,6 +421,9 @@ u32 File_RequestRaw(u32 n, GuestAddr a) noexcept {
     PutEntry(1, kDummKind, 0, 0, 0);
     return 1;
 }
+
+// The same with the limit of a known destination.
+u32 File_RequestRaw(u32 n, GuestAddr a) noexcept { return File_RequestRaw(n, a, RawLimit(a)); }
 
 // Page p of ITEM.DAT: the icon image and its palette.
 u32 Item_LoadIcon(u32 p) noexcept {
@@ -458,9 +484,12 @@ u32 File_Process(u32) noexcept {
 
 // ---- Chunk handlers ----
 
-// size bytes to the destination, when it lies in committed guest memory.
+// size bytes to the destination, when it lies in committed guest memory. An
+// empty copy writes nothing and is never an error, whatever its destination
+// (a zero entry, such as a spare unit after the last chunk).
 bool File_Copy(GuestAddr entry, GuestAddr data) noexcept {
     const ChunkEntry& e = g_ref<ChunkEntry>(entry);
+    if (e.size == 0) return true;
     if (!InGuest(e.dest, e.size)) return false;
     std::memmove(g_ptr(e.dest), g_ptr(data), e.size);
     return true;
@@ -509,4 +538,5 @@ void File_Reset() noexcept {
     g_failed = false;
     g_traced = false;
     g_traced_file = 0;
+    g_raw_limit = 0;
 }

@@ -122,6 +122,12 @@ void File_ReportUnreadable(u32 n) noexcept;
 // Directory file n (the directory bit is ORed into the mode).
 u32 File_RequestLoad(u32 n) noexcept;
 // Whole file n copied to guest address a: exactly the file's size lands there.
+// The destination holds limit bytes: a larger file is a bad data file,
+// reported like any other, and nothing is written.
+u32 File_RequestRaw(u32 n, GuestAddr a, u32 limit) noexcept;
+// The same, the limit taken from the known destinations (the background
+// picture at 0x6C1500 holds 153,600 bytes), else the end of committed guest
+// memory.
 u32 File_RequestRaw(u32 n, GuestAddr a) noexcept;
 // Page p of ITEM.DAT: a 64 x 64 image to (768, 192) and its palette to (0, 497).
 u32 Item_LoadIcon(u32 p) noexcept;

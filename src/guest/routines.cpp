@@ -1,4 +1,4 @@
-// The routine table, its sorted index and the missing-routine reports.
+// The routine table, its lookup and the missing-routine reports.
 #include "guest/routines.h"
 
 #include <algorithm>
@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include "guest/routine_lookup.h"
 
 namespace {
 struct Reg {
@@ -33,66 +35,12 @@ const std::vector<RoutineEntry>& Table() {
     return table;
 }
 
-// Entry numbers sorted by id (ties by entry number); empty when it could not be
-// allocated, and lookups then search the table from its first entry.
-struct Index {
-    u16* order = nullptr;
-    u32* ids = nullptr;  // ids[i] = id of entry order[i]: the search reads one packed array
-    size_t count = 0;
-    bool built = false;
-};
-Index g_index;
-
-const RoutineEntry* g_entries = nullptr;
-
-int CompareEntries(const void* a, const void* b) {
-    const u16 ea = *static_cast<const u16*>(a), eb = *static_cast<const u16*>(b);
-    const u32 ia = g_entries[ea].id, ib = g_entries[eb].id;
-    if (ia != ib) return ia < ib ? -1 : 1;
-    return ea < eb ? -1 : (ea > eb ? 1 : 0);
-}
-
-void BuildIndex() {
-    g_index.built = true;
-    const std::vector<RoutineEntry>& t = Table();
-    g_entries = t.data();
-    g_index.count = t.size();
-    const size_t n = std::max<size_t>(1, t.size());
-    u16* order = static_cast<u16*>(std::malloc(n * sizeof(u16)));
-    u32* ids = static_cast<u32*>(std::malloc(n * sizeof(u32)));
-    if (!order || !ids) {
-        std::free(order);
-        std::free(ids);
-        return;
-    }
-    for (size_t i = 0; i < t.size(); ++i) order[i] = static_cast<u16>(i);
-    std::qsort(order, t.size(), sizeof(u16), CompareEntries);
-    for (size_t i = 0; i < t.size(); ++i) ids[i] = t[order[i]].id;
-    g_index.order = order;
-    g_index.ids = ids;
-}
-
-const RoutineEntry* FindEntry(u32 id) noexcept {
-    if (!g_index.built) BuildIndex();
-    const RoutineEntry* t = g_entries;
-    if (!g_index.order) {
-        for (size_t i = 0; i < g_index.count; ++i)
-            if (t[i].id == id) return &t[i];
-        return nullptr;
-    }
-    // Lowest position whose id is not below the wanted one; the halving is
-    // written without branches on the data, which the processor cannot predict.
-    if (g_index.count == 0) return nullptr;
-    const u32* base = g_index.ids;
-    size_t n = g_index.count;
-    while (n > 1) {
-        const size_t half = n / 2;
-        base = base[half] < id ? base + half : base;
-        n -= half;
-    }
-    const size_t lo = static_cast<size_t>(base - g_index.ids) + (*base < id);
-    if (lo < g_index.count && g_index.ids[lo] == id) return &t[g_index.order[lo]];
-    return nullptr;
+// The lookup over the table, built on the first lookup (before any game
+// routine runs) and kept for the run.
+const RoutineLookup& Lookup() noexcept {
+    // Never destroyed: routines may still be called while the process exits.
+    static const RoutineLookup& lookup = *new RoutineLookup(std::span<const RoutineEntry>(Table()));
+    return lookup;
 }
 
 // Missing ids remembered (at most 64) with their names, and the names reported.
@@ -119,13 +67,10 @@ RoutineTableReg::RoutineTableReg(const char* module, const RoutineEntry* entries
     Registry().push_back({module, entries, count});
 }
 
-RoutineFn Routine_Find(u32 id) noexcept {
-    const RoutineEntry* e = FindEntry(id);
-    return e ? e->fn : nullptr;
-}
+RoutineFn Routine_Find(u32 id) noexcept { return Lookup().FindFn(id); }
 
 const char* Routine_Name(u32 id) noexcept {
-    const RoutineEntry* e = FindEntry(id);
+    const RoutineEntry* e = Lookup().Find(id);
     return e ? e->name : nullptr;
 }
 

@@ -51,12 +51,23 @@ u32 GameMode() noexcept { return Gs().game_mode; }
 u32 ObjectCountByte() noexcept { return g_u8(kObjectCountWord); }
 int Signed8(GuestAddr a) noexcept { return g_i8(a); }
 
+// True when a record of n bytes at a lies in committed guest memory. Every
+// read through a pointer taken from game state checks it first: the
+// diagnostics run over half-built states, where a pointer may still be zero.
+constexpr bool InGuest(u64 a, u64 n) noexcept { return a >= kGuestLow && a + n <= kGuestEnd; }
+bool PlayerInGuest(GuestAddr p) noexcept { return InGuest(p, kObjectRecordSize); }
+bool ThreadsInGuest(GuestAddr t) noexcept { return InGuest(t, u64{kScriptThreads} * kScriptThreadSize); }
+
 // The first u32 word of flag group g.
 u32 FlagWord(u32 g) noexcept { return g_u32(g_u32(kFlagGroupTable + 8 * g)); }
 
 // The player line: "frame %4d: player ..." in the status lines, "  player ..." in the dump.
 void PrintPlayer(const char* lead) noexcept {
     const GuestAddr p = Gs().objects;
+    if (!PlayerInGuest(p)) {
+        std::printf("%splayer none\n", lead);
+        return;
+    }
     std::printf("%splayer %d,%d,%d yaw %03X state %X level %u health %d\n", lead, g_i16(p + 0x40),
                 g_i16(p + 0x42), g_i16(p + 0x44), g_u16(p + 0x4A), g_u32(p + 0x54), g_u16(p + 0x5A),
                 g_i16(p + 0x108));
@@ -65,12 +76,19 @@ void PrintPlayer(const char* lead) noexcept {
 // A line per script thread whose state byte is nonzero.
 void PrintScriptThreads() noexcept {
     const GuestAddr threads = g_u32(kScriptThreadsWord);
+    if (!ThreadsInGuest(threads)) {
+        std::printf("  script threads none\n");
+        return;
+    }
     for (u32 i = 0; i < kScriptThreads; ++i) {
         const GuestAddr t = threads + kScriptThreadSize * i;
         const u32 state = g_u8(t + 0x9B);
         if (state == 0) continue;
         const GuestAddr code = g_u32(t);
-        std::printf("  script thread %u state %X at %X: op %02X\n", i, state, code, g_u8(code));
+        if (InGuest(code, 1))
+            std::printf("  script thread %u state %X at %X: op %02X\n", i, state, code, g_u8(code));
+        else
+            std::printf("  script thread %u state %X at %X: op none\n", i, state, code);
     }
 }
 
@@ -78,6 +96,10 @@ void PrintScriptThreads() noexcept {
 void PrintEnemySet() noexcept {
     const GuestAddr set = Gs().enemy_set;
     if (set == 0) return;
+    if (!InGuest(set, 3)) {
+        std::printf("  enemy set none\n");
+        return;
+    }
     std::printf("  enemy set n %u type %u alive %u/%u group %u timer %u max %u found %u\n", g_u8(set),
                 g_u8(set + 1), Gs().set_spawned, g_u8(set + 2), Gs().set_zone, static_cast<u16>(Gs().set_spawn_timer),
                 Gs().set_alive_limit, Gs().set_outside);
@@ -88,6 +110,10 @@ void PrintObjects(u32 last) noexcept {
     const GuestAddr objects = Gs().objects;
     for (u32 i = 1; i <= last; ++i) {
         const GuestAddr o = objects + kObjectRecordSize * i;
+        if (!InGuest(o, kObjectRecordSize)) {
+            std::printf("  object %u none\n", i);
+            return;
+        }
         if ((g_u32(o + 0x50) & 1) == 0) continue;
         std::printf("  object %u type %u state %X at %d,%d,%d yaw %03X health %d\n", i, g_u8(o + 0x58),
                     g_u32(o + 0x54), g_i16(o + 0x40), g_i16(o + 0x42), g_i16(o + 0x44), g_u16(o + 0x4A),
@@ -192,7 +218,8 @@ void State_Dump() noexcept {
 
 // The hash of the root, game mode, room, fade and tasks; in play with objects
 // also the player's position, angles, flags, state and type words and the
-// script threads.
+// script threads. A player record or thread array outside committed guest
+// memory is left out.
 u32 Stuck_Hash() noexcept {
     u32 h = 31 * GameMode() + 7 * g_u8(kRootModeByte) + 13 * g_u8(kRootStepByte) + Gs().room +
             256 * Gs().stage;
@@ -200,8 +227,10 @@ u32 Stuck_Hash() noexcept {
     for (int n = 0; n < kTaskCount; ++n) h = 33 * h + Task_Record(n).state + Task_LastStart(n);
     if (GameMode() != 3 || ObjectCountByte() == 0) return h;
     const GuestAddr player = Gs().objects;
-    for (u32 off = 0x40; off <= 0x5C; off += 4) h = 33 * h + g_u32(player + off);
+    if (PlayerInGuest(player))
+        for (u32 off = 0x40; off <= 0x5C; off += 4) h = 33 * h + g_u32(player + off);
     const GuestAddr threads = g_u32(kScriptThreadsWord);
+    if (!ThreadsInGuest(threads)) return h;
     for (u32 i = 0; i < kScriptThreads; ++i) {
         const GuestAddr t = threads + kScriptThreadSize * i;
         h = 33 * h + g_u8(t + 0x9B) + g_u32(t);

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -325,7 +326,24 @@ void Gl_DeleteTexture(std::uint32_t handle) {
     }
 }
 
-const HostGfxOps kOps = {Gl_FrameHook, Gl_Clear, Gl_Draw, Gl_Present, Gl_ReadBack, Gl_DeleteTexture};
+// 6: the scissor rectangle, from picture pixels to the viewport (whose origin
+// is its bottom-left corner); its edges round to the nearest window pixel.
+void Gl_Scissor(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+    if (!g_gl.started) return;
+    if (w <= 0 || h <= 0) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    const GlViewportRect vp = Gl_GetViewport();
+    const double kx = static_cast<double>(vp.width) / g_gl.base_w, ky = static_cast<double>(vp.height) / g_gl.base_h;
+    const auto edge = [](double v) { return static_cast<GLint>(std::lround(v)); };
+    const GLint left = vp.x + edge(x * kx), right = vp.x + edge((x + w) * kx);
+    const GLint bottom = vp.y + edge((g_gl.base_h - (y + h)) * ky), top = vp.y + edge((g_gl.base_h - y) * ky);
+    glScissor(left, bottom, std::max(0, right - left), std::max(0, top - bottom));
+    glEnable(GL_SCISSOR_TEST);
+}
+
+const HostGfxOps kOps = {Gl_FrameHook, Gl_Clear, Gl_Draw, Gl_Present, Gl_ReadBack, Gl_DeleteTexture, Gl_Scissor};
 
 }  // namespace
 

@@ -88,7 +88,7 @@ enum : std::uint32_t {
     kPrimTriangleFan = 6,
 };
 
-// The six operations, in this order.
+// The seven operations, in this order.
 struct HostGfxOps {
     // 0: called by the device once at start and after every flip; does nothing.
     void (*frame_hook)();
@@ -106,6 +106,10 @@ struct HostGfxOps {
     void (*read_back)(void* buffer, std::uint32_t width, std::uint32_t height, std::uint32_t pitch);
     // 5: forgets the GL texture of a handle.
     void (*delete_texture)(std::uint32_t handle);
+    // 6: limits the draws that follow to the rectangle (x, y) w x h of the
+    // picture, in the vertices' pixels; a width or height of 0 draws on the
+    // whole picture again. Clears are limited too.
+    void (*scissor)(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
 };
 
 // Counters of the back end, one record per process.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "audio/mp3_decode.h"
 #include "support/mixer_fixture.h"
 
 namespace {
@@ -221,6 +222,88 @@ TEST_F(Mp3Stream, AStreamPlaysOnFromItsPositionAndLoops) {
     EXPECT_EQ(out, std::vector<i16>(2000, 0));
     Mix_StrmFree(slot);
     EXPECT_EQ(Mix_VoiceBytes(), 0u);
+}
+
+// ---- information frames ----------------------------------------------------------------
+
+// A tone encoded by the lame command with the options, its ffmpeg decode (the
+// command's default, which drops the encoder's delay and padding) and the tone.
+struct LameEncoded {
+    std::vector<u8> image;
+    std::vector<i16> decoded;
+    std::vector<i16> tone;
+    u32 rate, channels;
+};
+std::optional<LameEncoded> MakeLame(u32 rate, u32 channels, u32 frames, const std::string& options) {
+    // A whole number of cycles of both tones, so the tone loops seamlessly.
+    const std::vector<i16> tone = am::TonePcm(rate, channels, frames, {441.0, 882.0}, 12000.0);
+    auto image = am::LameEncode(am::PcmWav(tone, rate, static_cast<u16>(channels)), options);
+    if (!image) return std::nullopt;
+    auto decoded = am::FfmpegDecode(*image, "mp3");
+    if (!decoded) return std::nullopt;
+    return LameEncoded{*image, *decoded, tone, rate, channels};
+}
+
+// lame's default information frame (stereo 44.1 kHz, and MPEG-2 mono at
+// 22.05 kHz) decodes as the ffmpeg command decodes it: the frame gives no
+// audio and the encoder's delay and padding are gone, so exactly the tone's
+// length remains; without the frame (-t) the stream decodes as before, every
+// frame in full.
+TEST_F(Mp3Stream, AnInformationFrameIsNoAudioAndItsDelayAndPaddingAreDropped) {
+    const struct {
+        const char* what;
+        u32 rate, channels, frames;
+        const char* options;
+        bool info;
+    } cases[] = {
+        {"44.1 kHz stereo with the information frame", 44100, 2, 44100, "", true},
+        {"22.05 kHz mono with the information frame", 22050, 1, 22050, "-b 64", true},
+        {"44.1 kHz stereo without it", 44100, 2, 44100, "-t", false},
+        {"22.05 kHz mono without it", 22050, 1, 22050, "-t -b 64", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto e = MakeLame(c.rate, c.channels, c.frames, c.options);
+        ASSERT_TRUE(e) << "the lame or ffmpeg command failed";
+        Mp3InfoFrame info{};
+        EXPECT_EQ(Mp3_FindInfoFrame(e->image.data(), e->image.size(), &info), c.info);
+        if (c.info) {
+            EXPECT_TRUE(info.gapless);
+            EXPECT_EQ(e->decoded.size(), size_t{c.frames} * c.channels) << "the ffmpeg command's decode is gapless";
+        } else {
+            EXPECT_EQ(e->decoded.size() % (size_t{c.rate == 44100 ? 1152u : 576u} * c.channels), 0u);
+        }
+        ASSERT_EQ(Open(e->image), 0);
+        ExpectSlotHolds(*Mix_StreamSlot(0), AsStereo(e->decoded, c.channels));
+        Mix_Reset();
+    }
+}
+
+// Played across its loop point, a looping stream made with the information
+// frame shows no run of near-silence longer than the tone's own.
+TEST_F(Mp3Stream, ALoopingStreamWithAnInformationFrameLoopsWithoutAGap) {
+    const auto e = MakeLame(44100, 2, 44100, "");
+    ASSERT_TRUE(e);
+    const auto longest_quiet = [](const i16* s, size_t frames) {
+        size_t best = 0, run = 0;
+        for (size_t i = 0; i < frames; ++i) {
+            run = std::abs(s[2 * i]) < 300 && std::abs(s[2 * i + 1]) < 300 ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+        return best;
+    };
+    const size_t tone_quiet = longest_quiet(e->tone.data(), e->tone.size() / 2);
+    const i32 slot = Open(e->image, 1);
+    ASSERT_EQ(slot, 0);
+    const SoundSlot& s = *Mix_StreamSlot(0);
+    ASSERT_EQ(s.frames, 44100u);
+    Mix_StrmPlay(slot);
+    Mix_StrmSetVolume(slot, 127);
+    std::vector<i16> skip(2 * (s.frames - 4000));
+    Mix_Run(skip.data(), s.frames - 4000);
+    std::vector<i16> across(2 * 8000);  // 4000 frames before the loop point and 4000 after
+    Mix_Run(across.data(), 8000);
+    EXPECT_LE(longest_quiet(across.data(), 8000), tone_quiet + 4) << "the tone's own: " << tone_quiet;
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 // cannot be read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -307,6 +309,14 @@ TEST_F(LoaderTest, ALastChunkWithoutPaddingIsHandled) {
     EXPECT_EQ(Read(0x620000, 4), "tail");
 }
 
+// A spare zero unit after the last chunk makes the walk reach a zero entry
+// (kind 0, size 0, destination 0): it copies nothing and the file loads.
+TEST_F(LoaderTest, AZeroEntryReachedByTheWalkIsNoError) {
+    const std::string bytes(100, 'z');
+    ExpectDone(LoadFile(kFileCore, ChunkFile({CopyChunk(0x610000, bytes)}) + std::string(2048, '\0')));
+    EXPECT_EQ(Read(0x610000, 100), bytes);
+}
+
 TEST_F(LoaderTest, ARawFileLandsItsExactSize) {
     const std::string bytes = std::string(3000, 'r') + "end";
     folder_.Add(480, bytes);
@@ -316,6 +326,54 @@ TEST_F(LoaderTest, ARawFileLandsItsExactSize) {
     EXPECT_EQ(Read(0x6C1500, 3003), bytes);
     EXPECT_EQ(g_u8(0x6C1500 + 3003), 0xAB);
     EXPECT_EQ(g_ref<ChunkEntry>(kChunkDirectory).size, 3003u);
+}
+
+// A raw file may fill its destination exactly; one byte more is a bad file,
+// reported, and nothing lands. The picture destination's size is known to the
+// two-argument form; the limit form takes the caller's.
+TEST_F(LoaderTest, ARawFileLargerThanItsDestinationIsReportedAndWritesNothing) {
+    constexpr GuestAddr kPicture = 0x6C1500;
+    constexpr u32 kPictureBytes = 153600;
+    const struct {
+        const char* what;
+        GuestAddr dest;
+        u32 bytes;
+        std::optional<u32> limit;
+        bool lands;
+    } cases[] = {
+        {"a picture of exactly its size", kPicture, kPictureBytes, {}, true},
+        {"a picture one byte longer", kPicture, kPictureBytes + 1, {}, false},
+        {"a file of exactly the caller's limit", 0x65F500, 5000, 5000, true},
+        {"a file one byte over the caller's limit", 0x65F500, 5001, 5000, false},
+        {"a file up to the end of guest memory", kGuestEnd - 4096, 4096, {}, true},
+        {"a file past the end of guest memory", kGuestEnd - 4096, 4097, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshGuest();
+        File_Reset();
+        Quit_Reset();
+        const u32 room = std::min<u32>(c.bytes, c.limit.value_or(c.dest == kPicture ? kPictureBytes : 4096));
+        std::string bytes(c.bytes, 'r');
+        bytes.back() = 'e';
+        folder_.Add(137, bytes);
+        g_fill(c.dest, 0xAB, room);
+        // What follows the destination (the picture is followed by the loader's directory).
+        const bool after = c.dest != kPicture && c.dest + room < kGuestEnd;
+        if (after) g_set_u8(c.dest + room, 0xCD);
+        ASSERT_EQ(c.limit ? File_RequestRaw(137, c.dest, *c.limit) : File_RequestRaw(137, c.dest), 1u);
+        const std::string err = Tick();
+        if (c.lands) {
+            ExpectDone(err);
+            EXPECT_TRUE(Read(c.dest, c.bytes) == bytes);
+        } else {
+            ExpectReported(err, 137, File_DefaultName(137));
+            EXPECT_TRUE(Read(c.dest, room) == std::string(room, '\xAB'));
+        }
+        if (after) {
+            EXPECT_EQ(g_u8(c.dest + room), 0xCD);
+        }
+    }
 }
 
 TEST_F(LoaderTest, WalkEndsAfterSixtyFourEntries) {
@@ -377,6 +435,39 @@ TEST_F(LoaderTest, AnImageWritesAtMost255Tiles) {
             bad += last_tile ? Vram(x, y) != 0x7777 : Vram(x, y) != p[y * 1024 + x];
         }
     EXPECT_EQ(bad, 0);
+}
+
+// An image (or texture) whose rectangle lies inside video memory loads even
+// where its last 32-wide tile of a row passes the right edge: that tile alone is
+// refused, the tiles wholly inside land, and the chunk after it too.
+TEST_F(LoaderTest, AnImageAtTheRightEdgeLoadsAndOnlyTheTilePassingTheEdgeIsLeftOut) {
+    const struct {
+        u32 x, y, w, h;
+        u32 inside_w;  // the columns of the tiles wholly inside
+        bool texture;  // a packed texture chunk instead of an image
+    } cases[] = {{1008, 10, 16, 16, 0, false}, {976, 40, 48, 64, 32, false}, {976, 40, 48, 64, 32, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        SCOPED_TRACE(c.texture ? "texture" : "image");
+        FreshGuest();
+        File_Reset();
+        Quit_Reset();
+        FillVram(0x7777);
+        const std::vector<u16> p = Pattern(c.w, c.h, c.x);
+        const std::string tiles = TileImage(c.w, c.h, p);
+        const DataChunk chunk =
+            c.texture ? TextureChunk(c.x, c.y, c.w, c.h, LzssEncode(tiles)) : TilesChunk(c.x, c.y, c.w, c.h, tiles);
+        ExpectDone(Load({chunk, CopyChunk(0x610000, "after")}));
+        int bad = 0;
+        for (u32 j = 0; j < c.h; ++j)
+            for (u32 i = 0; i < c.w; ++i)
+                bad += Vram(c.x + i, c.y + j) != (i < c.inside_w ? p[j * c.w + i] : 0x7777);
+        EXPECT_EQ(bad, 0);
+        EXPECT_EQ(VramNot(0, c.y - 1, 1024, 1, 0x7777), 0);
+        EXPECT_EQ(VramNot(0, c.y + c.h, 1024, 1, 0x7777), 0);
+        EXPECT_EQ(VramNot(0, c.y, c.x, c.h, 0x7777), 0);
+        EXPECT_EQ(Read(0x610000, 5), "after");
+    }
 }
 
 TEST_F(LoaderTest, AnImageAtY640IsWrittenAt128AndItsRectangleKeptUntilTheLaterImage) {
@@ -683,7 +774,8 @@ TEST_F(LoaderTest, AFileBreakingARuleIsReportedAndWritesNothingOutsideItsRegion)
         {"a texture unpacking past its work area", ChunkFile({TextureChunk(0, 0, 32, 32, big_packed)})},
         {"an image right of video memory", ChunkFile({TilesChunk(1000, 0, 64, 32, std::string(4096, 'i'))})},
         {"an image below video memory", ChunkFile({TilesChunk(0, 500, 32, 32, std::string(2048, 'i'))})},
-        {"an image whose last tile sticks out", ChunkFile({TilesChunk(976, 0, 48, 32, std::string(4096, 'i'))})},
+        {"an image passing the right edge by less than a tile",
+         ChunkFile({TilesChunk(1020, 0, 16, 32, std::string(2048, 'i'))})},
         {"a palette outside video memory", ChunkFile({ClutChunk(900, 511, 256, 1, std::string(512, 'c'))})},
         {"a palette larger than its data", ChunkFile({ClutChunk(0, 500, 256, 2, std::string(512, 'c'))})},
         {"a texture outside video memory", ChunkFile({TextureChunk(0, 496, 32, 32, LzssEncode(small))})},

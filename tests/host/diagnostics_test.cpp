@@ -285,6 +285,60 @@ TEST_F(FrameLoopTest, TheStuckHashIsTheDefinedOne) {
     EXPECT_EQ(Stuck_Hash(), prefix(3));
 }
 
+// Over half-built states in play (a zero thread word, a zero player pointer,
+// records past the end of guest memory) the detector, the dump and the status
+// lines never fault: a missing record prints "none" and stays out of the hash.
+TEST_F(FrameLoopTest, TheDiagnosticsLeaveOutRecordsThatAreNotInGuestMemory) {
+    const struct {
+        const char* what;
+        GuestAddr player, threads;
+        const char* none;
+    } cases[] = {
+        {"a zero thread word", kPlayer, 0, "  script threads none\n"},
+        {"a zero player pointer", 0, kThreads, "player none\n"},
+        {"a player past the end", kGuestEnd - 100, kThreads, "player none\n"},
+        {"threads past the end", kPlayer, kGuestEnd - kScriptThreadSize, "  script threads none\n"},
+        {"threads far out", kPlayer, 0xFFFFFF00, "  script threads none\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpPlay();
+        Diag_Reset();
+        Cfg().trace = true;
+        g_set_u32(kGs + 0x940, c.player);
+        g_set_u32(kScriptThreadsWord, c.threads);
+        u32 h = 31 * 3 + 0x0C + 256 * 1;
+        h = 33 * h + 0;
+        for (int n = 0; n < kTaskCount; ++n) h = 33 * h + Task_Record(n).state + Task_LastStart(n);
+        if (c.player == kPlayer)
+            for (u32 off = 0x40; off <= 0x5C; off += 4) h = 33 * h + g_u32(kPlayer + off);
+        if (c.threads == kThreads)
+            for (u32 i = 0; i < 10; ++i) h = 33 * h + (i == 1 ? 2 + 0x660010 : 0);
+        EXPECT_EQ(Stuck_Hash(), h);
+        testing::internal::CaptureStdout();
+        for (u32 f = 0; f < 700; ++f) Stuck_Check(f, 0x20);
+        State_Dump();
+        Diag_PassTraces(0);
+        const std::string out = Out();
+        EXPECT_NE(out.find("STUCK? frame 600"), std::string::npos) << out;
+        size_t nones = 0;
+        for (size_t at = out.find(c.none); at != std::string::npos; at = out.find(c.none, at + 1)) ++nones;
+        EXPECT_EQ(nones, 3u) << out;  // the stuck report's dump, the dump, the status lines
+        if (c.player == 0 || c.player == kGuestEnd - 100) {
+            EXPECT_NE(out.find("  object 1 none\n"), std::string::npos) << out;
+        }
+    }
+}
+
+// A thread whose code pointer leads nowhere prints its op as "none".
+TEST_F(FrameLoopTest, AScriptThreadWithAWildCodePointerPrintsNoOp) {
+    SetUpPlay();
+    g_set_u32(kThreads + kScriptThreadSize, 0);
+    testing::internal::CaptureStdout();
+    State_Dump();
+    EXPECT_NE(Out().find("  script thread 1 state 2 at 0: op none\n"), std::string::npos);
+}
+
 // Runs the detector over `passes` equal passes after the first, with the pad
 // pressed in the first `pressed` of them; returns what it printed.
 std::string StuckRun(u32 passes, u32 pressed, u32 first_frame = 0) {

@@ -1,6 +1,6 @@
 // Sound fixtures made in code: tones, WAV images with any header the tests
-// need, and MPEG audio images made from a tone by the ffmpeg command in a
-// temporary folder (with the ffmpeg command's own decode to compare with).
+// need, and MPEG audio images made from a tone by the ffmpeg or lame command
+// in a temporary folder (with the ffmpeg command's own decode to compare with).
 // Header-only, so the benchmarks can use it as well as the tests.
 #pragma once
 #include <stdlib.h>
@@ -188,6 +188,21 @@ inline std::optional<std::vector<u8>> FfmpegEncode(const std::vector<u8>& wav, c
     if (!dir.ok() || !WriteFile(dir.File("in.wav"), wav)) return std::nullopt;
     const std::string cmd = "ffmpeg -hide_banner -loglevel error -y -i '" + dir.File("in.wav") + "' " +
                             codec_args + " '" + dir.File("out.mp3") + "' </dev/null";
+    if (std::system(cmd.c_str()) != 0) return std::nullopt;
+    return ReadFile(dir.File("out.mp3"));
+}
+
+// Whether the lame command can be run.
+inline bool HaveLame() { return std::system("lame --version >/dev/null 2>&1") == 0; }
+
+// Encodes a WAV file with the lame command and the given options ("" gives
+// its default information frame with the encoder's delay and padding; "-t"
+// writes none).
+inline std::optional<std::vector<u8>> LameEncode(const std::vector<u8>& wav, const std::string& options) {
+    TempDir dir;
+    if (!dir.ok() || !WriteFile(dir.File("in.wav"), wav)) return std::nullopt;
+    const std::string cmd = "lame --quiet " + options + " '" + dir.File("in.wav") + "' '" + dir.File("out.mp3") +
+                            "' </dev/null";
     if (std::system(cmd.c_str()) != 0) return std::nullopt;
     return ReadFile(dir.File("out.mp3"));
 }

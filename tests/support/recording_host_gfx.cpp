@@ -68,7 +68,16 @@ void RecDeleteTexture(u32 handle) {
     Add(std::move(c));
 }
 
-const HostGfxOps kRecOps = {RecFrameHook, RecClear, RecDraw, RecPresent, RecReadBack, RecDeleteTexture};
+void RecScissor(i32 x, i32 y, i32 w, i32 h) {
+    RecordedHostCall c = Make(HostCall::Scissor);
+    c.a = static_cast<u32>(x);
+    c.b = static_cast<u32>(y);
+    c.c = static_cast<u32>(w);
+    c.d = static_cast<u32>(h);
+    Add(std::move(c));
+}
+
+const HostGfxOps kRecOps = {RecFrameHook, RecClear, RecDraw, RecPresent, RecReadBack, RecDeleteTexture, RecScissor};
 }  // namespace
 
 RecordingHostGfx::RecordingHostGfx() {

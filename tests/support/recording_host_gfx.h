@@ -7,12 +7,13 @@
 #include "guest/types.h"
 #include "platform/host_gfx.h"
 
-enum class HostCall { FrameHook, Clear, Draw, Present, ReadBack, DeleteTexture };
+enum class HostCall { FrameHook, Clear, Draw, Present, ReadBack, DeleteTexture, Scissor };
 
 struct RecordedHostCall {
     HostCall kind = HostCall::FrameHook;
     // Clear: colour, depth, rgb. ReadBack: width, height, pitch. DeleteTexture: handle.
-    u32 a = 0, b = 0, c = 0;
+    // Scissor: x, y, w, h (as i32 bits).
+    u32 a = 0, b = 0, c = 0, d = 0;
     // Draw: primitive type, count, copies of the vertices, state and texture
     // (its pixels copied too: pitch x height bytes).
     u32 type = 0;

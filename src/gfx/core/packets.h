@@ -382,7 +382,9 @@ static_assert(sizeof(DrawModePacket) == 12);
 inline constexpr u8 kDrawModeOnDisplay = 0x01;
 inline constexpr u8 kDrawModeDither = 0x02;
 
-// Ignored when walked; the caller writes what follows the code word.
+// The drawing area: the draws after it in the walk land only inside it. The
+// caller writes the corners, 10 bits a coordinate: the top-left one in the
+// code word's low bits, the bottom-right one (inclusive) in the next word.
 struct DrawAreaPacket {
     u32 link;       // +0
     u32 code_word;  // +4: 0xE4000000

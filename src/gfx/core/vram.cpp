@@ -49,13 +49,17 @@ void StaleOver(i32 x, i32 y, i32 w, i32 h) noexcept {
 void PaletteRefresh(u32 x, u32 line, u32 count) noexcept {
     if (g_hooks.palette_refresh) g_hooks.palette_refresh(x, line, count);
 }
+void PaletteStale(u32 line, u32 count) noexcept {
+    if (g_hooks.palette_stale) g_hooks.palette_stale(line, count);
+}
 
 }  // namespace
 
 VramCacheReg::VramCacheReg(const VramCacheHooks& hooks) noexcept { g_hooks = hooks; }
 
-// Refuses a rectangle that passes an edge, copies it line by line and
-// releases the textures it overlaps.
+// Refuses a rectangle that passes an edge, copies it line by line, releases
+// the textures it overlaps and marks its lines stale in the palette cache (a
+// CLUT row rewritten this way shows its new colours on its next use).
 void Vram_Write(GuestAddr rect, GuestAddr src) noexcept {
     const GfxRect r = ReadRect(rect);
     if (r.w <= 0 || r.h <= 0) return;
@@ -64,6 +68,7 @@ void Vram_Write(GuestAddr rect, GuestAddr src) noexcept {
     for (i32 line = 0; line < r.h; ++line)
         std::memmove(VramPtr(r.x, r.y + line), g_ptr(src + line_bytes * static_cast<u32>(line)), line_bytes);
     ReleaseOver(r.x, r.y, r.w, r.h);
+    PaletteStale(static_cast<u32>(r.y), static_cast<u32>(r.h));
 }
 
 // Copies only the lines that differ, so unchanged palette lines keep their

@@ -9,7 +9,8 @@
 // width or height is empty.
 //
 // Writes keep the texture and palette caches honest: Vram_Write releases the
-// cached textures over its rectangle, Vram_Move marks those over its
+// cached textures over its rectangle and marks the palette lines it overlaps
+// stale (converted again on their next use), Vram_Move marks those over its
 // destination stale, and Vram_WriteClut and Vram_Copy refresh the palette
 // lines whose pixels actually change. The caches belong to the device layer
 // above; it registers what each write must tell them (VramCacheReg).
@@ -21,6 +22,7 @@ struct VramCacheHooks {
     void (*release_over)(i32 x, i32 y, i32 w, i32 h) noexcept;   // textures over a rewritten rectangle
     void (*stale_over)(i32 x, i32 y, i32 w, i32 h) noexcept;     // textures over a moved-into rectangle
     void (*palette_refresh)(u32 x, u32 line, u32 count) noexcept;  // a palette line span that changed
+    void (*palette_stale)(u32 line, u32 count) noexcept;           // palette lines rewritten wholesale
 };
 // Registered once, at static initialisation, by the module that owns the caches.
 struct VramCacheReg {
@@ -38,7 +40,7 @@ constexpr GuestAddr Vram_Addr(u32 x, u32 y) noexcept { return kVram + kVramPitch
 
 // Guest memory to video memory. A rectangle that passes an edge of the image
 // is refused (nothing happens); afterwards the cached textures over the
-// rectangle are released.
+// rectangle are released and its palette lines marked stale.
 void Vram_Write(GuestAddr rect, GuestAddr src) noexcept;
 // Guest memory to video memory, line by line: only a line that differs is
 // copied, and its span of the palette cache is converted again. Clipped to

@@ -76,19 +76,15 @@ bool ForEachTile(u32 x, u32 y, u32 w, u32 h, u32 tiles, Fn fn) noexcept {
     return true;
 }
 
-// Writes the tiles at src into video memory, after checking that every tile
-// lies inside it (a width that is no multiple of 32 makes the last tile of a
-// row stick out).
-bool WriteTiles(u32 x, u32 y, u32 w, u32 h, u32 tiles, GuestAddr src) noexcept {
-    const bool inside = ForEachTile(x, y, w, h, tiles, [](u32, u32 tx, u32 ty, u32 lines) {
-        return InVram(tx, ty, kTile, lines);
-    });
-    if (!inside) return false;
+// Writes the tiles at src into video memory. The caller has checked the
+// image's rectangle; a 32-wide tile that sticks out past the right edge (a
+// width that is no multiple of 32 near the edge) is refused by Vram_Write on
+// its own and the other tiles still land.
+void WriteTiles(u32 x, u32 y, u32 w, u32 h, u32 tiles, GuestAddr src) noexcept {
     ForEachTile(x, y, w, h, tiles, [src](u32 t, u32 tx, u32 ty, u32 lines) {
         VramPut(tx, ty, kTile, lines, src + t * kTileBytes);
         return true;
     });
-    return true;
 }
 
 // ---- The relocated image ----
@@ -108,10 +104,8 @@ bool File_Image(GuestAddr entry, GuestAddr data) noexcept {
     const bool relocated = e.y() == kRelocFromY;
     const u32 y = relocated ? kRelocToY : e.y();
     const u32 tiles = std::min<u32>(e.size / kTileBytes, 255);
-    if (!InVram(x, y, w, h)) return false;
     // Checked before anything is taken or written.
-    if (!ForEachTile(x, y, w, h, tiles, [](u32, u32 tx, u32 ty, u32 lines) { return InVram(tx, ty, kTile, lines); }))
-        return false;
+    if (!InVram(x, y, w, h)) return false;
     GuestAddr save = 0;
     if (relocated) {
         save = Crt_malloc(std::max(e.size, kSaveBytes));
@@ -140,14 +134,12 @@ bool File_Clut(GuestAddr entry, GuestAddr data) noexcept {
     return true;
 }
 
-// Checks the rectangle and its tiles, unpacks into the work area, writes the tiles.
+// Checks the rectangle, unpacks into the work area, writes the tiles.
 bool File_Texture(GuestAddr entry, GuestAddr data) noexcept {
     const ChunkEntry& e = g_ref<ChunkEntry>(entry);
     const u32 x = e.x(), y = e.y(), w = e.w(), h = e.h();
     const u32 tiles = ((w + 31) / kTile) * ((h + 31) / kTile);
     if (!InVram(x, y, w, h)) return false;
-    if (!ForEachTile(x, y, w, h, tiles, [](u32, u32 tx, u32 ty, u32 lines) { return InVram(tx, ty, kTile, lines); }))
-        return false;
     if (!Lzss_DecodeInto(kTextureWork, data, e.size, kTextureWork, kTextureWorkEnd).ok) return false;
     WriteTiles(x, y, w, h, tiles, kTextureWork);
     return true;

@@ -316,6 +316,11 @@ void Dev_Submit(u32 type, const TlVertex* vertices, u32 count) noexcept {
         g_dev.host->draw(type, vertices, count, &state, textured ? &tex : nullptr);
 }
 
+// The host's scissor, when it has one.
+void Device_SetScissor(i32 x, i32 y, i32 w, i32 h) noexcept {
+    if (g_dev.host != nullptr && g_dev.host->scissor != nullptr) g_dev.host->scissor(x, y, w, h);
+}
+
 // ---- tables and inspection -------------------------------------------------------------
 
 // Tables, counters and read-only views.

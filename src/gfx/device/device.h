@@ -264,6 +264,9 @@ const HostGfxOps* Dev_Host() noexcept;
 
 u32 Device_BeginScene() noexcept;
 u32 Device_EndScene() noexcept;
+// Straight to the host's scissor: the draws that follow land only inside
+// (x, y) w x h of the picture, in the vertices' pixels; w or h 0 lifts it.
+void Device_SetScissor(i32 x, i32 y, i32 w, i32 h) noexcept;
 u32 Device_SetRenderState(u32 state, u32 value) noexcept;
 // The vertices are a guest address.
 u32 Device_DrawPrimitive(u32 type, u32 fvf, GuestAddr vertices, u32 count, u32 flags) noexcept;

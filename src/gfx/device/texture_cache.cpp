@@ -4,6 +4,7 @@
 #include "gfx/device/texture_cache.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 
 #include "gfx/device/device.h"
@@ -54,7 +55,12 @@ void ConvertLine(u32 n, u32 x, u32 count, GuestAddr copy) noexcept {
 // Makes the converted copy of line n (the whole line); false when the heap
 // has no room. The bytes behind the line's 1024 colours are zeroed, so a
 // palette that runs past the end of the line reads transparent colours.
+// Lines whose converted copy no longer matches video memory (a Vram_Write over
+// them); kept natively beside the guest-visible cache lines.
+std::bitset<kClutCacheLines> g_stale_lines;
+
 bool MakeCopy(u32 n) noexcept {
+    g_stale_lines.reset(n);
     const GuestAddr a = Crt_malloc(kClutCopyBytes);
     if (a == 0) return false;
     g_fill(a, 0, kClutCopyBytes);
@@ -190,6 +196,9 @@ GuestAddr Palette_Get(u32 clut) noexcept {
     if (e.copy == 0) {
         if (!MakeCopy(n)) return 0;
         ++e.version;
+    } else if (g_stale_lines.test(n)) {
+        g_stale_lines.reset(n);
+        ConvertLine(n, 0, kVramWidth, e.copy);  // the version moved on when it was marked
     }
     return e.copy + 16 * (clut & 63) * 2;
 }
@@ -207,6 +216,16 @@ void Palette_Refresh(u32 x, u32 line, u32 count) noexcept {
 }
 
 u32 Palette_Version(u32 line) noexcept { return Line(line & (kClutCacheLines - 1)).version; }
+
+// Lines without a copy are converted whole on first use anyway.
+void Palette_MarkStale(u32 line, u32 count) noexcept {
+    for (u32 n = line; n < kClutCacheLines && n - line < count; ++n) {
+        ClutCacheEntry& e = Line(n);
+        if (e.copy == 0) continue;
+        g_stale_lines.set(n);
+        ++e.version;
+    }
+}
 
 // ---- the texture cache ---------------------------------------------------------------------
 
@@ -351,4 +370,4 @@ void Tex_ReleaseOver(i32 x, i32 y, i32 w, i32 h) noexcept { ForPagesOver(x, y, w
 void Tex_MarkStaleOver(i32 x, i32 y, i32 w, i32 h) noexcept { ForPagesOver(x, y, w, h, MarkStalePage); }
 
 // Every write into video memory tells these caches what it changed.
-static const VramCacheReg vram_cache_reg(VramCacheHooks{Tex_ReleaseOver, Tex_MarkStaleOver, Palette_Refresh});
+static const VramCacheReg vram_cache_reg(VramCacheHooks{Tex_ReleaseOver, Tex_MarkStaleOver, Palette_Refresh, Palette_MarkStale});

@@ -88,6 +88,10 @@ GuestAddr Palette_Get(u32 clut) noexcept;
 void Palette_Refresh(u32 x, u32 line, u32 count) noexcept;
 // The current version of a palette line (0..511).
 u32 Palette_Version(u32 line) noexcept;
+// Marks count lines from line stale: a line with a converted copy moves its
+// version on now (so the textures made from it are converted again) and is
+// converted again, whole, on its next Palette_Get.
+void Palette_MarkStale(u32 line, u32 count) noexcept;
 
 // Releases every cached texture and unbinds the device's texture.
 void Gfx_ReleaseTextures() noexcept;

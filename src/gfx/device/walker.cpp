@@ -2,6 +2,8 @@
 // colours, blending, depth, fog, shading) and one converter per packet code.
 #include "gfx/device/walker.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 
@@ -13,6 +15,7 @@
 #include "gfx/device/texture_cache.h"
 #include "gfx/core/vram.h"
 #include "guest/memory.h"
+#include "state/screen_buffer.h"
 
 namespace {
 
@@ -36,6 +39,7 @@ struct WalkScale {
 };
 WalkScale g_scale;
 bool g_stop_reported = false;
+bool g_clipped = false;  // a drawing area of this walk limits the draws
 
 // Vertex slot i (0..3) of the current primitive.
 TlVertex& Slot(u32 i) noexcept { return g_ref<TlVertex>(kWalkerVertices + sizeof(TlVertex) * i); }
@@ -78,6 +82,7 @@ constexpr u8 PacketSize(u32 code) noexcept {
         case kCodeDrawMode: return 12;
         case kCodeMoveImage: return 24;
         case kCodeTexWindow: return 12;
+        case kCodeDrawArea: return 12;
         case kCodeMoveClut: return 24;
         default: return 8;
     }
@@ -509,6 +514,30 @@ bool LoadWindow(GuestAddr rect) noexcept {
     return true;
 }
 
+// A drawing-area packet: the corners (10 bits each, the bottom-right one
+// inclusive) in the code word's low bits and the next word, in video-memory
+// rows of the buffer being drawn (buffer 1 lies 256 rows down). The draws
+// that follow land only inside it, scaled to the window like the vertices; a
+// rectangle that is empty or leaves nothing of the screen, or covers all of
+// it, lifts the clip.
+void DrawArea(GuestAddr p) noexcept {
+    constexpr i32 kScreenW = 320, kScreenH = 240, kBuffer1Rows = 256;
+    const DrawAreaPacket& a = g_ref<DrawAreaPacket>(p);
+    const i32 rows = (g_u32(kBufferIndexWord) & 1) != 0 ? kBuffer1Rows : 0;
+    const i32 x0 = static_cast<i32>(a.code_word & 0x3FF), y0 = static_cast<i32>((a.code_word >> 10) & 0x3FF) - rows;
+    const i32 x1 = static_cast<i32>(a.area & 0x3FF), y1 = static_cast<i32>((a.area >> 10) & 0x3FF) - rows;
+    const i32 l = std::max(x0, 0), t = std::max(y0, 0);
+    const i32 r = std::min(x1 + 1, kScreenW), b = std::min(y1 + 1, kScreenH);
+    g_clipped = true;
+    if (r <= l || b <= t || (l == 0 && t == 0 && r == kScreenW && b == kScreenH)) {
+        Device_SetScissor(0, 0, 0, 0);
+        return;
+    }
+    const auto sx = [](i32 v) { return static_cast<i32>(std::lround(v * g_scale.x)); };
+    const auto sy = [](i32 v) { return static_cast<i32>(std::lround(v * g_scale.y)); };
+    Device_SetScissor(sx(l), sy(t), sx(r) - sx(l), sy(b) - sy(t));
+}
+
 // Every code that draws nothing: draw modes, texture windows, video-memory
 // moves; the rest is ignored. False when the packet carries a bad address.
 bool ModePacket(GuestAddr p, u32 code) noexcept {
@@ -529,6 +558,7 @@ bool ModePacket(GuestAddr p, u32 code) noexcept {
             return true;
         }
         case kCodeTexWindow: return LoadWindow(g_ref<TexWindowPacket>(p).window);
+        case kCodeDrawArea: DrawArea(p); return true;
         case kCodeMoveClut: {
             const MoveImagePacket& m = g_ref<MoveImagePacket>(p);
             Vram_Copy(p + offsetof(MoveImagePacket, rect), m.dest_x, m.dest_y);
@@ -604,8 +634,12 @@ void OtDraw(GuestAddr start) noexcept {
     g_set_u16(kScreenCopyMetWord, 0);
     g_scale.x = g_f32(kScaleX);
     g_scale.y = g_f32(kScaleY);
+    g_clipped = false;
     Device_BeginScene();
     WalkList(start);
+    // The next walk, and whatever draws between, starts on the whole screen.
+    if (g_clipped) Device_SetScissor(0, 0, 0, 0);
+    g_clipped = false;
     Device_EndScene();
     Glyph_ClearUsed();
     if (g_u16(kScreenCopyMetWord) != 0) {

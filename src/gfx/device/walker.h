@@ -7,7 +7,8 @@
 // coordinates in its four TlVertex slots, selects the device states the code
 // and texture-page word ask for and draws one primitive per packet. Mode
 // packets change the current tpage and texture window or move video memory
-// at their place in the list.
+// at their place in the list; a drawing-area packet clips every draw after it
+// in the walk (each walk starts on the whole screen).
 //
 // The device states the walker picks (fog, colour operation, blend mode,
 // shading, depth) are cached in guest words and set only when they differ;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "gfx/draw/jpeg_background.h"
 #include "gfx/device/masks.h"
@@ -17,6 +19,7 @@
 #include "guest/heap.h"
 #include "host/frame_loop.h"
 #include "frontend/video_start.h"
+#include "state/screen_buffer.h"
 #include "state/text_slot.h"
 #include "support/gl_test_util.h"
 #include "support/headless_gl.h"
@@ -172,6 +175,63 @@ TEST_F(WalkerGl, AFrameOfPlateMasksAndAFoggedSemiTransparentQuad) {
     };
     for (const Region& r : regions)
         EXPECT_TRUE(RgbNear(HeadlessGl_Pixel(r.x, r.y), r.want, 4)) << r.name << " at " << r.x << "," << r.y;
+}
+
+// ---- drawing areas on real GL ----------------------------------------------------------
+
+class DrawAreaGl : public HeadlessGlTest {
+protected:
+    void SetUp() override {
+        HeadlessGlTest::SetUp();
+        if (gl == nullptr) return;
+        FreshGuest();
+        Gfx_Start(gl, 640, 480);
+        g_set_u8(kWalkerOnDisplay, 1);
+        g_set_u32(kBufferIndexWord, 0);
+    }
+    // Writes the packets one after another and walks them as one list.
+    void WalkPackets(const std::vector<std::pair<const void*, u32>>& packets) {
+        GuestAddr at = kPackets, prev = kListStart;
+        g_set_u32(kListStart, kOtEndNode);
+        for (const auto& [bytes, size] : packets) {
+            g_write(at, bytes, size);
+            g_set_u32(prev, (g_u32(prev) & 0xFF000000u) | at);
+            g_set_u32(at, kLinkPrim | kOtEndNode);
+            prev = at;
+            at += (size + 15) & ~15u;
+        }
+        gl->clear(1, 1, 0);
+        OtDraw(kListStart);
+    }
+};
+
+TEST_F(DrawAreaGl, AQuadAfterADrawingAreaLandsOnlyInsideItAndTheNextFrameIsWhole) {
+    if (gl == nullptr) GTEST_SKIP() << "no GL";
+    const PolyF4 blue{Head(kCodePolyF4, 0, 0, 0xFF), Xyz(10, 10), Xyz(60, 10), Xyz(10, 40), Xyz(60, 40)};
+    const PolyF4 green{Head(kCodePolyF4, 0, 0xFF, 0), Xyz(0, 0), Xyz(320, 0), Xyz(0, 240), Xyz(320, 240)};
+    // (100, 50) 100 x 100, as the callers write it: corners (100, 50) and (199, 149).
+    const DrawAreaPacket area{0, (u32{kCodeDrawArea} << 24) | 100 | (50 << 10), 199 | (149 << 10)};
+    const DrawAreaPacket inverted{0, (u32{kCodeDrawArea} << 24) | 199 | (149 << 10), 100 | (50 << 10)};
+    const u32 kBlue = 0x0000FF, kGreen = 0x00FF00, kBlack = 0;
+
+    WalkPackets({{&blue, sizeof blue}, {&area, sizeof area}, {&green, sizeof green}});
+    const struct {
+        i32 x, y;
+        u32 want;
+    } clipped[] = {
+        {40, 40, kBlue},   {300, 200, kGreen}, {201, 101, kGreen}, {398, 298, kGreen}, {197, 200, kBlack},
+        {402, 200, kBlack}, {300, 97, kBlack},  {300, 302, kBlack}, {600, 450, kBlack},
+    };
+    for (const auto& c : clipped)
+        EXPECT_TRUE(gltest::RgbNear(HeadlessGl_Pixel(c.x, c.y), c.want, 4)) << c.x << "," << c.y;
+
+    WalkPackets({{&green, sizeof green}});
+    EXPECT_TRUE(gltest::RgbNear(HeadlessGl_Pixel(600, 450), kGreen, 4)) << "the next frame starts unclipped";
+    EXPECT_TRUE(gltest::RgbNear(HeadlessGl_Pixel(10, 10), kGreen, 4));
+
+    WalkPackets({{&inverted, sizeof inverted}, {&green, sizeof green}});
+    EXPECT_TRUE(gltest::RgbNear(HeadlessGl_Pixel(600, 450), kGreen, 4)) << "an inverted rectangle clips to the screen";
+    EXPECT_TRUE(gltest::RgbNear(HeadlessGl_Pixel(10, 10), kGreen, 4));
 }
 
 }  // namespace

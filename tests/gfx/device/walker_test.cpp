@@ -10,6 +10,7 @@
 #include "gfx/device/texture_cache.h"
 #include "gfx/core/vram.h"
 #include "guest/heap.h"
+#include "support/vram_fixture.h"
 #include "support/walker_fixture.h"
 
 using namespace walktest;
@@ -230,6 +231,97 @@ TEST_F(CodeTable, TexturedCodesDrawWithTheirTexture) {
     EXPECT_EQ(g.clut, 0x1234u);
     EXPECT_EQ(Draws()[0]->texture.handle, g.surface);
     EXPECT_EQ(Draws()[0]->texture.width, 32u);
+}
+
+// A 4-bit quad drawn, its CLUT line rewritten with Vram_Write (as image chunks
+// and CLUT-row clears do), drawn again: every texel shows the new colours.
+TEST_F(CodeTable, AClutLineRewrittenWithVramWriteShowsItsNewColours) {
+    constexpr u32 kClutX = 16 * (0x1234 & 63), kClutY = 0x1234 >> 6;  // the FT4's CLUT
+    for (u32 y = 0; y < 256; ++y)
+        for (u32 x = 0; x < 64; ++x) g_set_u16(Vram_Addr(x, y), static_cast<u16>(0x3210 + 0x1111 * ((x + y) & 3)));
+    const auto draw_with = [&](u16 base) {
+        const GfxRect r{static_cast<i16>(kClutX), static_cast<i16>(kClutY), 16, 1};
+        const GuestAddr rect = 0x6F0000, src = 0x6F0010;
+        g_write(rect, &r, sizeof r);
+        for (u32 i = 0; i < 16; ++i) g_set_u16(src + 2 * i, static_cast<u16>(base + 0x421 * i));
+        Vram_Write(rect, src);
+        next = kPackets;
+        Walk({FT4(*this)});
+        EXPECT_EQ(Draws().size(), 1u);
+        if (Draws().empty() || !Draws()[0]->has_texture) return size_t{1};
+        const std::vector<u16> texels = vramtest::Texels(Draws()[0]->texture.handle);
+        size_t bad = 0;
+        for (u32 v = 0; v < 256; ++v)
+            for (u32 u = 0; u < 256; ++u) {
+                const u16 b = g_u8(Vram_Addr(0, v) + u / 2);
+                const u32 index = (u & 1) ? b >> 4 : b & 15;
+                bad += texels[256 * v + u] != Tex_DeviceColour(base + 0x421 * index);
+            }
+        return bad;
+    };
+    EXPECT_EQ(draw_with(0x0001), 0u);
+    EXPECT_EQ(draw_with(0x0003), 0u) << "the rewritten line's colours";
+}
+
+// ---- drawing areas --------------------------------------------------------------------
+
+// A drawing-area packet as the callers write it: (x, y) w x h, y in the rows
+// of the buffer (plus rows).
+DrawAreaPacket Area(i32 x, i32 y, i32 w, i32 h, i32 rows = 0) {
+    const u32 tl = (static_cast<u32>(x) & 0x3FF) | ((static_cast<u32>(y + rows) & 0x3FF) << 10);
+    const u32 br = (static_cast<u32>(x + w - 1) & 0x3FF) | ((static_cast<u32>(y + rows + h - 1) & 0x3FF) << 10);
+    return DrawAreaPacket{0, (u32{kCodeDrawArea} << 24) | tl, br};
+}
+
+// The kinds of the calls of the last walk that draw or clip, with the scissor
+// rectangles, as one line.
+std::string ClipAndDraws(const RecordingHostGfx& rec) {
+    std::string out;
+    for (const RecordedHostCall& c : rec.calls) {
+        if (c.kind == HostCall::Draw) out += "draw ";
+        if (c.kind == HostCall::Scissor)
+            out += "clip " + std::to_string(static_cast<i32>(c.a)) + "," + std::to_string(static_cast<i32>(c.b)) +
+                   " " + std::to_string(static_cast<i32>(c.c)) + "x" + std::to_string(static_cast<i32>(c.d)) + " ";
+    }
+    return out;
+}
+
+// A quad after a drawing area is clipped to it (scaled to the 640 x 480
+// window), a quad before it is not, and the clip is lifted at the end of the
+// walk; a walk without drawing areas never clips. A rectangle that is empty,
+// inverted or off the screen, or the whole screen, lifts the clip; one partly
+// off the screen keeps its part on it; in buffer 1 the callers' 256 rows are
+// taken off.
+TEST_F(WalkerTest, ADrawingAreaClipsTheDrawsAfterItUntilTheWalkEnds) {
+    const auto quad = [this] { return Put(PolyF4{Head(kCodePolyF4), Xyz(0, 0), Xyz(320, 0), Xyz(0, 240), Xyz(320, 240)}); };
+    const struct {
+        const char* what;
+        u32 buffer;
+        DrawAreaPacket area;
+        const char* calls;
+    } cases[] = {
+        {"inside the screen", 0, Area(100, 50, 100, 100), "draw clip 200,100 200x200 draw clip 0,0 0x0 "},
+        {"in buffer 1", 1, Area(100, 50, 100, 100, 256), "draw clip 200,100 200x200 draw clip 0,0 0x0 "},
+        {"inverted", 0, DrawAreaPacket{0, (u32{kCodeDrawArea} << 24) | 200 | (150 << 10), 100 | (50 << 10)},
+         "draw clip 0,0 0x0 draw clip 0,0 0x0 "},
+        {"below the screen", 0, Area(0, 240, 320, 16), "draw clip 0,0 0x0 draw clip 0,0 0x0 "},
+        {"the whole screen", 0, Area(0, 0, 320, 240), "draw clip 0,0 0x0 draw clip 0,0 0x0 "},
+        {"partly off the screen", 0, Area(300, 200, 100, 100), "draw clip 600,400 40x80 draw clip 0,0 0x0 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_set_u32(kBufferIndexWord, c.buffer);
+        next = kPackets;
+        const GuestAddr before = quad();
+        const GuestAddr area = Put(c.area);
+        const GuestAddr after = quad();
+        Walk({before, area, after});
+        EXPECT_EQ(ClipAndDraws(rec), c.calls);
+        next = kPackets;
+        Walk({quad()});
+        EXPECT_EQ(ClipAndDraws(rec), "draw ") << "the next walk starts on the whole screen";
+    }
+    g_set_u32(kBufferIndexWord, 0);
 }
 
 // A flat textured triangle showing a single texel takes that texel's colour
