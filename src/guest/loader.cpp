@@ -135,6 +135,7 @@ const NameTable& Names() {
 bool g_failed = false;      // the busy request was reported and is not tried again
 bool g_traced = false;      // a load-file trace line was printed
 u32 g_traced_file = 0;      // the file number it printed
+u32 g_raw_limit = 0;        // bytes a raw request may copy, 0 for no limit
 
 // The request record and directory entry i in guest memory.
 FileRequest& Request() noexcept { return g_ref<FileRequest>(kFileRequestAddr); }
@@ -260,6 +261,10 @@ bool ReadRequest(i32 slot, Loaded& out) noexcept {
         pos = u64{rq.page} * page;
         expected = pos < size && pos <= 0x7FFFFFFF ? std::min<u64>(page, size - pos) : 0;
     } else {
+        if (g_raw_limit != 0 && size > g_raw_limit) {
+            Disc_Close(slot);
+            return false;  // more than the destination's place
+        }
         Entry(0).size = size;
         amount = Occupied(size);
         expected = size;
@@ -396,6 +401,14 @@ u32 File_RequestRaw(u32 n, GuestAddr a) noexcept {
     rq.cursor = kChunkDirectory;
     PutEntry(0, kChunkCopy, 0, a, 0);  // the size is the file's, filled at load
     PutEntry(1, kDummKind, 0, 0, 0);
+    g_raw_limit = 0;
+    return 1;
+}
+
+// The raw request with the destination's place: a larger file is a bad file.
+u32 File_RequestRawLimited(u32 n, GuestAddr a, u32 limit) noexcept {
+    if (!File_RequestRaw(n, a)) return 0;
+    g_raw_limit = limit;
     return 1;
 }
 
@@ -506,6 +519,7 @@ const char* File_DefaultName(u32 n) noexcept {
 
 // Native state back to its start.
 void File_Reset() noexcept {
+    g_raw_limit = 0;
     g_failed = false;
     g_traced = false;
     g_traced_file = 0;

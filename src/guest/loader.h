@@ -123,6 +123,10 @@ void File_ReportUnreadable(u32 n) noexcept;
 u32 File_RequestLoad(u32 n) noexcept;
 // Whole file n copied to guest address a: exactly the file's size lands there.
 u32 File_RequestRaw(u32 n, GuestAddr a) noexcept;
+// As File_RequestRaw for a destination with room for `limit` bytes: a larger
+// file breaks the rule (reported as unreadable, the run ends) and nothing is
+// copied; a shorter one leaves the rest of the place as it was.
+u32 File_RequestRawLimited(u32 n, GuestAddr a, u32 limit) noexcept;
 // Page p of ITEM.DAT: a 64 x 64 image to (768, 192) and its palette to (0, 497).
 u32 Item_LoadIcon(u32 p) noexcept;
 // Page p of MAP.DAT: two 64 x 256 images to (448, 0) and (384, 0), the palette to (0, 500).

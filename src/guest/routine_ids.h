@@ -522,7 +522,22 @@
     X(Masks_Setup, 0x4C4264) \
     X(Timer_Set, 0x4C4268) \
     X(K2_Detach, 0x4C426C) \
-    /* next free band id: 0x4C4270 */
+    X(Root_Boot, 0x4C4270) \
+    X(Root_Logo, 0x4C4274) \
+    X(Root_Warning, 0x4C4278) \
+    X(Root_ToTitle, 0x4C427C) \
+    X(Screen_LoadImage, 0x4C4280) \
+    X(Title_Init, 0x4C4284) \
+    X(Title_Run, 0x4C4288) \
+    X(Title_Menu, 0x4C428C) \
+    X(Title_Attract, 0x4C4290) \
+    X(Title_Movie, 0x4C4294) \
+    X(Title_Demo, 0x4C4298) \
+    X(Title_NewGame, 0x4C429C) \
+    X(Title_Load, 0x4C42A0) \
+    X(Title_Option, 0x4C42A4) \
+    X(Title_MenuShow, 0x4C42A8) \
+    /* next free band id: 0x4C42AC */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

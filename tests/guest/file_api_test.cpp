@@ -191,6 +191,7 @@ TEST_F(FileApi, CreateWritesAndKeepsTheName) {
     const i32 named = Disc_Create(Name(long_name));
     ASSERT_GE(named, 0);
     EXPECT_EQ(std::string(Disc_SlotName(named)), std::string(63, 'n'));
+    EXPECT_TRUE(Disc_Close(named));
     EXPECT_TRUE(FileExists(base_ / long_name));
 }
 
@@ -216,8 +217,10 @@ TEST_F(FileApi, GuestRangesStopAtTheEndOfGuestMemory) {
     EXPECT_EQ(Disc_Write(out, kGuestEnd - 4, 0xFFFFFFFF), 4u);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "disc: a write of 4294967295 bytes at guest 02886FFC cut to 4 bytes (end of guest memory)\n");
-    Disc_Close(out);
-    EXPECT_EQ(ReadFile(base_ / "W.DAT").size(), 4u);
+    // A write cut short is not a whole file: the close refuses to put it in place.
+    EXPECT_FALSE(Disc_Close(out));
+    EXPECT_FALSE(FileExists(base_ / "W.DAT"));
+    EXPECT_FALSE(FileExists(base_ / "W.DAT.tmp"));
 }
 
 TEST_F(FileApi, NamesMustEndInsideGuestMemory) {
