@@ -283,8 +283,7 @@ TEST_F(TitleTest, ANewGameClearsTheProgressButTheDifficultyAndStartsTheOpening) 
     Pass(kConfirm);
     Pass(kDown);
     EXPECT_EQ(W().difficulty, 2);
-    // The description of difficulty 2 is drawn into the scene table.
-    Pass(kConfirm);
+    Pass(kPause);  // pause confirms in the list too
     EXPECT_EQ(Gs().title_choice_step, 1u);
     testing::internal::CaptureStderr();
     Pass();

@@ -311,3 +311,25 @@ TEST(DiscRead, RetriesShortReadsFromTheSamePosition) {
 }
 #endif
 }  // namespace
+
+namespace {
+// A written file takes the final name only at its close: until then the old
+// file stays and the bytes sit in the temporary beside it.
+TEST_F(FileApi, AWrittenFileReplacesTheOldOneOnlyAtItsClose) {
+    ASSERT_TRUE(WriteFile(save_ / "SAVE06.DAT", "old"));
+    const i32 slot = Disc_Create(Name("SAVE06.DAT"));
+    ASSERT_GE(slot, 0);
+    for (u32 i = 0; i < 8; ++i) g_set_u8(kBuf + i, static_cast<u8>('a' + i));
+    EXPECT_EQ(Disc_Write(slot, kBuf, 8), 8u);
+    EXPECT_EQ(ReadFile(save_ / "SAVE06.DAT"), "old");
+    EXPECT_TRUE(FileExists(save_ / "SAVE06.DAT.tmp"));
+    EXPECT_TRUE(Disc_Close(slot));
+    EXPECT_EQ(ReadFile(save_ / "SAVE06.DAT"), "abcdefgh");
+    EXPECT_FALSE(FileExists(save_ / "SAVE06.DAT.tmp"));
+    // A read slot closes as true; a slot that is not open as false.
+    const i32 r = Disc_Open(Name("SAVE06.DAT"));
+    ASSERT_GE(r, 0);
+    EXPECT_TRUE(Disc_Close(r));
+    EXPECT_FALSE(Disc_Close(r));
+}
+}  // namespace
