@@ -11,6 +11,11 @@ namespace {
 struct FileSlot {
     std::FILE* stream = nullptr;
     char name[kDiscNameMax] = {};
+    // A write slot writes "<final>.tmp" and moves it over the final name at its close.
+    bool writing = false;
+    bool short_write = false;
+    std::string temp_path;
+    std::string final_path;
 };
 
 FileSlot g_slots[kDiscSlots];
@@ -169,32 +174,54 @@ i32 Disc_Seek(i32 slot, i32 offset, i32 whence) noexcept {
 
 i32 Disc_SeekStart(i32 slot, i32 offset) noexcept { return Disc_Seek(slot, offset, 0); }
 
-void Disc_Close(i32 slot) noexcept {
-    if (slot < 0 || slot >= kDiscSlots) return;
-    if (g_slots[slot].stream) std::fclose(g_slots[slot].stream);
-    g_slots[slot].stream = nullptr;
-    g_slots[slot].name[0] = '\0';
+bool Disc_Close(i32 slot) noexcept {
+    if (slot < 0 || slot >= kDiscSlots) return false;
+    FileSlot& s = g_slots[slot];
+    bool ok = s.stream != nullptr;
+    if (s.writing) {
+        // The file is in place only when every byte reached the disk and the
+        // move succeeded; otherwise the old file stays and the temporary goes.
+        ok = Folders_CommitFile(s.stream) && ok && !s.short_write;
+        ok = ok && Folders_ReplaceFile(s.temp_path, s.final_path);
+        if (!ok) std::remove(s.temp_path.c_str());
+    } else if (s.stream) {
+        std::fclose(s.stream);
+    }
+    s = FileSlot{};
+    return ok;
 }
 
 i32 Disc_Create(GuestAddr a) noexcept {
     const i32 slot = FreeSlot();
     if (slot < 0) return -1;
     char name[kGuestNameMax];
-    std::FILE* f = OpenGuestName(a, "wb", name, sizeof name);
-    if (!f) return -1;
-    g_slots[slot].stream = f;
+    if (!ReadGuestName(a, name, sizeof name)) return -1;
+    char path[kDiscPathMax];
+    if (!MapGuestPath(name, path, sizeof path)) return -1;
+    FileSlot& s = g_slots[slot];
+    s.final_path = path;
+    s.temp_path = s.final_path + ".tmp";
+    std::FILE* f = std::fopen(s.temp_path.c_str(), "wb");
+    if (!f) {
+        s = FileSlot{};
+        return -1;
+    }
+    s.stream = f;
+    s.writing = true;
     const size_t len = strnlen(name, kDiscNameMax - 1);
-    std::memcpy(g_slots[slot].name, name, len);
-    g_slots[slot].name[len] = '\0';
+    std::memcpy(s.name, name, len);
+    s.name[len] = '\0';
     return slot;
 }
 
 u32 Disc_Write(i32 slot, GuestAddr a, u32 n) noexcept {
     FileSlot* s = OpenSlot(slot);
     if (!s) return 0;
+    const u32 asked = n;
     n = ClampGuestRange("write", a, n);
-    if (n == 0) return 0;
-    return static_cast<u32>(std::fwrite(g_ptr(a), 1, n, s->stream));
+    const u32 wrote = n == 0 ? 0 : static_cast<u32>(std::fwrite(g_ptr(a), 1, n, s->stream));
+    if (wrote < asked) s->short_write = true;
+    return wrote;
 }
 
 // One read, then up to 4 more from the same position while not at the end.

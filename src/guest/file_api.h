@@ -51,13 +51,20 @@ u32 Disc_Size(i32 slot) noexcept;
 i32 Disc_Seek(i32 slot, i32 offset, i32 whence) noexcept;
 i32 Disc_SeekStart(i32 slot, i32 offset) noexcept;
 // Closes the slot's stream when open, frees the slot and clears its name.
-void Disc_Close(i32 slot) noexcept;
-// Creates (truncates) the guest-named file for writing in the first free slot
-// and keeps the guest name (at most 63 characters) with it; -1 on failure.
-// A last part that does not exist yet keeps the spelling given.
+// A slot of Disc_Create is flushed, synced and closed and its temporary file
+// moved over the final name; any failure there (or a short write before)
+// removes the temporary and leaves the old file. True when a read slot was
+// open or a written file is in place.
+bool Disc_Close(i32 slot) noexcept;
+// Opens a file for writing in the first free slot and keeps the guest name
+// (at most 63 characters) with it; -1 on failure. Nothing is written under
+// the final name: the bytes go to "<final name>.tmp" beside it (the final
+// name matched without regard to case, else the spelling given), and only
+// Disc_Close puts them in place.
 i32 Disc_Create(GuestAddr a) noexcept;
 // Writes n bytes from guest memory at a; the bytes written, 0 when the slot
 // is not open. A range running past the end of guest memory is cut there.
+// A short count is remembered: the close then refuses the file.
 u32 Disc_Write(i32 slot, GuestAddr a, u32 n) noexcept;
 
 // Reads n bytes, retrying a short read up to 4 times from the same position

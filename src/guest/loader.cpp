@@ -535,6 +535,7 @@ const char* File_DefaultName(u32 n) noexcept {
 
 // Native state back to its start.
 void File_Reset() noexcept {
+    g_raw_limit = 0;
     g_failed = false;
     g_traced = false;
     g_traced_file = 0;

@@ -638,7 +638,22 @@
     X(Gauge_Clear, 0x4C4434) \
     X(Hud_Weapon, 0x4C4438) \
     X(Timer_Draw, 0x4C443C) \
-    /* next free band id: 0x4C4440 */
+    X(Root_Boot, 0x4C4440) \
+    X(Root_Logo, 0x4C4444) \
+    X(Root_Warning, 0x4C4448) \
+    X(Root_ToTitle, 0x4C444C) \
+    X(Screen_LoadImage, 0x4C4450) \
+    X(Title_Init, 0x4C4454) \
+    X(Title_Run, 0x4C4458) \
+    X(Title_Menu, 0x4C445C) \
+    X(Title_Attract, 0x4C4460) \
+    X(Title_Movie, 0x4C4464) \
+    X(Title_Demo, 0x4C4468) \
+    X(Title_NewGame, 0x4C446C) \
+    X(Title_Load, 0x4C4470) \
+    X(Title_Option, 0x4C4474) \
+    X(Title_MenuShow, 0x4C4478) \
+    /* next free band id: 0x4C447C */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

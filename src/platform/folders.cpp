@@ -6,9 +6,11 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -128,5 +130,42 @@ std::string Folders_FindCaseBlind(const std::string& folder, const std::string& 
     }
     closedir(d);
     return best;
+#endif
+}
+
+bool Folders_CommitFile(std::FILE* f) noexcept {
+    if (!f) return false;
+    bool ok = std::fflush(f) == 0 && !std::ferror(f);
+#ifdef _WIN32
+    ok = ok && _commit(_fileno(f)) == 0;
+#else
+    ok = ok && fsync(fileno(f)) == 0;
+#endif
+    return std::fclose(f) == 0 && ok;
+}
+
+bool Folders_ReplaceFile(const std::string& from, const std::string& to) noexcept {
+#ifdef _WIN32
+    const auto wide = [](const std::string& s) {
+        std::wstring w;
+        const int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
+        if (n > 0) {
+            w.resize(static_cast<size_t>(n));
+            MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, w.data(), n);
+            w.resize(static_cast<size_t>(n - 1));
+        }
+        return w;
+    };
+    return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+    if (std::rename(from.c_str(), to.c_str()) != 0) return false;
+    // The folder entry itself reaches the disk.
+    const size_t slash = to.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    return synced;
 #endif
 }

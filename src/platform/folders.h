@@ -7,6 +7,7 @@
 #include <string>
 
 #include <cstdint>
+#include <cstdio>
 
 inline constexpr size_t kFolderMax = 1023;  // characters of a folder (1024-byte buffers)
 
@@ -38,3 +39,10 @@ std::int32_t Folders_MoveOldSaves(const std::string& base_folder, const std::str
 // an entry whose name differs only in case (the smallest such name, so the
 // choice never depends on the directory order). Empty when there is none.
 std::string Folders_FindCaseBlind(const std::string& folder, const std::string& name);
+
+// The end of a safe file write: flushes the stream, syncs it to the disk and
+// closes it; false when any of these fails (the stream is closed in any case).
+bool Folders_CommitFile(std::FILE* f) noexcept;
+// Moves `from` over `to` in one step (rename, replacing an existing file) and
+// syncs the folder so the new name lasts; false when the move fails.
+bool Folders_ReplaceFile(const std::string& from, const std::string& to) noexcept;

@@ -95,9 +95,13 @@ union GameState {
     VSN_GS_FIELD(u8, weapon_panel_frames, 0x75A)      // frames left to show the main-weapon panel
     VSN_GS_FIELD(u8, sub_panel_frames, 0x75B)         // frames left to show the sub-weapon panel
     VSN_GS_FIELD(u16, shop_return, 0x76C)             // 0: the next resume opens the shop
+    VSN_GS_FIELD(u16, title_table_step, 0x76C)        // the title screen: index into the title table
     VSN_GS_FIELD(u16, title_step, 0x76E)              // title-screen step words
+    VSN_GS_FIELD(u16, title_run_step, 0x76E)          // the title screen: index into the run table
     VSN_GS_FIELD(u16, title_sub, 0x770)
+    VSN_GS_FIELD(u16, title_menu_step, 0x770)         // the title screen's menu step
     VSN_GS_FIELD(u16, title_cursor, 0x772)
+    VSN_GS_FIELD(u16, title_choice_step, 0x772)       // the step of the menu choice in hand
 
     // Camera block (+0x778..+0x7CF).
     VSN_GS_FIELD(GeomMatrix, camera_matrix, 0x778)    // view rotation

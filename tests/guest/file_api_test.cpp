@@ -191,6 +191,7 @@ TEST_F(FileApi, CreateWritesAndKeepsTheName) {
     const i32 named = Disc_Create(Name(long_name));
     ASSERT_GE(named, 0);
     EXPECT_EQ(std::string(Disc_SlotName(named)), std::string(63, 'n'));
+    EXPECT_TRUE(Disc_Close(named));
     EXPECT_TRUE(FileExists(base_ / long_name));
 }
 
@@ -216,8 +217,10 @@ TEST_F(FileApi, GuestRangesStopAtTheEndOfGuestMemory) {
     EXPECT_EQ(Disc_Write(out, kGuestEnd - 4, 0xFFFFFFFF), 4u);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "disc: a write of 4294967295 bytes at guest 02886FFC cut to 4 bytes (end of guest memory)\n");
-    Disc_Close(out);
-    EXPECT_EQ(ReadFile(base_ / "W.DAT").size(), 4u);
+    // A write cut short is not a whole file: the close refuses to put it in place.
+    EXPECT_FALSE(Disc_Close(out));
+    EXPECT_FALSE(FileExists(base_ / "W.DAT"));
+    EXPECT_FALSE(FileExists(base_ / "W.DAT.tmp"));
 }
 
 TEST_F(FileApi, NamesMustEndInsideGuestMemory) {
@@ -307,4 +310,26 @@ TEST(DiscRead, RetriesShortReadsFromTheSamePosition) {
     }
 }
 #endif
+}  // namespace
+
+namespace {
+// A written file takes the final name only at its close: until then the old
+// file stays and the bytes sit in the temporary beside it.
+TEST_F(FileApi, AWrittenFileReplacesTheOldOneOnlyAtItsClose) {
+    ASSERT_TRUE(WriteFile(save_ / "SAVE06.DAT", "old"));
+    const i32 slot = Disc_Create(Name("SAVE06.DAT"));
+    ASSERT_GE(slot, 0);
+    for (u32 i = 0; i < 8; ++i) g_set_u8(kBuf + i, static_cast<u8>('a' + i));
+    EXPECT_EQ(Disc_Write(slot, kBuf, 8), 8u);
+    EXPECT_EQ(ReadFile(save_ / "SAVE06.DAT"), "old");
+    EXPECT_TRUE(FileExists(save_ / "SAVE06.DAT.tmp"));
+    EXPECT_TRUE(Disc_Close(slot));
+    EXPECT_EQ(ReadFile(save_ / "SAVE06.DAT"), "abcdefgh");
+    EXPECT_FALSE(FileExists(save_ / "SAVE06.DAT.tmp"));
+    // A read slot closes as true; a slot that is not open as false.
+    const i32 r = Disc_Open(Name("SAVE06.DAT"));
+    ASSERT_GE(r, 0);
+    EXPECT_TRUE(Disc_Close(r));
+    EXPECT_FALSE(Disc_Close(r));
+}
 }  // namespace

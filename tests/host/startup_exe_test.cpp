@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/startup.h"
+#include "support/data_files.h"
 #include "support/run_process.h"
 #include "support/temp_folder.h"
 
@@ -24,6 +25,14 @@ std::vector<EnvChange> Headless(std::vector<EnvChange> more = {}) {
     std::vector<EnvChange> env = kHeadless;
     env.insert(env.end(), more.begin(), more.end());
     return env;
+}
+
+// What the boot task reads in its first passes: the common data file (one
+// chunk) and the two boot pictures.
+void WriteBootData(const std::string& data) {
+    ASSERT_TRUE(WriteFile(data + "/CORE.DAT", ChunkFile({CopyChunk(0x600000, "core")})));
+    ASSERT_TRUE(WriteFile(data + "/WARNINGE.PXL", std::string(1000, 'w')));
+    ASSERT_TRUE(WriteFile(data + "/ZORLOGO.PXL", std::string(1000, 'l')));
 }
 
 // A temporary folder next to the executable (same file system, so the
@@ -49,33 +58,36 @@ TEST(StartupExe, WithoutADataFolderExitsWith1AndSaysWhere) {
     EXPECT_EQ(r.out, "");
 }
 
-// The frame loop runs for real: task 0 starts at the root task, which is not
-// rewritten yet, so the first pass ends with no task left.
+// The frame loop runs for real: task 0 starts at the root task, which loads
+// the common data file and then the warning picture.
 TEST(StartupExe, WithCoreDatTheFrameLoopRunsAndEndsNormally) {
     TempFolder t;
-    ASSERT_TRUE(WriteFile(t / "data/CORE.DAT", "core"));
+    WriteBootData(t / "data");
     const ProcessResult r = RunProcess(kExe, {t / "data", "5", "0:20", "0-3:800", "2:20"}, Headless());
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(std::filesystem::is_directory(t / "saves"));
     EXPECT_EQ(r.out,
               "frame    0: press 20\n"
               "frame    0: hold 800 until 3\n"
-              "frame    0: root mode 0 step 0\n"
-              "frame    0: tasks running 0\n"
-              "frame    0: no task left\n");
-    EXPECT_NE(r.err.find("task 0: 0x46D710 not rewritten yet (task stopped)\n"), std::string::npos) << r.err;
+              "frame    0: root mode 1 step 0\n"
+              "frame    0: tasks running 1\n"
+              "frame    1: load file 21 CORE.DAT\n"
+              "frame    2: press 20\n"
+              "frame    2: root mode 1 step 1\n"
+              "frame    3: load file 483 WARNINGE.PXL\n"
+              "frame    4: root mode 1 step 2\n");
+    EXPECT_EQ(r.err.find("could not be read"), std::string::npos) << r.err;
 }
 
 // VSN_DUMP=0: the state lines after the first frame update.
 TEST(StartupExe, VsnDumpZeroPrintsTheStateAfterTheFirstUpdate) {
     TempFolder t;
-    ASSERT_TRUE(WriteFile(t / "data/CORE.DAT", "core"));
+    WriteBootData(t / "data");
     const ProcessResult r = RunProcess(kExe, {t / "data", "5"}, Headless({{"VSN_DUMP", "0"}}));
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out.rfind("state at frame 0:\n"
-                          "  root mode 0 step 0; game mode 0 room 000; fade 0 level 0; "
-                          "frame flags 00000000 00000000 00000000\n"
-                          "frame    0: root mode 0 step 0\n",
+                          "  root mode 1 step 0; game mode 0 room 000; fade 0 level 0; "
+                          "frame flags 00000000 00000000 00000000\n",
                           0),
               0u)
         << r.out;
@@ -85,11 +97,11 @@ TEST(StartupExe, VsnDumpZeroPrintsTheStateAfterTheFirstUpdate) {
 // the dummy audio device open to nudge it.
 TEST(StartupExe, APacedRunEndsNormally) {
     TempFolder t;
-    ASSERT_TRUE(WriteFile(t / "data/CORE.DAT", "core"));
+    WriteBootData(t / "data");
     const std::vector<EnvChange> env = {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}};
     const ProcessResult r = RunProcess(kExe, {t / "data", "2"}, env);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(r.out.find("frame    0: no task left\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("frame    1: load file 21 CORE.DAT\n"), std::string::npos) << r.out;
 }
 
 TEST(StartupExe, FindsTheDataFolderWhateverItsCase) {
@@ -145,15 +157,18 @@ TEST_F(LinkedExe, AssetsPathIsJoinedToTheExeFolder) {
     EXPECT_EQ(missing.exit_code, 1);
     EXPECT_EQ(missing.err, Startup_DataFolderError((dir_ / "game/data/CORE.DAT").c_str()));
 
-    ASSERT_TRUE(WriteFile(dir_ / "game/Data/CORE.DAT", "core"));
+    // Found: the boot reads CORE.DAT there and stops at the first picture it lacks.
+    ASSERT_TRUE(WriteFile(dir_ / "game/Data/CORE.DAT", ChunkFile({CopyChunk(0x600000, "core")})));
     const ProcessResult found = RunProcess(exe_, {}, Headless());
-    EXPECT_EQ(found.exit_code, 0) << found.err;
+    EXPECT_EQ(found.exit_code, 1) << found.err;
+    EXPECT_NE(found.err.find("Vessane: data file 483 (WARNINGE.PXL) could not be read."), std::string::npos)
+        << found.err;
     EXPECT_TRUE(std::filesystem::is_directory(dir_ / "game/saves"));
 }
 
 TEST(StartupExe, VsnWavGivesAFileAStandardReaderAccepts) {
     TempFolder t;
-    ASSERT_TRUE(WriteFile(t / "data/CORE.DAT", "core"));
+    WriteBootData(t / "data");
     const std::string wav = t / "out.wav";
     const ProcessResult r = RunProcess(kExe, {t / "data", "3"}, Headless({{"VSN_WAV", wav}}));
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -174,7 +189,7 @@ TEST(StartupExe, VsnWavGivesAFileAStandardReaderAccepts) {
 namespace {
 TEST(StartupExe, HeapStatPrintsThePeaksAtANormalEnd) {
     TempFolder t;
-    ASSERT_TRUE(WriteFile(t / "data/CORE.DAT", "core"));
+    WriteBootData(t / "data");
     const ProcessResult r = RunProcess(kExe, {t / "data", "2"}, Headless({{"VSN_HEAPSTAT", "1"}}));
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(std::regex_search(r.out, std::regex("(^|\n)heap peak [0-9]+ KB of 32768 KB, surfaces peak [0-9]+ KB, "
