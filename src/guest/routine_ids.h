@@ -522,7 +522,12 @@
     X(Masks_Setup, 0x4C4264) \
     X(Timer_Set, 0x4C4268) \
     X(K2_Detach, 0x4C426C) \
-    /* next free band id: 0x4C4270 */
+    X(Game_Continue, 0x4C4270) \
+    X(Opening_Init, 0x4C4274) \
+    X(Opening_Run, 0x4C4278) \
+    X(Opening_ToGame, 0x4C427C) \
+    X(Opening_Movie, 0x4C4280) \
+    /* next free band id: 0x4C4284 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
