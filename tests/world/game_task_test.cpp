@@ -628,3 +628,83 @@ TEST_F(GameStart, RoomMusicByTheRoomCodeAndTheCurrentCode) {
         Task_EndAll();
     }
 }
+
+// ---- Resume and leave -------------------------------------------------------------------
+
+class Resume : public GameTaskTest {
+protected:
+    void SetUp() override {
+        GameTaskTest::SetUp();
+        Objects(1);
+        Gs().game_type = 1;  // no camera files: the camera load reads nothing
+        folder.Add(248, ChunkFile({}));
+    }
+};
+
+TEST_F(Resume, TheFirstResumeOpensTheShop) {
+    Gs().shop_return = 0;
+    Start(rid::Game_Resume);
+    for (int i = 0; i < 4; ++i) Pass();
+    EXPECT_TRUE(Has(g_trace, "Task_Change Shop_Task"));
+    EXPECT_EQ(Gs().shop_return, 1);
+}
+
+TEST_F(Resume, TheSecondResumeGoesBackToPlay) {
+    struct Case {
+        u8 stage;
+        u8 tint;
+        u32 divider;
+    } cases[] = {{7, 112, 3}, {2, 160, 2}};
+    for (const Case& c : cases) {
+        Task_EndAll();
+        SetUp();
+        Gs().shop_return = 1;
+        Gs().progress.stage = c.stage;
+        Gs().camera = 4;
+        Gs().camera_prev = 2;
+        Gs().camera_loaded = 4;
+        Gs().screen_data_mark = 9;
+        Gs().tint[0] = Gs().tint[1] = Gs().tint[2] = 160;
+        ObjAt(ObjectSlot(0)).state_word = 0x00030204;
+        for (GuestAddr w : {kPad1HeldOn, kPad1PressedOn, kPad1Held, kPad1Pressed}) g_set_u16(w, 0xFFFF);
+        g_trace.clear();
+        Start(rid::Game_Resume);
+        Task_Schedule();
+        EXPECT_EQ(Gs().resumed_from_shop, 1);
+        EXPECT_EQ(Gs().camera, 4) << "the switch makes the old current camera current again";
+        EXPECT_EQ(Gs().camera_prev, 2);
+        EXPECT_EQ(Gs().camera_wanted, 4);
+        EXPECT_EQ(Gs().camera_loaded, 0xFF) << "the play frame loads the picture again";
+        EXPECT_EQ(Gs().screen_data_mark, 0);
+        EXPECT_FALSE(Has(g_trace, "Task_Change GameTask")) << "one frame's sleep between the fades";
+        Task_Schedule();
+        EXPECT_TRUE(Has(g_trace, "Task_Change GameTask"));
+        EXPECT_EQ(ObjAt(ObjectSlot(0)).state_word, 1u);
+        EXPECT_EQ(Gs().tint[0], c.tint) << int(c.stage);
+        EXPECT_EQ(g_u32(kFrameDividerWord), c.divider) << int(c.stage);
+        for (GuestAddr w : {kPad1HeldOn, kPad1PressedOn, kPad1Held, kPad1Pressed}) EXPECT_EQ(g_u16(w), 0) << std::hex << w;
+        EXPECT_EQ(Gs().shop_return, 0);
+    }
+}
+
+TEST_F(Resume, LeavingGoesToTheSaveScanOrTheSecondTitle) {
+    folder.Add(481, ChunkFile({}));
+    for (u8 clears : {0, 1}) {
+        Task_EndAll();
+        Gs().progress.clear_count = clears;
+        g_set_u8(kGameTaskByte, 0);
+        g_trace.clear();
+        Start(rid::Game_Leave);
+        for (int i = 0; i < 4; ++i) Pass();
+        EXPECT_EQ(g_u8(kGameTaskByte), 1);
+        EXPECT_TRUE(Has(g_trace, clears == 0 ? "Task_Change Save_ScanTask" : "Task_Change Title2Task")) << int(clears);
+    }
+}
+
+TEST_F(GameStart, GameModesAboveFourRunNothing) {
+    Gs().game_mode = 5;
+    Start(rid::GameTask);
+    for (int i = 0; i < 3; ++i) Pass();
+    EXPECT_TRUE(g_trace.empty()) << g_trace.front();
+    EXPECT_EQ(Gs().game_mode, 5);
+}
