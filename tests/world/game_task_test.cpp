@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/pc_input.h"
 #include "gfx/core/geometry.h"
 #include "guest/flags.h"
 #include "guest/frame_words.h"
@@ -707,4 +708,53 @@ TEST_F(GameStart, GameModesAboveFourRunNothing) {
     for (int i = 0; i < 3; ++i) Pass();
     EXPECT_TRUE(g_trace.empty()) << g_trace.front();
     EXPECT_EQ(Gs().game_mode, 5);
+}
+
+// The player by game type, and the rooms whose entry resets the visited marks.
+TEST_F(GameStart, RoomEntryByGameTypeAndTheFourAndFiveRoomRule) {
+    struct Case {
+        const char* what;
+        u8 game_type;
+        u8 stage, room;
+        u8 character;
+        bool setup;
+        bool versus;
+        bool wave3;
+        bool rule;
+    } cases[] = {
+        {"story", 0, 1, 1, 1, true, false, false, false},
+        {"wave mode, character 3", 1, 1, 1, 3, true, false, true, false},
+        {"wave mode, character 2", 1, 1, 1, 2, true, false, false, false},
+        {"versus", 2, 1, 1, 1, false, true, false, false},
+        {"room word 4", 0, 0, 4, 1, true, false, false, true},
+        {"room word 5", 0, 0, 5, 1, true, false, false, true},
+        {"room word 0x0104", 0, 1, 4, 1, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        Task_EndAll();
+        FreshGuest();
+        g_set_u32(kGameStatePtrWord, kGameState);
+        AddRoom(c.stage, c.room);
+        Gs().progress.stage = c.stage;
+        Gs().progress.room = c.room;
+        Gs().progress.character = c.character;
+        Gs().game_type = c.game_type;
+        Gs().game_mode = 2;
+        Flag_Set(kFlagGroupRooms, 4, 1);
+        Flag_Set(kFlagGroupRooms, 5, 1);
+        g_set_u32(kFixedKeysWord, 0);
+        g_trace.clear();
+        Start(rid::GameTask);
+        Pass();
+        Pass();
+        EXPECT_EQ(Gs().game_mode, 3) << c.what;
+        EXPECT_EQ(Has(g_trace, "Player_Setup"), c.setup) << c.what;
+        EXPECT_EQ(Flag_Check(kFlagVersusRoom), c.versus ? 1u : 0u) << c.what;
+        EXPECT_EQ(g_u32(kFixedKeysWord), c.versus ? 1u : 0u) << c.what;
+        EXPECT_EQ(Flag_Check(kFlagWaveCharacter3), c.wave3 ? 1u : 0u) << c.what;
+        EXPECT_EQ(Flag_Check(kFlagGroupRooms, 0), c.rule ? 1u : 0u) << c.what;
+        EXPECT_EQ(Flag_Check(kFlagGroupRooms, 4), c.rule ? 0u : 1u) << c.what;
+        EXPECT_EQ(Flag_Check(kFlagGroupRooms, 5), c.rule ? 0u : 1u) << c.what;
+        Task_EndAll();
+    }
 }
