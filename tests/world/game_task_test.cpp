@@ -758,3 +758,22 @@ TEST_F(GameStart, RoomEntryByGameTypeAndTheFourAndFiveRoomRule) {
         Task_EndAll();
     }
 }
+
+TEST_F(PlayRequests, TheEndingComesFirstAfterThirtyFrames) {
+    folder.Add(116, ChunkFile({}));
+    Flag_Set(kFlagEndingRequest, 1);
+    g_set_u16(kPad1PressedOn, 0x100);
+    Start(rid::GameTask);
+    Pass();
+    EXPECT_EQ(ObjectCount(), 0u) << "the room is reset";
+    EXPECT_FALSE(Has(g_trace, "Task_Change Menu_Task"));
+    u32 frames = 1;
+    while (!Has(g_trace, "Task_Change EndingTask") && frames < 60) {
+        Pass();
+        ++frames;
+    }
+    EXPECT_TRUE(Has(g_trace, "Task_Change EndingTask"));
+    EXPECT_GE(frames, 31u);
+    EXPECT_LE(frames, 33u) << "thirty frames, then the ending's file";
+    EXPECT_FALSE(Has(g_trace, "Task_Change Menu_Task"));
+}
