@@ -653,7 +653,12 @@
     X(Title_Load, 0x4C4470) \
     X(Title_Option, 0x4C4474) \
     X(Title_MenuShow, 0x4C4478) \
-    /* next free band id: 0x4C447C */
+    X(Game_Continue, 0x4C447C) \
+    X(Opening_Init, 0x4C4480) \
+    X(Opening_Run, 0x4C4484) \
+    X(Opening_ToGame, 0x4C4488) \
+    X(Opening_Movie, 0x4C448C) \
+    /* next free band id: 0x4C4490 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -79,7 +79,40 @@ std::span<const RoutineEntry> Routine_All() noexcept {
     return {t.data(), t.size()};
 }
 
+namespace {
+CallObserver g_observer = nullptr;
+}  // namespace
+
+void Routine_SetObserver(CallObserver fn) noexcept { g_observer = fn; }
+
+const char* Routine_IdName(u32 id) noexcept {
+    struct IdName {
+        u32 id;
+        const char* name;
+    };
+#define VSN_ID_NAME(name, value) IdName{value, #name},
+    static constexpr IdName kNames[] = {VSN_ALL_IDS(VSN_ID_NAME)};
+#undef VSN_ID_NAME
+    for (const IdName& n : kNames)
+        if (n.id == id) return n.name;
+    return nullptr;
+}
+
+void Routine_Observe(const char* what) noexcept {
+    if (g_observer != nullptr) g_observer(what);
+}
+
 u32 RoutineCall(u32 id, u32 arg) noexcept {
+    if (g_observer != nullptr) {
+        char hex[24];
+        const char* name = Routine_IdName(id);
+        if (name == nullptr) name = Routine_Name(id);
+        if (name == nullptr) {
+            std::snprintf(hex, sizeof hex, "handler 0x%06X", id);
+            name = hex;
+        }
+        g_observer(name);
+    }
     if (RoutineFn fn = Routine_Find(id)) return fn(arg);
     for (int i = 0; i < g_missing_count; ++i)
         if (g_missing[i].id == id) {
@@ -95,4 +128,7 @@ u32 RoutineCall(u32 id, u32 arg) noexcept {
     return 0;
 }
 
-void Routine_ReportMissing(const char* name) noexcept { ReportOnce(name); }
+void Routine_ReportMissing(const char* name) noexcept {
+    Routine_Observe(name);
+    ReportOnce(name);
+}

@@ -43,3 +43,14 @@ void Routine_ReportMissing(const char* name) noexcept;
 const char* Routine_Name(u32 id) noexcept;
 // Every entry of the routine table, in table order.
 std::span<const RoutineEntry> Routine_All() noexcept;
+
+// A test-only observer of calls: it sees every RoutineCall (the routine's
+// name, or "handler 0x%06X" for an id without one), every
+// Routine_ReportMissing (the name, each call, not only the first) and every
+// Task_Change ("Task_Change " and the name). nullptr (the default): none.
+using CallObserver = void (*)(const char* what);
+void Routine_SetObserver(CallObserver fn) noexcept;
+// The name an id has in the id list (written or not), or nullptr.
+const char* Routine_IdName(u32 id) noexcept;
+// Hands one call to the observer, if any.
+void Routine_Observe(const char* what) noexcept;

@@ -90,6 +90,16 @@ void Task_Start(int n, u32 id) noexcept {
 
 // The running task restarts at routine id from the next pass.
 void Task_Change(u32 id) noexcept {
+    {
+        char what[64];
+        const char* name = Routine_IdName(id);
+        if (name == nullptr) name = Routine_Name(id);
+        if (name != nullptr)
+            std::snprintf(what, sizeof what, "Task_Change %s", name);
+        else
+            std::snprintf(what, sizeof what, "Task_Change 0x%06X", id);
+        Routine_Observe(what);
+    }
     Task_Start(CurrentTaskIndex(), id);
     if (g_running >= 0) Fiber_Exit(g_main_fiber);
 }

@@ -19,7 +19,7 @@
 #include "state/object_record.h"
 #include "state/screen_buffer.h"
 #include "ui/menu_draw.h"
-#include "world/stubs_for_i30.h"
+#include "world/game_over.h"
 
 namespace {
 

@@ -219,7 +219,7 @@ u32 Door_Run(u32 work) noexcept {
         RotMatrix(o + offsetof(ObjectRecord, pitch), o + offsetof(ObjectRecord, world));
         Obj_UpdateMatrix(o);
     }
-    Obj_PickLights(VSN_GS_ADDR(camera_matrix));
+    Obj_PickLights();  // the camera block the scene names is not needed: lights are picked from the view
     return 0;
 }
 

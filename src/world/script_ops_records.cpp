@@ -34,7 +34,6 @@
 #include "world/object_motion.h"
 #include "world/objects.h"
 #include "world/room_load.h"
-#include "world/stubs_for_i28.h"
 
 using namespace script_ops;
 

@@ -37,7 +37,7 @@
 #include "world/object_motion.h"
 #include "world/objects.h"
 #include "world/room_load.h"
-#include "world/stubs_for_i28.h"
+#include "world/game_over.h"
 
 using namespace script_ops;
 

@@ -18,7 +18,6 @@
 #include "world/area_tables.h"
 #include "world/game_task.h"
 #include "world/room_load.h"
-#include "world/stubs_for_i28.h"
 #include "script_ops_fixture.h"
 
 namespace {
