@@ -522,7 +522,21 @@
     X(Masks_Setup, 0x4C4264) \
     X(Timer_Set, 0x4C4268) \
     X(K2_Detach, 0x4C426C) \
-    /* next free band id: 0x4C4270 */
+    X(Fade_Draw, 0x4C4270) \
+    X(Light_Run0, 0x4C4274) \
+    X(Light_Run1, 0x4C4278) \
+    X(AOT_Door, 0x4C427C) \
+    X(AOT_Event, 0x4C4280) \
+    X(AOT_Message, 0x4C4284) \
+    X(AOT_Flag, 0x4C4288) \
+    X(AOT_Item, 0x4C428C) \
+    X(AOT_EffectStart, 0x4C4290) \
+    X(AOT_Kind7, 0x4C4294) \
+    X(AOT_Menu, 0x4C4298) \
+    X(AOT_Wait, 0x4C429C) \
+    X(AOT_Kind10, 0x4C42A0) \
+    X(AOT_Kind11, 0x4C42A4) \
+    /* next free band id: 0x4C42A8 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

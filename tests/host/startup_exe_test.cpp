@@ -66,14 +66,15 @@ TEST(StartupExe, WithCoreDatTheFrameLoopRunsAndEndsNormally) {
     EXPECT_NE(r.err.find("task 0: 0x46D710 not rewritten yet (task stopped)\n"), std::string::npos) << r.err;
 }
 
-// VSN_DUMP=0: the state lines after the first frame update.
+// VSN_DUMP=0: the state lines after the first frame update (start-up's
+// one-frame cover has run: kind 1 at full level).
 TEST(StartupExe, VsnDumpZeroPrintsTheStateAfterTheFirstUpdate) {
     TempFolder t;
     ASSERT_TRUE(WriteFile(t / "data/CORE.DAT", "core"));
     const ProcessResult r = RunProcess(kExe, {t / "data", "5"}, Headless({{"VSN_DUMP", "0"}}));
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out.rfind("state at frame 0:\n"
-                          "  root mode 0 step 0; game mode 0 room 000; fade 0 level 0; "
+                          "  root mode 0 step 0; game mode 0 room 000; fade 1 level 255; "
                           "frame flags 00000000 00000000 00000000\n"
                           "frame    0: root mode 0 step 0\n",
                           0),
