@@ -115,6 +115,17 @@ bool ProbeFires(const AotRecord& a, GuestAddr area) noexcept {
     return true;
 }
 
+// True when the tested point of an area of types 0 to 2 lies in its quad.
+// The scratch stack is given back before any kind routine runs: a door's
+// task change never returns here.
+bool PointFires(GuestAddr player, GuestAddr area) noexcept {
+    const GuestAddr point = Scratch_Alloc(8);
+    TestPoint(player, AotAt(area).flags, point);
+    const bool in = PointInQuad(point, area + offsetof(AotRecord, quad)) != 0;
+    Scratch_Free(8);
+    return in;
+}
+
 }  // namespace
 
 VSN_IMAGE_TABLES(world_trigger_areas) {
@@ -152,7 +163,6 @@ void AOT_Check() noexcept {
     const ObjectRecord& p = ObjAt(player);
     const u32 sub = SubWeapon();
     const bool restricted = p.action == 10 && (sub == 3 || sub == 6);
-    const GuestAddr point = Scratch_Alloc(8);
     for (u32 i = 0; i < kAotCount; ++i) {
         const GuestAddr area = kAotTable + i * kAotSize;
         const AotRecord& a = AotAt(area);
@@ -166,13 +176,11 @@ void AOT_Check() noexcept {
             const bool input_on = !Flag_Check(kFlagInputOff);
             if (type == kTypeAct && !(Flag_Check(kFlagActPressed) && input_on)) continue;
             if (type == kTypeHeld && !(Flag_Check(kFlagActHeld) && input_on)) continue;
-            TestPoint(player, a.flags, point);
-            if (!PointInQuad(point, area + offsetof(AotRecord, quad))) continue;
+            if (!PointFires(player, area)) continue;
         }
         RoutineCall(g_u32(kAotKindTable + 4 * a.kind), area);
         if (!(AotAt(area).flags & kAotTouch)) break;
     }
-    Scratch_Free(8);
 }
 
 void Aot_Reset() noexcept {
