@@ -34,6 +34,7 @@ constexpr u32 kTestedPart = 8;
 constexpr u32 kCryChannels = 4;
 constexpr u8 kStageEffLight = 4;
 constexpr u32 kFarthest = 0x0FFFFFFF;
+constexpr u32 kBleedFrames = 0x17E;  // ObjectRecord i16: the player's bleeding counter
 
 EnemySet& Set() noexcept { return g_ref<EnemySet>(Gs().enemy_set); }
 GuestAddr ZoneAddr(u32 z) noexcept { return Gs().enemy_set + sizeof(EnemySet) + z * sizeof(EnemyZone); }
@@ -392,7 +393,7 @@ void EnemySet_Tick() noexcept {
 void EnemySet_Small() noexcept {
     GameState& gs = Gs();
     if (gs.objects == 0) return;
-    const i16 bleeding = g_i16(gs.objects + 0x17E);
+    const i16 bleeding = g_i16(gs.objects + kBleedFrames);
     if (bleeding == 0) return;
     if (gs.player_standin != 0) {
         Flag_Set(kFlagSetSpawned, 0);

@@ -290,6 +290,25 @@ TEST_F(EnemySets, KillCapsAndSpawnLimits) {
     }
 }
 
+TEST_F(EnemySets, ARoomWithoutAKillCountHasNoCapAndAtMostThirtyTwoZonesAreSearched) {
+    // Area 9's rooms from index 92 on keep no kill count: the cap does not stop them.
+    ZoneSpec z = Square(-1000, 1000);
+    z.alive = 0;
+    Build(5, {z}, 100, 0);
+    Gs().stage = 10;  // past the story areas
+    EnemySet_Tick();
+    EXPECT_EQ(Gs().set_zone, 0u);
+    EXPECT_EQ(Flag_Check(kFlagGroupPlay, 21), 0u);
+    // A zone count of 40: only the first 32 are searched.
+    std::vector<ZoneSpec> zones(40, Square(5000, 6000));
+    zones[35] = Square(-1000, 1000);
+    Build(5, zones);
+    EXPECT_EQ(EnemySet_FindGroup(set_ + 16, 40), 255u);
+    zones[20] = Square(-1000, 1000);
+    Build(5, zones);
+    EXPECT_EQ(EnemySet_FindGroup(set_ + 16, 40), 20u);
+}
+
 TEST_F(EnemySets, AZoneWithLimitZeroOrASetWithoutZonesSpawnsNothingWhileCriesGoOn) {
     ZoneSpec z = Square(-1000, 1000);
     z.zone_limit = 0;
