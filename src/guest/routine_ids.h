@@ -658,7 +658,21 @@
     X(Opening_Run, 0x4C4484) \
     X(Opening_ToGame, 0x4C4488) \
     X(Opening_Movie, 0x4C448C) \
-    /* next free band id: 0x4C4490 */
+    X(Fade_Draw, 0x4C4490) \
+    X(Light_Run0, 0x4C4494) \
+    X(Light_Run1, 0x4C4498) \
+    X(AOT_Door, 0x4C449C) \
+    X(AOT_Event, 0x4C44A0) \
+    X(AOT_Message, 0x4C44A4) \
+    X(AOT_Flag, 0x4C44A8) \
+    X(AOT_Item, 0x4C44AC) \
+    X(AOT_EffectStart, 0x4C44B0) \
+    X(AOT_Kind7, 0x4C44B4) \
+    X(AOT_Menu, 0x4C44B8) \
+    X(AOT_Wait, 0x4C44BC) \
+    X(AOT_Kind10, 0x4C44C0) \
+    X(AOT_Kind11, 0x4C44C4) \
+    /* next free band id: 0x4C44C8 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

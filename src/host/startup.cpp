@@ -31,6 +31,7 @@
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "frontend/video_start.h"
+#include "world/screen_effects.h"
 #include "host/wav_sink.h"
 
 namespace {
@@ -80,7 +81,9 @@ void StartGame() {
     Options_VideoModes("OpenGL", 1, kModes, kModeCount, CurrentModeIndex(), Display_Current().full_screen,
                        Display_Apply);
 
-    // step 21: Fade_Set(1, 1, 1) (lands with fades), then every effect channel released.
+    // step 21: the screen covered in one frame before task 0 starts, so the
+    // boot's first uncover takes effect; then every effect channel released.
+    Fade_Set(1, 1, 1);
     Snd_ReleaseAll();
 
     // step 22: task 0 starts at the root task.

@@ -52,14 +52,17 @@ inline constexpr GameFlag kFlagObjEffectsFrozen{1, 13};
 inline constexpr GameFlag kFlagTimerHeld{1, 14};         // the countdown timer does not count
 
 // Group 2: requests and modes of play.
+inline constexpr GameFlag kFlagVoicePlaying{2, 0};       // a voice-over line plays
 inline constexpr GameFlag kFlagActPressed{2, 1};         // the act button was pressed this frame
 inline constexpr GameFlag kFlagCameraSwitch{2, 2};       // a camera switch waits for its picture
 inline constexpr GameFlag kFlagFlashesOff{2, 4};         // mirror of OptionSettings +4
 inline constexpr GameFlag kFlagResetRequest{2, 5};
 inline constexpr GameFlag kFlagFadeRunning{2, 6};
-inline constexpr GameFlag kFlagHudHidden{2, 7};
+inline constexpr GameFlag kFlagLetterbox{2, 7};          // the cinematic bars are requested (the HUD hides)
 inline constexpr GameFlag kFlagMenuRequest{2, 8};        // in-game menu requested
+inline constexpr GameFlag kFlagProbe{2, 10};             // a thrown object or noise set the probe point this frame
 inline constexpr GameFlag kFlagTimeUp{2, 11};            // the countdown timer ran out
+inline constexpr GameFlag kFlagShakeRunning{2, 12};      // a screen shake runs
 inline constexpr GameFlag kFlagActHeld{2, 13};           // the act button is held
 inline constexpr GameFlag kFlagNoAutoTarget{2, 14};      // mirror of OptionSettings +5: no targeting or cycling
 inline constexpr GameFlag kFlagBusy{2, 15};              // play takes no button request

@@ -175,8 +175,19 @@ union GameState {
     VSN_GS_FIELD(i16, set_spawn_timer, 0xA80)         // enemy-set work: spawn timer in frames
     VSN_GS_FIELD(u8, set_spawned, 0xA84)              // creatures spawned by this set
     VSN_GS_FIELD(u8, set_alive_limit, 0xA85)          // alive limit in force
+    VSN_GS_FIELD(u8, set_raptor_rule, 0xA86)          // the special raptor rule is active
+    VSN_GS_FIELD(u8, set_last_point, 0xA88)           // spawn point used last
     VSN_GS_FIELD(u8, set_zone, 0xA89)                 // current zone (255: none yet)
+    VSN_GS_FIELD(u8, set_prev_zone, 0xA8A)            // previous zone
+    VSN_GS_FIELD(u8, set_return_armed, 0xA8B)         // the return wait is armed
     VSN_GS_FIELD(u8, set_outside, 0xA8C)              // the player has been outside every zone
+    VSN_GS_FIELD(i16, set_return_wait, 0xA8E)         // 10, then 60 more each time it is armed
+    VSN_GS_ARRAY(i16, set_way, 4, 0xA90)              // way vector x, 0, z, 0: from the previous zone's centre
+    VSN_GS_ARRAY(u8, set_zone_spawned, 32, 0xA98)     // creatures spawned per zone
+    VSN_GS_ARRAY(u8, set_cries, 16, 0xAB8)            // four cry channels {object, sequence, step, delay}
+    VSN_GS_FIELD(i16, set_small_timer, 0xAC8)         // small-creature timer
+    VSN_GS_FIELD(u8, set_small_limit, 0xACD)          // small-creature limit
+    VSN_GS_FIELD(u8, set_small_point, 0xAD0)          // spawn point of the last small creature
     VSN_GS_FIELD(u8, set_small_zone, 0xAD1)           // zone of the small creatures (255 at room entry)
     VSN_GS_FIELD(i16, letterbox, 0xB10)               // letterbox strength 0..255
     VSN_GS_FIELD(u8, letterbox_state, 0xB12)          // 0..3

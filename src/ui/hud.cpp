@@ -264,7 +264,7 @@ void Hud_ChainCount(i32 y, u32 colour, u32 n) noexcept {
 // ---- health gauge ----------------------------------------------------------------------------
 
 void Gauge_Draw(i32 x, i32 y) noexcept {
-    if (Flag_Check(kFlagHudHidden) || Flag_Check(kFlagBusy) || !Flag_Check(kFlagGaugeShown)) return;
+    if (Flag_Check(kFlagLetterbox) || Flag_Check(kFlagBusy) || !Flag_Check(kFlagGaugeShown)) return;
     GameState& gs = Gs();
     switch (gs.gauge_state) {
         case 1:
@@ -337,7 +337,7 @@ void Gauge_Bar(i32 x, i32 y) noexcept {
 // ---- boss bar ------------------------------------------------------------------------------------
 
 void Boss_Gauge(i32 x, i32 y) noexcept {
-    if (Flag_Check(kFlagHudHidden) || !Flag_Check(kFlagGaugeShown)) return;
+    if (Flag_Check(kFlagLetterbox) || !Flag_Check(kFlagGaugeShown)) return;
     Boss_Bar(x, y);
     if (Gs().shown_boss_value != Gs().boss_gauge) MarkHit();
 }

@@ -31,7 +31,10 @@
 #include "world/room_pools.h"
 #include "world/screen_effects.h"
 #include "world/script.h"
-#include "world/stubs_for_i29.h"
+#include "world/enemy_sets.h"
+#include "world/lights.h"
+#include "world/screen_effects.h"
+#include "world/trigger_areas.h"
 
 namespace {
 

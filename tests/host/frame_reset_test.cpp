@@ -20,6 +20,8 @@
 #include "guest/tasks.h"
 #include "host/frame_loop.h"
 #include "host/startup.h"
+#include "state/game_flags.h"
+#include "state/game_state.h"
 #include "audio/mixer.h"
 #include "support/audio_makers.h"
 #include "support/recording_host_gfx.h"
@@ -205,6 +207,28 @@ TEST_F(FrameResetTest, AResetRestartsTheRootTaskOnGuestMemoryAsAfterStartUp) {
     for (size_t at = out.find("reset requested\n"); at != std::string::npos; at = out.find("reset requested\n", at + 1))
         ++lines;
     EXPECT_EQ(lines, 10u) << "one line per reset, not per pass";
+}
+
+// Start-up covers the screen in one frame before task 0 starts, and a reset
+// does it again: the boot's first uncover then has a cover to undo.
+TEST_F(FrameResetTest, StartUpAndAResetLeaveTheScreenCoveredForOneFrame) {
+    auto expect_cover = [] {
+        const GameState& gs = Gs();
+        EXPECT_EQ(gs.fade_kind, 1u);
+        EXPECT_EQ(gs.fade_frames, 0u);
+        EXPECT_EQ(gs.fade_draw, 1u);
+        EXPECT_EQ(gs.fade_level, 0);
+        EXPECT_EQ(gs.fade_step, 0x1000000);
+        EXPECT_EQ(gs.fade_rect[2], 320);
+        EXPECT_EQ(gs.fade_rect[3], 240);
+        EXPECT_EQ(Flag_Check(kFlagFadeRunning), 1u);
+    };
+    expect_cover();
+    Gs().fade_kind = 0;
+    Gs().fade_draw = 0;
+    Flag_Set(kFlagFadeRunning, 0);
+    Startup_Reset();
+    expect_cover();
 }
 
 TEST_F(FrameResetTest, TracesStartAfreshAfterAReset) {

@@ -79,14 +79,15 @@ TEST(StartupExe, WithCoreDatTheFrameLoopRunsAndEndsNormally) {
     EXPECT_EQ(r.err.find("could not be read"), std::string::npos) << r.err;
 }
 
-// VSN_DUMP=0: the state lines after the first frame update.
+// VSN_DUMP=0: the state lines after the first frame update (start-up's
+// one-frame cover has run: kind 1 at full level).
 TEST(StartupExe, VsnDumpZeroPrintsTheStateAfterTheFirstUpdate) {
     TempFolder t;
     WriteBootData(t / "data");
     const ProcessResult r = RunProcess(kExe, {t / "data", "5"}, Headless({{"VSN_DUMP", "0"}}));
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out.rfind("state at frame 0:\n"
-                          "  root mode 1 step 0; game mode 0 room 000; fade 0 level 0; "
+                          "  root mode 1 step 0; game mode 0 room 000; fade 1 level 255; "
                           "frame flags 00000000 00000000 00000000\n",
                           0),
               0u)

@@ -378,7 +378,7 @@ TEST_F(HudTest, GaugeReopens) {
 }
 
 TEST_F(HudTest, GaugeHiddenByItsFlags) {
-    const GameFlag off[] = {kFlagHudHidden, kFlagBusy};
+    const GameFlag off[] = {kFlagLetterbox, kFlagBusy};
     for (GameFlag f : off) {
         Gauge_Reset(0);
         Flag_Set(f, 1);

@@ -14,6 +14,7 @@
 #include "support/script_machine.h"
 #include "world/input_frame.h"
 #include "world/script.h"
+#include "world/screen_effects.h"
 
 namespace {
 
@@ -263,6 +264,7 @@ TEST_F(ScriptFailures, HeaderOfSixThreads) {
     Script_Tick();  // the skip
     g_set_u16(kPad1Pressed, 0);
     EXPECT_EQ(T(5).state, kThreadEnded);
+    for (int i = 0; i < 5; ++i) Fade_Tick();  // the skip's cover
     Script_Tick();  // the skip subroutine starts
     Script_Tick();
     EXPECT_EQ(T(0).state, kThreadWaiting);

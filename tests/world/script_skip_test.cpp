@@ -11,6 +11,8 @@
 #include "support/script_machine.h"
 #include "world/input_frame.h"
 #include "world/script.h"
+#include "world/screen_effects.h"
+#include "guest/loader.h"
 
 namespace {
 
@@ -61,7 +63,16 @@ TEST_F(ScriptSkip, PressedWithInputOffSkips) {
     EXPECT_EQ(Flag_Check(2, 31), 0u);
     EXPECT_EQ(Ctl().skip_sub, 3);
 
-    Script_Tick();  // request 2: no fade runs, so the skip subroutine starts
+    // The skip's five-frame cover runs; the skip subroutine waits for it.
+    for (int frame = 0; frame < 5; ++frame) {
+        ASSERT_EQ(Flag_Check(2, 6), 1u) << frame;
+        Script_Tick();
+        EXPECT_EQ(Ctl().request, 2) << frame;
+        Fade_Tick();
+    }
+    EXPECT_EQ(Flag_Check(2, 6), 0u);
+    EXPECT_EQ(Gs().fade_level >> 16, 255) << "covered";
+    Script_Tick();  // request 2 with the fade over: the skip subroutine starts
     EXPECT_EQ(Ctl().request, 0);
     EXPECT_EQ(Ctl().skip_sub, 0xFF);
     EXPECT_EQ(Gs().letterbox_state, 2);
@@ -134,25 +145,24 @@ TEST_F(ScriptSkip, SwitchesOffStageEffectsOfKindOne) {
     }
 }
 
-// The routines the skip calls, in their order (each reports itself as not
-// written yet; in a child, so the process-wide report list starts empty).
-TEST_F(ScriptSkip, CallsInTheirOrder) {
+// The skip ends the cut-scene's loading wait, stops the shake, releases the
+// light slots and starts a five-frame cover.
+TEST_F(ScriptSkip, EndsTheCutsceneStopsTheShakeAndCovers) {
     Scene();
-    EXPECT_EXIT(
-        {
-            testing::internal::CaptureStderr();
-            Press(true);
-            Script_Tick();
-            const std::string err = testing::internal::GetCapturedStderr();
-            const bool exact = err ==
-                               "not rewritten yet: Cutscene_End (skipped)\n"
-                               "not rewritten yet: Shake_Set (skipped)\n"
-                               "not rewritten yet: Lights_Unmark (skipped)\n"
-                               "not rewritten yet: Fade_Set (skipped)\n";
-            if (!exact) std::fputs(err.c_str(), stderr);
-            _exit(exact ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    Shake_Set(6, 0, 0);
+    File_Request().busy = 1;
+    for (LightSlot& l : Gs().lights) l.flags = kLightInUse | 0x40;
+    Press(true);
+    Script_Tick();
+    EXPECT_EQ(File_Request().busy, 0u);
+    EXPECT_EQ(Flag_Check(2, 12), 0u);
+    EXPECT_EQ(Gs().shake_ended, 1u);
+    EXPECT_EQ(Gs().mask_shift, 0u);
+    for (const LightSlot& l : Gs().lights) EXPECT_EQ(l.flags, 0x40);
+    EXPECT_EQ(Gs().fade_kind, 1u);
+    EXPECT_EQ(Gs().fade_frames, 4u);
+    EXPECT_EQ(Gs().fade_draw, 1u);
+    EXPECT_EQ(Gs().fade_step, 0x1000000 / 5);
 }
 
 }  // namespace
