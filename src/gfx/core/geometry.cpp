@@ -399,6 +399,12 @@ i32 rcos(i32 angle) noexcept { return CosineOf(angle); }
 
 // trunc(atan2(y, x) x 2048 x (1 / 3.14)) in extended precision.
 i32 ratan2(f32 y, f32 x) noexcept {
+    // A double arc tangent lies within about 1e-13 of the extended one after
+    // the scaling, so its truncation is the same unless the angle falls that
+    // near a whole step; only then (and for 0 and NaN) the extended form runs.
+    const double d = std::atan2(static_cast<double>(y), static_cast<double>(x)) * (2048.0 / 3.14);
+    const double frac = std::fabs(d - std::trunc(d));
+    if (frac > 1e-9 && frac < 1.0 - 1e-9) return static_cast<i32>(d);
     const long double a = std::atan2(static_cast<long double>(y), static_cast<long double>(x)) * 2048.0L *
                           (1.0L / 3.14L);
     if (a > -2147483649.0L && a < 2147483648.0L) return static_cast<i32>(a);
