@@ -165,6 +165,7 @@ union GameState {
     VSN_GS_FIELD(u8, set_alive_limit, 0xA85)          // alive limit in force
     VSN_GS_FIELD(u8, set_zone, 0xA89)                 // current zone (255: none yet)
     VSN_GS_FIELD(u8, set_outside, 0xA8C)              // the player has been outside every zone
+    VSN_GS_ARRAY(u8, set_zone_spawned, 32, 0xA98)    // creatures of the set alive per zone
     VSN_GS_FIELD(u8, set_small_zone, 0xAD1)           // zone of the small creatures (255 at room entry)
     VSN_GS_FIELD(i16, letterbox, 0xB10)               // letterbox strength 0..255
     VSN_GS_FIELD(u8, letterbox_state, 0xB12)          // 0..3
@@ -190,6 +191,9 @@ union GameState {
     VSN_GS_FIELD(u8, shake_ended, 0xB73)              // 1 when a shake stopped; the frame end clears it
     VSN_GS_FIELD(i32, room_points, 0xC14)             // points earned in this room
     VSN_GS_ARRAY(u16, room_kill_words, 3, 0xC20)      // the room's kill and chain words of the scoring
+    VSN_GS_FIELD(u16, room_kills, 0xC20)              // kills in this room (none while a boss gauge shows)
+    VSN_GS_FIELD(u16, last_kill_kind, 0xC22)          // object kind of the last kill
+    VSN_GS_FIELD(i16, best_chain, 0xC24)              // longest kill chain of the room
     VSN_GS_FIELD(u8, plate_cut, 0xC26)                // shake offset of the previous frame: the plate is cut by it
     VSN_GS_FIELD(u8, mask_shift, 0xC27)               // the shake's current offset; the mask tiles follow it
 
