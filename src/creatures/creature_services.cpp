@@ -27,6 +27,8 @@ namespace {
 constexpr u8 kFadeColourStep = 8;
 constexpr i32 kFadeScaleXZ = 64, kFadeScaleY = 256;
 constexpr i16 kSpawnParamEnemySet = 32;  // a creature placed by the room's enemy set
+// The enemy set's count of live creatures per zone, 32 bytes.
+constexpr GuestAddr kSetZoneCounts = GsAddr(0xA98);
 
 // The colour byte one fade step darker, stopping at 0: a tint that is not a
 // multiple of the step still reaches 0, so every body ends.
@@ -95,7 +97,7 @@ u32 Enemy_Remove(u32 object) noexcept {
         // live has cleared them already.
         GameState& gs = Gs();
         if (gs.set_spawned != 0) --gs.set_spawned;
-        const GuestAddr zone = VSN_GS_ADDR(set_zone_spawned) + o.spawn_zone;
+        const GuestAddr zone = kSetZoneCounts + o.spawn_zone;
         if (g_u8(zone) != 0) g_set_u8(zone, static_cast<u8>(g_u8(zone) - 1));
     }
     o.flags |= kObjDisableRequest;

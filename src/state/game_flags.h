@@ -92,8 +92,8 @@ inline constexpr GameFlag kFlagWaveCharacter3{7, 17};    // wave mode with chara
 // Saved groups.
 inline constexpr GameFlag kFlagDoor25Unlocked{8, 25};    // set at a new game
 inline constexpr GameFlag kFlagHalfDamage{9, 51};        // the half-damage item is owned
-inline constexpr GameFlag kFlagInfiniteAmmo{9, 53};      // bonus bit 0
 inline constexpr GameFlag kFlagDoublePoints{9, 54};      // kill, hit and event points doubled
+inline constexpr GameFlag kFlagInfiniteAmmo{9, 53};      // bonus bit 0
 inline constexpr GameFlag kFlagDocumentsFirst{9, 80};    // (9, 80..127): documents owned
 inline constexpr u32 kFlagDocumentsCount = 48;
 inline constexpr u32 kFlagAreaMapFirstBit = 117;         // (11, 117 + s): map of sound area s owned

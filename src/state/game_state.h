@@ -165,7 +165,6 @@ union GameState {
     VSN_GS_FIELD(u8, set_alive_limit, 0xA85)          // alive limit in force
     VSN_GS_FIELD(u8, set_zone, 0xA89)                 // current zone (255: none yet)
     VSN_GS_FIELD(u8, set_outside, 0xA8C)              // the player has been outside every zone
-    VSN_GS_ARRAY(u8, set_zone_spawned, 32, 0xA98)    // creatures of the set alive per zone
     VSN_GS_FIELD(u8, set_small_zone, 0xAD1)           // zone of the small creatures (255 at room entry)
     VSN_GS_FIELD(i16, letterbox, 0xB10)               // letterbox strength 0..255
     VSN_GS_FIELD(u8, letterbox_state, 0xB12)          // 0..3

@@ -100,6 +100,9 @@ TEST_F(CreatureServices, TintedBodyStillEnds) {
     EXPECT_EQ(o.b, 130 - 8 * 13);
 }
 
+// The enemy set's live count per zone (GameState +0xA98, 32 bytes).
+constexpr GuestAddr kZoneCounts = 0x87E8B8;
+
 TEST_F(CreatureServices, EnemyRemoveGivesTheSetPlaceBack) {
     struct Case {
         i16 spawn;
@@ -117,13 +120,13 @@ TEST_F(CreatureServices, EnemyRemoveGivesTheSetPlaceBack) {
         o.spawn_param = c.spawn;
         o.spawn_zone = c.zone;
         GameState& gs = Gs();
-        std::fill(std::begin(gs.set_zone_spawned), std::end(gs.set_zone_spawned), u8{7});
+        for (u32 z = 0; z < 32; ++z) g_set_u8(kZoneCounts + z, 7);
         gs.set_spawned = c.live;
-        gs.set_zone_spawned[c.zone] = c.zone_count;
+        g_set_u8(kZoneCounts + c.zone, c.zone_count);
         Enemy_Remove(ObjectSlot(2));
         SCOPED_TRACE(testing::Message() << "spawn " << c.spawn << " zone " << int(c.zone));
         EXPECT_EQ(gs.set_spawned, c.live_after);
-        for (u32 z = 0; z < 32; ++z) EXPECT_EQ(gs.set_zone_spawned[z], z == c.zone ? c.zone_after : 7) << z;
+        for (u32 z = 0; z < 32; ++z) EXPECT_EQ(g_u8(kZoneCounts + z), z == c.zone ? c.zone_after : 7) << z;
         EXPECT_NE(o.flags & kObjDisableRequest, 0u);
         EXPECT_NE(o.flags & kObjActive, 0u);
     }

@@ -125,7 +125,6 @@ GS_AT(first_enemy_slot, 0xA7C);
 GS_AT(set_state, 0xA80);
 static_assert(offsetof(GameState, set_state) + sizeof(GameState{}.set_state) == 0xAD2);
 GS_AT(set_zone, 0xA89);
-GS_AT(set_zone_spawned, 0xA98);
 GS_AT(set_small_zone, 0xAD1);
 GS_AT(letterbox, 0xB10);
 GS_AT(screen_data_mark, 0xB48);
