@@ -40,8 +40,8 @@ constexpr u8 kLightFlashScriptOff = 4;    // sequence A starts after the record'
 constexpr u8 kLightKeepBits = 0x3C;       // bits 2..5 of the slot flags stay
 constexpr u8 kLightAOn = 0x40, kLightBOn = 0x80;
 
-// The stage-effect kind that plays a spawn script, and its words.
-constexpr u8 kStageKindSpawnScript = 1;
+// Words of the effect-slot controller, the stage-effect kind that plays a
+// spawn script.
 constexpr u32 kSpawnSpriteBase = 0x0C;    // u32: sprite base address
 constexpr u32 kSpawnScript = 0x10;        // u32: current spawn-script entry
 constexpr u32 kSpawnTarget = 0x14;        // i8: index of the object attached to
@@ -62,7 +62,7 @@ GuestAddr SpawnScriptLight(u8 flags, GuestAddr sprites, GuestAddr script) noexce
     const GuestAddr s = Light_Alloc();
     if (s == 0) return 0;
     StageEffRecord& r = StageEffAt(s);
-    r.kind = kStageKindSpawnScript;
+    r.kind = kStageKindSlots;
     r.param = flags;
     g_set_u32(s + kSpawnSpriteBase, sprites);
     g_set_u32(s + kSpawnScript, script);
