@@ -102,6 +102,7 @@ inline constexpr GameFlag kFlagWaveCharacter3{7, 17};    // wave mode with chara
 // Saved groups.
 inline constexpr GameFlag kFlagDoor25Unlocked{8, 25};    // set at a new game
 inline constexpr GameFlag kFlagHalfDamage{9, 51};        // the half-damage item is owned
+inline constexpr GameFlag kFlagDoublePoints{9, 54};      // kill, hit and event points doubled
 inline constexpr GameFlag kFlagInfiniteAmmo{9, 53};      // bonus bit 0
 inline constexpr GameFlag kFlagLongPopups{9, 57};        // the kill-score popups stay longer
 inline constexpr GameFlag kFlagStoryStock{9, 116};       // the story's start stock was given

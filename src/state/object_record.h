@@ -97,7 +97,9 @@ struct ObjectRecord {
     u8 attack_hit;             // +0x119: attack-hit result
     u8 wall_probe;             // +0x11A: flags byte of the wall segment the probes found
     u8 foot_mode;              // +0x11B: foot anchoring (0 off; bits 4-5 the foot)
-    u8 unused11c[4];           // +0x11C
+    u8 unused11c;              // +0x11C
+    i8 kill_value;             // +0x11D: percent added to the kill points (-100..100)
+    u8 unused11e[2];           // +0x11E
     GuestAddr foot_a, foot_b;  // +0x120: the two foot parts
     GuestAddr cylinders_a, cylinders_b;  // +0x128: collision cylinder lists
     u32 touched;               // +0x130: bit n set when slot n was touched this frame
@@ -234,6 +236,7 @@ static_assert(offsetof(ObjectRecord, shadow) == 0x118);
 static_assert(offsetof(ObjectRecord, attack_hit) == 0x119);
 static_assert(offsetof(ObjectRecord, wall_probe) == 0x11A);
 static_assert(offsetof(ObjectRecord, foot_mode) == 0x11B);
+static_assert(offsetof(ObjectRecord, kill_value) == 0x11D);
 static_assert(offsetof(ObjectRecord, foot_a) == 0x120);
 static_assert(offsetof(ObjectRecord, foot_b) == 0x124);
 static_assert(offsetof(ObjectRecord, cylinders_a) == 0x128);

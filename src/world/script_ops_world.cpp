@@ -10,7 +10,7 @@
 // else the thread stops and the op does nothing.
 #include <cstddef>
 
-#include "creatures/stubs_for_i28.h"
+#include "creatures/creature_services.h"
 #include "gfx/core/vram.h"
 #include "guest/flags.h"
 #include "guest/heap.h"

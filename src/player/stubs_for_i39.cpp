@@ -1,0 +1,15 @@
+// Stand-ins for the light-slot allocators: each reports itself once and
+// gives no slot.
+#include "player/stubs_for_i39.h"
+
+#include "guest/routines.h"
+
+GuestAddr Flash_Alloc() noexcept {
+    Routine_ReportMissing("Flash_Alloc");
+    return 0;
+}
+
+GuestAddr Flash_AllocObj(GuestAddr) noexcept {
+    Routine_ReportMissing("Flash_AllocObj");
+    return 0;
+}
