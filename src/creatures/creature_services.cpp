@@ -28,7 +28,7 @@ constexpr u8 kFadeColourStep = 8;
 constexpr i32 kFadeScaleXZ = 64, kFadeScaleY = 256;
 constexpr i16 kSpawnParamEnemySet = 32;  // a creature placed by the room's enemy set
 // The enemy set's count of live creatures per zone, 32 bytes.
-constexpr GuestAddr kSetZoneCounts = GsAddr(0xA98);
+constexpr GuestAddr kSetZoneCounts = VSN_GS_ADDR(set_zone_spawned);
 
 // The colour byte one fade step darker, stopping at 0: a tint that is not a
 // multiple of the step still reaches 0, so every body ends.

@@ -212,8 +212,7 @@ union GameState {
     VSN_GS_FIELD(u8, shake_phase, 0xB72)              // shake phase toggle
     VSN_GS_FIELD(u8, shake_ended, 0xB73)              // 1 when a shake stopped; the frame end clears it
     VSN_GS_FIELD(i32, room_points, 0xC14)             // points earned in this room
-    VSN_GS_ARRAY(u16, room_kill_words, 3, 0xC20)      // the room's kill and chain words of the scoring
-    VSN_GS_FIELD(u16, room_kills, 0xC20)              // kills in this room (none while a boss gauge shows)
+    VSN_GS_FIELD(u16, room_kills, 0xC20)              // kills in this room (none while a boss gauge shows); the door box turns it into the chain bonus
     VSN_GS_FIELD(u16, last_kill_kind, 0xC22)          // object kind of the last kill
     VSN_GS_FIELD(i16, best_chain, 0xC24)              // longest kill chain of the room
     VSN_GS_FIELD(u8, plate_cut, 0xC26)                // shake offset of the previous frame: the plate is cut by it

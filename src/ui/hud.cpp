@@ -136,8 +136,8 @@ void FramePictures(i32 x, i32 y, u32 colour) noexcept {
 // Both the hit rules of the gauge and the boss bar: the room score words go.
 void MarkHit() noexcept {
     Gs().hud_boss_shown = 1;
-    Gs().room_kill_words[0] = 0;
-    Gs().room_kill_words[1] = 0;
+    Gs().room_kills = 0;
+    Gs().last_kill_kind = 0;
 }
 
 bool Aiming(u16 state_word) noexcept {

@@ -187,7 +187,7 @@ u32 Door_Init(u32 work) noexcept {
 
     if (gs.progress.difficulty != 0) {
         if (gs.progress.raptor_special == 2) gs.progress.raptor_special = 0;
-        if (gs.room_kill_words[2] > 19 && gs.room_word != 1) gs.progress.raptor_special = 1;
+        if (static_cast<u16>(gs.best_chain) > 19 && gs.room_word != 1) gs.progress.raptor_special = 1;
     }
 
     w.name = Room_Name(static_cast<i8>(w.dest_area), static_cast<i8>(w.dest_room));

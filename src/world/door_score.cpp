@@ -85,13 +85,13 @@ u32 ChainBonusOf(u32 c, u32 k) noexcept {
 void Door_Score(GuestAddr work) noexcept {
     DoorWork& w = Dw(work);
     GameState& gs = Gs();
-    u16& chain = gs.room_kill_words[0];
+    u16& chain = gs.room_kills;
     const u32 room_points = static_cast<u32>(gs.room_points);
 
     // Counting: one step per frame.
     switch (w.score_step) {
         case 5:
-            chain = static_cast<u16>(ChainBonusOf(chain, gs.room_kill_words[1]));
+            chain = static_cast<u16>(ChainBonusOf(chain, gs.last_kill_kind));
             w.score_step = 4;
             break;
         case 4:
@@ -115,7 +115,7 @@ void Door_Score(GuestAddr work) noexcept {
             break;
         }
         case 2: {
-            const u32 m = gs.room_kill_words[2];
+            const u32 m = static_cast<u16>(gs.best_chain);  // read unsigned, as the box shows it
             if (m <= 1) {
                 w.score_step = 1;
                 break;

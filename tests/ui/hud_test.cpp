@@ -334,18 +334,18 @@ TEST_F(HudTest, GaugeReopens) {
     Timeline(100);
     ASSERT_EQ(Gs().gauge_state, 0);
     // A hit that took health: open for 121 frames, the room score words go.
-    Gs().room_kill_words[0] = 5;
-    Gs().room_kill_words[1] = 6;
-    Gs().room_kill_words[2] = 7;
+    Gs().room_kills = 5;
+    Gs().last_kill_kind = 6;
+    Gs().best_chain = 7;
     Pl().hit_marks = 1;
     Pl().health = 900;
     Gauge_Draw(kGx, kGy);
     EXPECT_EQ(Gs().gauge_state, 1);
     EXPECT_EQ(Gs().gauge_timer, 120);
     EXPECT_EQ(Gs().hud_boss_shown, 1);
-    EXPECT_EQ(Gs().room_kill_words[0], 0);
-    EXPECT_EQ(Gs().room_kill_words[1], 0);
-    EXPECT_EQ(Gs().room_kill_words[2], 7);
+    EXPECT_EQ(Gs().room_kills, 0);
+    EXPECT_EQ(Gs().last_kill_kind, 0);
+    EXPECT_EQ(Gs().best_chain, 7);
     Pl().hit_marks = 0;
     const std::vector<int> t = Timeline(200);
     EXPECT_EQ(Count(t, {1}), 121);
@@ -450,7 +450,7 @@ TEST_F(HudTest, BossBar) {
         Gs().boss_gauge_max = c.maximum;
         Gs().shown_boss_value = c.shown;
         Gs().hud_boss_shown = 0;
-        Gs().room_kill_words[0] = Gs().room_kill_words[1] = 9;
+        Gs().room_kills = Gs().last_kill_kind = 9;
         Gs().frame_counter = 3;
         Boss_Gauge(200, 208);
         const bool danger = c.value <= c.maximum / 4;
@@ -466,8 +466,8 @@ TEST_F(HudTest, BossBar) {
         EXPECT_EQ(Linked(), want);
         EXPECT_EQ(Gs().shown_boss_value, c.shown_after);
         EXPECT_EQ(Gs().hud_boss_shown, c.marked ? 1 : 0);
-        EXPECT_EQ(Gs().room_kill_words[0], c.marked ? 0 : 9);
-        EXPECT_EQ(Gs().room_kill_words[1], c.marked ? 0 : 9);
+        EXPECT_EQ(Gs().room_kills, c.marked ? 0 : 9);
+        EXPECT_EQ(Gs().last_kill_kind, c.marked ? 0 : 9);
     }
     Clear();
     Flag_Set(kFlagGaugeShown, 0);

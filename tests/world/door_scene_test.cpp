@@ -155,7 +155,7 @@ TEST_F(DoorTest, TheHarderDifficultiesAdjustTheCreatureWord) {
         GameState& gs = Gs();
         gs.progress.difficulty = c.difficulty;
         gs.progress.raptor_special = c.before;
-        gs.room_kill_words[2] = c.kills;
+        gs.best_chain = c.kills;
         gs.room_word = c.room_word;
         InitScene();
         EXPECT_EQ(gs.progress.raptor_special, c.after) << int{c.difficulty} << " " << c.before << " " << c.kills;

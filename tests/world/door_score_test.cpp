@@ -19,9 +19,9 @@ protected:
     }
     static void Room(u16 chain, u16 kind, u16 kills, i32 points) {
         GameState& gs = Gs();
-        gs.room_kill_words[0] = chain;
-        gs.room_kill_words[1] = kind;
-        gs.room_kill_words[2] = kills;
+        gs.room_kills = chain;
+        gs.last_kill_kind = kind;
+        gs.best_chain = kills;
         gs.room_points = points;
     }
     // The call (from 0) in which bit 4 of the done bits is set.
@@ -69,7 +69,7 @@ TEST_F(DoorScore, TheChainBonusTakesTheHigherCountsBonusElseTheLowers) {
         SetUp();
         Room(c.count, c.kind, 0, 100);
         Door_Score(kW);
-        EXPECT_EQ(Gs().room_kill_words[0], c.bonus) << c.kind << " " << c.count;
+        EXPECT_EQ(Gs().room_kills, c.bonus) << c.kind << " " << c.count;
         EXPECT_EQ(W().score_step, 4);
     }
 }
