@@ -57,9 +57,11 @@ protected:
         StageEffAt(s).slots.live = live;
         return s;
     }
-    // A type-3 sprite from the back of the pool.
+    // A type-3 sprite from the back of the pool; 0 when the pool is full and
+    // nothing can be recycled.
     static GuestAddr Sprite(u8 look, GuestAddr owner = 0, u8 draw_flags = 0) {
         const GuestAddr e = K2_AllocBack();
+        if (e == 0) return 0;
         EffectObject& x = EffAt(e);
         x.type = 3;
         x.look = look;
