@@ -49,7 +49,7 @@ struct EffectObject {
     GuestAddr sprite_anim;     // +0x70: sprite animation handed over by an emitter or controller
     i16 prev_x, prev_y, prev_z;  // +0x74: previous position
     u8 look;                   // +0x7A: index into the effect look table
-    u8 motion_step;            // +0x7B: MotionStepTable entry 0-9
+    u8 motion_step;            // +0x7B: MotionStepTable entry (0 none, 0-32)
     i16 vel_x, vel_y, vel_z;   // +0x7C: velocity
     u16 frame_timer;           // +0x82: ticks left of the current sprite frame
     u8 draw_flags;             // +0x84: draw and life flags (kDraw* below)
