@@ -672,7 +672,23 @@
     X(AOT_Wait, 0x4C44BC) \
     X(AOT_Kind10, 0x4C44C0) \
     X(AOT_Kind11, 0x4C44C4) \
-    /* next free band id: 0x4C44C8 */
+    X(K2_Init, 0x4C44C8) \
+    X(K2_Move, 0x4C44CC) \
+    X(K2_Unlink, 0x4C44D0) \
+    X(K2_FadeOut, 0x4C44D4) \
+    X(K2Step_SetAngles, 0x4C44D8) \
+    X(K2Step_SetYaw, 0x4C44DC) \
+    X(K2Step_Accel, 0x4C44E0) \
+    X(K2Step_SpinAccel, 0x4C44E4) \
+    X(K2Step_Rise, 0x4C44E8) \
+    X(K2Step_Grow, 0x4C44EC) \
+    X(K2Step_GrowLaterInit, 0x4C44F0) \
+    X(K2Step_GrowLater, 0x4C44F4) \
+    X(K2Step_Hold, 0x4C44F8) \
+    X(K2_AnimStep, 0x4C44FC) \
+    X(K2_SyncParent, 0x4C4500) \
+    X(K2_UpdateHidden, 0x4C4504) \
+    /* next free band id: 0x4C4508 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -70,3 +70,13 @@ inline constexpr u8 kStageKindSlots = 1;   // the effect-slot controller
 inline constexpr u8 kStageKindWater = 3;   // a water surface
 
 inline StageEffRecord& StageEffAt(GuestAddr a) noexcept { return g_ref<StageEffRecord>(a); }
+
+// One effect object of an effect-slot controller (kind 1) is gone: its live
+// count goes down, never below 0 (an object counted at its init or its end
+// and then recycled would otherwise be counted twice and wrap the count, and
+// the controller's wait for 0 would never end). Any other owner is left alone.
+inline void StageEff_LowerLive(GuestAddr owner) noexcept {
+    if (owner == 0) return;
+    StageEffRecord& r = StageEffAt(owner);
+    if (r.kind == kStageKindSlots && r.slots.live != 0) --r.slots.live;
+}

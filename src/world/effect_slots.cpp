@@ -124,10 +124,7 @@ GuestAddr K2_Reuse() noexcept {
         assert(LinkOk(x.chain_newer));
         EffAt(EffectSlot(x.chain_newer)).chain_older = kChainEnd;
     }
-    if (x.owner != 0) {
-        StageEffRecord& owner = StageEffAt(x.owner);
-        if (owner.kind == kStageKindSlots) --owner.slots.live;
-    }
+    StageEff_LowerLive(x.owner);
     ClearAsBackSlot(e, static_cast<u8>(tail));
     return e;
 }

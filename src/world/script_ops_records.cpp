@@ -111,7 +111,7 @@ constexpr FieldRange kEffectObjectFields[] = {
     {10, 10, offsetof(EffectObject, look), 0, Width::U8, kBoth},
     {14, 14, offsetof(EffectObject, flags), 0, Width::U32, kBoth},
     {15, 24, offsetof(EffectObject, param), 2, Width::I16, kBoth},
-    {30, 30, offsetof(EffectObject, unused70), 0, Width::U32, kSet},
+    {30, 30, offsetof(EffectObject, sprite_anim), 0, Width::U32, kSet},
     {31, 31, offsetof(EffectObject, clut), 0, Width::I16, kSet},
     {32, 32, offsetof(EffectObject, tpage), 0, Width::I16, kSet},
     {33, 33, offsetof(EffectObject, size_x), 0, Width::I16, kSet, Extra::BothSizes},

@@ -38,19 +38,10 @@ u32 TestKind(u32 object) {
     return 0;
 }
 
-constexpr u32 kTestDetach = 0;
-u32 g_detach_calls = 0;
-GuestAddr g_detached = 0;
-u32 DetachForTests(u32 effect) {
-    ++g_detach_calls;
-    g_detached = effect;
-    return 0;
-}
 
 }  // namespace
 
-VSN_ROUTINE_TABLE(zz_script_records_test, RoutineEntry{kTestKindRoutine, TestKind, "Test_Kind"},
-                  RoutineEntry{rid::K2_Detach, DetachForTests, "K2_Detach"});
+VSN_ROUTINE_TABLE(zz_script_records_test, RoutineEntry{kTestKindRoutine, TestKind, "Test_Kind"});
 
 namespace {
 
@@ -427,12 +418,15 @@ TEST_F(ScriptRecords, DetachTakesTheRawKind) {
         Reset();
         a.GameOp(0x12, {kind, 3}, true).Op(0x52).Return();
         Begin();
-        g_detach_calls = 0;
+        // Effect object 3 stands in its own frame, shifted by (100, 0, 0).
+        EffectObject& e = EffAt(Effect(3));
+        e.parent = Effect(3);
+        e.frame.m[0][0] = e.frame.m[1][1] = e.frame.m[2][2] = 4096;
+        e.frame.t[0] = 100;
+        e.x = 5;
         Frame();
-        EXPECT_EQ(g_detach_calls, calls) << kind;
-        if (calls) {
-            EXPECT_EQ(g_detached, Effect(3));
-        }
+        EXPECT_EQ(e.parent, calls ? 0u : Effect(3)) << kind;
+        EXPECT_EQ(e.x, calls ? 105 : 5) << kind;
         EXPECT_EQ(State0(), kThreadEnded);
     }
 }
