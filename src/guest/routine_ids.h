@@ -672,7 +672,19 @@
     X(AOT_Wait, 0x4C44BC) \
     X(AOT_Kind10, 0x4C44C0) \
     X(AOT_Kind11, 0x4C44C4) \
-    /* next free band id: 0x4C44C8 */
+    X(Load_List, 0x4C44C8) \
+    X(Load_Read, 0x4C44CC) \
+    X(Load_Done, 0x4C44D0) \
+    X(Load_Back, 0x4C44D4) \
+    X(Load_NoData, 0x4C44D8) \
+    X(Load_Bad, 0x4C44DC) \
+    X(Save_List, 0x4C44E0) \
+    X(Save_Write, 0x4C44E4) \
+    X(Save_Done, 0x4C44E8) \
+    X(Save_Back, 0x4C44EC) \
+    X(Save_Fail, 0x4C44F0) \
+    X(Save_Overwrite, 0x4C44F4) \
+    /* next free band id: 0x4C44F8 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
