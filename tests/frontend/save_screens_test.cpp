@@ -492,6 +492,90 @@ TEST_F(SaveScreenTest, LeavingTheSaveScreenGoesToTheShopOrATitle) {
     }
 }
 
+// ---- killed while saving ----------------------------------------------------------------
+
+// A forked child saves slot 5 over and over through the save screen, each
+// round with another play clock, until it is killed at a random moment. The
+// file is always a whole image: the old one or one the child built (the
+// child's image for the clock it holds is rebuilt here byte for byte).
+TEST_F(SaveScreenTest, AKilledSaveLeavesAWholeImage) {
+    const std::string a = Image(5, 100);
+    ASSERT_TRUE(WriteFile(SlotPath(5), a));
+    Scan();
+    const u32 seed = static_cast<u32>(::testing::UnitTest::GetInstance()->random_seed()) * 2654435761u + 12345u;
+    std::printf("kill delays from seed %u\n", seed);
+    u32 rng = seed;
+    auto next = [&rng] {
+        rng = rng * 1103515245u + 12345u;
+        return (rng >> 8) % 8000;  // microseconds
+    };
+    int finished = 0;
+    for (int round = 0; round < 40; ++round) {
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            Gs().play_clock = 1000u * static_cast<u32>(round + 1);
+            Start(rid::Save_Task);
+            const u16 to_slot5[] = {0, kR, kR, kR, kR, kR};
+            for (u16 k : to_slot5) {
+                g_set_u16(kPad1Pressed, k);
+                g_set_u16(kPad1Held, 0);
+                Frame_Pass();
+            }
+            for (;;) {
+                // Ask, yes, write, back to the list: one save per five passes.
+                for (u16 k : {kOk, kR, kOk, static_cast<u16>(0), kOk}) {
+                    g_set_u16(kPad1Pressed, k);
+                    Frame_Pass();
+                }
+            }
+        }
+        usleep(next());
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const std::string now = ReadFile(SlotPath(5));
+        ASSERT_EQ(now.size(), kSaveImageSize) << "round " << round;
+        ASSERT_EQ(Card_ReadSlot(5, kMaker), kCardValid) << "round " << round;
+        if (now == a) continue;
+        ++finished;
+        u32 clock;
+        std::memcpy(&clock, &now[0x10C], 4);
+        ASSERT_EQ(now, Image(5, clock)) << "round " << round << ": an image the child built";
+    }
+    std::printf("%d of 40 rounds replaced the old save\n", finished);
+    Scan();
+    EXPECT_EQ(Flags(5), (std::vector<u8>{1, 1, 0})) << "a left-over temporary is no slot";
+}
+
+// Killed at fixed points inside a write: the old save survives byte for byte.
+TEST_F(SaveScreenTest, AWriteKilledBeforeItsCloseLeavesTheOldSave) {
+    const std::string a = Image(5, 100);
+    ASSERT_TRUE(WriteFile(SlotPath(5), a));
+    Image(5, 9999);  // the new image at kMaker
+    const GuestAddr name = 0x830000;
+    g_write(name, "SAVE05.DAT", 11);
+    for (u32 bytes : {0u, kSaveImageSize / 2, kSaveImageSize}) {
+        SCOPED_TRACE(bytes);
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const i32 f = Disc_Create(name);
+            if (f < 0) _exit(1);
+            if (bytes != 0) Disc_Write(f, kMaker, bytes);
+            raise(SIGKILL);
+            _exit(2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(ReadFile(SlotPath(5)), a);
+        EXPECT_EQ(Card_ReadSlot(5, kMaker + 0x3000), kCardValid);
+    }
+}
+
 // ---- packets ------------------------------------------------------------------------------
 
 class CardDrawTest : public SaveScreenTest {
