@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "guest/tasks.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
+#include "sound/sound_fixture.h"
 #include "support/ot_reader.h"
 #include "support/temp_folder.h"
 #include "ui/game_text.h"
@@ -490,6 +492,74 @@ TEST_F(SaveScreenTest, LeavingTheSaveScreenGoesToTheShopOrATitle) {
         for (GuestAddr a : {0x76Cu, 0x76Eu, 0x770u, 0x772u})
             EXPECT_EQ(g_i16(kGameState + a), c.title_words_cleared ? 0 : 7) << std::hex << a;
     }
+}
+
+// ---- sounds --------------------------------------------------------------------------------
+
+// Effects 0, 1 and 2 on waves of a test bank; after each pass the ids that
+// started a channel are taken and the channels freed again.
+class SaveScreenSoundTest : public SaveScreenTest {
+protected:
+    void SetUp() override {
+        SaveScreenTest::SetUp();
+        Mix_Reset();
+        sound_test::SetOptions(1, 15, 15);
+        using sound_test::EntrySpec;
+        sound_test::MakeBank(0, {EntrySpec{0, 0, 1, 0, 127, 64}, EntrySpec{0, 1, 2, 0, 127, 64}, EntrySpec{0, 2, 3, 0, 127, 64}},
+                             {sound_test::ToneWav(), sound_test::ToneWav(), sound_test::ToneWav()});
+        for (u8 id = 0; id < 3; ++id) sound_test::SetDescriptor(id, 0, 0, id);
+        frontend_fx::g_after_schedule = [this] {
+            std::vector<u32> ids;
+            for (u32 n : sound_test::ChannelsInUse()) {
+                ids.push_back(Effect_Channel(n).group);
+                Effect_Channel(n).in_use = 0;
+            }
+            std::sort(ids.begin(), ids.end());
+            heard_.push_back(ids);
+        };
+    }
+    void TearDown() override {
+        frontend_fx::g_after_schedule = nullptr;
+        SaveScreenTest::TearDown();
+        Mix_Reset();
+    }
+    std::vector<std::vector<u32>> heard_;
+};
+
+TEST_F(SaveScreenSoundTest, EachStepSoundsItsEffect) {
+    using V = std::vector<u32>;
+    ASSERT_TRUE(WriteFile(SlotPath(1), Image(1, 100)));
+    Scan();
+    struct Step {
+        u16 pressed;
+        V sounds;
+        const char* what;
+    };
+    const Step load[] = {
+        {0, {2}, "the list opens"},        {kR, {0}, "move"},
+        {kL, {0}, "move back"},            {kOk, {2}, "confirm on an empty slot"},
+        {0, {}, "the message types"},      {kOk, {1}, "the message is left"},
+        {kNo, {1, 2}, "the list opens again, and cancel"},
+    };
+    Start(rid::Load_Task);
+    for (const Step& s : load) {
+        Pass(s.pressed);
+        EXPECT_EQ(heard_.back(), s.sounds) << s.what;
+    }
+    Task_EndAll();
+    const Step save[] = {
+        {0, {2}, "the list opens"},         {kR, {0}, "move to the save"},
+        {kOk, {2}, "confirm: the question"}, {kR, {0}, "the answer turns"},
+        {kNo, {}, "cancel is silent"},       {kOk, {2}, "the list opens again, the question (one channel)"},
+        {kR, {0}, "yes"},                    {kOk, {2}, "confirm yes"},
+        {0, {2}, "written"},                 {kOk, {}, "Save Complete leaves silently"},
+    };
+    Start(rid::Save_Task);
+    for (const Step& s : save) {
+        Pass(s.pressed);
+        EXPECT_EQ(heard_.back(), s.sounds) << s.what;
+    }
+    EXPECT_EQ(W().state, 0);
 }
 
 // ---- killed while saving ----------------------------------------------------------------
