@@ -614,7 +614,7 @@ TEST_F(SaveScreenTest, AKilledSaveLeavesAWholeImage) {
         std::memcpy(&clock, &now[0x10C], 4);
         ASSERT_EQ(now, Image(5, clock)) << "round " << round << ": an image the child built";
     }
-    std::printf("%d of 40 rounds replaced the old save\n", finished);
+    std::printf("%d of 40 rounds ended on an image a child built\n", finished);
     Scan();
     EXPECT_EQ(Flags(5), (std::vector<u8>{1, 1, 0})) << "a left-over temporary is no slot";
 }
