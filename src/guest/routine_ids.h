@@ -688,7 +688,19 @@
     X(K2_AnimStep, 0x4C44FC) \
     X(K2_SyncParent, 0x4C4500) \
     X(K2_UpdateHidden, 0x4C4504) \
-    /* next free band id: 0x4C4508 */
+    X(Load_List, 0x4C4508) \
+    X(Load_Read, 0x4C450C) \
+    X(Load_Done, 0x4C4510) \
+    X(Load_Back, 0x4C4514) \
+    X(Load_NoData, 0x4C4518) \
+    X(Load_Bad, 0x4C451C) \
+    X(Save_List, 0x4C4520) \
+    X(Save_Write, 0x4C4524) \
+    X(Save_Done, 0x4C4528) \
+    X(Save_Back, 0x4C452C) \
+    X(Save_Fail, 0x4C4530) \
+    X(Save_Overwrite, 0x4C4534) \
+    /* next free band id: 0x4C4538 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -93,4 +93,32 @@ inline constexpr GuestAddr kSaveScreenWork = 0x74B5E8;
 inline constexpr u32 kSaveWorkSlot = 0x2004;   // i32: slot number the builder names
 inline constexpr u32 kSaveWorkClock = 0x201C;  // u32: play clock of the last build
 
+#pragma pack(push, 1)
+// The whole work area of the load and save screens, zeroed when either starts.
+// A new state is always stored as one 32-bit word at +0x2000, so it also
+// clears the sub-step and the two bytes after it.
+struct SaveScreenWork {
+    SaveImage image;     // +0x0000: the image being built or read
+    u8 unused5F4[0x2000 - sizeof(SaveImage)];
+    u8 state;            // +0x2000: index into the screen's state table (signed)
+    u8 sub_step;         // +0x2001: 0 on entry to a state
+    u8 unused2002[2];    // +0x2002
+    i32 slot;            // +0x2004: slot shown, 0..99
+    u8 answer;           // +0x2008: overwrite answer, 0 yes, 1 no
+    u8 counter;          // +0x2009: typing counter (at most 100) or frame timer
+    u16 repeat;          // +0x200A: pad word with auto-repeat
+    u8 hold[16];         // +0x200C: hold counter of each pad bit
+    u32 clock;           // +0x201C: play clock copied by the image build
+};
+#pragma pack(pop)
+static_assert(sizeof(SaveScreenWork) == 0x2020);
+static_assert(offsetof(SaveScreenWork, state) == 0x2000);
+static_assert(offsetof(SaveScreenWork, sub_step) == 0x2001);
+static_assert(offsetof(SaveScreenWork, slot) == kSaveWorkSlot);
+static_assert(offsetof(SaveScreenWork, answer) == 0x2008);
+static_assert(offsetof(SaveScreenWork, counter) == 0x2009);
+static_assert(offsetof(SaveScreenWork, repeat) == 0x200A);
+static_assert(offsetof(SaveScreenWork, hold) == 0x200C);
+static_assert(offsetof(SaveScreenWork, clock) == kSaveWorkClock);
+
 inline constexpr GuestAddr SaveSlotFlagsAddr(u32 slot) noexcept { return kSaveSlotFlags + 4 * slot; }
