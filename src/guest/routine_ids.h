@@ -672,7 +672,20 @@
     X(AOT_Wait, 0x4C44BC) \
     X(AOT_Kind10, 0x4C44C0) \
     X(AOT_Kind11, 0x4C44C4) \
-    /* next free band id: 0x4C44C8 */
+    X(MenuMode_Init, 0x4C44C8) \
+    X(MenuMode_Enter, 0x4C44CC) \
+    X(MenuMode_Screen, 0x4C44D0) \
+    X(MenuMode_Leave, 0x4C44D4) \
+    X(Screen_Pause, 0x4C44D8) \
+    X(Screen_Equip, 0x4C44DC) \
+    X(Screen_Items, 0x4C44E0) \
+    X(Screen_Memos, 0x4C44E4) \
+    X(Screen_Map, 0x4C44E8) \
+    X(Screen_Leave, 0x4C44EC) \
+    X(MenuMode_Pickup, 0x4C44F0) \
+    X(MenuMode_Dest, 0x4C44F4) \
+    X(Menu_Header, 0x4C44F8) \
+    /* next free band id: 0x4C44FC */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
