@@ -31,6 +31,7 @@
 #include "state/room_pools.h"
 #include "state/screen_buffer.h"
 #include "support/data_files.h"
+#include "support/frame_fixture.h"
 #include "support/guest_machine.h"
 #include "support/ot_reader.h"
 #include "ui/menu_task.h"
@@ -87,6 +88,29 @@ void FrameBuffers() {
     OtClear(SceneOt_Addr(0), kSceneOtSlots);
 }
 
+// The play state the menu opens over: a player, the current camera's record,
+// a main weapon, the divider of play, and the test's screens in the table.
+void MenuWorld() {
+    g_set_u32(kFrameDividerWord, 2);
+    GameState& gs = Gs();
+    g_fill(kObjects, 0, kObjectSize);
+    gs.objects = kObjects;
+    g_set_u32(kObjectCount, 1);
+    ObjAt(kObjects).health = kPlayerHealth;
+    gs.camera_records = kCameras;
+    gs.camera = 1;
+    gs.camera_prev = 2;
+    g_set_u16(kCameras + 16 + 6, kCameraProjection);
+    gs.progress.weapon_word = 0x0201;
+    gs.progress.points = 5000;
+    gs.item_used = 0xFF;
+    gs.options[4] = 1;
+    gs.room_word = 0x0203;
+    gs.game_type = 1;  // no camera files to load again
+    for (u32 n = 0; n < 8; ++n)
+        if (n != kScreenClose) g_set_u32(kMenuScreenTable + 4 * n, kTestScreen + 4 * n);
+}
+
 class MenuTask : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -100,24 +124,7 @@ protected:
         folder.Add(kMenuScreenFile, std::string(64, '\x5A'));
         for (u32 n : {4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u})
             folder.Add(g_ref<GameModeEntry>(kGameModeTable + 8 * n).file, ChunkFile({}));
-        g_set_u32(kFrameDividerWord, 2);
-        GameState& gs = Gs();
-        g_fill(kObjects, 0, kObjectSize);
-        gs.objects = kObjects;
-        g_set_u32(kObjectCount, 1);
-        ObjAt(kObjects).health = kPlayerHealth;
-        gs.camera_records = kCameras;
-        gs.camera = 1;
-        gs.camera_prev = 2;
-        g_set_u16(kCameras + 16 + 6, kCameraProjection);
-        gs.progress.weapon_word = 0x0201;
-        gs.progress.points = 5000;
-        gs.item_used = 0xFF;
-        gs.options[4] = 1;
-        gs.room_word = 0x0203;
-        gs.game_type = 1;  // no camera files to load again
-        for (u32 n = 0; n < 8; ++n)
-            if (n != kScreenClose) g_set_u32(kMenuScreenTable + 4 * n, kTestScreen + 4 * n);
+        MenuWorld();
         FrameBuffers();
         g_trace.clear();
         g_screen_hook = nullptr;
@@ -625,6 +632,51 @@ TEST_F(MenuTask, TheClosingLineWidensThenNarrowsToTheLeave) {
     std::vector<std::pair<i16, i16>> want;
     for (i16 p : {0, 4, 12, 24, 40, 60, 84, 112, 144}) want.emplace_back(p, static_cast<i16>(320 - p));
     EXPECT_EQ(lines, want);
+}
+
+// ---- in the real frame loop -------------------------------------------------------
+
+constexpr u32 kToMenu = 0x4DDA40;
+u32 ToMenu(u32) {
+    Task_Change(rid::Menu_Task);
+    return 0;
+}
+VSN_ROUTINE_TABLE(zz_test_menu_loop, RoutineEntry{kToMenu, ToMenu, "Test_ToMenu"});
+
+class MenuLoop : public FrameLoopTest {};
+
+// The divider each pass hands to the sound ("mix N"), from the loop's log.
+std::vector<u32> Mixes() {
+    std::vector<u32> out;
+    for (const std::string& line : g_rec.log)
+        if (line.rfind("mix ", 0) == 0) out.push_back(static_cast<u32>(std::stoul(line.substr(4), nullptr, 16)));
+    return out;
+}
+
+TEST_F(MenuLoop, TheMenuRunsAtTheFullRateUntilItsButtonClosesIt) {
+    MenuWorld();
+    Task_Start(0, kToMenu);
+    const u32 press = 45;  // a pass well past the close delay
+    u32 passes = 0;
+    while (passes < 120 && Task_LastStart(0) != rid::GameTask) {
+        ++passes;
+        g_set_u16(kPad1Pressed, passes == press ? kMenuButton : 0);
+        g_set_u16(kPad1Held, passes == press ? kMenuButton : 0);
+        ASSERT_TRUE(Frame_Pass());
+    }
+    ASSERT_EQ(Task_LastStart(0), rid::GameTask);
+    const std::vector<u32> mixes = Mixes();
+    ASSERT_EQ(mixes.size(), passes);
+    // Pass 1 changes the task, pass 2 starts the menu, and every menu frame
+    // after runs at divider 0 until the last puts play's divider back.
+    EXPECT_EQ(mixes[0], 2u);
+    EXPECT_EQ(mixes[1], 2u);
+    for (u32 i = 2; i + 1 < passes; ++i) EXPECT_EQ(mixes[i], 0u) << "pass " << i + 1;
+    EXPECT_EQ(mixes.back(), 2u);
+    // The closing line takes 16 frames after the press, then leaving takes three.
+    EXPECT_EQ(passes, press + 15 + 3);
+    EXPECT_EQ(Flag_Check(kFlagMenuRequest), 0u);
+    EXPECT_EQ(Gs().tint[0], 160);
 }
 
 }  // namespace
