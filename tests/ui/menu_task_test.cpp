@@ -30,6 +30,9 @@
 #include "state/object_record.h"
 #include "state/room_pools.h"
 #include "state/screen_buffer.h"
+#include "audio/mixer.h"
+#include "sound/sound_effects.h"
+#include "sound/sound_fixture.h"
 #include "support/data_files.h"
 #include "support/frame_fixture.h"
 #include "support/guest_machine.h"
@@ -68,6 +71,8 @@ constexpr i16 kPlayerHealth = 140;
 constexpr u16 kMenuButton = 0x0100;
 constexpr u16 kUp = 0x1000;
 constexpr u16 kConfirm = 0x0040;
+constexpr u32 kOpenEffectId = 6;
+constexpr u32 kCloseEffectId = 7;
 
 MenuBlock& Mb() { return g_ref<MenuBlock>(kMenuBlock); }
 bool Has(const std::vector<std::string>& t, const std::string& s) {
@@ -320,6 +325,33 @@ TEST_F(MenuTask, OneOpenAndCloseRunsTheModesAndPutsPlayBack) {
     EXPECT_EQ(gs.screen_data_mark, 0);
     EXPECT_EQ(status_frames, 3u);
     EXPECT_EQ(Count(g_trace, "screen 0 step 0"), 3u);
+}
+
+// The effect ids of the channels in use.
+std::vector<u32> EffectsSounding() {
+    std::vector<u32> out;
+    for (u32 n : sound_test::ChannelsInUse()) out.push_back(Effect_Channel(n).group);
+    return out;
+}
+
+TEST_F(MenuTask, TheOpeningAndTheClosingEachPlayTheirEffect) {
+    Mix_Reset();
+    sound_test::SetOptions(1, 15, 15);
+    sound_test::MakeBank(0, {{1, 0, 1, 0, 127, 64}, {2, 0, 2, 0, 127, 64}},
+                         {sound_test::ToneWav(40000), sound_test::ToneWav(40000, 660.0)});
+    sound_test::SetDescriptor(kOpenEffectId, 0, 1, 0);
+    sound_test::SetDescriptor(kCloseEffectId, 0, 2, 0);
+    Open();
+    Pass();
+    EXPECT_EQ(EffectsSounding(), std::vector<u32>{kOpenEffectId}) << "the start plays effect 6";
+    for (int i = 0; i < 12; ++i) Pass();
+    g_set_u32(kMenuBlock, kMenuWordClose);
+    Pass();
+    const std::vector<u32> closing = EffectsSounding();
+    EXPECT_EQ(std::count(closing.begin(), closing.end(), kCloseEffectId), 1) << "the closing plays effect 7";
+    for (int i = 0; i < 5; ++i) Pass();
+    EXPECT_EQ(EffectsSounding(), closing) << "once: no other effect starts while the line runs";
+    Mix_Reset();
 }
 
 TEST_F(MenuTask, TheCloseButtonWaitsThirtyFramesAndTheLoader) {
