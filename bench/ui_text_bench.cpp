@@ -10,7 +10,7 @@
 #include "state/message_box.h"
 #include "state/screen_buffer.h"
 #include "ui/game_text.h"
-#include "ui/menu_block.h"
+#include "state/menu_block.h"
 #include "ui/menu_draw.h"
 #include "ui/messages.h"
 #include "world/input_frame.h"

@@ -700,7 +700,20 @@
     X(Save_Back, 0x4C452C) \
     X(Save_Fail, 0x4C4530) \
     X(Save_Overwrite, 0x4C4534) \
-    /* next free band id: 0x4C4538 */
+    X(MenuMode_Init, 0x4C4538) \
+    X(MenuMode_Enter, 0x4C453C) \
+    X(MenuMode_Screen, 0x4C4540) \
+    X(MenuMode_Leave, 0x4C4544) \
+    X(Screen_Pause, 0x4C4548) \
+    X(Screen_Equip, 0x4C454C) \
+    X(Screen_Items, 0x4C4550) \
+    X(Screen_Memos, 0x4C4554) \
+    X(Screen_Map, 0x4C4558) \
+    X(Screen_Leave, 0x4C455C) \
+    X(MenuMode_Pickup, 0x4C4560) \
+    X(MenuMode_Dest, 0x4C4564) \
+    X(Menu_Header, 0x4C4568) \
+    /* next free band id: 0x4C456C */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

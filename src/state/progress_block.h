@@ -46,7 +46,8 @@ struct ProgressBlock {
     u8 unused17C[4];                          // +0x17C
     i32 points_earned;                        // +0x180: points earned in all; the ending caps them
     u32 flags11[4];                           // +0x184: flag group 11: rooms visited, area maps owned
-    u8 unused194[0x58];                       // +0x194: shop and actor words of their own modules
+    u8 map_request[4];                        // +0x194: last map request: room, map page, flag group, flag bit
+    u8 unused198[0x54];                       // +0x198: shop and actor words of their own modules
     u32 flags4[2];                            // +0x1EC: flag group 4
     u32 flags5[4];                            // +0x1F4: flag group 5: floor items taken
     u32 flags6[8];                            // +0x204: flag group 6: story
@@ -94,6 +95,7 @@ static_assert(offsetof(ProgressBlock, health1) == 0x170);
 static_assert(offsetof(ProgressBlock, bleeding) == 0x174);
 static_assert(offsetof(ProgressBlock, code_digits) == 0x178);
 static_assert(offsetof(ProgressBlock, points_earned) == 0x180);
+static_assert(offsetof(ProgressBlock, map_request) == 0x194);
 static_assert(offsetof(ProgressBlock, flags11) == 0x184);
 static_assert(offsetof(ProgressBlock, flags4) == 0x1EC);
 static_assert(offsetof(ProgressBlock, flags5) == 0x1F4);

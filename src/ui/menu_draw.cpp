@@ -13,7 +13,7 @@
 #include "state/game_state.h"
 #include "state/screen_buffer.h"
 #include "ui/game_text.h"
-#include "ui/menu_block.h"
+#include "state/menu_block.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "state/room_records.h"
 #include "state/stage_eff_record.h"
 #include "ui/messages.h"
-#include "ui/stubs_for_i28.h"
+#include "ui/menu_task.h"
 #include "ui/hud.h"
 #include "ui/item_stock.h"
 #include "world/area_tables.h"

@@ -26,7 +26,7 @@
 #include "state/object_record.h"
 #include "state/room_pools.h"
 #include "ui/messages.h"
-#include "ui/stubs_for_i28.h"
+#include "ui/menu_task.h"
 #include "world/area_tables.h"
 #include "world/screen_effects.h"
 #include "world/script.h"

@@ -21,7 +21,7 @@
 #include "state/room_pools.h"
 #include "state/script_control.h"
 #include "ui/messages.h"
-#include "ui/stubs_for_i28.h"
+#include "ui/menu_task.h"
 #include "world/point_in_quad.h"
 #include "world/screen_effects.h"
 #include "world/script.h"

@@ -10,7 +10,7 @@
 #include "guest/heap.h"
 #include "guest/runtime.h"
 #include "state/game_state.h"
-#include "ui/menu_block.h"
+#include "state/menu_block.h"
 #include "ui_fixture.h"
 
 using namespace uitest;

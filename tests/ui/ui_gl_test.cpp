@@ -16,7 +16,9 @@
 #include "support/gl_test_util.h"
 #include "support/guest_machine.h"
 #include "support/headless_gl.h"
+#include "state/menu_block.h"
 #include "ui/menu_draw.h"
+#include "ui/menu_task.h"
 #include "ui/messages.h"
 #include "ui_fixture.h"
 
@@ -118,6 +120,26 @@ TEST_F(UiGl, AMenuQuestionShowsTheChosenAnswerBrightOverAGreenTile) {
         << "the tile under the chosen answer: (0, 128, 0) half over black";
     EXPECT_TRUE(RgbNear(HeadlessGl_Pixel(2 * 170, 2 * 108), kClear, 4)) << "no tile under the other answer";
     EXPECT_TRUE(RgbNear(HeadlessGl_Pixel(2 * 220, 2 * 108), kClear, 4)) << "after the texts";
+}
+
+TEST_F(UiGl, TheClosingLineLightsItsRowFromItsPositionToItsMirror) {
+    if (gl == nullptr) GTEST_SKIP() << "no GL";
+    MenuBlock& m = g_ref<MenuBlock>(kMenuBlock);
+    m.mode = 2;
+    m.screen = kScreenClose;
+    m.step = 3;
+    m.countdown = 0;
+    m.leave_pos = 40;
+    RunFrame([] { Screen_Leave(kMenuBlock); });
+    EXPECT_EQ(m.leave_pos, 44) << "the line moved on after drawing";
+    // The line's row at scale 2 is picture row 240 or 241; 0x808080 half over black.
+    auto row = [](i32 x) {
+        const u32 a = HeadlessGl_Pixel(x, 240), b = HeadlessGl_Pixel(x, 241);
+        return RgbNear(a, kClear, 4) ? b : a;
+    };
+    for (i32 x : {2 * 42, 2 * 160, 2 * 278}) EXPECT_TRUE(RgbNear(row(x), 0x404040, 6)) << "x " << x;
+    for (i32 x : {2 * 30, 2 * 290}) EXPECT_TRUE(RgbNear(row(x), kClear, 4)) << "outside, x " << x;
+    EXPECT_TRUE(RgbNear(HeadlessGl_Pixel(2 * 160, 2 * 125), kClear, 4)) << "one row only";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "sound/music.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
+#include "state/menu_block.h"
 #include "state/obj_eff_record.h"
 #include "state/object_record.h"
 #include "state/room_pools.h"
@@ -347,8 +348,11 @@ TEST_F(PlayRequests, TheButtonsAndTheStateChooseTheRequest) {
         g_trace.clear();
         Start(rid::GameTask);
         Task_Schedule();
-        const bool menu = Has(g_trace, "Task_Change Menu_Task");
-        const bool map = Has(g_trace, "Menu_Open");
+        // The map button opens the menu as kind 6; the menu button leaves the kind 0.
+        const bool to_menu = Has(g_trace, "Task_Change Menu_Task");
+        const bool map_kind = g_ref<MenuBlock>(kMenuBlock).kind == 6;
+        const bool menu = to_menu && !map_kind;
+        const bool map = to_menu && map_kind;
         const bool pause = Has(g_trace, "Task_Change Pause_Task");
         EXPECT_EQ(menu, c.want == kMenu) << c.what;
         EXPECT_EQ(map, c.want == kMap) << c.what;

@@ -54,8 +54,8 @@ struct MenuBlock {
     u8 unused8a[2];       // +0x8A
     u8 flash_state;       // +0x8C: opening flash
     u8 flash_count;       // +0x8D
-    i16 enter_countdown;  // +0x8E
-    i16 leave_speed;      // +0x90: leave speed / position
+    i16 countdown;        // +0x8E: enter countdown; closing line speed
+    i16 leave_pos;        // +0x90: closing line position
     i16 letters_shown;    // +0x92
 };
 static_assert(sizeof(MenuBlock) == sizeof(GameState::menu_block));
@@ -70,7 +70,27 @@ static_assert(offsetof(MenuBlock, band_pos) == 0x7A);
 static_assert(offsetof(MenuBlock, sweep_phase) == 0x80);
 static_assert(offsetof(MenuBlock, chase) == 0x88);
 static_assert(offsetof(MenuBlock, flash_state) == 0x8C);
+static_assert(offsetof(MenuBlock, countdown) == 0x8E);
+static_assert(offsetof(MenuBlock, leave_pos) == 0x90);
 static_assert(offsetof(MenuBlock, letters_shown) == 0x92);
+static_assert(offsetof(MenuBlock, hold) == 0x08);
+static_assert(offsetof(MenuBlock, points) == 0x40);
+static_assert(offsetof(MenuBlock, pad) == 0x44);
+static_assert(offsetof(MenuBlock, weapons) == 0x46);
+static_assert(offsetof(MenuBlock, health_shown) == 0x4A);
+static_assert(offsetof(MenuBlock, work) == 0x4E);
+static_assert(offsetof(MenuBlock, cleared58) == 0x58);
+static_assert(offsetof(MenuBlock, ticker) == 0x5E);
+static_assert(offsetof(MenuBlock, map_mode) == 0x60);
+static_assert(offsetof(MenuBlock, cleared61) == 0x61);
+static_assert(offsetof(MenuBlock, map_page) == 0x62);
+static_assert(offsetof(MenuBlock, map_room) == 0x63);
+static_assert(offsetof(MenuBlock, close_delay) == 0x65);
+static_assert(offsetof(MenuBlock, saved_divider) == 0x6C);
+static_assert(offsetof(MenuBlock, band_speed) == 0x7C);
+static_assert(offsetof(MenuBlock, anim_value) == 0x84);
+static_assert(offsetof(MenuBlock, anim_speed) == 0x86);
+static_assert(offsetof(MenuBlock, flash_count) == 0x8D);
 
 #pragma pack(pop)
 
