@@ -672,7 +672,16 @@
     X(AOT_Wait, 0x4C44BC) \
     X(AOT_Kind10, 0x4C44C0) \
     X(AOT_Kind11, 0x4C44C4) \
-    /* next free band id: 0x4C44C8 */
+    X(Opt_Init, 0x4C44C8) \
+    X(Opt_List, 0x4C44CC) \
+    X(Opt_Page, 0x4C44D0) \
+    X(Opt_Leave, 0x4C44D4) \
+    X(Opt_Sound, 0x4C44D8) \
+    X(Opt_Quit, 0x4C44DC) \
+    X(Opt_Controller, 0x4C44E0) \
+    X(Opt_Display, 0x4C44E4) \
+    X(Opt_KeyNames, 0x4C44E8) \
+    /* next free band id: 0x4C44EC */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
