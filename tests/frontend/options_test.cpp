@@ -449,4 +449,64 @@ TEST_F(OptionsTest, TheSoundPageColoursFollowTheCursorAndTheChoice) {
     }
 }
 
+// The lines of slot 50 as {x0, y0, x1, y1}.
+std::vector<std::vector<f32>> Lines50() {
+    std::vector<std::vector<f32>> out;
+    for (GuestAddr p : SlotPackets(50))
+        if ((g_u8(p + 7) & 0xFC) == kCodeLineF2) {
+            const LineF2& l = g_ref<LineF2>(p);
+            out.push_back({l.xyz0.x, l.xyz0.y, l.xyz1.x, l.xyz1.y});
+        }
+    return out;
+}
+
+TEST_F(OptionsTest, TheResetPageLinesGrowByTheirSpeedToTheAnswersLengths) {
+    for (u8 answer : {0, 1}) {
+        g_fill(kOptionState, 0, sizeof(OptionState));
+        Opt().state = 2;
+        Opt().cursor = 3;
+        Opt().answer = answer;
+        g_set_u16(kPad1Pressed, 0);
+        const i32 top = answer ? 44 : 84, row = answer ? 98 : 136;
+        i32 speed = 0, line1 = 0, line2 = 0, step = 0;
+        for (int pass = 0; pass < 20; ++pass) {
+            speed += 2;
+            if (step == 0) {
+                line1 += speed;
+                if (line1 >= top) line1 = top, step = 1;
+            } else if (step == 1) {
+                line2 += speed;
+                if (line2 >= 100) line2 = 100, step = 2;
+            }
+            FrameBuffers();
+            Opt_Quit(kOptionState);
+            ASSERT_EQ(Opt().bar_line1, line1) << int(answer) << " " << pass;
+            ASSERT_EQ(Opt().bar_line2, line2) << int(answer) << " " << pass;
+            ASSERT_EQ(Opt().bar_step, step) << int(answer) << " " << pass;
+            // Walked last-linked first: the long rule, then the horizontal, then the vertical line.
+            const auto lines = Lines50();
+            ASSERT_EQ(lines.size(), 3u);
+            EXPECT_EQ(lines[2], (std::vector<f32>{32, 60, 32, static_cast<f32>(60 + line1)})) << pass;
+            EXPECT_EQ(lines[1], (std::vector<f32>{28, static_cast<f32>(row), static_cast<f32>(28 + line2),
+                                                  static_cast<f32>(row)}))
+                << pass;
+            EXPECT_EQ(lines[0], (std::vector<f32>{20, 76, 232, 76}));
+        }
+        EXPECT_EQ(step, 2);
+        // The chosen entry is lit: yes at (84, 94), no at (88, 132), in slot 2.
+        g_ref<SpriteFrame>(0x65FBC0) = SpriteFrame{0, 0, 16, 8, 0, 0, 1, 0};
+        g_ref<SpriteFrame>(0x65FBC8) = SpriteFrame{0, 0, 16, 8, 0, 0, 1, 0};
+        FrameBuffers();
+        Opt_Quit(kOptionState);
+        const auto entries = Sprites(2);
+        ASSERT_EQ(entries.size(), 2u);
+        const SpritePacket& no = entries[0];  // linked last
+        const SpritePacket& yes = entries[1];
+        EXPECT_EQ(yes.pos.x, 84.0f);
+        EXPECT_EQ(no.pos.y, 132.0f);
+        EXPECT_EQ(yes.head.r, answer ? 0x80 : 0x30);
+        EXPECT_EQ(no.head.r, answer ? 0x30 : 0x80);
+    }
+}
+
 }  // namespace
