@@ -1,9 +1,11 @@
 // The pause on real GL: a yellow room frame, then pause frames whose own
 // scene is red. The inset picture redraws the last displayed frame, so the
 // yellow stays (and shows through the quarters' one-pixel inset only at the
-// edge), with the box drawn over it where its test list puts it.
+// edge), with the box drawn over it where its test list puts it. And one
+// options frame with test textures on pages 5 and 6.
 #include <gtest/gtest.h>
 
+#include "frontend/options.h"
 #include "frontend/pause.h"
 #include "frontend/video_start.h"
 #include "gfx/core/ordering_table.h"
@@ -12,6 +14,7 @@
 #include "gfx/device/device.h"
 #include "guest/memory.h"
 #include "host/frame_loop.h"
+#include "state/game_state.h"
 #include "state/screen_buffer.h"
 #include "support/gl_test_util.h"
 #include "support/guest_machine.h"
@@ -24,6 +27,8 @@ namespace {
 
 constexpr GuestAddr kScratch = 0x640000;
 constexpr i32 kScale = 2;  // 640 x 480 over the 320 x 240 drawing space
+
+OptionState& Opt() { return g_ref<OptionState>(kOptionState); }
 
 class PauseGl : public HeadlessGlTest {
 protected:
@@ -96,6 +101,37 @@ TEST_F(PauseGl, TheLastPictureStaysUnderTheBox) {
     // last (yellow) picture shows as their average.
     RunFrame(0xFF0000, true);
     EXPECT_TRUE(RgbNear(Pixel(40, 40), 0xFF8000, 12));
+}
+
+// One options frame: the background from texture page 5 (CLUT 0x7C00) at
+// half strength, the cursor entry's icon from page 6 (CLUT 0x7C01) on top.
+TEST_F(PauseGl, AnOptionsFrameDrawsTheBackgroundAndTheCursorEntry) {
+    if (gl == nullptr) GTEST_SKIP() << "no GL";
+    // Pages 5 (x 320) and 6 (x 384), 4-bit, all index 1; CLUTs 0x7C00 (x 0)
+    // and 0x7C01 (x 16) on line 496: entry 1 white and green.
+    WriteVram(320, 0, 64, 256, 0x1111);
+    WriteVram(384, 0, 64, 256, 0x1111);
+    WriteVram(0, 496, 32, 1, 0);
+    WriteVram(1, 496, 1, 1, 0x7FFF);
+    WriteVram(17, 496, 1, 1, 0x03E0);
+    g_ref<SpriteFrame>(0x65F510) = SpriteFrame{0, 0, 16, 8, 0, 0, 1, 0};  // entry 0's icon
+    g_fill(kOptionState, 0, sizeof(OptionState));
+    Opt().state = 1;
+    Gs().frame_counter = 0;  // both pulses at their second colour
+    const u32 b = g_u32(kBufferIndexWord);
+    g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(b));
+    g_set_u32(kPacketPointerWord, PacketArea_Addr(b));
+    OtClear(ScreenList_Entry(b, 0), kScreenListSlots);
+    OtClear(SceneOt_Addr(b), kSceneOtSlots);
+    Opt_Draw(kOptionState);
+    OtAddList(ScreenList_Entry(b, 2), SceneOt_Addr(b) + 4 * (kSceneOtSlots - 1), SceneOt_Addr(b));
+    Frame_End();
+    const u32 back = Pixel(100, 200);
+    EXPECT_TRUE(RgbNear(back, 0x808080, 24)) << "white at colour 128, half over black";
+    EXPECT_TRUE(RgbNear(Pixel(20, 200), 0x000000, 8)) << "left of the background";
+    const u32 icon = Pixel(204 + 8, 44 + 4);
+    EXPECT_EQ((icon >> 16) & 0xFF, 0u) << std::hex << icon << ": the icon's green, no red";
+    EXPECT_GT((icon >> 8) & 0xFF, 0x20u) << std::hex << icon;
 }
 
 }  // namespace
