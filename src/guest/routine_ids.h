@@ -713,7 +713,16 @@
     X(MenuMode_Pickup, 0x4C4560) \
     X(MenuMode_Dest, 0x4C4564) \
     X(Menu_Header, 0x4C4568) \
-    /* next free band id: 0x4C456C */
+    X(Opt_Init, 0x4C456C) \
+    X(Opt_List, 0x4C4570) \
+    X(Opt_Page, 0x4C4574) \
+    X(Opt_Leave, 0x4C4578) \
+    X(Opt_Sound, 0x4C457C) \
+    X(Opt_Quit, 0x4C4580) \
+    X(Opt_Controller, 0x4C4584) \
+    X(Opt_Display, 0x4C4588) \
+    X(Opt_KeyNames, 0x4C458C) \
+    /* next free band id: 0x4C4590 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

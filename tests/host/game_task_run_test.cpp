@@ -13,6 +13,7 @@
 #include "guest/routines.h"
 #include "guest/tasks.h"
 #include "host/frame_loop.h"
+#include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/room_records.h"
 #include "support/data_files.h"
@@ -89,7 +90,10 @@ TEST_F(GameTaskRun, ANewGamePlaysAndAPressOfPauseChangesToThePauseTask) {
     for (u32 p = 0; p < 3 && Frame_Pass(); ++p) {
     }
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("task 0: 0x478F40 not rewritten yet (task stopped)"), std::string::npos) << err;
+    // The pause runs: the play clock stands and task 0 keeps the pause.
+    EXPECT_EQ(err.find("0x478F40"), std::string::npos) << err;
+    EXPECT_EQ(Task_LastStart(0), rid::Pause_Task);
+    EXPECT_EQ(Flag_Check(kFlagClockStopped), 1u);
 }
 
 }  // namespace
