@@ -27,7 +27,8 @@ constexpr u32 ClutX(u16 clut) { return (clut & 0x3Fu) * 16; }
 constexpr u32 ClutY(u16 clut) { return clut >> 6; }
 constexpr u16 kGlyphClut = 0x7DCC;
 constexpr u16 kCursorClut = 0x7DCD;
-// Texture page 43: column 11 of the lower half; the cursor sprites sit at v 240.
+// Texture page 43: column 11 (bits 0-3) of the upper half (bit 4 clear); the
+// cursor sprites sit at v 240.
 constexpr u32 kCursorPage = 43;
 constexpr u32 kCursorX = (kCursorPage & 15) * 64;
 constexpr u32 kCursorY = ((kCursorPage & 16) ? 256 : 0) + 240;
