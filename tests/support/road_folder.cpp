@@ -16,6 +16,13 @@
 #include "support/script_assembler.h"
 #include "support/temp_folder.h"
 
+// The save image is built by the game's own builder where this build has it.
+#if __has_include("frontend/save_file.h")
+#include "frontend/save_file.h"
+#include "state/game_state.h"
+#define VSN_ROAD_HAS_CARD_BUILD 1
+#endif
+
 namespace {
 
 constexpr GuestAddr kSeDescriptorTable = 0x6EED00;  // 8 bytes per effect id
@@ -177,6 +184,29 @@ std::vector<uint8_t> Road_RoomJpeg(RoadRgb c) {
     return JpegEncode(pic);
 }
 
+// Card_Build over a fresh machine whose ProgressBlock is a new game's in
+// room 1 of stage 1, for slot 3.
+std::string Road_SaveImage() {
+#ifdef VSN_ROAD_HAS_CARD_BUILD
+    FreshGuest();
+    constexpr GuestAddr kImage = 0x900000, kWork = 0x910000;
+    ProgressBlock& p = Gs().progress;
+    std::memset(&p, 0, sizeof p);
+    p.difficulty = 1;
+    p.character = 1;
+    p.stage = 1;
+    p.room = 1;
+    g_set_u32(kWork + kSaveWorkSlot, kRoadSaveSlot);
+    Card_Build(kImage, kWork);
+    std::string s(kSaveImageSize, '\0');
+    std::memcpy(s.data(), g_ptr(kImage), s.size());
+    FreshGuest();
+    return s;
+#else
+    return {};
+#endif
+}
+
 RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) {
     RoadFolder road;
     road.base = base;
@@ -249,7 +279,16 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         add("ST102.DBS", dbs);
     }
 
-    if (options.save) road.save_missing = "Card_Build is not in this build";
+    if (options.save) {
+        const std::string save = Road_SaveImage();
+        if (save.empty()) {
+            road.save_missing = "Card_Build is not in this build";
+        } else if (!WriteFile(road.saves + "/SAVE0" + std::to_string(kRoadSaveSlot) + ".DAT", save)) {
+            if (road.error.empty()) road.error = "cannot write the save";
+        } else {
+            road.save_written = true;
+        }
+    }
     FreshGuest();
     return road;
 }

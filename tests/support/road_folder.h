@@ -98,3 +98,6 @@ std::string Road_TitleDat();
 std::string Road_EmptyDirectory();     // 2048 zero bytes
 std::string Road_DemoRecord();
 std::vector<uint8_t> Road_RoomJpeg(RoadRgb rgb);
+// SAVE03.DAT's 1524 bytes made by the game's Card_Build; "" when this build
+// has no Card_Build yet.
+std::string Road_SaveImage();

@@ -25,6 +25,11 @@
 #include "world/load_fixture.h"
 #include "world/room_load.h"
 
+#if __has_include("frontend/save_file.h")
+#include "frontend/save_file.h"
+#define VSN_ROAD_HAS_SAVE_FILE 1
+#endif
+
 using namespace loadtest;
 
 namespace {
@@ -206,6 +211,29 @@ TEST_F(RoadFolderTest, TheDemoRecordsStartInRoomOne) {
     ASSERT_EQ(d.size(), 4u + 1120u + 16u * kRoadDemoPadEntries);
     EXPECT_EQ(static_cast<u8>(d[4 + 4]), 1u) << "room";
     EXPECT_EQ(static_cast<u8>(d[4 + 5]), 1u) << "stage";
+}
+
+// The save run's SAVE03.DAT passes the game's own slot read, and the demos'
+// ProgressBlocks its progress check.
+TEST_F(RoadFolderTest, TheSaveAndTheDemosPassTheSaveFileChecks) {
+#ifdef VSN_ROAD_HAS_SAVE_FILE
+    TempFolder other;
+    RoadOptions options;
+    options.save = true;
+    const RoadFolder saved = WriteRoadFolder(other.path(), options);
+    ASSERT_TRUE(saved.save_written) << saved.save_missing;
+    EXPECT_EQ(ReadFile(saved.saves + "/SAVE03.DAT").size(), 1524u);
+    FileApi_SetBaseFolder(saved.base);
+    FileApi_SetSaveFolder(saved.saves);
+    EXPECT_EQ(Card_ReadSlot(kRoadSaveSlot, 0x900000), kCardValid);
+    FileApi_SetSaveFolder("");
+
+    const std::string demo = Road_DemoRecord();
+    g_write(0x900000, demo.data() + 4, 1120);
+    EXPECT_TRUE(Card_CheckProgress(0x900000));
+#else
+    GTEST_SKIP() << "not in this build yet: Card_Build, Card_ReadSlot, Card_CheckProgress";
+#endif
 }
 
 }  // namespace
