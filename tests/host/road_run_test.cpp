@@ -16,6 +16,7 @@
 // their checks to CheckRoad.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -69,33 +70,42 @@ std::string Missing(std::initializer_list<const std::vector<std::string>*> lists
 
 // ---- The timings the presses are placed by ----
 
-// Boot: CORE.DAT is asked for in pass 0 and seen loaded in pass 1; each
-// picture then takes a pass to ask for its file and one to see it read, 20
-// fade-in passes, 180 hold passes and 20 fade-out passes, and each state
-// change is run on the next task turn.
-constexpr int kPictureFade = 20, kPictureHold = 180;
-constexpr int kPicturePasses = 2 + kPictureFade + 1 + kPictureHold + kPictureFade + 1;
-constexpr int kBootPasses = 2 + 2 * kPicturePasses + 1;
-// The title: the save scan, the title's first step, TITLE.DAT's load, the
-// missing title movie and the menu's show, all bounded here.
-constexpr int kTitleBound = 40;
+// Boot (start-up's one covered frame makes the first fade-in take effect):
+// CORE.DAT is asked for in pass 0 and seen read in pass 1; each picture then
+// takes one pass for its file, 20 fade-in passes, 180 hold passes and 20
+// fade-out passes, and each state runs on the next task turn: the warning
+// starts in pass 2, the logo one pass after the warning ends, and the boot
+// hands task 0 to the save scan in the pass after the logo's last.
+constexpr int kPictureLoad = 1, kPictureFade = 20, kPictureHold = 180;
+constexpr int kPicturePasses = kPictureLoad + kPictureFade + kPictureHold + kPictureFade;  // 221
+constexpr int kWarningStart = 2;
+constexpr int kBootEnd = kWarningStart + kPicturePasses + 1 + kPicturePasses;  // 445: root mode 3
+// The title: the hand-over, the save scan, the title's first step, TITLE.DAT,
+// the missing title movie and the menu's show, all within this bound; then
+// its 10-pass fade-in.
+constexpr int kTitleBound = 20;
+constexpr int kTitleFade = 10;
 constexpr int kNewGameFade = 150;
-// Typing "Hello": speed 24 a pass against 32 a glyph, the prompt after the
-// fifth glyph: 7 passes.
+// The opening, the area load and the room entry up to room 1's first play pass.
+constexpr int kRoomEntryBound = 40;
+// Typing "Hello" from the box's opening values (speed 24, 32 a glyph): the
+// prompt unit is read in the 7th pass.
 constexpr int kTypingPasses = 7;
-// Passes a load may take after its cause, for the checks of order.
+// From the prompt's answer to tone A: the answer sends the box back to
+// typing, whose accumulator restarts at 0 (24 is below a glyph's 32) so the
+// end unit is read a pass later, the box closes in the next, and op 0x20 sees
+// the answer in the pass after that and runs on into op 0x2E.
+constexpr int kPromptToToneA = 4;
+// Passes a load trace may lie from its cause (loads depend on file sizes).
 constexpr int kLoadBound = 8;
-// Room entry: the opening's and the game task's steps up to the room's
-// first script pass.
-constexpr int kRoomEntryBound = 60;
-// The door scene: its fade, the room file's load and its fade back.
-constexpr int kDoorBound = 200;
+// The door scene: its fade, the room file's load and the new room's entry.
+constexpr int kDoorBound = 160;
 
 struct RoadPlan {
-    int menu_press = kBootPasses + kTitleBound;
-    int difficulty_press = kBootPasses + kTitleBound + 20;
-    int prompt_press = kBootPasses + kTitleBound + 20 + kNewGameFade + kRoomEntryBound + kTypingPasses + 10;
-    int frames = kBootPasses + kTitleBound + 20 + kNewGameFade + 2 * kRoomEntryBound + kDoorBound + 60;
+    int menu_press = kBootEnd + kTitleBound + kTitleFade + 10;
+    int difficulty_press = menu_press + 20;
+    int prompt_press = difficulty_press + kNewGameFade + kRoomEntryBound + kTypingPasses + 10;
+    int frames = prompt_press + kPromptToToneA + kDoorBound + 40;
     int dump() const { return frames - 2; }
 };
 
@@ -271,158 +281,187 @@ struct RoadVerdict {
     bool ok() const { return stage.empty(); }
 };
 
-// The stages, in the order the road passes them.
-inline const char* const kStages[] = {"start-up", "boot", "title", "new game", "room 1", "room 1 script", "door",
-                                      "room 2"};
+RoadVerdict Fail(const char* stage, const std::string& why) { return {stage, why}; }
 
-// The lines standard error may hold, each at most once: reports of routines
-// no issue has built on this road yet. The list only shrinks.
-const std::vector<std::regex>& AllowList() {
-    static const std::vector<std::regex> list = {
-        // The player (subsystem 4), the HUD and the item stock are not written yet.
-        std::regex(R"(^not rewritten yet: handler 0x[0-9A-F]{6} \(skipped\)$)"),
-        std::regex(R"(^not rewritten yet: (Player|Hud|Item|Stock|Inventory)\w*$)"),
-    };
+// The lines standard error may hold, each at most once: the reports of
+// routines no issue has built on this road yet. The list only shrinks.
+std::vector<std::string> AllowList() {
+    char id[64];
+    std::vector<std::string> list;
+    // The player (subsystem 4) and the item stock, called by id.
+    for (u32 r : {u32{rid::Player_Setup}, u32{rid::Game_InitStock}}) {
+        std::snprintf(id, sizeof id, "not rewritten yet: handler 0x%06X (skipped)", r);
+        list.push_back(id);
+    }
+    // The HUD, through its stand-ins.
+    for (const char* n : {"Gauge_Reset", "Gauge_Draw", "Hud_Weapon"})
+        list.push_back(std::string("not rewritten yet: ") + n + " (skipped)");
+    // No player exists yet, so the door scene's player has no animation set
+    // to take its door animation from.
+    list.push_back("anim: no animation 0x16 for object 0x748F90");
     return list;
 }
 
-RoadVerdict Fail(const char* stage, const std::string& why) { return {stage, why}; }
-
-// The divider of each pass, by the road's known changes: 0 at boot (Root_Boot),
-// 2 from the save scan's hand-over (Root_ToTitle), 0 again when the title's
-// menu is shown, 2 from the new game's start.
-std::vector<u32> Dividers(const RoadRun& run, int frames, int to_title, int new_game) {
+// The divider of each pass by the road's changes: 0 from the boot, 2 from
+// the hand-over to the save scan (the pass after "root mode 3"), 0 from the
+// title menu's show, 2 from the new game's start (the end of its fade).
+std::vector<u32> Dividers(int frames, int to_title, int menu, int new_game) {
     std::vector<u32> d(static_cast<size_t>(frames), 0);
-    const TraceLine* menu = Find(run, "title screen 0 step 4/");
     for (int p = 0; p < frames; ++p) {
         u32 v = 0;
         if (to_title >= 0 && p >= to_title) v = 2;
-        if (menu && p >= menu->frame) v = 0;
+        if (menu >= 0 && p >= menu) v = 0;
         if (new_game >= 0 && p >= new_game) v = 2;
         d[static_cast<size_t>(p)] = v;
     }
     return d;
 }
-size_t PassStart(const std::vector<u32>& dividers, int pass) {
+// The first mixer frame of a pass: 44100 x max(divider, 1) / 60 for each pass before it.
+double PassStart(const std::vector<u32>& dividers, int pass) {
     double frames = 0;
     for (int p = 0; p < pass && p < static_cast<int>(dividers.size()); ++p)
         frames += kMixRate * std::max<u32>(dividers[static_cast<size_t>(p)], 1) / 60.0;
-    return static_cast<size_t>(frames);
+    return frames;
+}
+
+// Every pass of [from, to) shows colour c (within 1); the first that does not, or -1.
+int NotHeld(const RoadRun& run, Rgb c, int from, int to) {
+    for (int p = from; p < to; ++p) {
+        const auto it = run.picture.find(p);
+        if (it == run.picture.end() || !Near(it->second, c)) return p;
+    }
+    return -1;
+}
+
+std::string Pass(int p) { return "pass " + std::to_string(p); }
+
+// One picture of the boot: its steps exactly 21, 180 and 20 passes apart, its
+// file asked for in its load pass, its colour held through the hold, black
+// when the next state begins.
+RoadVerdict CheckPicture(const RoadRun& run, const RoadFolder& road, int mode, const std::string& file, Rgb colour,
+                         int start) {
+    const std::string m = "root mode " + std::to_string(mode) + " step ";
+    const TraceLine* s1 = Find(run, m + "1", start);
+    const TraceLine* s2 = s1 ? Find(run, m + "2", s1->frame) : nullptr;
+    const TraceLine* s3 = s2 ? Find(run, m + "3", s2->frame) : nullptr;
+    const TraceLine* next = s3 ? Find(run, "root mode " + std::to_string(mode + 1) + " step 0", s3->frame) : nullptr;
+    if (!next) return Fail("boot", file + ": its picture steps do not all run");
+    if (s1->frame != start) return Fail("boot", file + ": its picture begins in " + Pass(s1->frame) + ", not " + Pass(start));
+    if (s2->frame - s1->frame != kPictureLoad + kPictureFade)
+        return Fail("boot", file + ": load and fade-in take " + std::to_string(s2->frame - s1->frame) + " passes");
+    if (s3->frame - s2->frame != kPictureHold)
+        return Fail("boot", file + ": held " + std::to_string(s3->frame - s2->frame) + " passes");
+    if (next->frame - s3->frame != kPictureFade)
+        return Fail("boot", file + ": fade-out takes " + std::to_string(next->frame - s3->frame) + " passes");
+    const TraceLine* load = Find(run, LoadTrace(road, file), s1->frame);
+    if (!load || load->frame > s1->frame + kPictureLoad) return Fail("boot", file + " is not loaded in its load pass");
+    if (const int p = NotHeld(run, colour, s2->frame, s3->frame); p >= 0)
+        return Fail("boot", file + ": its colour is not shown in " + Pass(p));
+    if (NotHeld(run, {0, 0, 0}, next->frame, next->frame + 1) >= 0)
+        return Fail("boot", file + ": the screen is not black when it ends");
+    return {};
 }
 
 RoadVerdict CheckRoad(const RoadRun& run, const RoadFolder& road, const RoadPlan& plan) {
     const Rgb black{0, 0, 0};
-    const int pass_frames = kMixRate * 2 / 60;
 
-    // Start-up: the root mode first, the run ends at its frame limit, and
-    // standard error holds only the allowed lines, once each.
-    {
-        const TraceLine* root = Find(run, "root mode 0 step 0");
-        if (!root || root->frame != 0) return Fail("start-up", "no \"root mode 0 step 0\" trace in pass 0");
-        if (run.proc.exit_code != 0) return Fail("start-up", "exit code " + std::to_string(run.proc.exit_code));
-        std::set<std::string> seen;
-        for (const std::string& l : Lines(run.proc.err)) {
-            bool allowed = false;
-            for (const std::regex& r : AllowList()) allowed = allowed || std::regex_match(l, r);
-            if (!allowed) return Fail("start-up", "standard error: " + l);
-            if (!seen.insert(l).second) return Fail("start-up", "standard error twice: " + l);
-        }
-        if (!run.wav_read) return Fail("start-up", "no WAV file");
-    }
+    // Start-up: the root task's first trace in pass 0, the run ends at its
+    // frame limit with a WAV file.
+    const TraceLine* root = Find(run, "root mode ");
+    if (!root || root->frame != 0) return Fail("start-up", "no root mode trace in pass 0");
+    if (run.proc.exit_code != 0) return Fail("start-up", "exit code " + std::to_string(run.proc.exit_code));
+    if (!run.wav_read) return Fail("start-up", "no WAV file");
 
-    // Boot: CORE.DAT, then the warning picture (red), black, the logo (green).
+    // Boot: CORE.DAT, the warning (red), then the logo (green).
     const TraceLine* core = Find(run, LoadTrace(road, "CORE.DAT"));
-    const TraceLine* warning = core ? Find(run, LoadTrace(road, "WARNINGE.PXL"), core->frame) : nullptr;
-    const TraceLine* logo = warning ? Find(run, LoadTrace(road, "ZORLOGO.PXL"), warning->frame) : nullptr;
     if (!core || core->frame > kLoadBound) return Fail("boot", "CORE.DAT is not loaded at once");
-    if (!warning) return Fail("boot", "no load of WARNINGE.PXL after CORE.DAT");
-    if (!logo) return Fail("boot", "no load of ZORLOGO.PXL after WARNINGE.PXL");
-    const int red = FirstPicture(run, {31, 0, 0}, warning->frame);
-    if (red < 0) return Fail("boot", "the warning picture is never shown at full level");
-    if (red - warning->frame > kLoadBound + kPictureFade + 1)
-        return Fail("boot", "the warning's fade-in ends at pass " + std::to_string(red));
-    if (const int n = PictureRun(run, {31, 0, 0}, red); std::abs(n - kPictureHold) > 1)
-        return Fail("boot", "the warning is held " + std::to_string(n) + " passes, not " + std::to_string(kPictureHold));
-    if (FirstPicture(run, black, red) < 0 || FirstPicture(run, black, red) > logo->frame + kLoadBound)
-        return Fail("boot", "no black between the warning and the logo");
-    const int green = FirstPicture(run, {0, 31, 0}, logo->frame);
-    if (green < 0) return Fail("boot", "the logo picture is never shown at full level");
-    if (const int n = PictureRun(run, {0, 31, 0}, green); std::abs(n - kPictureHold) > 1)
-        return Fail("boot", "the logo is held " + std::to_string(n) + " passes");
+    if (RoadVerdict v = CheckPicture(run, road, 1, "WARNINGE.PXL", {31, 0, 0}, kWarningStart); !v.ok()) return v;
+    const int logo_start = Find(run, "root mode 2 step 0")->frame + 1;
+    if (RoadVerdict v = CheckPicture(run, road, 2, "ZORLOGO.PXL", {0, 31, 0}, logo_start); !v.ok()) return v;
+    const int boot_end = Find(run, "root mode 3 step 0")->frame;
+    if (boot_end != kBootEnd) return Fail("boot", "the boot ends in " + Pass(boot_end) + ", not " + Pass(kBootEnd));
 
-    // Title: TITLE.DAT, the title's traces and its blue picture.
-    const TraceLine* title_dat = Find(run, LoadTrace(road, "TITLE.DAT"), green);
-    const TraceLine* title = Find(run, "title screen ", green);
-    if (!title_dat) return Fail("title", "no load of TITLE.DAT after the logo");
-    if (!title) return Fail("title", "no \"title screen\" trace");
-    const int blue = FirstPicture(run, {0, 0, 31}, title_dat->frame);
-    if (blue < 0) return Fail("title", "the title picture is never shown");
-    if (blue > plan.menu_press) return Fail("title", "the title shows only after the menu press");
+    // Title: TITLE.DAT, the menu's show, its blue picture after the fade-in.
+    const TraceLine* title_dat = Find(run, LoadTrace(road, "TITLE.DAT"), boot_end);
+    if (!title_dat || title_dat->frame > boot_end + kTitleBound) return Fail("title", "TITLE.DAT is not loaded");
+    const TraceLine* menu = Find(run, "title screen 0 step 4/", boot_end);
+    if (!menu || menu->frame > boot_end + kTitleBound) return Fail("title", "the title menu is not shown");
+    if (const int p = NotHeld(run, {0, 0, 31}, menu->frame + kTitleFade - 1, plan.menu_press); p >= 0)
+        return Fail("title", "the title picture is not shown in " + Pass(p));
 
-    // New game: the opening's game modes in room ST101 after the difficulty press.
-    const TraceLine* mode1 = Find(run, "game mode 1, room ST101", plan.difficulty_press);
-    if (!mode1) return Fail("new game", "no \"game mode 1, room ST101\" after the difficulty press");
-    if (mode1->frame < plan.difficulty_press + kNewGameFade)
-        return Fail("new game", "the game starts before the 150-pass fade ends");
+    // New game: the difficulty's confirm starts the 150-pass fade, then the
+    // opening's file and the game modes in room ST101.
+    const TraceLine* chosen = Find(run, "title screen 0 step 5/1", plan.difficulty_press);
+    if (!chosen || chosen->frame != plan.difficulty_press) return Fail("new game", "the difficulty is not chosen");
+    const int game_start = chosen->frame + kNewGameFade;
+    const TraceLine* opening = Find(run, LoadTrace(road, "OPENING.DAT"), chosen->frame);
+    if (!opening || opening->frame < game_start || opening->frame > game_start + kLoadBound)
+        return Fail("new game", "OPENING.DAT is not loaded when the fade ends");
+    const TraceLine* mode1 = Find(run, "game mode 1, room ST101", game_start);
+    if (!mode1 || mode1->frame > game_start + kRoomEntryBound) return Fail("new game", "no \"game mode 1, room ST101\"");
 
-    // Room 1: its file, game mode 3 and its yellow picture.
+    // Room 1: play there, its file, its yellow picture up to the prompt.
+    const TraceLine* mode2 = Find(run, "game mode 2, room ST101", mode1->frame);
+    const TraceLine* play1 = mode2 ? Find(run, "game mode 3, room ST101", mode2->frame) : nullptr;
+    if (!play1) return Fail("room 1", "no \"game mode 2\" and \"game mode 3, room ST101\"");
     const TraceLine* st101 = Find(run, LoadTrace(road, "ST101.DAT"), mode1->frame);
-    const TraceLine* play1 = Find(run, "game mode 3, room ST101", mode1->frame);
-    if (!st101) return Fail("room 1", "no load of ST101.DAT");
-    if (!play1) return Fail("room 1", "no \"game mode 3, room ST101\"");
-    if (st101->frame > play1->frame) return Fail("room 1", "play begins before ST101.DAT is loaded");
+    if (!st101 || std::abs(st101->frame - play1->frame) > kLoadBound) return Fail("room 1", "ST101.DAT is not loaded");
     const int yellow = FirstNear(run, ToRgb31(kRoadRoom1Rgb), play1->frame);
-    if (yellow < 0) return Fail("room 1", "room 1's picture is never shown");
+    if (yellow < 0 || yellow > play1->frame + kRoomEntryBound) return Fail("room 1", "room 1's picture is not shown");
 
-    // Room 1's script: silence until tone A, played after the prompt's answer.
+    // Room 1's script: silence until tone A, which begins in the pass the
+    // answered prompt lets op 0x2E run.
+    const std::vector<u32> dividers = Dividers(plan.frames, boot_end + 1, menu->frame, game_start);
+    const double pass_frames = kMixRate * 2 / 60.0;
     const std::vector<Sound> sounds = Sounds(run.wav);
     if (sounds.empty()) return Fail("room 1 script", "the WAV file is silent");
     const Sound& a = sounds[0];
     if (std::abs(a.hz - kRoadToneAHz) > 10)
         return Fail("room 1 script", "the first sound is " + std::to_string(a.hz) + " Hz, not tone A");
-    const int to_title_pass = [&] {
-        const TraceLine* t = Find(run, "root mode 3", logo->frame);
-        return t ? t->frame + 1 : -1;
-    }();
-    const TraceLine* fade_done = Find(run, "title screen 0 step 5/1", plan.difficulty_press);
-    const int new_game_pass = fade_done ? fade_done->frame + kNewGameFade : mode1->frame;
-    const std::vector<u32> dividers = Dividers(run, plan.frames, to_title_pass, new_game_pass);
-    const size_t a_pass = PassStart(dividers, plan.prompt_press + 1);
-    if (a.start + pass_frames < a_pass || a.start > a_pass + pass_frames)
-        return Fail("room 1 script", "tone A begins at frame " + std::to_string(a.start) + ", the pass after the "
-                                       "prompt's answer at " + std::to_string(a_pass));
+    const double a_at = PassStart(dividers, plan.prompt_press + kPromptToToneA);
+    if (std::abs(static_cast<double>(a.start) - a_at) > pass_frames)
+        return Fail("room 1 script", "tone A begins at frame " + std::to_string(a.start) + ", not within a pass of " +
+                                         std::to_string(static_cast<long>(a_at)));
 
-    // The door: ST102.DAT loads, the screen is black while covered.
+    // The door: covered in black, ST102.DAT loaded, room 2 entered.
     const TraceLine* st102 = Find(run, LoadTrace(road, "ST102.DAT"), plan.prompt_press);
-    if (!st102) return Fail("door", "no load of ST102.DAT after the prompt");
-    if (st102->frame > plan.prompt_press + kDoorBound) return Fail("door", "ST102.DAT loads too late");
+    if (!st102 || st102->frame > plan.prompt_press + kDoorBound) return Fail("door", "ST102.DAT is not loaded");
     const int covered = FirstPicture(run, black, plan.prompt_press);
     if (covered < 0 || covered > st102->frame) return Fail("door", "the screen is not black before ST102.DAT");
+    const TraceLine* enter2 = Find(run, "game mode 2, room ST102", st102->frame);
+    const TraceLine* play2 = enter2 ? Find(run, "game mode 3, room ST102", enter2->frame) : nullptr;
+    if (!play2) return Fail("door", "no \"game mode 2\" and \"game mode 3, room ST102\"");
+    if (play2->frame > plan.prompt_press + kDoorBound) return Fail("door", "room 2 is entered too late");
 
-    // Room 2: game mode 3 there, its cyan picture, tone B, and the dump.
-    const TraceLine* play2 = Find(run, "game mode 3, room ST102", st102->frame);
-    if (!play2) return Fail("room 2", "no \"game mode 3, room ST102\"");
-    if (FirstNear(run, ToRgb31(kRoadRoom2Rgb), play2->frame) < 0) return Fail("room 2", "room 2's picture is never shown");
-    if (sounds.size() < 2) return Fail("room 2", "no second sound");
-    const Sound& b = sounds[1];
-    if (std::abs(b.hz - kRoadToneBHz) > 10) return Fail("room 2", "the second sound is not tone B");
-    const size_t b_pass = PassStart(dividers, play2->frame);
-    if (b.start + 2 * pass_frames < b_pass || b.start > b_pass + 2 * pass_frames)
-        return Fail("room 2", "tone B begins at frame " + std::to_string(b.start) + ", room 2's play at " +
-                                    std::to_string(b_pass));
+    // Room 2: its cyan picture, tone B in its first play pass, the dump.
+    const int cyan = FirstNear(run, ToRgb31(kRoadRoom2Rgb), play2->frame);
+    if (cyan < 0) return Fail("room 2", "room 2's picture is not shown");
+    if (const int p = NotHeld(run, ToRgb31(kRoadRoom2Rgb), cyan, plan.frames - 1); p >= 0)
+        return Fail("room 2", "room 2's picture is not held in " + Pass(p));
+    if (sounds.size() < 2 || std::abs(sounds[1].hz - kRoadToneBHz) > 10) return Fail("room 2", "no tone B after tone A");
     if (sounds.size() > 2) return Fail("room 2", "more than two sounds");
-
-    const std::string dump = run.dump;
+    const double b_at = PassStart(dividers, play2->frame);
+    if (std::abs(static_cast<double>(sounds[1].start) - b_at) > pass_frames)
+        return Fail("room 2", "tone B begins at frame " + std::to_string(sounds[1].start) + ", not within a pass of " +
+                                  std::to_string(static_cast<long>(b_at)));
     char script[96];
-    std::snprintf(script, sizeof script, "  script thread 0 state [0-9A-F]+ at %X: op %02X\n", road.room2_wait,
+    std::snprintf(script, sizeof script, "\n  script thread 0 state 1 at %X: op %02X\n", road.room2_wait,
                   road.room2_wait_op);
-    if (dump.find("game mode 3 room 102;") == std::string::npos)
-        return Fail("room 2", "the dump is not in game mode 3 room 102:\n" + dump);
-    if (!std::regex_search(dump, std::regex(R"(  task 0 state \d+ wait \d+ entry 4510F0 )")))
-        return Fail("room 2", "task 0 is not in the game task:\n" + dump);
-    if (!std::regex_search(dump, std::regex(script)))
-        return Fail("room 2", "room 2's thread 0 is not at its wait:\n" + dump);
+    if (run.dump.find("; game mode 3 room 102;") == std::string::npos)
+        return Fail("room 2", "the dump is not in game mode 3 room 102:\n" + run.dump);
+    if (!std::regex_search(run.dump, std::regex(R"(\n  task 0 state \d+ wait \d+ entry 4510F0 )")))
+        return Fail("room 2", "task 0 is not in the game task:\n" + run.dump);
+    if (run.dump.find(script) == std::string::npos)
+        return Fail("room 2", "room 2's thread 0 is not at its wait:\n" + run.dump);
     if (!Find(run, "tasks running")) return Fail("room 2", "no \"tasks running\" trace");
+
+    // Standard error: only the allowed lines, each once.
+    const std::vector<std::string> allowed = AllowList();
+    std::set<std::string> seen;
+    for (const std::string& l : Lines(run.proc.err)) {
+        if (std::find(allowed.begin(), allowed.end(), l) == allowed.end()) return Fail("standard error", l);
+        if (!seen.insert(l).second) return Fail("standard error", "twice: " + l);
+    }
     return {};
 }
 
@@ -480,7 +519,7 @@ TEST_F(RoadRunTest, AMissingFileStopsTheRunNamingIt) {
     SKIP_UNLESS_WRITTEN(&kBootNeeds);
     const RoadFolder road = Folder();
     std::filesystem::remove(road.data + "/ZORLOGO.PXL");
-    const RoadRun run = PlayRoad(road, {}, kBootPasses + 20, 0);
+    const RoadRun run = PlayRoad(road, {}, kBootEnd + 20, 0);
     EXPECT_EQ(run.proc.exit_code, 1);
     EXPECT_NE(run.proc.err.find("Vessane: data file " + std::to_string(road.files.at("ZORLOGO.PXL")) +
                                 " (ZORLOGO.PXL) could not be read.\n"),
@@ -495,7 +534,7 @@ TEST_F(RoadRunTest, BootShowsTheWarningThenTheLogo) {
     SKIP_UNLESS_WRITTEN(&kBootNeeds);
     const RoadFolder road = Folder();
     RoadPlan plan;
-    const RoadRun run = PlayRoad(road, {}, kBootPasses + kTitleBound, 0);
+    const RoadRun run = PlayRoad(road, {}, kBootEnd + kTitleBound + kTitleFade, 0);
     const RoadVerdict v = CheckRoad(run, road, plan);
     EXPECT_NE(v.stage, "start-up") << v.why << "\n" << Describe(run);
     EXPECT_NE(v.stage, "boot") << v.why << "\n" << Describe(run);
@@ -550,7 +589,7 @@ TEST_F(RoadRunTest, WithASaveTheTitleCursorStartsOnLoad) {
     options.save = true;
     const RoadFolder road = Folder(options);
     if (!road.save_written) GTEST_SKIP() << "no SAVE03.DAT: " << road.save_missing;
-    const RoadRun run = PlayRoad(road, {}, kBootPasses + kTitleBound, 0);
+    const RoadRun run = PlayRoad(road, {}, kBootEnd + kTitleBound + kTitleFade, 0);
     EXPECT_EQ(run.proc.exit_code, 0) << run.proc.err;
     const TraceLine* menu = Find(run, "title screen 0 step 4/");
     ASSERT_TRUE(menu) << Describe(run);
