@@ -39,9 +39,9 @@ inline constexpr double kRoadToneBHz = 660.0;
 inline constexpr u32 kRoadToneRate = 22050;
 inline constexpr u32 kRoadToneFrames = 11025;  // half a second each
 // Effect ids of the two tones. The title's own sounds (0, 1, 2, 89) keep
-// zero descriptors and play nothing.
-inline constexpr u32 kRoadToneAId = 120;
-inline constexpr u32 kRoadToneBId = 121;
+// zero descriptors and play nothing; the door kinds use 120 to 122.
+inline constexpr u32 kRoadToneAId = 250;
+inline constexpr u32 kRoadToneBId = 251;
 
 inline constexpr u32 kRoadPictureBytes = 320 * 240 * 2;  // 153,600
 inline constexpr u32 kRoadSaveSlot = 3;
