@@ -261,6 +261,8 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         const std::string dat = RoomFile(again, &layout);
         if (again.script.TableOffset(text) != offset && road.error.empty()) road.error = "room 1's text moved";
         road.room1_script = layout.script_block;
+        road.room1_text = again.script.AddrOf(text);
+        road.room1_text_offset = offset;
         add("ST101.DAT", dat);
         add("ST101.DBS", dbs);
     }

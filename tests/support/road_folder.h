@@ -79,6 +79,8 @@ struct RoadFolder {
     // The script block's load address of each room, and room 1's text.
     GuestAddr room1_script = 0;
     GuestAddr room2_script = 0;
+    GuestAddr room1_text = 0;          // the GameText op 0x11 shows
+    u32 room1_text_offset = 0;         // op 0x11's argument: from the subroutine table
     // Whether SAVE03.DAT was written, and when not, why.
     bool save_written = false;
     std::string save_missing;

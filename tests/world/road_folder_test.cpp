@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -79,10 +80,27 @@ TEST_F(RoadFolderTest, TheFilesAreTheOnesTheFileTableNames) {
     EXPECT_TRUE(std::filesystem::is_empty(road.saves)) << "no save unless the save run asks for it";
 }
 
-// Every directory file walks to its end: no chunk is refused or skipped.
+// The entries of a file's directory that hold data.
+u32 ChunkCount(const std::string& file) {
+    u32 n = 0;
+    for (u32 i = 0; i < kChunkEntries && 32 * i + 8 <= file.size(); ++i) {
+        u32 size = 0;
+        std::memcpy(&size, file.data() + 32 * i + 4, 4);
+        if (size != 0) ++n;
+    }
+    return n;
+}
+
+// Every directory file walks to its end: no chunk is refused, the walk stops
+// after the last entry with data, and no byte of the file is left over.
 TEST_F(RoadFolderTest, EveryDirectoryFileLoadsWholeThroughTheLoader) {
-    for (const char* name : {"CORE.DAT", "TITLE.DAT", "OPENING.DAT", "ST101.DAT", "ST102.DAT"})
+    for (const char* name : {"CORE.DAT", "TITLE.DAT", "OPENING.DAT", "ST101.DAT", "ST102.DAT"}) {
+        const std::string file = ReadFile(road.data + "/" + name);
+        EXPECT_EQ(file.size() % 2048, 0u) << name;
         EXPECT_EQ(LoadDirectory(Number(name)), "") << name;
+        EXPECT_EQ(File_Request().cursor, kChunkDirectory + 32 * ChunkCount(file)) << name;
+        EXPECT_EQ(File_Request().amount, 0u) << name;
+    }
 }
 
 // CORE.DAT leaves the glyph block, both CLUTs, the cursor image, bank 0 and
@@ -191,6 +209,18 @@ TEST_F(RoadFolderTest, BothRoomsLoadThroughTheRoomAndCameraLoading) {
         ExpectNear(g_u16(kBgPlate), r.rgb, "first pixel");
         ExpectNear(g_u16(kBgPlate + kRoadPictureBytes - 2), r.rgb, "last pixel");
     }
+}
+
+// Room 1's message lies where op 0x11's offset from the subroutine table
+// (28 bytes into the block) points: "Hello", the prompt, the end.
+TEST_F(RoadFolderTest, RoomOnesMessageLiesWhereItsOpPoints) {
+    Gs().progress.stage = 1;
+    Gs().progress.room = 1;
+    Gs().loaded_room_file = -1;
+    RunTask([] { Room_LoadDat(); });
+    EXPECT_EQ(road.room1_script + 28 + road.room1_text_offset, road.room1_text);
+    const u16 want[] = {'H', 'e', 'l', 'l', 'o', 0x6000, 0xF000};
+    for (u32 i = 0; i < 7; ++i) EXPECT_EQ(g_u16(road.room1_text + 2 * i), want[i]) << i;
 }
 
 // Room 2's wait is an op 0x28 at the address the maker reports, inside its
