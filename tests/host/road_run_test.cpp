@@ -575,6 +575,28 @@ TEST_F(RoadRunTest, ControlsFailTheChecksWhereTheyLeaveTheRoad) {
     }
 }
 
+// An idle title runs its attract: the attract movie (missing, so it ends at
+// once), the menu again, then demo 0, which plays room 1 from its record.
+TEST_F(RoadRunTest, AnIdleTitlePlaysDemoZeroInRoomOne) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    constexpr int kIdle = 900;  // menu passes without a key before the attract
+    const RoadFolder road = Folder();
+    const int frames = kBootEnd + 2 * (kTitleBound + kIdle + kTitleFade) + kRoomEntryBound;
+    const RoadRun run = PlayRoad(road, {}, frames, 0);
+    EXPECT_EQ(run.proc.exit_code, 0) << run.proc.err;
+    const TraceLine* menu = Find(run, "title screen 0 step 4/");
+    ASSERT_TRUE(menu) << Describe(run);
+    const TraceLine* attract = Find(run, "title screen 0 step 6/", menu->frame);
+    ASSERT_TRUE(attract) << Describe(run);
+    EXPECT_EQ(attract->frame, menu->frame + kIdle);
+    const TraceLine* demo = Find(run, LoadTrace(road, "DEMO00.TRG"), attract->frame + kIdle);
+    ASSERT_TRUE(demo) << Describe(run);
+    const TraceLine* play = Find(run, "game mode 3, room ST101", demo->frame);
+    ASSERT_TRUE(play) << Describe(run);
+    EXPECT_TRUE(Find(run, LoadTrace(road, "ST101.DAT"), demo->frame)) << Describe(run);
+    EXPECT_LT(FirstNear(run, ToRgb31(kRoadRoom1Rgb), play->frame), frames) << "room 1's picture in the demo";
+}
+
 // With SAVE03.DAT in the saves folder the title's cursor starts on load.
 TEST_F(RoadRunTest, WithASaveTheTitleCursorStartsOnLoad) {
     SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds);
