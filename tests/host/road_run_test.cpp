@@ -289,8 +289,9 @@ std::vector<std::string> AllowList() {
     // The HUD, through its stand-ins.
     for (const char* n : {"Gauge_Reset", "Gauge_Draw", "Hud_Weapon"})
         list.push_back(std::string("not rewritten yet: ") + n + " (skipped)");
-    // No player exists yet, so the door scene's player has no animation set
-    // to take its door animation from.
+    // No player exists yet, so the door scene's player (its first scene
+    // object, 0x530 into the door scene's work area at 0x748A60) has no
+    // animation set to take its door animation from.
     list.push_back("anim: no animation 0x16 for object 0x748F90");
     return list;
 }
