@@ -1,0 +1,615 @@
+// The road: the real executable, started as a user starts it, plays the road
+// Data folder from boot through the title, a new game, room 1 and a door into
+// room 2. Everything is checked through what the program already offers: its
+// traces, VSN_STATS's picture means, the VSN_DUMP state dump, the VSN_WAV
+// file and its exit code.
+//
+// The checks are one function over a run (CheckRoad) that names the first
+// stage of the road the run did not reach. Every value it expects exists only
+// when the game really did that step: the colours are the folder's and differ
+// from each other and from black, the tones are silent until a script plays
+// them, and room 102 with its script address exists only after the door.
+// Control runs make the same function fail at the stage they leave out.
+//
+// A step that needs a routine the routine table does not hold yet skips,
+// naming it; later stages of the road add their files to road_folder.h and
+// their checks to CheckRoad.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "guest/routines.h"
+#include "support/road_folder.h"
+#include "support/run_process.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+const std::string kExe = VSN_EXE;
+
+constexpr u32 kConfirm = 0x20;
+constexpr u32 kMixRate = 44100;
+
+// ---- What the road needs of the routine table ----
+
+// The routines each part of the road runs, by name.
+const std::vector<std::string> kBootNeeds = {"RootTask", "Save_ScanTask"};
+const std::vector<std::string> kTitleNeeds = {"TitleTask"};
+const std::vector<std::string> kPlayNeeds = {"Game_Start", "OpeningTask", "GameTask", "AOT_Door", "Door_Task"};
+
+bool HasRoutine(const std::string& name) {
+    for (const RoutineEntry& e : Routine_All())
+        if (e.fn && name == e.name) return true;
+    return false;
+}
+
+// The names the routine table does not hold, joined; "" when all are there.
+std::string Missing(std::initializer_list<const std::vector<std::string>*> lists) {
+    std::string out;
+    for (const auto* l : lists)
+        for (const std::string& n : *l)
+            if (!HasRoutine(n)) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+#define SKIP_UNLESS_WRITTEN(...)                                                                   \
+    do {                                                                                           \
+        const std::string missing_ = Missing({__VA_ARGS__});                                       \
+        if (!missing_.empty()) GTEST_SKIP() << "not in the routine table yet: " << missing_;      \
+    } while (0)
+
+// ---- The timings the presses are placed by ----
+
+// Boot (start-up's one covered frame makes the first fade-in take effect):
+// CORE.DAT is asked for in pass 0 and seen read in pass 1; each picture then
+// takes one pass for its file, 20 fade-in passes, 180 hold passes and 20
+// fade-out passes, and each state runs on the next task turn: the warning
+// starts in pass 2, the logo one pass after the warning ends, and the boot
+// hands task 0 to the save scan in the pass after the logo's last.
+constexpr int kPictureLoad = 1, kPictureFade = 20, kPictureHold = 180;
+constexpr int kPicturePasses = kPictureLoad + kPictureFade + kPictureHold + kPictureFade;  // 221
+constexpr int kWarningStart = 2;
+constexpr int kBootEnd = kWarningStart + kPicturePasses + 1 + kPicturePasses;  // 445: root mode 3
+// The title: the hand-over, the save scan, the title's first step, TITLE.DAT,
+// the missing title movie and the menu's show, all within this bound; then
+// its 10-pass fade-in.
+constexpr int kTitleBound = 20;
+constexpr int kTitleFade = 10;
+constexpr int kNewGameFade = 150;
+// The opening, the area load and the room entry up to room 1's first play pass.
+constexpr int kRoomEntryBound = 40;
+// Typing "Hello" from the box's opening values (speed 24, 32 a glyph): the
+// prompt unit is read in the 7th pass.
+constexpr int kTypingPasses = 7;
+// From the prompt's answer to tone A: the answer sends the box back to
+// typing, whose accumulator restarts at 0 (24 is below a glyph's 32) so the
+// end unit is read a pass later, the box closes in the next, and op 0x20 sees
+// the answer in the pass after that and runs on into op 0x2E.
+constexpr int kPromptToToneA = 4;
+// Passes a load trace may lie from its cause (loads depend on file sizes).
+constexpr int kLoadBound = 8;
+// The door scene: its fade, the room file's load and the new room's entry.
+constexpr int kDoorBound = 160;
+
+struct RoadPlan {
+    int menu_press = kBootEnd + kTitleBound + kTitleFade + 10;
+    int difficulty_press = menu_press + 20;
+    int prompt_press = difficulty_press + kNewGameFade + kRoomEntryBound + kTypingPasses + 10;
+    int frames = prompt_press + kPromptToToneA + kDoorBound + 40;
+    int dump() const { return frames - 2; }
+};
+
+// ---- A run and what it left ----
+
+struct TraceLine {
+    int frame;
+    std::string text;
+};
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+struct RoadRun {
+    ProcessResult proc;
+    std::vector<TraceLine> traces;       // "frame %4d: ..." lines
+    std::map<int, Rgb> picture;          // the picture of pass p (shown in pass p + 1)
+    std::string dump;                    // the "state at frame" block
+    std::vector<i16> wav;                // the left channel
+    bool wav_read = false;
+    std::vector<std::string> presses;
+};
+
+std::vector<std::string> Lines(const std::string& s) {
+    std::vector<std::string> v;
+    std::istringstream in(s);
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+}
+
+void Parse(RoadRun& run) {
+    static const std::regex trace(R"(^frame +(\d+): (.*)$)");
+    static const std::regex stats(R"(^gl frame (\d+): .*mean rgb (\d+),(\d+),(\d+) \(of 31\))");
+    bool in_dump = false;
+    for (const std::string& l : Lines(run.proc.out)) {
+        std::smatch m;
+        if (std::regex_match(l, m, trace)) {
+            run.traces.push_back({std::stoi(m[1]), m[2]});
+            in_dump = false;
+        } else if (std::regex_search(l, m, stats)) {
+            const int f = std::stoi(m[1]);
+            if (f > 0) run.picture[f - 1] = {std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+        } else if (l.rfind("state at frame", 0) == 0) {
+            in_dump = true;
+            run.dump += l + "\n";
+        } else if (in_dump && l.rfind("  ", 0) == 0) {
+            run.dump += l + "\n";
+        }
+    }
+}
+
+void ReadWav(RoadRun& run, const std::string& path) {
+    const std::string b = ReadFile(path);
+    if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0) return;
+    run.wav_read = true;
+    for (size_t i = 44; i + 4 <= b.size(); i += 4) {
+        i16 v;
+        std::memcpy(&v, b.data() + i, 2);
+        run.wav.push_back(v);
+    }
+}
+
+RoadRun PlayRoad(const RoadFolder& road, const std::vector<std::string>& presses, int frames, int dump) {
+    RoadRun run;
+    run.presses = presses;
+    TempFolder tmp;
+    const std::string wav = tmp / "road.wav";
+    std::vector<std::string> args = {road.data, std::to_string(frames)};
+    args.insert(args.end(), presses.begin(), presses.end());
+    run.proc = RunProcess(kExe, args,
+                          {{"SDL_VIDEODRIVER", "offscreen"},
+                           {"SDL_AUDIODRIVER", "dummy"},
+                           {"VSN_FAST", "1"},
+                           {"VSN_SCALE", "1"},
+                           {"VSN_SAVEDIR", road.saves},
+                           {"VSN_STATS", "1"},
+                           {"VSN_WAV", wav},
+                           {"VSN_DUMP", std::to_string(dump)}});
+    Parse(run);
+    ReadWav(run, wav);
+    return run;
+}
+
+std::string Press(int frame, u32 bits) {
+    char s[32];
+    std::snprintf(s, sizeof s, "%d:%X", frame, bits);
+    return s;
+}
+
+// ---- Lookups over a run ----
+
+// The first trace at or after frame `from` whose text starts with `prefix`.
+const TraceLine* Find(const RoadRun& run, const std::string& prefix, int from = 0) {
+    for (const TraceLine& t : run.traces)
+        if (t.frame >= from && t.text.rfind(prefix, 0) == 0) return &t;
+    return nullptr;
+}
+
+std::string LoadTrace(const RoadFolder& road, const std::string& name) {
+    return "load file " + std::to_string(road.files.at(name)) + " " + name;
+}
+
+// The first pass at or after `from` whose picture is `c`; -1 when none.
+int FirstPicture(const RoadRun& run, Rgb c, int from = 0) {
+    for (const auto& [f, rgb] : run.picture)
+        if (f >= from && rgb == c) return f;
+    return -1;
+}
+
+// Within 1 of `want` in every channel.
+bool Near(Rgb got, Rgb want) {
+    return std::abs(got.r - want.r) <= 1 && std::abs(got.g - want.g) <= 1 && std::abs(got.b - want.b) <= 1;
+}
+int FirstNear(const RoadRun& run, Rgb c, int from = 0) {
+    for (const auto& [f, rgb] : run.picture)
+        if (f >= from && Near(rgb, c)) return f;
+    return -1;
+}
+
+Rgb ToRgb31(RoadRgb c) { return {c.r >> 3, c.g >> 3, c.b >> 3}; }
+
+// ---- Sound ----
+
+struct Sound {
+    size_t start = 0, end = 0;  // frames [start, end)
+    double hz = 0;
+};
+
+// The runs of sound: non-zero frames with gaps shorter than 2205 frames
+// (50 ms) joined; the frequency from the zero crossings.
+std::vector<Sound> Sounds(const std::vector<i16>& w) {
+    std::vector<Sound> out;
+    constexpr size_t kGap = 2205;
+    size_t i = 0;
+    while (i < w.size()) {
+        while (i < w.size() && w[i] == 0) ++i;
+        if (i == w.size()) break;
+        Sound s;
+        s.start = i;
+        size_t last = i, zeros = 0;
+        for (; i < w.size(); ++i) {
+            if (w[i] != 0) {
+                last = i;
+                zeros = 0;
+            } else if (++zeros >= kGap) {
+                break;
+            }
+        }
+        s.end = last + 1;
+        size_t crossings = 0;
+        for (size_t k = s.start + 1; k < s.end; ++k)
+            if ((w[k - 1] < 0) != (w[k] < 0)) ++crossings;
+        s.hz = crossings / 2.0 / (static_cast<double>(s.end - s.start) / kMixRate);
+        out.push_back(s);
+    }
+    return out;
+}
+
+// ---- The road's checks ----
+
+struct RoadVerdict {
+    std::string stage;  // the first stage not reached; "" when the whole road ran
+    std::string why;
+    bool ok() const { return stage.empty(); }
+};
+
+RoadVerdict Fail(const char* stage, const std::string& why) { return {stage, why}; }
+
+// The lines standard error may hold, each at most once: the reports of
+// routines no issue has built on this road yet. The list only shrinks.
+std::vector<std::string> AllowList() {
+    char id[64];
+    std::vector<std::string> list;
+    // The player (subsystem 4) and the item stock, called by id.
+    for (u32 r : {u32{rid::Player_Setup}, u32{rid::Game_InitStock}}) {
+        std::snprintf(id, sizeof id, "not rewritten yet: handler 0x%06X (skipped)", r);
+        list.push_back(id);
+    }
+    // The HUD, through its stand-ins.
+    for (const char* n : {"Gauge_Reset", "Gauge_Draw", "Hud_Weapon"})
+        list.push_back(std::string("not rewritten yet: ") + n + " (skipped)");
+    // No player exists yet, so the door scene's player (its first scene
+    // object, 0x530 into the door scene's work area at 0x748A60) has no
+    // animation set to take its door animation from.
+    list.push_back("anim: no animation 0x16 for object 0x748F90");
+    return list;
+}
+
+// The divider of each pass by the road's changes: 0 from the boot, 2 from
+// the hand-over to the save scan (the pass after "root mode 3"), 0 from the
+// title menu's show, 2 from the new game's start (the end of its fade).
+std::vector<u32> Dividers(int frames, int to_title, int menu, int new_game) {
+    std::vector<u32> d(static_cast<size_t>(frames), 0);
+    for (int p = 0; p < frames; ++p) {
+        u32 v = 0;
+        if (to_title >= 0 && p >= to_title) v = 2;
+        if (menu >= 0 && p >= menu) v = 0;
+        if (new_game >= 0 && p >= new_game) v = 2;
+        d[static_cast<size_t>(p)] = v;
+    }
+    return d;
+}
+// The first mixer frame of a pass: 44100 x max(divider, 1) / 60 for each pass before it.
+double PassStart(const std::vector<u32>& dividers, int pass) {
+    double frames = 0;
+    for (int p = 0; p < pass && p < static_cast<int>(dividers.size()); ++p)
+        frames += kMixRate * std::max<u32>(dividers[static_cast<size_t>(p)], 1) / 60.0;
+    return frames;
+}
+
+// Every pass of [from, to) shows colour c (within 1); the first that does not, or -1.
+int NotHeld(const RoadRun& run, Rgb c, int from, int to) {
+    for (int p = from; p < to; ++p) {
+        const auto it = run.picture.find(p);
+        if (it == run.picture.end() || !Near(it->second, c)) return p;
+    }
+    return -1;
+}
+
+std::string Pass(int p) { return "pass " + std::to_string(p); }
+
+// One picture of the boot: its steps exactly 21, 180 and 20 passes apart, its
+// file asked for in its load pass, its colour held through the hold, black
+// when the next state begins.
+RoadVerdict CheckPicture(const RoadRun& run, const RoadFolder& road, int mode, const std::string& file, Rgb colour,
+                         int start) {
+    const std::string m = "root mode " + std::to_string(mode) + " step ";
+    const TraceLine* s1 = Find(run, m + "1", start);
+    const TraceLine* s2 = s1 ? Find(run, m + "2", s1->frame) : nullptr;
+    const TraceLine* s3 = s2 ? Find(run, m + "3", s2->frame) : nullptr;
+    const TraceLine* next = s3 ? Find(run, "root mode " + std::to_string(mode + 1) + " step 0", s3->frame) : nullptr;
+    if (!next) return Fail("boot", file + ": its picture steps do not all run");
+    if (s1->frame != start) return Fail("boot", file + ": its picture begins in " + Pass(s1->frame) + ", not " + Pass(start));
+    if (s2->frame - s1->frame != kPictureLoad + kPictureFade)
+        return Fail("boot", file + ": load and fade-in take " + std::to_string(s2->frame - s1->frame) + " passes");
+    if (s3->frame - s2->frame != kPictureHold)
+        return Fail("boot", file + ": held " + std::to_string(s3->frame - s2->frame) + " passes");
+    if (next->frame - s3->frame != kPictureFade)
+        return Fail("boot", file + ": fade-out takes " + std::to_string(next->frame - s3->frame) + " passes");
+    const TraceLine* load = Find(run, LoadTrace(road, file), s1->frame);
+    if (!load || load->frame > s1->frame + kPictureLoad) return Fail("boot", file + " is not loaded in its load pass");
+    if (const int p = NotHeld(run, colour, s2->frame, s3->frame); p >= 0)
+        return Fail("boot", file + ": its colour is not shown in " + Pass(p));
+    if (NotHeld(run, {0, 0, 0}, next->frame, next->frame + 1) >= 0)
+        return Fail("boot", file + ": the screen is not black when it ends");
+    return {};
+}
+
+RoadVerdict CheckRoad(const RoadRun& run, const RoadFolder& road, const RoadPlan& plan) {
+    const Rgb black{0, 0, 0};
+
+    // Start-up: the root task's first trace in pass 0, the run ends at its
+    // frame limit with a WAV file.
+    const TraceLine* root = Find(run, "root mode ");
+    if (!root || root->frame != 0) return Fail("start-up", "no root mode trace in pass 0");
+    if (run.proc.exit_code != 0) return Fail("start-up", "exit code " + std::to_string(run.proc.exit_code));
+    if (!run.wav_read) return Fail("start-up", "no WAV file");
+
+    // Boot: CORE.DAT, the warning (red), then the logo (green).
+    const TraceLine* core = Find(run, LoadTrace(road, "CORE.DAT"));
+    if (!core || core->frame > kLoadBound) return Fail("boot", "CORE.DAT is not loaded at once");
+    if (RoadVerdict v = CheckPicture(run, road, 1, "WARNINGE.PXL", {31, 0, 0}, kWarningStart); !v.ok()) return v;
+    const int logo_start = Find(run, "root mode 2 step 0")->frame + 1;
+    if (RoadVerdict v = CheckPicture(run, road, 2, "ZORLOGO.PXL", {0, 31, 0}, logo_start); !v.ok()) return v;
+    const int boot_end = Find(run, "root mode 3 step 0")->frame;
+    if (boot_end != kBootEnd) return Fail("boot", "the boot ends in " + Pass(boot_end) + ", not " + Pass(kBootEnd));
+
+    // Title: TITLE.DAT, the menu's show, its blue picture after the fade-in.
+    const TraceLine* title_dat = Find(run, LoadTrace(road, "TITLE.DAT"), boot_end);
+    if (!title_dat || title_dat->frame > boot_end + kTitleBound) return Fail("title", "TITLE.DAT is not loaded");
+    const TraceLine* menu = Find(run, "title screen 0 step 4/", boot_end);
+    if (!menu || menu->frame > boot_end + kTitleBound) return Fail("title", "the title menu is not shown");
+    if (const int p = NotHeld(run, {0, 0, 31}, menu->frame + kTitleFade - 1, plan.menu_press); p >= 0)
+        return Fail("title", "the title picture is not shown in " + Pass(p));
+
+    // New game: the difficulty's confirm starts the 150-pass fade, then the
+    // opening's file and the game modes in room ST101.
+    const TraceLine* chosen = Find(run, "title screen 0 step 5/1", plan.difficulty_press);
+    if (!chosen || chosen->frame != plan.difficulty_press) return Fail("new game", "the difficulty is not chosen");
+    const int game_start = chosen->frame + kNewGameFade;
+    const TraceLine* opening = Find(run, LoadTrace(road, "OPENING.DAT"), chosen->frame);
+    if (!opening || opening->frame < game_start || opening->frame > game_start + kLoadBound)
+        return Fail("new game", "OPENING.DAT is not loaded when the fade ends");
+    const TraceLine* mode1 = Find(run, "game mode 1, room ST101", game_start);
+    if (!mode1 || mode1->frame > game_start + kRoomEntryBound) return Fail("new game", "no \"game mode 1, room ST101\"");
+
+    // Room 1: play there, its file, its yellow picture up to the prompt.
+    const TraceLine* mode2 = Find(run, "game mode 2, room ST101", mode1->frame);
+    const TraceLine* play1 = mode2 ? Find(run, "game mode 3, room ST101", mode2->frame) : nullptr;
+    if (!play1) return Fail("room 1", "no \"game mode 2\" and \"game mode 3, room ST101\"");
+    const TraceLine* st101 = Find(run, LoadTrace(road, "ST101.DAT"), mode1->frame);
+    if (!st101 || std::abs(st101->frame - play1->frame) > kLoadBound) return Fail("room 1", "ST101.DAT is not loaded");
+    const int yellow = FirstNear(run, ToRgb31(kRoadRoom1Rgb), play1->frame);
+    if (yellow < 0 || yellow > play1->frame + kRoomEntryBound) return Fail("room 1", "room 1's picture is not shown");
+
+    // Room 1's script: silence until tone A, which begins in the pass the
+    // answered prompt lets op 0x2E run.
+    const std::vector<u32> dividers = Dividers(plan.frames, boot_end + 1, menu->frame, game_start);
+    const double pass_frames = kMixRate * 2 / 60.0;
+    const std::vector<Sound> sounds = Sounds(run.wav);
+    if (sounds.empty()) return Fail("room 1 script", "the WAV file is silent");
+    const Sound& a = sounds[0];
+    if (std::abs(a.hz - kRoadToneAHz) > 10)
+        return Fail("room 1 script", "the first sound is " + std::to_string(a.hz) + " Hz, not tone A");
+    const double a_at = PassStart(dividers, plan.prompt_press + kPromptToToneA);
+    if (std::abs(static_cast<double>(a.start) - a_at) > pass_frames)
+        return Fail("room 1 script", "tone A begins at frame " + std::to_string(a.start) + ", not within a pass of " +
+                                         std::to_string(static_cast<long>(a_at)));
+
+    // The door: covered in black, ST102.DAT loaded, room 2 entered.
+    const TraceLine* st102 = Find(run, LoadTrace(road, "ST102.DAT"), plan.prompt_press);
+    if (!st102 || st102->frame > plan.prompt_press + kDoorBound) return Fail("door", "ST102.DAT is not loaded");
+    const int covered = FirstPicture(run, black, plan.prompt_press);
+    if (covered < 0 || covered > st102->frame) return Fail("door", "the screen is not black before ST102.DAT");
+    const TraceLine* enter2 = Find(run, "game mode 2, room ST102", st102->frame);
+    const TraceLine* play2 = enter2 ? Find(run, "game mode 3, room ST102", enter2->frame) : nullptr;
+    if (!play2) return Fail("door", "no \"game mode 2\" and \"game mode 3, room ST102\"");
+    if (play2->frame > plan.prompt_press + kDoorBound) return Fail("door", "room 2 is entered too late");
+
+    // Room 2: its cyan picture, tone B in its first play pass, the dump.
+    const int cyan = FirstNear(run, ToRgb31(kRoadRoom2Rgb), play2->frame);
+    if (cyan < 0) return Fail("room 2", "room 2's picture is not shown");
+    if (const int p = NotHeld(run, ToRgb31(kRoadRoom2Rgb), cyan, plan.frames - 1); p >= 0)
+        return Fail("room 2", "room 2's picture is not held in " + Pass(p));
+    if (sounds.size() < 2 || std::abs(sounds[1].hz - kRoadToneBHz) > 10) return Fail("room 2", "no tone B after tone A");
+    if (sounds.size() > 2) return Fail("room 2", "more than two sounds");
+    const double b_at = PassStart(dividers, play2->frame);
+    if (std::abs(static_cast<double>(sounds[1].start) - b_at) > pass_frames)
+        return Fail("room 2", "tone B begins at frame " + std::to_string(sounds[1].start) + ", not within a pass of " +
+                                  std::to_string(static_cast<long>(b_at)));
+    char script[96];
+    std::snprintf(script, sizeof script, "\n  script thread 0 state 1 at %X: op %02X\n", road.room2_wait,
+                  road.room2_wait_op);
+    if (run.dump.find("; game mode 3 room 102;") == std::string::npos)
+        return Fail("room 2", "the dump is not in game mode 3 room 102:\n" + run.dump);
+    if (!std::regex_search(run.dump, std::regex(R"(\n  task 0 state \d+ wait \d+ entry 4510F0 )")))
+        return Fail("room 2", "task 0 is not in the game task:\n" + run.dump);
+    if (run.dump.find(script) == std::string::npos)
+        return Fail("room 2", "room 2's thread 0 is not at its wait:\n" + run.dump);
+    if (!Find(run, "tasks running")) return Fail("room 2", "no \"tasks running\" trace");
+
+    // Standard error: only the allowed lines, each once.
+    const std::vector<std::string> allowed = AllowList();
+    std::set<std::string> seen;
+    for (const std::string& l : Lines(run.proc.err)) {
+        if (std::find(allowed.begin(), allowed.end(), l) == allowed.end()) return Fail("standard error", l);
+        if (!seen.insert(l).second) return Fail("standard error", "twice: " + l);
+    }
+    return {};
+}
+
+std::string Describe(const RoadRun& run) {
+    std::string s = "presses:";
+    for (const std::string& p : run.presses) s += " " + p;
+    s += "\nexit " + std::to_string(run.proc.exit_code) + "\nstderr:\n" + run.proc.err + "traces:\n";
+    for (const TraceLine& t : run.traces) s += std::to_string(t.frame) + ": " + t.text + "\n";
+    return s;
+}
+
+class RoadRunTest : public ::testing::Test {
+protected:
+    RoadFolder Folder(const RoadOptions& options = {}) {
+        RoadFolder f = WriteRoadFolder(tmp_.path(), options);
+        EXPECT_TRUE(f.error.empty()) << f.error;
+        return f;
+    }
+    TempFolder tmp_;
+};
+
+// ---- What the program does today: start-up, the folder checks, messages ----
+
+// The road's folder passes the Data folder test and the run ends at its
+// frame limit; without the boot task the root task reports itself once.
+TEST_F(RoadRunTest, TheRoadsFolderStartsTheGame) {
+    const RoadFolder road = Folder();
+    const RoadRun run = PlayRoad(road, {}, 3, 0);
+    EXPECT_EQ(run.proc.exit_code, 0) << run.proc.err;
+    ASSERT_FALSE(run.traces.empty()) << run.proc.out;
+    EXPECT_EQ(run.traces[0].frame, 0);
+    EXPECT_EQ(run.traces[0].text.rfind("root mode ", 0), 0u) << run.traces[0].text;
+    EXPECT_EQ(run.dump.rfind("state at frame 0:\n", 0), 0u) << run.proc.out;
+    EXPECT_TRUE(run.wav_read);
+    if (HasRoutine("RootTask")) {
+        EXPECT_TRUE(Find(run, LoadTrace(road, "CORE.DAT"))) << run.proc.out;
+    } else {
+        EXPECT_NE(run.proc.err.find("task 0: 0x46D710 not rewritten yet (task stopped)\n"), std::string::npos)
+            << run.proc.err;
+    }
+}
+
+// A road folder without CORE.DAT fails the Data folder test with its message.
+TEST_F(RoadRunTest, WithoutCoreDatTheFolderCheckStopsTheRun) {
+    const RoadFolder road = Folder();
+    std::filesystem::remove(road.data + "/CORE.DAT");
+    const RoadRun run = PlayRoad(road, {}, 3, 0);
+    EXPECT_EQ(run.proc.exit_code, 1);
+    EXPECT_NE(run.proc.err.find("Data folder was not found"), std::string::npos) << run.proc.err;
+}
+
+// A file the road asks for and the folder lacks stops the run with the
+// loader's message naming it.
+TEST_F(RoadRunTest, AMissingFileStopsTheRunNamingIt) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds);
+    const RoadFolder road = Folder();
+    std::filesystem::remove(road.data + "/ZORLOGO.PXL");
+    const RoadRun run = PlayRoad(road, {}, kBootEnd + 20, 0);
+    EXPECT_EQ(run.proc.exit_code, 1);
+    EXPECT_NE(run.proc.err.find("Vessane: data file " + std::to_string(road.files.at("ZORLOGO.PXL")) +
+                                " (ZORLOGO.PXL) could not be read.\n"),
+              std::string::npos)
+        << run.proc.err;
+}
+
+// ---- The road ----
+
+// The boot pictures alone: no presses, a run that ends at the title.
+TEST_F(RoadRunTest, BootShowsTheWarningThenTheLogo) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds);
+    const RoadFolder road = Folder();
+    RoadPlan plan;
+    const RoadRun run = PlayRoad(road, {}, kBootEnd + kTitleBound + kTitleFade, 0);
+    const RoadVerdict v = CheckRoad(run, road, plan);
+    EXPECT_NE(v.stage, "start-up") << v.why << "\n" << Describe(run);
+    EXPECT_NE(v.stage, "boot") << v.why << "\n" << Describe(run);
+}
+
+TEST_F(RoadRunTest, TheRoadRunsFromBootIntoRoomTwo) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    const RoadFolder road = Folder();
+    const RoadPlan plan;
+    const RoadRun run = PlayRoad(road, {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                   Press(plan.prompt_press, kConfirm)},
+                            plan.frames, plan.dump());
+    const RoadVerdict v = CheckRoad(run, road, plan);
+    EXPECT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
+}
+
+// The controls: each leaves one step out, and the same checks must fail
+// exactly there.
+TEST_F(RoadRunTest, ControlsFailTheChecksWhereTheyLeaveTheRoad) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    const RoadPlan plan;
+    const struct {
+        const char* what;
+        bool menu, difficulty, prompt, door_run;
+        const char* fails_at;
+    } controls[] = {
+        {"no presses: the title and its attract", false, false, false, true, "new game"},
+        {"no third press: the box waits at its prompt", true, true, false, true, "room 1 script"},
+        {"room 1 without op 0x3E", true, true, true, false, "door"},
+    };
+    for (const auto& k : controls) {
+        SCOPED_TRACE(k.what);
+        TempFolder base;
+        RoadOptions options;
+        options.room1_runs_door = k.door_run;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        std::vector<std::string> presses;
+        if (k.menu) presses.push_back(Press(plan.menu_press, kConfirm));
+        if (k.difficulty) presses.push_back(Press(plan.difficulty_press, kConfirm));
+        if (k.prompt) presses.push_back(Press(plan.prompt_press, kConfirm));
+        const RoadRun run = PlayRoad(road, presses, plan.frames, plan.dump());
+        const RoadVerdict v = CheckRoad(run, road, plan);
+        EXPECT_EQ(v.stage, k.fails_at) << v.why << "\n" << Describe(run);
+    }
+}
+
+// An idle title runs its attract: the attract movie (missing, so it ends at
+// once), the menu again, then demo 0, which plays room 1 from its record.
+TEST_F(RoadRunTest, AnIdleTitlePlaysDemoZeroInRoomOne) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    constexpr int kIdle = 900;  // menu passes without a key before the attract
+    const RoadFolder road = Folder();
+    const int frames = kBootEnd + 2 * (kTitleBound + kIdle + kTitleFade) + kRoomEntryBound;
+    const RoadRun run = PlayRoad(road, {}, frames, 0);
+    EXPECT_EQ(run.proc.exit_code, 0) << run.proc.err;
+    const TraceLine* menu = Find(run, "title screen 0 step 4/");
+    ASSERT_TRUE(menu) << Describe(run);
+    const TraceLine* attract = Find(run, "title screen 0 step 6/", menu->frame);
+    ASSERT_TRUE(attract) << Describe(run);
+    EXPECT_EQ(attract->frame, menu->frame + kIdle);
+    const TraceLine* demo = Find(run, LoadTrace(road, "DEMO00.TRG"), attract->frame + kIdle);
+    ASSERT_TRUE(demo) << Describe(run);
+    const TraceLine* play = Find(run, "game mode 3, room ST101", demo->frame);
+    ASSERT_TRUE(play) << Describe(run);
+    EXPECT_TRUE(Find(run, LoadTrace(road, "ST101.DAT"), demo->frame)) << Describe(run);
+    EXPECT_LT(FirstNear(run, ToRgb31(kRoadRoom1Rgb), play->frame), frames) << "room 1's picture in the demo";
+}
+
+// With SAVE03.DAT in the saves folder the title's cursor starts on load.
+TEST_F(RoadRunTest, WithASaveTheTitleCursorStartsOnLoad) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds);
+    RoadOptions options;
+    options.save = true;
+    const RoadFolder road = Folder(options);
+    if (!road.save_written) GTEST_SKIP() << "no SAVE03.DAT: " << road.save_missing;
+    const RoadRun run = PlayRoad(road, {}, kBootEnd + kTitleBound + kTitleFade, 0);
+    EXPECT_EQ(run.proc.exit_code, 0) << run.proc.err;
+    const TraceLine* menu = Find(run, "title screen 0 step 4/");
+    ASSERT_TRUE(menu) << Describe(run);
+    EXPECT_NE(menu->text.find("cursor 1"), std::string::npos) << menu->text;
+}
+
+}  // namespace

@@ -1,0 +1,296 @@
+// The road's Data folder.
+#include "support/road_folder.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "guest/loader.h"
+#include "guest/memory.h"
+#include "state/progress_block.h"
+#include "support/audio_makers.h"
+#include "support/data_files.h"
+#include "support/guest_machine.h"
+#include "support/jpeg_maker.h"
+#include "support/room_files.h"
+#include "support/script_assembler.h"
+#include "support/temp_folder.h"
+
+// The save image is built by the game's own builder where this build has it.
+#if __has_include("frontend/save_file.h")
+#include "frontend/save_file.h"
+#include "state/game_state.h"
+#define VSN_ROAD_HAS_CARD_BUILD 1
+#endif
+
+namespace {
+
+constexpr GuestAddr kSeDescriptorTable = 0x6EED00;  // 8 bytes per effect id
+constexpr GuestAddr kDoorFileTable = 0x71FEB0;      // u16 data-file number per door kind
+constexpr GuestAddr kTitlePicture = 0x600000;       // where TITLE.DAT unpacks its picture
+
+// CLUT words to video-memory positions: x / 16 in bits 0-5, y above.
+constexpr u32 ClutX(u16 clut) { return (clut & 0x3Fu) * 16; }
+constexpr u32 ClutY(u16 clut) { return clut >> 6; }
+constexpr u16 kGlyphClut = 0x7DCC;
+constexpr u16 kCursorClut = 0x7DCD;
+// Texture page 43: column 11 (bits 0-3) of the upper half (bit 4 clear); the
+// cursor sprites sit at v 240.
+constexpr u32 kCursorPage = 43;
+constexpr u32 kCursorX = (kCursorPage & 15) * 64;
+constexpr u32 kCursorY = ((kCursorPage & 16) ? 256 : 0) + 240;
+
+constexpr u32 kGlyphs = 128;
+constexpr u32 kGlyphBytes = 392;  // 28 lines of 14 bytes, two 4-bit pixels a byte
+
+// A flag nobody sets: room 2's thread waits on it for ever.
+constexpr i32 kNeverGroup = 8, kNeverBit = 30;
+
+std::string FlatPixels(u32 count, u16 colour) { return PixelBytes(std::vector<u16>(count, colour)); }
+
+std::string Tone(double hz) {
+    return WavImage(kRoadToneRate, audio_makers::TonePcm(kRoadToneRate, 1, kRoadToneFrames, {hz}, 8000.0));
+}
+
+// The GameText of a string of letters: glyph units, then the given units.
+std::vector<u8> GameText(const std::string& s, std::initializer_list<u16> tail) {
+    std::vector<u8> b;
+    auto unit = [&](u16 u) {
+        b.push_back(static_cast<u8>(u));
+        b.push_back(static_cast<u8>(u >> 8));
+    };
+    for (char c : s) unit(static_cast<u16>(static_cast<u8>(c)));
+    for (u16 u : tail) unit(u);
+    return b;
+}
+
+// Room 1's thread 0: the typed message with its prompt, the wait for its
+// answer, tone A, then the door area placed and run.
+void Room1Script(ScriptAsm& a, u32 text_offset, bool runs_door, ScriptAsm::Data* text) {
+    *text = a.AddData(GameText("Hello", {0x6000, 0xF000}));
+    a.Sub(0);
+    a.GameOp(0x11, {static_cast<i32>(text_offset)}, true);
+    a.Op(0x20);
+    a.GameOp(0x2E, {static_cast<i32>(kRoadToneAId), 127, 64}, true);
+    const QuadXz q = RectQuad(-500, -500, 500, 500);
+    a.GameOp(0x30, {0, 0, 0, q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7],
+                    0, 0, 0, 0, static_cast<i32>(kRoadDoorDestination), kRoadDoorKind | (kRoadDoorLight << 8),
+                    0, 0},
+             true);
+    if (runs_door) a.GameOp(0x3E, {0}, true);
+    const ScriptAsm::Label end = a.Here();
+    a.Wait(1);
+    a.Branch(kCondAlways, end);
+}
+
+// Room 2's thread 0: tone B, then a flag wait that never ends at `wait`.
+void Room2Script(ScriptAsm& a, ScriptAsm::Label* wait) {
+    a.Sub(0);
+    a.GameOp(0x2E, {static_cast<i32>(kRoadToneBId), 127, 64}, true);
+    a.Push(Imm(kNeverGroup)).Push(Imm(kNeverBit)).Push(Imm(1));
+    *wait = a.Here();
+    a.Op(0x28);
+    a.Return();
+}
+
+// The room file and camera file of one room; the script is set by the caller.
+void RoomFiles(RoomDesc& room, RoadRgb rgb, std::string* camera_file) {
+    CameraBlockDesc cam;
+    cam.jpeg = Road_RoomJpeg(rgb);
+    cam.texture = MaskTexture::Dumm;
+    std::vector<CameraBlockPlace> places;
+    *camera_file = CameraFile({cam}, &places);
+    room.cameras = {RoomCameraDesc{}};
+    room.zones = {CameraZoneDesc{.camera = 0, .trigger = RectQuad(-8000, -8000, 8000, 8000)}};
+    SetCameraPlaces(room, places);
+}
+
+}  // namespace
+
+// The first FileTable entry with that name.
+i32 Road_FileNumber(const std::string& name) {
+    for (u32 n = 0; n < kFileCount; ++n) {
+        const char* s = File_DefaultName(n);
+        if (s && name == s) return static_cast<i32>(n);
+    }
+    return -1;
+}
+
+// Glyphs, CLUTs, cursor, sound bank 0 and the two tones' descriptors.
+std::string Road_CoreDat() {
+    std::vector<DataChunk> chunks;
+    chunks.push_back(PcBufferChunk(std::string(kGlyphs * kGlyphBytes, '\x11')));
+    std::vector<u16> clut(16, 0x7FFF);
+    clut[0] = 0;  // colour 0 is transparent
+    chunks.push_back(ClutChunk(ClutX(kGlyphClut), ClutY(kGlyphClut), 16, 1, PixelBytes(clut)));
+    chunks.push_back(ClutChunk(ClutX(kCursorClut), ClutY(kCursorClut), 16, 1, PixelBytes(clut)));
+    // 32 words = 128 texels of 4 bits, 16 lines: both cursor sprites (u 0 and u 16).
+    chunks.push_back(TilesChunk(kCursorX, kCursorY, 32, 16, TileImage(32, 16, std::vector<u16>(32 * 16, 0x1111))));
+
+    // List 0 empty, so every zero descriptor plays nothing; list 1: tone A, tone B.
+    std::string entries(256, '\0');
+    const auto entry = [&](u32 list, u32 index, u8 wave) {
+        const size_t at = (list * 16 + index) * 8;
+        entries[at] = static_cast<char>(wave);
+        entries[at + 2] = 127;  // level
+        entries[at + 3] = 64;   // pan: centre
+    };
+    entry(1, 0, 1);
+    entry(1, 1, 2);
+    const std::string silence = WavImage(kRoadToneRate, std::vector<i16>(64, 0));
+    chunks.push_back(BankChunk(0, BankData({silence, Tone(kRoadToneAHz), Tone(kRoadToneBHz)}, entries)));
+
+    std::string desc(8 * (kRoadToneBId + 1), '\0');
+    desc[8 * kRoadToneAId + 2] = 1;            // bank 0, list 1
+    desc[8 * kRoadToneAId + 3] = 0 << 4;       // first entry 0
+    desc[8 * kRoadToneBId + 2] = 1;
+    desc[8 * kRoadToneBId + 3] = 1 << 4;       // first entry 1
+    chunks.push_back(CopyChunk(kSeDescriptorTable, desc));
+    return ChunkFile(chunks);
+}
+
+std::string Road_Picture(u16 colour) { return FlatPixels(kRoadPictureBytes / 2, colour); }
+
+std::string Road_TitleDat() {
+    return ChunkFile({UnpackChunk(kTitlePicture, LzssEncode(Road_Picture(kRoadTitleColour)))});
+}
+
+std::string Road_EmptyDirectory() { return ChunkFile({}); }
+
+// A seed, a ProgressBlock at stage 1 room 1, idle pad entries.
+std::string Road_DemoRecord() {
+    std::string s(4, '\0');
+    s[0] = 0x2B;  // any seed
+    ProgressBlock p{};
+    std::memset(&p, 0, sizeof p);
+    p.stage = 1;
+    p.room = 1;
+    p.character = 1;
+    s.append(reinterpret_cast<const char*>(&p), sizeof p);
+    s.append(kRoadDemoPadEntries * 16, '\0');
+    return s;
+}
+
+std::vector<uint8_t> Road_RoomJpeg(RoadRgb c) {
+    RgbPicture pic;
+    pic.width = 320;
+    pic.height = 240;
+    pic.rgb.resize(320 * 240 * 3);
+    for (size_t i = 0; i < pic.rgb.size(); i += 3) {
+        pic.rgb[i] = c.r;
+        pic.rgb[i + 1] = c.g;
+        pic.rgb[i + 2] = c.b;
+    }
+    return JpegEncode(pic);
+}
+
+// Card_Build over a fresh machine whose ProgressBlock is a new game's in
+// room 1 of stage 1, for slot 3.
+std::string Road_SaveImage() {
+#ifdef VSN_ROAD_HAS_CARD_BUILD
+    FreshGuest();
+    constexpr GuestAddr kImage = 0x900000, kWork = 0x910000;
+    ProgressBlock& p = Gs().progress;
+    std::memset(&p, 0, sizeof p);
+    p.difficulty = 1;
+    p.character = 1;
+    p.stage = 1;
+    p.room = 1;
+    g_set_u32(kWork + kSaveWorkSlot, kRoadSaveSlot);
+    Card_Build(kImage, kWork);
+    std::string s(kSaveImageSize, '\0');
+    std::memcpy(s.data(), g_ptr(kImage), s.size());
+    FreshGuest();
+    return s;
+#else
+    return {};
+#endif
+}
+
+RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) {
+    RoadFolder road;
+    road.base = base;
+    road.data = base + "/data";
+    road.saves = base + "/saves";
+    FreshGuest();
+
+    std::error_code ec;
+    std::filesystem::create_directories(road.data, ec);
+    std::filesystem::create_directories(road.saves, ec);
+    if (ec) {
+        road.error = "cannot make " + road.saves;
+        return road;
+    }
+    const auto add = [&](const std::string& name, const std::string& bytes) {
+        const i32 n = Road_FileNumber(name);
+        if (n < 0) {
+            if (road.error.empty()) road.error = name + " has no FileTable number";
+            return;
+        }
+        if (!WriteFile(road.data + "/" + name, bytes) && road.error.empty()) road.error = "cannot write " + name;
+        road.files[name] = static_cast<u32>(n);
+    };
+
+    add("CORE.DAT", Road_CoreDat());
+    add("WARNINGE.PXL", Road_Picture(kRoadWarningColour));
+    add("ZORLOGO.PXL", Road_Picture(kRoadLogoColour));
+    add("TITLE.DAT", Road_TitleDat());
+    add("OPENING.DAT", Road_EmptyDirectory());
+    for (int d = 0; d < 4; ++d) add("DEMO0" + std::to_string(d) + ".TRG", Road_DemoRecord());
+    const u32 door_file = g_u16(kDoorFileTable + 2 * kRoadDoorKind);
+    if (door_file != 0) {
+        const char* name = File_DefaultName(door_file);
+        if (name) add(name, Road_EmptyDirectory());
+    }
+    for (const std::string& name : options.placeholders) add(name, Road_EmptyDirectory());
+
+    // Room 1: the text offset is known only after a first assembly, so it is
+    // assembled twice; the layout does not change with the offset's value.
+    {
+        RoomDesc room;
+        std::string dbs;
+        RoomFiles(room, kRoadRoom1Rgb, &dbs);
+        ScriptAsm::Data text;
+        Room1Script(room.script, 0, options.room1_runs_door, &text);
+        RoomData(room);
+        const u32 offset = room.script.TableOffset(text);
+        RoomDesc again;
+        RoomFiles(again, kRoadRoom1Rgb, &dbs);
+        Room1Script(again.script, offset, options.room1_runs_door, &text);
+        RoomLayout layout;
+        const std::string dat = RoomFile(again, &layout);
+        if (again.script.TableOffset(text) != offset && road.error.empty()) road.error = "room 1's text moved";
+        road.room1_script = layout.script_block;
+        road.room1_text = again.script.AddrOf(text);
+        road.room1_text_offset = offset;
+        add("ST101.DAT", dat);
+        add("ST101.DBS", dbs);
+    }
+    {
+        RoomDesc room;
+        std::string dbs;
+        RoomFiles(room, kRoadRoom2Rgb, &dbs);
+        ScriptAsm::Label wait;
+        Room2Script(room.script, &wait);
+        RoomLayout layout;
+        const std::string dat = RoomFile(room, &layout);
+        road.room2_script = layout.script_block;
+        road.room2_wait = room.script.AddrOf(wait);
+        road.room2_wait_op = 0x28;
+        add("ST102.DAT", dat);
+        add("ST102.DBS", dbs);
+    }
+
+    if (options.save) {
+        const std::string save = Road_SaveImage();
+        if (save.empty()) {
+            road.save_missing = "Card_Build is not in this build";
+        } else if (!WriteFile(road.saves + "/SAVE0" + std::to_string(kRoadSaveSlot) + ".DAT", save)) {
+            if (road.error.empty()) road.error = "cannot write the save";
+        } else {
+            road.save_written = true;
+        }
+    }
+    FreshGuest();
+    return road;
+}

@@ -1,0 +1,105 @@
+// The road's Data folder: a whole base folder made from scratch for the real
+// executable to play from boot through a door into a second room. Every file
+// is written in the game's own formats with the makers of data_files.h,
+// jpeg_maker.h, room_files.h and script_assembler.h; every file number and
+// table address is read from the data image of a fresh guest machine, never
+// repeated here.
+//
+//   RoadOptions opt;
+//   RoadFolder road = WriteRoadFolder(base, opt);   // base/data, base/saves
+//   ASSERT_TRUE(road.error.empty()) << road.error;
+//
+// Flat, far-apart colours and two tones name each stage of the road: the
+// warning picture is red, the logo picture green, the title blue, room 1
+// yellow and room 2 cyan; room 1's script plays tone A, room 2's tone B.
+//
+// Later stages of the road add their files here: put them in WriteRoadFolder
+// (or in RoadOptions when a run needs them only sometimes) and record what
+// the checks need in RoadFolder.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "guest/types.h"
+
+// 15-bit colours, red in bits 0-4.
+inline constexpr u16 kRoadWarningColour = 0x001F;  // pure red
+inline constexpr u16 kRoadLogoColour = 0x03E0;     // pure green
+inline constexpr u16 kRoadTitleColour = 0x7C00;    // pure blue
+// The rooms' pictures as RGB.
+struct RoadRgb {
+    u8 r, g, b;
+};
+inline constexpr RoadRgb kRoadRoom1Rgb{255, 255, 0};  // yellow
+inline constexpr RoadRgb kRoadRoom2Rgb{0, 255, 255};  // cyan
+
+inline constexpr double kRoadToneAHz = 440.0;
+inline constexpr double kRoadToneBHz = 660.0;
+inline constexpr u32 kRoadToneRate = 22050;
+inline constexpr u32 kRoadToneFrames = 11025;  // half a second each
+// Effect ids of the two tones. The title's own sounds (0, 1, 2, 89) keep
+// zero descriptors and play nothing; the door kinds use 120 to 122.
+inline constexpr u32 kRoadToneAId = 250;
+inline constexpr u32 kRoadToneBId = 251;
+
+inline constexpr u32 kRoadPictureBytes = 320 * 240 * 2;  // 153,600
+inline constexpr u32 kRoadSaveSlot = 3;
+inline constexpr u32 kRoadDemoPadEntries = 600;
+
+// The door of room 1.
+inline constexpr u16 kRoadDoorDestination = 0x0102;  // high byte stage 1, low byte room 2
+inline constexpr u8 kRoadDoorKind = 0;
+inline constexpr u8 kRoadDoorLight = 0;
+
+struct RoadOptions {
+    // SAVE03.DAT in the saves folder (the save run).
+    bool save = false;
+    // Room 1's thread 0 runs its door area with op 0x3E (the control without it
+    // must stop at the door).
+    bool room1_runs_door = true;
+    // More files the road asks for but does not read, written as an empty
+    // chunk directory, by FileTable name.
+    std::vector<std::string> placeholders;
+};
+
+struct RoadFolder {
+    std::string error;  // what could not be made; "" when the folder is whole
+    std::string base;
+    std::string data;   // base/data
+    std::string saves;  // base/saves
+    // File name -> file number, of every file written under data/.
+    std::map<std::string, u32> files;
+    // The glyph CLUTs and the cursor page of CORE.DAT.
+    u16 glyph_clut = 0x7DCC;
+    u16 cursor_clut = 0x7DCD;
+    // Room 2's never-ending wait: its guest address and op code.
+    GuestAddr room2_wait = 0;
+    u8 room2_wait_op = 0;
+    // The script block's load address of each room, and room 1's text.
+    GuestAddr room1_script = 0;
+    GuestAddr room2_script = 0;
+    GuestAddr room1_text = 0;          // the GameText op 0x11 shows
+    u32 room1_text_offset = 0;         // op 0x11's argument: from the subroutine table
+    // Whether SAVE03.DAT was written, and when not, why.
+    bool save_written = false;
+    std::string save_missing;
+};
+
+// The FileTable number of a name (case as the table has it), or -1.
+i32 Road_FileNumber(const std::string& name);
+
+// Writes the whole base folder; leaves the guest machine fresh (it is used to
+// read the data image and to build the save).
+RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options = {});
+
+// The single files, for tests that read them back.
+std::string Road_CoreDat();
+std::string Road_Picture(u16 colour);  // a raw 320 x 240 picture
+std::string Road_TitleDat();
+std::string Road_EmptyDirectory();     // 2048 zero bytes
+std::string Road_DemoRecord();
+std::vector<uint8_t> Road_RoomJpeg(RoadRgb rgb);
+// SAVE03.DAT's 1524 bytes made by the game's Card_Build; "" when this build
+// has no Card_Build yet.
+std::string Road_SaveImage();

@@ -1,0 +1,269 @@
+// The road's Data folder read back through the program's own readers, in
+// this process: every directory file walks to its end through the real
+// loader, the pictures are whole and flat, the JPEGs decode to their colours
+// and both rooms load through the room and camera loading into a fresh
+// guest machine.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gfx/core/vram.h"
+#include "gfx/draw/jpeg_background.h"
+#include "guest/file_api.h"
+#include "guest/heap.h"
+#include "guest/loader.h"
+#include "guest/memory.h"
+#include "guest/quit.h"
+#include "sound/sound_effects.h"
+#include "state/room_header.h"
+#include "state/room_records.h"
+#include "support/road_folder.h"
+#include "support/temp_folder.h"
+#include "world/camera.h"
+#include "world/load_fixture.h"
+#include "world/room_load.h"
+
+#if __has_include("frontend/save_file.h")
+#include "frontend/save_file.h"
+#define VSN_ROAD_HAS_SAVE_FILE 1
+#endif
+
+using namespace loadtest;
+
+namespace {
+
+class RoadFolderTest : public LoadTest {
+protected:
+    void SetUp() override {
+        road = WriteRoadFolder(tmp.path());
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        LoadTest::SetUp();  // the maker leaves a fresh machine; the loader is reset here
+        FileApi_SetBaseFolder(road.base);
+    }
+    void TearDown() override {
+        LoadTest::TearDown();
+        FileApi_SetBaseFolder(".");
+    }
+    u32 Number(const std::string& name) {
+        EXPECT_EQ(road.files.count(name), 1u) << name;
+        return road.files[name];
+    }
+    // Loads a directory file in one tick; what the loader said on stderr.
+    std::string LoadDirectory(u32 n) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(File_RequestLoad(n), 1u);
+        File_Tick();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(File_IsBusy(), 0u) << n;
+        EXPECT_FALSE(Quit_Requested()) << n;
+        return err;
+    }
+
+    TempFolder tmp;
+    RoadFolder road;
+};
+
+// The names the table gives, each under its own number.
+TEST_F(RoadFolderTest, TheFilesAreTheOnesTheFileTableNames) {
+    for (const char* name : {"CORE.DAT", "WARNINGE.PXL", "ZORLOGO.PXL", "TITLE.DAT", "OPENING.DAT", "ST101.DAT",
+                             "ST101.DBS", "ST102.DAT", "ST102.DBS", "DEMO00.TRG", "DEMO03.TRG"}) {
+        const u32 n = Number(name);
+        EXPECT_STREQ(File_DefaultName(n), name);
+        EXPECT_TRUE(FileExists(road.data + "/" + name)) << name;
+    }
+    EXPECT_EQ(Number("ST101.DAT"), static_cast<u32>(RoomRecordAt(Room_Record(1, 1)).room_file));
+    EXPECT_EQ(Number("ST102.DBS"), static_cast<u32>(RoomRecordAt(Room_Record(1, 2)).camera_file));
+    EXPECT_TRUE(std::filesystem::is_directory(road.saves));
+    EXPECT_TRUE(std::filesystem::is_empty(road.saves)) << "no save unless the save run asks for it";
+}
+
+// The entries of a file's directory that hold data.
+u32 ChunkCount(const std::string& file) {
+    u32 n = 0;
+    for (u32 i = 0; i < kChunkEntries && 32 * i + 8 <= file.size(); ++i) {
+        u32 size = 0;
+        std::memcpy(&size, file.data() + 32 * i + 4, 4);
+        if (size != 0) ++n;
+    }
+    return n;
+}
+
+// Every directory file walks to its end: no chunk is refused, the walk stops
+// after the last entry with data, and no byte of the file is left over.
+TEST_F(RoadFolderTest, EveryDirectoryFileLoadsWholeThroughTheLoader) {
+    for (const char* name : {"CORE.DAT", "TITLE.DAT", "OPENING.DAT", "ST101.DAT", "ST102.DAT"}) {
+        const std::string file = ReadFile(road.data + "/" + name);
+        EXPECT_EQ(file.size() % 2048, 0u) << name;
+        EXPECT_EQ(LoadDirectory(Number(name)), "") << name;
+        EXPECT_EQ(File_Request().cursor, kChunkDirectory + 32 * ChunkCount(file)) << name;
+        EXPECT_EQ(File_Request().amount, 0u) << name;
+    }
+}
+
+// CORE.DAT leaves the glyph block, both CLUTs, the cursor image, bank 0 and
+// the tones' descriptors; list 0 is empty.
+TEST_F(RoadFolderTest, CoreDatLeavesGlyphsCursorBankAndDescriptors) {
+    ASSERT_EQ(LoadDirectory(Number("CORE.DAT")), "");
+    const GuestAddr glyphs = g_u32(kPcBufferWord);
+    ASSERT_NE(glyphs, 0u);
+    EXPECT_EQ(g_u8(glyphs), 0x11);
+    EXPECT_EQ(g_u8(glyphs + 128 * 392 - 1), 0x11);
+    EXPECT_EQ(g_u16(Vram_Addr(192, 503)), 0u) << "colour 0 is transparent";
+    EXPECT_EQ(g_u16(Vram_Addr(193, 503)), 0x7FFFu);
+    EXPECT_EQ(g_u16(Vram_Addr(209, 503)), 0x7FFFu);
+    EXPECT_EQ(g_u16(Vram_Addr(704, 240)), 0x1111u) << "texture page 43 at v 240";
+    EXPECT_EQ(g_u16(Vram_Addr(735, 255)), 0x1111u);
+
+    const GuestAddr bank = g_u32(SoundBankAddr(0));
+    ASSERT_NE(bank, 0u);
+    EXPECT_EQ(g_u8(bank), 0u) << "list 0 entry 0: wave 0";
+    EXPECT_EQ(g_u8(bank + 16 * 8), 1u);
+    EXPECT_EQ(g_u8(bank + 17 * 8), 2u);
+    EXPECT_EQ(g_u8(SeDescriptorAddr(kRoadToneAId) + 2), 1u);
+    EXPECT_EQ(g_u8(SeDescriptorAddr(kRoadToneBId) + 3), 0x10u);
+    EXPECT_EQ(g_u32(SeDescriptorAddr(89)), 0u) << "the title's sounds keep zero descriptors";
+}
+
+TEST_F(RoadFolderTest, TitleDatUnpacksItsBluePicture) {
+    ASSERT_EQ(LoadDirectory(Number("TITLE.DAT")), "");
+    for (u32 i = 0; i < 320 * 240; i += 997) ASSERT_EQ(g_u16(0x600000 + 2 * i), kRoadTitleColour) << i;
+    EXPECT_EQ(g_u16(0x600000 + kRoadPictureBytes - 2), kRoadTitleColour);
+}
+
+// Raw pictures: exactly 153,600 bytes, flat.
+TEST_F(RoadFolderTest, ThePicturesAreWholeAndFlat) {
+    const struct {
+        const char* name;
+        u16 colour;
+    } pictures[] = {{"WARNINGE.PXL", kRoadWarningColour}, {"ZORLOGO.PXL", kRoadLogoColour}};
+    for (const auto& p : pictures) {
+        const std::string bytes = ReadFile(road.data + "/" + p.name);
+        ASSERT_EQ(bytes.size(), kRoadPictureBytes) << p.name;
+        EXPECT_EQ(bytes, Road_Picture(p.colour)) << p.name;
+        g_fill(kBgPlate, 0, kRoadPictureBytes);
+        ASSERT_EQ(File_RequestRaw(Number(p.name), kBgPlate), 1u);
+        File_Tick();
+        EXPECT_EQ(g_u16(kBgPlate), p.colour) << p.name;
+        EXPECT_EQ(g_u16(kBgPlate + kRoadPictureBytes - 2), p.colour) << p.name;
+    }
+}
+
+// Each channel of a 15-bit pixel within 1 of the colour's.
+void ExpectNear(u16 px, RoadRgb c, const char* what) {
+    const int want[3] = {c.r >> 3, c.g >> 3, c.b >> 3};
+    const int got[3] = {px & 31, (px >> 5) & 31, (px >> 10) & 31};
+    for (int k = 0; k < 3; ++k) EXPECT_LE(std::abs(got[k] - want[k]), 1) << what << " channel " << k;
+}
+
+TEST_F(RoadFolderTest, TheRoomPicturesDecodeToTheirColours) {
+    const struct {
+        RoadRgb rgb;
+        const char* what;
+    } rooms[] = {{kRoadRoom1Rgb, "yellow"}, {kRoadRoom2Rgb, "cyan"}};
+    for (const auto& r : rooms) {
+        const std::vector<uint8_t> jpeg = Road_RoomJpeg(r.rgb);
+        g_write(0x6F0000, jpeg.data(), static_cast<u32>(jpeg.size()));
+        const GuestAddr out = Crt_malloc(kRoadPictureBytes);
+        ASSERT_NE(out, 0u);
+        Bg_DecodeJpeg(out, 0x6F0000, static_cast<u32>(jpeg.size()), kBgModePixels15);
+        for (u32 i = 0; i < 320 * 240; i += 1231) ExpectNear(g_u16(out + 2 * i), r.rgb, r.what);
+        Crt_free(out);
+    }
+}
+
+// Both rooms through the room loading and the camera loading: the header's
+// pointers, the zone around the origin, the script block where the maker
+// says, and the camera's picture on the plate.
+TEST_F(RoadFolderTest, BothRoomsLoadThroughTheRoomAndCameraLoading) {
+    const struct {
+        u32 room;
+        GuestAddr script;
+        RoadRgb rgb;
+    } rooms[] = {{1, road.room1_script, kRoadRoom1Rgb}, {2, road.room2_script, kRoadRoom2Rgb}};
+    for (const auto& r : rooms) {
+        SCOPED_TRACE(r.room);
+        Gs().progress.stage = 1;
+        Gs().progress.room = static_cast<u8>(r.room);
+        Gs().loaded_room_file = -1;
+        Gs().game_mode = 3;
+        testing::internal::CaptureStderr();
+        const auto loads = RunTask([] {
+            Room_LoadDat();
+            Room_SetPointers(kRoomHeader);
+            CamZones_Init();
+        });
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(Files(loads), std::vector<u32>({static_cast<u32>(RoomRecordAt(Room_Record(1, r.room)).room_file)}));
+        EXPECT_FALSE(Quit_Requested());
+        EXPECT_EQ(RoomHeaderAt(kRoomHeader).script_block, r.script);
+        Gs().camera = 0;
+        Gs().camera_wanted = 0;
+        g_fill(kBgPlate, 0, kRoadPictureBytes);
+        testing::internal::CaptureStderr();
+        Camera_Load();
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(Quit_Requested());
+        ExpectNear(g_u16(kBgPlate), r.rgb, "first pixel");
+        ExpectNear(g_u16(kBgPlate + kRoadPictureBytes - 2), r.rgb, "last pixel");
+    }
+}
+
+// Room 1's message lies where op 0x11's offset from the subroutine table
+// (28 bytes into the block) points: "Hello", the prompt, the end.
+TEST_F(RoadFolderTest, RoomOnesMessageLiesWhereItsOpPoints) {
+    Gs().progress.stage = 1;
+    Gs().progress.room = 1;
+    Gs().loaded_room_file = -1;
+    RunTask([] { Room_LoadDat(); });
+    EXPECT_EQ(road.room1_script + 28 + road.room1_text_offset, road.room1_text);
+    const u16 want[] = {'H', 'e', 'l', 'l', 'o', 0x6000, 0xF000};
+    for (u32 i = 0; i < 7; ++i) EXPECT_EQ(g_u16(road.room1_text + 2 * i), want[i]) << i;
+}
+
+// Room 2's wait is an op 0x28 at the address the maker reports, inside its
+// script block.
+TEST_F(RoadFolderTest, RoomTwosWaitLiesInItsScriptBlock) {
+    Gs().progress.stage = 1;
+    Gs().progress.room = 2;
+    Gs().loaded_room_file = -1;
+    RunTask([] { Room_LoadDat(); });
+    ASSERT_GT(road.room2_wait, road.room2_script);
+    EXPECT_EQ(g_u8(road.room2_wait), road.room2_wait_op);
+    EXPECT_EQ(road.room2_wait_op, 0x28);
+}
+
+// The demo records start at stage 1 room 1 and hold their pad entries.
+TEST_F(RoadFolderTest, TheDemoRecordsStartInRoomOne) {
+    const std::string d = ReadFile(road.data + "/DEMO02.TRG");
+    ASSERT_EQ(d.size(), 4u + 1120u + 16u * kRoadDemoPadEntries);
+    EXPECT_EQ(static_cast<u8>(d[4 + 4]), 1u) << "room";
+    EXPECT_EQ(static_cast<u8>(d[4 + 5]), 1u) << "stage";
+}
+
+// The save run's SAVE03.DAT passes the game's own slot read, and the demos'
+// ProgressBlocks its progress check.
+TEST_F(RoadFolderTest, TheSaveAndTheDemosPassTheSaveFileChecks) {
+#ifdef VSN_ROAD_HAS_SAVE_FILE
+    TempFolder other;
+    RoadOptions options;
+    options.save = true;
+    const RoadFolder saved = WriteRoadFolder(other.path(), options);
+    ASSERT_TRUE(saved.save_written) << saved.save_missing;
+    EXPECT_EQ(ReadFile(saved.saves + "/SAVE03.DAT").size(), 1524u);
+    FileApi_SetBaseFolder(saved.base);
+    FileApi_SetSaveFolder(saved.saves);
+    EXPECT_EQ(Card_ReadSlot(kRoadSaveSlot, 0x900000), kCardValid);
+    FileApi_SetSaveFolder("");
+
+    const std::string demo = Road_DemoRecord();
+    g_write(0x900000, demo.data() + 4, 1120);
+    EXPECT_TRUE(Card_CheckProgress(0x900000));
+#else
+    GTEST_SKIP() << "not in this build yet: Card_Build, Card_ReadSlot, Card_CheckProgress";
+#endif
+}
+
+}  // namespace
