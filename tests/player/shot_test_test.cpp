@@ -27,6 +27,33 @@ namespace {
 
 using namespace player_test;
 
+// ---- The attack table -----------------------------------------------------------------
+
+TEST(AttackTable, RowsOfTheImage) {
+    FreshGuest();
+    struct Row {
+        u32 kind;
+        std::vector<i32> halves;  // the 36 bytes as 18 halves, the flags split low, high
+    } rows[] = {
+        {1, {0, 30000, 400, 8000, 500, 6000, 0, 0, 2000, 8000, 15000, 600, 400, 300, -20, 116, 398, 0}},
+        {5, {0, 1, 300, 500, 200, 600, 0x0400, 2, 1, 1, 1, 500, 400, 300, 20, 100, 749, 0}},
+        {14, {0, 300, 250, 300, 450, 450, 0x0801, 5, 1, 1, 1, 80, 80, 80, 0, 0, 0, 1}},
+        {28, {0, 3000, 1000, 1000, 1000, 1000, 0x0100, 2, 1, 1, 1, 10000, 10000, 10000, 0, 0, 0, 0}},
+        {34, {0, 500, 300, 400, 350, 400, 0x0801, 0, 1, 1, 1, 120, 120, 120, 0, -500, 0, 1}},
+        {35, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Row& r : rows) {
+        for (u32 i = 0; i < 18; ++i) {
+            const GuestAddr at = kAttackTable + 36 * r.kind + 2 * i;
+            const i32 got = (i >= 8 && i <= 10) ? static_cast<i32>(g_u16(at)) : g_i16(at);
+            EXPECT_EQ(got, r.halves[i]) << "kind " << r.kind << " half " << i;
+        }
+    }
+    // The knock-back speeds and the light hit's animation bases.
+    const i8 bytes[12] = {56, 56, -56, -56, 112, 112, -112, -112, 1, 3, 0, 2};
+    for (u32 i = 0; i < 12; ++i) EXPECT_EQ(static_cast<i8>(g_u8(0x7034BC + i)), bytes[i]) << i;
+}
+
 // ---- Cone tests --------------------------------------------------------------------
 
 u32 Pack(i32 low, i32 high) { return static_cast<u16>(low) | static_cast<u32>(static_cast<u16>(high)) << 16; }
