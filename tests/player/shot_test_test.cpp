@@ -355,6 +355,22 @@ TEST_F(ShotTest, TheHitCounterCountsCandidatesUntilTheFirstHit) {
     EXPECT_EQ(Gs().hits, 0);
 }
 
+TEST_F(ShotTest, TheSubWeaponBladesCutThroughWallsWithoutCounting) {
+    Wall(-500, 500, 100);
+    for (const u32 kind : {16u, 17u, 29u, 30u}) {
+        SCOPED_TRACE(kind);
+        const GuestAddr t = Target(1, 0, 200);
+        ObjAt(t).kind = kind == 29 ? 23 : 0;  // kind byte 23 sounds another effect
+        Gs().hits = 0;
+        EXPECT_EQ(Shoot(kind), 1u);
+        EXPECT_TRUE(WasHit(t));
+        EXPECT_EQ(Gs().hits, 0);
+    }
+    // A gun kind stops at the same wall.
+    Target(1, 0, 2000);
+    EXPECT_EQ(Shoot(1), 0u);
+}
+
 TEST_F(ShotTest, TheCoolDownSkipsASecondShotUntilThePlayerCountsItDown) {
     const GuestAddr t = Target(1, 0, 2000);
     ASSERT_EQ(Shoot(1), 1u);
