@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "gfx/core/ordering_table.h"
+#include "gfx/core/packets.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "guest/tasks.h"
@@ -12,6 +14,7 @@
 #include "state/game_state.h"
 #include "state/object_record.h"
 #include "state/player_work.h"
+#include "state/screen_buffer.h"
 #include "support/player_room.h"
 #include "world/animation.h"
 #include "world/input_frame.h"
@@ -234,6 +237,19 @@ u32 FramesTask(u32) {
 }
 VSN_ROUTINE_TABLE(zz_player_hits_test, RoutineEntry{kFramesTask, FramesTask, "Test_PlayerFrames"});
 
+// The current drawing buffer 0 with an empty screen list and packet area, for
+// the game over's wash.
+void FrameBuffers() {
+    g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
+    g_set_u32(kBufferIndexWord, 0);
+    g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
+    for (u32 k = 0; k < kScreenListSlots; ++k) g_set_u32(ScreenList_Entry(0, k), kOtEndNode);
+    g_set_u32(kOtEndNode, kLinkEnd);
+    OtClear(SceneOt_Addr(0), kSceneOtSlots);
+    OtClear(TextOt_Addr(0), kTextOtSlots);
+    OtClear(MsgOt_Addr(0), kMsgOtSlots);
+}
+
 TEST_F(PlayerHits, ZeroHealthSurvivesAndTheNextBlowKillsOnce) {
     Stand();
     P().health = 100;
@@ -250,6 +266,7 @@ TEST_F(PlayerHits, ZeroHealthSurvivesAndTheNextBlowKillsOnce) {
 
     // The death runs in the game's task: the game over's wash sleeps a frame.
     Gs().game_mode = 3;
+    FrameBuffers();
     g_frames_player = player();
     Task_Start(0, kFramesTask);
     Task_Schedule();
