@@ -11,7 +11,7 @@
 #include "guest/tasks.h"
 #include "player/player.h"
 #include "player/player_weapons.h"
-#include "player/stubs_for_i37.h"
+#include "player/targeting.h"
 #include "sound/sound_effects.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"

@@ -13,7 +13,7 @@
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "player/player.h"
-#include "player/stubs_for_i37.h"
+#include "player/targeting.h"
 #include "state/collision_data.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"

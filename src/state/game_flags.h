@@ -83,6 +83,8 @@ inline constexpr GameFlag kFlagVersusRoom{2, 33};        // room entered in the 
 inline constexpr GameFlag kFlagClockStopped{2, 34};      // the play clock stands
 inline constexpr GameFlag kFlagFromLoadedGame{2, 35};    // room entered from a loaded game
 inline constexpr GameFlag kFlagMenuHandled{2, 37};       // a menu request is handled this frame
+inline constexpr GameFlag kFlagDamageTwice{2, 38};       // difficulty 2 doubles the player's damage, not triples
+inline constexpr GameFlag kFlagDamageTwoAndHalf{2, 39};  // difficulty 2 takes it x 2.5
 
 // Group 3: drawing switches.
 inline constexpr GameFlag kFlagPlateDrawn{3, 0};         // the background plate

@@ -132,15 +132,18 @@ struct ObjectRecord {
     i16 yaw_limit;             // +0x16E: 0 = yaw not tracked
 
     // Hit fields (attackers and the shot test).
-    u8 hit170[4];              // +0x170
+    i16 hit_flags;             // +0x170: the high half of the attack's flags
+    i16 knock_class;           // +0x172: 2 - distance class, or 3, 4, 5 by the attack's flags
     i16 hit_marks;             // +0x174: nonzero while hit
     u16 hit_damage;            // +0x176: damage before scaling
-    i16 hit_direction;         // +0x178: 0-3
-    u8 hit17a;                 // +0x17A
+    i16 hit_direction;         // +0x178: 0-3 for the player, else the blow's angle 0..4095
+    u8 hit_class;              // +0x17A: distance class 0-2
     u8 hit_cooldown;           // +0x17B: cool-down frames (a spawn byte of the enemy sets)
-    u8 hit17c[2];              // +0x17C
+    u8 hit_sphere;             // +0x17C: index of the sphere hit
+    u8 hit_kind;               // +0x17D: attack kind of the hit
     u16 bleeding;              // +0x17E: bleeding frames left (the player)
-    u8 hit180[4];              // +0x180
+    u8 hit_order;              // +0x180: order of the object among those a shot hit (0 first)
+    u8 unused181[3];           // +0x181
     u32 fight_flags;           // +0x184
     u32 zone_part;             // +0x188: body part standing for the object (flags bit 8)
     u8 spawn_mode;             // +0x18C: variant x 16 OR arrival mode
@@ -263,10 +266,16 @@ static_assert(offsetof(ObjectRecord, wanted_pitch) == 0x168);
 static_assert(offsetof(ObjectRecord, pitch_limit) == 0x16A);
 static_assert(offsetof(ObjectRecord, wanted_yaw) == 0x16C);
 static_assert(offsetof(ObjectRecord, yaw_limit) == 0x16E);
+static_assert(offsetof(ObjectRecord, hit_flags) == 0x170);
+static_assert(offsetof(ObjectRecord, knock_class) == 0x172);
 static_assert(offsetof(ObjectRecord, hit_marks) == 0x174);
 static_assert(offsetof(ObjectRecord, hit_damage) == 0x176);
 static_assert(offsetof(ObjectRecord, hit_direction) == 0x178);
+static_assert(offsetof(ObjectRecord, hit_class) == 0x17A);
 static_assert(offsetof(ObjectRecord, hit_cooldown) == 0x17B);
+static_assert(offsetof(ObjectRecord, hit_sphere) == 0x17C);
+static_assert(offsetof(ObjectRecord, hit_kind) == 0x17D);
+static_assert(offsetof(ObjectRecord, hit_order) == 0x180);
 static_assert(offsetof(ObjectRecord, fight_flags) == 0x184);
 static_assert(offsetof(ObjectRecord, zone_part) == 0x188);
 static_assert(offsetof(ObjectRecord, spawn_mode) == 0x18C);

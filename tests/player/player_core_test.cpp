@@ -552,12 +552,12 @@ TEST_F(PlayerNormal, HeadLooksAtANearTargetOnlyInTheMovementStates) {
     struct Case {
         const char* what;
         u32 state_word;
-        u32 dist2;
+        i16 distance;  // straight ahead; the search finds it
         bool busy;
         bool looks;
     } cases[] = {
-        {"standing, target at 4000", 0x00010001, 16000000, false, true},
-        {"standing, target just beyond", 0x00010001, 16000001, false, false},
+        {"standing, target at 4000", 0x00010001, 4000, false, true},
+        {"standing, target just beyond", 0x00010001, 4001, false, false},
         {"backing", 0x00010401, 100, false, true},
         {"weapon state", 0x00010501, 100, false, false},
         {"busy", 0x00010001, 100, true, false},
@@ -565,10 +565,10 @@ TEST_F(PlayerNormal, HeadLooksAtANearTargetOnlyInTheMovementStates) {
     for (const Case& c : cases) {
         EnterPlayer(0, 0, -2000, 0);
         Run(1);
-        const GuestAddr t = MakeTarget(3, 0, 0, 0, 2);
+        const GuestAddr t = MakeTarget(3, 0, 0, static_cast<i16>(-2000 + c.distance), 2);
         P().state_word = c.state_word;
         W().target = t;
-        W().target_dist2 = c.dist2;
+        W().target_dist2 = static_cast<u32>(c.distance * c.distance);
         Flag_Set(kFlagBusy, c.busy ? 1 : 0);
         Run(1, Pad{c.state_word == 0x00010401 ? static_cast<u16>(0x4000) : static_cast<u16>(0), 0});
         EXPECT_EQ(P().head_mode, c.looks ? 2 : 1) << c.what;

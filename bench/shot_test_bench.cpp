@@ -1,0 +1,113 @@
+// The shot test with 32 hit spheres in 8 objects, all inside a gun's cone
+// (target under 10 us a call), and the target search over 30 targetable
+// objects (target under 5 us), in a walled room.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "guest/data_image.h"
+#include "guest/heap.h"
+#include "guest/memory.h"
+#include "player/shot_test.h"
+#include "player/targeting.h"
+#include "state/collision_data.h"
+#include "state/game_state.h"
+#include "state/geometry_records.h"
+#include "state/model_header.h"
+#include "state/object_record.h"
+#include "state/player_work.h"
+#include "state/room_header.h"
+#include "state/room_pools.h"
+#include "state/script_block.h"
+#include "support/collision_data.h"
+#include "world/objects.h"
+#include "world/room_pools.h"
+
+namespace {
+
+constexpr GuestAddr kScript = 0x5E1000, kBlock = 0x900000, kModel = 0x672000;
+
+void Model(GuestAddr at, u32 n) {
+    ModelAt(at).part_count = n;
+    for (u32 j = 0; j < n; ++j) {
+        ModelPartEntry& e = ModelPartAt(at, j);
+        e.offset[1] = static_cast<i16>(j ? -300 : 0);
+        e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
+    }
+}
+
+// A room of `targets` figures ahead of the player (slot 0 at the origin,
+// facing +z), each with `spheres` hit spheres on its parts.
+void Room(u32 targets, u32 spheres) {
+    Guest_Init();
+    Guest_Clear();
+    Image_Load();
+    Heap_Reset();
+    RoomHeaderAt(kRoomHeader).script_block = kScript;
+    RoomHeaderAt(kRoomHeader).pool_block = kBlock;
+    ScriptBlockAt(kScript).objects_minus1 = 31;
+    ScriptBlockAt(kScript).effect_objects = 16;
+    ScriptBlockAt(kScript).stage_effects_minus1 = 3;
+    Room_AllocObjects(kRoomHeader);
+
+    std::vector<CollGroupDesc> groups;
+    CollGroupDesc walls = Outline({{-30000, -30000}, {-30000, 30000}, {30000, 30000}, {30000, -30000}}, 1);
+    walls.mask = kCollMaskNotFloor;
+    groups.push_back(walls);
+    for (i16 k = 0; k < 8; ++k) {
+        CollGroupDesc w = Polyline({{static_cast<i16>(-9000 + 2000 * k), -2000}, {static_cast<i16>(-8500 + 2000 * k), -2000}}, 1);
+        w.mask = kCollMaskNotFloor;
+        groups.push_back(w);
+    }
+    SetCollisionGroups(groups);
+
+    Model(kModel, 4);
+    const GuestAddr objects = Gs().objects;
+    ObjAt(objects).flags = kObjActive;
+    for (u32 i = 1; i <= targets; ++i) {
+        const GuestAddr o = objects + kObjectSize * i;
+        ObjectRecord& r = ObjAt(o);
+        r.flags = kObjActive | kObjVisible | kObjTargetable;
+        r.x = static_cast<i16>(-900 + 60 * static_cast<i32>(i));
+        r.z = static_cast<i16>(3000 + 400 * static_cast<i32>(i));
+        Model_Setup(o, kModel);
+        Obj_UpdateMatrix(o);
+        const GuestAddr list = Crt_malloc(12 * spheres);
+        for (u32 s = 0; s < spheres; ++s) {
+            g_ref<HitSphere>(list + 12 * s) =
+                HitSphere{{0, 0, 0}, 250, 300, static_cast<u8>(s % 4), static_cast<u8>(s + 1 < spheres ? 1 : 0)};
+        }
+        ObjAt(o).hit_spheres = list;
+    }
+}
+
+void BM_WeaponHit32Spheres(benchmark::State& state) {
+    Room(8, 4);
+    const GuestAddr m = Crt_malloc(sizeof(GeomMatrix)), origin = Crt_malloc(8);
+    GeomMatrix& g = g_ref<GeomMatrix>(m);
+    g = GeomMatrix{};
+    g.m[0][0] = 4096;
+    g.m[1][2] = 4096;
+    g.m[2][1] = 4096;
+    g_set_i16(origin + 2, -450);
+    const GuestAddr objects = Gs().objects;
+    u32 hit = 0;
+    for (auto _ : state) {
+        hit = Weapon_Hit(m, origin, 1);
+        for (u32 i = 1; i <= 8; ++i) ObjAt(objects + kObjectSize * i).hit_cooldown = 0;
+    }
+    if (hit != 8) state.SkipWithError("the shot should hit all eight figures");
+}
+BENCHMARK(BM_WeaponHit32Spheres);
+
+void BM_TargetFind30(benchmark::State& state) {
+    Room(30, 1);
+    const GuestAddr p = Gs().objects;
+    for (auto _ : state) Target_Find(p, 1024);
+    if (PlayerWorkOf(p).target_count != 30) state.SkipWithError("every figure should be found");
+}
+BENCHMARK(BM_TargetFind30);
+
+}  // namespace
+
+BENCHMARK_MAIN();
