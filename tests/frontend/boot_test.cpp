@@ -40,9 +40,9 @@ protected:
         folder_.Add(kCoreDataFile, ChunkFile({CopyChunk(0x600000, "core")}));
         folder_.Add(483, std::string(kPictureLimit, 'W'));  // the warning picture
         folder_.Add(18, std::string(1000, 'L'));            // the logo picture (shorter)
-        // No fade has run yet: the warning's uncover is a real fade as the
-        // logo's is (a fresh record's kind 0 would read as uncovered already).
-        Gs().fade_kind = 0xFF;
+        // Start-up's one-frame cover has run: the warning's uncover is a
+        // real fade as the logo's is.
+        Gs().fade_kind = 1;
         frontend_fx::g_after_schedule = [this] {
             const RootWork& w = g_ref<RootWork>(kRootWork);
             const bool plate = Flag_Check(kFlagPlateDrawn) != 0;
@@ -128,7 +128,7 @@ TEST_F(BootTest, APressOnTheFirstHoldPassEndsTheLogoAndTheBootMovesOn) {
         folder_.Use();
         seen_.clear();
         prev_ = {};
-        Gs().fade_kind = 0xFF;
+        Gs().fade_kind = 1;
         Task_Start(0, rid::RootTask);
         bool pressed = false;
         RunBoot(2000, [&](u32) {

@@ -21,7 +21,10 @@
 #include "guest/routines.h"
 #include "guest/runtime.h"
 #include "guest/tasks.h"
+#include "state/room_records.h"
 #include "support/ot_reader.h"
+#include "support/room_files.h"
+#include "world/room_load.h"
 
 namespace {
 
@@ -372,6 +375,15 @@ TEST_F(TitleTest, LoadAndOptionsLeaveAndTheReturnSkipsTheMovie) {
 
 class AttractTest : public TitleTest {
 protected:
+    void SetUp() override {
+        TitleTest::SetUp();
+        // The demos' room (stage 1, room 2): one camera, no script.
+        RoomDesc room;
+        room.cameras.resize(1);
+        folder_.Add(static_cast<u32>(RoomRecordAt(Room_Record(1, 2)).room_file), RoomFile(room));
+        folder_.Add(23, ChunkFile({}));   // the common file of the demos' character
+        folder_.Add(505, ChunkFile({}));  // and its weapon file
+    }
     struct Demo {
         u32 first_pass_seed = 0, second_pass_seed = 0;
         std::vector<std::pair<u16, u16>> pads;
