@@ -382,7 +382,7 @@ protected:
         room.cameras.resize(1);
         folder_.Add(static_cast<u32>(RoomRecordAt(Room_Record(1, 2)).room_file), RoomFile(room));
         folder_.Add(23, ChunkFile({}));   // the common file of the demos' character
-        folder_.Add(505, ChunkFile({}));  // and its weapon file
+        for (u32 f : {505u, 531u}) folder_.Add(f, ChunkFile({}));  // and its weapon files
     }
     struct Demo {
         u32 first_pass_seed = 0, second_pass_seed = 0;
