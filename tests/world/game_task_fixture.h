@@ -1,6 +1,6 @@
 // The game task on a fresh machine with a Data folder: task 0 runs a routine
-// id pass by pass (the file tick first, then the scheduler, as the frame loop
-// does them), and the call observer writes down every call by id, every
+// id pass by pass (the file tick first, then the scheduler, then the fade
+// tick, as the frame loop does them), and the call observer writes down every call by id, every
 // stand-in that reports itself and every task change, in order.
 #pragma once
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "support/room_files.h"
 #include "state/room_records.h"
 #include "world/room_load.h"
+#include "world/screen_effects.h"
 #include "load_fixture.h"
 
 namespace gametest {
@@ -44,10 +45,14 @@ protected:
     }
     // Task 0 starts at id; no pass runs yet.
     static void Start(u32 id) { Task_Start(0, id); }
-    // One frame: the file tick, then the tasks.
+    // One frame: the file tick, the tasks, then the fade (its tick is the
+    // frame loop's, not the task's: the observer does not write it down).
     static void Pass() {
         File_Tick();
         Task_Schedule();
+        Routine_SetObserver(nullptr);
+        Fade_Tick();
+        Routine_SetObserver(Record);
     }
     // The calls a pass made.
     static std::vector<std::string> PassTrace() {
