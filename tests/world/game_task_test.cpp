@@ -383,10 +383,11 @@ TEST_F(PlayRequests, ARequestSetElsewhereActsDuringBusy) {
 TEST_F(PlayRequests, APauseSetElsewhereWaitsWhileBusy) {
     Flag_Set(kFlagBusy, 1);
     Flag_Set(kFlagPauseRequest, 1);
+    Shake_Set(4, 0, 0);  // a running shake: the frame's last step turns its phase
     Start(rid::GameTask);
     Task_Schedule();
     EXPECT_FALSE(Has(g_trace, "Task_Change Pause_Task"));
-    EXPECT_TRUE(Has(g_trace, "Shake_Tick")) << "the frame runs on";
+    EXPECT_EQ(Gs().shake_phase, 0) << "the frame runs on to its shake step";
     EXPECT_EQ(Flag_Check(kFlagMenuHandled), 0u);
 }
 
@@ -690,6 +691,7 @@ TEST_F(Resume, TheSecondResumeGoesBackToPlay) {
 
 TEST_F(Resume, LeavingGoesToTheSaveScanOrTheSecondTitle) {
     folder.Add(481, ChunkFile({}));
+    folder.Add(480, ChunkFile({}));  // the title's file, which the save scan's road loads
     for (u8 clears : {0, 1}) {
         Task_EndAll();
         Gs().progress.clear_count = clears;
