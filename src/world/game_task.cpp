@@ -312,7 +312,7 @@ u32 Game_Play(u32) noexcept {
         }
     }
 
-    if (Flag_Check(kFlagTimerShown) != 0) Timer_Draw(0);
+    if (Flag_Check(kFlagTimerShown) != 0) RoutineCall(rid::Timer_Draw, 0);
     Game_Frame();
     Frame_Draw();
     Flag_Set(kFlagMenuHandled, 0);

@@ -392,12 +392,30 @@ TEST_F(PlayRequests, APauseSetElsewhereWaitsWhileBusy) {
 }
 
 TEST_F(PlayRequests, TheTimerDrawsBeforeTheFrame) {
+    // What the frame has done when the timer draws: its first step clears the
+    // noise flag, its last turns the running shake's phase.
+    static bool s_noise = false;
+    static u8 s_phase = 0;
+    static bool s_seen = false;
+    s_seen = false;
+    Routine_SetObserver([](const char* what) {
+        Record(what);
+        if (std::string(what) != "Timer_Draw") return;
+        s_seen = true;
+        s_noise = Flag_Check(kFlagNoise) != 0;
+        s_phase = Gs().shake_phase;
+    });
     Flag_Set(kFlagTimerShown, 1);
+    Flag_Set(kFlagNoise, 1);
+    Shake_Set(4, 0, 0);
     Start(rid::GameTask);
     Task_Schedule();
-    ASSERT_TRUE(Has(g_trace, "Timer_Draw"));
-    EXPECT_LT(IndexOf(g_trace, "Timer_Draw"), IndexOf(g_trace, "Aot_Tick"));
-    EXPECT_LT(IndexOf(g_trace, "Obj_PickLights"), IndexOf(g_trace, "Shake_Tick"));
+    Routine_SetObserver(Record);
+    ASSERT_TRUE(s_seen);
+    EXPECT_TRUE(s_noise) << "the timer draws before the frame";
+    EXPECT_EQ(s_phase, 1) << "and before the shake step";
+    EXPECT_EQ(Flag_Check(kFlagNoise), 0u) << "the frame ran";
+    EXPECT_EQ(Gs().shake_phase, 0) << "the shake step ran";
 }
 
 // ---- Game_Frame ----------------------------------------------------------------------
