@@ -351,7 +351,7 @@ u32 Game_Frame(u32) noexcept {
         Camera_Load();
         gs.camera_loaded = gs.camera_wanted;
     }
-    if (Flag_Check(kFlagWeaponHudOff) == 0) Hud_Weapon(0);
+    if (Flag_Check(kFlagWeaponHudOff) == 0) RoutineCall(rid::Hud_Weapon, 0);
     Gauge_Draw(192, 16);
     if (Flag_Check(kFlagBossGaugeShown) != 0) Boss_Gauge(200, 208);
     Hidden_UpdateAll();

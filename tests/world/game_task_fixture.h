@@ -14,6 +14,7 @@
 #include "state/game_state.h"
 #include "state/object_record.h"
 #include "state/room_pools.h"
+#include "support/data_files.h"
 #include "support/room_files.h"
 #include "state/room_records.h"
 #include "world/room_load.h"
@@ -42,6 +43,10 @@ protected:
         d.cameras.resize(1);
         const i16 file = RoomRecordAt(Room_Record(stage, room)).room_file;
         folder.Add(static_cast<u32>(file), RoomFile(d));
+        // The player's set-up loads the character's common, weapon and
+        // sub-weapon files after it (a new game's character and a loaded
+        // game's character 0).
+        for (u32 f : {22u, 23u, 489u, 506u, 531u, 532u}) folder.Add(f, ChunkFile({}));
     }
     // Task 0 starts at id; no pass runs yet.
     static void Start(u32 id) { Task_Start(0, id); }

@@ -125,9 +125,12 @@ TEST_F(GameStart, ANewGameStepsThroughTheModesOneAFrame) {
     EXPECT_EQ(Gs().game_mode, 3);
     EXPECT_TRUE(File_IsBusy()) << "the room file is asked for";
     EXPECT_FALSE(Has(t, "Gauge_Reset")) << "room enter waits for its file";
-    t = PassTrace();
+    // The room file is read; the player's three files follow, one a pass.
+    u32 file_passes = 0;
+    for (t = PassTrace(); file_passes < 10 && !Has(t, "Gauge_Reset"); t = PassTrace()) ++file_passes;
+    EXPECT_EQ(file_passes, 3u);
     EXPECT_TRUE(Has(t, "Gauge_Reset"));
-    EXPECT_FALSE(Has(t, "Shake_Tick")) << "no play in the room-enter frame";
+    EXPECT_FALSE(Has(t, "Hud_Weapon")) << "no play in the room-enter frame";
     EXPECT_EQ(Gs().loaded_room_file, RoomRecordAt(Room_Record(1, 1)).room_file);
     EXPECT_EQ(Gs().depth_shift, 4);
     EXPECT_EQ(g_u32(kFrameDividerWord), 2u);
@@ -145,7 +148,7 @@ TEST_F(GameStart, ANewGameStepsThroughTheModesOneAFrame) {
     EXPECT_EQ(cp.room, 1) << "the checkpoint is taken";
     for (int f = 0; f < 3; ++f) {
         t = PassTrace();
-        EXPECT_TRUE(Has(t, "Shake_Tick")) << "play, frame " << f;
+        EXPECT_TRUE(Has(t, "Hud_Weapon")) << "play, frame " << f;
         EXPECT_EQ(Gs().game_mode, 3);
     }
 }
@@ -167,7 +170,7 @@ TEST_F(GameStart, ALoadedGameTakesItsSavedPositionAndMarksItsFirstRoom) {
     EXPECT_EQ(Gs().entry_pos[2], 333);
     EXPECT_EQ(Gs().entry_dir, 1024);
     EXPECT_EQ(Gs().progress.stage, 2) << "no new game";
-    for (int i = 0; i < 3; ++i) Pass();
+    for (int i = 0; i < 6; ++i) Pass();  // area load, room enter with its room file and the player's three
     EXPECT_EQ(Gs().continue_loaded, 0);
     EXPECT_EQ(Flag_Check(kFlagFromLoadedGame), 1u);
     EXPECT_EQ(Flag_Check(kFlagNoGrabAttacks), 0u) << "difficulty 1, story";
