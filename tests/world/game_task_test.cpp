@@ -35,9 +35,9 @@ namespace {
 
 // Kind routines that write down the record they ran with.
 inline std::vector<GuestAddr> g_ran;
-constexpr u32 kKindPlain = 0x4DD860;
-constexpr u32 kKindGrow = 0x4DD864;   // a stage effect that adds a record to its pool
-constexpr u32 kKindTurn = 0x4DD868;   // an object that turns past a full turn
+constexpr u32 kKindPlain = 0x4DD870;  // test ids no other world test uses
+constexpr u32 kKindGrow = 0x4DD874;   // a stage effect that adds a record to its pool
+constexpr u32 kKindTurn = 0x4DD878;   // an object that turns past a full turn
 u32 KindPlain(u32 a) {
     g_ran.push_back(a);
     return 0;
