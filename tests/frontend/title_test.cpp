@@ -423,6 +423,9 @@ TEST_F(AttractTest, MovieAndDemoAlternateAndEachDemoPlaysItsRecord) {
     for (int round = 0; round < 4; ++round) {
         UntilMenu();
         for (int i = 0; i < 901; ++i) Pass();
+        UntilFadeEnds();  // the cover to the attract
+        Pass();
+        ASSERT_EQ(SubStep(), 1u) << "the attract round starts";
         for (int i = 0; i < 200 && SubStep() != 0; ++i) {
             Pass();
             if (SubStep() == 1 && W().attract_demo && MenuStep() == 3) Gs().fade_kind = 0;
