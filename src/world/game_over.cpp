@@ -121,7 +121,7 @@ void Confirm() noexcept {
         }
     }
     gs.play_clock = clock;
-    Item_Merge(Recovery());
+    RoutineCall(rid::Item_Merge, Recovery());
     gs.progress.health0 = kContinueHealth;
     gs.progress.health1 = kContinueHealth;
     gs.progress.bleeding = 0;

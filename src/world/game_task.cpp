@@ -173,7 +173,7 @@ u32 Game_Init(u32) noexcept {
         gs.progress.difficulty = 1;
         gs.progress.character = gs.chosen_character;
         gs.progress.room_kills[Room_GlobalIndex(9, 5)] = 0;
-        Game_ModeStock(0);
+        RoutineCall(rid::Game_ModeStock, 0);
         for (u32 b = 0; b < kFlagDocumentsCount; ++b)
             Flag_Set(kFlagDocumentsFirst.group, kFlagDocumentsFirst.bit + b, 0);
     } else if ((gs.progress.bonus_bits & 1) != 0) {
@@ -257,7 +257,7 @@ u32 Game_RoomEnter(u32) noexcept {
     Flag_Set(kFlagFlashesOff, gs.option_settings.flashes_off);
     Flag_Set(kFlagNoAutoTarget, gs.option_settings.auto_target_off);
     Flag_Set(kFlagStepMode, gs.option_settings.step_mode);
-    Gauge_Reset(0);
+    RoutineCall(rid::Gauge_Reset, 0);
 
     Flag_Set(kFlagGroupRooms, kFlagAreaMapFirstBit + Area_SoundArea(gs.stage, gs.room), 1);
     Flag_Set(kFlagGroupRooms, Room_GlobalIndex(gs.stage, gs.room), 1);
@@ -312,7 +312,7 @@ u32 Game_Play(u32) noexcept {
         }
     }
 
-    if (Flag_Check(kFlagTimerShown) != 0) Timer_Draw(0);
+    if (Flag_Check(kFlagTimerShown) != 0) RoutineCall(rid::Timer_Draw, 0);
     Game_Frame();
     Frame_Draw();
     Flag_Set(kFlagMenuHandled, 0);
@@ -351,7 +351,7 @@ u32 Game_Frame(u32) noexcept {
         Camera_Load();
         gs.camera_loaded = gs.camera_wanted;
     }
-    if (Flag_Check(kFlagWeaponHudOff) == 0) Hud_Weapon(0);
+    if (Flag_Check(kFlagWeaponHudOff) == 0) RoutineCall(rid::Hud_Weapon, 0);
     Gauge_Draw(192, 16);
     if (Flag_Check(kFlagBossGaugeShown) != 0) Boss_Gauge(200, 208);
     Hidden_UpdateAll();

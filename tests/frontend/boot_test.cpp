@@ -40,14 +40,12 @@ protected:
         folder_.Add(kCoreDataFile, ChunkFile({CopyChunk(0x600000, "core")}));
         folder_.Add(483, std::string(kPictureLimit, 'W'));  // the warning picture
         folder_.Add(18, std::string(1000, 'L'));            // the logo picture (shorter)
-        // The fade model follows the boot's own fade calls: one when a picture
-        // has loaded (step 1, timer 180, plate on), one when the hold ends.
+        // Start-up's one-frame cover has run: the warning's uncover is a
+        // real fade as the logo's is.
+        Gs().fade_kind = 1;
         frontend_fx::g_after_schedule = [this] {
             const RootWork& w = g_ref<RootWork>(kRootWork);
             const bool plate = Flag_Check(kFlagPlateDrawn) != 0;
-            if (w.step == 1 && plate && !(prev_.step == 1 && prev_.plate) && w.hold == kPictureHold)
-                frontend_fx::StartFade(kPictureFade);
-            if (w.step == 3 && prev_.step != 3) frontend_fx::StartFade(kPictureFade);
             prev_ = Seen{w.state, w.step, plate, Gs().plate_picture, g_u8(kPictureBuffer)};
             if (Task_LastStart(0) == rid::RootTask) seen_.push_back(prev_);
         };
@@ -130,7 +128,7 @@ TEST_F(BootTest, APressOnTheFirstHoldPassEndsTheLogoAndTheBootMovesOn) {
         folder_.Use();
         seen_.clear();
         prev_ = {};
-        frontend_fx::g_fade_left = 0;
+        Gs().fade_kind = 1;
         Task_Start(0, rid::RootTask);
         bool pressed = false;
         RunBoot(2000, [&](u32) {

@@ -21,7 +21,10 @@
 #include "guest/routines.h"
 #include "guest/runtime.h"
 #include "guest/tasks.h"
+#include "state/room_records.h"
 #include "support/ot_reader.h"
+#include "support/room_files.h"
+#include "world/room_load.h"
 
 namespace {
 
@@ -81,6 +84,13 @@ protected:
     void UntilMenu(u32 n = 50) {
         for (u32 i = 0; i < n && !(SubStep() == 0 && MenuStep() == 4); ++i) Pass();
         ASSERT_EQ(MenuStep(), 4u);
+    }
+    // Passes while a fade runs (a fade of n frames ends in the pass n - 1
+    // after the one that starts it); the number of passes.
+    u32 UntilFadeEnds(u32 limit = 300) {
+        u32 n = 0;
+        for (; n < limit && Flag_Check(kFlagFadeRunning) != 0; ++n) Pass();
+        return n;
     }
     // Frames of the test's own: frame k is one sprite whose u is k, last frame.
     void InstallFrames() {
@@ -153,6 +163,8 @@ TEST_F(TitleTest, NineHundredIdlePassesStartTheAttract) {
     EXPECT_EQ(MenuStep(), 4u);
     Pass();
     EXPECT_EQ(MenuStep(), 6u) << "the fade to the attract";
+    EXPECT_EQ(UntilFadeEnds(), 9u) << "a ten-frame cover";
+    EXPECT_EQ(MenuStep(), 6u);
     Pass();
     EXPECT_EQ(SubStep(), 1u);
     EXPECT_EQ(MenuStep(), 0u);
@@ -275,6 +287,7 @@ TEST_F(TitleTest, AnimationsStepThroughTheirFramesAndHoldTheLast) {
 }
 
 TEST_F(TitleTest, ANewGameClearsTheProgressButTheDifficultyAndStartsTheOpening) {
+    folder_.Add(239, ChunkFile({CopyChunk(0x800000, "open")}));  // the opening's file
     Start();
     UntilMenu();
     g_fill(VSN_GS_ADDR(progress), 0xAB, kProgressBlockSize);
@@ -285,6 +298,8 @@ TEST_F(TitleTest, ANewGameClearsTheProgressButTheDifficultyAndStartsTheOpening) 
     EXPECT_EQ(W().difficulty, 2);
     Pass(kPause);  // pause confirms in the list too
     EXPECT_EQ(Gs().title_choice_step, 1u);
+    EXPECT_EQ(UntilFadeEnds(), 149u) << "the 150-frame cover";
+    EXPECT_EQ(g_u8(VSN_GS_ADDR(progress)), 0xAB) << "nothing cleared while the fade runs";
     testing::internal::CaptureStderr();
     Pass();
     testing::internal::GetCapturedStderr();
@@ -296,11 +311,9 @@ TEST_F(TitleTest, ANewGameClearsTheProgressButTheDifficultyAndStartsTheOpening) 
     EXPECT_EQ(g_u32(VSN_GS_ADDR(game_mode)), 0u);
     EXPECT_EQ(g_u32(VSN_GS_ADDR(mode_sub)), 0u);
     EXPECT_EQ(g_u32(kFrameDividerWord), 2u);
-    // Game_Start(16) starts the opening; once it is written the task is there.
-    if (Routine_Find(rid::Game_Start)) {
-        Pass();
-        EXPECT_EQ(Task_LastStart(0), 0x475630u);
-    }
+    // Game_Start(16) loads the opening's file and starts the opening.
+    for (int i = 0; i < 10 && Task_LastStart(0) != rid::OpeningTask; ++i) Pass();
+    EXPECT_EQ(Task_LastStart(0), rid::OpeningTask);
 }
 
 TEST_F(TitleTest, TheDifficultyTextsFillTheirPlaces) {
@@ -323,6 +336,8 @@ TEST_F(TitleTest, LoadAndOptionsLeaveAndTheReturnSkipsTheMovie) {
         u8 cursor;
         bool load;
     };
+    folder_.Add(136, ChunkFile({CopyChunk(0x800000, "load")}));  // the load screen's file
+    folder_.Add(240, ChunkFile({CopyChunk(0x800000, "optn")}));  // the options screen's file
     for (const Case c : {Case{1, true}, Case{2, false}}) {
         SCOPED_TRACE(c.cursor);
         FrameLoopTest::Fresh();
@@ -336,7 +351,9 @@ TEST_F(TitleTest, LoadAndOptionsLeaveAndTheReturnSkipsTheMovie) {
         Pass(kConfirm);
         testing::internal::CaptureStderr();
         Pass();  // the fade starts
-        Pass();  // and has ended: the screen's entry
+        EXPECT_EQ(UntilFadeEnds(), 9u);
+        EXPECT_EQ(W().skip_movie, 0) << "not left while the fade runs";
+        Pass();  // it has ended: the screen's entry
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(Gs().loaded_core_file, c.load ? -1 : 5);
         EXPECT_EQ(Gs().screen_data_mark, c.load ? 5 : 0);
@@ -358,6 +375,15 @@ TEST_F(TitleTest, LoadAndOptionsLeaveAndTheReturnSkipsTheMovie) {
 
 class AttractTest : public TitleTest {
 protected:
+    void SetUp() override {
+        TitleTest::SetUp();
+        // The demos' room (stage 1, room 2): one camera, no script.
+        RoomDesc room;
+        room.cameras.resize(1);
+        folder_.Add(static_cast<u32>(RoomRecordAt(Room_Record(1, 2)).room_file), RoomFile(room));
+        folder_.Add(23, ChunkFile({}));   // the common file of the demos' character
+        for (u32 f : {505u, 531u}) folder_.Add(f, ChunkFile({}));  // and its weapon files
+    }
     struct Demo {
         u32 first_pass_seed = 0, second_pass_seed = 0;
         std::vector<std::pair<u16, u16>> pads;
@@ -378,10 +404,7 @@ protected:
             if (MenuStep() >= 2 && W().idle > 0) d.pads.emplace_back(g_u16(kPad1HeldOn), g_u16(kPad1PressedOn));
             d.music_off.push_back(Flag_Check(0, 10) != 0);
             // The game fades out after 30 frames (what a real fade-out leaves).
-            if (MenuStep() == 2 && W().idle == 30) {
-                Gs().fade_kind = 1;
-                frontend_fx::StartFade(10);
-            }
+            if (MenuStep() == 2 && W().idle == 30) Fade_Set(1, 10, 1);
         }
         was_demo_ = demo;
         prev_menu_step_ = MenuStep();
@@ -400,6 +423,9 @@ TEST_F(AttractTest, MovieAndDemoAlternateAndEachDemoPlaysItsRecord) {
     for (int round = 0; round < 4; ++round) {
         UntilMenu();
         for (int i = 0; i < 901; ++i) Pass();
+        UntilFadeEnds();  // the cover to the attract
+        Pass();
+        ASSERT_EQ(SubStep(), 1u) << "the attract round starts";
         for (int i = 0; i < 200 && SubStep() != 0; ++i) {
             Pass();
             if (SubStep() == 1 && W().attract_demo && MenuStep() == 3) Gs().fade_kind = 0;

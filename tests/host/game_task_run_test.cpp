@@ -69,23 +69,27 @@ TEST_F(GameTaskRun, ANewGamePlaysAndAPressOfPauseChangesToThePauseTask) {
     room.cameras.resize(1);
     const i16 file = RoomRecordAt(Room_Record(1, 1)).room_file;
     folder_.Add(static_cast<u32>(file), RoomFile(room));
+    // The player's set-up loads character 0's common file, its weapon file
+    // and the sub-weapon files.
+    for (u32 f : {23u, 506u, 532u}) folder_.Add(f, ChunkFile({}));
     Cfg().env.fast = true;
     ScriptedPad& pad = Cfg().pad;
-    pad.presses[0] = {6, 0x800};
+    pad.presses[0] = {7, 0x800};
     pad.press_count = 1;
     Task_Start(0, rid::GameTask);
     std::vector<u16> modes;
     testing::internal::CaptureStderr();
-    for (u32 p = 0; p < 6; ++p) {
+    for (u32 p = 0; p < 7; ++p) {
         ASSERT_TRUE(Frame_Pass()) << p;
         modes.push_back(Gs().game_mode);
     }
     // Passes 0 to 2: init, area load, room enter; the room file is read in
-    // pass 3, where the room enter ends; play from pass 4 on.
-    EXPECT_EQ(modes, (std::vector<u16>{1, 2, 3, 3, 3, 3}));
+    // pass 3, the player's common, weapon and sub-weapon files in passes 4
+    // to 6, where the room enter ends; play from pass 7 on.
+    EXPECT_EQ(modes, (std::vector<u16>{1, 2, 3, 3, 3, 3, 3}));
     EXPECT_EQ(Gs().loaded_room_file, file);
     EXPECT_TRUE(g_changes.empty());
-    ASSERT_TRUE(Frame_Pass());  // pass 6: the press
+    ASSERT_TRUE(Frame_Pass());  // pass 7: the press
     EXPECT_EQ(g_changes, std::vector<std::string>{"Task_Change Pause_Task"});
     for (u32 p = 0; p < 3 && Frame_Pass(); ++p) {
     }

@@ -63,7 +63,7 @@ TEST(StartupExe, WithoutADataFolderExitsWith1AndSaysWhere) {
 TEST(StartupExe, WithCoreDatTheFrameLoopRunsAndEndsNormally) {
     TempFolder t;
     WriteBootData(t / "data");
-    const ProcessResult r = RunProcess(kExe, {t / "data", "5", "0:20", "0-3:800", "2:20"}, Headless());
+    const ProcessResult r = RunProcess(kExe, {t / "data", "25", "0:20", "0-3:800", "2:20"}, Headless());
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(std::filesystem::is_directory(t / "saves"));
     EXPECT_EQ(r.out,
@@ -75,7 +75,7 @@ TEST(StartupExe, WithCoreDatTheFrameLoopRunsAndEndsNormally) {
               "frame    2: press 20\n"
               "frame    2: root mode 1 step 1\n"
               "frame    3: load file 483 WARNINGE.PXL\n"
-              "frame    4: root mode 1 step 2\n");
+              "frame   23: root mode 1 step 2\n");  // after the warning's 20-frame uncover
     EXPECT_EQ(r.err.find("could not be read"), std::string::npos) << r.err;
 }
 

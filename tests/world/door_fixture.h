@@ -15,6 +15,7 @@
 #include "state/object_record.h"
 #include "state/room_pools.h"
 #include "state/room_records.h"
+#include "state/game_flags.h"
 #include "state/screen_buffer.h"
 #include "world/objects.h"
 #include "world/door_kinds.h"
@@ -22,6 +23,7 @@
 #include "world/door_score.h"
 #include "world/door_work.h"
 #include "world/room_load.h"
+#include "world/screen_effects.h"
 
 namespace doortest {
 
@@ -91,14 +93,21 @@ protected:
         AddEmpty(f);
         return f;
     }
-    // One frame of the loader: what it was asked for this frame is read.
+    // One frame of the loader: what it was asked for this frame is read. A
+    // fade started in the frame is run to its end (the scene's timing is
+    // counted in door frames, not fade frames).
     std::vector<u32> requests;
     void LoaderFrame() {
         if (File_IsBusy() != 0) requests.push_back(File_Request().file);
         File_Tick();
+        FinishFade();
+    }
+    // Runs the fade in progress to its end, as the frames it takes would.
+    static void FinishFade() {
+        for (u32 i = 0; i < 256 && Flag_Check(kFlagFadeRunning) != 0; ++i) Fade_Tick();
     }
     // Runs Door_Init frames (with the loader) until the scene step is 1; the frame count.
-    u32 InitScene(u32 limit = 20) {
+    u32 InitScene(u32 limit = 40) {
         u32 n = 0;
         while (W().step == 0 && n < limit) {
             Door_Init(kW);

@@ -1,8 +1,10 @@
 // The door routines frame by frame on a synthetic scene: the scene player
 // and two leaves in DoorWork, the animation frame set to the call's number
 // before each call (so the frame tests pass at known calls), the animation
-// ending from call 40, no fade running and the done bits at 17 unless a test
-// says otherwise. Expected call numbers are worked out from the thresholds.
+// ending from call 40 and the done bits at 17 unless a test says otherwise.
+// A fade started in a call runs to its end before the next call, so a step
+// that waits for the cover fade advances one call after the cover starts.
+// Expected call numbers are worked out from the thresholds.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -51,6 +53,7 @@ protected:
             W().done_bits = i >= done_from ? 17 : 1;
             const u8 before = W().step;
             routine(kW);
+            FinishFade();
             if (W().step != before) {
                 if (t.advances++ == 0) t.advanced_at = i;
                 W().step = before;  // Door_End would take over: keep calling to see nothing more happens
@@ -97,7 +100,7 @@ TEST_F(DoorKinds, SwingDoorsTurnTheLeafBetweenTheirFrameTests) {
         EXPECT_EQ(t.steps[c.turn_to - 1], 3);
         EXPECT_EQ(t.steps[c.turn_to], 5);
         EXPECT_EQ(t.leaf0_yaw[39], t.leaf0_yaw[c.turn_to]) << "the leaf stays open";
-        EXPECT_EQ(t.advanced_at, 40u) << "the animation ends at call 40, the fades fall through";
+        EXPECT_EQ(t.advanced_at, 41u) << "the animation ends at call 40, the cover fade has run out at 41";
         EXPECT_EQ(t.advances, 1u);
         EXPECT_EQ(Flag_Check(kFlagPlayerFrozen), 1u);
         EXPECT_EQ(W().kind_byte, c.character == 2 ? 2 : 0);
@@ -123,7 +126,7 @@ TEST_F(DoorKinds, ShuttersRiseLetThePlayerThroughAndFall) {
         EXPECT_EQ(t.player_z[c.up_at], 0);
         EXPECT_EQ(t.player_z[c.up_at + 1], 27);
         EXPECT_EQ(t.steps[c.up_at + 1], 5);
-        EXPECT_EQ(t.advanced_at, c.closed_at);
+        EXPECT_EQ(t.advanced_at, c.closed_at + 1) << "one call for the cover fade";
         EXPECT_EQ(t.player_z[c.closed_at], static_cast<i16>(27 * (c.closed_at - c.up_at)));
     }
 }
@@ -158,7 +161,7 @@ TEST_F(DoorKinds, SlidingAndDoubleDoorsOpenAndCloseTheirLeaves) {
         EXPECT_EQ(t.steps[c.open_at + 5], 5);
         EXPECT_EQ(t.steps[c.open_at + 6], 6);
         EXPECT_EQ(t.player_z[c.open_at + 6], 162);
-        EXPECT_EQ(t.advanced_at, c.close_at);
+        EXPECT_EQ(t.advanced_at, c.close_at + 1) << "one call for the cover fade";
         // The close step and the fade step both move the leaves in the last call.
         const i32 moved_back = static_cast<i32>(c.close_at - (c.open_at + 6)) + 2;
         EXPECT_EQ(t.leaf0_x[c.close_at], static_cast<i16>(c.d0 * (static_cast<i32>(c.open_at) + 1 - moved_back)));
@@ -180,7 +183,7 @@ TEST_F(DoorKinds, OpeningDoubleDoorsNeverClose) {
         EXPECT_EQ(t.leaf1_x[1], -c.speed);
         EXPECT_EQ(t.steps[c.walk_at - 1], 2);
         EXPECT_EQ(t.steps[c.walk_at], 5);
-        EXPECT_EQ(t.advanced_at, c.end_at);
+        EXPECT_EQ(t.advanced_at, c.end_at + 1) << "one call for the cover fade";
         EXPECT_EQ(std::abs(t.leaf0_x[c.end_at]), 1400);
         EXPECT_EQ(t.player_z[c.end_at], static_cast<i16>(27 * (c.end_at - c.walk_at)));
     }
@@ -197,12 +200,12 @@ TEST_F(DoorKinds, LiftsMoveThePlayerTheLeafAndTheLightUntilEightThousand) {
         SetUp();
         Gs().scene_light_pos[1] = 100;
         const Trace t = Run(c.routine, 300);
-        EXPECT_EQ(t.advanced_at, 166u);
+        EXPECT_EQ(t.advanced_at, 167u) << "one call for the cover fade, the lift still moving";
         EXPECT_EQ(t.player_y[166], static_cast<i16>(c.d * 167));
         EXPECT_EQ(t.leaf0_y[166], static_cast<i16>(c.d * 167));
-        EXPECT_EQ(Gs().scene_light_pos[1], static_cast<i16>(100 + c.d * 167));
+        EXPECT_EQ(Gs().scene_light_pos[1], static_cast<i16>(100 + c.d * 168));
         EXPECT_EQ(t.steps[165], 2);
-        EXPECT_EQ(Gs().camera_target[1], static_cast<i16>(c.d * 167 - 1024));
+        EXPECT_EQ(Gs().camera_target[1], static_cast<i16>(c.d * 168 - 1024));
     }
     // The down lift's eye goes along x; the up lift's along z, then back in x past y 3297.
     SetUp();
@@ -217,8 +220,8 @@ TEST_F(DoorKinds, LiftsMoveThePlayerTheLeafAndTheLightUntilEightThousand) {
 
 TEST_F(DoorKinds, TheDropLowersTheEyeUntilItPassesMinus29999) {
     const Trace t = Run(Door_Drop, 300);
-    EXPECT_EQ(t.advanced_at, 234u);
-    EXPECT_EQ(Gs().camera_eye[1], -128 * 235);
+    EXPECT_EQ(t.advanced_at, 235u) << "one call for the cover fade";
+    EXPECT_EQ(Gs().camera_eye[1], -128 * 236);
     EXPECT_EQ(t.steps[233], 2);
 }
 
@@ -238,6 +241,7 @@ protected:
                 W().done_bits = 17;
                 const u8 before = W().step;
                 routine(kW);
+                FinishFade();
                 t.steps.push_back(W().kind_step);
                 t.player_y.push_back(Scene(0).y);
                 t.leaf0_yaw.push_back(Scene(1).yaw);
@@ -262,7 +266,7 @@ TEST_F(DoorStairs, StairsDownLoadTheirFileAndWalkDownPastMinus2749) {
     // 18 a frame, 19 at frames 12 and 24.
     EXPECT_EQ(t.player_y[81], -1286 - 18 * 81 - 2);
     EXPECT_EQ(t.steps[81], 2);
-    EXPECT_EQ(t.advanced_at, 82u);
+    EXPECT_EQ(t.advanced_at, 83u) << "one call for the cover fade";
     EXPECT_EQ(Scene(0).draw_flags, 3);
 }
 
@@ -301,7 +305,7 @@ TEST_F(DoorKinds, TheWalkEndsPastZ767) {
     EXPECT_EQ(t.player_z[0], 0);
     EXPECT_EQ(t.player_z[1], 27);
     EXPECT_EQ(t.steps[28], 4);
-    EXPECT_EQ(t.advanced_at, 29u);
+    EXPECT_EQ(t.advanced_at, 30u) << "one call for the cover fade";
     EXPECT_EQ(t.player_z[29], 27 * 29);
 }
 
@@ -324,8 +328,9 @@ TEST_F(DoorKinds, WaitKindsTakeSixtyFramesOrLongerForTheDoneBits) {
         u32 advanced_at;
         u32 objects;
     } cases[] = {
-        {Door_Wait, 0, 59, 3},        {Door_Wait, 90, 90, 3},
-        {Door_WaitHidden, 0, 59, 0},  {Door_WaitHidden, 75, 75, 0},
+        // 60 frames, then one call for the cover fade; a later done bit outlasts the fade.
+        {Door_Wait, 0, 60, 3},        {Door_Wait, 90, 90, 3},
+        {Door_WaitHidden, 0, 60, 0},  {Door_WaitHidden, 75, 75, 0},
     };
     for (const auto& c : cases) {
         SetUp();

@@ -43,8 +43,9 @@ TEST_F(DoorTest, TheTaskRunsTheSceneAndHandsBackToTheGameTask) {
         LoaderFrame();
     }
     EXPECT_EQ(Task_LastStart(0), rid::GameTask);
-    // 5 passes of set-up, the wait's 60 counted frames from the first run pass, Door_End one pass later.
-    EXPECT_EQ(pass, 5u + 60u + 1u);
+    // 5 passes of set-up, one for the uncover fade, the wait's 60 counted
+    // frames, one for the cover fade, Door_End one pass later.
+    EXPECT_EQ(pass, 5u + 1u + 60u + 1u + 1u);
     const GameState& gs = Gs();
     EXPECT_EQ(gs.room_word, 0x0001);
     EXPECT_EQ(gs.progress.prev_room, 0);
@@ -439,7 +440,7 @@ TEST_F(DoorTest, EveryKindOfTheBuiltImageEndsItsScene) {
         }
         EXPECT_EQ(W().step, 2) << kind;
         if (kind != 89) {
-            EXPECT_EQ(frames, 60u) << kind;
+            EXPECT_EQ(frames, 62u) << kind << ": 60 and a frame for each fade";
             EXPECT_EQ(ObjectCount(), 0u) << kind << ": the player hidden";
         }
         std::vector<u32> want;
@@ -464,6 +465,9 @@ TEST_F(DoorTest, RunRebuildsTheSceneObjectsMatricesFromTheirAngles) {
     W().sub_step = 2;
     W().load_state = 2;
     Scene(1).yaw = 1024;
+    Door_Run(kW);  // the door's uncover fade starts: its routine waits
+    FinishFade();
+    EXPECT_EQ(Scene(1).x, 0);
     Door_Run(kW);
     EXPECT_EQ(W().kind_step, 2) << "the sliding door's own routine runs";
     EXPECT_EQ(Scene(1).world.m[0][0], 0);

@@ -301,8 +301,10 @@ TEST_F(Continue, GivingUpRaisesTheCountToNinetyNineAndShowsThePicture) {
         Press(0);
         EXPECT_EQ(Until(kContLeave), 100u);
         g_trace.clear();
-        Pass();
+        u32 passes = 0;
+        for (; passes < 40 && !Has(g_trace, "Task_Change Game_Leave"); ++passes) Pass();
         EXPECT_TRUE(Has(g_trace, "Task_Change Game_Leave"));
+        EXPECT_EQ(passes, 20u) << "the leave waits for the 20-frame cover";
         EXPECT_EQ(Gs().game_mode, 0) << "the game-mode block is zeroed";
     }
 }
@@ -343,18 +345,21 @@ TEST_F(Continue, ContinuingUsesUpOneItemThirtyAndKeepsTheClock) {
         EXPECT_EQ(Gs().progress.continue_count, 7) << c.what << ": the checkpoint's count";
         EXPECT_EQ(Gs().progress.health0, 1200) << c.what;
         EXPECT_EQ(Gs().progress.health1, 1200) << c.what;
-        EXPECT_EQ(Has(g_trace, "Item_Compact"), c.compacts) << c.what;
         EXPECT_TRUE(Has(g_trace, "Item_Merge")) << c.what;
         const InventorySlot& s = Recovery(Gs().progress, 1);
         if (c.units == 2) {
             EXPECT_EQ(s.used, 1) << c.what;
             EXPECT_EQ(s.count, 1) << c.what;
-        } else {
+        } else if (!c.compacts) {
             EXPECT_EQ(s.used, 0) << c.what;
             EXPECT_EQ(s.item, 0) << c.what;
         }
         EXPECT_EQ(Recovery(Gs().progress, 0).count, 2) << c.what;
-        EXPECT_EQ(Recovery(Gs().progress, 2).item, 28) << c.what;
+        // A cleared slot is compacted away: item 28 moves up into it.
+        EXPECT_EQ(Recovery(Gs().progress, c.compacts ? 1 : 2).item, 28) << c.what;
+        if (c.compacts) {
+            EXPECT_EQ(Recovery(Gs().progress, 2).used, 0) << c.what;
+        }
     }
 }
 
@@ -388,7 +393,7 @@ TEST_F(Continue, TheWaveModeEndsInTheExtraModesMenu) {
     Start(rid::GameTask);
     Until(kContPicture, 10);
     Until(kContLeave);
-    for (int i = 0; i < 4; ++i) Pass();
+    for (int i = 0; i < 40 && !Has(g_trace, "Task_Change ExtraTask"); ++i) Pass();  // the cover, then the file
     EXPECT_TRUE(Has(g_trace, "Task_Change ExtraTask"));
 }
 

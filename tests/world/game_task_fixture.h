@@ -1,6 +1,6 @@
 // The game task on a fresh machine with a Data folder: task 0 runs a routine
-// id pass by pass (the file tick first, then the scheduler, as the frame loop
-// does them), and the call observer writes down every call by id, every
+// id pass by pass (the file tick first, then the scheduler, then the fade
+// tick, as the frame loop does them), and the call observer writes down every call by id, every
 // stand-in that reports itself and every task change, in order.
 #pragma once
 #include <gtest/gtest.h>
@@ -14,9 +14,11 @@
 #include "state/game_state.h"
 #include "state/object_record.h"
 #include "state/room_pools.h"
+#include "support/data_files.h"
 #include "support/room_files.h"
 #include "state/room_records.h"
 #include "world/room_load.h"
+#include "world/screen_effects.h"
 #include "load_fixture.h"
 
 namespace gametest {
@@ -41,13 +43,21 @@ protected:
         d.cameras.resize(1);
         const i16 file = RoomRecordAt(Room_Record(stage, room)).room_file;
         folder.Add(static_cast<u32>(file), RoomFile(d));
+        // The player's set-up loads the character's common, weapon and
+        // sub-weapon files after it (a new game's character and a loaded
+        // game's character 0).
+        for (u32 f : {22u, 23u, 489u, 506u, 531u, 532u}) folder.Add(f, ChunkFile({}));
     }
     // Task 0 starts at id; no pass runs yet.
     static void Start(u32 id) { Task_Start(0, id); }
-    // One frame: the file tick, then the tasks.
+    // One frame: the file tick, the tasks, then the fade (its tick is the
+    // frame loop's, not the task's: the observer does not write it down).
     static void Pass() {
         File_Tick();
         Task_Schedule();
+        Routine_SetObserver(nullptr);
+        Fade_Tick();
+        Routine_SetObserver(Record);
     }
     // The calls a pass made.
     static std::vector<std::string> PassTrace() {

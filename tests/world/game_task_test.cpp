@@ -36,9 +36,9 @@ namespace {
 
 // Kind routines that write down the record they ran with.
 inline std::vector<GuestAddr> g_ran;
-constexpr u32 kKindPlain = 0x4DD860;
-constexpr u32 kKindGrow = 0x4DD864;   // a stage effect that adds a record to its pool
-constexpr u32 kKindTurn = 0x4DD868;   // an object that turns past a full turn
+constexpr u32 kKindPlain = 0x4DD870;  // test ids no other world test uses
+constexpr u32 kKindGrow = 0x4DD874;   // a stage effect that adds a record to its pool
+constexpr u32 kKindTurn = 0x4DD878;   // an object that turns past a full turn
 u32 KindPlain(u32 a) {
     g_ran.push_back(a);
     return 0;
@@ -126,9 +126,12 @@ TEST_F(GameStart, ANewGameStepsThroughTheModesOneAFrame) {
     EXPECT_EQ(Gs().game_mode, 3);
     EXPECT_TRUE(File_IsBusy()) << "the room file is asked for";
     EXPECT_FALSE(Has(t, "Gauge_Reset")) << "room enter waits for its file";
-    t = PassTrace();
+    // The room file is read; the player's three files follow, one a pass.
+    u32 file_passes = 0;
+    for (t = PassTrace(); file_passes < 10 && !Has(t, "Gauge_Reset"); t = PassTrace()) ++file_passes;
+    EXPECT_EQ(file_passes, 3u);
     EXPECT_TRUE(Has(t, "Gauge_Reset"));
-    EXPECT_FALSE(Has(t, "Shake_Tick")) << "no play in the room-enter frame";
+    EXPECT_FALSE(Has(t, "Hud_Weapon")) << "no play in the room-enter frame";
     EXPECT_EQ(Gs().loaded_room_file, RoomRecordAt(Room_Record(1, 1)).room_file);
     EXPECT_EQ(Gs().depth_shift, 4);
     EXPECT_EQ(g_u32(kFrameDividerWord), 2u);
@@ -146,7 +149,7 @@ TEST_F(GameStart, ANewGameStepsThroughTheModesOneAFrame) {
     EXPECT_EQ(cp.room, 1) << "the checkpoint is taken";
     for (int f = 0; f < 3; ++f) {
         t = PassTrace();
-        EXPECT_TRUE(Has(t, "Shake_Tick")) << "play, frame " << f;
+        EXPECT_TRUE(Has(t, "Hud_Weapon")) << "play, frame " << f;
         EXPECT_EQ(Gs().game_mode, 3);
     }
 }
@@ -168,7 +171,7 @@ TEST_F(GameStart, ALoadedGameTakesItsSavedPositionAndMarksItsFirstRoom) {
     EXPECT_EQ(Gs().entry_pos[2], 333);
     EXPECT_EQ(Gs().entry_dir, 1024);
     EXPECT_EQ(Gs().progress.stage, 2) << "no new game";
-    for (int i = 0; i < 3; ++i) Pass();
+    for (int i = 0; i < 6; ++i) Pass();  // area load, room enter with its room file and the player's three
     EXPECT_EQ(Gs().continue_loaded, 0);
     EXPECT_EQ(Flag_Check(kFlagFromLoadedGame), 1u);
     EXPECT_EQ(Flag_Check(kFlagNoGrabAttacks), 0u) << "difficulty 1, story";
@@ -387,20 +390,39 @@ TEST_F(PlayRequests, ARequestSetElsewhereActsDuringBusy) {
 TEST_F(PlayRequests, APauseSetElsewhereWaitsWhileBusy) {
     Flag_Set(kFlagBusy, 1);
     Flag_Set(kFlagPauseRequest, 1);
+    Shake_Set(4, 0, 0);  // a running shake: the frame's last step turns its phase
     Start(rid::GameTask);
     Task_Schedule();
     EXPECT_FALSE(Has(g_trace, "Task_Change Pause_Task"));
-    EXPECT_TRUE(Has(g_trace, "Shake_Tick")) << "the frame runs on";
+    EXPECT_EQ(Gs().shake_phase, 0) << "the frame runs on to its shake step";
     EXPECT_EQ(Flag_Check(kFlagMenuHandled), 0u);
 }
 
 TEST_F(PlayRequests, TheTimerDrawsBeforeTheFrame) {
+    // What the frame has done when the timer draws: its first step clears the
+    // noise flag, its last turns the running shake's phase.
+    static bool s_noise = false;
+    static u8 s_phase = 0;
+    static bool s_seen = false;
+    s_seen = false;
+    Routine_SetObserver([](const char* what) {
+        Record(what);
+        if (std::string(what) != "Timer_Draw") return;
+        s_seen = true;
+        s_noise = Flag_Check(kFlagNoise) != 0;
+        s_phase = Gs().shake_phase;
+    });
     Flag_Set(kFlagTimerShown, 1);
+    Flag_Set(kFlagNoise, 1);
+    Shake_Set(4, 0, 0);
     Start(rid::GameTask);
     Task_Schedule();
-    ASSERT_TRUE(Has(g_trace, "Timer_Draw"));
-    EXPECT_LT(IndexOf(g_trace, "Timer_Draw"), IndexOf(g_trace, "Aot_Tick"));
-    EXPECT_LT(IndexOf(g_trace, "Obj_PickLights"), IndexOf(g_trace, "Shake_Tick"));
+    Routine_SetObserver(Record);
+    ASSERT_TRUE(s_seen);
+    EXPECT_TRUE(s_noise) << "the timer draws before the frame";
+    EXPECT_EQ(s_phase, 1) << "and before the shake step";
+    EXPECT_EQ(Flag_Check(kFlagNoise), 0u) << "the frame ran";
+    EXPECT_EQ(Gs().shake_phase, 0) << "the shake step ran";
 }
 
 // ---- Game_Frame ----------------------------------------------------------------------
@@ -694,6 +716,7 @@ TEST_F(Resume, TheSecondResumeGoesBackToPlay) {
 
 TEST_F(Resume, LeavingGoesToTheSaveScanOrTheSecondTitle) {
     folder.Add(481, ChunkFile({}));
+    folder.Add(480, ChunkFile({}));  // the title's file, which the save scan's road loads
     for (u8 clears : {0, 1}) {
         Task_EndAll();
         Gs().progress.clear_count = clears;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,13 +33,14 @@
 
 namespace {
 
-// The door scene until it lands: notes that it ran and what the door word named.
+// The call observer notes each change to the door scene's task and what the
+// door word named at that moment.
 u32 g_door_runs = 0;
 GuestAddr g_door_record = 0;
-u32 DoorTaskForTests(u32) {
+void NoteDoorChange(const char* what) {
+    if (std::strcmp(what, "Task_Change Door_Task") != 0) return;
     ++g_door_runs;
     g_door_record = g_u32(kDoorRecordWord);
-    return 0;
 }
 // A task that runs one trigger scan, then notes that the rest of its frame ran.
 constexpr u32 kScanTaskId = 0x4DD840;
@@ -48,8 +50,7 @@ u32 ScanTask(u32) {
     g_after_scan = true;
     return 0;
 }
-VSN_ROUTINE_TABLE(zz_trigger_areas_test, RoutineEntry{rid::Door_Task, DoorTaskForTests, "Door_Task"},
-                  RoutineEntry{kScanTaskId, ScanTask, "Test_ScanTask"});
+VSN_ROUTINE_TABLE(zz_trigger_areas_test, RoutineEntry{kScanTaskId, ScanTask, "Test_ScanTask"});
 
 constexpr u32 kStoryGroup = 6;  // flag areas of the scan tests set (6, area)
 
@@ -295,7 +296,10 @@ TEST_F(TriggerTest, AnOpenDoorChangesTheTaskAndTheRestOfTheFrameDoesNotRun) {
         Shake_Set(4, 0, 0);
         Flag_Set(kFlagActHeld, 1);
         Task_Start(1, kScanTaskId);
-        for (int pass = 0; pass < 3; ++pass) Task_Schedule();
+        Routine_SetObserver(NoteDoorChange);
+        Task_Schedule();  // the scan changes the task to the door scene
+        Routine_SetObserver(nullptr);
+        EXPECT_EQ(Task_LastStart(1), rid::Door_Task);
         EXPECT_EQ(g_door_runs, 1u);
         EXPECT_FALSE(g_after_scan) << "the scan's task did not go on";
         EXPECT_EQ(g_door_record, Area(5) + 0x14);
