@@ -10,3 +10,5 @@ void Target_Find(GuestAddr object, i32 half_angle) noexcept;
 void Arm_Aim(GuestAddr object, u32 arm, i32 yaw) noexcept;
 // Twin arm 1 or 4 goes back to rest.
 void Arm_Relax(GuestAddr object, u32 arm) noexcept;
+// The damage a blow deals the player after the difficulty rules.
+u16 Damage_Scale(u32 damage) noexcept;
