@@ -12,10 +12,13 @@
 #include "guest/memory.h"
 #include "guest/runtime.h"
 #include "state/combo_counter.h"
+#include "state/effect_object.h"
+#include "state/room_pools.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
 #include "state/player_work.h"
 #include "support/creature_room.h"
+#include "world/room_pools.h"
 
 namespace creature_test {
 namespace {
@@ -363,6 +366,44 @@ TEST_F(DamageTest, ModifiersSaturateAndTheKillRoutineIsTheFamilys) {
     EXPECT_EQ(C().state_word, 0x0102u);
     EXPECT_EQ(C().flags & kObjTargetable, 0u);
     EXPECT_EQ(Combo().count, before + 1);
+}
+
+TEST_F(DamageTest, APlainHitBleedsAndAShotWithAPropFlagAttachesItsProp) {
+    constexpr GuestAddr kBlood = 0x650000, kProp = 0x651000;
+    rules_.blood = kBlood;
+    rules_.prop = kProp;
+    const auto count = [](GuestAddr descriptor) {
+        u32 n = 0;
+        for (u32 i = 0; i < EffectCount(); ++i) {
+            const EffectObject& e = EffAt(EffectSlot(i));
+            if ((e.flags & kEffInUse) && e.descriptor == descriptor && e.source != 0) ++n;
+        }
+        return n;
+    };
+    struct Case {
+        const char* what;
+        u16 attack_flags;
+        bool fresh;
+        u32 blood, prop;
+    } cases[] = {
+        {"plain, no prop flag", 0, false, 1, 0},
+        {"plain with the prop flag", 2, false, 1, 1},
+        {"fresh with the prop flag", 2, true, 0, 0},
+    };
+    for (const Case& k : cases) {
+        for (u32 i = 0; i < EffectCount(); ++i) EffAt(EffectSlot(i)).flags = 0;
+        static bool fresh;
+        fresh = k.fresh;
+        rules_.choose = [](GuestAddr c) {
+            if (fresh) ObjAt(c).state_word = 0x0102;
+        };
+        g_set_u32(c_ + kPrevStateAt, 0x0401);
+        C().health = 1000;
+        Shoot(c_, 100, 2, 0, k.attack_flags);
+        ProbeFrame(c_);
+        EXPECT_EQ(count(kBlood), k.blood) << k.what;
+        EXPECT_EQ(count(kProp), k.prop) << k.what;
+    }
 }
 
 // ---- Hit points --------------------------------------------------------------------
