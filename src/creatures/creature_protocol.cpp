@@ -38,40 +38,40 @@ constexpr i32 kFloorDivisor = -1000;
 // floor level, floor after collisions, token release, PrevStateWord.
 CreatureFamily g_families[kCreatureFamilies] = {
     {"TRex", 3, {0x7201B0, 0x7201C4, 0x7201F4, 0x720224, 0x720234, 0x720244}, 12, 4, 0x206, 1536,
-     HeadAim::kAngle, true, false, false, 0x1C8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     HeadAim::kAngle, true, false, false, 0x1C8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      VSN_FAMILY_REPORTS("TRex")},
     {"Ptera", 4, {0x720708, 0x72074C, 0x72076C, 0x72078C, 0x72079C, 0x7207AC}, 8, 4, 0x206, 0,
-     HeadAim::kNone, true, false, true, 0x1CC, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     HeadAim::kNone, true, false, true, 0x1CC, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      VSN_FAMILY_REPORTS("Ptera")},
     {"Plesio", 5, {0x720838, 0x72084C, 0x720864, 0x72087C, 0x72088C, 0x72089C}, 6, 4, 0x1F6, 0,
-     HeadAim::kNone, true, false, true, 0x1C8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     HeadAim::kNone, true, false, true, 0x1C8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      VSN_FAMILY_REPORTS("Plesio")},
     {"Gig", 6, {0x720D48, 0x720D5C, 0x720D98, 0x720DD4, 0x720DE4, 0x720DF4}, 15, 4, 0x1FA, 1280,
-     HeadAim::kAngle, true, false, true, 0x1C8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     HeadAim::kAngle, true, false, true, 0x1C8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      VSN_FAMILY_REPORTS("Gig")},
     {"Allo", 8, {0x720FB8, 0x720FCC, 0x72100C, 0x72104C, 0x72105C, 0x72106C}, 16, 4, 0x210, 1280,
-     HeadAim::kAngle, false, false, false, 0x1C8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     HeadAim::kAngle, false, false, false, 0x1C8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      VSN_FAMILY_REPORTS("Allo")},
     {"Tri", 9, {0x72110C, 0x721120, 0x721138, 0x721150, 0x721160, 0x721170}, 6, 4, 0x24A, 1280,
-     HeadAim::kAngle, true, false, true, 0x1C8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     HeadAim::kAngle, true, false, true, 0x1C8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      VSN_FAMILY_REPORTS("Tri")},
     {"Mosa", 10, {0x7211E4, 0x7211F8, 0x721218, 0x721238, 0x721254, 0x721270}, 8, 7, 0x206, 1280,
-     HeadAim::kAngle, true, false, false, 0x1C8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     HeadAim::kAngle, true, false, false, 0x1C8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      VSN_FAMILY_REPORTS("Mosa")},
     {"Ples11", 11, {0x720900, 0x720984, 0x7209B8, 0x7209EC, 0x7209FC, 0x720A0C}, 13, 4, 0x226, 0,
-     HeadAim::kNone, false, false, true, 0x1CC, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     HeadAim::kNone, false, false, true, 0x1CC, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      VSN_FAMILY_REPORTS("Ples11")},
     {"Ples12", 12, {0x720A40, 0x720AC4, 0x720AF8, 0x720B2C, 0x720B3C, 0x720B4C}, 13, 4, 0x226, 0,
-     HeadAim::kPles12, false, false, false, 0x1CC, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     HeadAim::kPles12, false, false, false, 0x1CC, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      VSN_FAMILY_REPORTS("Ples12")},
     {"Compso", 13, {0x7213CC, 0x7213E0, 0x7213E4, 0x7213E8, 0x7213FC, 0x721410}, 1, 5, 0, 0,
-     HeadAim::kNone, true, true, false, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     HeadAim::kNone, true, true, false, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      VSN_FAMILY_REPORTS("Compso")},
     {"Ino", 14, {0x720E80, 0x720E94, 0x720EB8, 0x720EDC, 0x720F00, 0x720F24}, 9, 9, 0x216, 1280,
-     HeadAim::kAngle, true, false, true, 0x1C8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     HeadAim::kAngle, true, false, true, 0x1C8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      VSN_FAMILY_REPORTS("Ino")},
     {"Pt2", 24, {0x720B80, 0x720BC4, 0x720BE4, 0x720C04, 0x720C14, 0x720C24}, 8, 4, 0x206, 0,
-     HeadAim::kNone, true, false, false, 0x1CC, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     HeadAim::kNone, true, false, false, 0x1CC, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      VSN_FAMILY_REPORTS("Pt2")},
 };
 
@@ -92,10 +92,12 @@ u32 Entries(const CreatureFamily& f, CreatureTable t) noexcept {
 
 void StoreFloorLevel(ObjectRecord& o) noexcept { o.floor_layer = static_cast<i16>(o.y / kFloorDivisor); }
 
+}  // namespace
+
 // Step 9: the head looks only when the aim point lies within the limit of the
 // facing and the family lets it (OwnBits bit 1); a body without a head part
 // relaxes.
-void AimHead(GuestAddr creature, const CreatureFamily& f) noexcept {
+void Creature_AimHead(GuestAddr creature, const CreatureFamily& f) noexcept {
     if (f.head == HeadAim::kNone) return;
     ObjectRecord& o = ObjAt(creature);
     const bool looks = (CreatureAt(creature).own_bits & kOwnLooks) != 0;
@@ -113,8 +115,6 @@ void AimHead(GuestAddr creature, const CreatureFamily& f) noexcept {
     Head_Update(creature);
 }
 
-}  // namespace
-
 const CreatureFamily& Creature_Family(u32 id) noexcept { return g_families[id < kCreatureFamilies ? id : 0]; }
 
 void Creature_SetHooks(u32 id, CreatureHook pre_save, CreatureHook before_main, CreatureHook after_main,
@@ -127,6 +127,10 @@ void Creature_SetHooks(u32 id, CreatureHook pre_save, CreatureHook before_main, 
     f.timer = timer;
     f.removal = removal;
     f.normal_extra = normal_extra;
+}
+
+void Creature_SetHeadAim(u32 id, CreatureHook head_aim) noexcept {
+    if (id < kCreatureFamilies) g_families[id].head_aim = head_aim;
 }
 
 u32 Creature_Run(GuestAddr creature, const CreatureFamily& f, CreatureTable table, u32 index) noexcept {
@@ -144,7 +148,11 @@ void Creature_FrameOf(GuestAddr creature, const CreatureFamily& f) noexcept {
     Obj_MoveLocal(creature, creature + offsetof(ObjectRecord, move));
     RunHook(f.after_main, creature);
     if (f.floor_level && !f.floor_after_collisions) StoreFloorLevel(o);
-    AimHead(creature, f);
+    if (f.head_aim != nullptr) {
+        f.head_aim(creature);
+    } else {
+        Creature_AimHead(creature, f);
+    }
     Obj_UpdateMatrix(creature);
     if (!(o.flags & kObjNoObjTest)) Obj_CollideObjs(creature);
     // The object test may have changed the flags: read them again.

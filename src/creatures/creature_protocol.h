@@ -50,6 +50,7 @@ struct CreatureFamily {
     CreatureHook timer;         // step 13: the timer routine and count-downs
     CreatureHook removal;       // step 16, before Obj_Disable
     CreatureHook normal_extra;  // <F>_Normal, before think
+    CreatureHook head_aim;      // replaces step 9 (a family whose aim depends on its state)
     const char* reports[kCreatureTables];  // the skip reports' names
 };
 
@@ -63,6 +64,10 @@ enum CreatureFamilyId : u32 {
 const CreatureFamily& Creature_Family(u32 id) noexcept;
 void Creature_SetHooks(u32 id, CreatureHook pre_save, CreatureHook before_main, CreatureHook after_main,
                        CreatureHook timer, CreatureHook removal, CreatureHook normal_extra) noexcept;
+// Step 9's replacement of a family (nullptr: the descriptor's HeadAim).
+void Creature_SetHeadAim(u32 id, CreatureHook head_aim) noexcept;
+// Step 9 as the descriptor's columns give it (a replacement may call it).
+void Creature_AimHead(GuestAddr creature, const CreatureFamily& f) noexcept;
 // A descriptor of one's own (tests and families laid out elsewhere) runs the
 // same frame.
 void Creature_FrameOf(GuestAddr creature, const CreatureFamily& f) noexcept;

@@ -207,6 +207,18 @@ TEST_F(ProtocolTest, TheHeadLooksWithinTheLimitWhenTheFamilyLetsIt) {
     }
 }
 
+TEST_F(ProtocolTest, AFamilysOwnHeadAimReplacesStepNine) {
+    probe_.head_aim = [](GuestAddr c) {
+        g_set_u32(c + kObjHeadModeWord, 4);
+        Creature_AimHead(c, Creature_Family(kFamPtera));  // no aim: leaves the mode
+    };
+    C().zone_target[2] = 9000;
+    C().head_part = 5;
+    CreatureAt(c_).own_bits = 2;
+    ProbeFrame(c_);
+    EXPECT_EQ(g_u32(c_ + kObjHeadModeWord), 4u);
+}
+
 TEST_F(ProtocolTest, TheTokenIsFreedPastAnExertionOf128AndTheSecondCreatureTakesIt) {
     const GuestAddr second = MakeCreature(2, 2000, 0, 3000);
     ObjAt(second).flags |= kObjNoObjTest | kObjNoWalls;
