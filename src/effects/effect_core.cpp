@@ -7,6 +7,7 @@
 
 #include "gfx/core/geometry.h"
 #include "guest/data_image.h"
+#include "guest/dispatch.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
@@ -102,22 +103,14 @@ u32 K2_UnlinkRoutine(u32 e) noexcept {
 
 }  // namespace
 
-void Dispatch(GuestAddr table, u32 entries, u32 index, GuestAddr record) noexcept {
-    if (index >= entries) {
-        RoutineCall(0, record);
-        return;
-    }
-    RoutineCall(g_u32(table + 4 * index), record);
-}
-
 // ---- Type 3 and type 4 --------------------------------------------------------
 
 // The owner is taken before the steps run; the owner, hidden-zone and
 // attachment tests also run in the frame the object was freed.
 u32 K2_Handler(u32 e) noexcept {
     const GuestAddr owner = E(e).owner;
-    Dispatch(kMotionStepTable, kMotionSteps, E(e).motion_step, e);
-    Dispatch(kEffectStepTable, kEffectSteps, E(e).state, e);
+    Dispatch(kMotionStepTable, kMotionSteps, E(e).motion_step, e, nullptr);
+    Dispatch(kEffectStepTable, kEffectSteps, E(e).state, e, nullptr);
     EffectObject& x = E(e);
     if (x.look == 15 && x.parent != 0 && !ParentInUse(x.parent)) {
         FreeCounted(e, owner);
@@ -138,8 +131,8 @@ u32 K2_Handler(u32 e) noexcept {
 
 // Any owner out of use frees the object, whatever its kind, uncounted.
 u32 K2_Handler2(u32 e) noexcept {
-    Dispatch(kMotionStepTable, kMotionSteps, E(e).motion_step, e);
-    Dispatch(kSplashStepTable, kSplashSteps, E(e).state, e);
+    Dispatch(kMotionStepTable, kMotionSteps, E(e).motion_step, e, nullptr);
+    Dispatch(kSplashStepTable, kSplashSteps, E(e).state, e, nullptr);
     K2_SyncParent(e);
     const GuestAddr owner = E(e).owner;
     if (owner != 0 && (StageEffAt(owner).flags & kStageEffInUse) == 0) K2_Unlink(e);

@@ -9,6 +9,7 @@
 // light puts the scene light at an object. Every table index taken from a
 // record goes through Dispatch, which runs nothing past a table's end.
 #pragma once
+#include "guest/dispatch.h"
 #include "guest/types.h"
 
 // The tables of the core in the data image.
@@ -28,9 +29,7 @@ inline constexpr u8 kK2Move = 1;
 inline constexpr u8 kK2Free = 2;
 inline constexpr u8 kK2Fade = 3;
 
-// Runs table[index] on the record when index lies below the table's entries;
-// an index at or past them runs nothing and is reported once (as id 0).
-void Dispatch(GuestAddr table, u32 entries, u32 index, GuestAddr record) noexcept;
+
 
 // Type 3 and type 4.
 u32 K2_Handler(u32 e) noexcept;

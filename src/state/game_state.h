@@ -205,7 +205,7 @@ union GameState {
     VSN_GS_FIELD(u8, shake_counter, 0xB4E)            // frames run
     VSN_GS_FIELD(u8, shake_frames, 0xB4F)             // duration (0 endless)
     VSN_GS_FIELD(GuestAddr, player_standin, 0xB50)    // object standing in for the player, or 0
-    VSN_GS_FIELD(u32, script_word, 0xB54)             // a word only the room scripts read and write (field 58)
+    VSN_GS_FIELD(u32, script_word, 0xB54)             // room scripts' field 58; the creatures' CreatureBits (bit 0 the one-attacker token)
     VSN_GS_ARRAY(u8, tint, 3, 0xB58)                  // screen tint red, green, blue (128 neutral)
     VSN_GS_ARRAY(u8, tint_extra, 2, 0xB5B)            // written with the colour: 1, 0 while a file loads, else 0, 0
     VSN_GS_FIELD(u8, script_byte, 0xB5D)              // a byte only the room scripts read and write (field 67)

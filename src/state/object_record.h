@@ -94,10 +94,10 @@ struct ObjectRecord {
     u16 shadow_size_x, shadow_size_z;  // +0x110: 4096 = 1.0
     u8 unused114[4];           // +0x114
     u8 shadow;                 // +0x118: bit 7 draw a shadow, low bits its placement
-    u8 attack_hit;             // +0x119: attack-hit result
+    i8 attack_hit;             // +0x119: attack result: box number, -3 cannot hit, -2 missed, -1 no box in its window
     u8 wall_probe;             // +0x11A: flags byte of the wall segment the probes found
     u8 foot_mode;              // +0x11B: foot anchoring (0 off; bits 4-5 the foot)
-    u8 unused11c;              // +0x11C
+    u8 kill_flag;              // +0x11C: bit of flag group 4 set when the creature dies
     i8 kill_value;             // +0x11D: percent added to the kill points (-100..100)
     u8 unused11e[2];           // +0x11E
     GuestAddr foot_a, foot_b;  // +0x120: the two foot parts
@@ -144,7 +144,7 @@ struct ObjectRecord {
     u16 bleeding;              // +0x17E: bleeding frames left (the player)
     u8 hit_order;              // +0x180: order of the object among those a shot hit (0 first)
     u8 unused181[3];           // +0x181
-    u32 fight_flags;           // +0x184
+    u32 fight_flags;           // +0x184: kFight* bits
     u32 zone_part;             // +0x188: body part standing for the object (flags bit 8)
     u8 spawn_mode;             // +0x18C: variant x 16 OR arrival mode
     u8 spawn_18d, spawn_18e;   // +0x18D
@@ -239,6 +239,7 @@ static_assert(offsetof(ObjectRecord, shadow) == 0x118);
 static_assert(offsetof(ObjectRecord, attack_hit) == 0x119);
 static_assert(offsetof(ObjectRecord, wall_probe) == 0x11A);
 static_assert(offsetof(ObjectRecord, foot_mode) == 0x11B);
+static_assert(offsetof(ObjectRecord, kill_flag) == 0x11C);
 static_assert(offsetof(ObjectRecord, kill_value) == 0x11D);
 static_assert(offsetof(ObjectRecord, foot_a) == 0x120);
 static_assert(offsetof(ObjectRecord, foot_b) == 0x124);
@@ -322,6 +323,15 @@ inline constexpr u32 kObjPushesSoftly = 1u << 13;
 inline constexpr u32 kObjNoTargeting = 1u << 16;
 inline constexpr u32 kObjNotZoneTracked = 1u << 17;
 inline constexpr u32 kObjDisableRequest = 1u << 30;
+
+// ObjectRecord::fight_flags bits named for every family.
+inline constexpr u32 kFightToken = 1u << 0;      // holds the one-attacker token
+inline constexpr u32 kFightWindow = 1u << 3;     // own attack window open this frame
+inline constexpr u32 kFightZoneRoute = 1u << 5;  // route mode of the zone tracking
+inline constexpr u32 kFightStandin = 1u << 6;    // the target is the stand-in object, not the player
+
+// ObjectRecord +0x158 read as the head mode word: creatures write all four bytes.
+inline constexpr u32 kObjHeadModeWord = 0x158;
 
 // PartRecord::flags bits.
 inline constexpr u32 kPartUsed = 1u << 0;

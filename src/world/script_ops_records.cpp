@@ -544,7 +544,7 @@ u32 ScrOp_ObjSpawn(GuestAddr t) noexcept {
     else
         o.spawn_param = static_cast<i16>(s[2]);
     g_set_u16(obj + offsetof(ObjectRecord, family), static_cast<u16>(s[1]));
-    g_set_u8(obj + offsetof(ObjectRecord, unused11c), static_cast<u8>(s[0]));
+    g_set_u8(obj + offsetof(ObjectRecord, kill_flag), static_cast<u8>(s[0]));
     if (o.kind <= kLastCreatureKind) Flag_Set(kFlagCreature[0], kFlagCreature[1], 1);
     RoutineCall(Kind_Routine(KindTable::Objects, o.kind), obj);
     return Next(t);
