@@ -304,4 +304,31 @@ TEST_F(StatusPage, TheHealthBarsColourFollowsTheHudRule) {
     }
 }
 
+TEST_F(StatusPage, TheDangerPictureBlinksAtAQuarterOrBelow) {
+    // A one-frame danger picture: 8 x 8 at offset (0, 0).
+    const GuestAddr pic = 0x685020;
+    const u8 frame[8] = {0, 0, 8, 8, 0, 0, 1, 0};
+    g_write(pic, frame, sizeof frame);
+    struct Case {
+        i16 health;
+        u32 frame_counter;
+        bool shown;
+    } cases[] = {{50, 16, true}, {50, 15, false}, {51, 16, false}, {20, 48, true}, {20, 32, false}};
+    for (const Case& c : cases) {
+        UseBuffer(0);
+        Gs().frame_counter = c.frame_counter;
+        Pl().health = c.health;
+        Pl().max_health = 200;
+        Mb().health_shown = c.health;
+        Menu_Health(16, 88);
+        bool found = false;
+        for (const Pkt& p : SlotOf(2)) {
+            if ((p.code() & kCodeKindMask) != kCodeSprite) continue;
+            const SpritePacket sp = AsSprite(p);
+            if (sp.pos.x == 14.0f && sp.pos.y == 88.0f && sp.w == 8) found = true;
+        }
+        EXPECT_EQ(found, c.shown) << c.health << " frame " << c.frame_counter;
+    }
+}
+
 }  // namespace
