@@ -137,6 +137,51 @@ TEST_F(MenuPanels, TheShimmerGridHasEightCellsOfTwoSprites) {
     }
 }
 
+TEST_F(MenuPanels, PanelRowsRunTo112FromRow32ElseTo204) {
+    struct Case {
+        i32 x, step, y, width;
+        size_t rows;
+        f32 last_y;
+    } cases[] = {{136, 40, 32, 40, 4, 92}, {128, 44, 124, 44, 4, 184}, {0, 10, 100, 8, 6, 200}, {0, 10, 33, 8, 9, 193}};
+    for (const Case& c : cases) {
+        UseBuffer(0);
+        Menu_PanelRow(c.x, c.step, c.y, c.width);
+        const std::vector<SpritePacket> s = Linked(800);
+        ASSERT_EQ(s.size(), 4 * c.rows * 2) << c.y;
+        EXPECT_EQ(s.front().pos.x, static_cast<f32>(c.x));
+        EXPECT_EQ(s.front().pos.y, static_cast<f32>(c.y));
+        EXPECT_EQ(s.front().w, c.width);
+        EXPECT_EQ(s.front().h, 20);
+        EXPECT_EQ(s.back().pos.x, static_cast<f32>(c.x + 3 * c.step));
+        EXPECT_EQ(s.back().pos.y, c.last_y);
+    }
+}
+
+TEST_F(MenuPanels, ANoticeDarkensTheScreenOverItsGauges) {
+    uitest::PutUnits(uitest::kTexts, {'N', 'o', 0xF000});
+    Menu_Notice(kMenuBlock, uitest::kTexts);
+    int tiles = 0;
+    for (const Pkt& p : SlotOf(2))
+        if ((p.code() & kCodeKindMask) == kCodeTile) {
+            TilePacket t{};
+            std::memcpy(reinterpret_cast<u8*>(&t) + 4, p.body.data(), sizeof t - 4);
+            EXPECT_EQ(t.w, 320);
+            EXPECT_EQ(t.h, 240);
+            EXPECT_NE(t.head.code & kCodeSemi, 0);
+            ++tiles;
+        }
+    EXPECT_EQ(tiles, 1);
+    // Six 59 x 28 cells of two sprites each, from x 72 and y 96.
+    std::vector<SpritePacket> cells;
+    for (const SpritePacket& sp : Linked(1))
+        if (sp.w == 59) cells.push_back(sp);
+    ASSERT_EQ(cells.size(), 12u);
+    EXPECT_EQ(cells.front().pos.x, 72.0f);
+    EXPECT_EQ(cells.front().pos.y, 96.0f);
+    EXPECT_EQ(cells.back().pos.x, 190.0f);
+    EXPECT_EQ(cells.back().pos.y, 124.0f);
+}
+
 TEST_F(MenuPanels, TheTickerTypesEachTextThenGoesToTheNext) {
     uitest::PutString(kTickerTable[0], "ab");
     uitest::PutString(kTickerTable[1], "c");
