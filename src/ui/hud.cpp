@@ -119,12 +119,7 @@ i32 BarLength(i32 value, i32 maximum) noexcept {
     return len < 0 ? 0 : (len > kBarLength ? kBarLength : len);
 }
 
-// The bar colour: red while in danger, green above half, else yellow.
-u32 BarColour(bool danger, i32 value, i32 maximum) noexcept {
-    if (danger) return Color_Pulse(128, 64, 3);
-    if (value > maximum / 2) return Color_Pulse(0x8000, 0x4000, 5);
-    return Color_Pulse(0x8080, 0x4040, 4);
-}
+u32 BarColour(bool danger, i32 value, i32 maximum) noexcept { return Hud_BarColour(danger, value, maximum); }
 
 u32 Half(u32 c) noexcept { return Rgb(R(c) >> 1, G(c) >> 1, B(c) >> 1); }
 
@@ -209,6 +204,13 @@ void Hud_Mode(u32 tpage) noexcept {
     g_set_u32(p + 4, kHudModeWord | (tpage & 0xFFFF));
     g_set_u32(p + offsetof(DrawModePacket, window), 0);
     OtAdd(list, p);
+}
+
+// The bar colour: red while in danger, green above half, else yellow.
+u32 Hud_BarColour(bool danger, i32 value, i32 maximum) noexcept {
+    if (danger) return Color_Pulse(128, 64, 3);
+    if (value > maximum / 2) return Color_Pulse(0x8000, 0x4000, 5);
+    return Color_Pulse(0x8080, 0x4040, 4);
 }
 
 u32 Color_Pulse(u32 c0, u32 c1, u32 n) noexcept {

@@ -40,6 +40,10 @@ void Hud_DrawArea(i32 x, i32 y, i32 w, i32 h) noexcept;
 void Hud_Mode(u32 tpage) noexcept;
 // The frame-driven swing from c1 to c0 and back over 2^(n+1) frames.
 u32 Color_Pulse(u32 c0, u32 c1, u32 n) noexcept;
+// The health bar's colour, shared by the gauge and the status page: a red
+// pulse in danger (at or below a quarter, or bleeding), a green pulse above
+// half the maximum, else a yellow pulse.
+u32 Hud_BarColour(bool danger, i32 value, i32 maximum) noexcept;
 
 // ---- number drawers (leading zeros left out unless kept; the last digit always) ----
 void Hud_Number(i32 x, i32 y, i32 digits, u32 keep_zeros, u32 colour_semi, u32 value) noexcept;

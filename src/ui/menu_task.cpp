@@ -27,7 +27,7 @@
 #include "ui/game_text.h"
 #include "ui/item_stock.h"
 #include "ui/menu_draw.h"
-#include "ui/stubs_for_i54.h"
+#include "ui/menu_panels.h"
 #include "world/camera.h"
 #include "world/game_over.h"
 #include "world/game_task.h"

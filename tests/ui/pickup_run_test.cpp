@@ -1,0 +1,117 @@
+// A pick-up through the whole menu task: Menu_Open as a trigger area calls
+// it, the task's passes through the opening into the pick-up screen, one
+// confirm once the message is typed, and the way back to play with the item
+// taken and its trigger area gone.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "guest/file_api.h"
+#include "guest/flags.h"
+#include "guest/frame_words.h"
+#include "guest/loader.h"
+#include "guest/memory.h"
+#include "guest/quit.h"
+#include "guest/routines.h"
+#include "guest/tasks.h"
+#include "state/aot_record.h"
+#include "state/game_state.h"
+#include "state/menu_block.h"
+#include "state/object_record.h"
+#include "state/room_pools.h"
+#include "state/screen_buffer.h"
+#include "support/data_files.h"
+#include "support/guest_machine.h"
+#include "gfx/core/ordering_table.h"
+#include "gfx/core/packets.h"
+#include "ui/menu_task.h"
+#include "world/game_task.h"
+
+namespace {
+
+constexpr GuestAddr kObjects = 0x900000;
+constexpr GuestAddr kCameras = 0x910000;
+constexpr GuestAddr kAots = 0x920000;
+constexpr u16 kConfirm = 0x20;
+constexpr u32 kKeyItem = 40;
+
+MenuBlock& Mb() { return g_ref<MenuBlock>(kMenuBlock); }
+
+class PickupRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreshGuest();
+        Task_EndAll();
+        File_Reset();
+        Quit_Reset();
+        Disc_CloseAll();
+        g_set_u32(kGameStatePtrWord, kGameState);
+        folder.Use();
+        // ITEM.DAT: flat icon pages of 0x2800 bytes up to the key item's.
+        folder.Add(121, std::string((kKeyItem + 1) * 0x2800, '\x11'));
+        g_set_u32(kFrameDividerWord, 2);
+        GameState& gs = Gs();
+        g_fill(kObjects, 0, kObjectSize);
+        gs.objects = kObjects;
+        g_set_u32(kObjectCount, 1);
+        ObjAt(kObjects).health = 100;
+        ObjAt(kObjects).max_health = 200;
+        gs.camera_records = kCameras;
+        gs.camera = 1;
+        gs.camera_prev = 1;
+        gs.progress.weapon_word = 0x0201;
+        gs.item_used = 0xFF;
+        gs.game_type = 1;
+        gs.aot_table = kAots;
+        for (u32 i = 0; i < kAotCount; ++i) g_set_u8(kAots + kAotSize * i, 0x05);
+    }
+    void TearDown() override {
+        Task_EndAll();
+        Quit_Reset();
+    }
+    static void Pass(u16 pressed = 0) {
+        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
+        g_set_u32(kBufferIndexWord, 0);
+        g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
+        for (u32 k = 0; k < kScreenListSlots; ++k) g_set_u32(ScreenList_Entry(0, k), kOtEndNode);
+        g_set_u32(kOtEndNode, kLinkEnd);
+        OtClear(SceneOt_Addr(0), kSceneOtSlots);
+        ++Gs().frame_counter;
+        g_set_u16(kPad1Held, pressed);
+        g_set_u16(kPad1Pressed, pressed);
+        g_set_u16(kPad1HeldOn, pressed);
+        g_set_u16(kPad1PressedOn, pressed);
+        File_Tick();
+        Task_Schedule();
+    }
+    DataFolder folder;
+};
+
+TEST_F(PickupRun, OneConfirmTakesTheItemAndPlayComesBack) {
+    for (bool confirm : {false, true}) {
+        SetUp();
+        Menu_Open(1, kKeyItem, 0, 6, 0xFF04);
+        Task_Start(0, rid::Menu_Task);
+        // The opening, the loader's rest and the typed message (17 units:
+        // the name is empty in the built image): 80 passes are plenty.
+        for (int i = 0; i < 80; ++i) Pass();
+        EXPECT_EQ(Mb().mode, 2);
+        EXPECT_EQ(Mb().screen, kScreenPickup);
+        EXPECT_EQ(Mb().step, 1);
+        if (confirm) Pass(kConfirm);
+        for (int i = 0; i < 60 && Task_LastStart(0) != rid::GameTask; ++i) Pass();
+        if (confirm) {
+            EXPECT_EQ(Task_LastStart(0), rid::GameTask);
+            EXPECT_EQ(Flag_Check(9, kKeyItem), 1u);
+            EXPECT_EQ(Flag_Check(5, 6), 1u);
+            EXPECT_EQ(g_u8(kAots + kAotSize * 4), 0);
+        } else {
+            EXPECT_EQ(Task_LastStart(0), rid::Menu_Task) << "without a confirm the screen stays";
+            EXPECT_EQ(Flag_Check(9, kKeyItem), 0u);
+            EXPECT_EQ(g_u8(kAots + kAotSize * 4), 5);
+        }
+        TearDown();
+    }
+}
+
+}  // namespace
