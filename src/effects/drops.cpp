@@ -32,7 +32,6 @@ constexpr i16 kDropSize = 10;
 constexpr i16 kRainTop = -10000;
 constexpr u8 kNeutral = 128;
 constexpr i32 kRainFar = 300;
-constexpr u8 kCodeTileSemi = 0x62;
 constexpr u32 kModeList = 116;  // ScreenBuffer: screen entry 1
 constexpr i32 kScreenWidth = 320;
 constexpr u8 kBubbleType = 10;
@@ -172,18 +171,21 @@ void K2Drops_Drop(GuestAddr, GuestAddr position, GuestAddr colour, GuestAddr pha
     SetTransMatrix(GsAddr(0x778));
     const i32 z = RotTransPers(position, sxy, dq, flag);
     const i32 d = z >> ((Gs().depth_shift - 2) & 31);
-    const i32 sx = g_i16(sxy), sy = g_i16(sxy + 2);
+    // The screen point comes as two floats.
+    const f32 sx = g_f32(sxy), sy = g_f32(sxy + 4);
     Scratch_Free(16);
     const i32 size = d >= 0 && d <= kRainFar ? ((kRainFar - d) >> 1) / 35 : 0;
     if (size > 0) {
         const GuestAddr t = Packet_Alloc<TilePacket>();
         if (t != 0) {
+            Prim_InitTile(t);
+            Prim_SetSemi(t, 1);
             TilePacket& tp = g_ref<TilePacket>(t);
             tp.head.r = g_u8(colour);
             tp.head.g = g_u8(colour + 1);
             tp.head.b = g_u8(colour + 2);
-            tp.head.code = kCodeTileSemi;
-            tp.pos = PacketXyz{static_cast<f32>(sx), static_cast<f32>(sy), 0.01f};
+            tp.pos.x = sx;
+            tp.pos.y = sy;
             tp.w = tp.h = static_cast<i16>(size + 2);
             OtAdd(SceneOt_Addr(g_u32(kBufferIndexWord)) + 4 * static_cast<u32>(d), t);
         }
@@ -192,7 +194,7 @@ void K2Drops_Drop(GuestAddr, GuestAddr position, GuestAddr colour, GuestAddr pha
             Prim_InitMode(mode, 1, 0, Tpage_Make(0, 1, 320, 256), 0);
             OtAdd(g_u32(kCurScreenBufferWord) + kModeList, mode);
         }
-        if (sx >= 0 && sx <= kScreenWidth) return;
+        if (sx >= 0.0f && sx <= static_cast<f32>(kScreenWidth)) return;
     }
     const i16 y = g_i16(position + 2);
     K2Drops_Spawn(position, colour);
