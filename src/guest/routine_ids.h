@@ -722,7 +722,30 @@
     X(Opt_Controller, 0x4C4584) \
     X(Opt_Display, 0x4C4588) \
     X(Opt_KeyNames, 0x4C458C) \
-    /* next free band id: 0x4C4590 */
+    X(K2_SplashInit, 0x4C4590) \
+    X(K2_Splash, 0x4C4594) \
+    X(K2_SplashFall, 0x4C4598) \
+    X(K2_FloatA, 0x4C459C) \
+    X(K2_FloatB, 0x4C45A0) \
+    X(K2_EmitterStart, 0x4C45A4) \
+    X(K2_EmitterStep, 0x4C45A8) \
+    X(K2_Emitter2Start, 0x4C45AC) \
+    X(K2_StepNext, 0x4C45B0) \
+    X(K2_Emitter2Step, 0x4C45B4) \
+    X(K2Drops_Start, 0x4C45B8) \
+    X(K2Drops_Back, 0x4C45BC) \
+    X(K2Drops_Init, 0x4C45C0) \
+    X(K2Drops_Run, 0x4C45C4) \
+    X(K2Bubbles_Start, 0x4C45C8) \
+    X(K2Bubbles_Keep, 0x4C45CC) \
+    X(K2Bubble_Init, 0x4C45D0) \
+    X(K2Bubble_Rise, 0x4C45D4) \
+    X(K2Bubble_Sink, 0x4C45D8) \
+    X(K2Bubble_Wait, 0x4C45DC) \
+    X(K2Bubble_Shrink, 0x4C45E0) \
+    X(K2Stuck_Init, 0x4C45E4) \
+    X(K2Stuck_Run, 0x4C45E8) \
+    /* next free band id: 0x4C45EC */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -16,6 +16,7 @@
 #include "state/room_pools.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
+#include "state/spawn_script.h"
 #include "state/player_work.h"
 #include "support/creature_room.h"
 #include "world/room_pools.h"
@@ -384,6 +385,17 @@ TEST_F(DamageTest, APlainHitBleedsAndAShotWithAPropFlagAttachesItsProp) {
     constexpr GuestAddr kBlood = 0x650000, kProp = 0x651000;
     rules_.blood = kBlood;
     rules_.prop = kProp;
+    // Each descriptor is a spawn script whose one sprite comes late, so the
+    // attached spawner is still alive when the frame is read.
+    for (const GuestAddr script : {kBlood, kProp}) {
+        SpawnScriptEntry first{};
+        first.type = 3;
+        first.frame = 100;
+        SpawnScriptEntry end{};
+        end.type = end.width = end.height = end.draw_flags = 0xFF;
+        g_write(script, &first, sizeof first);
+        g_write(script + sizeof first, &end, sizeof end);
+    }
     const auto count = [](GuestAddr descriptor) {
         u32 n = 0;
         for (u32 i = 0; i < EffectCount(); ++i) {
