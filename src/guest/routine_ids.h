@@ -722,7 +722,50 @@
     X(Opt_Controller, 0x4C4584) \
     X(Opt_Display, 0x4C4588) \
     X(Opt_KeyNames, 0x4C458C) \
-    /* next free band id: 0x4C4590 */
+    X(Bare_Ready, 0x4C4590) \
+    X(Gun_Lower, 0x4C4594) \
+    X(Gun_NextTarget, 0x4C4598) \
+    X(Gun_TurnBack, 0x4C459C) \
+    X(Bare_Walk, 0x4C45A0) \
+    X(Bare_Back, 0x4C45A4) \
+    X(Bare_Turn, 0x4C45A8) \
+    X(Gun_Ready, 0x4C45AC) \
+    X(Gun_Hold, 0x4C45B0) \
+    X(Gun_Walk, 0x4C45B4) \
+    X(Gun_Back, 0x4C45B8) \
+    X(Gun_Turn, 0x4C45BC) \
+    X(Shotgun_Ready, 0x4C45C0) \
+    X(Shotgun_Lower, 0x4C45C4) \
+    X(Shotgun_Walk, 0x4C45C8) \
+    X(Shotgun_Back, 0x4C45CC) \
+    X(Rifle_Turn, 0x4C45D0) \
+    X(Rifle_Walk, 0x4C45D4) \
+    X(Rifle_Back, 0x4C45D8) \
+    X(Spray_Walk, 0x4C45DC) \
+    X(Spray_Back, 0x4C45E0) \
+    X(MGun_Ready, 0x4C45E4) \
+    X(MGun_Lower, 0x4C45E8) \
+    X(MGun_Walk, 0x4C45EC) \
+    X(MGun_Back, 0x4C45F0) \
+    X(Twin_Ready, 0x4C45F4) \
+    X(Twin_Lower, 0x4C45F8) \
+    X(Twin_Walk, 0x4C45FC) \
+    X(Twin_Back, 0x4C4600) \
+    X(Weapon7_Walk, 0x4C4604) \
+    X(Weapon7_Back, 0x4C4608) \
+    X(Heavy10_Ready, 0x4C460C) \
+    X(Heavy_Hold, 0x4C4610) \
+    X(Heavy10_Lower, 0x4C4614) \
+    X(Heavy10_Walk, 0x4C4618) \
+    X(Heavy10_Back, 0x4C461C) \
+    X(Heavy_Turn, 0x4C4620) \
+    X(Heavy11_Ready, 0x4C4624) \
+    X(Heavy11_Lower, 0x4C4628) \
+    X(Heavy11_Walk, 0x4C462C) \
+    X(Heavy11_Back, 0x4C4630) \
+    X(Ammo_Check, 0x4C4634) \
+    X(Sub_AmmoUse, 0x4C4638) \
+    /* next free band id: 0x4C463C */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
