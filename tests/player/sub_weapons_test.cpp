@@ -137,7 +137,7 @@ TEST_F(SubWeapons, TheSwingPublishesTheProbeOnFrameFiveAndEndsStanding) {
         AnimAt(c.anim, 24);
         Ready(c.sub);
         Use();
-        EXPECT_EQ(P().hit_cooldown, 10) << c.sub;
+        EXPECT_EQ(P().hit_cooldown, 9) << c.sub;  // 10, counted down at the end of the pass
         EXPECT_EQ(Flag_Check(kFlagCamZonesOff), 1u);
         bool probed = false;
         for (int i = 0; i < 40 && P().state_word != kWsStand; ++i) {
@@ -224,13 +224,12 @@ TEST_F(SubWeapons, NoFloorBelowTheHandPlacesNothingAndUsesNoRound) {
     AnimAt(0x67CB8C, 20);
     Ready(4, 3);
     Use();
-    // Upside down the hand's axis points up, where this part of the room has
-    // no floor.
-    P().pitch = 2048;
+    // Tipped forward the hand's axis runs level and meets no floor.
     for (int i = 0; i < 10 && P().anim_frame < 7; ++i) {
-        P().pitch = 2048;
+        P().pitch = 1024;
         Run(1);
     }
+    ASSERT_GE(P().anim_frame, 7);
     for (u32 n = 1; n < kObjEffAllocCount; ++n) EXPECT_EQ(Hand(n).flags, 0u) << n;
     EXPECT_EQ(Gs().progress.weapons[1].count, 3);
     EXPECT_EQ(Gs().progress.weapons[1].uses, 0);
@@ -261,6 +260,7 @@ TEST_F(SubWeapons, TheBlastTakesAStageEffectFromTheTopOfThePool) {
         const u32 count = StageEffCount();
         ASSERT_NE(pool, 0u);
         ASSERT_GT(count, 2u);
+        g_fill(pool, 0, count * kStageEffSize);
         if (full)
             for (u32 n = 0; n < count; ++n) g_ref<StageEffRecord>(pool + n * kStageEffSize).flags |= 1;
         P().x = 300;

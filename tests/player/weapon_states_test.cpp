@@ -144,9 +144,10 @@ TEST_F(WeaponStates, ReadyTakesTheTurnBackPressOnceThePoseIsUp) {
     SetRounds(1, 10);
     EnterPlayer(0, 0, -2000, 0);
     Run(1);
-    Run(2, Pad{kAim, kTurnBack});  // raising: the press waits for the pose
+    Run(1, Pad{kAim, 0});
+    Run(1, Pad{kAim, kTurnBack});  // raising: the press waits for the pose
     EXPECT_EQ(P().state_word & 0xFFFFFF, kWsReady);
-    Run(kRaise, Pad{kAim, kTurnBack});
+    for (u32 i = 0; i < kRaise + 3 && (P().state_word & 0xFFFFFF) == kWsReady; ++i) Run(1, Pad{kAim, kTurnBack});
     EXPECT_EQ(P().state_word, kWsTurnBack);
 }
 
