@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "guest/memory.h"
 #include "guest/routines.h"
@@ -20,6 +22,7 @@
 #include "state/room_pools.h"
 #include "state/stage_eff_record.h"
 #include "support/player_room.h"
+#include "world/animation.h"
 #include "world/objects.h"
 
 namespace {
@@ -40,6 +43,15 @@ protected:
     void AnimAt(GuestAddr at, u32 frames) {
         SetAnimLength(kSpareAnim, frames);
         std::memcpy(g_ptr(at), g_ptr(kAnimRecords + kAnimBlock * kSpareAnim), kAnimBlock);
+    }
+    // An animation of n keys of one frame each at a sub-weapon file address
+    // (a start key then counts frames).
+    void KeyedAnimAt(GuestAddr at, u32 n) {
+        const u32 key = (6 * kBodyParts + 19) & ~3u;
+        g_fill(at, 0, sizeof(AnimRecord) + n * key);
+        g_ref<AnimRecord>(at).key_count = n;
+        for (u32 k = 0; k < n; ++k)
+            g_set_i16(at + sizeof(AnimRecord) + k * key + 2, 2);
     }
     // Standing with the sub-weapon and its rounds, the hand model loaded.
     void Ready(u32 sub, i16 rounds = 5, u32 character = 0) {
@@ -238,7 +250,7 @@ TEST_F(SubWeapons, NoFloorBelowTheHandPlacesNothingAndUsesNoRound) {
 // ---- The lunge and the blast -----------------------------------------------------------------
 
 TEST_F(SubWeapons, TheLungeThrowsBackOnFrameTenAndEasesBy30) {
-    AnimAt(kLungeAnim, 26);
+    KeyedAnimAt(kLungeAnim, 28);
     Ready(5);
     Use();
     for (int i = 0; i < 30 && P().state_word != kWsStand; ++i) {
@@ -250,6 +262,29 @@ TEST_F(SubWeapons, TheLungeThrowsBackOnFrameTenAndEasesBy30) {
     }
     EXPECT_EQ(P().state_word, kWsStand);
     EXPECT_EQ(P().move[2], 0);
+}
+
+int g_flashes = 0;
+void CountFlashes(const char* what) {
+    if (std::strcmp(what, "Flash_Start") == 0) ++g_flashes;
+}
+
+// The strike of frame 10 starts the muzzle flash (not written yet: the call
+// shows as its report).
+TEST_F(SubWeapons, TheLungeStrikesOnFrameTenOnly) {
+    KeyedAnimAt(kLungeAnim, 28);
+    Ready(5);
+    Use();
+    std::vector<i32> struck;
+    Routine_SetObserver(CountFlashes);
+    for (int i = 0; i < 30 && P().state_word != kWsStand; ++i) {
+        g_flashes = 0;
+        Run(1);
+        if (g_flashes != 0) struck.push_back(P().anim_frame);
+    }
+    Routine_SetObserver(nullptr);
+    EXPECT_EQ(struck, std::vector<i32>{10});
+    EXPECT_EQ(P().state_word, kWsStand);
 }
 
 TEST_F(SubWeapons, TheBlastTakesAStageEffectFromTheTopOfThePool) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <vector>
 
 #include "guest/memory.h"
@@ -423,6 +424,80 @@ TEST_F(WeaponStates, SubAmmoUseTakesRoundsUnlessUnlimitedAndAlwaysCountsTheUses)
         EXPECT_EQ(s.uses, 8);
         EXPECT_EQ(Gs().weapon_panel_frames, 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A whole aim by pad script through the player's handler: raise toward the
+// nearer dummy at 260 a frame, hold, change to the other dummy and back to
+// hold, lower and stand; the frames follow from the animation lengths.
+TEST_F(WeaponStates, AnAimRunsReadyHoldNextTargetHoldLowerAndStand) {
+    SetAnimLength(45, 4);
+    SetAnimLength(47, 4);
+    SetCharacter(0, 1);
+    SetRounds(1, 0);
+    EnterPlayer(0, 0, -2000, 0);
+    MakeTarget(3, 2998, 0, -1890);   // about yaw 1000, the nearer
+    MakeTarget(5, -4000, 0, -1890);  // farther, to the left
+    Run(1);
+    std::vector<u32> words;
+    std::vector<i16> yaws;
+    auto frame = [&](Pad p) {
+        Run(1, p);
+        words.push_back(P().state_word);
+        yaws.push_back(P().yaw);
+    };
+    frame({kAim, 0});  // standing chooses Ready
+    EXPECT_EQ(words.back(), kWsReady);
+    for (int i = 0; i < 4; ++i) frame({kAim, 0});
+    EXPECT_EQ(yaws[1], 260);
+    EXPECT_EQ(yaws[2], 520);
+    EXPECT_EQ(yaws[3], 780);
+    const i16 first = yaws[4];
+    EXPECT_NEAR(first, 1000, 60);
+    frame({kAim, 0});
+    EXPECT_EQ(words.back(), kWsHold);
+    EXPECT_EQ(W().cycle_target, 3);
+    // No rounds: a fire press clicks and starts no shot.
+    frame({kAim | kFire, kFire});
+    EXPECT_EQ(words.back(), kWsHold);
+    frame({kAim, kNext});
+    EXPECT_EQ(words.back(), kWsNextTarget);
+    frame({kAim, 0});  // the pick: dummy 5
+    EXPECT_EQ(W().cycle_target, 5);
+    const i16 second = W().turn_target;
+    int turns = 0;
+    while (P().state_word != kWsHold && turns < 20) {
+        const i16 before = P().yaw;
+        frame({kAim, 0});
+        if (P().state_word != kWsHold) {
+            const i32 step = static_cast<i16>((P().yaw - before) << 4) >> 4;  // 12-bit difference
+            EXPECT_LE(std::abs(step), 260);
+        }
+        ++turns;
+    }
+    EXPECT_EQ(P().state_word, kWsHold);
+    EXPECT_EQ(P().yaw & 0xFFF, second & 0xFFF);
+    // The short way round at 260 a frame, then one frame that finds both
+    // the facing and the shown pitch arrived.
+    i32 d = (second - first) & 0xFFF;
+    if (d > 2048) d = 4096 - d;
+    EXPECT_EQ(turns, (d + 259) / 260 + 1);
+    frame({0, 0});
+    EXPECT_EQ(words.back(), kWsLower);
+    // The lowering runs at least its four frames, then stands.
+    int lowering = 0;
+    while (P().state_word != kWsStand && lowering < 10) {
+        frame({0, 0});
+        if (P().state_word != kWsStand) {
+            EXPECT_EQ(words.back(), kWsLower | 0x01000000);
+        }
+        ++lowering;
+    }
+    EXPECT_EQ(P().state_word, kWsStand);
+    EXPECT_GE(lowering, 4);
 }
 
 }  // namespace
