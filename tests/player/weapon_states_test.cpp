@@ -17,6 +17,7 @@
 #include "state/object_record.h"
 #include "state/player_work.h"
 #include "state/room_pools.h"
+#include "sound/sound_fixture.h"
 #include "support/player_room.h"
 #include "world/animation.h"
 
@@ -498,6 +499,60 @@ TEST_F(WeaponStates, AnAimRunsReadyHoldNextTargetHoldLowerAndStand) {
     }
     EXPECT_EQ(P().state_word, kWsStand);
     EXPECT_GE(lowering, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// The empty click (sound effect 17) sounds through a one-entry bank; every
+// other effect id has no entry and stays silent.
+class WeaponClicks : public WeaponStates {
+protected:
+    void SetUp() override {
+        WeaponStates::SetUp();
+        Mix_Reset();
+        sound_test::SetOptions(1, 15, 15);
+        sound_test::MakeBank(0, {{1, 0, 1, 0, 127, 64}}, {sound_test::ToneWav()});
+        sound_test::SetDescriptor(17, 0, 1, 0);
+    }
+    void TearDown() override {
+        Mix_Reset();
+        WeaponStates::TearDown();
+    }
+    // One frame; true when a channel started in it.
+    bool Clicked(Pad p) {
+        g_fill(kEffectChannels, 0, 16 * kEffectChannelCount);
+        Run(1, p);
+        return !sound_test::ChannelsInUse().empty();
+    }
+};
+
+TEST_F(WeaponClicks, TheEmptyClickSoundsOnlyOnANewFirePressOutsideReady) {
+    ToHold(1);
+    SetRounds(1, 0);
+    EXPECT_TRUE(Clicked({kAim | kFire, kFire}));
+    EXPECT_FALSE(Clicked({kAim | kFire, 0}));  // held on: no new click
+    SetRounds(1, 5);
+    W().fire_gate = 0;
+    EXPECT_FALSE(Clicked({kAim | kFire, kFire}));  // rounds but the gate shut: no click
+    // Turning without rounds clicks too.
+    SetRounds(1, 0);
+    ASSERT_FALSE(Clicked({kAim | kRight, 0}));
+    ASSERT_EQ(P().state_word, kWsTurn);
+    Clicked({kAim | kRight, 0});
+    EXPECT_TRUE(Clicked({kAim | kRight | kFire, kFire}));
+    // Ready gives none.
+    SetCharacter(0, 1);
+    EnterPlayer(0, 0, -2000, 0);
+    Run(1);
+    Run(1, Pad{kAim, 0});
+    ASSERT_EQ(P().state_word & 0xFFFFFF, kWsReady);
+    int ready = 0;
+    for (; ready < 8 && (P().state_word & 0xFFFF) == 0x0501 && P().step == 0; ++ready)
+        EXPECT_FALSE(Clicked({kAim | kFire, kFire})) << ready;
+    EXPECT_GE(ready, 3);
+    EXPECT_EQ(P().state_word, kWsHold);
 }
 
 }  // namespace
