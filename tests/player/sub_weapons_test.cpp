@@ -208,6 +208,25 @@ TEST_F(SubWeapons, TheSwingStrikesADummyInReachWithItsKind) {
     EXPECT_GT(hits, 1);
 }
 
+TEST_F(SubWeapons, TheProbeKindWordFollowsTheWeaponAndSubWeapon) {
+    struct Case {
+        u16 word;
+        i16 kind, dy;
+    } cases[] = {{0x000B, 48, 700}, {0x010B, 48, 700}, {0x0701, 16, 0}, {0x0801, 32, 0}, {0x0301, 99, 0}};
+    for (const Case& c : cases) {
+        SetCharacter(0, c.word);
+        EnterPlayer(100, 0, -2000, 1024);  // facing +x
+        g_set_i16(kProbeKindWord, 99);
+        Flag_Set(kFlagProbe, 0);
+        Weapon_Probe(player());
+        EXPECT_EQ(g_i16(kProbeKindWord), c.kind) << std::hex << c.word;
+        EXPECT_EQ(g_i16(kProbePoint), 100 + 1200) << std::hex << c.word;
+        EXPECT_EQ(g_i16(kProbePoint + 2), P().y + c.dy) << std::hex << c.word;
+        EXPECT_EQ(g_i16(kProbePoint + 4), -2000) << std::hex << c.word;
+        EXPECT_EQ(Flag_Check(kFlagProbe), 1u);
+    }
+}
+
 // ---- Throws and placements --------------------------------------------------------------------
 
 TEST_F(SubWeapons, ASingleChargeIsPlacedOnTheFloorBelowTheHand) {
