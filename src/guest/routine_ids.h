@@ -745,7 +745,50 @@
     X(K2Bubble_Shrink, 0x4C45E0) \
     X(K2Stuck_Init, 0x4C45E4) \
     X(K2Stuck_Run, 0x4C45E8) \
-    /* next free band id: 0x4C45EC */
+    X(Bare_Ready, 0x4C45EC) \
+    X(Gun_Lower, 0x4C45F0) \
+    X(Gun_NextTarget, 0x4C45F4) \
+    X(Gun_TurnBack, 0x4C45F8) \
+    X(Bare_Walk, 0x4C45FC) \
+    X(Bare_Back, 0x4C4600) \
+    X(Bare_Turn, 0x4C4604) \
+    X(Gun_Ready, 0x4C4608) \
+    X(Gun_Hold, 0x4C460C) \
+    X(Gun_Walk, 0x4C4610) \
+    X(Gun_Back, 0x4C4614) \
+    X(Gun_Turn, 0x4C4618) \
+    X(Shotgun_Ready, 0x4C461C) \
+    X(Shotgun_Lower, 0x4C4620) \
+    X(Shotgun_Walk, 0x4C4624) \
+    X(Shotgun_Back, 0x4C4628) \
+    X(Rifle_Turn, 0x4C462C) \
+    X(Rifle_Walk, 0x4C4630) \
+    X(Rifle_Back, 0x4C4634) \
+    X(Spray_Walk, 0x4C4638) \
+    X(Spray_Back, 0x4C463C) \
+    X(MGun_Ready, 0x4C4640) \
+    X(MGun_Lower, 0x4C4644) \
+    X(MGun_Walk, 0x4C4648) \
+    X(MGun_Back, 0x4C464C) \
+    X(Twin_Ready, 0x4C4650) \
+    X(Twin_Lower, 0x4C4654) \
+    X(Twin_Walk, 0x4C4658) \
+    X(Twin_Back, 0x4C465C) \
+    X(Weapon7_Walk, 0x4C4660) \
+    X(Weapon7_Back, 0x4C4664) \
+    X(Heavy10_Ready, 0x4C4668) \
+    X(Heavy_Hold, 0x4C466C) \
+    X(Heavy10_Lower, 0x4C4670) \
+    X(Heavy10_Walk, 0x4C4674) \
+    X(Heavy10_Back, 0x4C4678) \
+    X(Heavy_Turn, 0x4C467C) \
+    X(Heavy11_Ready, 0x4C4680) \
+    X(Heavy11_Lower, 0x4C4684) \
+    X(Heavy11_Walk, 0x4C4688) \
+    X(Heavy11_Back, 0x4C468C) \
+    X(Ammo_Check, 0x4C4690) \
+    X(Sub_AmmoUse, 0x4C4694) \
+    /* next free band id: 0x4C4698 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

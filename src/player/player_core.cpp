@@ -12,6 +12,7 @@
 #include "player/player.h"
 #include "player/player_weapons.h"
 #include "player/targeting.h"
+#include "player/weapon_states.h"
 #include "sound/sound_effects.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
@@ -478,14 +479,9 @@ u32 Player_FloorLevel(u32 object) noexcept {
 }
 
 u16 Ammo_Have(u32 n) noexcept {
-    GameState& gs = Gs();
-    if (gs.progress.bonus_bits & 1) return static_cast<u16>(n);
-    const u8 item = static_cast<u8>(SubByte() | 0x10);
-    for (const InventorySlot& s : gs.progress.weapons) {
-        if (s.used == 0 || s.item != item) continue;
-        return s.count >= static_cast<i32>(static_cast<u16>(n)) ? static_cast<u16>(n) : 0;
-    }
-    return 0;
+    if (Gs().progress.bonus_bits & 1) return static_cast<u16>(n);
+    const InventorySlot* s = Ammo_Slot(SubByte() | 0x10);
+    return s != nullptr && s->count >= static_cast<i32>(static_cast<u16>(n)) ? static_cast<u16>(n) : 0;
 }
 
 u32 Player_SubDone() noexcept {

@@ -1,5 +1,5 @@
-// Stand-ins for the light-slot allocators: each reports itself once and
-// gives no slot.
+// Stand-ins for the light-slot allocators and the muzzle flash: each reports
+// itself once and gives no slot.
 #include "player/stubs_for_i39.h"
 
 #include "guest/routines.h"
@@ -13,3 +13,5 @@ GuestAddr Flash_AllocObj(GuestAddr) noexcept {
     Routine_ReportMissing("Flash_AllocObj");
     return 0;
 }
+
+void Flash_Start(GuestAddr, u32) noexcept { Routine_ReportMissing("Flash_Start"); }

@@ -1,5 +1,6 @@
-// The light-slot allocators of the player's flashes, declared with their real
-// signatures; stubs_for_i39.cpp stands in until they land.
+// The light-slot allocators of the player's flashes and the muzzle flash,
+// declared with their real signatures; stubs_for_i39.cpp stands in until they
+// land.
 #pragma once
 #include "guest/types.h"
 
@@ -8,3 +9,5 @@
 GuestAddr Flash_Alloc() noexcept;
 // The same over the object's two light slots (+0x190 first, then +0x1A8).
 GuestAddr Flash_AllocObj(GuestAddr object) noexcept;
+// The muzzle flash of the object's part n.
+void Flash_Start(GuestAddr object, u32 part) noexcept;

@@ -15,6 +15,7 @@
 #include "state/effect_object.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
+#include "state/obj_eff_record.h"
 #include "state/object_record.h"
 #include "state/player_work.h"
 #include "state/room_pools.h"
@@ -497,15 +498,17 @@ TEST_F(PlayerCore, LightResetChangesOnlyItsRecordAndTheFlameArea) {
 
 TEST_F(PlayerCore, SubWeaponEightGetsItsPutBackForASetup) {
     SetCharacter(0, 0x0800);
-    // The put-back is not written yet: its call shows as its missing id, and
-    // the table's id without a routine is never called.
+    // The table's id without a routine is never called: the put-back builds
+    // the hand model in its place.
+    g_fill(Gs().obj_effects, 0, sizeof(ObjEffRecord));
     testing::internal::CaptureStderr();
     Player_LoadWeapons(player());
     const std::string err = testing::internal::GetCapturedStderr();
-    char put_back[16];
-    std::snprintf(put_back, sizeof put_back, "0x%06X", rid::Sub8_PutBack);
-    EXPECT_NE(err.find(put_back), std::string::npos) << err;
     EXPECT_EQ(err.find("4B4170"), std::string::npos) << err;
+    const ObjEffRecord& r = ObjEffAt(Gs().obj_effects);
+    EXPECT_EQ(r.flags, 3u);
+    EXPECT_EQ(r.mesh, 0x67C50Cu);
+    EXPECT_EQ(r.trail_colour, 1);
 }
 
 // Player_Setup loads the extra-mode characters' weapon model when it is not
