@@ -371,6 +371,40 @@ TEST_F(AttackTest, AHoldSeizesThePlayerThroughTheDamageScale) {
     EXPECT_EQ(Gs().game_mode, 4);
 }
 
+TEST_F(AttackTest, AHoldTakesTheDifficultysScaleAndNeverHeals) {
+    struct Case {
+        const char* what;
+        u8 difficulty;
+        bool twice, two_and_half;  // flags (2,38) and (2,39)
+        i16 hp;
+        u32 damage;
+        i16 hp_after;
+    } cases[] = {
+        {"difficulty 2 triples", 2, false, false, 1000, 300, 100},
+        {"(2,38) doubles", 2, true, false, 1000, 300, 400},
+        {"(2,39) takes 2.5", 2, false, true, 1000, 300, 250},
+        {"(2,38) before (2,39)", 2, true, true, 1000, 300, 400},
+        {"(2,38) only on difficulty 2", 1, true, false, 1000, 300, 700},
+        {"difficulty 0 takes two thirds", 0, false, false, 1000, 300, 800},
+        // Losses past the 16-bit range stop at its bottom instead of wrapping.
+        {"difficulty 1, 40000", 1, false, false, 100, 40000, -32768},
+        {"difficulty 2, 11000 x 3", 2, false, false, 100, 11000, -32768},
+        {"(2,38), 9000 x 2 on a health below 0", 2, true, false, -30000, 9000, -32768},
+        {"exactly the bottom", 1, false, false, 0, 32768, -32768},
+    };
+    // Game mode 4: the game over of an emptied health is the task test's.
+    Gs().game_mode = 4;
+    for (const Case& k : cases) {
+        Gs().progress.difficulty = k.difficulty;
+        Flag_Set(kFlagDamageTwice, k.twice ? 1 : 0);
+        Flag_Set(kFlagDamageTwoAndHalf, k.two_and_half ? 1 : 0);
+        P().health = k.hp;
+        Player_Hold(c_, k.damage, rid::Anim_Step);
+        EXPECT_EQ(P().health, k.hp_after) << k.what;
+        EXPECT_EQ(P().state_word, 0x0205u) << k.what;
+    }
+}
+
 TEST_F(AttackTest, TheReleaseLetsGoAndStopsTheCreaturesLights) {
     C().hit_marks = 0x7;
     C().flags = kObjActive | 0x2070 | 0x100;

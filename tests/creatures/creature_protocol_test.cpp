@@ -9,8 +9,10 @@
 #include "creatures/creature_attacks.h"
 #include "creatures/creature_protocol.h"
 #include "creatures/creature_records.h"
+#include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/runtime.h"
+#include "state/collision_data.h"
 #include "state/combo_counter.h"
 #include "state/effect_object.h"
 #include "state/room_pools.h"
@@ -18,6 +20,7 @@
 #include "state/object_record.h"
 #include "state/spawn_script.h"
 #include "state/player_work.h"
+#include "support/collision_data.h"
 #include "support/creature_room.h"
 #include "world/room_pools.h"
 
@@ -245,6 +248,52 @@ TEST_F(ProtocolTest, TheTokenIsFreedPastAnExertionOf128AndTheSecondCreatureTakes
     w.breath = 200;
     ProbeFrame(c_);
     EXPECT_EQ(CreatureBits() & 1, 1u);
+}
+
+TEST_F(ProtocolTest, TheCollisionsTakeTheFlagsTheFrameLeft) {
+    // The creature walks 200 into a wall at z = 4000 with a wall circle of
+    // radius 200; its act routine sets or clears the no-walls and
+    // no-object-test bits in the same frame. A second creature stands in its
+    // way, ready to push it aside.
+    std::vector<CollGroupDesc> g = player_test::RoomGroups();
+    g.push_back(Polyline({{5000, 4000}, {-5000, 4000}}, 0x0007));
+    g.back().mask = kCollMaskNotFloor;
+    SetCollisionGroups(g);
+    const GuestAddr circle = Crt_malloc(sizeof(CollCylinder));
+    CollCylinder& k = g_ref<CollCylinder>(circle);
+    k = CollCylinder{};
+    k.radius = 200;
+    k.half_height = 500;
+    k.part = kCylOnObject;
+    struct Case {
+        const char* what;
+        u32 before, after;  // flags bits 4 and 5 at the frame's start and as act leaves them
+        bool through_wall, pushed_aside;
+    } cases[] = {
+        {"both tests on", 0, 0, false, true},
+        {"act turns both off", 0, kObjNoWalls | kObjNoObjTest, true, false},
+        {"act turns both on", kObjNoWalls | kObjNoObjTest, 0, false, true},
+        {"both off", kObjNoWalls | kObjNoObjTest, kObjNoWalls | kObjNoObjTest, true, false},
+        {"act turns the wall test off only", 0, kObjNoWalls, true, true},
+    };
+    for (const Case& c : cases) {
+        MakeCreature(1, 0, 0, 3700);
+        const GuestAddr other = MakeCreature(2, 150, 0, 3900);
+        ObjAt(other).cylinders_b = circle;
+        C().cylinders_a = C().cylinders_b = circle;
+        C().flags |= c.before;
+        const u32 after = c.after;
+        on_call = [after](CreatureTable t, u32 i, GuestAddr o) {
+            if (t == kTabAct && i == 0) {
+                ObjAt(o).move[2] = 200;
+                ObjAt(o).flags = (ObjAt(o).flags & ~(kObjNoWalls | kObjNoObjTest)) | after;
+            }
+            return false;
+        };
+        ProbeFrame(c_);
+        EXPECT_EQ(C().z + 200 > 4000, c.through_wall) << c.what << ": z " << C().z;
+        EXPECT_EQ(C().x != 0, c.pushed_aside) << c.what << ": x " << C().x;
+    }
 }
 
 TEST_F(ProtocolTest, ARemovedCreatureIsDisabledAfterItsCleanUp) {
