@@ -1,8 +1,6 @@
-// The fresh guest machine and the carved synthetic room the benchmarks start
-// from.
+// The carved synthetic room and the part chain the benchmarks build on.
 #pragma once
-#include "guest/data_image.h"
-#include "guest/heap.h"
+#include "bench_guest.h"
 #include "guest/memory.h"
 #include "state/model_header.h"
 #include "state/room_header.h"
@@ -14,14 +12,6 @@ namespace bench {
 
 // Where the synthetic room keeps its script block and its pools.
 constexpr GuestAddr kRoomScript = 0x5E1000, kRoomPools = 0x900000;
-
-// Guest memory zeroed and loaded from the data image, the heap forgotten.
-inline void FreshGuest() {
-    Guest_Init();
-    Guest_Clear();
-    Image_Load();
-    Heap_Reset();
-}
 
 // A fresh guest whose room has the given pool bytes, carved. The stage
 // effect count stays as the image has it when none is given (negative).

@@ -12,6 +12,7 @@
 #include <numbers>
 #include <vector>
 
+#include "bench_guest.h"
 #include "host_allocations.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
@@ -39,10 +40,7 @@ ObjectRecord& Obj(const Room& r, u32 j) { return ObjAt(r.objects + j * kObjectSi
 
 // Guest memory, the room's 40 groups and 16 zones, and an empty object array.
 Room MakeRoom() {
-    Guest_Init();
-    Guest_Clear();
-    Image_Load();
-    Heap_Reset();
+    bench::FreshGuest();
     Room room;
     std::vector<CollGroupDesc> groups;
     // 39 blocks on a grid, front sides facing out (points turning clockwise).

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "bench_room.h"
+#include "bench_guest.h"
 #include "host_allocations.h"
 #include "gfx/core/ordering_table.h"
 #include "guest/data_image.h"
