@@ -27,6 +27,7 @@
 #include "state/screen_buffer.h"
 #include "support/data_files.h"
 #include "support/frame_buffers.h"
+#include "support/fresh_run.h"
 #include "support/guest_machine.h"
 
 namespace optfx {
@@ -47,13 +48,8 @@ inline OptionSettings& Settings() { return Gs().option_settings; }
 class OptionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FreshGuest();
-        Task_EndAll();
-        File_Reset();
-        Quit_Reset();
-        Disc_CloseAll();
+        FreshRun();
         Mix_Reset();
-        g_set_u32(kGameStatePtrWord, kGameState);
         folder_.Use();
         MakeBank(0, {{1, 0, 1, 0, 127, 64}, {2, 0, 2, 0, 127, 64}, {3, 0, 3, 0, 127, 64}},
                  {ToneWav(), ToneWav(), ToneWav()});

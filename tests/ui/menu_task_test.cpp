@@ -36,6 +36,7 @@
 #include "support/data_files.h"
 #include "support/frame_buffers.h"
 #include "support/frame_fixture.h"
+#include "support/fresh_run.h"
 #include "support/guest_machine.h"
 #include "support/ot_reader.h"
 #include "ui/menu_task.h"
@@ -109,12 +110,7 @@ void MenuWorld() {
 class MenuTask : public ::testing::Test {
 protected:
     void SetUp() override {
-        FreshGuest();
-        Task_EndAll();
-        File_Reset();
-        Quit_Reset();
-        Disc_CloseAll();
-        g_set_u32(kGameStatePtrWord, kGameState);
+        FreshRun();
         folder.Use();
         folder.Add(kMenuScreenFile, std::string(64, '\x5A'));
         for (u32 n : {4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u})
