@@ -11,7 +11,6 @@
 #include "gfx/core/vram.h"
 #include "gfx/device/device.h"
 #include "gfx/device/glyph_textures.h"
-#include "gfx/device/present.h"
 #include "gfx/draw/text_draw.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
