@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "bench_guest.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -20,10 +21,7 @@ constexpr GuestAddr kAnimA = 0x630000, kAnimB = 0x640000;
 constexpr u32 kKeys = 8;
 
 void FreshMachine() {
-    Guest_Init();
-    Guest_Clear();
-    Image_Load();
-    Heap_Reset();
+    bench::FreshGuest();
     Gs().objects = kObject;
 }
 

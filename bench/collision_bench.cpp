@@ -7,13 +7,13 @@
 //                     under 1 ms, with no host allocation (counted below)
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <numbers>
 #include <vector>
 
+#include "bench_guest.h"
+#include "host_allocations.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -25,27 +25,6 @@
 #include "world/collision.h"
 #include "world/floors.h"
 #include "world/zones.h"
-
-namespace {
-std::atomic<u64> g_host_allocations{0};
-}  // namespace
-
-// Every host allocation of the process is counted; the replaced pair calls
-// malloc and free, which GCC cannot match through the replacement.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(size_t n) {
-    g_host_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace {
 
@@ -61,10 +40,7 @@ ObjectRecord& Obj(const Room& r, u32 j) { return ObjAt(r.objects + j * kObjectSi
 
 // Guest memory, the room's 40 groups and 16 zones, and an empty object array.
 Room MakeRoom() {
-    Guest_Init();
-    Guest_Clear();
-    Image_Load();
-    Heap_Reset();
+    bench::FreshGuest();
     Room room;
     std::vector<CollGroupDesc> groups;
     // 39 blocks on a grid, front sides facing out (points turning clockwise).

@@ -6,6 +6,7 @@
 //   - Layers_Assign over 32 objects (target under 1 us).
 #include <benchmark/benchmark.h>
 
+#include "bench_room.h"
 #include "creatures/creature_services.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
@@ -21,19 +22,9 @@
 
 namespace {
 
-constexpr GuestAddr kScript = 0x5E1000, kBlock = 0x900000;
-
 // A room with the given pool bytes, carved, every object slot initialised.
 void Room(u8 objects_minus1, u8 effects) {
-    Guest_Init();
-    Guest_Clear();
-    Image_Load();
-    Heap_Reset();
-    RoomHeaderAt(kRoomHeader).script_block = kScript;
-    RoomHeaderAt(kRoomHeader).pool_block = kBlock;
-    ScriptBlockAt(kScript).objects_minus1 = objects_minus1;
-    ScriptBlockAt(kScript).effect_objects = effects;
-    Room_AllocObjects(kRoomHeader);
+    bench::CarveRoom(objects_minus1, effects);
     for (u32 n = 0; n <= objects_minus1; ++n) Obj_Init(n);
     Area0_SetTables();
 }

@@ -4,6 +4,7 @@
 // uncounted, so the loop never ends them). Target: under 50 us per pass.
 #include <benchmark/benchmark.h>
 
+#include "bench_room.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -20,19 +21,11 @@
 
 namespace {
 
-constexpr GuestAddr kScript = 0x5E1000, kBlock = 0x900000, kAnim = 0x5F0000;
+constexpr GuestAddr kAnim = 0x5F0000;
 constexpr u32 kSprites = 200;
 
 void Room() {
-    Guest_Init();
-    Guest_Clear();
-    Image_Load();
-    Heap_Reset();
-    RoomHeaderAt(kRoomHeader).script_block = kScript;
-    RoomHeaderAt(kRoomHeader).pool_block = kBlock;
-    ScriptBlockAt(kScript).objects_minus1 = 7;
-    ScriptBlockAt(kScript).effect_objects = 255;
-    Room_AllocObjects(kRoomHeader);
+    bench::CarveRoom(7, 255);
     Area0_SetTables();
     Gs().effect_chain_head = kChainEnd;
 }

@@ -3,6 +3,7 @@
 // clears and scheduler, the stuck hash, the end of frame and the traces.
 #include <benchmark/benchmark.h>
 
+#include "bench_guest.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -22,10 +23,7 @@ u32 Bench_Sleeper(u32) {
 VSN_ROUTINE_TABLE(zz_bench_frame_loop, RoutineEntry{kBenchSleeper, Bench_Sleeper, "Bench_FrameSleeper"});
 
 void BM_FramePass(benchmark::State& state) {
-    Guest_Init();
-    Guest_Clear();
-    Image_Load();
-    Heap_Reset();
+    bench::FreshGuest();
     Host_ConfigForStartup().env.fast = true;
     g_set_u32(0x87DDF8, 0x87DE20);
     Video_Start();

@@ -1,6 +1,7 @@
 // The guest heap: an allocate/free cycle on a heap that holds 1,000 live blocks.
 #include <benchmark/benchmark.h>
 
+#include "bench_guest.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -9,10 +10,7 @@ namespace {
 
 // A fresh heap with 1,000 live blocks of 16 to 1,024 bytes.
 void FillHeap() {
-    Guest_Init();
-    Guest_Clear();
-    Image_Load();
-    Heap_Reset();
+    bench::FreshGuest();
     for (u32 k = 0; k < 1000; ++k) Crt_malloc(16 + (k * 37) % 1009);
 }
 

@@ -4,10 +4,10 @@
 // below); Item_Merge on a full recovery list: target under 1 us.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
+#include "bench_guest.h"
+#include "host_allocations.h"
 #include "gfx/core/ordering_table.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
@@ -21,35 +21,11 @@
 #include "ui/item_stock.h"
 
 namespace {
-std::atomic<u64> g_host_allocations{0};
-}  // namespace
-
-// Every host allocation of the process is counted; the replaced pair calls
-// malloc and free, which GCC cannot match through the replacement.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(size_t n) {
-    g_host_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
-namespace {
 
 constexpr GuestAddr kPlayer = 0x6B4000;
 
 void FreshMachine() {
-    Guest_Init();
-    Guest_Clear();
-    Image_Load();
-    Heap_Reset();
+    bench::FreshGuest();
     g_set_u32(kBufferIndexWord, 0);
     g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
     g_fill(kPlayer, 0, sizeof(ObjectRecord));

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "bench_guest.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -26,10 +27,7 @@
 namespace {
 
 void Fresh() {
-    Guest_Init();
-    Guest_Clear();
-    Image_Load();
-    Heap_Reset();
+    bench::FreshGuest();
 }
 
 GuestAddr Objects(u32 n) {

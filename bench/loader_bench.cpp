@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "bench_guest.h"
 #include "guest/data_image.h"
 #include "guest/file_api.h"
 #include "guest/heap.h"
@@ -19,10 +20,7 @@ constexpr GuestAddr kSrc = 0x1000000;
 constexpr GuestAddr kDst = 0x1800000;
 
 void FreshMachine() {
-    Guest_Init();
-    Guest_Clear();
-    Image_Load();
-    Heap_Reset();
+    bench::FreshGuest();
     File_Reset();
 }
 

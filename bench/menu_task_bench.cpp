@@ -5,6 +5,7 @@
 // nothing.
 #include <benchmark/benchmark.h>
 
+#include "bench_guest.h"
 #include "gfx/core/ordering_table.h"
 #include "gfx/core/packets.h"
 #include "gfx/device/device.h"
@@ -38,10 +39,7 @@ void NewFrame() {
 
 // A fresh machine with the menu task in mode 2 on the stand-in screen.
 void MenuInScreenMode() {
-    Guest_Init();
-    Guest_Clear();
-    Image_Load();
-    Heap_Reset();
+    bench::FreshGuest();
     Task_EndAll();
     g_set_u32(kGameStatePtrWord, kGameState);
     g_set_u32(kBufferIndexWord, 0);

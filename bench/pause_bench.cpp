@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "bench_guest.h"
 #include "frontend/pause.h"
 #include "frontend/video_start.h"
 #include "gfx/core/ordering_table.h"
@@ -75,10 +76,7 @@ void Pass(benchmark::State& state, bool paused) {
         state.SkipWithError("no OpenGL context");
         return;
     }
-    Guest_Init();
-    Guest_Clear();
-    Image_Load();
-    Heap_Reset();
+    bench::FreshGuest();
     g_set_u32(kGameStatePtrWord, kGameState);
     Gfx_Start(gl, 640, 480);
     Video_Start();

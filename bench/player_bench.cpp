@@ -3,6 +3,7 @@
 // the object test against 39 other figures and the wall test in a walled room.
 #include <benchmark/benchmark.h>
 
+#include "bench_room.h"
 #include "guest/data_image.h"
 #include "guest/frame_words.h"
 #include "guest/heap.h"
@@ -23,17 +24,8 @@
 
 namespace {
 
-constexpr GuestAddr kScript = 0x5E1000, kBlock = 0x900000, kModel = 0x662500, kSet = 0x665D00, kAnims = 0x640000;
+constexpr GuestAddr kModel = 0x662500, kSet = 0x665D00, kAnims = 0x640000;
 constexpr u32 kParts = 15, kAnimBlock = 0x100, kAnimCount = 93;
-
-void Model(GuestAddr at, u32 n) {
-    ModelAt(at).part_count = n;
-    for (u32 j = 0; j < n; ++j) {
-        ModelPartEntry& e = ModelPartAt(at, j);
-        e.offset[1] = static_cast<i16>(j ? -100 : 0);
-        e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
-    }
-}
 
 // Every animation of both sets: two keys, the first 40 frames long.
 void Anims() {
@@ -48,18 +40,9 @@ void Anims() {
 }
 
 void Room() {
-    Guest_Init();
-    Guest_Clear();
-    Image_Load();
-    Heap_Reset();
-    RoomHeaderAt(kRoomHeader).script_block = kScript;
-    RoomHeaderAt(kRoomHeader).pool_block = kBlock;
-    ScriptBlockAt(kScript).objects_minus1 = 39;
-    ScriptBlockAt(kScript).effect_objects = 16;
-    ScriptBlockAt(kScript).stage_effects_minus1 = 3;
-    Room_AllocObjects(kRoomHeader);
+    bench::CarveRoom(39, 16, 3);
     Area0_SetTables();
-    Model(kModel, kParts);
+    bench::ChainModel(kModel, kParts, -100);
     Anims();
     GameState& gs = Gs();
     gs.loaded_core_file = 22;
@@ -88,7 +71,7 @@ void Room() {
     SetCollisionGroups(groups);
 
     // 39 standing figures spread over the room, with collision cylinders.
-    Model(0x672000, 8);
+    bench::ChainModel(0x672000, 8, -100);
     for (u32 i = 1; i < 40; ++i) {
         const GuestAddr o = gs.objects + kObjectSize * i;
         ObjectRecord& r = ObjAt(o);

@@ -7,6 +7,7 @@
 // meshes handed to the drawers.
 #include <benchmark/benchmark.h>
 
+#include "bench_guest.h"
 #include "gfx/core/geometry.h"
 #include "gfx/core/ordering_table.h"
 #include "gfx/draw/effect_draw.h"
@@ -88,10 +89,7 @@ void BuildModel() {
 }
 
 void BuildRoom() {
-    Guest_Init();
-    Guest_Clear();
-    Image_Load();
-    Heap_Reset();
+    bench::FreshGuest();
     InitGeom();
     SetGeomOffset(160, 120);
     SetDepthScale(1024 << 4);

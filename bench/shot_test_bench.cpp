@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench_room.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -25,30 +26,12 @@
 
 namespace {
 
-constexpr GuestAddr kScript = 0x5E1000, kBlock = 0x900000, kModel = 0x672000;
-
-void Model(GuestAddr at, u32 n) {
-    ModelAt(at).part_count = n;
-    for (u32 j = 0; j < n; ++j) {
-        ModelPartEntry& e = ModelPartAt(at, j);
-        e.offset[1] = static_cast<i16>(j ? -300 : 0);
-        e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
-    }
-}
+constexpr GuestAddr kModel = 0x672000;
 
 // A room of `targets` figures ahead of the player (slot 0 at the origin,
 // facing +z), each with `spheres` hit spheres on its parts.
 void Room(u32 targets, u32 spheres) {
-    Guest_Init();
-    Guest_Clear();
-    Image_Load();
-    Heap_Reset();
-    RoomHeaderAt(kRoomHeader).script_block = kScript;
-    RoomHeaderAt(kRoomHeader).pool_block = kBlock;
-    ScriptBlockAt(kScript).objects_minus1 = 31;
-    ScriptBlockAt(kScript).effect_objects = 16;
-    ScriptBlockAt(kScript).stage_effects_minus1 = 3;
-    Room_AllocObjects(kRoomHeader);
+    bench::CarveRoom(31, 16, 3);
 
     std::vector<CollGroupDesc> groups;
     CollGroupDesc walls = Outline({{-30000, -30000}, {-30000, 30000}, {30000, 30000}, {30000, -30000}}, 1);
@@ -61,7 +44,7 @@ void Room(u32 targets, u32 spheres) {
     }
     SetCollisionGroups(groups);
 
-    Model(kModel, 4);
+    bench::ChainModel(kModel, 4, -300);
     const GuestAddr objects = Gs().objects;
     ObjAt(objects).flags = kObjActive;
     for (u32 i = 1; i <= targets; ++i) {

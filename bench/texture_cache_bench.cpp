@@ -3,6 +3,7 @@
 // new device texture.
 #include <benchmark/benchmark.h>
 
+#include "bench_guest.h"
 #include "gfx/device/walker.h"
 #include "gfx/device/device.h"
 #include "gfx/device/texture_cache.h"
@@ -20,10 +21,7 @@ constexpr u32 kClut = (480u << 6) | 0;
 // A fresh machine with the device on no host, video memory full of texels
 // and the whole page as the texture window.
 void Start() {
-    Guest_Init();
-    Guest_Clear();
-    Image_Load();
-    Heap_Reset();
+    bench::FreshGuest();
     Gfx_Start(nullptr, 640, 480);
     for (u32 i = 0; i < kVramBytes / 2; ++i) g_set_u16(kVram + 2 * i, static_cast<u16>(i * 2654435761u >> 7));
     const GfxRect full{0, 0, 256, 256};

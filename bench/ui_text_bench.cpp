@@ -3,6 +3,7 @@
 // confirm, and the menu backdrop with the menu frame.
 #include <benchmark/benchmark.h>
 
+#include "bench_guest.h"
 #include "gfx/core/ordering_table.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
@@ -20,10 +21,7 @@ namespace {
 constexpr GuestAddr kText = 0x6A0000;
 
 void FreshMachine() {
-    Guest_Init();
-    Guest_Clear();
-    Image_Load();
-    Heap_Reset();
+    bench::FreshGuest();
     g_set_u32(kBufferIndexWord, 0);
     g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
 }

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "bench_guest.h"
 #include "gfx/device/device.h"
 #include "gfx/device/fog.h"
 #include "gfx/core/ordering_table.h"
@@ -95,10 +96,7 @@ void BuildFrame() {
 }
 
 void FreshMachine() {
-    Guest_Init();
-    Guest_Clear();
-    Image_Load();
-    Heap_Reset();
+    bench::FreshGuest();
 }
 
 void NullDraw(u32, const TlVertex*, u32, const HostDrawState*, const HostTexture*) {}

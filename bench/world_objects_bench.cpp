@@ -7,6 +7,7 @@
 //     2 us).
 #include <benchmark/benchmark.h>
 
+#include "bench_room.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -21,19 +22,11 @@
 
 namespace {
 
-constexpr GuestAddr kScript = 0x5E1000, kBlock = 0x900000, kModel = 0x620000, kZone = 0x621000;
+constexpr GuestAddr kModel = 0x620000, kZone = 0x621000;
 
 // A room with the given pool bytes, carved.
 void Room(u8 objects_minus1, u8 effects) {
-    Guest_Init();
-    Guest_Clear();
-    Image_Load();
-    Heap_Reset();
-    RoomHeaderAt(kRoomHeader).script_block = kScript;
-    RoomHeaderAt(kRoomHeader).pool_block = kBlock;
-    ScriptBlockAt(kScript).objects_minus1 = objects_minus1;
-    ScriptBlockAt(kScript).effect_objects = effects;
-    Room_AllocObjects(kRoomHeader);
+    bench::CarveRoom(objects_minus1, effects);
 }
 
 // A 20-part body: a spine of 8 with two arms and two legs of 3.

@@ -64,6 +64,15 @@ void CountUp(SaveScreenWork& w) noexcept {
 
 u16 Pressed() noexcept { return g_u16(kPad1Pressed); }
 
+// A message screen's way out: its key goes back to state 0 with the cancel
+// sound.
+void LeaveOnPress(GuestAddr work) noexcept {
+    if (Pressed() & kCardLeaveMessage) {
+        SetState(work, 0);
+        Se_Play(0, kSeCancel);
+    }
+}
+
 void ClearPads() noexcept {
     for (GuestAddr pad : {kPad1HeldOn, kPad1PressedOn, kPad1Held, kPad1Pressed}) g_set_u16(pad, 0);
 }
@@ -296,10 +305,7 @@ u32 Load_NoData(u32 work) noexcept {
     Card_Panel(work);
     CountUp(w);
     Text_Draw(kTextNoData, 48, 140, w.counter, kAlarm, kSlotText, 1);
-    if (Pressed() & kCardLeaveMessage) {
-        SetState(work, 0);
-        Se_Play(0, kSeCancel);
-    }
+    LeaveOnPress(work);
     return 0;
 }
 
@@ -313,10 +319,7 @@ u32 Load_Bad(u32 work) noexcept {
     Msg_Concat(text, text, kTextUnusable);
     Text_Draw(text, static_cast<u32>(Text_Left(text)), 140, w.counter, kAlarm, kSlotText, 1);
     Scratch_Free(kJoined);
-    if (Pressed() & kCardLeaveMessage) {
-        SetState(work, 0);
-        Se_Play(0, kSeCancel);
-    }
+    LeaveOnPress(work);
     return 0;
 }
 
@@ -405,10 +408,7 @@ u32 Save_Fail(u32 work) noexcept {
     Card_Panel(work);
     CountUp(w);
     DrawCentred(kTextUnableToSave, w.counter, kAlarm, 1);
-    if (Pressed() & kCardLeaveMessage) {
-        SetState(work, 0);
-        Se_Play(0, kSeCancel);
-    }
+    LeaveOnPress(work);
     return 0;
 }
 

@@ -132,6 +132,41 @@ bool AdvanceWhenDone(Scene& s) noexcept {
     return true;
 }
 
+// Steps 0 and 1: the fade in, then the door's sound once it is done and on
+// to step 2. False while the fade runs.
+bool FadeInThenSound(Scene& s) noexcept {
+    if (s.step == 0) {
+        FadeIn();
+        s.step = 1;
+    }
+    if (s.step == 1) {
+        if (FadeRunning()) return false;
+        Sound(kSoundDoor);
+        s.step = 2;
+    }
+    return true;
+}
+
+// The walk through, steps `at` and at + 1: step `at` lasts until frame 6 of
+// the walk, step at + 1 after it; either ends when the player's z reaches
+// `through`, with the door's sound, on to step at + 2. False while it lasts.
+bool WalkThrough(Scene& s, u8 at, i32 through) noexcept {
+    if (s.step == at) {
+        if (s.Frame() >= 6) s.step = static_cast<u8>(at + 1);
+        if (s.player.z >= through) {
+            s.step = static_cast<u8>(at + 2);
+            Sound(kSoundDoor);
+        }
+        if (s.step == at) return false;
+    }
+    if (s.step == at + 1) {
+        if (s.player.z < through) return false;
+        s.step = static_cast<u8>(at + 2);
+        Sound(kSoundDoor);
+    }
+    return true;
+}
+
 i32 Abs(i32 v) noexcept { return v < 0 ? -v : v; }
 void AddX(ObjectRecord& o, i32 d) noexcept { o.x = static_cast<i16>(o.x + d); }
 void AddY(ObjectRecord& o, i32 d) noexcept { o.y = static_cast<i16>(o.y + d); }
@@ -190,34 +225,14 @@ u32 Swing(u32 work, const SwingKind& k) noexcept {
 u32 Shutter(u32 work, i32 speed) noexcept {
     Scene s(work);
     if (s.step >= 4) AddZ(s.player, kWalkStep);
-    if (s.step == 0) {
-        FadeIn();
-        s.step = 1;
-    }
-    if (s.step == 1) {
-        if (FadeRunning()) return 0;
-        Sound(kSoundDoor);
-        s.step = 2;
-    }
+    if (!FadeInThenSound(s)) return 0;
     if (s.step == 2) {
         AddY(s.leaf0, -speed);
         if (s.leaf0.y > -2000) return 0;
         s.step = 3;
         StartWalk(s);
     }
-    if (s.step == 3) {
-        if (s.Frame() >= 6) s.step = 4;
-        if (s.player.z >= 1) {
-            s.step = 5;
-            Sound(kSoundDoor);
-        }
-        if (s.step == 3) return 0;
-    }
-    if (s.step == 4) {
-        if (s.player.z <= 0) return 0;
-        s.step = 5;
-        Sound(kSoundDoor);
-    }
+    if (!WalkThrough(s, 3, 1)) return 0;
     if (s.step == 5) {
         AddY(s.leaf0, speed);
         if (s.leaf0.y < -1000) return 0;
@@ -247,15 +262,7 @@ u32 Slide(u32 work, const SlideKind& k) noexcept {
         if (k.d1 != 0) AddX(s.leaf1, sign * k.d1);
     };
     if (s.step >= 5) AddZ(s.player, kWalkStep);
-    if (s.step == 0) {
-        FadeIn();
-        s.step = 1;
-    }
-    if (s.step == 1) {
-        if (FadeRunning()) return 0;
-        Sound(kSoundDoor);
-        s.step = 2;
-    }
+    if (!FadeInThenSound(s)) return 0;
     if (s.step == 2) {
         move(1);
         if (Abs(s.leaf0.x) < k.open_at) return 0;
@@ -265,19 +272,7 @@ u32 Slide(u32 work, const SlideKind& k) noexcept {
         StartWalk(s);
         s.step = 4;
     }
-    if (s.step == 4) {
-        if (s.Frame() >= 6) s.step = 5;
-        if (s.player.z >= 144) {
-            s.step = 6;
-            Sound(kSoundDoor);
-        }
-        if (s.step == 4) return 0;
-    }
-    if (s.step == 5) {
-        if (s.player.z <= 143) return 0;
-        s.step = 6;
-        Sound(kSoundDoor);
-    }
+    if (!WalkThrough(s, 4, 144)) return 0;
     if (s.step == 6) {
         move(-1);
         if (Abs(s.leaf0.x) > k.close_at) return 0;
@@ -301,15 +296,7 @@ u32 Double2(u32 work, i32 d0) noexcept {
         AddX(s.leaf1, -d0);
     }
     if (s.step >= 5) AddZ(s.player, kWalkStep);
-    if (s.step == 0) {
-        FadeIn();
-        s.step = 1;
-    }
-    if (s.step == 1) {
-        if (FadeRunning()) return 0;
-        Sound(kSoundDoor);
-        s.step = 2;
-    }
+    if (!FadeInThenSound(s)) return 0;
     if (s.step == 2) {
         if (Abs(s.leaf0.x) < 600) return 0;
         s.step = 3;

@@ -8,20 +8,14 @@
 
 #include "effects/effect_core.h"
 #include "effects/effect_fixture.h"
-#include "frontend/video_start.h"
 #include "gfx/core/geometry.h"
-#include "gfx/core/ordering_table.h"
-#include "gfx/core/vram.h"
-#include "gfx/device/device.h"
 #include "gfx/draw/jpeg_background.h"
 #include "gfx/draw/scene_draw.h"
 #include "guest/flags.h"
 #include "guest/heap.h"
-#include "host/frame_loop.h"
 #include "state/game_flags.h"
-#include "state/screen_buffer.h"
 #include "support/gl_test_util.h"
-#include "support/headless_gl.h"
+#include "support/guest_gl.h"
 #include "world/game_task.h"
 
 using gltest::RgbNear;
@@ -36,14 +30,12 @@ constexpr GuestAddr kScratch = 0x5F8000;
 
 double C8(u32 c5) { return std::round(c5 * 255.0 / 31.0); }
 
-class EffectFrameGl : public HeadlessGlTest {
+class EffectFrameGl : public GuestGlTest {
 protected:
     void SetUp() override {
-        HeadlessGlTest::SetUp();
+        GuestGlTest::SetUp();
         if (gl == nullptr) return;
-        FreshGuest();
-        Gfx_Start(gl, 640, 480);
-        Video_Start();
+        vram_scratch = kScratch;
         room_test::WriteRoom({.objects_minus1 = 7, .effects = kPool, .effect_front = kFront, .stages_minus1 = 7,
                               .stage_script = 3});
         Room_AllocObjects(kRoomHeader);
@@ -52,7 +44,6 @@ protected:
         for (GameFlag f : {kFlagCameraTickOff, kFlagTriggerTickOff, kFlagScriptTickOff, kFlagEnemySetsOff,
                            kFlagWeaponHudOff, kFlagLightPickOff, kFlagPlayerFrozen, kFlagObjectsFrozen})
             Flag_Set(f, 1);
-        g_set_u32(kBufferIndexWord, 0);
         InitGeom();
         SetGeomOffset(160, 120);
         Flag_Set(3, 0, 1);
@@ -64,16 +55,8 @@ protected:
         // Page 11 all index 1; the CLUTs of looks 3 and 15 (column 11, palettes 3 and 9).
         WriteVram(704, 0, 64, 256, 0x1111);
         for (i16 palette : {3, 9}) {
-            WriteVram(static_cast<i16>(16 * palette), 503, 16, 1, 0);
-            WriteVram(static_cast<i16>(16 * palette + 1), 503, 1, 1, kTexel);
+            WriteClut(static_cast<i16>(16 * palette), 503, kTexel);
         }
-    }
-
-    static void WriteVram(i16 x, i16 y, i16 w, i16 h, u16 pixel) {
-        const GfxRect r{x, y, w, h};
-        g_write(kScratch, &r, sizeof r);
-        for (u32 i = 0; i < u32(w * h); ++i) g_set_u16(kScratch + 8 + 2 * i, pixel);
-        Vram_Write(kScratch, kScratch + 8);
     }
 
     // A 2D sprite at screen (100, 100) (16 x 16 from (92, 92)).
@@ -93,12 +76,7 @@ protected:
     // sprite's pixel then.
     static u32 Frame() {
         Game_Frame();
-        const u32 b = g_u32(kBufferIndexWord);
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(b));
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(b));
-        OtClear(ScreenList_Entry(b, 0), kScreenListSlots);
-        OtClear(SceneOt_Addr(b), kSceneOtSlots);
-        OtClear(TextOt_Addr(b), kTextOtSlots);
+        gltest::BeginFrame();
         Frame_Draw();
         Frame_End();
         return HeadlessGl_Pixel(200, 200);

@@ -26,6 +26,8 @@
 #include "state/game_state.h"
 #include "state/screen_buffer.h"
 #include "support/data_files.h"
+#include "support/frame_buffers.h"
+#include "support/fresh_run.h"
 #include "support/guest_machine.h"
 
 namespace optfx {
@@ -38,18 +40,6 @@ inline std::vector<std::string> g_trace;
 inline void Record(const char* what) { g_trace.emplace_back(what); }
 inline bool Has(const std::string& what) { return std::find(g_trace.begin(), g_trace.end(), what) != g_trace.end(); }
 
-// Buffer 0 current, its lists empty and its packet area from the start.
-inline void FrameBuffers() {
-    g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
-    g_set_u32(kBufferIndexWord, 0);
-    g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
-    for (u32 k = 0; k < kScreenListSlots; ++k) g_set_u32(ScreenList_Entry(0, k), kOtEndNode);
-    g_set_u32(kOtEndNode, kLinkEnd);
-    OtClear(SceneOt_Addr(0), kSceneOtSlots);
-    OtClear(TextOt_Addr(0), kTextOtSlots);
-    OtClear(MsgOt_Addr(0), kMsgOtSlots);
-}
-
 inline OptionState& Opt() { return g_ref<OptionState>(kOptionState); }
 inline OptionSettings& Settings() { return Gs().option_settings; }
 
@@ -58,13 +48,8 @@ inline OptionSettings& Settings() { return Gs().option_settings; }
 class OptionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FreshGuest();
-        Task_EndAll();
-        File_Reset();
-        Quit_Reset();
-        Disc_CloseAll();
+        FreshRun();
         Mix_Reset();
-        g_set_u32(kGameStatePtrWord, kGameState);
         folder_.Use();
         MakeBank(0, {{1, 0, 1, 0, 127, 64}, {2, 0, 2, 0, 127, 64}, {3, 0, 3, 0, 127, 64}},
                  {ToneWav(), ToneWav(), ToneWav()});

@@ -7,63 +7,39 @@
 
 #include "frontend/options.h"
 #include "frontend/pause.h"
-#include "frontend/video_start.h"
-#include "gfx/core/ordering_table.h"
 #include "gfx/core/packets.h"
-#include "gfx/core/vram.h"
 #include "gfx/device/device.h"
 #include "guest/memory.h"
-#include "host/frame_loop.h"
 #include "state/game_state.h"
-#include "state/screen_buffer.h"
 #include "support/gl_test_util.h"
-#include "support/guest_machine.h"
-#include "support/headless_gl.h"
+#include "support/guest_gl.h"
 #include "ui/menu_draw.h"
 
 using gltest::RgbNear;
+using gltest::UnitPixel;
 
 namespace {
 
-constexpr GuestAddr kScratch = 0x640000;
-constexpr i32 kScale = 2;  // 640 x 480 over the 320 x 240 drawing space
-
 OptionState& Opt() { return g_ref<OptionState>(kOptionState); }
 
-class PauseGl : public HeadlessGlTest {
+class PauseGl : public GuestGlTest {
 protected:
     void SetUp() override {
-        HeadlessGlTest::SetUp();
+        GuestGlTest::SetUp();
         if (gl == nullptr) return;
-        FreshGuest();
-        Gfx_Start(gl, 640, 480);
-        Video_Start();
-        g_set_u32(kBufferIndexWord, 0);
         // Texture page 9 (video memory x 576, 4-bit texels) all index 1; CLUT
         // 0x7DCB (x 176, line 503): entry 1 white.
         WriteVram(576, 0, 64, 256, 0x1111);
-        WriteVram(176, 503, 16, 1, 0);
-        WriteVram(177, 503, 1, 1, 0x7FFF);
+        WriteClut(176, 503, 0x7FFF);
         // The box: one 40 x 20 frame at (+4, +6) from (106, y).
         g_ref<SpriteFrame>(kPauseBoxList) = SpriteFrame{0, 0, 40, 20, 4, 6, 1, 0};
     }
     void TearDown() override { HeadlessGl_Close(); }
 
-    static void WriteVram(i16 x, i16 y, i16 w, i16 h, u16 pixel) {
-        const GfxRect r{x, y, w, h};
-        g_write(kScratch, &r, sizeof r);
-        for (u32 i = 0; i < u32(w * h); ++i) g_set_u16(kScratch + 8 + 2 * i, pixel);
-        Vram_Write(kScratch, kScratch + 8);
-    }
-
     // One frame: a full-screen tile of `colour` in the scene, the pause's
     // packets when paused, then the end of frame.
     static void RunFrame(u32 colour, bool paused) {
-        const u32 b = g_u32(kBufferIndexWord);
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(b));
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(b));
-        OtClear(ScreenList_Entry(b, 0), kScreenListSlots);
-        OtClear(SceneOt_Addr(b), kSceneOtSlots);
+        const u32 b = gltest::BeginFrame();
         const GuestAddr p = Packet_Alloc<TilePacket>();
         TilePacket t{};
         t.head = PrimHead{0, static_cast<u8>(colour >> 16), static_cast<u8>(colour >> 8), static_cast<u8>(colour),
@@ -73,34 +49,33 @@ protected:
         t.h = 240;
         g_write(p, &t, sizeof t);
         OtAdd(SceneOt_Addr(b) + 4 * 500, p);
-        OtAddList(ScreenList_Entry(b, 6), SceneOt_Addr(b) + 4 * (kSceneOtSlots - 1), SceneOt_Addr(b));
+        gltest::LinkScene(b, 6);
         if (paused) {
             Pause_Box(80);
             Pause_Back();
         }
         Frame_End();
     }
-    static u32 Pixel(i32 x, i32 y) { return HeadlessGl_Pixel(kScale * x + 1, kScale * y + 1); }
 };
 
 TEST_F(PauseGl, TheLastPictureStaysUnderTheBox) {
     if (gl == nullptr) GTEST_SKIP() << "no GL";
     g_set_u16(kPauseInset, 0);
     RunFrame(0xFFFF00, true);  // the room frame: its picture is captured for the next
-    EXPECT_TRUE(RgbNear(Pixel(40, 40), 0xFFFF00, 8));
+    EXPECT_TRUE(RgbNear(UnitPixel(40, 40), 0xFFFF00, 8));
     // The frozen room draws the same scene; the copy of the last picture over it keeps it.
     for (int f = 0; f < 3; ++f) {
         RunFrame(0xFFFF00, true);
-        EXPECT_TRUE(RgbNear(Pixel(40, 40), 0xFFFF00, 12)) << f;
-        EXPECT_TRUE(RgbNear(Pixel(250, 200), 0xFFFF00, 12)) << f << ": the bottom right quarter too";
-        const u32 box = Pixel(106 + 4 + 20, 80 + 6 + 10);
+        EXPECT_TRUE(RgbNear(UnitPixel(40, 40), 0xFFFF00, 12)) << f;
+        EXPECT_TRUE(RgbNear(UnitPixel(250, 200), 0xFFFF00, 12)) << f << ": the bottom right quarter too";
+        const u32 box = UnitPixel(106 + 4 + 20, 80 + 6 + 10);
         EXPECT_FALSE(RgbNear(box, 0xFFFF00, 40)) << f << ": the box lies over the picture";
-        EXPECT_FALSE(RgbNear(Pixel(106 + 4 + 20, 80 + 6 + 10 - 12), box, 40)) << f << ": and only where its list puts it";
+        EXPECT_FALSE(RgbNear(UnitPixel(106 + 4 + 20, 80 + 6 + 10 - 12), box, 40)) << f << ": and only where its list puts it";
     }
     // The copy is semi-transparent at half strength: over a new red scene the
     // last (yellow) picture shows as their average.
     RunFrame(0xFF0000, true);
-    EXPECT_TRUE(RgbNear(Pixel(40, 40), 0xFF8000, 12));
+    EXPECT_TRUE(RgbNear(UnitPixel(40, 40), 0xFF8000, 12));
 }
 
 // One options frame: the background from texture page 5 (CLUT 0x7C00) at
@@ -118,18 +93,14 @@ TEST_F(PauseGl, AnOptionsFrameDrawsTheBackgroundAndTheCursorEntry) {
     g_fill(kOptionState, 0, sizeof(OptionState));
     Opt().state = 1;
     Gs().frame_counter = 0;  // both pulses at their second colour
-    const u32 b = g_u32(kBufferIndexWord);
-    g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(b));
-    g_set_u32(kPacketPointerWord, PacketArea_Addr(b));
-    OtClear(ScreenList_Entry(b, 0), kScreenListSlots);
-    OtClear(SceneOt_Addr(b), kSceneOtSlots);
+    const u32 b = gltest::BeginFrame();
     Opt_Draw(kOptionState);
-    OtAddList(ScreenList_Entry(b, 2), SceneOt_Addr(b) + 4 * (kSceneOtSlots - 1), SceneOt_Addr(b));
+    gltest::LinkScene(b, 2);
     Frame_End();
-    const u32 back = Pixel(100, 200);
+    const u32 back = UnitPixel(100, 200);
     EXPECT_TRUE(RgbNear(back, 0x808080, 24)) << "white at colour 128, half over black";
-    EXPECT_TRUE(RgbNear(Pixel(20, 200), 0x000000, 8)) << "left of the background";
-    const u32 icon = Pixel(204 + 8, 44 + 4);
+    EXPECT_TRUE(RgbNear(UnitPixel(20, 200), 0x000000, 8)) << "left of the background";
+    const u32 icon = UnitPixel(204 + 8, 44 + 4);
     EXPECT_EQ((icon >> 16) & 0xFF, 0u) << std::hex << icon << ": the icon's green, no red";
     EXPECT_GT((icon >> 8) & 0xFF, 0x20u) << std::hex << icon;
 }

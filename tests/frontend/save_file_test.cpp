@@ -22,6 +22,7 @@
 #include "guest/routine_ids.h"
 #include "guest/tasks.h"
 #include "state/game_state.h"
+#include "support/file_limit_child.h"
 #include "support/guest_machine.h"
 #include "support/temp_folder.h"
 
@@ -438,24 +439,15 @@ TEST_F(SaveTest, AWriteTheFileSystemRefusesLeavesEverythingAsItWas) {
     Build();
     const std::vector<u8> gs = Guest(kGameState, kGameStateSize);
     const std::vector<u8> mirror = Guest(kSaveMirror, kProgressBlockSize);
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // Files may grow to 1000 bytes; the signal is ignored so the write fails.
-        rlimit lim{1000, 1000};
-        setrlimit(RLIMIT_FSIZE, &lim);
-        std::signal(SIGXFSZ, SIG_IGN);
+    // Files may grow to 1000 bytes, so the write fails.
+    const int exit_code = RunWithFileLimit(1000, [&] {
         int code = 0;
         if (Card_WriteSlot(5, kImage) != 0) code |= 1;
         if (Guest(kGameState, kGameStateSize) != gs) code |= 2;
         if (Guest(kSaveMirror, kProgressBlockSize) != mirror) code |= 4;
-        _exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 result, 2 GameState, 4 mirror";
+        return code;
+    });
+    EXPECT_EQ(exit_code, 0) << "-1 the child did not run or exit; 1 result, 2 GameState, 4 mirror";
     EXPECT_EQ(ReadFile(SlotPath(5)), "the old save, byte for byte");
     EXPECT_TRUE(NoTemporaries(saves_));
 }

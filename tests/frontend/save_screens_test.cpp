@@ -29,6 +29,7 @@
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "sound/sound_fixture.h"
+#include "support/file_limit_child.h"
 #include "support/ot_reader.h"
 #include "support/temp_folder.h"
 #include "ui/game_text.h"
@@ -442,13 +443,7 @@ TEST_F(SaveScreenTest, ASaveCutShortByTheFileSystemLeavesTheOldSave) {
     Pass(kOk);
     Pass(kR);
     ASSERT_EQ(W().answer, 0);
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        rlimit lim{1000, 1000};
-        setrlimit(RLIMIT_FSIZE, &lim);
-        std::signal(SIGXFSZ, SIG_IGN);
+    const int exit_code = RunWithFileLimit(1000, [&] {
         int code = 0;
         g_set_u16(kPad1Pressed, kOk);
         Frame_Pass();  // yes: state 1
@@ -458,12 +453,9 @@ TEST_F(SaveScreenTest, ASaveCutShortByTheFileSystemLeavesTheOldSave) {
         if (Flags(5) != std::vector<u8>{1, 1, 0}) code |= 2;
         if (Summary(5) != summary) code |= 4;
         if (Guest(kSaveMirror, kProgressBlockSize) != std::vector<u8>(kProgressBlockSize, 0xEE)) code |= 8;
-        _exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 state, 2 flags, 4 summary, 8 mirror";
+        return code;
+    });
+    EXPECT_EQ(exit_code, 0) << "-1 the child did not run or exit; 1 state, 2 flags, 4 summary, 8 mirror";
     EXPECT_EQ(ReadFile(SlotPath(5)), old);
     for (const auto& e : std::filesystem::directory_iterator(saves_))
         EXPECT_NE(e.path().extension(), ".tmp") << e.path();

@@ -15,6 +15,7 @@
 #include "state/object_record.h"
 #include "state/player_work.h"
 #include "state/screen_buffer.h"
+#include "support/frame_buffers.h"
 #include "support/player_room.h"
 #include "world/animation.h"
 #include "world/input_frame.h"
@@ -236,19 +237,6 @@ u32 FramesTask(u32) {
     }
 }
 VSN_ROUTINE_TABLE(zz_player_hits_test, RoutineEntry{kFramesTask, FramesTask, "Test_PlayerFrames"});
-
-// The current drawing buffer 0 with an empty screen list and packet area, for
-// the game over's wash.
-void FrameBuffers() {
-    g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
-    g_set_u32(kBufferIndexWord, 0);
-    g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
-    for (u32 k = 0; k < kScreenListSlots; ++k) g_set_u32(ScreenList_Entry(0, k), kOtEndNode);
-    g_set_u32(kOtEndNode, kLinkEnd);
-    OtClear(SceneOt_Addr(0), kSceneOtSlots);
-    OtClear(TextOt_Addr(0), kTextOtSlots);
-    OtClear(MsgOt_Addr(0), kMsgOtSlots);
-}
 
 TEST_F(PlayerHits, ZeroHealthSurvivesAndTheNextBlowKillsOnce) {
     Stand();

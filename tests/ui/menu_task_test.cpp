@@ -34,7 +34,9 @@
 #include "sound/sound_effects.h"
 #include "sound/sound_fixture.h"
 #include "support/data_files.h"
+#include "support/frame_buffers.h"
 #include "support/frame_fixture.h"
+#include "support/fresh_run.h"
 #include "support/guest_machine.h"
 #include "support/ot_reader.h"
 #include "ui/menu_task.h"
@@ -82,17 +84,6 @@ size_t Count(const std::vector<std::string>& t, const std::string& s) {
     return static_cast<size_t>(std::count(t.begin(), t.end(), s));
 }
 
-// Buffer 0 current with empty lists and a fresh packet area, as the frame
-// loop leaves them at the start of a pass.
-void FrameBuffers() {
-    g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
-    g_set_u32(kBufferIndexWord, 0);
-    g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
-    for (u32 k = 0; k < kScreenListSlots; ++k) g_set_u32(ScreenList_Entry(0, k), kOtEndNode);
-    g_set_u32(kOtEndNode, kLinkEnd);
-    OtClear(SceneOt_Addr(0), kSceneOtSlots);
-}
-
 // The play state the menu opens over: a player, the current camera's record,
 // a main weapon, the divider of play, and the test's screens in the table.
 void MenuWorld() {
@@ -119,18 +110,13 @@ void MenuWorld() {
 class MenuTask : public ::testing::Test {
 protected:
     void SetUp() override {
-        FreshGuest();
-        Task_EndAll();
-        File_Reset();
-        Quit_Reset();
-        Disc_CloseAll();
-        g_set_u32(kGameStatePtrWord, kGameState);
+        FreshRun();
         folder.Use();
         folder.Add(kMenuScreenFile, std::string(64, '\x5A'));
         for (u32 n : {4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u})
             folder.Add(g_ref<GameModeEntry>(kGameModeTable + 8 * n).file, ChunkFile({}));
         MenuWorld();
-        FrameBuffers();
+        FrameBuffers(false);
         g_trace.clear();
         g_screen_hook = nullptr;
         Routine_SetObserver(Record);
@@ -145,7 +131,7 @@ protected:
     static void Open() { Task_Start(0, rid::Menu_Task); }
     // One pass with the pad words given: the file tick, then the tasks.
     static void Pass(u16 held = 0, u16 pressed = 0) {
-        FrameBuffers();
+        FrameBuffers(false);
         g_set_u16(kPad1Held, held);
         g_set_u16(kPad1Pressed, pressed);
         g_set_u16(kPad1HeldOn, held);
@@ -383,7 +369,7 @@ TEST_F(MenuTask, TheCloseButtonWaitsThirtyFramesAndTheLoader) {
         g_screen_hook = [&](u32, MenuBlock&) { seen = g_u32(kMenuBlock); };
         seen = 0xFFFFFFFF;
         if (c.busy) {
-            FrameBuffers();
+            FrameBuffers(false);
             g_set_u16(kPad1Pressed, kMenuButton);
             Task_Schedule();  // no file tick: the loader stays busy this pass
         } else {
@@ -581,7 +567,7 @@ TEST_F(MenuTask, TheFlashFadesOverTenFramesWithTornRows) {
     m.flash_state = 1;
     g_set_u16(kRand8State, 0x1234);
     for (u32 frame = 0; frame < 11; ++frame) {
-        FrameBuffers();
+        FrameBuffers(false);
         const u16 seed = g_u16(kRand8State);
         const u32 count = 10 - frame;
         Menu_Flash(kMenuBlock);
@@ -640,7 +626,7 @@ TEST_F(MenuTask, TheClosingLineWidensThenNarrowsToTheLeave) {
     std::vector<std::pair<i16, i16>> lines;
     int frames = 0;
     while (g_u32(kMenuBlock) != kMenuWordLeave && frames < 100) {
-        FrameBuffers();
+        FrameBuffers(false);
         Screen_Leave(kMenuBlock);
         ++frames;
         const std::vector<GuestAddr> drawn = ottest::Walk(SceneOt_Addr(0) + 4 * 1);

@@ -3,30 +3,21 @@
 // glyph block; glyph pixels must lie where the advances put them.
 #include <gtest/gtest.h>
 
-#include "frontend/video_start.h"
-#include "gfx/core/ordering_table.h"
-#include "gfx/core/vram.h"
-#include "gfx/device/glyph_textures.h"
-#include "gfx/device/present.h"
 #include "gfx/draw/text_draw.h"
-#include "guest/heap.h"
 #include "guest/memory.h"
-#include "host/frame_loop.h"
-#include "state/screen_buffer.h"
 #include "support/gl_test_util.h"
-#include "support/guest_machine.h"
-#include "support/headless_gl.h"
+#include "support/guest_gl.h"
 #include "state/menu_block.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_task.h"
 #include "ui/messages.h"
 #include "ui_fixture.h"
 
+using gltest::GlyphPixel;
 using gltest::RgbNear;
 
 namespace {
 
-constexpr GuestAddr kScratch = 0x640000;
 constexpr u32 kClear = 0x000000;  // the first frames clear to black
 constexpr u32 kWhite = 0xFFFFFF;
 // Every glyph: texel columns 0-9 solid and a lone texel in column 19, so its
@@ -34,57 +25,22 @@ constexpr u32 kWhite = 0xFFFFFF;
 constexpr f32 kAdvance = 19.0f / 2.0f + 1.0f;
 constexpr i32 kSolidUnits = 5;
 
-class UiGl : public HeadlessGlTest {
+class UiGl : public GuestGlTest {
 protected:
     void SetUp() override {
-        HeadlessGlTest::SetUp();
+        GuestGlTest::SetUp();
         if (gl == nullptr) return;
-        FreshGuest();
-        Gfx_Start(gl, 640, 480);
-        Video_Start();
-        g_set_u32(kBufferIndexWord, 0);
         // CLUT 0x7DCC: entry 1 white.
-        WriteVram(192, 503, 16, 1, 0);
-        WriteVram(193, 503, 1, 1, 0x7FFF);
-        const GuestAddr block = Crt_malloc(128 * kGlyphBytes);
-        for (u32 g = 0; g < 128; ++g)
-            for (u32 row = 0; row < kGlyphSize; ++row) {
-                const GuestAddr line = block + kGlyphBytes * g + 14 * row;
-                for (u32 b = 0; b < 14; ++b) g_set_u8(line + b, b < 5 ? 0x11 : b == 9 ? 0x01 : 0);
-            }
-        Gfx_SetImageBlock(block, 128 * kGlyphBytes);
+        WriteClut(192, 503, 0x7FFF);
+        gltest::UseGlyphBlock([](u32 b) -> u8 { return b < 5 ? 0x11 : b == 9 ? 0x01 : 0; });
         Msg_Reset();
-    }
-
-    static void WriteVram(i16 x, i16 y, i16 w, i16 h, u16 pixel) {
-        const GfxRect r{x, y, w, h};
-        g_write(kScratch, &r, sizeof r);
-        for (u32 i = 0; i < u32(w * h); ++i) g_set_u16(kScratch + 8 + 2 * i, pixel);
-        Vram_Write(kScratch, kScratch + 8);
     }
 
     // One frame: the lists cleared, the caller's drawing, the scene table into
     // screen entry 6, the texts and the message list, then the end of frame.
     template <typename Draw>
     void RunFrame(Draw draw) {
-        const u32 b = g_u32(kBufferIndexWord);
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(b));
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(b));
-        OtClear(ScreenList_Entry(b, 0), kScreenListSlots);
-        OtClear(SceneOt_Addr(b), kSceneOtSlots);
-        OtClear(MsgOt_Addr(b), kMsgOtSlots);
-        OtClear(TextOt_Addr(b), kTextOtSlots);
-        draw();
-        OtAddList(ScreenList_Entry(b, 6), SceneOt_Addr(b) + 4 * (kSceneOtSlots - 1), SceneOt_Addr(b));
-        Text_DrawAll();
-        Msg_Flush();
-        Frame_End();
-    }
-
-    // The picture pixel (two per drawing unit) inside the solid part of a
-    // glyph drawn at (gx, gy).
-    static u32 GlyphPixel(f32 gx, f32 gy) {
-        return HeadlessGl_Pixel(static_cast<i32>(2 * gx) + 4, static_cast<i32>(2 * gy) + 10);
+        gltest::RunTextFrame(6, draw);
     }
 };
 

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <string>
 
-#include "frontend/video_start.h"
 #include "gfx/core/ordering_table.h"
 #include "gfx/core/packets.h"
 #include "gfx/device/device.h"
@@ -24,8 +23,7 @@
 #include "state/room_records.h"
 #include "support/data_files.h"
 #include "support/gl_test_util.h"
-#include "support/guest_machine.h"
-#include "support/headless_gl.h"
+#include "support/guest_gl.h"
 #include "support/jpeg_maker.h"
 #include "support/room_files.h"
 #include "world/camera.h"
@@ -41,17 +39,13 @@ constexpr u32 kFarSlot = 600, kTileSlot = 300, kNearSlot = 100;
 double C8(u32 c5) { return std::round(c5 * 255.0 / 31.0); }
 u32 Rgb15(u16 p) { return gltest::Rgb(C8(p & 31), C8((p >> 5) & 31), C8((p >> 10) & 31)); }
 
-class CameraGl : public HeadlessGlTest {
+class CameraGl : public GuestGlTest {
 protected:
     void SetUp() override {
-        HeadlessGlTest::SetUp();
+        GuestGlTest::SetUp();
         if (gl == nullptr) return;
-        FreshGuest();
         Disc_CloseAll();
         Quit_Reset();
-        Gfx_Start(gl, 640, 480);
-        Video_Start();
-        g_set_u32(kBufferIndexWord, 0);
         folder.Use();
         GameState& gs = Gs();
         gs.progress.stage = 1;
@@ -63,12 +57,7 @@ protected:
     // One pass: the two quads in their slots, then the frame's drawing (the
     // masks and the scene table into the screen list).
     void DrawPass() {
-        const u32 b = g_u32(kBufferIndexWord);
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(b));
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(b));
-        OtClear(ScreenList_Entry(b, 0), kScreenListSlots);
-        OtClear(SceneOt_Addr(b), kSceneOtSlots);
-        OtClear(TextOt_Addr(b), kTextOtSlots);
+        gltest::BeginFrame();
         // Green far quad over the tile's left half, blue near quad over its right half.
         Quad(kQuads, 150, 168, 0, 0xFF, 0, kFarSlot);
         Quad(kQuads + 64, 168, 190, 0, 0, 0xFF, kNearSlot);

@@ -22,6 +22,7 @@
 #include "state/game_state.h"
 #include "state/screen_buffer.h"
 #include "support/data_files.h"
+#include "support/frame_buffers.h"
 #include "support/ot_reader.h"
 #include "ui/game_text.h"
 #include "world/game_over.h"
@@ -42,18 +43,6 @@ struct Piece {
 void WritePieces(GuestAddr at, std::initializer_list<Piece> pieces) {
     u32 i = 0;
     for (const Piece& p : pieces) g_write(at + 8 * i++, &p, 8);
-}
-
-// The current drawing buffer 0 with an empty screen list and packet area.
-void FrameBuffers() {
-    g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
-    g_set_u32(kBufferIndexWord, 0);
-    g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
-    for (u32 k = 0; k < kScreenListSlots; ++k) g_set_u32(ScreenList_Entry(0, k), kOtEndNode);
-    g_set_u32(kOtEndNode, kLinkEnd);
-    OtClear(SceneOt_Addr(0), kSceneOtSlots);
-    OtClear(TextOt_Addr(0), kTextOtSlots);
-    OtClear(MsgOt_Addr(0), kMsgOtSlots);
 }
 
 class GameOver : public GameTaskTest {

@@ -16,6 +16,7 @@
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "support/data_files.h"
+#include "support/fresh_run.h"
 #include "support/guest_machine.h"
 
 namespace loadtest {
@@ -38,12 +39,7 @@ struct Load {
 class LoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FreshGuest();
-        Task_EndAll();
-        File_Reset();
-        Quit_Reset();
-        Disc_CloseAll();
-        g_set_u32(0x87DDF8, kGameState);
+        FreshRun();
         folder.Use();
     }
     void TearDown() override {

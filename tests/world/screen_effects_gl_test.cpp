@@ -7,18 +7,11 @@
 
 #include <algorithm>
 
-#include "frontend/video_start.h"
-#include "gfx/core/ordering_table.h"
 #include "gfx/core/packets.h"
-#include "gfx/device/device.h"
-#include "guest/heap.h"
 #include "guest/memory.h"
-#include "host/frame_loop.h"
 #include "state/game_state.h"
-#include "state/screen_buffer.h"
 #include "support/gl_test_util.h"
-#include "support/guest_machine.h"
-#include "support/headless_gl.h"
+#include "support/guest_gl.h"
 #include "world/screen_effects.h"
 
 using gltest::RgbNear;
@@ -36,25 +29,11 @@ u32 Rgb(int r, int g, int b) {
     return c(r) << 16 | c(g) << 8 | c(b);
 }
 
-class FadeGl : public HeadlessGlTest {
+class FadeGl : public GuestGlTest {
 protected:
-    void SetUp() override {
-        HeadlessGlTest::SetUp();
-        if (gl == nullptr) return;
-        FreshGuest();
-        Gfx_Start(gl, 640, 480);
-        Video_Start();
-        g_set_u32(kBufferIndexWord, 0);
-    }
     // One frame: an opaque plate tile in screen entry 7 (walked first), then the fade.
     static void Frame() {
-        const u32 b = g_u32(kBufferIndexWord);
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(b));
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(b));
-        OtClear(ScreenList_Entry(b, 0), kScreenListSlots);
-        OtClear(SceneOt_Addr(b), kSceneOtSlots);
-        OtClear(MsgOt_Addr(b), kMsgOtSlots);
-        OtClear(TextOt_Addr(b), kTextOtSlots);
+        const u32 b = gltest::BeginFrame();
         const GuestAddr plate = Packet_Alloc<TilePacket>();
         Prim_InitTile(plate);
         TilePacket& t = g_ref<TilePacket>(plate);

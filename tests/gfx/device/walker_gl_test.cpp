@@ -12,17 +12,11 @@
 
 #include "gfx/draw/jpeg_background.h"
 #include "gfx/device/masks.h"
-#include "gfx/device/present.h"
-#include "gfx/draw/text_draw.h"
-#include "gfx/core/vram.h"
 #include "guest/flags.h"
-#include "guest/heap.h"
-#include "host/frame_loop.h"
-#include "frontend/video_start.h"
 #include "state/screen_buffer.h"
 #include "state/text_slot.h"
 #include "support/gl_test_util.h"
-#include "support/headless_gl.h"
+#include "support/guest_gl.h"
 #include "support/walker_fixture.h"
 
 using gltest::RgbNear;
@@ -39,23 +33,18 @@ constexpr u16 kTexel = 8 | 16 << 5 | 24 << 10;  // the quad's texture colour
 constexpr u16 kQuadClut = 480 << 6;             // CLUT at video-memory line 480
 constexpr u16 kQuadTpage = 10;                  // 4-bit page at video-memory x 640
 constexpr u32 kFogColour = 0x0000FF;
-constexpr GuestAddr kScratch = 0x640000;        // source rectangles for video memory
 constexpr u32 kClearRgb = 0x000040;
 
 // A 5-bit channel as the picture shows it.
 double Channel8(u32 c5) { return std::round(c5 * 255.0 / 31.0); }
 
-class WalkerGl : public HeadlessGlTest {
+class WalkerGl : public GuestGlTest {
 protected:
     void SetUp() override {
-        HeadlessGlTest::SetUp();
+        GuestGlTest::SetUp();
         if (gl == nullptr) return;
-        FreshGuest();
-        Gfx_Start(gl, 640, 480);
-        // The two buffers as the start-up makes them, with a dark blue clear.
-        Video_Start();
+        // Both buffers clear to dark blue.
         for (u32 b = 0; b < 2; ++b) g_ref<DrawEnv>(ScreenBuffer_Addr(b) + offsetof(ScreenBuffer, draw)).clear_b = 0x40;
-        g_set_u32(kBufferIndexWord, 0);
         Flag_Set(3, 0, 1);
         g_set_u32(kGameState + 0x008, kBgPlate);
         g_set_u8(kGameState + 0xC26, kShift);
@@ -81,12 +70,10 @@ protected:
 
         // The quad's texture: every texel index 1 of a 4-bit page, entry 1 of its CLUT kTexel.
         WriteVram(640, 0, 64, 256, 0x1111);
-        WriteVram(0, 480, 16, 1, 0);
-        WriteVram(1, 480, 1, 1, kTexel);
+        WriteClut(0, 480, kTexel);
         // The text: glyph 0 solid in its top half, glyph 1 solid all over, in
         // CLUT 0x7DCC (entry 1 white); one slot with the two glyphs at (20, 200).
-        WriteVram(192, 503, 16, 1, 0);
-        WriteVram(193, 503, 1, 1, 0x7FFF);
+        WriteClut(192, 503, 0x7FFF);
         const GuestAddr block = Crt_malloc(2 * kGlyphBytes);
         for (u32 i = 0; i < kGlyphBytes; ++i) g_set_u8(block + i, i < kGlyphBytes / 2 ? 0x11 : 0);
         for (u32 i = 0; i < kGlyphBytes; ++i) g_set_u8(block + kGlyphBytes + i, 0x11);
@@ -98,23 +85,10 @@ protected:
         g_ref<TextSlot>(TextSlot_Addr(0)) = TextSlot{kTextSlotInUse, 0, 0, 0, text, 0x404040, 20, 200};
     }
 
-    // Fills a rectangle of video memory with one pixel value.
-    static void WriteVram(i16 x, i16 y, i16 w, i16 h, u16 pixel) {
-        const GfxRect r{x, y, w, h};
-        g_write(kScratch, &r, sizeof r);
-        for (u32 i = 0; i < u32(w * h); ++i) g_set_u16(kScratch + 8 + 2 * i, pixel);
-        Vram_Write(kScratch, kScratch + 8);
-    }
-
     // One pass's drawing into the current buffer: the scene table in screen
     // entry 6 holding the quad at slot 500 and the masks at slot 10.
     void BuildFrame() {
-        const u32 b = g_u32(kBufferIndexWord);
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(b));
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(b));
-        OtClear(ScreenList_Entry(b, 0), kScreenListSlots);
-        OtClear(SceneOt_Addr(b), kSceneOtSlots);
-        OtClear(TextOt_Addr(b), kTextOtSlots);
+        const u32 b = gltest::BeginFrame();
         Masks_Draw(kCamera);
         const GuestAddr quad = Packet_Alloc<PolyFT4>();
         const f32 z = 0.55f;  // fog factor 127
@@ -123,7 +97,7 @@ protected:
                                        kTpageFog | kQuadTpage, Xyz(80, 120, z), {0, 63}, 0, Xyz(176, 120, z),
                                        {63, 63}, 0};
         OtAdd(SceneOt_Addr(b) + 4 * 500, quad);
-        OtAddList(ScreenList_Entry(b, 6), SceneOt_Addr(b) + 4 * (kSceneOtSlots - 1), SceneOt_Addr(b));
+        gltest::LinkScene(b, 6);
         Text_DrawAll();
     }
 

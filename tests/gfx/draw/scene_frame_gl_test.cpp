@@ -8,14 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "draw_fixture.h"
-#include "frontend/video_start.h"
-#include "gfx/core/vram.h"
-#include "gfx/device/device.h"
 #include "gfx/draw/jpeg_background.h"
 #include "gfx/draw/scene_draw.h"
-#include "host/frame_loop.h"
 #include "support/gl_test_util.h"
-#include "support/headless_gl.h"
+#include "support/guest_gl.h"
 
 using gltest::RgbNear;
 using namespace drawtest;
@@ -36,17 +32,14 @@ double R8(u16 p) { return C8(p & 31); }
 double G8(u16 p) { return C8((p >> 5) & 31); }
 double B8(u16 p) { return C8(p >> 10); }
 
-class SceneFrameGl : public HeadlessGlTest {
+class SceneFrameGl : public GuestGlTest {
 protected:
     void SetUp() override {
-        HeadlessGlTest::SetUp();
+        GuestGlTest::SetUp();
         if (gl == nullptr) return;
-        FreshGuest();
+        vram_scratch = kScratch;
         // The body part the shadow lies under, as the world's routine finds it.
         Draw_WorldCalls() = DrawWorldCalls{TestObjPart, TestLookAt, TestFloorHeight, Camera_Distance};
-        Gfx_Start(gl, 640, 480);
-        Video_Start();
-        g_set_u32(kBufferIndexWord, 0);
         InitGeom();
         SetGeomOffset(160, 120);
         SetDepthScale(1024 << 4);
@@ -66,12 +59,8 @@ protected:
         WriteVram(640, 0, 64, 256, 0x1111);
         WriteVram(704, 0, 64, 256, 0x1111);
         const u16 cluts[3] = {kBoxTexel, kQuadTexel, kSpriteTexel};
-        for (i16 k = 0; k < 3; ++k) {
-            WriteVram(0, static_cast<i16>(480 + k), 16, 1, 0);
-            WriteVram(1, static_cast<i16>(480 + k), 1, 1, cluts[k]);
-        }
-        WriteVram(16, 503, 16, 1, 0);
-        WriteVram(17, 503, 1, 1, kShadowTexel);
+        for (i16 k = 0; k < 3; ++k) WriteClut(0, static_cast<i16>(480 + k), cluts[k]);
+        WriteClut(16, 503, kShadowTexel);
 
         // The box 3000 ahead (front face at 2500), part 1 hidden; lit by one
         // light toward the viewer through light colours (1, 1/2, 1).
@@ -125,21 +114,9 @@ protected:
 
     void TearDown() override { Draw_WorldCalls() = Draw_DefaultWorldCalls(); }
 
-    static void WriteVram(i16 x, i16 y, i16 w, i16 h, u16 pixel) {
-        const GfxRect r{x, y, w, h};
-        g_write(kScratch, &r, sizeof r);
-        for (u32 i = 0; i < u32(w * h); ++i) g_set_u16(kScratch + 8 + 2 * i, pixel);
-        Vram_Write(kScratch, kScratch + 8);
-    }
-
     // One pass's drawing into the current buffer, as the frame update leaves it.
     static void DrawPass() {
-        const u32 b = g_u32(kBufferIndexWord);
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(b));
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(b));
-        OtClear(ScreenList_Entry(b, 0), kScreenListSlots);
-        OtClear(SceneOt_Addr(b), kSceneOtSlots);
-        OtClear(TextOt_Addr(b), kTextOtSlots);
+        gltest::BeginFrame();
         Frame_Draw();
     }
 };

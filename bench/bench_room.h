@@ -1,0 +1,39 @@
+// The carved synthetic room and the part chain the benchmarks build on.
+#pragma once
+#include "bench_guest.h"
+#include "guest/memory.h"
+#include "state/model_header.h"
+#include "state/room_header.h"
+#include "state/room_pools.h"
+#include "state/script_block.h"
+#include "world/room_pools.h"
+
+namespace bench {
+
+// Where the synthetic room keeps its script block and its pools.
+constexpr GuestAddr kRoomScript = 0x5E1000, kRoomPools = 0x900000;
+
+// A fresh guest whose room has the given pool bytes, carved. The stage
+// effect count stays as the image has it when none is given (negative).
+inline void CarveRoom(u8 objects_minus1, u8 effect_objects, i32 stage_effects_minus1 = -1) {
+    FreshGuest();
+    RoomHeaderAt(kRoomHeader).script_block = kRoomScript;
+    RoomHeaderAt(kRoomHeader).pool_block = kRoomPools;
+    ScriptBlockAt(kRoomScript).objects_minus1 = objects_minus1;
+    ScriptBlockAt(kRoomScript).effect_objects = effect_objects;
+    if (stage_effects_minus1 >= 0) ScriptBlockAt(kRoomScript).stage_effects_minus1 = static_cast<u8>(stage_effects_minus1);
+    Room_AllocObjects(kRoomHeader);
+}
+
+// A model of n parts in a chain at `at`: part 0 at its origin, each next one
+// `step` up the y axis from its parent.
+inline void ChainModel(GuestAddr at, u32 n, i16 step) {
+    ModelAt(at).part_count = n;
+    for (u32 j = 0; j < n; ++j) {
+        ModelPartEntry& e = ModelPartAt(at, j);
+        e.offset[1] = static_cast<i16>(j ? step : 0);
+        e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
+    }
+}
+
+}  // namespace bench
