@@ -722,7 +722,21 @@
     X(Opt_Controller, 0x4C4584) \
     X(Opt_Display, 0x4C4588) \
     X(Opt_KeyNames, 0x4C458C) \
-    /* next free band id: 0x4C4590 */
+    X(End_Init, 0x4C4590) \
+    X(End_Run, 0x4C4594) \
+    X(End_Restart, 0x4C4598) \
+    X(End_Movie1, 0x4C459C) \
+    X(End_Movie2, 0x4C45A0) \
+    X(End_Results, 0x4C45A4) \
+    X(End_Bonus1, 0x4C45A8) \
+    X(End_Bonus2, 0x4C45AC) \
+    X(End_Shop, 0x4C45B0) \
+    X(End_MovieDone, 0x4C45B4) \
+    X(End_Setup, 0x4C45B8) \
+    X(Spr_DrawAll, 0x4C45BC) \
+    X(End1_Ground, 0x4C45C0) \
+    X(End3_Anim, 0x4C45C4) \
+    /* next free band id: 0x4C45C8 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
