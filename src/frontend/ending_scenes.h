@@ -60,9 +60,42 @@ static_assert(offsetof(End3Work, back) == 0xD0);
 static_assert(offsetof(End3Work, base_colour) == 0xD4);
 static_assert(offsetof(End3Work, projection) == 0xD8);
 
+struct End2Flyer {
+    i16 x, y, z;           // +0: position this frame
+    i16 pad;
+    GuestAddr track;       // +8: 1200 frames of {i16 x, y, z}
+    u32 active;            // +12
+};
+static_assert(sizeof(End2Flyer) == 16);
+
+struct End2Work {
+    u8 state;              // +0x00
+    u8 unused1[3];
+    End2Flyer flyer[12];   // +0x04
+    SceneCamera camera;    // +0xC4
+    u8 unused104[0x4C];
+    i16 projection;        // +0x150
+    u8 unused152[2];
+    i32 frame;             // +0x154: track frame 0-1199
+};
+static_assert(sizeof(End2Work) == 0x158);
+static_assert(offsetof(End2Work, camera) + offsetof(SceneCamera, eye) == 0xEC);
+static_assert(offsetof(End2Work, camera) + offsetof(SceneCamera, target) == 0xFC);
+static_assert(offsetof(End2Work, projection) == 0x150);
+static_assert(offsetof(End2Work, frame) == 0x154);
+
 #pragma pack(pop)
 
 inline constexpr GuestAddr kEnd1Work = 0x750958;
+inline constexpr GuestAddr kEnd2Work = 0x752D60;
+inline constexpr GuestAddr kEnd1States = 0x738A64;  // [End1_Init, End1_Run]
+inline constexpr GuestAddr kEnd2States = 0x738A6C;  // [End2_Init, End2_Run]
+inline constexpr GuestAddr kEnd3States = 0x738B18;  // [End3_Init, End3_Run]
+inline constexpr GuestAddr kEnd1Scroll = 0x7519C8;  // byte: environment scroll, 0-127
+inline constexpr GuestAddr kEnd2Spin = 0x752EB8;    // three i16 angles
+inline constexpr GuestAddr kEnd2Tracks = 0x600900;
+inline constexpr u32 kEnd2TrackStride = 0x1C20, kEnd2Frames = 1200, kEnd2Flyers = 12;
+inline constexpr GuestAddr kScenePicture = 0x6C1500;
 inline constexpr GuestAddr kEnd3Work = 0x7551E8;
 inline constexpr GuestAddr kEnd3Keys = 0x738A78;       // 20 x {vertex frame, normal frame}
 inline constexpr u32 kEnd3KeyCount = 20, kEnd3KeyFrames = 15;
@@ -75,6 +108,20 @@ inline constexpr GuestAddr kEnd3Normals = 0x7552C8;   // interpolated normals
 inline constexpr GuestAddr kEnd3Model = 0x600000;     // the creature's model header
 inline constexpr u32 kModelTriplesByte = 0x23;
 inline constexpr u32 kEndStripSlot = 1023;
+
+// The scene tasks (task 2): work cleared, then state 0 and state 1 per pass.
+u32 End1Task(u32 unused = 0) noexcept;
+u32 End2Task(u32 unused = 0) noexcept;
+u32 End3Task(u32 unused = 0) noexcept;
+u32 End1_Init(u32 work) noexcept;
+u32 End1_Run(u32 work) noexcept;
+u32 End2_Init(u32 work) noexcept;
+u32 End2_Run(u32 work) noexcept;
+u32 End3_Init(u32 work) noexcept;
+u32 End3_Run(u32 work) noexcept;
+// The first scene's vertex pass of one model: lit colours and environment
+// coordinates whose u moves on with the scroll byte (at most 166 triples).
+void End1_Verts(GuestAddr model) noexcept;
 
 // The first scene's strip: the scroll one step on, then 8 rows of 16 x 16
 // sprites from a 512 x 128 picture kept as two 256 x 128 halves, and the

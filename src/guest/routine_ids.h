@@ -736,7 +736,13 @@
     X(Spr_DrawAll, 0x4C45BC) \
     X(End1_Ground, 0x4C45C0) \
     X(End3_Anim, 0x4C45C4) \
-    /* next free band id: 0x4C45C8 */
+    X(End1_Init, 0x4C45C8) \
+    X(End1_Run, 0x4C45CC) \
+    X(End2_Init, 0x4C45D0) \
+    X(End2_Run, 0x4C45D4) \
+    X(End3_Init, 0x4C45D8) \
+    X(End3_Run, 0x4C45DC) \
+    /* next free band id: 0x4C45E0 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
