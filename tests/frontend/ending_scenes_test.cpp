@@ -9,7 +9,9 @@
 #include "frontend/ending_scenes.h"
 #include "gfx/core/ordering_table.h"
 #include "gfx/core/packets.h"
+#include "guest/data_image.h"
 #include "guest/memory.h"
+#include "guest/runtime.h"
 #include "state/screen_buffer.h"
 #include "support/guest_machine.h"
 #include "support/ot_reader.h"
@@ -157,6 +159,94 @@ TEST_F(EndingScenesTest, TheStripScrollsOnePixelAFrameOverTheTwoHalves) {
             ASSERT_EQ(s.clut, 0x7F40);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+class SceneTaskTest : public EndingScenesTest {
+protected:
+    void SetUp() override {
+        EndingScenesTest::SetUp();
+        Image_Load();
+        Frame();
+    }
+    // A fresh table and packet area of buffer 0.
+    static void Frame() {
+        g_set_u32(kBufferIndexWord, 0);
+        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
+        g_set_u32(kPacketPointerWord, kPacketArea0);
+        OtClear(SceneOt_Addr(0), kSceneOtSlots);
+        OtClear(ScreenList_Entry(0, 0), kScreenListSlots);
+    }
+    // The scene table is linked into screen-list entry 6.
+    static bool Linked() { return (g_u32(ScreenList_Entry(0, 6)) & kLinkAddrMask) == SceneOt_Addr(0) + 4 * 1023; }
+};
+
+TEST_F(SceneTaskTest, TheFlyersFollowTheirTracksAndLoopAfter1200Frames) {
+    for (u32 k = 0; k < kEnd2Flyers; ++k)
+        for (u32 f = 0; f < kEnd2Frames; ++f) {
+            const GuestAddr p = kEnd2Tracks + kEnd2TrackStride * k + 6 * f;
+            g_set_i16(p, i16(f + 10 * k));
+            g_set_i16(p + 2, i16(2 * f));
+            g_set_i16(p + 4, i16(-3 * int(f)));
+        }
+    End2Work& w = g_ref<End2Work>(kEnd2Work);
+    End2_Init(kEnd2Work);
+    EXPECT_EQ(w.state, 1);
+    EXPECT_EQ(w.flyer[3].x, 30);
+    EXPECT_EQ(w.flyer[3].active, 1u);
+    for (u32 i = 1; i <= 1201; ++i) {
+        Frame();
+        End2_Run(kEnd2Work);
+        const u32 f = i % 1200;
+        ASSERT_EQ(w.frame, i32(f)) << i;
+        ASSERT_EQ(w.flyer[5].x, i16(f + 50));
+        ASSERT_EQ(w.flyer[5].y, i16(-2 * int(f)));
+        ASSERT_EQ(w.flyer[5].z, i16(3 * f));
+        ASSERT_EQ(g_i16(kEnd2Spin + 4), i16(256 * i));
+        ASSERT_TRUE(Linked());
+    }
+}
+
+TEST_F(SceneTaskTest, TheCreatureSceneKeepsItsPictureAndDrawsItsFirstFrameAtOnce) {
+    for (u16 seed = 0; seed < 64; ++seed) {
+        g_fill(kEnd3Work, 0, sizeof(End3Work));
+        g_set_u16(kRand8State, seed);
+        const u16 before = seed;
+        u32 expect = (Rand8() & 15) > 10 ? 1 : 0;
+        g_set_u16(kRand8State, before);
+        Frame();
+        End3_Init(kEnd3Work);
+        EXPECT_EQ(g_ref<End3Work>(kEnd3Work).variant, expect);
+        EXPECT_TRUE(Linked());
+        // The end picture: slot 30 for variant 1, slot 1023 for variant 0.
+        const u32 slot = expect ? 30 : 1023;
+        const std::vector<ottest::Linked> t = ottest::InSlot(SceneOt_Addr(0), kSceneOtSlots, slot);
+        ASSERT_EQ(t.size(), 2u);
+        EXPECT_EQ(g_u32(t[0].at + 4), expect ? 0xE100048Eu : 0xE100049Eu);
+        EXPECT_EQ(g_ref<End3Work>(kEnd3Work).frame, 1);  // the first frame has run
+        for (int i = 0; i < 20; ++i) {
+            Frame();
+            End3_Run(kEnd3Work);
+        }
+        EXPECT_EQ(g_ref<End3Work>(kEnd3Work).variant, expect);
+    }
+}
+
+TEST_F(SceneTaskTest, TheLandscapeDrawsItsBackdropSkyAndStripAndTurnsItsScrollByte) {
+    End1_Init(kEnd1Work);
+    g_set_u8(kEnd1Scroll, 120);
+    for (u32 i = 1; i <= 130; ++i) {
+        Frame();
+        End1_Run(kEnd1Work);
+        ASSERT_EQ(g_u8(kEnd1Scroll), (120 + i) & 0x7F);
+    }
+    EXPECT_TRUE(Linked());
+    EXPECT_EQ(ottest::InSlot(SceneOt_Addr(0), kSceneOtSlots, 10).size(), 3u);
+    EXPECT_EQ(ottest::InSlot(SceneOt_Addr(0), kSceneOtSlots, 1022).size(), 3u);
+    EXPECT_EQ(ottest::InSlot(SceneOt_Addr(0), kSceneOtSlots, 1023).size(), 8u * 21 + 1);
 }
 
 }  // namespace
