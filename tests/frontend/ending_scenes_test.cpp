@@ -250,3 +250,41 @@ TEST_F(SceneTaskTest, TheLandscapeDrawsItsBackdropSkyAndStripAndTurnsItsScrollBy
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneTaskTest, TheCreaturesTriangleIsDrawnFromTheInterpolatedVertices) {
+    // One triangle near the point the camera looks at (the model stands at x 3500).
+    const i16 tri[3][3] = {{-3470, -1110, -5000}, {-3270, -1110, -5000}, {-3470, -910, -5000}};
+    for (u32 k = 0; k < 20; ++k)
+        for (u32 v = 0; v < 3; ++v)
+            for (u32 c = 0; c < 3; ++c) {
+                g_set_i16(kEnd3VertexFrames + kEnd3KeyStride * k + 8 * v + 2 * c, tri[v][c]);
+                g_set_i16(kEnd3NormalFrames + kEnd3KeyStride * k + 8 * v + 2 * c, c == 2 ? -4096 : 0);
+            }
+    constexpr GuestAddr kTris = 0x600100;
+    g_set_u8(kEnd3Model + kModelTriplesByte, 1);
+    g_set_u32(kEnd3Model + kSceneMesh + 8, kTris);
+    g_set_u16(kEnd3Model + kSceneMesh + 0x10, 1);
+    g_set_u16(kTris, 0);
+    g_set_u16(kTris + 2, 1);
+    g_set_u16(kTris + 4, 2);
+    End3_Init(kEnd3Work);
+    Frame();
+    End3_Run(kEnd3Work);
+    u32 g3 = 0;
+    for (const ottest::Linked& l : ottest::Contents(SceneOt_Addr(0), kSceneOtSlots))
+        if (g_u8(l.at + 7) == 50) {
+            ++g3;
+            const PolyG3 p = g_ref<PolyG3>(l.at);
+            // The three corners apart on the screen, inside it.
+            EXPECT_GT(p.xyz0.x, 0.0f);
+            EXPECT_LT(p.xyz0.x, 320.0f);
+            EXPECT_GT(p.xyz0.y, 0.0f);
+            EXPECT_LT(p.xyz0.y, 240.0f);
+            EXPECT_NE(p.xyz0.x, p.xyz1.x);
+        }
+    EXPECT_EQ(g3, 1u);
+}
+
+}  // namespace
