@@ -283,6 +283,7 @@ TEST_F(SceneTaskTest, TheCreaturesTriangleIsDrawnFromTheInterpolatedVertices) {
             EXPECT_GT(p.xyz0.y, 0.0f);
             EXPECT_LT(p.xyz0.y, 240.0f);
             EXPECT_NE(p.xyz0.x, p.xyz1.x);
+
         }
     EXPECT_EQ(g3, 1u);
 }
