@@ -788,7 +788,27 @@
     X(Heavy11_Back, 0x4C468C) \
     X(Ammo_Check, 0x4C4690) \
     X(Sub_AmmoUse, 0x4C4694) \
-    /* next free band id: 0x4C4698 */
+    X(End_Init, 0x4C4698) \
+    X(End_Run, 0x4C469C) \
+    X(End_Restart, 0x4C46A0) \
+    X(End_Movie1, 0x4C46A4) \
+    X(End_Movie2, 0x4C46A8) \
+    X(End_Results, 0x4C46AC) \
+    X(End_Bonus1, 0x4C46B0) \
+    X(End_Bonus2, 0x4C46B4) \
+    X(End_Shop, 0x4C46B8) \
+    X(End_MovieDone, 0x4C46BC) \
+    X(End_Setup, 0x4C46C0) \
+    X(Spr_DrawAll, 0x4C46C4) \
+    X(End1_Ground, 0x4C46C8) \
+    X(End3_Anim, 0x4C46CC) \
+    X(End1_Init, 0x4C46D0) \
+    X(End1_Run, 0x4C46D4) \
+    X(End2_Init, 0x4C46D8) \
+    X(End2_Run, 0x4C46DC) \
+    X(End3_Init, 0x4C46E0) \
+    X(End3_Run, 0x4C46E4) \
+    /* next free band id: 0x4C46E8 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
