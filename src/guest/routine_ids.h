@@ -722,7 +722,29 @@
     X(Opt_Controller, 0x4C4584) \
     X(Opt_Display, 0x4C4588) \
     X(Opt_KeyNames, 0x4C458C) \
-    /* next free band id: 0x4C4590 */
+    X(Equip_Init, 0x4C4590) \
+    X(Equip_Choose, 0x4C4594) \
+    X(Equip_WeaponRing, 0x4C4598) \
+    X(Equip_WeaponSel, 0x4C459C) \
+    X(Equip_WeaponView, 0x4C45A0) \
+    X(Equip_SubRing, 0x4C45A4) \
+    X(Equip_SubSel, 0x4C45A8) \
+    X(Equip_SubView, 0x4C45AC) \
+    X(Equip_Back, 0x4C45B0) \
+    X(Equip_NoWeapon, 0x4C45B4) \
+    X(Items_Init, 0x4C45B8) \
+    X(Items_Choose, 0x4C45BC) \
+    X(Items_List, 0x4C45C0) \
+    X(Items_Use, 0x4C45C4) \
+    X(Items_Sort, 0x4C45C8) \
+    X(Items_None, 0x4C45CC) \
+    X(Files_List, 0x4C45D0) \
+    X(Files_Sel, 0x4C45D4) \
+    X(Files_View, 0x4C45D8) \
+    X(Files_None, 0x4C45DC) \
+    X(Files_Cant, 0x4C45E0) \
+    X(Items_Back, 0x4C45E4) \
+    /* next free band id: 0x4C45E8 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
