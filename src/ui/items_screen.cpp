@@ -449,11 +449,12 @@ void Menu_Ring(i32 angle, i32 cx, i32 cy, i32 r, i32 s, u32 colour) noexcept {
     const GuestAddr m = Scratch_Alloc(sizeof(GeomMatrix));
     const GuestAddr v = Scratch_Alloc(sizeof(ShortVector));
     for (u32 k = 0; k < kPoints; ++k) {
+        // One turn serves the point of both circles.
+        GeomMatrix id{};
+        id.m[0][0] = id.m[1][1] = id.m[2][2] = 4096;
+        g_ref<GeomMatrix>(m) = id;
+        RotMatrixY(angle + 64 * static_cast<i32>(k), m);
         for (u32 c = 0; c < 2; ++c) {
-            GeomMatrix id{};
-            id.m[0][0] = id.m[1][1] = id.m[2][2] = 4096;
-            g_ref<GeomMatrix>(m) = id;
-            RotMatrixY(angle + 64 * static_cast<i32>(k), m);
             const i32 len = c == 0 ? 400 * r : 400 * s + 800;
             g_ref<ShortVector>(v) = ShortVector{0, 0, static_cast<i16>(len), {}};
             ApplyMatrixSV(m, v, v);
