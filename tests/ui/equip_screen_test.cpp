@@ -17,6 +17,7 @@
 #include "guest/heap.h"
 #include "guest/loader.h"
 #include "guest/memory.h"
+#include "guest/routines.h"
 #include "guest/tasks.h"
 #include "state/game_state.h"
 #include "state/geometry_records.h"
@@ -33,6 +34,15 @@ namespace {
 
 using uitest::Pkt;
 using uitest::SlotOf;
+
+constexpr u32 kTestTask = 0x4DDB20;
+u32 EquipTask(u32) {
+    for (;;) {
+        Screen_Equip(kMenuBlock);
+        Task_Sleep(1);
+    }
+}
+VSN_ROUTINE_TABLE(zz_test_equip_task, RoutineEntry{kTestTask, EquipTask, "Test_EquipTask"});
 
 constexpr GuestAddr kObjects = 0x900000;
 constexpr u16 kLeft = 0x8000, kRight = 0x2000, kConfirm = 0x20, kCancel = 0x40;
@@ -262,7 +272,6 @@ TEST_F(EquipScreen, RingItemsSitWhereTheViewProjectsThem) {
     Frame();
     // The projection, with the same view, in the test.
     const GuestAddr mat = Scratch_Alloc(sizeof(GeomMatrix));
-    const GuestAddr rot = Scratch_Alloc(sizeof(GeomMatrix));
     const GuestAddr v = Scratch_Alloc(16);
     const GuestAddr sxy = Scratch_Alloc(8);
     g_ref<ShortVector>(v) = ShortVector{2256, 0, 0, {}};
@@ -278,7 +287,6 @@ TEST_F(EquipScreen, RingItemsSitWhereTheViewProjectsThem) {
         // (0, 0, 440) turned about y by a.
         g_ref<ShortVector>(v) = ShortVector{static_cast<i16>((440 * rsin(a)) >> 12), 0,
                                             static_cast<i16>((440 * rcos(a)) >> 12), {}};
-        (void)rot;
         const i32 z = RotTransPers(v, sxy, sxy + 4, sxy + 4);
         const i32 x = g_i16(sxy), y = g_i16(sxy + 2);
         const u32 l = static_cast<u32>(160 - z / 3) & 0xFF;
@@ -500,6 +508,43 @@ TEST_F(EquipScreen, TheRatingsGrowOverFiftyFramesAndTheDescriptionTypesOn) {
         Frame(kCancel);
         EXPECT_EQ(Mb().step, row.item < 16 ? 2 : 5);
     }
+}
+
+TEST_F(EquipScreen, CheckWaitsForABusyLoaderBeforeQueuingThePicture) {
+    Flags(4, 0x09);
+    Slot(0, 4);
+    Pb().weapon_word = 4;
+    Mb().step = 3;
+    Mb().main_count = 1;
+    Mb().main_list[0] = 0;
+    Mb().work[0] = 1;  // Check
+    ASSERT_EQ(Item_LoadIcon(9), 1u);  // another page on its way
+    Task_Start(0, kTestTask);
+    Mb().pad = kConfirm;
+    for (int i = 0; i < 4; ++i) {
+        UseBuffer(0);
+        Task_Schedule();
+        Mb().pad = 0;
+        EXPECT_EQ(Mb().step, 3) << "still waiting";
+        EXPECT_EQ(File_Request().page, 9);
+    }
+    File_Request().busy = 0;
+    UseBuffer(0);
+    Task_Schedule();
+    EXPECT_EQ(Mb().step, 4);
+    EXPECT_EQ(File_Request().page, 4);
+    EXPECT_EQ(File_IsBusy(), 1u);
+    // The view waits too before it shows the picture.
+    for (int i = 0; i < 3; ++i) {
+        UseBuffer(0);
+        Task_Schedule();
+        EXPECT_EQ(Mb().sub_step, 0);
+    }
+    File_Request().busy = 0;
+    UseBuffer(0);
+    Task_Schedule();
+    EXPECT_EQ(Mb().sub_step, 1);
+    Task_EndAll();
 }
 
 }  // namespace
