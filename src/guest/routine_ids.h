@@ -808,7 +808,29 @@
     X(End2_Run, 0x4C46DC) \
     X(End3_Init, 0x4C46E0) \
     X(End3_Run, 0x4C46E4) \
-    /* next free band id: 0x4C46E8 */
+    X(Equip_Init, 0x4C46E8) \
+    X(Equip_Choose, 0x4C46EC) \
+    X(Equip_WeaponRing, 0x4C46F0) \
+    X(Equip_WeaponSel, 0x4C46F4) \
+    X(Equip_WeaponView, 0x4C46F8) \
+    X(Equip_SubRing, 0x4C46FC) \
+    X(Equip_SubSel, 0x4C4700) \
+    X(Equip_SubView, 0x4C4704) \
+    X(Equip_Back, 0x4C4708) \
+    X(Equip_NoWeapon, 0x4C470C) \
+    X(Items_Init, 0x4C4710) \
+    X(Items_Choose, 0x4C4714) \
+    X(Items_List, 0x4C4718) \
+    X(Items_Use, 0x4C471C) \
+    X(Items_Sort, 0x4C4720) \
+    X(Items_None, 0x4C4724) \
+    X(Files_List, 0x4C4728) \
+    X(Files_Sel, 0x4C472C) \
+    X(Files_View, 0x4C4730) \
+    X(Files_None, 0x4C4734) \
+    X(Files_Cant, 0x4C4738) \
+    X(Items_Back, 0x4C473C) \
+    /* next free band id: 0x4C4740 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -16,21 +16,29 @@ struct MenuBlock {
     u8 sub_step;          // +0x03
     u8 unused04[4];       // +0x04
     u8 hold[16];          // +0x08: hold counters, one per pad bit
-    u8 unused18[0x20];    // +0x18
+    u8 main_list[8];      // +0x18: equipment: weapon-slot indices of the main weapons
+    u8 sub_list[8];       // +0x20: equipment: weapon-slot indices of the sub-weapons
+    u8 key_page[8];       // +0x28: items: key item ids of the page shown
+    u8 unused30[8];       // +0x30
     i16 arg[4];           // +0x38: the menu request's four arguments
     i32 points;           // +0x40: spendable points when the menu opened
     u16 pad;              // +0x44: pressed bits and repeated directions
     u16 weapons;          // +0x46: weapon word when the menu opened
-    u8 unused48[2];       // +0x48
+    i16 ring_angle;       // +0x48: equipment: weapon ring angle (4096 a turn)
     i16 health_shown;     // +0x4A
-    u8 unused4c;          // +0x4C
+    u8 ring_cursor;       // +0x4C: equipment: position in the ring's list
     u8 cursor;            // +0x4D: status-page cursor 0-3
     u8 work[2];           // +0x4E: screen work bytes
-    u8 unused50[3];       // +0x50
+    u8 key_count;         // +0x50: items: key items owned
+    u8 key_cursor;        // +0x51
+    u8 key_skip;          // +0x52: items: owned key items before the page
     u8 key_item_flag;     // +0x53
     u8 unused54[4];       // +0x54
     u8 cleared58;         // +0x58
-    u8 unused59[4];       // +0x59
+    u8 unused59;          // +0x59
+    u8 items_choice;      // +0x5A: items: 0 recovery items, 1 key items
+    u8 main_count;        // +0x5B: equipment: entries of the main list
+    u8 sub_count;         // +0x5C: equipment: entries of the sub list
     u8 used_recovery;     // +0x5D
     u8 ticker[2];         // +0x5E: header ticker: characters shown, message index
     u8 map_mode;          // +0x60: game-mode index of the map data
@@ -42,7 +50,7 @@ struct MenuBlock {
     u8 unused66[2];       // +0x66
     u32 saved_flags;      // +0x68: pick-up: saved word of flag group 1
     u32 saved_divider;    // +0x6C
-    u8 unused70[4];       // +0x70
+    i16 spinner[2];       // +0x70: items: angles of the two spinner rings
     i16 band_base[3];     // +0x74: backdrop bands: random bases
     i16 band_pos;         // +0x7A: backdrop bands: position
     i16 band_speed;       // +0x7C: backdrop bands: speed
@@ -56,7 +64,9 @@ struct MenuBlock {
     u8 flash_count;       // +0x8D
     i16 countdown;        // +0x8E: enter countdown; closing line speed
     i16 leave_pos;        // +0x90: closing line position
-    i16 letters_shown;    // +0x92
+    i16 letters_shown;    // +0x92: also the ratings' growth and the picture delay
+    i16 units_shown;      // +0x94: description units shown
+    i16 sort_timer;       // +0x96: items: timer of the sorting animation
 };
 static_assert(sizeof(MenuBlock) == sizeof(GameState::menu_block));
 static_assert(offsetof(MenuBlock, arg) == 0x38);
@@ -73,6 +83,19 @@ static_assert(offsetof(MenuBlock, flash_state) == 0x8C);
 static_assert(offsetof(MenuBlock, countdown) == 0x8E);
 static_assert(offsetof(MenuBlock, leave_pos) == 0x90);
 static_assert(offsetof(MenuBlock, letters_shown) == 0x92);
+static_assert(offsetof(MenuBlock, main_list) == 0x18);
+static_assert(offsetof(MenuBlock, sub_list) == 0x20);
+static_assert(offsetof(MenuBlock, key_page) == 0x28);
+static_assert(offsetof(MenuBlock, ring_angle) == 0x48);
+static_assert(offsetof(MenuBlock, ring_cursor) == 0x4C);
+static_assert(offsetof(MenuBlock, key_count) == 0x50);
+static_assert(offsetof(MenuBlock, key_skip) == 0x52);
+static_assert(offsetof(MenuBlock, items_choice) == 0x5A);
+static_assert(offsetof(MenuBlock, main_count) == 0x5B);
+static_assert(offsetof(MenuBlock, sub_count) == 0x5C);
+static_assert(offsetof(MenuBlock, spinner) == 0x70);
+static_assert(offsetof(MenuBlock, units_shown) == 0x94);
+static_assert(offsetof(MenuBlock, sort_timer) == 0x96);
 static_assert(offsetof(MenuBlock, hold) == 0x08);
 static_assert(offsetof(MenuBlock, points) == 0x40);
 static_assert(offsetof(MenuBlock, pad) == 0x44);

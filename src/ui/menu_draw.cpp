@@ -219,6 +219,16 @@ void Menu_PolyF3(GuestAddr points, u32 colour_semi, u32 slot) noexcept {
     Emit(Ot_Slot(slot), t);
 }
 
+void Menu_PolyF4(GuestAddr points, u32 colour_semi, u32 slot) noexcept {
+    PolyF4 q{};
+    q.head = Head(colour_semi, Semi(kCodePolyF4, colour_semi & kMenuSemi));
+    q.xyz0 = Point(points, 0);
+    q.xyz1 = Point(points, 1);
+    q.xyz2 = Point(points, 2);
+    q.xyz3 = Point(points, 3);
+    Emit(Ot_Slot(slot), q);
+}
+
 void Menu_PolyG3(GuestAddr points, u32 c0_semi, u32 c1, u32 c2, u32 slot) noexcept {
     PolyG3 t{};
     t.head = Head(c0_semi, Semi(kCodePolyG3, c0_semi & kMenuSemi));

@@ -56,6 +56,8 @@ void Menu_Line(i32 x0, i32 y0, i32 x1, i32 y1, u32 colour, u32 semi, u32 slot) n
 void Menu_LineFlat(i16 x0, i16 y0, i16 x1, i16 y1, u32 colour, u32 slot) noexcept;
 void Menu_LineFlatSemi(i16 x0, i16 y0, i16 x1, i16 y1, u32 colour, u32 slot) noexcept;
 void Menu_PolyF3(GuestAddr points, u32 colour_semi, u32 slot) noexcept;
+// A flat quad of four points (top-left, top-right, bottom-left, bottom-right).
+void Menu_PolyF4(GuestAddr points, u32 colour_semi, u32 slot) noexcept;
 void Menu_PolyG3(GuestAddr points, u32 c0_semi, u32 c1, u32 c2, u32 slot) noexcept;
 // Then texture page 13.
 void Menu_PolyG4(GuestAddr points, u32 c0, u32 c1, u32 c2, u32 c3, u32 semi, u32 slot) noexcept;

@@ -46,6 +46,7 @@ inline u32 PacketSize(u8 code) {
     case kCodePolyF3: return sizeof(PolyF3);
     case kCodePolyG3: return sizeof(PolyG3);
     case kCodePolyG4: return sizeof(PolyG4);
+    case kCodePolyF4: return sizeof(PolyF4);
     case kCodePolyFT4: return sizeof(PolyFT4);
     case kCodeGlyphQuad: return sizeof(GlyphQuadPacket);
     case kCodeMoveImage: return sizeof(MoveImagePacket);
