@@ -281,18 +281,16 @@ RoadVerdict Fail(const char* stage, const std::string& why) { return {stage, why
 std::vector<std::string> AllowList() {
     char id[64];
     std::vector<std::string> list;
-    // The player (subsystem 4) and the item stock, called by id.
-    for (u32 r : {u32{rid::Player_Setup}, u32{rid::Game_InitStock}}) {
+    // The sub-weapon's set-up (the player's sub-weapon 1) and the thrown
+    // weapons' update the player's frame runs: the weapon layer's, called by id.
+    for (u32 r : {u32{rid::Sub_SetKnives}, u32{rid::Thrown_Update}}) {
         std::snprintf(id, sizeof id, "not rewritten yet: handler 0x%06X (skipped)", r);
         list.push_back(id);
     }
-    // The HUD, through its stand-ins.
-    for (const char* n : {"Gauge_Reset", "Gauge_Draw", "Hud_Weapon"})
-        list.push_back(std::string("not rewritten yet: ") + n + " (skipped)");
-    // No player exists yet, so the door scene's player (its first scene
-    // object, 0x530 into the door scene's work area at 0x748A60) has no
-    // animation set to take its door animation from.
-    list.push_back("anim: no animation 0x16 for object 0x748F90");
+    // The folder's character file carries no animation set yet, so the
+    // room's player (the first object of room 1, at 0x5E0400) has no
+    // standing animation to start.
+    list.push_back("anim: no animation 0x16 for object 0x5E0400");
     return list;
 }
 

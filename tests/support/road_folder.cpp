@@ -7,6 +7,7 @@
 
 #include "guest/loader.h"
 #include "guest/memory.h"
+#include "state/game_state.h"
 #include "state/progress_block.h"
 #include "support/audio_makers.h"
 #include "support/data_files.h"
@@ -15,6 +16,7 @@
 #include "support/room_files.h"
 #include "support/script_assembler.h"
 #include "support/temp_folder.h"
+#include "world/game_state.h"
 
 // The save image is built by the game's own builder where this build has it.
 #if __has_include("frontend/save_file.h")
@@ -157,15 +159,18 @@ std::string Road_TitleDat() {
 
 std::string Road_EmptyDirectory() { return ChunkFile({}); }
 
-// A seed, a ProgressBlock at stage 1 room 1, idle pad entries.
+// A seed, a new game's ProgressBlock (the game's own Game_NewState: stage 1
+// room 1, its character, weapons and health, so the demo's player loads the
+// same files as a new game's), idle pad entries.
 std::string Road_DemoRecord() {
     std::string s(4, '\0');
     s[0] = 0x2B;  // any seed
-    ProgressBlock p{};
-    std::memset(&p, 0, sizeof p);
+    FreshGuest();
+    Game_NewState();
+    ProgressBlock p = Gs().progress;
     p.stage = 1;
     p.room = 1;
-    p.character = 1;
+    FreshGuest();
     s.append(reinterpret_cast<const char*>(&p), sizeof p);
     s.append(kRoadDemoPadEntries * 16, '\0');
     return s;
@@ -242,6 +247,10 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         const char* name = File_DefaultName(door_file);
         if (name) add(name, Road_EmptyDirectory());
     }
+    // The player's set-up of a new game (character 1 with weapon 1 and
+    // sub-weapon 1) loads its character's common file, its weapon file and
+    // its sub-weapon file.
+    for (const char* name : kRoadPlayerFiles) add(name, Road_EmptyDirectory());
     for (const std::string& name : options.placeholders) add(name, Road_EmptyDirectory());
 
     // Room 1: the text offset is known only after a first assembly, so it is

@@ -52,6 +52,9 @@ inline constexpr u16 kRoadDoorDestination = 0x0102;  // high byte stage 1, low b
 inline constexpr u8 kRoadDoorKind = 0;
 inline constexpr u8 kRoadDoorLight = 0;
 
+// The files the player's set-up of a new game reads (as empty directories).
+inline constexpr const char* kRoadPlayerFiles[] = {"CORE01.DAT", "WEP_P101.DAT", "WEP_SUB1.DAT"};
+
 struct RoadOptions {
     // SAVE03.DAT in the saves folder (the save run).
     bool save = false;

@@ -74,6 +74,10 @@ TEST_F(RoadFolderTest, TheFilesAreTheOnesTheFileTableNames) {
         EXPECT_STREQ(File_DefaultName(n), name);
         EXPECT_TRUE(FileExists(road.data + "/" + name)) << name;
     }
+    for (const char* name : kRoadPlayerFiles) {
+        EXPECT_STREQ(File_DefaultName(Number(name)), name);
+        EXPECT_TRUE(FileExists(road.data + "/" + name)) << name;
+    }
     EXPECT_EQ(Number("ST101.DAT"), static_cast<u32>(RoomRecordAt(Room_Record(1, 1)).room_file));
     EXPECT_EQ(Number("ST102.DBS"), static_cast<u32>(RoomRecordAt(Room_Record(1, 2)).camera_file));
     EXPECT_TRUE(std::filesystem::is_directory(road.saves));
@@ -94,7 +98,9 @@ u32 ChunkCount(const std::string& file) {
 // Every directory file walks to its end: no chunk is refused, the walk stops
 // after the last entry with data, and no byte of the file is left over.
 TEST_F(RoadFolderTest, EveryDirectoryFileLoadsWholeThroughTheLoader) {
-    for (const char* name : {"CORE.DAT", "TITLE.DAT", "OPENING.DAT", "ST101.DAT", "ST102.DAT"}) {
+    std::vector<std::string> names = {"CORE.DAT", "TITLE.DAT", "OPENING.DAT", "ST101.DAT", "ST102.DAT"};
+    names.insert(names.end(), std::begin(kRoadPlayerFiles), std::end(kRoadPlayerFiles));
+    for (const std::string& name : names) {
         const std::string file = ReadFile(road.data + "/" + name);
         EXPECT_EQ(file.size() % 2048, 0u) << name;
         EXPECT_EQ(LoadDirectory(Number(name)), "") << name;
