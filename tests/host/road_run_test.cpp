@@ -287,10 +287,6 @@ std::vector<std::string> AllowList() {
         std::snprintf(id, sizeof id, "not rewritten yet: handler 0x%06X (skipped)", r);
         list.push_back(id);
     }
-    // The folder's character file carries no animation set yet, so the
-    // room's player (the first object of room 1, at 0x5E0400) has no
-    // standing animation to start.
-    list.push_back("anim: no animation 0x16 for object 0x5E0400");
     return list;
 }
 

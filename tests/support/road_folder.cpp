@@ -8,7 +8,10 @@
 #include "guest/loader.h"
 #include "guest/memory.h"
 #include "state/game_state.h"
+#include "state/model_header.h"
 #include "state/progress_block.h"
+#include "world/animation.h"
+#include "world/room_load.h"
 #include "support/audio_makers.h"
 #include "support/data_files.h"
 #include "support/guest_machine.h"
@@ -116,6 +119,48 @@ i32 Road_FileNumber(const std::string& name) {
         if (s && name == s) return static_cast<i32>(n);
     }
     return -1;
+}
+
+// The player's body: parts hanging one from the other, 100 apart, without
+// triangles or quads (nothing to draw, all to animate).
+std::string Road_CharacterDat() {
+    FreshGuest();
+    const GuestAddr at = kPlayerModel;
+    const u32 bytes = sizeof(ModelHeader) + kRoadBodyParts * sizeof(ModelPartEntry);
+    g_fill(at, 0, bytes);
+    ModelAt(at).part_count = kRoadBodyParts;
+    for (u32 j = 0; j < kRoadBodyParts; ++j) {
+        ModelPartEntry& e = ModelPartAt(at, j);
+        e.offset[1] = static_cast<i16>(j ? -100 : 0);
+        e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
+    }
+    std::string b(bytes, '\0');
+    std::memcpy(b.data(), g_ptr(at), bytes);
+    FreshGuest();
+    return ChunkFile({CopyChunk(at, b)});
+}
+
+// The weapon's animation set: every entry an animation of two keys of the
+// body, the first lasting kRoadAnimFrames frames, the records after the set.
+std::string Road_WeaponDat() {
+    FreshGuest();
+    const u32 key = (6 * kRoadBodyParts + 19) & ~3u;  // a key's bytes for the body's parts
+    const u32 block = (sizeof(AnimRecord) + 2 * key + 15) & ~15u;
+    const GuestAddr first = kRoadAnimSet + 4 * kRoadAnimCount;
+    const GuestAddr records = (first + 15) & ~15u;
+    const u32 bytes = records + block * kRoadAnimCount - kRoadAnimSet;
+    g_fill(kRoadAnimSet, 0, bytes);
+    for (u32 n = 0; n < kRoadAnimCount; ++n) {
+        const GuestAddr a = records + block * n;
+        g_set_u32(kRoadAnimSet + 4 * n, a);
+        g_ref<AnimRecord>(a).key_count = 2;
+        g_set_i16(a + sizeof(AnimRecord) + 2, static_cast<i16>(2 * kRoadAnimFrames));
+        g_set_i16(a + sizeof(AnimRecord) + key + 2, 2);
+    }
+    std::string b(bytes, '\0');
+    std::memcpy(b.data(), g_ptr(kRoadAnimSet), bytes);
+    FreshGuest();
+    return ChunkFile({CopyChunk(kRoadAnimSet, b)});
 }
 
 // Glyphs, CLUTs, cursor, sound bank 0 and the two tones' descriptors.
@@ -248,9 +293,11 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         if (name) add(name, Road_EmptyDirectory());
     }
     // The player's set-up of a new game (character 1 with weapon 1 and
-    // sub-weapon 1) loads its character's common file, its weapon file and
-    // its sub-weapon file.
-    for (const char* name : kRoadPlayerFiles) add(name, Road_EmptyDirectory());
+    // sub-weapon 1) loads its character's common file (the body), its weapon
+    // file (the animation set) and its sub-weapon file (read, not used).
+    add(kRoadPlayerFiles[0], Road_CharacterDat());
+    add(kRoadPlayerFiles[1], Road_WeaponDat());
+    add(kRoadPlayerFiles[2], Road_EmptyDirectory());
     for (const std::string& name : options.placeholders) add(name, Road_EmptyDirectory());
 
     // Room 1: the text offset is known only after a first assembly, so it is

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "guest/types.h"
+#include "player/player.h"
 
 // 15-bit colours, red in bits 0-4.
 inline constexpr u16 kRoadWarningColour = 0x001F;  // pure red
@@ -52,8 +53,14 @@ inline constexpr u16 kRoadDoorDestination = 0x0102;  // high byte stage 1, low b
 inline constexpr u8 kRoadDoorKind = 0;
 inline constexpr u8 kRoadDoorLight = 0;
 
-// The files the player's set-up of a new game reads (as empty directories).
+// The files the player's set-up of a new game reads: the character's common
+// file with the body, the weapon file with the animation set, the sub-weapon
+// file (an empty directory).
 inline constexpr const char* kRoadPlayerFiles[] = {"CORE01.DAT", "WEP_P101.DAT", "WEP_SUB1.DAT"};
+inline constexpr u32 kRoadBodyParts = 15;
+inline constexpr GuestAddr kRoadAnimSet = kAnimSetWeapon;  // the set the weapon's set-up gives the player
+inline constexpr u32 kRoadAnimCount = 62;
+inline constexpr u32 kRoadAnimFrames = 10;
 
 struct RoadOptions {
     // SAVE03.DAT in the saves folder (the save run).
@@ -101,6 +108,8 @@ std::string Road_CoreDat();
 std::string Road_Picture(u16 colour);  // a raw 320 x 240 picture
 std::string Road_TitleDat();
 std::string Road_EmptyDirectory();     // 2048 zero bytes
+std::string Road_CharacterDat();       // the player's body at the player's model address
+std::string Road_WeaponDat();          // the weapon's animation set
 std::string Road_DemoRecord();
 std::vector<uint8_t> Road_RoomJpeg(RoadRgb rgb);
 // SAVE03.DAT's 1524 bytes made by the game's Card_Build; "" when this build

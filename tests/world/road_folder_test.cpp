@@ -21,6 +21,8 @@
 #include "state/room_header.h"
 #include "state/room_records.h"
 #include "support/road_folder.h"
+#include "world/animation.h"
+#include "state/model_header.h"
 #include "support/temp_folder.h"
 #include "world/camera.h"
 #include "world/load_fixture.h"
@@ -106,6 +108,21 @@ TEST_F(RoadFolderTest, EveryDirectoryFileLoadsWholeThroughTheLoader) {
         EXPECT_EQ(LoadDirectory(Number(name)), "") << name;
         EXPECT_EQ(File_Request().cursor, kChunkDirectory + 32 * ChunkCount(file)) << name;
         EXPECT_EQ(File_Request().amount, 0u) << name;
+    }
+}
+
+// The player's common file leaves the body at the player's model address,
+// the weapon file the animation set with every entry an animation.
+TEST_F(RoadFolderTest, ThePlayersFilesLeaveTheBodyAndTheAnimationSet) {
+    ASSERT_EQ(LoadDirectory(Number(kRoadPlayerFiles[0])), "");
+    EXPECT_EQ(ModelAt(kPlayerModel).part_count, kRoadBodyParts);
+    EXPECT_EQ(ModelPartAt(kPlayerModel, 0).parent, -1);
+    EXPECT_EQ(ModelPartAt(kPlayerModel, kRoadBodyParts - 1).parent, static_cast<i8>(kRoadBodyParts - 2));
+    ASSERT_EQ(LoadDirectory(Number(kRoadPlayerFiles[1])), "");
+    for (u32 n = 0; n < kRoadAnimCount; ++n) {
+        const GuestAddr a = g_u32(kRoadAnimSet + 4 * n);
+        ASSERT_GT(a, kRoadAnimSet + 4 * (kRoadAnimCount - 1)) << n;
+        EXPECT_EQ(g_ref<AnimRecord>(a).key_count, 2u) << n;
     }
 }
 
