@@ -70,14 +70,15 @@ std::vector<u8> GameText(const std::string& s, std::initializer_list<u16> tail) 
 }
 
 // Room 1's thread 0: the typed message with its prompt, the wait for its
-// answer, tone A, then the door area placed and run.
+// answer, tone A, then the door area placed ahead of the entry (type 2: it
+// opens while act is held in it); op 0x3E runs it at once when asked.
 void Room1Script(ScriptAsm& a, u32 text_offset, bool runs_door, ScriptAsm::Data* text) {
     *text = a.AddData(GameText("Hello", {0x6000, 0xF000}));
     a.Sub(0);
     a.GameOp(0x11, {static_cast<i32>(text_offset)}, true);
     a.Op(0x20);
     a.GameOp(0x2E, {static_cast<i32>(kRoadToneAId), 127, 64}, true);
-    const QuadXz q = RectQuad(-500, -500, 500, 500);
+    const QuadXz q = RectQuad(kRoadDoorQuad[0], kRoadDoorQuad[1], kRoadDoorQuad[2], kRoadDoorQuad[3]);
     a.GameOp(0x30, {0, 0, 0, q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7],
                     0, 0, 0, 0, static_cast<i32>(kRoadDoorDestination), kRoadDoorKind | (kRoadDoorLight << 8),
                     0, 0},

@@ -62,12 +62,16 @@ inline constexpr GuestAddr kRoadAnimSet = kAnimSetWeapon;  // the set the weapon
 inline constexpr u32 kRoadAnimCount = 62;
 inline constexpr u32 kRoadAnimFrames = 10;
 
+// Room 1's door area (x0, z0, x1, z1): ahead of the entry position, which
+// is the room's origin facing yaw 0.
+inline constexpr i16 kRoadDoorQuad[4] = {-600, 1500, 600, 2700};
+
 struct RoadOptions {
     // SAVE03.DAT in the saves folder (the save run).
     bool save = false;
-    // Room 1's thread 0 runs its door area with op 0x3E (the control without it
-    // must stop at the door).
-    bool room1_runs_door = true;
+    // Room 1's thread 0 also runs its door area at once with op 0x3E; by
+    // default the player walks into the area and holds act.
+    bool room1_runs_door = false;
     // More files the road asks for but does not read, written as an empty
     // chunk directory, by FileTable name.
     std::vector<std::string> placeholders;
