@@ -151,6 +151,7 @@ struct RoadRun {
     std::vector<TraceLine> traces;       // "frame %4d: ..." lines
     std::map<int, Rgb> picture;          // the picture of pass p (shown in pass p + 1)
     std::string dump;                    // the "state at frame" block
+    std::map<int, std::vector<std::string>> draws;  // VSN_DRAWLOG's lines of pass p
     std::vector<i16> wav;                // the left channel
     bool wav_read = false;
     std::vector<std::string> presses;
@@ -167,14 +168,18 @@ void Parse(RoadRun& run) {
     static const std::regex trace(R"(^frame +(\d+): (.*)$)");
     static const std::regex stats(R"(^gl frame (\d+): .*mean rgb (\d+),(\d+),(\d+) \(of 31\))");
     bool in_dump = false;
+    int gl_pass = -1;  // the draws after "gl frame N:" are pass N's (shown in pass N + 1)
     for (const std::string& l : Lines(run.proc.out)) {
         std::smatch m;
-        if (std::regex_match(l, m, trace)) {
+        if (l.rfind("  draw ", 0) == 0) {
+            run.draws[gl_pass].push_back(l);
+        } else if (std::regex_match(l, m, trace)) {
             run.traces.push_back({std::stoi(m[1]), m[2]});
             in_dump = false;
         } else if (std::regex_search(l, m, stats)) {
             const int f = std::stoi(m[1]);
             if (f > 0) run.picture[f - 1] = {std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+            gl_pass = f;
         } else if (l.rfind("state at frame", 0) == 0) {
             in_dump = true;
             run.dump += l + "\n";
@@ -195,15 +200,15 @@ void ReadWav(RoadRun& run, const std::string& path) {
     }
 }
 
-RoadRun PlayRoad(const RoadFolder& road, const std::vector<std::string>& presses, int frames, int dump) {
+RoadRun PlayRoad(const RoadFolder& road, const std::vector<std::string>& presses, int frames, int dump,
+                 const std::vector<EnvChange>& more_env = {}) {
     RoadRun run;
     run.presses = presses;
     TempFolder tmp;
     const std::string wav = tmp / "road.wav";
     std::vector<std::string> args = {road.data, std::to_string(frames)};
     args.insert(args.end(), presses.begin(), presses.end());
-    run.proc = RunProcess(kExe, args,
-                          {{"SDL_VIDEODRIVER", "offscreen"},
+    std::vector<EnvChange> env = {{"SDL_VIDEODRIVER", "offscreen"},
                            {"SDL_AUDIODRIVER", "dummy"},
                            {"VSN_FAST", "1"},
                            {"VSN_SCALE", "1"},
@@ -211,7 +216,9 @@ RoadRun PlayRoad(const RoadFolder& road, const std::vector<std::string>& presses
                            {"VSN_STATS", "1"},
                            {"VSN_TRACE", "1"},
                            {"VSN_WAV", wav},
-                           {"VSN_DUMP", std::to_string(dump)}});
+                           {"VSN_DUMP", std::to_string(dump)}};
+    env.insert(env.end(), more_env.begin(), more_env.end());
+    run.proc = RunProcess(kExe, args, env);
     Parse(run);
     ReadWav(run, wav);
     return run;
@@ -635,6 +642,44 @@ TEST_F(RoadRunTest, AnIdleTitlePlaysDemoZeroInRoomOne) {
     ASSERT_TRUE(play) << Describe(run);
     EXPECT_TRUE(Find(run, LoadTrace(road, "ST101.DAT"), demo->frame)) << Describe(run);
     EXPECT_LT(FirstNear(run, ToRgb31(kRoadRoom1Rgb), play->frame), frames) << "room 1's picture in the demo";
+}
+
+// The health bar in room 1 (difficulty 0, the player standing at the entry):
+// the gauge opens at the room entry and stays 61 frames, collapses in 9 and
+// wipes in 12, so the bar (its sprite at (192, 16), drawn at twice that by
+// the back end's 640 x 480) shows in the first play passes and not from 82
+// passes after the entry on.
+TEST_F(RoadRunTest, TheHealthBarShowsAfterTheRoomEntryAndCloses) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    constexpr int kShown = 61, kClosed = 61 + 9 + 12;
+    const RoadFolder road = Folder();
+    const RoadPlan plan;
+    const int game_start = plan.difficulty_press + kNewGameFade;
+    const int window = kRoomEntryBound + kClosed + 20;
+    const int frames = game_start + window + 2;
+    const RoadRun run = PlayRoad(road, {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm)},
+                                 frames, 0,
+                                 {{"VSN_DRAWLOG", std::to_string(game_start)},
+                                  {"VSN_DRAWLOG_N", std::to_string(window)}});
+    ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+    // The room entry ends with the player's last file read; play follows.
+    const TraceLine* mode3 = Find(run, "game mode 3, room ST101", game_start);
+    ASSERT_TRUE(mode3) << Describe(run);
+    const TraceLine* entry = Find(run, LoadTrace(road, kRoadPlayerFiles[2]), mode3->frame);
+    ASSERT_TRUE(entry) << Describe(run);
+    ASSERT_LT(entry->frame + kClosed, game_start + window) << "the draw log covers the gauge's close";
+    std::vector<int> bar;
+    for (const auto& [pass, lines] : run.draws)
+        for (const std::string& l : lines)
+            if (l.find(" v0 384.0,32.0 ") != std::string::npos) {
+                bar.push_back(pass);
+                break;
+            }
+    ASSERT_FALSE(bar.empty()) << "no draw at (192, 16)";
+    EXPECT_GT(bar.front(), entry->frame);
+    EXPECT_LT(bar.front(), entry->frame + 1 + kShown) << "the bar within the first 61 play frames";
+    EXPECT_LT(bar.back(), entry->frame + kClosed) << "no bar 82 frames after the room entry";
+    EXPECT_GE(bar.back(), entry->frame + kShown) << "the bar stays its 61 frames and collapses";
 }
 
 // With SAVE03.DAT in the saves folder the title's cursor starts on load.

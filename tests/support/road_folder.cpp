@@ -45,6 +45,11 @@ constexpr u32 kCursorPage = 43;
 constexpr u32 kCursorX = (kCursorPage & 15) * 64;
 constexpr u32 kCursorY = ((kCursorPage & 16) ? 256 : 0) + 240;
 
+// The HUD's texture page 12: column 12 of the upper half.
+constexpr u32 kHudPage = 12;
+constexpr u32 kHudPageX = (kHudPage & 15) * 64;
+constexpr u16 kHudClut = 0x7C8F;
+
 constexpr u32 kGlyphs = 128;
 constexpr u32 kGlyphBytes = 392;  // 28 lines of 14 bytes, two 4-bit pixels a byte
 
@@ -174,6 +179,13 @@ std::string Road_CoreDat() {
     chunks.push_back(ClutChunk(ClutX(kCursorClut), ClutY(kCursorClut), 16, 1, PixelBytes(clut)));
     // 32 words = 128 texels of 4 bits, 16 lines: both cursor sprites (u 0 and u 16).
     chunks.push_back(TilesChunk(kCursorX, kCursorY, 32, 16, TileImage(32, 16, std::vector<u16>(32 * 16, 0x1111))));
+
+    // The HUD's texture page 12 (all texels index 1) and its CLUT 0x7C8F
+    // (index 1 white): the health bar draws from them.
+    chunks.push_back(TilesChunk(kHudPageX, 0, 64, 256, TileImage(64, 256, std::vector<u16>(64 * 256, 0x1111))));
+    std::vector<u16> hud_clut(16, 0);
+    hud_clut[1] = 0x7FFF;
+    chunks.push_back(ClutChunk(ClutX(kHudClut), ClutY(kHudClut), 16, 1, PixelBytes(hud_clut)));
 
     // List 0 empty, so every zero descriptor plays nothing; list 1: tone A, tone B.
     std::string entries(256, '\0');

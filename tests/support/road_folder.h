@@ -13,9 +13,10 @@
 // warning picture is red, the logo picture green, the title blue, room 1
 // yellow and room 2 cyan; room 1's script plays tone A, room 2's tone B.
 //
-// Later stages of the road add their files here: put them in WriteRoadFolder
-// (or in RoadOptions when a run needs them only sometimes) and record what
-// the checks need in RoadFolder.
+// The road also carries the player's body and animation set and the HUD's
+// texture page. Later stages of the road add their files here: put them in
+// WriteRoadFolder (or in RoadOptions when a run needs them only sometimes)
+// and record what the checks need in RoadFolder.
 #pragma once
 #include <map>
 #include <string>

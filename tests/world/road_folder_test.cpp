@@ -139,6 +139,10 @@ TEST_F(RoadFolderTest, CoreDatLeavesGlyphsCursorBankAndDescriptors) {
     EXPECT_EQ(g_u16(Vram_Addr(209, 503)), 0x7FFFu);
     EXPECT_EQ(g_u16(Vram_Addr(704, 240)), 0x1111u) << "texture page 43 at v 240";
     EXPECT_EQ(g_u16(Vram_Addr(735, 255)), 0x1111u);
+    EXPECT_EQ(g_u16(Vram_Addr(768, 0)), 0x1111u) << "the HUD's page 12, every texel index 1";
+    EXPECT_EQ(g_u16(Vram_Addr(831, 255)), 0x1111u);
+    EXPECT_EQ(g_u16(Vram_Addr(240, 498)), 0u) << "CLUT 0x7C8F";
+    EXPECT_EQ(g_u16(Vram_Addr(241, 498)), 0x7FFFu);
 
     const GuestAddr bank = g_u32(SoundBankAddr(0));
     ASSERT_NE(bank, 0u);
