@@ -342,7 +342,9 @@ void Door_SetupPlayer(GuestAddr work, u32 slot, i32 x, i32 y, i32 z) noexcept {
     r.floor_layer = 0;
     r.anim_set = Dw(work).kept_anim_set;
     g_set_u32(kObjectCount, 1);
-    Model_Setup(o, model);
+    // A player without a model has nothing to hang parts from (model 0 is
+    // no address in guest memory): the scene's player then stays without one.
+    if (model != 0) Model_Setup(o, model);
 }
 
 void Door_SetupModel(GuestAddr work, u32 slot, GuestAddr model, i32 x, i32 yaw) noexcept {

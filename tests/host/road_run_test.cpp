@@ -1,8 +1,9 @@
 // The road: the real executable, started as a user starts it, plays the road
-// Data folder from boot through the title, a new game, room 1 and a door into
+// Data folder from boot through the title, a new game, room 1 (where held
+// keys walk the player into the door area and hold act) and a door into
 // room 2. Everything is checked through what the program already offers: its
 // traces, VSN_STATS's picture means, the VSN_DUMP state dump, the VSN_WAV
-// file and its exit code.
+// file, the VSN_TRACE status lines and its exit code.
 //
 // The checks are one function over a run (CheckRoad) that names the first
 // stage of the road the run did not reach. Every value it expects exists only
@@ -37,7 +38,8 @@ namespace {
 
 const std::string kExe = VSN_EXE;
 
-constexpr u32 kConfirm = 0x20;
+constexpr u32 kConfirm = 0x20;  // also the act button in play
+constexpr u32 kUp = 0x1000;
 constexpr u32 kMixRate = 44100;
 
 // ---- What the road needs of the routine table ----
@@ -100,13 +102,30 @@ constexpr int kPromptToToneA = 4;
 constexpr int kLoadBound = 8;
 // The door scene: its fade, the room file's load and the new room's entry.
 constexpr int kDoorBound = 160;
+// The walk: each pass with up held moves the player 130 along its facing
+// (yaw 0: +z), the walk's first pass included; the status line of pass p
+// shows the passes before p. Sixteen passes end at z 2080, inside the door
+// area (z 1500 to 2700); the walk's StateWord is 0x10201 (top state 1,
+// walking step 2), standing's 0x10001.
+constexpr int kWalkSpeed = 130;
+constexpr int kWalkPasses = 16;
+constexpr int kStatusEvery = 50;
+constexpr int kActPasses = 11;
 
 struct RoadPlan {
     int menu_press = kBootEnd + kTitleBound + kTitleFade + 10;
     int difficulty_press = menu_press + 20;
     int prompt_press = difficulty_press + kNewGameFade + kRoomEntryBound + kTypingPasses + 10;
-    int frames = prompt_press + kPromptToToneA + kDoorBound + 40;
+    // Up held from a few passes before a status line, act held after the walk.
+    int walk_first = (prompt_press + kPromptToToneA + kStatusEvery) / kStatusEvery * kStatusEvery - 9;
+    int walk_last = walk_first + kWalkPasses - 1;
+    int act_first = walk_last + 4;
+    int act_last = act_first + kActPasses - 1;
+    int frames = act_first + kDoorBound + 40;
     int dump() const { return frames - 2; }
+    // The status pass inside the walk and the player's z there.
+    int walk_status() const { return (walk_first + kStatusEvery - 1) / kStatusEvery * kStatusEvery; }
+    int walk_status_z() const { return kWalkSpeed * (walk_status() - walk_first); }
 };
 
 // ---- A run and what it left ----
@@ -121,11 +140,18 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
+std::string Hold(int first, int last, u32 bits) {
+    char s[40];
+    std::snprintf(s, sizeof s, "%d-%d:%X", first, last, bits);
+    return s;
+}
+
 struct RoadRun {
     ProcessResult proc;
     std::vector<TraceLine> traces;       // "frame %4d: ..." lines
     std::map<int, Rgb> picture;          // the picture of pass p (shown in pass p + 1)
     std::string dump;                    // the "state at frame" block
+    std::map<int, std::vector<std::string>> draws;  // VSN_DRAWLOG's lines of pass p
     std::vector<i16> wav;                // the left channel
     bool wav_read = false;
     std::vector<std::string> presses;
@@ -142,14 +168,18 @@ void Parse(RoadRun& run) {
     static const std::regex trace(R"(^frame +(\d+): (.*)$)");
     static const std::regex stats(R"(^gl frame (\d+): .*mean rgb (\d+),(\d+),(\d+) \(of 31\))");
     bool in_dump = false;
+    int gl_pass = -1;  // the draws after "gl frame N:" are pass N's (shown in pass N + 1)
     for (const std::string& l : Lines(run.proc.out)) {
         std::smatch m;
-        if (std::regex_match(l, m, trace)) {
+        if (l.rfind("  draw ", 0) == 0) {
+            run.draws[gl_pass].push_back(l);
+        } else if (std::regex_match(l, m, trace)) {
             run.traces.push_back({std::stoi(m[1]), m[2]});
             in_dump = false;
         } else if (std::regex_search(l, m, stats)) {
             const int f = std::stoi(m[1]);
             if (f > 0) run.picture[f - 1] = {std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+            gl_pass = f;
         } else if (l.rfind("state at frame", 0) == 0) {
             in_dump = true;
             run.dump += l + "\n";
@@ -170,22 +200,25 @@ void ReadWav(RoadRun& run, const std::string& path) {
     }
 }
 
-RoadRun PlayRoad(const RoadFolder& road, const std::vector<std::string>& presses, int frames, int dump) {
+RoadRun PlayRoad(const RoadFolder& road, const std::vector<std::string>& presses, int frames, int dump,
+                 const std::vector<EnvChange>& more_env = {}) {
     RoadRun run;
     run.presses = presses;
     TempFolder tmp;
     const std::string wav = tmp / "road.wav";
     std::vector<std::string> args = {road.data, std::to_string(frames)};
     args.insert(args.end(), presses.begin(), presses.end());
-    run.proc = RunProcess(kExe, args,
-                          {{"SDL_VIDEODRIVER", "offscreen"},
+    std::vector<EnvChange> env = {{"SDL_VIDEODRIVER", "offscreen"},
                            {"SDL_AUDIODRIVER", "dummy"},
                            {"VSN_FAST", "1"},
                            {"VSN_SCALE", "1"},
                            {"VSN_SAVEDIR", road.saves},
                            {"VSN_STATS", "1"},
+                           {"VSN_TRACE", "1"},
                            {"VSN_WAV", wav},
-                           {"VSN_DUMP", std::to_string(dump)}});
+                           {"VSN_DUMP", std::to_string(dump)}};
+    env.insert(env.end(), more_env.begin(), more_env.end());
+    run.proc = RunProcess(kExe, args, env);
     Parse(run);
     ReadWav(run, wav);
     return run;
@@ -281,18 +314,12 @@ RoadVerdict Fail(const char* stage, const std::string& why) { return {stage, why
 std::vector<std::string> AllowList() {
     char id[64];
     std::vector<std::string> list;
-    // The player (subsystem 4) and the item stock, called by id.
-    for (u32 r : {u32{rid::Player_Setup}, u32{rid::Game_InitStock}}) {
+    // The sub-weapon's set-up (the player's sub-weapon 1) and the thrown
+    // weapons' update the player's frame runs: the weapon layer's, called by id.
+    for (u32 r : {u32{rid::Sub_SetKnives}, u32{rid::Thrown_Update}}) {
         std::snprintf(id, sizeof id, "not rewritten yet: handler 0x%06X (skipped)", r);
         list.push_back(id);
     }
-    // The HUD, through its stand-ins.
-    for (const char* n : {"Gauge_Reset", "Gauge_Draw", "Hud_Weapon"})
-        list.push_back(std::string("not rewritten yet: ") + n + " (skipped)");
-    // No player exists yet, so the door scene's player (its first scene
-    // object, 0x530 into the door scene's work area at 0x748A60) has no
-    // animation set to take its door animation from.
-    list.push_back("anim: no animation 0x16 for object 0x748F90");
     return list;
 }
 
@@ -417,15 +444,30 @@ RoadVerdict CheckRoad(const RoadRun& run, const RoadFolder& road, const RoadPlan
         return Fail("room 1 script", "tone A begins at frame " + std::to_string(a.start) + ", not within a pass of " +
                                          std::to_string(static_cast<long>(a_at)));
 
+    // The walk: standing at the entry before it, walking at its status
+    // line, inside the door area when act is held; the held act opens the
+    // door. Every position comes from the walk speed and the held passes.
+    const std::string standing = "player 0,0,0 yaw 000 state 10001 ";
+    const int before_walk = plan.walk_first / kStatusEvery * kStatusEvery;
+    const TraceLine* stood = Find(run, "player ", before_walk);
+    if (!stood || stood->frame != before_walk || stood->text.rfind(standing, 0) != 0)
+        return Fail("walk", "the player does not stand at the entry in " + Pass(before_walk));
+    const std::string walking = "player 0,0," + std::to_string(plan.walk_status_z()) + " yaw 000 state 10201 ";
+    const TraceLine* walked = Find(run, "player ", plan.walk_status());
+    if (!walked || walked->frame != plan.walk_status() || walked->text.rfind(walking, 0) != 0)
+        return Fail("walk", "no \"" + walking + "\" in " + Pass(plan.walk_status()));
+
     // The door: covered in black, ST102.DAT loaded, room 2 entered.
-    const TraceLine* st102 = Find(run, LoadTrace(road, "ST102.DAT"), plan.prompt_press);
-    if (!st102 || st102->frame > plan.prompt_press + kDoorBound) return Fail("door", "ST102.DAT is not loaded");
-    const int covered = FirstPicture(run, black, plan.prompt_press);
+    const TraceLine* st102 = Find(run, LoadTrace(road, "ST102.DAT"), plan.act_first);
+    if (!st102 || st102->frame > plan.act_first + kDoorBound) return Fail("door", "ST102.DAT is not loaded");
+    if (Find(run, LoadTrace(road, "ST102.DAT"), plan.prompt_press)->frame < plan.act_first)
+        return Fail("door", "ST102.DAT is loaded before act is held");
+    const int covered = FirstPicture(run, black, plan.act_first);
     if (covered < 0 || covered > st102->frame) return Fail("door", "the screen is not black before ST102.DAT");
     const TraceLine* enter2 = Find(run, "game mode 2, room ST102", st102->frame);
     const TraceLine* play2 = enter2 ? Find(run, "game mode 3, room ST102", enter2->frame) : nullptr;
     if (!play2) return Fail("door", "no \"game mode 2\" and \"game mode 3, room ST102\"");
-    if (play2->frame > plan.prompt_press + kDoorBound) return Fail("door", "room 2 is entered too late");
+    if (play2->frame > plan.act_first + kDoorBound) return Fail("door", "room 2 is entered too late");
 
     // Room 2: its cyan picture, tone B in its first play pass, the dump.
     const int cyan = FirstNear(run, ToRgb31(kRoadRoom2Rgb), play2->frame);
@@ -538,9 +580,11 @@ TEST_F(RoadRunTest, TheRoadRunsFromBootIntoRoomTwo) {
     SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
     const RoadFolder road = Folder();
     const RoadPlan plan;
-    const RoadRun run = PlayRoad(road, {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
-                                   Press(plan.prompt_press, kConfirm)},
-                            plan.frames, plan.dump());
+    const RoadRun run = PlayRoad(road,
+                                 {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                  Press(plan.prompt_press, kConfirm), Hold(plan.walk_first, plan.walk_last, kUp),
+                                  Hold(plan.act_first, plan.act_last, kConfirm)},
+                                 plan.frames, plan.dump());
     const RoadVerdict v = CheckRoad(run, road, plan);
     EXPECT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
 }
@@ -552,24 +596,26 @@ TEST_F(RoadRunTest, ControlsFailTheChecksWhereTheyLeaveTheRoad) {
     const RoadPlan plan;
     const struct {
         const char* what;
-        bool menu, difficulty, prompt, door_run;
+        bool menu, difficulty, prompt, walk, act;
         const char* fails_at;
     } controls[] = {
-        {"no presses: the title and its attract", false, false, false, true, "new game"},
-        {"no third press: the box waits at its prompt", true, true, false, true, "room 1 script"},
-        {"room 1 without op 0x3E", true, true, true, false, "door"},
+        {"no presses: the title and its attract", false, false, false, false, false, "new game"},
+        {"no third press: the box waits at its prompt", true, true, false, true, true, "room 1 script"},
+        {"no walk: act held at the entry, outside the door area", true, true, true, false, true, "walk"},
+        {"no act: the player walks into the door area and waits", true, true, true, true, false, "door"},
     };
     for (const auto& k : controls) {
         SCOPED_TRACE(k.what);
         TempFolder base;
         RoadOptions options;
-        options.room1_runs_door = k.door_run;
         const RoadFolder road = WriteRoadFolder(base.path(), options);
         ASSERT_TRUE(road.error.empty()) << road.error;
         std::vector<std::string> presses;
         if (k.menu) presses.push_back(Press(plan.menu_press, kConfirm));
         if (k.difficulty) presses.push_back(Press(plan.difficulty_press, kConfirm));
         if (k.prompt) presses.push_back(Press(plan.prompt_press, kConfirm));
+        if (k.walk) presses.push_back(Hold(plan.walk_first, plan.walk_last, kUp));
+        if (k.act) presses.push_back(Hold(plan.act_first, plan.act_last, kConfirm));
         const RoadRun run = PlayRoad(road, presses, plan.frames, plan.dump());
         const RoadVerdict v = CheckRoad(run, road, plan);
         EXPECT_EQ(v.stage, k.fails_at) << v.why << "\n" << Describe(run);
@@ -596,6 +642,44 @@ TEST_F(RoadRunTest, AnIdleTitlePlaysDemoZeroInRoomOne) {
     ASSERT_TRUE(play) << Describe(run);
     EXPECT_TRUE(Find(run, LoadTrace(road, "ST101.DAT"), demo->frame)) << Describe(run);
     EXPECT_LT(FirstNear(run, ToRgb31(kRoadRoom1Rgb), play->frame), frames) << "room 1's picture in the demo";
+}
+
+// The health bar in room 1 (difficulty 0, the player standing at the entry):
+// the gauge opens at the room entry and stays 61 frames, collapses in 9 and
+// wipes in 12, so the bar (its sprite at (192, 16), drawn at twice that by
+// the back end's 640 x 480) shows in the first play passes and not from 82
+// passes after the entry on.
+TEST_F(RoadRunTest, TheHealthBarShowsAfterTheRoomEntryAndCloses) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    constexpr int kShown = 61, kClosed = 61 + 9 + 12;
+    const RoadFolder road = Folder();
+    const RoadPlan plan;
+    const int game_start = plan.difficulty_press + kNewGameFade;
+    const int window = kRoomEntryBound + kClosed + 20;
+    const int frames = game_start + window + 2;
+    const RoadRun run = PlayRoad(road, {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm)},
+                                 frames, 0,
+                                 {{"VSN_DRAWLOG", std::to_string(game_start)},
+                                  {"VSN_DRAWLOG_N", std::to_string(window)}});
+    ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+    // The room entry ends with the player's last file read; play follows.
+    const TraceLine* mode3 = Find(run, "game mode 3, room ST101", game_start);
+    ASSERT_TRUE(mode3) << Describe(run);
+    const TraceLine* entry = Find(run, LoadTrace(road, kRoadPlayerFiles[2]), mode3->frame);
+    ASSERT_TRUE(entry) << Describe(run);
+    ASSERT_LT(entry->frame + kClosed, game_start + window) << "the draw log covers the gauge's close";
+    std::vector<int> bar;
+    for (const auto& [pass, lines] : run.draws)
+        for (const std::string& l : lines)
+            if (l.find(" v0 384.0,32.0 ") != std::string::npos) {
+                bar.push_back(pass);
+                break;
+            }
+    ASSERT_FALSE(bar.empty()) << "no draw at (192, 16)";
+    EXPECT_GT(bar.front(), entry->frame);
+    EXPECT_LT(bar.front(), entry->frame + 1 + kShown) << "the bar within the first 61 play frames";
+    EXPECT_LT(bar.back(), entry->frame + kClosed) << "no bar 82 frames after the room entry";
+    EXPECT_GE(bar.back(), entry->frame + kShown) << "the bar stays its 61 frames and collapses";
 }
 
 // With SAVE03.DAT in the saves folder the title's cursor starts on load.

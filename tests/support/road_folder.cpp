@@ -7,7 +7,11 @@
 
 #include "guest/loader.h"
 #include "guest/memory.h"
+#include "state/game_state.h"
+#include "state/model_header.h"
 #include "state/progress_block.h"
+#include "world/animation.h"
+#include "world/room_load.h"
 #include "support/audio_makers.h"
 #include "support/data_files.h"
 #include "support/guest_machine.h"
@@ -15,6 +19,7 @@
 #include "support/room_files.h"
 #include "support/script_assembler.h"
 #include "support/temp_folder.h"
+#include "world/game_state.h"
 
 // The save image is built by the game's own builder where this build has it.
 #if __has_include("frontend/save_file.h")
@@ -39,6 +44,11 @@ constexpr u16 kCursorClut = 0x7DCD;
 constexpr u32 kCursorPage = 43;
 constexpr u32 kCursorX = (kCursorPage & 15) * 64;
 constexpr u32 kCursorY = ((kCursorPage & 16) ? 256 : 0) + 240;
+
+// The HUD's texture page 12: column 12 of the upper half.
+constexpr u32 kHudPage = 12;
+constexpr u32 kHudPageX = (kHudPage & 15) * 64;
+constexpr u16 kHudClut = 0x7C8F;
 
 constexpr u32 kGlyphs = 128;
 constexpr u32 kGlyphBytes = 392;  // 28 lines of 14 bytes, two 4-bit pixels a byte
@@ -65,14 +75,15 @@ std::vector<u8> GameText(const std::string& s, std::initializer_list<u16> tail) 
 }
 
 // Room 1's thread 0: the typed message with its prompt, the wait for its
-// answer, tone A, then the door area placed and run.
+// answer, tone A, then the door area placed ahead of the entry (type 2: it
+// opens while act is held in it); op 0x3E runs it at once when asked.
 void Room1Script(ScriptAsm& a, u32 text_offset, bool runs_door, ScriptAsm::Data* text) {
     *text = a.AddData(GameText("Hello", {0x6000, 0xF000}));
     a.Sub(0);
     a.GameOp(0x11, {static_cast<i32>(text_offset)}, true);
     a.Op(0x20);
     a.GameOp(0x2E, {static_cast<i32>(kRoadToneAId), 127, 64}, true);
-    const QuadXz q = RectQuad(-500, -500, 500, 500);
+    const QuadXz q = RectQuad(kRoadDoorQuad[0], kRoadDoorQuad[1], kRoadDoorQuad[2], kRoadDoorQuad[3]);
     a.GameOp(0x30, {0, 0, 0, q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7],
                     0, 0, 0, 0, static_cast<i32>(kRoadDoorDestination), kRoadDoorKind | (kRoadDoorLight << 8),
                     0, 0},
@@ -116,6 +127,48 @@ i32 Road_FileNumber(const std::string& name) {
     return -1;
 }
 
+// The player's body: parts hanging one from the other, 100 apart, without
+// triangles or quads (nothing to draw, all to animate).
+std::string Road_CharacterDat() {
+    FreshGuest();
+    const GuestAddr at = kPlayerModel;
+    const u32 bytes = sizeof(ModelHeader) + kRoadBodyParts * sizeof(ModelPartEntry);
+    g_fill(at, 0, bytes);
+    ModelAt(at).part_count = kRoadBodyParts;
+    for (u32 j = 0; j < kRoadBodyParts; ++j) {
+        ModelPartEntry& e = ModelPartAt(at, j);
+        e.offset[1] = static_cast<i16>(j ? -100 : 0);
+        e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
+    }
+    std::string b(bytes, '\0');
+    std::memcpy(b.data(), g_ptr(at), bytes);
+    FreshGuest();
+    return ChunkFile({CopyChunk(at, b)});
+}
+
+// The weapon's animation set: every entry an animation of two keys of the
+// body, the first lasting kRoadAnimFrames frames, the records after the set.
+std::string Road_WeaponDat() {
+    FreshGuest();
+    const u32 key = (6 * kRoadBodyParts + 19) & ~3u;  // a key's bytes for the body's parts
+    const u32 block = (sizeof(AnimRecord) + 2 * key + 15) & ~15u;
+    const GuestAddr first = kRoadAnimSet + 4 * kRoadAnimCount;
+    const GuestAddr records = (first + 15) & ~15u;
+    const u32 bytes = records + block * kRoadAnimCount - kRoadAnimSet;
+    g_fill(kRoadAnimSet, 0, bytes);
+    for (u32 n = 0; n < kRoadAnimCount; ++n) {
+        const GuestAddr a = records + block * n;
+        g_set_u32(kRoadAnimSet + 4 * n, a);
+        g_ref<AnimRecord>(a).key_count = 2;
+        g_set_i16(a + sizeof(AnimRecord) + 2, static_cast<i16>(2 * kRoadAnimFrames));
+        g_set_i16(a + sizeof(AnimRecord) + key + 2, 2);
+    }
+    std::string b(bytes, '\0');
+    std::memcpy(b.data(), g_ptr(kRoadAnimSet), bytes);
+    FreshGuest();
+    return ChunkFile({CopyChunk(kRoadAnimSet, b)});
+}
+
 // Glyphs, CLUTs, cursor, sound bank 0 and the two tones' descriptors.
 std::string Road_CoreDat() {
     std::vector<DataChunk> chunks;
@@ -126,6 +179,13 @@ std::string Road_CoreDat() {
     chunks.push_back(ClutChunk(ClutX(kCursorClut), ClutY(kCursorClut), 16, 1, PixelBytes(clut)));
     // 32 words = 128 texels of 4 bits, 16 lines: both cursor sprites (u 0 and u 16).
     chunks.push_back(TilesChunk(kCursorX, kCursorY, 32, 16, TileImage(32, 16, std::vector<u16>(32 * 16, 0x1111))));
+
+    // The HUD's texture page 12 (all texels index 1) and its CLUT 0x7C8F
+    // (index 1 white): the health bar draws from them.
+    chunks.push_back(TilesChunk(kHudPageX, 0, 64, 256, TileImage(64, 256, std::vector<u16>(64 * 256, 0x1111))));
+    std::vector<u16> hud_clut(16, 0);
+    hud_clut[1] = 0x7FFF;
+    chunks.push_back(ClutChunk(ClutX(kHudClut), ClutY(kHudClut), 16, 1, PixelBytes(hud_clut)));
 
     // List 0 empty, so every zero descriptor plays nothing; list 1: tone A, tone B.
     std::string entries(256, '\0');
@@ -157,15 +217,18 @@ std::string Road_TitleDat() {
 
 std::string Road_EmptyDirectory() { return ChunkFile({}); }
 
-// A seed, a ProgressBlock at stage 1 room 1, idle pad entries.
+// A seed, a new game's ProgressBlock (the game's own Game_NewState: stage 1
+// room 1, its character, weapons and health, so the demo's player loads the
+// same files as a new game's), idle pad entries.
 std::string Road_DemoRecord() {
     std::string s(4, '\0');
     s[0] = 0x2B;  // any seed
-    ProgressBlock p{};
-    std::memset(&p, 0, sizeof p);
+    FreshGuest();
+    Game_NewState();
+    ProgressBlock p = Gs().progress;
     p.stage = 1;
     p.room = 1;
-    p.character = 1;
+    FreshGuest();
     s.append(reinterpret_cast<const char*>(&p), sizeof p);
     s.append(kRoadDemoPadEntries * 16, '\0');
     return s;
@@ -242,6 +305,12 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         const char* name = File_DefaultName(door_file);
         if (name) add(name, Road_EmptyDirectory());
     }
+    // The player's set-up of a new game (character 1 with weapon 1 and
+    // sub-weapon 1) loads its character's common file (the body), its weapon
+    // file (the animation set) and its sub-weapon file (read, not used).
+    add(kRoadPlayerFiles[0], Road_CharacterDat());
+    add(kRoadPlayerFiles[1], Road_WeaponDat());
+    add(kRoadPlayerFiles[2], Road_EmptyDirectory());
     for (const std::string& name : options.placeholders) add(name, Road_EmptyDirectory());
 
     // Room 1: the text offset is known only after a first assembly, so it is

@@ -13,15 +13,17 @@
 // warning picture is red, the logo picture green, the title blue, room 1
 // yellow and room 2 cyan; room 1's script plays tone A, room 2's tone B.
 //
-// Later stages of the road add their files here: put them in WriteRoadFolder
-// (or in RoadOptions when a run needs them only sometimes) and record what
-// the checks need in RoadFolder.
+// The road also carries the player's body and animation set and the HUD's
+// texture page. Later stages of the road add their files here: put them in
+// WriteRoadFolder (or in RoadOptions when a run needs them only sometimes)
+// and record what the checks need in RoadFolder.
 #pragma once
 #include <map>
 #include <string>
 #include <vector>
 
 #include "guest/types.h"
+#include "player/player.h"
 
 // 15-bit colours, red in bits 0-4.
 inline constexpr u16 kRoadWarningColour = 0x001F;  // pure red
@@ -52,12 +54,25 @@ inline constexpr u16 kRoadDoorDestination = 0x0102;  // high byte stage 1, low b
 inline constexpr u8 kRoadDoorKind = 0;
 inline constexpr u8 kRoadDoorLight = 0;
 
+// The files the player's set-up of a new game reads: the character's common
+// file with the body, the weapon file with the animation set, the sub-weapon
+// file (an empty directory).
+inline constexpr const char* kRoadPlayerFiles[] = {"CORE01.DAT", "WEP_P101.DAT", "WEP_SUB1.DAT"};
+inline constexpr u32 kRoadBodyParts = 15;
+inline constexpr GuestAddr kRoadAnimSet = kAnimSetWeapon;  // the set the weapon's set-up gives the player
+inline constexpr u32 kRoadAnimCount = 62;
+inline constexpr u32 kRoadAnimFrames = 10;
+
+// Room 1's door area (x0, z0, x1, z1): ahead of the entry position, which
+// is the room's origin facing yaw 0.
+inline constexpr i16 kRoadDoorQuad[4] = {-600, 1500, 600, 2700};
+
 struct RoadOptions {
     // SAVE03.DAT in the saves folder (the save run).
     bool save = false;
-    // Room 1's thread 0 runs its door area with op 0x3E (the control without it
-    // must stop at the door).
-    bool room1_runs_door = true;
+    // Room 1's thread 0 also runs its door area at once with op 0x3E; by
+    // default the player walks into the area and holds act.
+    bool room1_runs_door = false;
     // More files the road asks for but does not read, written as an empty
     // chunk directory, by FileTable name.
     std::vector<std::string> placeholders;
@@ -98,6 +113,8 @@ std::string Road_CoreDat();
 std::string Road_Picture(u16 colour);  // a raw 320 x 240 picture
 std::string Road_TitleDat();
 std::string Road_EmptyDirectory();     // 2048 zero bytes
+std::string Road_CharacterDat();       // the player's body at the player's model address
+std::string Road_WeaponDat();          // the weapon's animation set
 std::string Road_DemoRecord();
 std::vector<uint8_t> Road_RoomJpeg(RoadRgb rgb);
 // SAVE03.DAT's 1524 bytes made by the game's Card_Build; "" when this build

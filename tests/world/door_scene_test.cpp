@@ -219,6 +219,18 @@ TEST_F(DoorTest, SetUpBuildsTheSceneObjectsCameraAndLight) {
     EXPECT_EQ(gs.shake_start, 0xFF);
 }
 
+// A room player without a model (the player's set-up never gave it one):
+// the scene's player is set up without parts instead of reading a model at 0.
+TEST_F(DoorTest, APlayerWithoutAModelGivesTheScenePlayerNone) {
+    ObjAt(kRoomObjects).model = 0;
+    InitScene();
+    EXPECT_EQ(W().step, 1) << "the set-up ends";
+    EXPECT_EQ(Scene(0).model, 0u);
+    EXPECT_EQ(Scene(0).parts, 0u);
+    EXPECT_EQ(Scene(0).part_count, 0u);
+    EXPECT_EQ(ObjectCount(), 1u);
+}
+
 // ---- Loading steps ----
 
 class DoorLoading : public DoorTest {

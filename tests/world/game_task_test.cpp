@@ -24,6 +24,11 @@
 #include "state/room_pools.h"
 #include "state/stage_eff_record.h"
 #include "world/area_tables.h"
+#include "world/enemy_sets.h"
+#include "world/lights.h"
+#include "world/screen_effects.h"
+#include "ui/hud.h"
+#include "guest/heap.h"
 #include "world/game_task.h"
 #include "world/room_pools.h"
 #include "game_task_fixture.h"
@@ -427,14 +432,58 @@ TEST_F(PlayRequests, TheTimerDrawsBeforeTheFrame) {
 
 // ---- Game_Frame ----------------------------------------------------------------------
 
+// The steps the frame calls directly leave a mark in guest memory each: the
+// fixture arms every mark before a frame, and an observer looks at the marks
+// at every call by id during the frame (and once after it), so a step is seen
+// by its effect and its place among the calls.
+constexpr u32 kSmallCreature = 0x4DD87C;  // kind 27's routine here: the small creature EnemySet_Small spawns
+u32 SmallCreature(u32);
+const RoutineEntry kSmallKinds[] = {{kSmallCreature, SmallCreature, "Test_SmallCreature"}};
+const RoutineTableReg kSmallKindReg("zz_test_game_small_kind", kSmallKinds, std::size(kSmallKinds));
+
+// The marks present at one point of the frame.
+using Marks = std::vector<std::string>;
+inline std::vector<Marks> g_seen;  // at each call by id, then after the frame
+Marks MarksNow();
+void Observe(const char* what) {
+    Record(what);
+    g_seen.push_back(MarksNow());
+}
+u32 SmallCreature(u32 a) {
+    g_ran.push_back(a);
+    return 0;
+}
+
+constexpr GuestAddr kEnemySet = 0x960000;  // one zone with one spawn point
+constexpr GuestAddr kPart = 0x970000;      // object 1's one part
+constexpr i16 kBleeding = 100;             // the player bleeds: the small creatures come, the gauge opens
+constexpr u32 kScratchWindow = 128;        // the top of the scratch stack
+
+Marks MarksNow() {
+    const GameState& gs = Gs();
+    Marks m;
+    if (g_u8(VSN_GS_ADDR(flags10)) == 0) m.push_back("Aot_Tick");                 // group 10 cleared
+    if (gs.set_spawn_timer == 4) m.push_back("EnemySet_Tick");                     // counted down from 5
+    if (gs.set_small_timer > 1) m.push_back("EnemySet_Small");                     // ran out at 1 and was set again
+    if (gs.letterbox > 0) m.push_back("Dim_Tick");                                  // the bars rise
+    if (ObjEffAt(Gs().obj_effects).trail_count == 1) m.push_back("Eff0_Trail");    // the trail moved on
+    if (gs.gauge_timer == 120) m.push_back("Gauge_Draw");                           // reopened for the bleeding
+    if (ObjAt(ObjectSlot(1)).update_group == 1) m.push_back("Obj_PickLights");    // its phase turned
+    if (gs.shown_boss_value == 94) m.push_back("Boss_Gauge");                      // the boss bar's trail fell by 6
+    return m;
+}
+
 class GameFrame : public GameTaskTest {
 protected:
     void SetUp() override {
         GameTaskTest::SetUp();
-        Objects(2);
+        Objects(3);  // slot 2 stays free for the small creature
         ObjAt(ObjectSlot(0)).flags = kObjActive;
         ObjAt(ObjectSlot(1)).flags = kObjActive;
         KindTableAt(KindTable::Objects, {kKindPlain});
+        const KindTableSpan objects = Area_KindTable(0, KindTable::Objects);
+        ASSERT_GT(objects.count, 27u);
+        g_set_u32(objects.addr + 4 * 27, kSmallCreature);
         stage_ = 0x920000;
         Gs().stage_effects = stage_;
         g_fill(stage_, 0, 8 * kStageEffSize);
@@ -453,33 +502,107 @@ protected:
         g_set_u32(kEffectCount, 1);
         EffAt(eff_).flags = kEffInUse;
         KindTableAt(KindTable::EffectObjects, {kKindPlain});
+
+        // The enemy set: zone 0 (taken with the camera zones off) with one
+        // point; no kill cap; one creature may come, none has.
+        g_fill(kEnemySet, 0, 16 + 32 + 16);
+        EnemySet& set = g_ref<EnemySet>(kEnemySet);
+        set.zone_count = 1;
+        set.kind = 5;
+        set.spawn_limit = 1;
+        set.kill_cap = 255;
+        set.small_allowed = 1;
+        EnemyZone& zone = g_ref<EnemyZone>(kEnemySet + 16);
+        zone.points = 16 + 32;
+        zone.point_count = 1;
+        Gs().enemy_set = kEnemySet;
+        Gs().first_enemy_slot = 0;
+        // Object 1 is seen with one part; the scene light reaches it.
+        g_fill(kPart, 0, kPartSize);
+        ObjAt(ObjectSlot(1)).parts = kPart;
+        ObjAt(ObjectSlot(1)).part_count = 1;
+        GameState& gs = Gs();
+        gs.scene_light_on = 1;
+        PointLight& light = g_ref<PointLight>(VSN_GS_ADDR(scene_light));
+        light = PointLight{};
+        light.r = light.g = light.b = 200;
+        light.on = 1;
+        light.x = 1000;
+        light.radius = 5000;
+        light.strength = 4096;
         g_ran.clear();
     }
-    // The named steps one frame took.
+    // Every mark back to its state before the frame.
+    void Arm() {
+        GameState& gs = Gs();
+        g_fill(VSN_GS_ADDR(flags10), 0xFF, 32);
+        gs.player_standin = 0;
+        gs.set_spawned = 0;
+        gs.set_spawn_timer = 5;
+        gs.set_small_zone = 0;
+        gs.set_small_timer = 1;
+        gs.set_small_limit = 0;
+        Flag_Set(kFlagCamZonesOff, 1);
+        ObjAt(ObjectSlot(0)).bleeding = kBleeding;
+        ObjAt(ObjectSlot(2)).flags = 0;
+        gs.letterbox = 0;
+        gs.letterbox_state = 1;
+        ObjEffAt(objeff_).slot = 1;
+        ObjEffAt(objeff_).trail_count = 0;
+        Flag_Set(kFlagGaugeShown, 1);
+        gs.gauge_state = 1;
+        gs.gauge_timer = 50;
+        ObjAt(ObjectSlot(1)).flags = kObjActive | kObjVisible;
+        ObjAt(ObjectSlot(1)).update_group = 0;
+        gs.boss_gauge = 50;
+        gs.boss_gauge_max = 100;
+        gs.shown_boss_value = 100;
+        g_fill(kScratchTop - kScratchWindow, 0xEE, kScratchWindow);
+    }
+    // One armed frame: the named steps it took (calls by id and marks), and
+    // the marks seen at each call by id and after the frame.
     std::vector<std::string> Steps() {
+        Arm();
         g_trace.clear();
         g_ran.clear();
+        g_seen.clear();
+        Routine_SetObserver(Observe);
         Game_Frame();
+        Routine_SetObserver(Record);
+        g_seen.push_back(MarksNow());
         std::vector<std::string> s;
         for (const std::string& t : g_trace)
-            if (t != "Test_KindPlain") s.push_back(t);
+            if (t.rfind("Test_", 0) != 0) s.push_back(t);
+        for (const std::string& m : g_seen.back()) s.push_back(m);
         for (GuestAddr a : g_ran) {
             if (a == ObjectSlot(0)) s.push_back("player");
             else if (a == ObjectSlot(1)) s.push_back("object 1");
+            else if (a == ObjectSlot(2) && !Has(s, "small creature")) s.push_back("small creature");
             else if (a == stage_) s.push_back("stage effect");
             else if (a == objeff_) s.push_back("object effect");
             else if (a == eff_) s.push_back("effect object");
         }
         return s;
     }
+    // True when some point of the last frame saw a's mark and not yet b's.
+    static bool SeenBefore(const std::string& a, const std::string& b) {
+        for (const Marks& m : g_seen)
+            if (Has(m, a) && !Has(m, b)) return true;
+        return false;
+    }
+    static std::vector<u8> Scratch() {
+        std::vector<u8> v(kScratchWindow);
+        std::memcpy(v.data(), g_ptr(kScratchTop - kScratchWindow), kScratchWindow);
+        return v;
+    }
     GuestAddr stage_ = 0, objeff_ = 0, eff_ = 0;
 };
 
 TEST_F(GameFrame, EachSkipFlagRemovesExactlyItsStep) {
-    const std::vector<std::string> all = {"Script_Run", "Aot_Tick",     "EnemySet_Tick", "EnemySet_Small", "Dim_Tick",
-                                          "Eff0_Trail",   "Hud_Weapon",    "Gauge_Draw",     "Obj_PickLights",
-                                          "stage effect", "player",        "object 1",       "object effect",
-                                          "effect object"};
+    const std::vector<std::string> all = {"Script_Run",   "Aot_Tick",     "EnemySet_Tick",  "EnemySet_Small",
+                                          "small creature", "Dim_Tick",   "Eff0_Trail",     "Hud_Weapon",
+                                          "Gauge_Draw",   "Obj_PickLights", "stage effect", "player",
+                                          "object 1",     "object effect", "effect object"};
     auto sorted = [](std::vector<std::string> v) {
         std::sort(v.begin(), v.end());
         return v;
@@ -491,7 +614,7 @@ TEST_F(GameFrame, EachSkipFlagRemovesExactlyItsStep) {
     } cases[] = {
         {kFlagTriggerTickOff, {"Aot_Tick"}},
         {kFlagScriptTickOff, {"Script_Run"}},
-        {kFlagEnemySetsOff, {"EnemySet_Tick", "EnemySet_Small"}},
+        {kFlagEnemySetsOff, {"EnemySet_Tick", "EnemySet_Small", "small creature"}},
         {kFlagStageEffectsFrozen, {"stage effect"}},
         {kFlagPlayerFrozen, {"player"}},
         {kFlagObjectsFrozen, {"object 1"}},
@@ -500,8 +623,8 @@ TEST_F(GameFrame, EachSkipFlagRemovesExactlyItsStep) {
         {kFlagWeaponHudOff, {"Hud_Weapon"}},
         {kFlagLightPickOff, {"Obj_PickLights"}},
         {kFlagWorldFrozen,
-         {"Script_Run", "Aot_Tick", "EnemySet_Tick", "EnemySet_Small", "Dim_Tick", "Eff0_Trail", "stage effect", "player",
-          "object 1", "object effect", "effect object"}},
+         {"Script_Run", "Aot_Tick", "EnemySet_Tick", "EnemySet_Small", "small creature", "Dim_Tick", "Eff0_Trail",
+          "stage effect", "player", "object 1", "object effect", "effect object"}},
     };
     for (const Case& c : cases) {
         Flag_Set(c.flag, 1);
@@ -517,16 +640,54 @@ TEST_F(GameFrame, EachSkipFlagRemovesExactlyItsStep) {
 
 TEST_F(GameFrame, TheStepsRunInTheirOrder) {
     const std::vector<std::string> s = Steps();
-    const std::vector<std::string> order = {"Aot_Tick",   "EnemySet_Tick", "EnemySet_Small", "Dim_Tick",
-                                            "Eff0_Trail", "Hud_Weapon",    "Gauge_Draw",     "Obj_PickLights"};
-    for (size_t i = 1; i < order.size(); ++i)
-        EXPECT_LT(IndexOf(s, order[i - 1]), IndexOf(s, order[i])) << order[i];
+    // The calls by id in their order: the scripts after the triggers' tick,
+    // the small creature from inside EnemySet_Small, the stage effect's kind
+    // first of the runners, the weapon panel after them.
+    for (const char* step : {"Script_Run", "Test_SmallCreature", "Test_KindPlain", "Hud_Weapon"})
+        ASSERT_TRUE(Has(g_trace, step)) << step;
+    // Each step's mark is seen at some call before the next step's: the
+    // triggers' at the scripts' call, the bars' at the runners', the trail's
+    // (and not yet the gauge's) at the weapon panel's.
+    EXPECT_TRUE(SeenBefore("Aot_Tick", "EnemySet_Tick"));
+    EXPECT_TRUE(SeenBefore("Dim_Tick", "Eff0_Trail"));
+    // Inside EnemySet_Small, at its small creature's kind routine, the enemy
+    // set's tick is done and the bars have not moved yet.
+    const size_t small = IndexOf(g_trace, "Test_SmallCreature");
+    ASSERT_LT(small, g_seen.size());
+    EXPECT_TRUE(Has(g_seen[small], "EnemySet_Tick"));
+    EXPECT_TRUE(Has(g_seen[small], "EnemySet_Small"));
+    EXPECT_FALSE(Has(g_seen[small], "Dim_Tick"));
+    const size_t panel = IndexOf(g_trace, "Hud_Weapon");
+    ASSERT_LT(panel, g_seen.size());
+    EXPECT_TRUE(Has(g_seen[panel], "Eff0_Trail"));
+    EXPECT_FALSE(Has(g_seen[panel], "Gauge_Draw"));
+    // The gauge and the light pick both work in the scratch stack and no call
+    // by id lies between them: the bytes both leave there hold the light
+    // pick's after the frame, so it ran last.
+    Arm();
+    Gauge_Draw(192, 16);
+    const std::vector<u8> gauge = Scratch();
+    Arm();
+    Obj_PickLights();
+    const std::vector<u8> lights = Scratch();
+    Steps();
+    const std::vector<u8> frame = Scratch();
+    u32 both = 0, gauge_last = 0;
+    for (u32 i = 0; i < kScratchWindow; ++i) {
+        if (gauge[i] == 0xEE || lights[i] == 0xEE || gauge[i] == lights[i]) continue;
+        ++both;
+        if (frame[i] != lights[i]) ++gauge_last;
+    }
+    EXPECT_GT(both, 0u) << "the gauge and the light pick leave bytes in the same place";
+    EXPECT_EQ(gauge_last, 0u) << "of " << both << " scratch bytes the light pick's were written over";
     // The runners: stage effects, the player, the other objects, object
     // effects, effect objects.
     const std::vector<GuestAddr> want = {stage_, ObjectSlot(0), ObjectSlot(1), objeff_, eff_};
-    g_ran.clear();
-    Game_Frame();
-    EXPECT_EQ(g_ran, want);
+    Steps();
+    std::vector<GuestAddr> ran;
+    for (GuestAddr a : g_ran)
+        if (a != ObjectSlot(2)) ran.push_back(a);
+    EXPECT_EQ(ran, want);
 }
 
 TEST_F(GameFrame, TheLoadedCameraTakesTheWantedOne) {

@@ -21,6 +21,8 @@
 #include "state/room_header.h"
 #include "state/room_records.h"
 #include "support/road_folder.h"
+#include "world/animation.h"
+#include "state/model_header.h"
 #include "support/temp_folder.h"
 #include "world/camera.h"
 #include "world/load_fixture.h"
@@ -74,6 +76,10 @@ TEST_F(RoadFolderTest, TheFilesAreTheOnesTheFileTableNames) {
         EXPECT_STREQ(File_DefaultName(n), name);
         EXPECT_TRUE(FileExists(road.data + "/" + name)) << name;
     }
+    for (const char* name : kRoadPlayerFiles) {
+        EXPECT_STREQ(File_DefaultName(Number(name)), name);
+        EXPECT_TRUE(FileExists(road.data + "/" + name)) << name;
+    }
     EXPECT_EQ(Number("ST101.DAT"), static_cast<u32>(RoomRecordAt(Room_Record(1, 1)).room_file));
     EXPECT_EQ(Number("ST102.DBS"), static_cast<u32>(RoomRecordAt(Room_Record(1, 2)).camera_file));
     EXPECT_TRUE(std::filesystem::is_directory(road.saves));
@@ -94,12 +100,29 @@ u32 ChunkCount(const std::string& file) {
 // Every directory file walks to its end: no chunk is refused, the walk stops
 // after the last entry with data, and no byte of the file is left over.
 TEST_F(RoadFolderTest, EveryDirectoryFileLoadsWholeThroughTheLoader) {
-    for (const char* name : {"CORE.DAT", "TITLE.DAT", "OPENING.DAT", "ST101.DAT", "ST102.DAT"}) {
+    std::vector<std::string> names = {"CORE.DAT", "TITLE.DAT", "OPENING.DAT", "ST101.DAT", "ST102.DAT"};
+    names.insert(names.end(), std::begin(kRoadPlayerFiles), std::end(kRoadPlayerFiles));
+    for (const std::string& name : names) {
         const std::string file = ReadFile(road.data + "/" + name);
         EXPECT_EQ(file.size() % 2048, 0u) << name;
         EXPECT_EQ(LoadDirectory(Number(name)), "") << name;
         EXPECT_EQ(File_Request().cursor, kChunkDirectory + 32 * ChunkCount(file)) << name;
         EXPECT_EQ(File_Request().amount, 0u) << name;
+    }
+}
+
+// The player's common file leaves the body at the player's model address,
+// the weapon file the animation set with every entry an animation.
+TEST_F(RoadFolderTest, ThePlayersFilesLeaveTheBodyAndTheAnimationSet) {
+    ASSERT_EQ(LoadDirectory(Number(kRoadPlayerFiles[0])), "");
+    EXPECT_EQ(ModelAt(kPlayerModel).part_count, kRoadBodyParts);
+    EXPECT_EQ(ModelPartAt(kPlayerModel, 0).parent, -1);
+    EXPECT_EQ(ModelPartAt(kPlayerModel, kRoadBodyParts - 1).parent, static_cast<i8>(kRoadBodyParts - 2));
+    ASSERT_EQ(LoadDirectory(Number(kRoadPlayerFiles[1])), "");
+    for (u32 n = 0; n < kRoadAnimCount; ++n) {
+        const GuestAddr a = g_u32(kRoadAnimSet + 4 * n);
+        ASSERT_GT(a, kRoadAnimSet + 4 * (kRoadAnimCount - 1)) << n;
+        EXPECT_EQ(g_ref<AnimRecord>(a).key_count, 2u) << n;
     }
 }
 
@@ -116,6 +139,10 @@ TEST_F(RoadFolderTest, CoreDatLeavesGlyphsCursorBankAndDescriptors) {
     EXPECT_EQ(g_u16(Vram_Addr(209, 503)), 0x7FFFu);
     EXPECT_EQ(g_u16(Vram_Addr(704, 240)), 0x1111u) << "texture page 43 at v 240";
     EXPECT_EQ(g_u16(Vram_Addr(735, 255)), 0x1111u);
+    EXPECT_EQ(g_u16(Vram_Addr(768, 0)), 0x1111u) << "the HUD's page 12, every texel index 1";
+    EXPECT_EQ(g_u16(Vram_Addr(831, 255)), 0x1111u);
+    EXPECT_EQ(g_u16(Vram_Addr(240, 498)), 0u) << "CLUT 0x7C8F";
+    EXPECT_EQ(g_u16(Vram_Addr(241, 498)), 0x7FFFu);
 
     const GuestAddr bank = g_u32(SoundBankAddr(0));
     ASSERT_NE(bank, 0u);

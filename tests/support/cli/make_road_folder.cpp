@@ -1,6 +1,6 @@
 // Writes the road's Data folder to a base folder, to be played by hand:
 //
-//   make_road_folder /tmp/road [--save] [--no-door-run]
+//   make_road_folder /tmp/road [--save] [--door-run]
 //   tools/run /tmp/road/data
 #include <cstdio>
 #include <cstring>
@@ -10,13 +10,13 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <base folder> [--save] [--no-door-run]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <base folder> [--save] [--door-run]\n", argv[0]);
         return 2;
     }
     RoadOptions options;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--save") == 0) options.save = true;
-        else if (std::strcmp(argv[i], "--no-door-run") == 0) options.room1_runs_door = false;
+        else if (std::strcmp(argv[i], "--door-run") == 0) options.room1_runs_door = true;
         else options.placeholders.push_back(argv[i]);
     }
     const RoadFolder road = WriteRoadFolder(argv[1], options);
