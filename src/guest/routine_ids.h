@@ -722,7 +722,38 @@
     X(Opt_Controller, 0x4C4584) \
     X(Opt_Display, 0x4C4588) \
     X(Opt_KeyNames, 0x4C458C) \
-    /* next free band id: 0x4C4590 */
+    X(Map_Area0, 0x4C4590) \
+    X(Map_Area1, 0x4C4594) \
+    X(Map_Area2, 0x4C4598) \
+    X(Map_Area3, 0x4C459C) \
+    X(Map_Area4, 0x4C45A0) \
+    X(Map_Area4b, 0x4C45A4) \
+    X(Map_Area5, 0x4C45A8) \
+    X(Map_Area6, 0x4C45AC) \
+    X(Map_Area7, 0x4C45B0) \
+    X(Map_Area8, 0x4C45B4) \
+    X(Map_Area9, 0x4C45B8) \
+    X(Map_Init, 0x4C45BC) \
+    X(Map_View, 0x4C45C0) \
+    X(Map_Other, 0x4C45C4) \
+    X(Map_Shown, 0x4C45C8) \
+    X(Map_ZoomLoad, 0x4C45CC) \
+    X(Map_ZoomWait, 0x4C45D0) \
+    X(Map_Zoom, 0x4C45D4) \
+    X(Map_None, 0x4C45D8) \
+    X(Map_Back, 0x4C45DC) \
+    X(Dest_Init, 0x4C45E0) \
+    X(Dest_Choose, 0x4C45E4) \
+    X(Dest_Confirm, 0x4C45E8) \
+    X(Dest_Route, 0x4C45EC) \
+    X(Dest_Route4, 0x4C45F0) \
+    X(Dest_Route5, 0x4C45F4) \
+    X(Dest_Route6, 0x4C45F8) \
+    X(Dest_Route7, 0x4C45FC) \
+    X(Dest_Route8, 0x4C4600) \
+    X(Dest_Route9, 0x4C4604) \
+    X(Dest_Leave, 0x4C4608) \
+    /* next free band id: 0x4C460C */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

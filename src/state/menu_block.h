@@ -56,7 +56,9 @@ struct MenuBlock {
     u8 flash_count;       // +0x8D
     i16 countdown;        // +0x8E: enter countdown; closing line speed
     i16 leave_pos;        // +0x90: closing line position
-    i16 letters_shown;    // +0x92
+    i16 letters_shown;    // +0x92: also the map's zoom level, the destination's panel phase
+    i16 work94[7];        // +0x94..+0xA1: screen work words (map crosshair and scroll, destination panels)
+    u8 unusedA2[0x12];    // +0xA2
 };
 static_assert(sizeof(MenuBlock) == sizeof(GameState::menu_block));
 static_assert(offsetof(MenuBlock, arg) == 0x38);
@@ -73,6 +75,7 @@ static_assert(offsetof(MenuBlock, flash_state) == 0x8C);
 static_assert(offsetof(MenuBlock, countdown) == 0x8E);
 static_assert(offsetof(MenuBlock, leave_pos) == 0x90);
 static_assert(offsetof(MenuBlock, letters_shown) == 0x92);
+static_assert(offsetof(MenuBlock, work94) == 0x94);
 static_assert(offsetof(MenuBlock, hold) == 0x08);
 static_assert(offsetof(MenuBlock, points) == 0x40);
 static_assert(offsetof(MenuBlock, pad) == 0x44);
