@@ -359,6 +359,25 @@ TEST_F(MapScreen, InterferenceShiftsTheLinesItsRandomValuesName) {
     Frame();
     EXPECT_EQ(Mb().step, 7);
     EXPECT_GT(want.size(), 50u);
+    // The copies of screen list entry 1: the lines, then the band's one.
+    std::vector<std::pair<i32, i32>> got;
+    i32 band = 0;
+    for (const Pkt& p : uitest::ListOf(ScreenList_Entry(0, 1), ScreenList_Entry(0, 0))) {
+        if (p.code() != kCodeMoveImage) continue;
+        MoveImagePacket m{};
+        std::memcpy(reinterpret_cast<u8*>(&m) + 4, p.body.data(), sizeof m - 4);
+        if (m.rect.h == 100) {
+            ++band;
+            continue;
+        }
+        EXPECT_EQ(m.rect.h, 1);
+        const i32 shift = m.rect.x > 0 ? m.rect.x : -(320 - m.rect.w);
+        got.push_back({shift, m.rect.y});
+    }
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(band, 1);
     Frame(kConfirm);
     EXPECT_EQ(Mb().step, 8);
 }
