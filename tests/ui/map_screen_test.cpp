@@ -281,6 +281,64 @@ TEST_F(MapScreen, DoorsOfUnvisitedRoomsAreLeftOffTheSheet) {
     EXPECT_EQ(doors.size(), 2u);
 }
 
+// ---- sheet particulars -------------------------------------------------------------
+
+// The sprites of one slot drawn at x (the rooms stand at distinct x).
+std::vector<u32> ColoursAt(u32 slot, i32 x) {
+    std::vector<u32> out;
+    for (const Pkt& p : OfKind(slot, kCodeSprite)) {
+        SpritePacket s{};
+        std::memcpy(reinterpret_cast<u8*>(&s) + 4, p.body.data(), sizeof s - 4);
+        if (static_cast<i32>(s.pos.x) == x) out.push_back(Colour(p.body));
+    }
+    return out;
+}
+
+TEST_F(MapScreen, OnMap0RoomsFourAndFiveCountAsRoomZeroAndCastNoSilhouette) {
+    PlaceIn(0, 4);
+    for (u32 r : {0u, 4u}) {
+        PutRoom(Room_GlobalIndex(0, r), 0, 0, kList, static_cast<i16>(100 + r), 100);
+        Flag_Set(11, Room_GlobalIndex(0, r), 1);
+    }
+    Mb().step = 1;
+    Frame();
+    EXPECT_EQ(ColoursAt(425, 100), std::vector<u32>{0x073060}) << "room 0 lit as the player's";
+    EXPECT_EQ(ColoursAt(435, 104), std::vector<u32>{0x03103B});
+    EXPECT_EQ(ColoursAt(440, 100).size(), 1u);
+    EXPECT_TRUE(ColoursAt(440, 104).empty());
+}
+
+TEST_F(MapScreen, Map7DrawsRoomsSixAndSevenAloneWhileThePlayerIsInThem) {
+    for (u32 r = 0; r < 8; ++r) PutRoom(Room_GlobalIndex(6, r), 0, 0, kList, static_cast<i16>(100 + r), 100);
+    for (u32 room : {6u, 2u}) {
+        SetUp();
+        for (u32 r = 0; r < 8; ++r) PutRoom(Room_GlobalIndex(6, r), 0, 0, kList, static_cast<i16>(100 + r), 100);
+        PlaceIn(6, room);
+        Mb().step = 1;
+        Frame();
+        for (u32 r = 0; r < 8; ++r) {
+            const bool shown = room >= 6 ? r >= 6 : r < 6;
+            EXPECT_EQ(ColoursAt(440, static_cast<i32>(100 + r)).size(), shown ? 1u : 0u) << room << " " << r;
+        }
+    }
+}
+
+TEST_F(MapScreen, TheMarkedRoomBlinksRedOnItsSheet) {
+    PutRoom(Room_GlobalIndex(1, 3), 0, 0, kList, 120, 100);
+    u8* mr = Gs().progress.map_request;
+    mr[0] = 3;
+    mr[1] = 1;
+    mr[2] = 4;
+    mr[3] = 9;
+    Mb().step = 1;
+    Gs().frame_counter = 7;
+    Frame();
+    EXPECT_EQ(ColoursAt(425, 120), std::vector<u32>{0x802020});
+    Gs().frame_counter = 15;
+    Frame();
+    EXPECT_TRUE(ColoursAt(425, 120).empty()) << "bit 3 of the frame counter";
+}
+
 // ---- crosshair -------------------------------------------------------------------
 
 TEST_F(MapScreen, TheCrosshairGlidesThirtyFramesOntoThePlayersRoom) {
