@@ -830,7 +830,38 @@
     X(Files_None, 0x4C4734) \
     X(Files_Cant, 0x4C4738) \
     X(Items_Back, 0x4C473C) \
-    /* next free band id: 0x4C4740 */
+    X(Map_Area0, 0x4C4740) \
+    X(Map_Area1, 0x4C4744) \
+    X(Map_Area2, 0x4C4748) \
+    X(Map_Area3, 0x4C474C) \
+    X(Map_Area4, 0x4C4750) \
+    X(Map_Area4b, 0x4C4754) \
+    X(Map_Area5, 0x4C4758) \
+    X(Map_Area6, 0x4C475C) \
+    X(Map_Area7, 0x4C4760) \
+    X(Map_Area8, 0x4C4764) \
+    X(Map_Area9, 0x4C4768) \
+    X(Map_Init, 0x4C476C) \
+    X(Map_View, 0x4C4770) \
+    X(Map_Other, 0x4C4774) \
+    X(Map_Shown, 0x4C4778) \
+    X(Map_ZoomLoad, 0x4C477C) \
+    X(Map_ZoomWait, 0x4C4780) \
+    X(Map_Zoom, 0x4C4784) \
+    X(Map_None, 0x4C4788) \
+    X(Map_Back, 0x4C478C) \
+    X(Dest_Init, 0x4C4790) \
+    X(Dest_Choose, 0x4C4794) \
+    X(Dest_Confirm, 0x4C4798) \
+    X(Dest_Route, 0x4C479C) \
+    X(Dest_Route4, 0x4C47A0) \
+    X(Dest_Route5, 0x4C47A4) \
+    X(Dest_Route6, 0x4C47A8) \
+    X(Dest_Route7, 0x4C47AC) \
+    X(Dest_Route8, 0x4C47B0) \
+    X(Dest_Route9, 0x4C47B4) \
+    X(Dest_Leave, 0x4C47B8) \
+    /* next free band id: 0x4C47BC */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -77,7 +77,7 @@ union GameState {
     VSN_GS_FIELD(i16, loaded_enemy_variant, 0x682)    // its colour variant
     VSN_GS_FIELD(i32, shots_fired, 0x684)
     VSN_GS_FIELD(i32, hits, 0x688)
-    VSN_GS_ARRAY(u8, menu_block, 0x98, 0x68C)         // the in-game menu's MenuBlock (state/menu_block.h)
+    VSN_GS_ARRAY(u8, menu_block, 0xB4, 0x68C)         // the in-game menu's MenuBlock (state/menu_block.h)
     VSN_GS_FIELD(i32, chain_points, 0x740)            // points of the running kill chain or of the last hit
     VSN_GS_FIELD(i16, gauge_timer, 0x744)             // health-gauge timer
     VSN_GS_FIELD(i16, hud_entry_word, 0x746)          // cleared at room entry (no reader here)

@@ -64,9 +64,16 @@ struct MenuBlock {
     u8 flash_count;       // +0x8D
     i16 countdown;        // +0x8E: enter countdown; closing line speed
     i16 leave_pos;        // +0x90: closing line position
-    i16 letters_shown;    // +0x92: also the ratings' growth and the picture delay
-    i16 units_shown;      // +0x94: description units shown
-    i16 sort_timer;       // +0x96: items: timer of the sorting animation
+    i16 letters_shown;    // +0x92: also the ratings' growth, the picture delay, the map's zoom level
+                          // and the destination's panel phase
+    union {               // +0x94: each screen's own work words (only one screen runs at a time)
+        struct {
+            i16 units_shown;  // +0x94: items: description units shown
+            i16 sort_timer;   // +0x96: items: timer of the sorting animation
+        };
+        i16 work94[7];        // +0x94..+0xA1: map and destination (crosshair and scroll, panels)
+    };
+    u8 unusedA2[0x12];    // +0xA2
 };
 static_assert(sizeof(MenuBlock) == sizeof(GameState::menu_block));
 static_assert(offsetof(MenuBlock, arg) == 0x38);
@@ -96,6 +103,7 @@ static_assert(offsetof(MenuBlock, sub_count) == 0x5C);
 static_assert(offsetof(MenuBlock, spinner) == 0x70);
 static_assert(offsetof(MenuBlock, units_shown) == 0x94);
 static_assert(offsetof(MenuBlock, sort_timer) == 0x96);
+static_assert(offsetof(MenuBlock, work94) == 0x94);
 static_assert(offsetof(MenuBlock, hold) == 0x08);
 static_assert(offsetof(MenuBlock, points) == 0x40);
 static_assert(offsetof(MenuBlock, pad) == 0x44);

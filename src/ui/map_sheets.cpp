@@ -1,0 +1,250 @@
+// The map sheets: the tables of rooms and door marks, the eleven drawers and
+// the pieces they share (rooms, doors and their colours, legend, labels,
+// save-and-shop marks, the sheet title).
+#include "ui/map_sheets.h"
+
+#include <bit>
+
+#include "guest/data_image.h"
+#include "guest/dispatch.h"
+#include "guest/flags.h"
+#include "guest/heap.h"
+#include "guest/memory.h"
+#include "guest/routines.h"
+#include "state/game_state.h"
+#include "state/menu_block.h"
+#include "state/screen_buffer.h"
+#include "ui/ascii_text.h"
+#include "ui/game_text.h"
+#include "ui/hud.h"
+#include "ui/map_screen.h"
+#include "ui/menu_draw.h"
+#include "world/game_task.h"
+
+namespace {
+
+struct Mark {
+    u8 room;
+    i16 x, y;
+};
+struct Label {
+    u8 text;  // index into kMapLabels
+    i16 x, y;
+};
+
+// One sheet: its area, the rooms it draws, the compass, the legend, the
+// labels and the save-and-shop marks.
+struct Sheet {
+    u8 area;
+    u8 first, last;   // rooms first..last
+    i8 extra;         // one more room, or -1
+    bool compass;
+    i16 cx, cy;
+    bool key;         // Map_Key at (lx, ly), else Map_DoorLegend at ly
+    i16 lx, ly;
+    u8 labels;
+    Label label[4];
+    u8 marks;
+    Mark mark[3];
+};
+
+constexpr Sheet kSheets[kMapCount] = {
+    {0, 0, 5, -1, false, 0, 0, false, 0, 170, 0, {}, 1, {{3, 66, 151}}},
+    {1, 0, 16, -1, true, 48, 152, false, 0, 178, 4,
+     {{3, 52, 188}, {2, 126, 188}, {1, 271, 160}, {0, 16, 82}}, 1, {{6, 135, 61}}},
+    {2, 0, 5, -1, true, 56, 152, false, 0, 170, 1, {{4, 254, 93}}, 1, {{3, 168, 150}}},
+    {3, 0, 6, -1, true, 56, 152, false, 0, 58, 1, {{4, 130, 61}}, 2, {{1, 106, 74}, {4, 146, 159}}},
+    {4, 0, 6, 11, true, 48, 160, false, 0, 58, 1, {{4, 163, 54}}, 2, {{3, 203, 124}, {11, 133, 58}}},
+    {4, 8, 10, -1, true, 48, 160, false, 0, 170, 0, {}, 0, {}},
+    {5, 0, 4, -1, true, 56, 160, false, 0, 170, 0, {}, 1, {{1, 125, 94}}},
+    {6, 0, 5, -1, true, 120, 84, false, 0, 170, 1, {{1, 16, 88}}, 1, {{5, 218, 67}}},
+    {7, 0, 7, -1, true, 56, 88, true, 120, 58, 0, {}, 2, {{1, 74, 167}, {5, 242, 146}}},
+    {8, 0, 11, -1, true, 56, 88, false, 0, 170, 1, {{1, 16, 189}}, 3, {{2, 32, 146}, {8, 257, 110}, {9, 279, 123}}},
+    {9, 0, 4, -1, true, 56, 160, true, 112, 170, 0, {}, 1, {{1, 219, 130}}},
+};
+
+MenuBlock& Mb(GuestAddr block) noexcept { return g_ref<MenuBlock>(block); }
+
+bool Visited(u32 area, u32 room) noexcept { return Flag_Check(11, Room_GlobalIndex(area, room)) != 0; }
+
+void Tile(i32 x, i32 y, i32 w, i32 h, u32 colour, u32 blend, u32 slot) noexcept {
+    const GuestAddr r = Scratch_Alloc(sizeof(GfxRect));
+    g_ref<GfxRect>(r) = GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
+    Menu_Tile(r, colour, blend, slot);
+    Scratch_Free(sizeof(GfxRect));
+}
+
+void ShopMark(i32 x, i32 y) noexcept {
+    Menu_DrawFrames(kMapShopMark, x, y, 0, 0, Color_Pulse(0x707000, 0xC0C000, 4), 410);
+}
+
+// One room: lit when visited (the player's room in its own colour), blinking
+// red when it is the marked room, and its silhouette.
+void Map_Room(GuestAddr block, u32 g, u32 room, bool current, bool silhouette) noexcept {
+    const MapRoom* e = Map_RoomEntry(g);
+    if (e == nullptr || e->list == 0) return;
+    const GameState& gs = Gs();
+    if (Flag_Check(11, g) != 0) {
+        if (current) Menu_DrawFrames(e->list, e->x, e->y, 0, 0, 0x073060, 425);
+        else Menu_DrawFrames(e->list, e->x, e->y, 0, 0, 0x03103B | kMenuSemi, 435);
+    }
+    const u8* mr = gs.progress.map_request;
+    if (mr[0] == room && mr[1] == Mb(block).map_page && mr[2] != 0 && (gs.frame_counter & 8) != 0)
+        Menu_DrawFrames(e->list, e->x, e->y, 0, 0, 0x802020 | kMenuSemi, 425);
+    if (silhouette) Menu_DrawFrames(e->list, e->x, e->y, 0, 0, kMenuSemi, 440);
+}
+
+void DrawSheet(GuestAddr block, u32 map) noexcept {
+    const Sheet& s = kSheets[map];
+    const GameState& gs = Gs();
+    // Map 7 shows rooms 6-7 alone while the player is in one of them.
+    const bool split = map == 7 && gs.stage == 6 && (gs.room == 6 || gs.room == 7);
+    const u32 first = split ? 6 : s.first;
+    const u32 last = split ? 7 : s.last;
+
+    const MapDoorTable& t = kMapDoorTables[map];
+    const GuestAddr rect = Scratch_Alloc(sizeof(GfxRect));
+    for (u32 i = 0; i < t.count; ++i) {
+        const GuestAddr d = t.at + 16 * i;
+        const MapDoor& door = g_ref<MapDoor>(d);
+        if (map == 7 && (split ? door.room < 6 : door.room >= 6)) continue;
+        if (!Visited(s.area, door.room)) continue;
+        g_ref<GfxRect>(rect) = GfxRect{door.x, door.y, door.w, door.h};
+        Map_DoorColour(d, rect, 400);
+    }
+    Scratch_Free(sizeof(GfxRect));
+
+    if (s.compass) Map_Arrow(block, s.cx, s.cy);
+    if (s.key) Map_Key(block, s.lx, s.ly);
+    else Map_DoorLegend(block, s.ly);
+    for (u32 i = 0; i < s.labels; ++i) Map_TextAt(kMapLabels[s.label[i].text], s.label[i].x, s.label[i].y);
+    if (!split)
+        for (u32 i = 0; i < s.marks; ++i)
+            if (Visited(s.area, s.mark[i].room)) ShopMark(s.mark[i].x, s.mark[i].y);
+
+    // On map 0 the player's rooms 4 and 5 count as room 0, and they have no silhouette.
+    u32 player_room = gs.room;
+    if (map == 0 && (player_room == 4 || player_room == 5)) player_room = 0;
+    auto room = [&](u32 r) {
+        const bool current = r == player_room && s.area == gs.stage;
+        const bool silhouette = !(map == 0 && (r == 4 || r == 5));
+        Map_Room(block, Room_GlobalIndex(s.area, r), r, current, silhouette);
+    };
+    for (u32 r = first; r <= last; ++r) room(r);
+    if (s.extra >= 0 && !split) room(static_cast<u32>(s.extra));
+
+    Map_AreaTitle(block);
+    Map_Frame(block);
+}
+
+}  // namespace
+
+VSN_IMAGE_TABLES(ui_map_sheets) {
+    b.words(kMapDrawers, {rid::Map_Area0, rid::Map_Area1, rid::Map_Area2, rid::Map_Area3, rid::Map_Area4,
+                          rid::Map_Area4b, rid::Map_Area5, rid::Map_Area6, rid::Map_Area7, rid::Map_Area8,
+                          rid::Map_Area9});
+    // The rooms known here; every other row stays 0 (no map entry).
+    auto row = [&b](u32 g, u32 c, u16 d, GuestAddr list, i16 x, i16 y) {
+        b.words(kMapRooms + 16 * g, {c, d, list, static_cast<u32>(static_cast<u16>(x)) |
+                                                    (static_cast<u32>(static_cast<u16>(y)) << 16)});
+    };
+    row(6, 1000000, 70, 0x65FC68, 271, 141);
+    row(9, 1100000, 78, 0x65FC80, 188, 91);
+    b.string(kMapTextShop, "SAVE.SHOP");
+    b.string(kMapTextLocked, "LOCKED DOOR");
+    b.string(kMapTextDoor, "DOOR");
+    for (GuestAddr a : kMapLabels) b.bytes(a, {0});
+}
+
+const MapRoom* Map_RoomEntry(u32 g) noexcept {
+    if (g >= kMapRoomCount) return nullptr;
+    return &g_ref<MapRoom>(kMapRooms + 16 * g);
+}
+
+void Map_DrawSheet(GuestAddr block) noexcept {
+    const u32 map = Mb(block).map_page;
+    if (map >= kMapCount) return;
+    Dispatch(kMapDrawers, kMapCount, map, block, "Map_DrawSheet");
+}
+
+#define VSN_MAP_DRAWER(Name, index) \
+    u32 Name(u32 block) noexcept {  \
+        DrawSheet(block, index);    \
+        return 0;                   \
+    }
+VSN_MAP_DRAWER(Map_Area0, 0)
+VSN_MAP_DRAWER(Map_Area1, 1)
+VSN_MAP_DRAWER(Map_Area2, 2)
+VSN_MAP_DRAWER(Map_Area3, 3)
+VSN_MAP_DRAWER(Map_Area4, 4)
+VSN_MAP_DRAWER(Map_Area4b, 5)
+VSN_MAP_DRAWER(Map_Area5, 6)
+VSN_MAP_DRAWER(Map_Area6, 7)
+VSN_MAP_DRAWER(Map_Area7, 8)
+VSN_MAP_DRAWER(Map_Area8, 9)
+VSN_MAP_DRAWER(Map_Area9, 10)
+#undef VSN_MAP_DRAWER
+
+void Map_DoorColour(GuestAddr door, GuestAddr rect, u32 slot) noexcept {
+    const MapDoor& d = g_ref<MapDoor>(door);
+    const GameState& gs = Gs();
+    if (d.flag == 0 || Flag_Check(8, d.flag) != 0) {
+        Menu_Tile(rect, 0xB03030, 0, slot);
+    } else if (d.character != gs.progress.character && Flag_Check(9, d.key) == 0) {
+        Menu_Tile(rect, 0x1010D0, 0, slot);
+    } else if ((gs.frame_counter & 4) != 0) {
+        Menu_Tile(rect, Color_Pulse(0x3030A0, 0x080830, 3), 0, slot);
+    }
+}
+
+void Map_Key(GuestAddr, i32 x, i32 y) noexcept {
+    Text_AsciiZ(kMapTextDoor, x + 10, y - 1, 0x707070, 440);
+    Text_AsciiZ(kMapTextLocked, x + 10, y + 7, 0x707070, 440);
+    Text_AsciiZ(kMapTextShop, x + 10, y + 15, 0x707070, 440);
+    Tile(x, y, 6, 6, 0xB03030, 0, 400);
+    Tile(x, y + 8, 6, 6, 0x1010D0, 0, 440);
+    ShopMark(x - 3, y + 15);
+    Tile(x - 4, y - 2, 96, 28, 0, 1, 440);
+}
+
+void Map_DoorLegend(GuestAddr block, i32 y) noexcept { Map_Key(block, 212, y); }
+
+void Map_Legend(GuestAddr block, i32 x, i32 y) noexcept {
+    Menu_DrawFrames(0x65F508, x + 14, y + 1, 0, 0, 0x707070, 500);
+    Menu_DrawFrames(0x65F518, x, y + 3, 0, 0, 0x108030 | kMenuSemi, 500);
+    Text_Draw(Map_Title(Mb(block).map_page), static_cast<u32>(x + 80), static_cast<u32>(y), 100, 0x707070, 500, 0);
+    Menu_Line(x + 60, y + 12, x + 64, y + 16, 0x30C060, 0, 500);
+    Menu_Line(x + 64, y + 16, x + 256, y + 16, 0x30C060, 0, 500);
+}
+
+void Map_AreaTitle(GuestAddr block) noexcept { Map_Legend(block, 24, 22); }
+
+void Map_TextAt(GuestAddr text, i32 x, i32 y) noexcept {
+    const GuestAddr rect = Scratch_Alloc(sizeof(GfxRect));
+    const f32 blank = std::bit_cast<f32>(g_u32(0x703468));
+    const f64 half = std::bit_cast<f64>(static_cast<u64>(g_u32(kMapHalf)) |
+                                        (static_cast<u64>(g_u32(kMapHalf + 4)) << 32));
+    f32 cx = static_cast<f32>(x);
+    i32 cy = y;
+    for (u32 i = 0; i < 1024; ++i) {
+        const u32 c = g_u8(text + i);
+        if (c == 0) break;
+        if (c == '\n') {
+            cy += 8;
+            cx = static_cast<f32>(x);
+        } else if (c == ' ') {
+            cx += blank;
+        } else {
+            const u32 k = (c - 33) & 0xFF;
+            g_ref<GfxRect>(rect) = GfxRect{static_cast<i16>(cx), static_cast<i16>(cy), 8, 8};
+            Menu_Sprite80(rect, 16 * (k % 16), 16 * (k / 16), kMenuSheetClut, 0x505050, 1, 410);
+            cx = static_cast<f32>(cx + std::bit_cast<f32>(g_u32(0x737370 + 4 * c)) - half);
+        }
+    }
+    Scratch_Free(sizeof(GfxRect));
+    Menu_DrawFrames(0, 0, 0, 40, 0, 0, 410);  // no frames: only the closing mode packet for page 40
+}
+
+VSN_ROUTINE_TABLE(ui_map_sheets, VSN_ROUTINE(Map_Area0), VSN_ROUTINE(Map_Area1), VSN_ROUTINE(Map_Area2),
+                  VSN_ROUTINE(Map_Area3), VSN_ROUTINE(Map_Area4), VSN_ROUTINE(Map_Area4b), VSN_ROUTINE(Map_Area5),
+                  VSN_ROUTINE(Map_Area6), VSN_ROUTINE(Map_Area7), VSN_ROUTINE(Map_Area8), VSN_ROUTINE(Map_Area9));

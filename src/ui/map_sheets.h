@@ -1,0 +1,74 @@
+// The map sheets: the MapRoom and MapDoor tables, the eleven sheet drawers
+// and their building blocks (rooms, doors, legend, labels, title).
+#pragma once
+#include "guest/types.h"
+
+#pragma pack(push, 1)
+// One room's map entry, by global room index.
+struct MapRoom {
+    i32 divisor;      // +0: zoom divisor c (0: no detailed view)
+    i16 multiplier;   // +4: zoom multiplier d
+    i16 unused6;      // +6
+    GuestAddr list;   // +8: the room's sprite-frame list (0: no map entry)
+    i16 x, y;         // +12: the room's spot on its sheet
+};
+static_assert(sizeof(MapRoom) == 16);
+static_assert(offsetof(MapRoom, list) == 8);
+static_assert(offsetof(MapRoom, x) == 12);
+
+// One door mark.
+struct MapDoor {
+    u8 room;          // +0
+    u8 area;          // +1: set in the detail table only
+    u16 flag;         // +2: door flag of group 8 (0: never locked)
+    u16 key;          // +4: key item
+    i16 character;    // +6: character that opens it without the key (255 none)
+    i16 x, y, w, h;   // +8
+};
+static_assert(sizeof(MapDoor) == 16);
+static_assert(offsetof(MapDoor, character) == 6);
+static_assert(offsetof(MapDoor, x) == 8);
+#pragma pack(pop)
+
+inline constexpr GuestAddr kMapRooms = 0x739DE0;
+// 0x739DE0 + 16 x 96 would run over the drawer table: 88 rows fit.
+inline constexpr u32 kMapRoomCount = 88;
+inline constexpr GuestAddr kMapDrawers = 0x73A360;   // 11 routine ids
+inline constexpr GuestAddr kMapDetailDoors = 0x73A3B0;
+inline constexpr u32 kMapDetailDoorCount = 31;
+inline constexpr GuestAddr kMapTextShop = 0x73AF10, kMapTextLocked = 0x73AF1C, kMapTextDoor = 0x73AF28;
+inline constexpr GuestAddr kMapLabels[5] = {0x73AF30, 0x73AF44, 0x73AF54, 0x73AF68, 0x73AF78};
+inline constexpr GuestAddr kMapShopMark = 0x65F610;
+
+struct MapDoorTable {
+    GuestAddr at;
+    u32 count;
+};
+inline constexpr MapDoorTable kMapDoorTables[11] = {
+    {0x73A5A0, 7},  {0x73A610, 40}, {0x73A890, 12}, {0x73A950, 15}, {0x73AA40, 11}, {0x73AAF0, 5},
+    {0x73AB40, 9},  {0x73ABD0, 17}, {0x73ACE0, 16}, {0x73ADE0, 14}, {0x73AEC0, 5}};
+
+// The map entry of a global room index, or null past the table.
+const MapRoom* Map_RoomEntry(u32 g) noexcept;
+
+u32 Map_Area0(u32 block) noexcept;
+u32 Map_Area1(u32 block) noexcept;
+u32 Map_Area2(u32 block) noexcept;
+u32 Map_Area3(u32 block) noexcept;
+u32 Map_Area4(u32 block) noexcept;
+u32 Map_Area4b(u32 block) noexcept;
+u32 Map_Area5(u32 block) noexcept;
+u32 Map_Area6(u32 block) noexcept;
+u32 Map_Area7(u32 block) noexcept;
+u32 Map_Area8(u32 block) noexcept;
+u32 Map_Area9(u32 block) noexcept;
+
+// Runs the drawer of the shown map.
+void Map_DrawSheet(GuestAddr block) noexcept;
+// One door mark in its colour: open, locked, or blinking when it can be opened.
+void Map_DoorColour(GuestAddr door, GuestAddr rect, u32 slot) noexcept;
+void Map_Key(GuestAddr block, i32 x, i32 y) noexcept;
+void Map_DoorLegend(GuestAddr block, i32 y) noexcept;
+void Map_Legend(GuestAddr block, i32 x, i32 y) noexcept;
+void Map_AreaTitle(GuestAddr block) noexcept;
+void Map_TextAt(GuestAddr text, i32 x, i32 y) noexcept;
