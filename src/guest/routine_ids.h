@@ -808,7 +808,14 @@
     X(End2_Run, 0x4C46DC) \
     X(End3_Init, 0x4C46E0) \
     X(End3_Run, 0x4C46E4) \
-    /* next free band id: 0x4C46E8 */
+    X(EffSlots_Start, 0x4C46E8) \
+    X(EffSlots_Step, 0x4C46EC) \
+    X(EffSlots_Wait, 0x4C46F0) \
+    X(Eff_Off, 0x4C46F4) \
+    X(Emit_Start, 0x4C46F8) \
+    X(Emit_Run, 0x4C46FC) \
+    X(EffArea_Run, 0x4C4700) \
+    /* next free band id: 0x4C4704 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
