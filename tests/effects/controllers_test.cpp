@@ -534,3 +534,25 @@ TEST_F(ControllerTest, AreaRunCallsTheTypeRoutineWithTopStateTwoOnTheClippedRang
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControllerTest, StepsOutsideTheTablesRunNothing) {
+    WriteScript({{0, 0}, {kEnd, 0xFF}});
+    for (i8 step : {i8{-1}, i8{4}, i8{-128}}) {
+        SetUp();
+        WriteScript({{0, 0}, {kEnd, 0xFF}});
+        const GuestAddr r = Slots(0, 5, 1);
+        StageEffAt(r).step = step;
+        EffSlots(r);
+        EXPECT_TRUE(Made(r).empty()) << int{step};
+        EXPECT_EQ(StageEffAt(r).flags, 1) << int{step};
+        const GuestAddr e = Emit(0, 0, 0, obj);
+        StageEffAt(e).step = step;
+        Light_Step(e);
+        EXPECT_TRUE(Made(e).empty()) << int{step};
+        EXPECT_EQ(StageEffAt(e).flags, 1) << int{step};
+    }
+}
+
+}  // namespace
