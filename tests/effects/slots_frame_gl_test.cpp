@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "effects/effect_core.h"
 #include "effects/effect_fixture.h"
@@ -19,6 +21,7 @@
 #include "gfx/draw/scene_draw.h"
 #include "guest/flags.h"
 #include "guest/heap.h"
+#include "guest/routines.h"
 #include "host/frame_loop.h"
 #include "state/game_flags.h"
 #include "state/object_record.h"
@@ -153,6 +156,37 @@ TEST_F(SlotsFrameGl, AnEntryOfFrame200NeverShows) {
     WriteEntry(kScript, 200);
     PlaceSlots(kScript, 8);
     for (int f = 0; f < 5; ++f) EXPECT_TRUE(RgbNear(Frame(), Plate(), 4)) << "frame " << f;
+}
+
+std::vector<std::string> g_seen;
+u32 SparksCalls() {
+    u32 n = 0;
+    for (const std::string& w : g_seen)
+        if (w.find("K2_Sparks") != std::string::npos || w.find("4C40DC") != std::string::npos) ++n;
+    return n;
+}
+
+TEST_F(SlotsFrameGl, AnAreaControllersSlotsRunOncePerDrawnFrameBesidesTheEffectLoop) {
+    if (gl == nullptr) GTEST_SKIP() << "no GL";
+    Area1_SetTables();
+    const GuestAddr r = StageEffSlot(2);
+    g_fill(r, 0, kStageEffSize);
+    StageEffAt(r).flags = kStageEffInUse;
+    StageEffAt(r).kind = 20;  // area 1's area controller
+    g_set_u8(r + 0x0C, 3);
+    g_set_u8(r + 0x0D, 2);
+    Frame();
+    EXPECT_EQ(StageEffAt(r).draw, rid::EffArea_Run);
+    Routine_SetObserver([](const char* what) { g_seen.emplace_back(what); });
+    g_seen.clear();
+    Frame();  // the effect loop and the drawing
+    const u32 drawn = SparksCalls();
+    g_seen.clear();
+    Game_Frame();  // the effect loop alone
+    const u32 looped = SparksCalls();
+    Routine_SetObserver(nullptr);
+    EXPECT_EQ(looped, 2u);
+    EXPECT_EQ(drawn, 4u);
 }
 
 }  // namespace
