@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "effects/effect_core.h"
+#include "effects/stage_effects.h"
 #include "guest/data_image.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
@@ -25,8 +26,6 @@ constexpr u8 kSpawnerEnd = 3;
 constexpr u32 kScaleOne = 4096;
 constexpr u32 kFixedFlags = kEffInUse | kEffVisible;
 constexpr u8 kCodeSemiTrans = 2;
-constexpr u32 kObjEffFixed = 12;  // object effects below this are the allocator's
-constexpr u8 kAttachObjEff = 4;   // attach-mode bit: an ObjEffRecord
 constexpr u32 kObjInUse = 1;      // ObjectRecord / ObjEffRecord flags bit 0
 
 // Guest bytes from one place to another.
@@ -123,21 +122,7 @@ enum class Made { Object, Passed, NoObject, Ended };
 
 // The attach target of an entry: false when it is out of use (or past its pool).
 bool AttachTo(GuestAddr e, EffectObject& n, const SpawnScriptEntry& en) noexcept {
-    const EmitterView& m = EmitterAt(e);
-    const u8 mode = en.attach_mode >> 4;
-    if ((mode & kAttachObjEff) != 0) {
-        const u32 k = kObjEffFixed + m.target;
-        if (k >= ObjEffCount()) return false;
-        const GuestAddr r = ObjEffSlot(k);
-        if ((ObjEffAt(r).flags & kObjInUse) == 0) return false;
-        n.parent = r;
-    } else if (mode == 0) {
-        if (m.target >= ObjectCount()) return false;
-        const GuestAddr o = ObjectSlot(m.target);
-        if ((ObjAt(o).flags & kObjInUse) == 0) return false;
-        n.parent = Obj_Part(ObjAt(o).parts, en.part);
-    }
-    return true;
+    return Effect_AttachParent(en.attach_mode >> 4, EmitterAt(e).target, en.part, n.parent);
 }
 
 // One entry at the clock into a fixed slot or a back object.

@@ -861,7 +861,14 @@
     X(Dest_Route8, 0x4C47B0) \
     X(Dest_Route9, 0x4C47B4) \
     X(Dest_Leave, 0x4C47B8) \
-    /* next free band id: 0x4C47BC */
+    X(EffSlots_Start, 0x4C47BC) \
+    X(EffSlots_Step, 0x4C47C0) \
+    X(EffSlots_Wait, 0x4C47C4) \
+    X(Eff_Off, 0x4C47C8) \
+    X(Emit_Start, 0x4C47CC) \
+    X(Emit_Run, 0x4C47D0) \
+    X(EffArea_Run, 0x4C47D4) \
+    /* next free band id: 0x4C47D8 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -32,10 +32,35 @@ struct StageEffRecord {
             u8 unused16[4];
             u8 unit;           // +0x1A: unit size in 500ths
         } water;
-        struct {               // kind 1: an effect-slot controller
-            u8 unused08[0x10];
+        struct {               // kind 1: an effect-slot controller (flags in +2: kSlots* below)
+            u8 unused08[4];
+            GuestAddr base;    // +0x0C: sprite base address
+            GuestAddr entry;   // +0x10: current SpawnScriptEntry
+            i8 target;         // +0x14: attach target (object, or object effect after the first 12)
+            u8 first;          // +0x15: first pool slot of the fixed-slot mode
+            i8 counter;        // +0x16: frame counter
+            u8 next;           // +0x17: next pool slot
             u8 live;           // +0x18: its live effect objects
+            u8 unused19;
+            i16 offset[3];     // +0x1A: bit 1: position offset; +0x1C: colour or CLUT/page override
         } slots;
+        struct {               // kind 2: an emitter controller
+            u8 unused08[4];
+            GuestAddr entry;   // +0x0C: current SpawnScriptEntry
+            u8 first;          // +0x10: first entry index that spawns
+            u8 last;           // +0x11: last entry index that spawns (255 no limit)
+            i8 counter;        // +0x12: frame counter
+            u8 next;           // +0x13: index of the next entry
+            GuestAddr source;  // +0x14: the source record
+            u32 emit_flags;    // +0x18: kEmitCtl* below
+            u32 override;      // +0x1C: CLUT and page override when its low half is not 0
+        } emit;
+        struct {               // an area controller
+            u8 unused08[4];
+            u8 first;          // +0x0C: first pool slot
+            u8 count;          // +0x0D: number of slots
+            u8 p[3];           // +0x0E: the three parameters
+        } area;
         struct {               // slot 0: the flame weapon (kind 5)
             u8 unused08[0x10];
             i16 reach;         // +0x18: reach read by the shot test (at most 2200)
@@ -61,13 +86,43 @@ static_assert(offsetof(StageEffRecord, water.level) == 0x12);
 static_assert(offsetof(StageEffRecord, water.yaw) == 0x14);
 static_assert(offsetof(StageEffRecord, water.unit) == 0x1A);
 static_assert(offsetof(StageEffRecord, slots.live) == 0x18);
+static_assert(offsetof(StageEffRecord, slots.base) == 0x0C);
+static_assert(offsetof(StageEffRecord, slots.entry) == 0x10);
+static_assert(offsetof(StageEffRecord, slots.target) == 0x14);
+static_assert(offsetof(StageEffRecord, slots.first) == 0x15);
+static_assert(offsetof(StageEffRecord, slots.counter) == 0x16);
+static_assert(offsetof(StageEffRecord, slots.next) == 0x17);
+static_assert(offsetof(StageEffRecord, slots.offset) == 0x1A);
+static_assert(offsetof(StageEffRecord, emit.entry) == 0x0C);
+static_assert(offsetof(StageEffRecord, emit.first) == 0x10);
+static_assert(offsetof(StageEffRecord, emit.last) == 0x11);
+static_assert(offsetof(StageEffRecord, emit.counter) == 0x12);
+static_assert(offsetof(StageEffRecord, emit.next) == 0x13);
+static_assert(offsetof(StageEffRecord, emit.source) == 0x14);
+static_assert(offsetof(StageEffRecord, emit.emit_flags) == 0x18);
+static_assert(offsetof(StageEffRecord, emit.override) == 0x1C);
+static_assert(offsetof(StageEffRecord, area.first) == 0x0C);
+static_assert(offsetof(StageEffRecord, area.count) == 0x0D);
+static_assert(offsetof(StageEffRecord, area.p) == 0x0E);
 static_assert(offsetof(StageEffRecord, flame.reach) == 0x18);
 static_assert(offsetof(StageEffRecord, flame.on) == 0x21);
 
 inline constexpr u32 kStageEffSize = sizeof(StageEffRecord);
 inline constexpr u8 kStageEffInUse = 1u << 0;
 inline constexpr u8 kStageKindSlots = 1;   // the effect-slot controller
+inline constexpr u8 kStageKindEmit = 2;    // the emitter controller
 inline constexpr u8 kStageKindWater = 3;   // a water surface
+
+// Kind 1 flags (byte +2).
+inline constexpr u8 kSlotsAlloc = 1u << 0;   // objects from K2_AllocBack, else fixed pool slots
+inline constexpr u8 kSlotsOffset = 1u << 1;  // position += +0x1A..+0x1E, nothing attached
+inline constexpr u8 kSlotsColour = 1u << 2;  // colour from +0x1C..+0x1E
+inline constexpr u8 kSlotsRepeat = 1u << 3;
+// Kind 2 flags (u32 +0x18).
+inline constexpr u32 kEmitCtlFirstFrame = 1u << 0;  // the counter starts at the first entry's frame
+inline constexpr u32 kEmitCtlOnSource = 1u << 1;    // parent := the source
+inline constexpr u32 kEmitCtlOffset = 1u << 2;      // position += the source's, nothing attached
+inline constexpr u32 kEmitCtlRepeat = 1u << 3;
 
 inline StageEffRecord& StageEffAt(GuestAddr a) noexcept { return g_ref<StageEffRecord>(a); }
 

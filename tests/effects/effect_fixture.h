@@ -49,11 +49,14 @@ protected:
         Gs().effect_chain_head = kChainEnd;
         Area0_SetTables();
     }
-    // An effect-slot controller (or a record of another kind) in use with a live count.
+    // An effect-slot controller (or a record of another kind) in use with a
+    // live count; a controller stands in its wait step, so a frame's
+    // stage-effect pass leaves it waiting for its objects.
     static GuestAddr Owner(u8 kind, u8 live) {
         const GuestAddr s = StageEffSlot(1);
         StageEffAt(s).flags = kStageEffInUse;
         StageEffAt(s).kind = kind;
+        if (kind == kStageKindSlots) StageEffAt(s).step = 2;
         StageEffAt(s).slots.live = live;
         return s;
     }

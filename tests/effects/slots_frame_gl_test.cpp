@@ -1,0 +1,192 @@
+// An effect-slot controller in real frames on the OpenGL back end (offscreen,
+// llvmpipe): a kind-1 record as a room script places it, whose one entry is
+// a look-3 2D sprite into fixed slot 8, shows the sprite from the frame pass
+// that runs it for exactly its animation's three frames, then the plate; the
+// controller is freed once the sprite is gone. An entry of frame 200 never
+// shows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "effects/effect_core.h"
+#include "effects/effect_fixture.h"
+#include "frontend/video_start.h"
+#include "gfx/core/geometry.h"
+#include "gfx/core/ordering_table.h"
+#include "gfx/core/vram.h"
+#include "gfx/device/device.h"
+#include "gfx/draw/jpeg_background.h"
+#include "gfx/draw/scene_draw.h"
+#include "guest/flags.h"
+#include "guest/heap.h"
+#include "guest/routines.h"
+#include "host/frame_loop.h"
+#include "state/game_flags.h"
+#include "state/object_record.h"
+#include "state/screen_buffer.h"
+#include "state/spawn_script.h"
+#include "state/stage_eff_record.h"
+#include "support/gl_test_util.h"
+#include "support/headless_gl.h"
+#include "world/game_task.h"
+#include "world/room_pools.h"
+
+using gltest::RgbNear;
+
+namespace {
+
+using namespace effect_test;
+
+constexpr u16 kPlate = 8 | 8 << 5 | 8 << 10;
+constexpr u16 kTexel = 10 | 12 << 5 | 14 << 10;
+constexpr GuestAddr kScratch = 0x5F8000;
+
+double C8(u32 c5) { return std::round(c5 * 255.0 / 31.0); }
+
+class SlotsFrameGl : public HeadlessGlTest {
+protected:
+    void SetUp() override {
+        HeadlessGlTest::SetUp();
+        if (gl == nullptr) return;
+        FreshGuest();
+        Gfx_Start(gl, 640, 480);
+        Video_Start();
+        room_test::WriteRoom({.objects_minus1 = 7, .effects = kPool, .effect_front = kFront, .stages_minus1 = 7,
+                              .stage_script = 3});
+        Room_AllocObjects(kRoomHeader);
+        Gs().effect_chain_head = kChainEnd;
+        Area0_SetTables();
+        for (GameFlag f : {kFlagCameraTickOff, kFlagTriggerTickOff, kFlagScriptTickOff, kFlagEnemySetsOff,
+                           kFlagWeaponHudOff, kFlagLightPickOff, kFlagPlayerFrozen, kFlagObjectsFrozen})
+            Flag_Set(f, 1);
+        g_set_u32(kBufferIndexWord, 0);
+        InitGeom();
+        SetGeomOffset(160, 120);
+        Flag_Set(3, 0, 1);
+        Flag_Set(3, 4, 1);  // effect objects are drawn
+        GameState& gs = Gs();
+        gs.plate_picture = kBgPlate;
+        for (u32 i = 0; i < 320 * 240; ++i) g_set_u16(kBgPlate + 2 * i, kPlate);
+        gs.depth_shift = 4;
+        // Page 11 all index 1; the CLUTs of looks 3 and 15 (column 11, palettes 3 and 9).
+        WriteVram(704, 0, 64, 256, 0x1111);
+        for (i16 palette : {3, 9}) {
+            WriteVram(static_cast<i16>(16 * palette), 503, 16, 1, 0);
+            WriteVram(static_cast<i16>(16 * palette + 1), 503, 1, 1, kTexel);
+        }
+    }
+
+    static void WriteVram(i16 x, i16 y, i16 w, i16 h, u16 pixel) {
+        const GfxRect r{x, y, w, h};
+        g_write(kScratch, &r, sizeof r);
+        for (u32 i = 0; i < u32(w * h); ++i) g_set_u16(kScratch + 8 + 2 * i, pixel);
+        Vram_Write(kScratch, kScratch + 8);
+    }
+
+    // One game frame: the effect pass, the drawing, the end of the frame; the
+    // sprite's pixel then.
+    static u32 Frame() {
+        Game_Frame();
+        const u32 b = g_u32(kBufferIndexWord);
+        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(b));
+        g_set_u32(kPacketPointerWord, PacketArea_Addr(b));
+        OtClear(ScreenList_Entry(b, 0), kScreenListSlots);
+        OtClear(SceneOt_Addr(b), kSceneOtSlots);
+        OtClear(TextOt_Addr(b), kTextOtSlots);
+        Frame_Draw();
+        Frame_End();
+        return HeadlessGl_Pixel(200, 200);
+    }
+};
+
+u32 Plate() { return gltest::Rgb(C8(8), C8(8), C8(8)); }
+u32 Lit() { return gltest::Rgb(C8(8) + C8(10), C8(8) + C8(12), C8(8) + C8(14)); }
+
+// The record as script op 0x44 leaves it: kind 1, base, entry, target and
+// first slot, everything else 0.
+GuestAddr PlaceSlots(GuestAddr script, u8 first) {
+    const GuestAddr r = StageEffSlot(1);
+    g_fill(r, 0, kStageEffSize);
+    StageEffRecord& s = StageEffAt(r);
+    s.flags = kStageEffInUse;
+    s.kind = kStageKindSlots;
+    s.slots.entry = script;
+    s.slots.first = first;
+    return r;
+}
+
+void WriteEntry(GuestAddr at, u8 frame) {
+    SpawnScriptEntry s{};
+    s.type = 3;
+    s.look = 3;
+    s.draw_flags = kDraw2D;
+    s.x = 100;
+    s.y = 100;
+    s.z = 10;
+    s.r = s.g = s.b = 128;
+    s.attach_mode = 0x10;  // nothing attached
+    s.frame = frame;
+    std::memcpy(&SpawnEntryAt(at), &s, sizeof s);
+    g_set_u32(at + kSpawnEntrySize, kSpawnScriptEnd);
+    SpawnEntryAt(at + kSpawnEntrySize).frame = 0xFF;
+}
+
+TEST_F(SlotsFrameGl, AControllersSpriteShowsForItsFramesFromThePassThatRunsIt) {
+    if (gl == nullptr) GTEST_SKIP() << "no GL";
+    WriteAnim(g_u32(kEffectLookTable + 8 * 3 + 4), {{1, 0, 1}, {1, 0, 1}, {1, 1, 1}});
+    constexpr GuestAddr kScript = 0x67C290;
+    WriteEntry(kScript, 0);
+    const GuestAddr r = PlaceSlots(kScript, 8);
+    for (int f = 0; f < 3; ++f) {
+        EXPECT_TRUE(RgbNear(Frame(), Lit(), 6)) << "frame " << f;
+        EXPECT_NE(EffAt(EffectSlot(8)).flags & kEffInUse, 0u) << "frame " << f;
+    }
+    EXPECT_TRUE(RgbNear(Frame(), Plate(), 4)) << "after the end";
+    EXPECT_TRUE(RgbNear(HeadlessGl_Pixel(400, 400), Plate(), 4));
+    Frame();
+    EXPECT_EQ(StageEffAt(r).flags & kStageEffInUse, 0u);
+}
+
+TEST_F(SlotsFrameGl, AnEntryOfFrame200NeverShows) {
+    if (gl == nullptr) GTEST_SKIP() << "no GL";
+    WriteAnim(g_u32(kEffectLookTable + 8 * 3 + 4), {{1, 0, 1}, {1, 0, 1}, {1, 1, 1}});
+    constexpr GuestAddr kScript = 0x67C290;
+    WriteEntry(kScript, 200);
+    PlaceSlots(kScript, 8);
+    for (int f = 0; f < 5; ++f) EXPECT_TRUE(RgbNear(Frame(), Plate(), 4)) << "frame " << f;
+}
+
+std::vector<std::string> g_seen;
+u32 SparksCalls() {
+    u32 n = 0;
+    for (const std::string& w : g_seen)
+        if (w.find("K2_Sparks") != std::string::npos || w.find("4C40DC") != std::string::npos) ++n;
+    return n;
+}
+
+TEST_F(SlotsFrameGl, AnAreaControllersSlotsRunOncePerDrawnFrameBesidesTheEffectLoop) {
+    if (gl == nullptr) GTEST_SKIP() << "no GL";
+    Area1_SetTables();
+    const GuestAddr r = StageEffSlot(2);
+    g_fill(r, 0, kStageEffSize);
+    StageEffAt(r).flags = kStageEffInUse;
+    StageEffAt(r).kind = 20;  // area 1's area controller
+    g_set_u8(r + 0x0C, 3);
+    g_set_u8(r + 0x0D, 2);
+    Frame();
+    EXPECT_EQ(StageEffAt(r).draw, rid::EffArea_Run);
+    Routine_SetObserver([](const char* what) { g_seen.emplace_back(what); });
+    g_seen.clear();
+    Frame();  // the effect loop and the drawing
+    const u32 drawn = SparksCalls();
+    g_seen.clear();
+    Game_Frame();  // the effect loop alone
+    const u32 looped = SparksCalls();
+    Routine_SetObserver(nullptr);
+    EXPECT_EQ(looped, 2u);
+    EXPECT_EQ(drawn, 4u);
+}
+
+}  // namespace
