@@ -808,7 +808,33 @@
     X(End2_Run, 0x4C46DC) \
     X(End3_Init, 0x4C46E0) \
     X(End3_Run, 0x4C46E4) \
-    /* next free band id: 0x4C46E8 */
+    X(Raptor_Init, 0x4C46E8) \
+    X(Raptor_Normal, 0x4C46EC) \
+    X(Raptor_Hit, 0x4C46F0) \
+    X(Raptor_Die, 0x4C46F4) \
+    X(Raptor_Wait, 0x4C46F8) \
+    X(Raptor_Walk, 0x4C46FC) \
+    X(Raptor_Attack, 0x4C4700) \
+    X(Raptor_Jump, 0x4C4704) \
+    X(Raptor_Cry, 0x4C4708) \
+    X(Raptor_Back, 0x4C470C) \
+    X(Raptor_Eat, 0x4C4710) \
+    X(Raptor_Enter, 0x4C4714) \
+    X(Raptor_Feint, 0x4C4718) \
+    X(Raptor_Hurt, 0x4C471C) \
+    X(Raptor_Knock, 0x4C4720) \
+    X(Raptor_Blow, 0x4C4724) \
+    X(Raptor_Burn, 0x4C4728) \
+    X(Raptor_Drown, 0x4C472C) \
+    X(Raptor_Pounce, 0x4C4730) \
+    X(Raptor_SideBite, 0x4C4734) \
+    X(Raptor_Leap, 0x4C4738) \
+    X(Raptor_Tail, 0x4C473C) \
+    X(Raptor_LungeHit, 0x4C4740) \
+    X(Raptor_SideBiteHit, 0x4C4744) \
+    X(Raptor_LeapHit, 0x4C4748) \
+    X(Raptor_TailHit, 0x4C474C) \
+    /* next free band id: 0x4C4750 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
