@@ -409,5 +409,66 @@ TEST_F(RaptorTest, ThinkInWaitBacksOffOrCriesWhileAnotherRaptorAttacks) {
     }
 }
 
+TEST_F(RaptorTest, EntryModeFourDropsTheRaptorInAndItLands) {
+    const GuestAddr r = MakeRaptor(3, 0, 30000, 0, 0x701);
+    ObjectRecord& o = ObjAt(r);
+    o.spawn_mode = 4;
+    o.wall_probe = 0x40;  // lands through the jump-over's step 3
+    Raptor_Enter(r);
+    EXPECT_EQ(o.state_word, 0x20301u);
+    EXPECT_EQ(W(r).lift_speed, -420);
+    EXPECT_EQ(o.move[2], 60);
+    EXPECT_EQ(o.flags & 0x840, 0x840u);
+    // The flight: speed += 30 below 200, LiftSpeed += 60, y += LiftSpeed.
+    i32 y = 0, lift = -420, speed = 60;
+    u32 frames = 0;
+    while (o.step < 4 && frames < 100) {
+        Raptor_Jump(r);
+        ++frames;
+        if (speed < 200) speed += 30;
+        lift += 60;
+        y += lift;
+        if (o.step == 4) break;
+        EXPECT_EQ(o.y, y) << "frame " << frames;
+        EXPECT_EQ(o.move[2], speed) << "frame " << frames;
+    }
+    ASSERT_EQ(o.step, 4);
+    EXPECT_EQ(o.y, 0);
+    EXPECT_EQ(o.floor_layer, 0);
+    EXPECT_EQ(o.flags & 0x850, 0u);
+    EXPECT_EQ(o.move[2], 0);
+    EXPECT_EQ(o.hit_marks & 4, 0);
+    for (u32 i = 0; i < 40 && o.state_word != 0x0A000001u; ++i) Raptor_Jump(r);
+    EXPECT_EQ(o.state_word, 0x0A000001u);
+}
+
+TEST_F(RaptorTest, EnterByEntryMode) {
+    struct Row {
+        u8 mode;
+        u32 state;
+        i16 speed;
+    } rows[] = {{0, 0x1, 0}, {1, 0x10701, 40}, {2, 0x10701, 150}, {3, 0x40201, 0}, {5, 0x701, 0}, {15, 0x701, 0}};
+    for (const Row& row : rows) {
+        const GuestAddr r = MakeRaptor(4, 0, 30000, 0, 0x701);
+        ObjAt(r).flags |= 0x810;
+        ObjAt(r).spawn_mode = row.mode;
+        ObjAt(r).spawn_18d = 5;
+        Raptor_Enter(r);
+        EXPECT_EQ(ObjAt(r).state_word, row.state) << int(row.mode);
+        EXPECT_EQ(ObjAt(r).move[2], row.speed) << int(row.mode);
+        EXPECT_EQ(ObjAt(r).flags & 0x810, row.mode == 0 ? 0u : 0x810u) << int(row.mode);
+    }
+    // Step 1 waits for the delay to run down.
+    const GuestAddr r = MakeRaptor(4, 0, 30000, 0, 0x10701);
+    ObjAt(r).flags |= 0x810;
+    ObjAt(r).spawn_18d = 1;
+    Raptor_Enter(r);
+    EXPECT_EQ(ObjAt(r).state_word, 0x10701u);
+    ObjAt(r).spawn_18d = 0;
+    Raptor_Enter(r);
+    EXPECT_EQ(ObjAt(r).state_word, 0x1u);
+    EXPECT_EQ(ObjAt(r).flags & 0x810, 0u);
+}
+
 }  // namespace
 }  // namespace creature_test
