@@ -16,6 +16,7 @@
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/model_header.h"
+#include "world/animation.h"
 #include "state/object_record.h"
 #include "support/creature_room.h"
 #include "support/guest_machine.h"
@@ -468,6 +469,120 @@ TEST_F(RaptorTest, EnterByEntryMode) {
     Raptor_Enter(r);
     EXPECT_EQ(ObjAt(r).state_word, 0x1u);
     EXPECT_EQ(ObjAt(r).flags & 0x810, 0u);
+}
+
+TEST_F(RaptorTest, ThinkInWalkByDistanceSightAndDraws) {
+    // Out of sight (facing away): Wait within 6250000 squared, else nothing.
+    for (i16 z : {2500, 2501}) {
+        const GuestAddr r = MakeRaptor(3, 0, z, 0, 0x10101);
+        Raptor_Think(r);
+        EXPECT_EQ(ObjAt(r).state_word, z == 2500 ? 0x1u : 0x10101u) << z;
+    }
+    // In sight: by r1 bit 4, then the tail sweep or the leap; on difficulty 0
+    // with the cooldown running, Back, Feint or Cry.
+    for (u8 difficulty : {1, 0}) {
+        Gs().progress.difficulty = difficulty;
+        for (u16 seed = 1; seed < 40; ++seed) {
+            for (i16 z : {2900, 3001}) {
+                const GuestAddr r = MakeRaptor(3, 0, z, 2048, 0x10101);
+                W(r).attack_cooldown = 5;
+                g_set_u16(kRand8State, seed);
+                const std::vector<u32> d = Draws(2);
+                const u32 r1 = d[0], r2 = d[1];
+                u32 want = 0x10101;
+                if (r1 & 0x10) {
+                    if (difficulty != 0) {
+                        want = r2 != 0 && (r1 & 1) ? 0x40201 : 0x30201;
+                    } else {
+                        want = static_cast<u32>(z) * static_cast<u32>(z) <= 9000000 ? 0x501 : (r1 & 1) ? 0x801 : 0x401;
+                    }
+                }
+                Raptor_Think(r);
+                EXPECT_EQ(ObjAt(r).state_word, want) << "seed " << seed << " z " << z << " difficulty " << int(difficulty);
+                EXPECT_EQ(g_u16(kRand8State), [&] {
+                    g_set_u16(kRand8State, seed);
+                    Rand8();
+                    Rand8();
+                    return g_u16(kRand8State);
+                }());
+                g_set_u16(kRand8State, seed);
+                Rand8();
+                Rand8();
+                ObjAt(r).flags = 0;
+            }
+        }
+    }
+    Gs().progress.difficulty = 1;
+}
+
+TEST_F(RaptorTest, WithoutAStandInTheStandInModeTargetsThePlayer) {
+    const GuestAddr r = MakeRaptor(3, 0, 2000, 2048);
+    ObjAt(r).fight_flags |= kFightStandin;
+    Gs().player_standin = 0;
+    Raptor_Think(r);
+    EXPECT_EQ(W(r).target_dist2, 2000u * 2000u);
+}
+
+TEST_F(RaptorTest, CryPicksItsAnimationByTheDraw) {
+    struct Row {
+        u32 lo, hi;  // the draw's range
+        bool odd;
+        i16 speed;
+        u32 anim;
+    } rows[] = {{101, 255, true, 10, 14}, {101, 255, false, 0, 12}, {0, 100, true, 0, 7}, {0, 100, false, 0, 13}};
+    for (const Row& row : rows) {
+        u16 seed = 1;
+        for (; seed != 0; ++seed) {
+            g_set_u16(kRand8State, seed);
+            const u32 v = Rand8() & 0xFF;
+            if (v >= row.lo && v <= row.hi && ((v & 1) != 0) == row.odd) break;
+        }
+        const GuestAddr r = MakeRaptor(3, 0, 2000, 2048, 0x401);
+        g_set_u16(kRand8State, seed);
+        Raptor_Cry(r);
+        EXPECT_EQ(ObjAt(r).step, 1);
+        EXPECT_EQ(ObjAt(r).move[2], row.speed) << row.anim;
+        EXPECT_EQ(ObjAt(r).anim_first_key != 0, true) << row.anim;
+    }
+}
+
+TEST_F(RaptorTest, BackAndFeintEndInWaitOrCry) {
+    SetAnimLength(2, 2);
+    SetAnimLength(24, 2);
+    for (u32 slot : {3u, 4u}) {
+        const GuestAddr r = MakeRaptor(slot, 0, 2000, 2048, 0x501);
+        Raptor_Back(r);
+        EXPECT_EQ(ObjAt(r).move[2], -36);
+        for (u32 i = 0; i < 10 && ObjAt(r).action == 5; ++i) Raptor_Back(r);
+        EXPECT_EQ(ObjAt(r).state_word, slot & 1 ? 0x1u : 0x401u) << slot;
+        ObjAt(r).flags = 0;
+    }
+    // Feint: out of the player's sight it waits at once.
+    const GuestAddr r = MakeRaptor(3, 0, 2000, 0, 0x801);
+    Raptor_Feint(r);
+    EXPECT_EQ(ObjAt(r).step, 1);
+    Raptor_Feint(r);
+    EXPECT_EQ(ObjAt(r).state_word, 0x1u);
+}
+
+TEST_F(RaptorTest, EatClearsEarlyFromFrame42AndEndsInWait) {
+    SetAnimLength(60, 60);
+    const GuestAddr r = MakeRaptor(3, 0, 2000, 0, 0x20601);
+    ObjectRecord& o = ObjAt(r);
+    o.flags |= 0x2020;
+    o.hit_marks = 2;
+    W(r).knock_fall = 1;
+    Anim_Start(r, 60, 0, 0, 0);
+    o.anim_frame = 41;
+    Raptor_Eat(r);
+    ASSERT_GT(o.anim_frame, 41);
+    ASSERT_EQ(o.state_word, 0x20601u);
+    EXPECT_EQ(o.flags & 0x2020, 0x2000u);
+    EXPECT_EQ(o.hit_marks & 2, 0);
+    EXPECT_EQ(W(r).knock_fall, 0);
+    for (u32 i = 0; i < 100 && o.action == 6; ++i) Raptor_Eat(r);
+    EXPECT_EQ(o.state_word, 0x1u);
+    EXPECT_EQ(o.flags & 0x2020, 0u);
 }
 
 }  // namespace
