@@ -585,5 +585,30 @@ TEST_F(RaptorTest, EatClearsEarlyFromFrame42AndEndsInWait) {
     EXPECT_EQ(o.flags & 0x2020, 0u);
 }
 
+TEST_F(RaptorTest, TheHandlerStartsTheRaptorAndFiltersOnlyAFreshHit) {
+    // Top 0: start-up through the handler, the block reached through the word.
+    GuestAddr r = MakeRaptor(3, 0, 30000, 0, 0x0);
+    g_set_u32(kRaptorWorkPtr, 0);
+    ObjAt(r).spawn_param = 0x20;
+    ObjAt(r).spawn_mode = 0x40;  // variant 4, entry mode 0
+    Raptor_Handler(r);
+    EXPECT_EQ(g_u32(kRaptorWorkPtr), r + kRaptorWorkAt);
+    EXPECT_EQ(ObjAt(r).state_word, 0x701u);
+    EXPECT_EQ(W(r).prev_state, 0x701u);
+    EXPECT_EQ(W(r).jump_mode, 2);
+    Raptor_Handler(r);  // entry mode 0: straight to Wait
+    EXPECT_EQ(ObjAt(r).state_word, 0x1u);
+    // A hit whose step is not 0 is no fresh hit: no absorb.
+    r = MakeRaptor(3, 0, 30000, 0, 0x10002);
+    ObjAt(r).spawn_param = 5;
+    ObjAt(r).hit_kind = 1;
+    ObjAt(r).hit_damage = 100;
+    ObjAt(r).health = 1000;
+    W(r).prev_state = 0x1;
+    Raptor_Handler(r);
+    EXPECT_EQ(ObjAt(r).health, 1000);
+    EXPECT_EQ(ObjAt(r).state, 2);
+}
+
 }  // namespace
 }  // namespace creature_test
