@@ -3,6 +3,7 @@
 // and the wait turn rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -608,6 +609,36 @@ TEST_F(RaptorTest, TheHandlerStartsTheRaptorAndFiltersOnlyAFreshHit) {
     Raptor_Handler(r);
     EXPECT_EQ(ObjAt(r).health, 1000);
     EXPECT_EQ(ObjAt(r).state, 2);
+}
+
+TEST_F(RaptorTest, AWalkingRaptorClimbsOntoTheRaisedFloorBehindTheLedge) {
+    for (u32 n : {7u, 15u, 16u, 19u}) SetAnimLength(n, 4);
+    const GuestAddr r = MakeRaptor(3, 0, 600, 0, 0x10101);
+    ObjectRecord& o = ObjAt(r);
+    W(r).jump_mode = 2;
+    o.zone_heading = 1;
+    o.zone_target[0] = 0;
+    o.zone_target[1] = -2000;
+    o.zone_target[2] = 3000;
+    Raptor_Handler(r);
+    ASSERT_EQ(o.action, 3) << std::hex << o.state_word;
+    i32 lowest = 0;
+    bool landed = false;
+    for (u32 i = 0; i < 200 && o.state_word != 0x0A000001u; ++i) {
+        const u8 step = o.step;
+        Raptor_Handler(r);
+        lowest = std::min<i32>(lowest, o.y);
+        if (step == 3 && o.step == 4) {
+            landed = true;
+            EXPECT_EQ(o.y, -2000);
+        }
+    }
+    EXPECT_TRUE(landed);
+    EXPECT_EQ(o.state_word, 0x0A000001u);
+    EXPECT_EQ(o.y, -2000);
+    EXPECT_EQ(o.floor_layer, 2);
+    EXPECT_GT(o.z, 1000);
+    EXPECT_LT(lowest, -2000);  // it rose above the floor it landed on
 }
 
 }  // namespace
