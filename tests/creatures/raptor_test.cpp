@@ -641,5 +641,48 @@ TEST_F(RaptorTest, AWalkingRaptorClimbsOntoTheRaisedFloorBehindTheLedge) {
     EXPECT_LT(lowest, -2000);  // it rose above the floor it landed on
 }
 
+TEST_F(RaptorTest, WithWallBitSixTheRaptorJumpsOverAndLandsAtItsFloor) {
+    for (u32 n : {17u, 18u, 20u, 23u}) SetAnimLength(n, 4);
+    const GuestAddr r = MakeRaptor(3, 0, 600, 0, 0x10101);
+    ObjectRecord& o = ObjAt(r);
+    W(r).jump_mode = 2;
+    o.zone_heading = 1;
+    o.zone_target[2] = 3000;
+    Raptor_Handler(r);
+    ASSERT_EQ(o.action, 3);
+    bool air = false;
+    u32 frames = 0;
+    for (; frames < 200 && o.state_word != 0x0A000001u; ++frames) {
+        o.wall_probe |= 0x40;
+        Raptor_Handler(r);
+        if (o.hit_marks & 4) air = true;
+        if (o.step == 2) {
+            EXPECT_GE(o.move[2], 60);
+        }
+    }
+    EXPECT_TRUE(air);
+    EXPECT_EQ(o.state_word, 0x0A000001u);
+    EXPECT_EQ(o.y, o.floor_layer * -1000);
+    EXPECT_EQ(o.flags & 0x850, 0u);
+}
+
+TEST_F(RaptorTest, WalkTurnsInPlaceForATargetBehind) {
+    struct Row {
+        i32 d;
+        u8 step;
+        i16 turn;
+    } rows[] = {{1791, 1, 0}, {1792, 2, 1792 / 20 + 15}, {2304, 2, 2304 / 20 + 15}, {2305, 1, 0}};
+    for (const Row& row : rows) {
+        const GuestAddr r = MakeRaptor(4, 0, 30000, 0, 0x101);
+        W(r).track_yaw = static_cast<i16>(row.d);
+        W(r).turn_step = 0;
+        g_set_u16(kRand8State, 0);  // a draw without bit 5 (and slot 4 has bit 0 clear anyway)
+        Raptor_Walk(r);
+        EXPECT_EQ(ObjAt(r).step, row.step) << row.d;
+        EXPECT_EQ(W(r).turn_step, row.turn) << row.d;
+        EXPECT_EQ(ObjAt(r).move[2], row.step == 2 ? 0 : 150) << row.d;
+    }
+}
+
 }  // namespace
 }  // namespace creature_test
