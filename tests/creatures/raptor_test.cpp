@@ -684,5 +684,20 @@ TEST_F(RaptorTest, WalkTurnsInPlaceForATargetBehind) {
     }
 }
 
+TEST_F(RaptorTest, AWalkerReachingItsTargetDirectlyStopsAtTheWall) {
+    SetAnimLength(1, 30);
+    // Out of the player's range, so that only the wall decides.
+    const GuestAddr r = MakeRaptor(4, 4500, -2000, 0, 0x101);
+    ObjectRecord& o = ObjAt(r);
+    W(r).slow_walker = 0;
+    o.zone_heading = 0;
+    o.zone_target[0] = 4500;
+    o.zone_target[2] = 3000;  // straight ahead, across the ledge at z = 1000
+    for (u32 i = 0; i < 100 && o.action == 1; ++i) Raptor_Handler(r);
+    EXPECT_EQ(o.action, 0);
+    EXPECT_LT(o.z, 1000);
+    EXPECT_GT(o.z, -2000);  // it walked toward the point first
+}
+
 }  // namespace
 }  // namespace creature_test
