@@ -266,10 +266,9 @@ u32 Raptor_Hit(u32 raptor) noexcept {
 
 namespace {
 
-// A wall ahead: the choice of Wait (wait_result) or of Walk.
-u32 WallChoice(u32 r1, u32 direct) noexcept {
+// A wall ahead on the way to a zone waypoint: jump, back off or cry.
+u32 WallChoice(u32 r1) noexcept {
     if (RaptorW().jump_mode == 2) return kJump;
-    (void)direct;
     if (r1 > 128) return kJump;
     if (r1 <= 64) return kBack;
     return kCry;
@@ -299,7 +298,7 @@ void Raptor_Think(GuestAddr raptor) noexcept {
             if (o.zone_heading == 0) {
                 if (r1 >= 40) set(kBack);
             } else {
-                set(WallChoice(r1, 0));
+                set(WallChoice(r1));
             }
         } else if (Obj_InSight(raptor, Pos(t), 14000000, 64) == 0) {
             if (to.hit_marks == 0 && dist >= 25000000) set(kWalk);
@@ -325,7 +324,7 @@ void Raptor_Think(GuestAddr raptor) noexcept {
         }
     } else if (o.action == 1) {
         if (Wall_Ahead(raptor, 1400) != 0) {
-            set(o.zone_heading == 0 ? kWait : WallChoice(r1, 0));
+            set(o.zone_heading == 0 ? kWait : WallChoice(r1));
         } else if (Obj_InSight(raptor, Pos(t), 16000000, 128) == 0) {
             if (to.hit_marks == 0 && dist <= 6250000) set(kWait);
         } else if (to.floor_layer != o.floor_layer) {
