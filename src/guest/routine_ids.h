@@ -868,7 +868,33 @@
     X(Emit_Start, 0x4C47CC) \
     X(Emit_Run, 0x4C47D0) \
     X(EffArea_Run, 0x4C47D4) \
-    /* next free band id: 0x4C47D8 */
+    X(Raptor_Init, 0x4C47D8) \
+    X(Raptor_Normal, 0x4C47DC) \
+    X(Raptor_Hit, 0x4C47E0) \
+    X(Raptor_Die, 0x4C47E4) \
+    X(Raptor_Wait, 0x4C47E8) \
+    X(Raptor_Walk, 0x4C47EC) \
+    X(Raptor_Attack, 0x4C47F0) \
+    X(Raptor_Jump, 0x4C47F4) \
+    X(Raptor_Cry, 0x4C47F8) \
+    X(Raptor_Back, 0x4C47FC) \
+    X(Raptor_Eat, 0x4C4800) \
+    X(Raptor_Enter, 0x4C4804) \
+    X(Raptor_Feint, 0x4C4808) \
+    X(Raptor_Hurt, 0x4C480C) \
+    X(Raptor_Knock, 0x4C4810) \
+    X(Raptor_Blow, 0x4C4814) \
+    X(Raptor_Burn, 0x4C4818) \
+    X(Raptor_Drown, 0x4C481C) \
+    X(Raptor_Pounce, 0x4C4820) \
+    X(Raptor_SideBite, 0x4C4824) \
+    X(Raptor_Leap, 0x4C4828) \
+    X(Raptor_Tail, 0x4C482C) \
+    X(Raptor_LungeHit, 0x4C4830) \
+    X(Raptor_SideBiteHit, 0x4C4834) \
+    X(Raptor_LeapHit, 0x4C4838) \
+    X(Raptor_TailHit, 0x4C483C) \
+    /* next free band id: 0x4C4840 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
