@@ -2,6 +2,7 @@
 // frame loop: an empty screen list and the packet area from its start.
 #pragma once
 #include "gfx/core/ordering_table.h"
+#include "gfx/core/packets.h"
 #include "guest/memory.h"
 #include "state/screen_buffer.h"
 

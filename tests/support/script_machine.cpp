@@ -5,6 +5,7 @@
 
 #include "guest/memory.h"
 #include "state/game_state.h"
+#include "support/frame_buffers.h"
 #include "world/script.h"
 
 namespace {
@@ -64,6 +65,8 @@ RoomPools InstallScriptBlock(const std::vector<u8>& block, GuestAddr at, GuestAd
 void ScriptTest::SetUp() {
     GuestTest::SetUp();
     Script_ForgetReports();
+    // Opcodes that fade or shake draw their packets into the current buffer.
+    FrameBuffers();
 }
 
 void ScriptTest::Install(GuestAddr at) { pools = InstallScriptBlock(a.Build(at), at); }

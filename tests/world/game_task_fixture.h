@@ -14,6 +14,7 @@
 #include "state/game_state.h"
 #include "state/object_record.h"
 #include "state/room_pools.h"
+#include "support/frame_buffers.h"
 #include "support/data_files.h"
 #include "support/room_files.h"
 #include "state/room_records.h"
@@ -30,6 +31,7 @@ class GameTaskTest : public loadtest::LoadTest {
 protected:
     void SetUp() override {
         LoadTest::SetUp();
+        FrameBuffers();  // the play frame's fades and HUD draw into the current buffer
         g_trace.clear();
         Routine_SetObserver(Record);
     }

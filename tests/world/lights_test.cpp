@@ -255,9 +255,13 @@ protected:
         const GuestAddr s = VSN_GS_ADDR(lights);
         const GuestAddr script = Crt_malloc(64);
         g_fill(script, 0, 64);
-        g_write(script, header.data(), static_cast<u32>(header.size()));
-        g_write(script + 16, a.data(), static_cast<u32>(a.size()));
-        g_write(script + 32, b.data(), static_cast<u32>(b.size()));
+        // An empty list stays zero (its data may be null, which no copy may read).
+        const auto put = [](GuestAddr at, const std::vector<u8>& v) {
+            if (!v.empty()) g_write(at, v.data(), static_cast<u32>(v.size()));
+        };
+        put(script, header);
+        put(script + 16, a);
+        put(script + 32, b);
         LightSlot& l = g_ref<LightSlot>(s);
         l = LightSlot{};
         l.script = script;
