@@ -808,7 +808,16 @@
     X(End2_Run, 0x4C46DC) \
     X(End3_Init, 0x4C46E0) \
     X(End3_Run, 0x4C46E4) \
-    /* next free band id: 0x4C46E8 */
+    X(Costume_Init, 0x4C46E8) \
+    X(Costume_Run, 0x4C46EC) \
+    X(Costume_Exit, 0x4C46F0) \
+    X(Costume_End, 0x4C46F4) \
+    X(Costume_Pick, 0x4C46F8) \
+    X(Costume_Buy, 0x4C46FC) \
+    X(Costume_Check, 0x4C4700) \
+    X(Costume_Done, 0x4C4704) \
+    X(Costume_Build, 0x4C4708) \
+    /* next free band id: 0x4C470C */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
