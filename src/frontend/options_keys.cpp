@@ -1,0 +1,240 @@
+// The controller page (pad layout, step mode, auto targeting, the way into
+// the key page) and the key-define page (which key gives each of the nine
+// pad functions). Layout and bindings reach the host's tables at once.
+#include "frontend/options_keys.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "frontend/options.h"
+#include "frontend/pc_input.h"
+#include "guest/data_image.h"
+#include "guest/frame_words.h"
+#include "guest/memory.h"
+#include "guest/routines.h"
+#include "sound/sound_effects.h"
+#include "state/game_flags.h"
+#include "state/game_state.h"
+#include "ui/game_text.h"
+#include "ui/menu_panels.h"
+
+namespace {
+
+constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
+constexpr u16 kConfirm = 0x20, kCancel = 0x40;
+constexpr u16 kLayoutBits[4] = {0x20, 0x40, 0x10, 0x02};
+constexpr u32 kLayouts = 3;
+constexpr u32 kKeyTextEnd = 0x74E294;  // one past the key-name buffer
+constexpr u32 kOn = 0x808080, kOff = 0x303030;
+
+GuestAddr g_cancel_text = 0, g_cancel_step_text = 0;
+
+OptionState& St(GuestAddr a) noexcept { return g_ref<OptionState>(a); }
+
+void ClearCounters(OptionState& s) noexcept {
+    s.page_speed = s.page_slide = s.bar_line1 = s.bar_line2 = s.bar_text = s.page_spare = 0;
+    s.bar_step = 0;
+}
+
+void BackToList(OptionState& s) noexcept {
+    s.state = 1;
+    s.cursor = 0;
+    s.answer = 0;
+    s.bar_step = 0;
+}
+
+void Animate(OptionState& s, i16 cap) noexcept {
+    s.page_speed = static_cast<i16>(s.page_speed + 1);
+    s.page_slide = static_cast<i16>(s.page_slide + s.page_speed);
+    if (s.page_slide > cap) {
+        s.page_slide = cap;
+        s.page_speed = 0;
+    }
+}
+
+u16 PadBit(u32 row) noexcept { return g_u16(kOptPadBits + 2 * row); }
+
+void ApplyLayout(u32 layout) noexcept {
+    for (u32 i = 0; i < 4; ++i) PcIn_SetPadButton(kLayoutBits[i], g_u8(kOptPadLayouts + 4 * layout + i));
+}
+
+}  // namespace
+
+u32 Opt_KeyNames(u32) noexcept {
+    GuestAddr buf = kOptKeyTextBuffer;
+    for (u32 i = 0; i < kOptKeyRows; ++i) {
+        const i32 w = static_cast<i32>(Opt_TextWidth(g_u32(kOptPadNames + 4 * i)));
+        g_set_i16(kOptNameX + 2 * i, static_cast<i16>(160 - w / 2));
+        // The key's 8-bit name as a GameText; a key without a name gives an empty text.
+        const GuestAddr name = PcIn_KeyName(PcIn_GetBinding(PadBit(i)));
+        g_set_u32(kOptKeyTextAddrs + 4 * i, buf);
+        for (GuestAddr a = name; a != 0 && g_u8(a) != 0 && buf + 4 <= kKeyTextEnd; ++a, buf += 2)
+            g_set_u16(buf, g_u8(a));
+        if (buf + 2 <= kKeyTextEnd) {
+            g_set_u16(buf, kGameTextEndUnit);
+            buf += 2;
+        }
+        const i32 v = static_cast<i32>(Opt_TextWidth(g_u32(kOptKeyTextAddrs + 4 * i)));
+        const i32 n = (v + 11) / 12;
+        const i32 x = (i & 1) == 0 ? 9 - v / 2 + 6 * n : 309 - v / 2 - 6 * n;
+        g_set_i16(kOptKeyX + 2 * i, static_cast<i16>(x));
+    }
+    return 0;
+}
+
+u32 Opt_Controller(u32 state) noexcept {
+    OptionState& s = St(state);
+    if (s.key_open != 0) return Opt_Keys(state);
+    OptionSettings& o = Gs().option_settings;
+    const u16 p = g_u16(kPad1Pressed);
+    if (p & (kUp | kDown)) {
+        Se_Play(0, 0);
+        const i16 c = s.item_cursor;
+        s.item_cursor = (p & kUp) ? static_cast<i16>(c <= 0 ? 3 : c - 1) : static_cast<i16>(c >= 3 ? 0 : c + 1);
+        ClearCounters(s);
+    } else if (p & kCancel) {
+        Se_Play(0, 1);
+        BackToList(s);
+    } else if (p & kConfirm) {
+        if (s.item_cursor == 3) {
+            Se_Play(0, 0);
+            s.key_open = 1;
+            ClearCounters(s);
+            s.item_cursor = 0;
+            s.key_choice = 0;
+        } else {
+            Se_Play(0, 2);
+            BackToList(s);
+        }
+    } else if (p & (kLeft | kRight)) {
+        Se_Play(0, 0);
+        switch (s.item_cursor) {
+            case 0: {
+                const u32 l = o.pad_layout % kLayouts;
+                o.pad_layout = static_cast<u8>((p & kRight) ? (l + 1) % kLayouts : (l + kLayouts - 1) % kLayouts);
+                ApplyLayout(o.pad_layout);
+                break;
+            }
+            case 1:
+                o.step_mode ^= 1;
+                Flag_Set(kFlagStepMode, o.step_mode);
+                g_set_u32(kOptPadNames + 4, o.step_mode != 0 ? g_cancel_step_text : g_cancel_text);
+                Opt_KeyNames();
+                break;
+            case 2: o.auto_target_off ^= 1; break;
+            default: break;
+        }
+    }
+    Animate(s, 60);
+    Opt_TitleBar(state, 48, 16);
+    constexpr GuestAddr kItems[3] = {kOptTextStepMode, kOptTextAutoTarget, kOptTextKeyDefine};
+    Text_Draw(kOptTextOperation, 32, 47, 200, s.item_cursor == 0 ? kOn : kOff, 2, kTextDrawTight);
+    for (u32 i = 0; i < 3; ++i)
+        Text_Draw(kItems[i], 112, 175 + 16 * i, 200, s.item_cursor == static_cast<i16>(i + 1) ? kOn : kOff, 2,
+                  kTextDrawTight);
+    return 0;
+}
+
+u32 Opt_Keys(u32 state) noexcept {
+    OptionState& s = St(state);
+    const u16 p = g_u16(kPad1Pressed);
+    bool close = false;
+    if (p & (kUp | kDown)) {
+        Se_Play(0, 0);
+        const i16 c = s.item_cursor;
+        s.item_cursor = (p & kUp) ? static_cast<i16>(c <= 0 ? 9 : c - 1) : static_cast<i16>(c >= 9 ? 0 : c + 1);
+        ClearCounters(s);
+    } else if (s.item_cursor >= 0 && s.item_cursor < 9) {
+        const u32 k = PcIn_LastKey();
+        if (k != 0) {
+            Se_Play(0, 0);
+            const u32 row = static_cast<u32>(s.item_cursor);
+            const u32 old = PcIn_GetBinding(PadBit(row));
+            for (u32 i = 0; i < kOptKeyRows; ++i) {
+                if (i != row && PcIn_GetBinding(PadBit(i)) == k) {
+                    PcIn_SetBinding(PadBit(i), old);
+                    break;
+                }
+            }
+            PcIn_SetBinding(PadBit(row), k);
+            Opt_KeyNames();
+        }
+    } else if (p & (kConfirm | kCancel)) {
+        if (p & kCancel) s.key_choice = 1;
+        switch (s.key_choice) {
+            case 1:
+                Se_Play(0, 1);
+                for (u32 i = 0; i < kOptKeyRows; ++i) PcIn_SetBinding(PadBit(i), g_u8(kOptBindingBackup + i));
+                close = true;
+                break;
+            case 2:
+                Se_Play(0, 2);
+                PcIn_DefaultKeys();
+                break;
+            default:
+                Se_Play(0, 2);
+                close = true;
+                break;
+        }
+        Opt_KeyNames();
+    } else if (p & (kLeft | kRight)) {
+        Se_Play(0, 0);
+        const i16 c = s.key_choice;
+        s.key_choice = (p & kRight) ? static_cast<i16>(c >= 2 ? 0 : c + 1) : static_cast<i16>(c <= 0 ? 2 : c - 1);
+    }
+    if (close) {
+        s.key_open = 0;
+        ClearCounters(s);
+        s.item_cursor = 3;
+    }
+    Animate(s, 80);
+    Opt_TitleBar(state, 48, 16);
+    for (u32 i = 0; i < kOptKeyRows; ++i) {
+        const u32 c = s.item_cursor == static_cast<i16>(i) ? kOn : kOff;
+        const i32 y = 64 + 16 * static_cast<i32>(i);
+        Text_Draw(g_u32(kOptPadNames + 4 * i), static_cast<u32>(g_i16(kOptNameX + 2 * i)), static_cast<u32>(y), 200,
+                  c, 2, kTextDrawTight);
+        Text_Draw(g_u32(kOptKeyTextAddrs + 4 * i), static_cast<u32>(g_i16(kOptKeyX + 2 * i)),
+                  static_cast<u32>(y + 1), 200, c, 2, kTextDrawTight);
+    }
+    Text_Draw(kOptTextKeyDefine, 136, 217, 200, s.item_cursor == 9 ? kOn : kOff, 2, kTextDrawTight);
+    return 0;
+}
+
+namespace {
+
+VSN_ROUTINE_TABLE(frontend_options_keys, VSN_ROUTINE(Opt_Controller), VSN_ROUTINE(Opt_KeyNames));
+
+void GameTextAt(ImageBuilder& b, GuestAddr a, const char* s) {
+    const std::vector<u16> u = Menu_TextUnits(s);
+    b.bytes(a, u.data(), static_cast<u32>(2 * u.size()));
+}
+
+GuestAddr PoolText(ImageBuilder& b, const char* s) {
+    const std::vector<u16> u = Menu_TextUnits(s);
+    return b.pool_string(std::string(reinterpret_cast<const char*>(u.data()), 2 * u.size()));
+}
+
+VSN_IMAGE_TABLES(frontend_options_keys) {
+    g_cancel_text = PoolText(b, "Cancel/Jet");
+    g_cancel_step_text = PoolText(b, "Cancel/Jet/Step");
+    const char* names[kOptKeyRows] = {"Decide/Check/Attack", nullptr,      "Sub Weapon", "Aim",
+                                      "180 degrees turn",    "Aim change", "Map screen", "Sub screen",
+                                      "Pause/Option"};
+    for (u32 i = 0; i < kOptKeyRows; ++i)
+        b.words(kOptPadNames + 4 * i, {names[i] != nullptr ? PoolText(b, names[i]) : g_cancel_text});
+    b.bytes(kOptPadLayouts, {1, 2, 4, 5, 4, 1, 5, 2, 1, 5, 2, 4});
+    GameTextAt(b, kOptTextOperation, "Operation");
+    GameTextAt(b, kOptTextStepMode, "Step Mode");
+    GameTextAt(b, kOptTextAutoTarget, "Auto Targetting");
+    GameTextAt(b, kOptTextKeyDefine, "Key Define");
+    GameTextAt(b, kOptTextCancelLabel, "Cancel\nJet(underwater)");
+    GameTextAt(b, kOptTextCancelStepLabel, "Cancel\nJet(underwater)\nStep");
+    b.string(kOptHelpKeys, "keyboard\ndefine");
+    b.string(kOptHelpAutoTarget, "auto target");
+    b.string(kOptHelpStepMode, "step mode\ncontrol hard");
+    b.string(kOptHelpConfirm, "confirm");
+}
+
+}  // namespace

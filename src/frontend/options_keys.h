@@ -1,0 +1,24 @@
+// The controller page of the options screen and its key-define page.
+#pragma once
+#include "guest/types.h"
+
+inline constexpr GuestAddr kOptPadNames = 0x737920;    // 9 GameText addresses, by pad function
+inline constexpr GuestAddr kOptPadLayouts = 0x737958;  // 3 x 4 controller buttons for 0x20, 0x40, 0x10, 0x02
+inline constexpr GuestAddr kOptTextOperation = 0x7273D2, kOptTextStepMode = 0x7273E6,
+                           kOptTextAutoTarget = 0x7273FA, kOptTextKeyDefine = 0x72741A,
+                           kOptTextCancelLabel = 0x727470, kOptTextCancelStepLabel = 0x72749E;
+inline constexpr GuestAddr kOptHelpKeys = 0x7379E4, kOptHelpAutoTarget = 0x7379F4, kOptHelpStepMode = 0x737A00,
+                           kOptHelpConfirm = 0x737A18;
+// The key page work Opt_KeyNames builds.
+inline constexpr GuestAddr kOptKeyTextBuffer = 0x74E194;  // the nine key-name GameTexts, one after another
+inline constexpr GuestAddr kOptKeyTextAddrs = 0x74E32C;   // 9 x u32: row i's key-name text
+inline constexpr GuestAddr kOptNameX = 0x74E2A8;          // 9 x i16: function-name x
+inline constexpr GuestAddr kOptKeyX = 0x74E294;           // 9 x i16: key-name x
+inline constexpr u32 kOptKeyRows = 9;
+
+// Page 0 (argument: OptionState's address); runs the key page instead while
+// the key page is open.
+u32 Opt_Controller(u32 state) noexcept;
+u32 Opt_Keys(u32 state) noexcept;
+// Rebuilds the key page work from the current bindings.
+u32 Opt_KeyNames(u32 unused = 0) noexcept;

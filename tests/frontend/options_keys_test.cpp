@@ -1,0 +1,166 @@
+// The controller page and the key page: the layout reaching the pad map both
+// ways round, step mode renaming row 1, the key swap, restore against
+// defaults, and the key-name work.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "frontend/options_keys.h"
+#include "frontend/pc_input.h"
+#include "options_fixture.h"
+#include "platform/input.h"
+#include "state/game_flags.h"
+#include "ui/game_text.h"
+
+namespace {
+
+using namespace optfx;
+
+constexpr u32 kKeyQ = 0x10, kKeyA = 0x1E;
+
+class OptKeysTest : public OptionsTest {
+protected:
+    void SetUp() override {
+        OptionsTest::SetUp();
+        PcIn_DefaultKeys();
+        PcIn_DefaultPad();
+        Opt().state = 2;
+        Opt().cursor = 0;
+        for (u32 k = 0; k < kOptKeyRows; ++k)
+            g_set_u8(kOptBindingBackup + k, static_cast<u8>(PcIn_GetBinding(Bit(k))));
+        Opt_KeyNames();
+        Latch({});
+        Input_TakeLastKey();
+    }
+    static u16 Bit(u32 row) { return g_u16(kOptPadBits + 2 * row); }
+    static void Latch(const std::vector<SDL_Scancode>& held) {
+        std::vector<u8> keys(SDL_NUM_SCANCODES, 0);
+        for (SDL_Scancode s : held) keys[s] = 1;
+        Input_LatchKeys(keys);
+    }
+    // One page pass with a press and, optionally, a key that went down.
+    void Press(u16 p, SDL_Scancode key = SDL_SCANCODE_UNKNOWN) {
+        Latch({});
+        if (key != SDL_SCANCODE_UNKNOWN) Latch({key});
+        g_set_u16(kPad1Pressed, p);
+        FrameBuffers();
+        Opt_Controller(kOptionState);
+        g_set_u16(kPad1Pressed, 0);
+    }
+    static u16 Button(u16 bits) {
+        for (u32 i = 0; i < 10; ++i)
+            if (g_u16(kPadLayout + 4 * i + 2) == bits) return g_u16(kPadLayout + 4 * i);
+        return 0xFFFF;
+    }
+    static std::vector<u16> Units(GuestAddr t) {
+        std::vector<u16> u;
+        for (GuestAddr a = t; !Text_IsEnd(g_u16(a)) && u.size() < 40; a += 2) u.push_back(g_u16(a));
+        return u;
+    }
+    static std::vector<u16> Ascii(const char* s) {
+        std::vector<u16> u;
+        for (; *s; ++s) u.push_back(static_cast<u16>(*s));
+        return u;
+    }
+};
+
+TEST_F(OptKeysTest, TheLayoutWrapsBothWaysAndReachesThePadMapAtOnce) {
+    struct Case {
+        u16 press;
+        u8 layout;
+        u16 b20, b40, b10, b02;
+    } cases[] = {{kLeft, 2, 1, 5, 2, 4}, {kLeft, 1, 4, 1, 5, 2}, {kRight, 2, 1, 5, 2, 4}, {kRight, 0, 1, 2, 4, 5},
+                 {kRight, 1, 4, 1, 5, 2}};
+    for (const Case& c : cases) {
+        Press(c.press);
+        EXPECT_EQ(Settings().pad_layout, c.layout);
+        EXPECT_EQ(Button(0x20), c.b20);
+        EXPECT_EQ(Button(0x40), c.b40);
+        EXPECT_EQ(Button(0x10), c.b10);
+        EXPECT_EQ(Button(0x02), c.b02);
+    }
+    Press(kCancel);  // the layout stays after leaving
+    EXPECT_EQ(Opt().state, 1);
+    EXPECT_EQ(Button(0x20), 4);
+}
+
+TEST_F(OptKeysTest, StepModeRenamesRowOneAndAutoTargetingOnlyFlipsItsByte) {
+    Opt().item_cursor = 1;
+    Press(kRight);
+    EXPECT_EQ(Settings().step_mode, 1);
+    EXPECT_EQ(Flag_Check(kFlagStepMode), 1u);
+    EXPECT_EQ(Units(g_u32(kOptPadNames + 4)), Ascii("Cancel/Jet/Step"));
+    Press(kLeft);
+    EXPECT_EQ(Settings().step_mode, 0);
+    EXPECT_EQ(Units(g_u32(kOptPadNames + 4)), Ascii("Cancel/Jet"));
+    Opt().item_cursor = 2;
+    Press(kRight);
+    EXPECT_EQ(Settings().auto_target_off, 1);
+    EXPECT_EQ(Flag_Check(kFlagStepMode), 0u);
+}
+
+TEST_F(OptKeysTest, ARowTakesAKeyAndTheRowThatHadItTakesTheOldOne) {
+    Opt().item_cursor = 3;
+    Press(kConfirm);
+    ASSERT_EQ(Opt().key_open, 1);
+    EXPECT_EQ(Opt().item_cursor, 0);
+    const u32 row0 = PcIn_GetBinding(Bit(0)), row3 = PcIn_GetBinding(Bit(3));
+    ASSERT_NE(row0, row3);
+    ASSERT_NE(row3, 0u);
+    // Row 3's key on row 0: the two swap.
+    PcIn_SetBinding(Bit(3), kKeyQ);
+    Press(0, SDL_SCANCODE_Q);
+    EXPECT_EQ(PcIn_GetBinding(Bit(0)), kKeyQ);
+    EXPECT_EQ(PcIn_GetBinding(Bit(3)), row0);
+    EXPECT_EQ(Units(g_u32(kOptKeyTextAddrs)), Ascii("Q"));
+    // No key: nothing changes; a direction moves instead of binding.
+    Press(0);
+    EXPECT_EQ(PcIn_GetBinding(Bit(0)), kKeyQ);
+    Press(kDown, SDL_SCANCODE_A);
+    EXPECT_EQ(Opt().item_cursor, 1);
+    EXPECT_NE(PcIn_GetBinding(Bit(0)), kKeyA);
+    EXPECT_NE(PcIn_GetBinding(Bit(1)), kKeyA);
+}
+
+TEST_F(OptKeysTest, RestoreBringsBackTheOpeningKeysNotTheDefaults) {
+    Opt().key_open = 1;
+    PcIn_SetBinding(Bit(0), kKeyQ);  // a binding made before this visit
+    for (u32 k = 0; k < kOptKeyRows; ++k) g_set_u8(kOptBindingBackup + k, static_cast<u8>(PcIn_GetBinding(Bit(k))));
+    Press(0, SDL_SCANCODE_X);
+    Opt().item_cursor = 4;
+    Press(0, SDL_SCANCODE_A);
+    Opt().item_cursor = 9;
+    Press(kRight);
+    Press(kRight);  // defaults: the page stays
+    Press(kConfirm);
+    EXPECT_EQ(Opt().key_open, 1);
+    EXPECT_NE(PcIn_GetBinding(Bit(0)), kKeyQ);
+    const u32 default0 = PcIn_GetBinding(Bit(0));
+    Press(0x40);  // cancel restores
+    EXPECT_EQ(Opt().key_open, 0);
+    EXPECT_EQ(Opt().item_cursor, 3);
+    EXPECT_EQ(PcIn_GetBinding(Bit(0)), kKeyQ);
+    EXPECT_NE(default0, kKeyQ);
+}
+
+TEST_F(OptKeysTest, KeyNamesTakeTheirPlaceOnEvenAndOddRows) {
+    for (u32 i = 0; i < kOptKeyRows; ++i) {
+        SCOPED_TRACE(i);
+        const GuestAddr t = g_u32(kOptKeyTextAddrs + 4 * i);
+        EXPECT_GE(t, kOptKeyTextBuffer);
+        EXPECT_LT(t, 0x74E294u);
+        const i32 v = static_cast<i32>(Opt_TextWidth(t));
+        const i32 n = (v + 11) / 12;
+        EXPECT_EQ(g_i16(kOptKeyX + 2 * i), (i & 1) == 0 ? 9 - v / 2 + 6 * n : 309 - v / 2 - 6 * n);
+        const i32 w = static_cast<i32>(Opt_TextWidth(g_u32(kOptPadNames + 4 * i)));
+        EXPECT_EQ(g_i16(kOptNameX + 2 * i), 160 - w / 2);
+    }
+    // A key without a name shows an empty text.
+    PcIn_SetBinding(Bit(2), 0xFE);
+    Opt_KeyNames();
+    EXPECT_TRUE(Units(g_u32(kOptKeyTextAddrs + 8)).empty());
+}
+
+}  // namespace
