@@ -3,7 +3,9 @@
 // pad functions). Layout and bindings reach the host's tables at once.
 #include "frontend/options_keys.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "ui/game_text.h"
+#include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 
 namespace {
@@ -53,6 +56,33 @@ void Animate(OptionState& s, i16 cap) noexcept {
     }
 }
 
+// The sprite lists of the key boxes and connectors, one after another; a
+// list that would run past the area is cut to the frames that fit.
+class ListWriter {
+public:
+    GuestAddr Begin() noexcept {
+        start_ = at_;
+        count_ = 0;
+        if (at_ + sizeof(SpriteFrame) > kOptKeyListEnd) return kOptKeyListEnd - sizeof(SpriteFrame);
+        g_ref<SpriteFrame>(at_) = SpriteFrame{};  // an empty list until a frame is added
+        return at_;
+    }
+    void Add(u8 u, u8 v, u8 w, u8 h, i32 dx, i32 dy) noexcept {
+        if (at_ + sizeof(SpriteFrame) > kOptKeyListEnd) return;
+        SpriteFrame f{u, v, w, h, static_cast<i8>(std::clamp(dx, -128, 127)), static_cast<i8>(dy), 0, 0};
+        g_ref<SpriteFrame>(at_) = f;
+        at_ += sizeof(SpriteFrame);
+        g_set_u8(start_ + offsetof(SpriteFrame, count), static_cast<u8>(++count_));
+    }
+    void End() noexcept {
+        if (count_ == 0 && at_ + sizeof(SpriteFrame) <= kOptKeyListEnd) at_ += sizeof(SpriteFrame);
+    }
+
+private:
+    GuestAddr at_ = kOptKeyLists, start_ = kOptKeyLists;
+    u32 count_ = 0;
+};
+
 u16 PadBit(u32 row) noexcept { return g_u16(kOptPadBits + 2 * row); }
 
 void ApplyLayout(u32 layout) noexcept {
@@ -63,6 +93,7 @@ void ApplyLayout(u32 layout) noexcept {
 
 u32 Opt_KeyNames(u32) noexcept {
     GuestAddr buf = kOptKeyTextBuffer;
+    ListWriter lists;
     for (u32 i = 0; i < kOptKeyRows; ++i) {
         const i32 w = static_cast<i32>(Opt_TextWidth(g_u32(kOptPadNames + 4 * i)));
         g_set_i16(kOptNameX + 2 * i, static_cast<i16>(160 - w / 2));
@@ -79,6 +110,29 @@ u32 Opt_KeyNames(u32) noexcept {
         const i32 n = (v + 11) / 12;
         const i32 x = (i & 1) == 0 ? 9 - v / 2 + 6 * n : 309 - v / 2 - 6 * n;
         g_set_i16(kOptKeyX + 2 * i, static_cast<i16>(x));
+        // The key box: a cap, n middle tiles going outwards, the other cap;
+        // the list is drawn at x 80 (even rows) or 240 (odd rows).
+        const bool even = (i & 1) == 0;
+        const u8 outer_u = even ? 64 : 94, inner_u = even ? 94 : 64;
+        const i32 cap_dx = even ? -73 : 70;
+        g_set_u32(kOptKeyBoxes + 4 * i, lists.Begin());
+        lists.Add(outer_u, 96, 3, 18, cap_dx, -1);
+        for (i32 j = 0; j < n; ++j) lists.Add(70, 96, 12, 18, even ? cap_dx + 3 + 12 * j : cap_dx - 12 * (j + 1), -1);
+        const i32 inner_dx = even ? cap_dx + 3 + 12 * n : cap_dx - 12 * n - 3;
+        lists.Add(inner_u, 96, 3, 18, inner_dx, -1);
+        lists.End();
+        // The connector: from the box's inner edge toward the function name.
+        const i32 list_x = even ? 80 : 240;
+        const i32 edge = even ? list_x + inner_dx + 3 : list_x + inner_dx;
+        const i32 name_x = 160 - w / 2;
+        const i32 gap = even ? name_x - edge : edge - (name_x + w);
+        g_set_u32(kOptKeyConnectors + 4 * i, lists.Begin());
+        if (gap > 6) {
+            const i32 tiles = (gap + 7) / 8;
+            for (i32 j = 0; j < tiles; ++j)
+                lists.Add(248, 144, 8, 16, (even ? edge + 8 * j : edge - 8 * (j + 1)) - list_x, -1);
+        }
+        lists.End();
     }
     return 0;
 }
@@ -197,6 +251,9 @@ u32 Opt_Keys(u32 state) noexcept {
                   c, 2, kTextDrawTight);
         Text_Draw(g_u32(kOptKeyTextAddrs + 4 * i), static_cast<u32>(g_i16(kOptKeyX + 2 * i)),
                   static_cast<u32>(y + 1), 200, c, 2, kTextDrawTight);
+        const i32 x = (i & 1) == 0 ? 80 : 240;
+        Menu_DrawFrames(g_u32(kOptKeyBoxes + 4 * i), x, y, 6, 0x7C01, c, 5);
+        Menu_DrawFrames(g_u32(kOptKeyConnectors + 4 * i), x, y, 6, 0x7C03, c, 5);
     }
     Text_Draw(kOptTextKeyDefine, 136, 217, 200, s.item_cursor == 9 ? kOn : kOff, 2, kTextDrawTight);
     return 0;

@@ -13,6 +13,9 @@
 #include "platform/input.h"
 #include "state/game_flags.h"
 #include "ui/game_text.h"
+#include "ui/menu_draw.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -161,6 +164,78 @@ TEST_F(OptKeysTest, KeyNamesTakeTheirPlaceOnEvenAndOddRows) {
     PcIn_SetBinding(Bit(2), 0xFE);
     Opt_KeyNames();
     EXPECT_TRUE(Units(g_u32(kOptKeyTextAddrs + 8)).empty());
+}
+
+SpriteFrame Frame(GuestAddr list, u32 k) { return g_ref<SpriteFrame>(list + 8 * k); }
+
+TEST_F(OptKeysTest, KeyBoxesAndConnectorsForNoAndOneMiddleTile) {
+    // A key without a name measures the start width alone: 0 gives no middle
+    // tile, 12 gives one.
+    for (f32 start : {0.0f, 12.0f}) {
+        SCOPED_TRACE(start);
+        g_set_f32(kOptWidthStart, start);
+        for (u32 r = 0; r < kOptKeyRows; ++r) PcIn_SetBinding(Bit(r), 0xFE);
+        Opt_KeyNames();
+        const i32 n = start > 0 ? 1 : 0;
+        for (u32 i : {0u, 1u}) {
+            SCOPED_TRACE(i);
+            const bool even = i == 0;
+            const GuestAddr box = g_u32(kOptKeyBoxes + 4 * i);
+            ASSERT_EQ(Frame(box, 0).count, n + 2);
+            EXPECT_EQ(Frame(box, 0).u, even ? 64 : 94);
+            EXPECT_EQ(Frame(box, 0).dx, even ? -73 : 70);
+            EXPECT_EQ(Frame(box, 0).dy, -1);
+            if (n == 1) {
+                EXPECT_EQ(Frame(box, 1).u, 70);
+                EXPECT_EQ(Frame(box, 1).w, 12);
+                EXPECT_EQ(Frame(box, 1).dx, even ? -70 : 58);
+            }
+            const SpriteFrame inner = Frame(box, n + 1);
+            EXPECT_EQ(inner.u, even ? 94 : 64);
+            const i32 inner_dx = even ? -70 + 12 * n : 67 - 12 * n;
+            EXPECT_EQ(inner.dx, inner_dx);
+            // The connector runs from the box's inner edge to the name.
+            const i32 list_x = even ? 80 : 240;
+            const i32 edge = list_x + inner_dx + (even ? 3 : 0);
+            const i32 w = static_cast<i32>(Opt_TextWidth(g_u32(kOptPadNames + 4 * i)));
+            const i32 name_x = 160 - w / 2;
+            const i32 gap = even ? name_x - edge : edge - (name_x + w);
+            ASSERT_GT(gap, 6);
+            const GuestAddr conn = g_u32(kOptKeyConnectors + 4 * i);
+            ASSERT_EQ(Frame(conn, 0).count, (gap + 7) / 8);
+            EXPECT_EQ(Frame(conn, 0).u, 248);
+            EXPECT_EQ(Frame(conn, 0).v, 144);
+            EXPECT_EQ(Frame(conn, 0).dx, even ? edge - list_x : edge - 8 - list_x);
+            EXPECT_EQ(Frame(conn, 1).dx, even ? edge + 8 - list_x : edge - 16 - list_x);
+            EXPECT_EQ(Frame(conn, 0).dy, -1);
+        }
+    }
+}
+
+TEST_F(OptKeysTest, TheWidestKeyNameOnEveryRowStaysInsideTheListArea) {
+    u32 widest = 0;
+    f32 most = -1;
+    for (u32 k = 1; k < 0x100; ++k) {
+        const GuestAddr name = PcIn_KeyName(k);
+        if (name == 0) continue;
+        f32 w = 0;
+        for (GuestAddr a = name; g_u8(a) != 0; ++a) w += 1;
+        if (w > most) most = w, widest = k;
+    }
+    ASSERT_NE(widest, 0u);
+    for (u32 r = 0; r < kOptKeyRows; ++r) PcIn_SetBinding(Bit(r), widest);
+    Opt_KeyNames();
+    GuestAddr last = 0;
+    for (u32 i = 0; i < kOptKeyRows; ++i) {
+        for (GuestAddr l : {g_u32(kOptKeyBoxes + 4 * i), g_u32(kOptKeyConnectors + 4 * i)}) {
+            EXPECT_GE(l, kOptKeyLists);
+            const u32 count = std::max<u32>(Frame(l, 0).count, 1);
+            EXPECT_LE(l + 8 * count, kOptKeyListEnd) << i;
+            last = std::max(last, l + 8 * count);
+        }
+        EXPECT_GT(Frame(g_u32(kOptKeyBoxes + 4 * i), 0).count, 2) << i;
+    }
+    EXPECT_LE(last, kOptKeyListEnd);
 }
 
 }  // namespace
