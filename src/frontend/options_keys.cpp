@@ -32,6 +32,8 @@ constexpr u32 kKeyTextEnd = 0x74E294;  // one past the key-name buffer
 constexpr u32 kOn = 0x808080, kOff = 0x303030;
 
 GuestAddr g_cancel_text = 0, g_cancel_step_text = 0;
+GuestAddr g_fire_text = 0, g_turn_text = 0, g_sub_text = 0;  // the pad labels' texts
+constexpr u32 kLabelTpage = 6, kLabelClut = 0x7C00;
 
 OptionState& St(GuestAddr a) noexcept { return g_ref<OptionState>(a); }
 
@@ -89,7 +91,50 @@ void ApplyLayout(u32 layout) noexcept {
     for (u32 i = 0; i < 4; ++i) PcIn_SetPadButton(kLayoutBits[i], g_u8(kOptPadLayouts + 4 * layout + i));
 }
 
+// A pad label: its frame list and its text beside it.
+void Label(GuestAddr list, GuestAddr text, i32 x, i32 y, i32 tx, i32 ty, u32 colour, u32 slot) noexcept {
+    Menu_DrawFrames(list, x, y, kLabelTpage, kLabelClut, colour, slot);
+    Text_Draw(text, static_cast<u32>(x + tx), static_cast<u32>(y + ty), 200, colour, slot, kTextDrawTight);
+}
+
+struct LabelPos {
+    i16 x, y;
+};
+// By layout: "180 degrees turn", the cancel label, "Decide/Check/Attack", "Sub Weapon".
+constexpr LabelPos kLabelPos[kLayouts][4] = {
+    {{8, 64}, {192, 64}, {192, 136}, {24, 144}},
+    {{192, 64}, {192, 136}, {8, 136}, {24, 64}},
+    {{8, 144}, {8, 64}, {192, 136}, {192, 64}},
+};
+
+void DrawPad(GuestAddr state, bool on) noexcept {
+    const u32 d = on ? kOn : kOff;
+    constexpr GuestAddr kButtons[4] = {0x65F5A0, 0x65F5A8, 0x65F5B0, 0x65F5B8};
+    constexpr LabelPos kButtonPos[4] = {{148, 120}, {132, 104}, {148, 88}, {164, 104}};
+    for (u32 i = 0; i < 4; ++i) Menu_DrawFrames(kButtons[i], kButtonPos[i].x, kButtonPos[i].y, 6, 0x7C01, d, 2);
+    const LabelPos* pos = kLabelPos[Gs().option_settings.pad_layout % kLayouts];
+    Opt_PadAim(pos[0].x, pos[0].y, d);
+    Opt_PadSub(state, pos[1].x, pos[1].y, d);
+    Opt_PadFire(pos[2].x, pos[2].y, d);
+    Opt_PadMap(pos[3].x, pos[3].y, d);
+    Menu_DrawFrames(0x65F838, 112, 64, 6, 0x7C03, on ? 0x80808080u : 0x80404040u, 2);
+}
+
 }  // namespace
+
+void Opt_PadSub(GuestAddr, i32 x, i32 y, u32 colour) noexcept {
+    const OptionSettings& o = Gs().option_settings;
+    if (o.step_mode != 0) {
+        const i32 up = o.pad_layout == 1 ? 16 : 0;
+        Label(kOptCancelStepFrames, kOptTextCancelStepLabel, x, y - up, 8, 2, colour, 40);
+    } else {
+        Label(kOptCancelFrames, kOptTextCancelLabel, x, y, 8, 2, colour, 40);
+    }
+}
+
+void Opt_PadFire(i32 x, i32 y, u32 colour) noexcept { Label(0x6600D8, g_fire_text, x, y, 10, 2, colour, 40); }
+void Opt_PadAim(i32 x, i32 y, u32 colour) noexcept { Label(0x660198, g_turn_text, x, y, 8, 1, colour, 40); }
+void Opt_PadMap(i32 x, i32 y, u32 colour) noexcept { Label(0x65F770, g_sub_text, x, y, 8, 1, colour, 500); }
 
 u32 Opt_KeyNames(u32) noexcept {
     GuestAddr buf = kOptKeyTextBuffer;
@@ -182,6 +227,7 @@ u32 Opt_Controller(u32 state) noexcept {
     }
     Animate(s, 60);
     Opt_TitleBar(state, 48, 16);
+    DrawPad(state, s.item_cursor == 0);
     constexpr GuestAddr kItems[3] = {kOptTextStepMode, kOptTextAutoTarget, kOptTextKeyDefine};
     Text_Draw(kOptTextOperation, 32, 47, 200, s.item_cursor == 0 ? kOn : kOff, 2, kTextDrawTight);
     for (u32 i = 0; i < 3; ++i)
@@ -276,6 +322,9 @@ GuestAddr PoolText(ImageBuilder& b, const char* s) {
 VSN_IMAGE_TABLES(frontend_options_keys) {
     g_cancel_text = PoolText(b, "Cancel/Jet");
     g_cancel_step_text = PoolText(b, "Cancel/Jet/Step");
+    g_fire_text = PoolText(b, "Decide/\nCheck/Attack");
+    g_turn_text = PoolText(b, "180 degrees turn");
+    g_sub_text = PoolText(b, "Sub Weapon");
     const char* names[kOptKeyRows] = {"Decide/Check/Attack", nullptr,      "Sub Weapon", "Aim",
                                       "180 degrees turn",    "Aim change", "Map screen", "Sub screen",
                                       "Pause/Option"};

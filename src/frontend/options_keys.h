@@ -24,5 +24,11 @@ inline constexpr u32 kOptKeyRows = 9;
 // the key page is open.
 u32 Opt_Controller(u32 state) noexcept;
 u32 Opt_Keys(u32 state) noexcept;
+// The four labels of the pad picture: frame list and text in colour.
+inline constexpr GuestAddr kOptCancelFrames = 0x65FEA0, kOptCancelStepFrames = 0x65FF60;
+void Opt_PadSub(GuestAddr state, i32 x, i32 y, u32 colour) noexcept;
+void Opt_PadFire(i32 x, i32 y, u32 colour) noexcept;
+void Opt_PadAim(i32 x, i32 y, u32 colour) noexcept;
+void Opt_PadMap(i32 x, i32 y, u32 colour) noexcept;
 // Rebuilds the key page work from the current bindings.
 u32 Opt_KeyNames(u32 unused = 0) noexcept;

@@ -11,6 +11,7 @@
 #include "frontend/pc_input.h"
 #include "options_fixture.h"
 #include "platform/input.h"
+#include "support/ot_reader.h"
 #include "state/game_flags.h"
 #include "ui/game_text.h"
 #include "ui/menu_draw.h"
@@ -236,6 +237,41 @@ TEST_F(OptKeysTest, TheWidestKeyNameOnEveryRowStaysInsideTheListArea) {
         EXPECT_GT(Frame(g_u32(kOptKeyBoxes + 4 * i), 0).count, 2) << i;
     }
     EXPECT_LE(last, kOptKeyListEnd);
+}
+
+TEST_F(OptKeysTest, ThePadLabelsFollowTheLayoutAndStepMode) {
+    // One-frame lists for the four labels; each frame's width names its label.
+    const GuestAddr lists[5] = {0x660198, kOptCancelFrames, 0x6600D8, 0x65F770, kOptCancelStepFrames};
+    for (u32 i = 0; i < 5; ++i) {
+        const SpriteFrame f{0, 0, static_cast<u8>(20 + i), 8, 0, 0, 1, 0};
+        g_ref<SpriteFrame>(lists[i]) = f;
+    }
+    struct Case {
+        u8 layout, step;
+        i32 x[4], y[4];
+    } cases[] = {{1, 0, {192, 192, 8, 24}, {64, 136, 136, 64}},
+                 {1, 1, {192, 192, 8, 24}, {64, 120, 136, 64}},
+                 {2, 1, {8, 8, 192, 192}, {144, 64, 136, 64}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.layout) * 10 + c.step);
+        Settings().pad_layout = c.layout;
+        Settings().step_mode = c.step;
+        FrameBuffers();
+        Press(0);
+        std::vector<std::pair<i32, i32>> at[5];
+        for (u32 slot : {40u, 500u})
+            for (const ottest::Linked& l : ottest::InSlot(SceneOt_Addr(g_u32(kBufferIndexWord)), kSceneOtSlots, slot)) {
+                const SpritePacket sp = g_ref<SpritePacket>(l.at);
+                if ((sp.head.code & 0xFC) == kCodeSprite && sp.h == 8 && sp.w >= 20 && sp.w < 25)
+                    at[sp.w - 20].push_back({i32(sp.pos.x), i32(sp.pos.y)});
+            }
+        for (u32 k = 0; k < 4; ++k) {
+            const u32 which = k == 1 && c.step ? 4 : k;
+            ASSERT_EQ(at[which].size(), 1u) << k;  // each label once
+            EXPECT_EQ(at[which][0], std::make_pair(c.x[k], c.y[k])) << k;
+        }
+        EXPECT_TRUE(at[c.step ? 1 : 4].empty());
+    }
 }
 
 }  // namespace
