@@ -275,3 +275,76 @@ TEST_F(OptKeysTest, ThePadLabelsFollowTheLayoutAndStepMode) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace optfx;
+
+// A real controller through SDL's virtual joystick: the layout the page sets
+// reaches the device reading.
+class OptPadDeviceTest : public OptionsTest {
+protected:
+    void SetUp() override {
+        OptionsTest::SetUp();
+        PcIn_DefaultKeys();
+        PcIn_DefaultPad();
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+        SDL_VirtualJoystickDesc d;
+        SDL_zero(d);
+        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        d.type = SDL_JOYSTICK_TYPE_UNKNOWN;
+        d.naxes = SDL_CONTROLLER_AXIS_MAX;
+        d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        d.name = "vsn options pad";
+        index_ = SDL_JoystickAttachVirtualEx(&d);
+        ASSERT_GE(index_, 0) << SDL_GetError();
+        SDL_JoystickGUID g = SDL_JoystickGetDeviceGUID(index_);
+        g.data[2] = g.data[3] = 0;
+        char guid[64];
+        SDL_JoystickGetGUIDString(g, guid, sizeof guid);
+        const std::string m = std::string(guid) +
+                              ",vsn options pad,a:b0,b:b1,x:b2,y:b3,back:b4,guide:b5,start:b6,leftstick:b7,"
+                              "rightstick:b8,leftshoulder:b9,rightshoulder:b10,dpup:b11,dpdown:b12,dpleft:b13,"
+                              "dpright:b14,touchpad:b20,leftx:a0,lefty:a1,rightx:a2,righty:a3,lefttrigger:+a4,"
+                              "righttrigger:+a5";
+        ASSERT_GE(SDL_GameControllerAddMapping(m.c_str()), 0) << SDL_GetError();
+        js_ = SDL_JoystickOpen(index_);
+        ASSERT_NE(js_, nullptr) << SDL_GetError();
+        for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a) SDL_JoystickSetVirtualAxis(js_, a, 0);
+        testing::internal::CaptureStderr();
+        Poll();
+        testing::internal::GetCapturedStderr();
+        Opt().state = 2;
+    }
+    void TearDown() override {
+        Input_CloseAll();
+        if (js_ != nullptr) {
+            for (int i = 0; i < SDL_NumJoysticks(); ++i)
+                if (SDL_JoystickGetDeviceInstanceID(i) == SDL_JoystickInstanceID(js_)) SDL_JoystickDetachVirtual(i);
+            SDL_JoystickClose(js_);
+        }
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
+        OptionsTest::TearDown();
+    }
+    static u16 Poll() {
+        bool quit = false;
+        const PadWords w = PcIn_Poll(quit);
+        return w.pad[0];
+    }
+    int index_ = -1;
+    SDL_Joystick* js_ = nullptr;
+};
+
+TEST_F(OptPadDeviceTest, LayoutOneMakesButtonFourDecide) {
+    SDL_JoystickSetVirtualButton(js_, SDL_CONTROLLER_BUTTON_X, 1);  // controller button number 4
+    EXPECT_EQ(Poll(), 0x10);  // layout 0: the sub weapon
+    g_set_u16(kPad1Pressed, kRight);
+    FrameBuffers();
+    Opt_Controller(kOptionState);
+    ASSERT_EQ(Settings().pad_layout, 1);
+    EXPECT_EQ(Poll(), 0x20);
+}
+
+}  // namespace
