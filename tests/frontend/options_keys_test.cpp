@@ -17,6 +17,7 @@
 #include "ui/menu_draw.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -65,7 +66,7 @@ protected:
     }
     static std::vector<u16> Ascii(const char* s) {
         std::vector<u16> u;
-        for (; *s; ++s) u.push_back(static_cast<u16>(*s));
+        for (; *s; ++s) u.push_back(*s == ' ' ? 0 : static_cast<u16>(*s));  // a blank is unit 0
         return u;
     }
 };
@@ -165,6 +166,34 @@ TEST_F(OptKeysTest, KeyNamesTakeTheirPlaceOnEvenAndOddRows) {
     PcIn_SetBinding(Bit(2), 0xFE);
     Opt_KeyNames();
     EXPECT_TRUE(Units(g_u32(kOptKeyTextAddrs + 8)).empty());
+}
+
+std::string Str8(GuestAddr a) { return reinterpret_cast<const char*>(g_ptr(a)); }
+
+TEST_F(OptKeysTest, TheTextsAndTablesReadBack) {
+    const char* names[kOptKeyRows] = {"Decide/Check/Attack", "Cancel/Jet", "Sub Weapon",   "Aim",
+                                      "180 degrees turn",    "Aim change", "Map screen",   "Sub screen",
+                                      "Pause/Option"};
+    for (u32 i = 0; i < kOptKeyRows; ++i) EXPECT_EQ(Units(g_u32(kOptPadNames + 4 * i)), Ascii(names[i])) << i;
+    const u8 layouts[12] = {1, 2, 4, 5, 4, 1, 5, 2, 1, 5, 2, 4};
+    for (u32 i = 0; i < 12; ++i) EXPECT_EQ(g_u8(kOptPadLayouts + i), layouts[i]) << i;
+    struct Fixed {
+        GuestAddr at;
+        std::vector<u16> units;
+    } fixed[] = {{kOptTextOperation, Ascii("Operation")},
+                 {kOptTextStepMode, {'S', 't', 'e', 'p', 0, 'M', 'o', 'd', 'e'}},
+                 {kOptTextKeyDefine, {'K', 'e', 'y', 0, 'D', 'e', 'f', 'i', 'n', 'e'}}};
+    for (const Fixed& f : fixed) EXPECT_EQ(Units(f.at), f.units);
+    // Each fixed text ends right where the next one starts.
+    EXPECT_EQ(g_u16(kOptTextStepMode - 2), kGameTextEndUnit);
+    EXPECT_EQ(g_u16(kOptTextAutoTarget - 2), kGameTextEndUnit);
+    EXPECT_EQ(g_u16(kOptTextKeyDefine - 2), kGameTextEndUnit);
+    EXPECT_EQ(g_u16(kOptTextCancelStepLabel - 2), kGameTextEndUnit);
+    EXPECT_EQ(g_u16(kOptTextCancelLabel + 12), 0x4000);  // "Cancel" then the line break
+    EXPECT_EQ(Str8(kOptHelpKeys), "keyboard\ndefine");
+    EXPECT_EQ(Str8(kOptHelpAutoTarget), "auto target");
+    EXPECT_EQ(Str8(kOptHelpStepMode), "step mode\ncontrol hard");
+    EXPECT_EQ(Str8(kOptHelpConfirm), "confirm");
 }
 
 SpriteFrame Frame(GuestAddr list, u32 k) { return g_ref<SpriteFrame>(list + 8 * k); }
