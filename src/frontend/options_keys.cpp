@@ -13,11 +13,13 @@
 #include "frontend/pc_input.h"
 #include "guest/data_image.h"
 #include "guest/frame_words.h"
+#include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "sound/sound_effects.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
+#include "state/screen_buffer.h"
 #include "ui/game_text.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
@@ -29,7 +31,7 @@ constexpr u16 kConfirm = 0x20, kCancel = 0x40;
 constexpr u16 kLayoutBits[4] = {0x20, 0x40, 0x10, 0x02};
 constexpr u32 kLayouts = 3;
 constexpr u32 kKeyTextEnd = 0x74E294;  // one past the key-name buffer
-constexpr u32 kOn = 0x808080, kOff = 0x303030;
+constexpr u32 kOn = 0x808080, kOff = 0x303030, kHelp = 0xA0A0A0;
 
 GuestAddr g_cancel_text = 0, g_cancel_step_text = 0;
 GuestAddr g_fire_text = 0, g_turn_text = 0, g_sub_text = 0;  // the pad labels' texts
@@ -118,6 +120,39 @@ void DrawPad(GuestAddr state, bool on) noexcept {
     Opt_PadFire(pos[2].x, pos[2].y, d);
     Opt_PadMap(pos[3].x, pos[3].y, d);
     Menu_DrawFrames(0x65F838, 112, 64, 6, 0x7C03, on ? 0x80808080u : 0x80404040u, 2);
+}
+
+// Row 9 of the key page: "Key Define" with its frame and, on the row, the
+// running borders, the three choices, the title-bar lines and the help line.
+void DrawKeyBottom(GuestAddr state) noexcept {
+    OptionState& s = St(state);
+    const bool on = s.item_cursor == 9;
+    Text_Draw(kOptTextKeyDefine, 136, 217, 200, on ? kOn : kOff, 2, kTextDrawTight);
+    Menu_DrawFrames(0x660128, 118, 216, 6, 0x7C01, on ? kOn : kOff, 5);
+    if (!on) {
+        Menu_DrawFrames(0x65F720, 196, 216, 6, 0x7C01, kOff, 5);
+        return;
+    }
+    s.key_phase = static_cast<i16>(s.key_phase + 1);
+    if (s.key_phase > 70) s.key_phase = 0;
+    for (i32 offset : {0, 35}) {
+        const GuestAddr rect = Scratch_Alloc(sizeof(GfxRect));
+        g_ref<GfxRect>(rect) = GfxRect{136, 217, 60, 14};
+        Menu_Border(rect, s.key_phase + offset, 35, 2, 0xFFFF);
+        Scratch_Free(sizeof(GfxRect));
+    }
+    const i32 p = s.page_slide;
+    constexpr GuestAddr kChoices[3] = {0x65FBC0, 0x65FBC8, 0x65F768};
+    constexpr i32 kChoiceX[3] = {128, 155, 177};
+    for (u32 i = 0; i < 3; ++i)
+        Menu_DrawFrames(kChoices[i], p + kChoiceX[i], 220, 6, 0x7C01, s.key_choice == static_cast<i16>(i) ? kOn : kOff,
+                        5);
+    for (i32 x : {148, 170}) Menu_DrawFrames(0x65F588, p + x, 220, 6, 0x7C01, kOff, 5);
+    Menu_DrawFrames(0x65F728, p + 132, 216, 6, 0x7C01, kOn, 5);
+    Menu_DrawFrames(0x65F720, p + 196, 216, 6, 0x7C01, kOn, 5);
+    Menu_Line(56, 210, 56, 210 + s.bar_line1, 0xFF, 1, 50);
+    Menu_Line(104, 210, 104, 210 + s.bar_line2, 0xFF, 1, 50);
+    Menu_SmallText(kOptHelpConfirm, 60, 206, s.bar_text, kHelp, 1);
 }
 
 }  // namespace
@@ -301,7 +336,7 @@ u32 Opt_Keys(u32 state) noexcept {
         Menu_DrawFrames(g_u32(kOptKeyBoxes + 4 * i), x, y, 6, 0x7C01, c, 5);
         Menu_DrawFrames(g_u32(kOptKeyConnectors + 4 * i), x, y, 6, 0x7C03, c, 5);
     }
-    Text_Draw(kOptTextKeyDefine, 136, 217, 200, s.item_cursor == 9 ? kOn : kOff, 2, kTextDrawTight);
+    DrawKeyBottom(state);
     return 0;
 }
 
