@@ -21,6 +21,9 @@
 #include "state/game_state.h"
 #include "state/screen_buffer.h"
 #include "ui/game_text.h"
+#include "gfx/core/ordering_table.h"
+#include "gfx/core/packets.h"
+#include "ui/hud.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 
@@ -155,6 +158,70 @@ void DrawKeyBottom(GuestAddr state) noexcept {
     Menu_SmallText(kOptHelpConfirm, 60, 206, s.bar_text, kHelp, 1);
 }
 
+void Frames(GuestAddr list, i32 x, i32 y, u32 colour) noexcept { Menu_DrawFrames(list, x, y, 6, 0x7C01, colour, 5); }
+
+void ModePacket(u32 tpage, u32 slot) noexcept {
+    const GuestAddr m = Packet_Alloc<DrawModePacket>();
+    if (m == 0) return;
+    Prim_InitMode(m, 1, 0, tpage, 0);
+    OtAdd(Ot_Slot(slot), m);
+}
+
+// The controller page's operation line and its three items.
+void DrawControllerItems(GuestAddr state) noexcept {
+    OptionState& s = St(state);
+    const OptionSettings& o = Gs().option_settings;
+    const i32 p = s.page_slide;
+    const i16 item = s.item_cursor;
+    const u32 pulse = Color_Pulse(0xC0C0, 0x6060, 4);
+    if (item == 0) {
+        Menu_DrawArea(0, 0, 320, 240, 5);
+        constexpr GuestAddr kNumbers[kLayouts] = {0x65F578, 0x65FBD0, 0x65FBD8};
+        for (u32 l = 0; l < kLayouts; ++l)
+            Frames(kNumbers[l], p + 56 + 16 * static_cast<i32>(l), 50, o.pad_layout == l ? kOn : kOff);
+        for (i32 x : {64, 80}) Frames(0x65F588, p + x, 50, kOff);
+        Frames(0x65F728, p + 26, 46, kOn);
+        Frames(0x65F720, p + 92, 46, kOn);
+        Menu_DrawArea(84, 44, 176, 80, 5);
+    } else {
+        Frames(0x65F720, 92, 46, kOff);
+    }
+    Text_Draw(kOptTextOperation, 32, 47, 200, item == 0 ? pulse : kOff, 2, kTextDrawTight);
+    Frames(0x660028, 14, 46, item == 0 ? kOn : kOff);
+    constexpr GuestAddr kItems[3] = {kOptTextStepMode, kOptTextAutoTarget, kOptTextKeyDefine};
+    for (i16 i = 1; i <= 3; ++i) {
+        const i32 y = 175 + 16 * (i - 1);
+        const bool sel = item == i;
+        const u32 c = sel ? pulse : kOff;
+        Text_Draw(kItems[i - 1], 112, static_cast<u32>(y), 200, c, 2, kTextDrawTight);
+        Frames(0x660070, 94, y - 1, sel ? kOn : kOff);
+        if (!(sel && i <= 2)) Frames(0x65F720, 204, y - 1, sel ? kOn : kOff);
+    }
+    if (item == 1 || item == 2) {
+        const i32 y = item == 1 ? 178 : 194;
+        const bool is_on = item == 1 ? o.step_mode == 1 : o.auto_target_off == 0;
+        Menu_DrawArea(0, 0, 320, 240, 5);
+        Frames(0x65F580, p + 160, y, is_on ? kOn : kOff);
+        Frames(0x65F590, p + 184, y, is_on ? kOff : kOn);
+        Frames(0x65F588, p + 176, y, kOff);
+        Frames(0x65F728, p + 140, y - 4, kOn);
+        Frames(0x65F720, p + 204, y - 4, kOn);
+        Menu_DrawArea(204, 160, 176, 80, 5);
+        const i32 line_y = item == 1 ? 200 : 182;
+        const i32 dir = item == 1 ? -1 : 1;
+        Menu_Line(32, line_y, 32 + s.bar_line1, line_y, 0xFF, 1, 50);
+        Menu_Line(80, line_y, 80, line_y + dir * s.bar_line2, 0xFF, 1, 50);
+        ModePacket(12, 50);
+        Menu_SmallText(item == 1 ? kOptHelpStepMode : kOptHelpAutoTarget, 36, item == 1 ? 192 : 178, s.bar_text,
+                       kHelp, 1);
+    } else if (item == 3) {
+        Menu_Line(32, 196, 32 + s.bar_line1, 196, 0xFF, 1, 50);
+        Menu_Line(80, 196, 80, 196 + s.bar_line2, 0xFF, 1, 50);
+        ModePacket(12, 50);
+        Menu_SmallText(kOptHelpKeys, 36, 188, s.bar_text, kHelp, 1);
+    }
+}
+
 }  // namespace
 
 void Opt_PadSub(GuestAddr, i32 x, i32 y, u32 colour) noexcept {
@@ -263,11 +330,7 @@ u32 Opt_Controller(u32 state) noexcept {
     Animate(s, 60);
     Opt_TitleBar(state, 48, 16);
     DrawPad(state, s.item_cursor == 0);
-    constexpr GuestAddr kItems[3] = {kOptTextStepMode, kOptTextAutoTarget, kOptTextKeyDefine};
-    Text_Draw(kOptTextOperation, 32, 47, 200, s.item_cursor == 0 ? kOn : kOff, 2, kTextDrawTight);
-    for (u32 i = 0; i < 3; ++i)
-        Text_Draw(kItems[i], 112, 175 + 16 * i, 200, s.item_cursor == static_cast<i16>(i + 1) ? kOn : kOff, 2,
-                  kTextDrawTight);
+    DrawControllerItems(state);
     return 0;
 }
 
