@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <span>
 #include <vector>
 
 #include "frontend/options_keys.h"
@@ -348,6 +349,7 @@ protected:
         Opt().state = 2;
     }
     void TearDown() override {
+        Platform_SetKeyboardSource(nullptr);
         Input_CloseAll();
         if (js_ != nullptr) {
             for (int i = 0; i < SDL_NumJoysticks(); ++i)
@@ -374,6 +376,31 @@ TEST_F(OptPadDeviceTest, LayoutOneMakesButtonFourDecide) {
     Opt_Controller(kOptionState);
     ASSERT_EQ(Settings().pad_layout, 1);
     EXPECT_EQ(Poll(), 0x20);
+}
+
+std::vector<u8> g_keyboard(SDL_NUM_SCANCODES, 0);
+std::span<const u8> TestKeyboard() noexcept { return g_keyboard; }
+
+TEST_F(OptPadDeviceTest, AKeyHeldOnTheKeyboardRebindsRowZeroAndThenGivesItsBit) {
+    std::fill(g_keyboard.begin(), g_keyboard.end(), 0);
+    Platform_SetKeyboardSource(TestKeyboard);
+    SDL_JoystickSetVirtualButton(js_, SDL_CONTROLLER_BUTTON_X, 0);
+    Poll();
+    Input_TakeLastKey();
+    Opt().key_open = 1;
+    Opt().item_cursor = 0;
+    ASSERT_NE(PcIn_GetBinding(0x20), 0x2Du);
+    EXPECT_EQ(Poll() & 0x20, 0);
+    g_keyboard[SDL_SCANCODE_X] = 1;  // X goes down
+    const u16 before = Poll();
+    g_set_u16(kPad1Pressed, before);
+    FrameBuffers();
+    Opt_Controller(kOptionState);
+    EXPECT_EQ(PcIn_GetBinding(0x20), 0x2Du);  // DirectInput code of X
+    EXPECT_EQ(Poll() & 0x20, 0x20);
+    g_keyboard[SDL_SCANCODE_X] = 0;
+    EXPECT_EQ(Poll() & 0x20, 0);
+    Platform_SetKeyboardSource(nullptr);
 }
 
 }  // namespace
