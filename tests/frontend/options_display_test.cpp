@@ -100,6 +100,17 @@ TEST_F(OptDisplayTest, ATogglePastAWindowlessAdapterIsRefused) {
     EXPECT_EQ(g_u32(kOptDispFullScreen), 0u);
 }
 
+TEST_F(OptDisplayTest, WithTwoAdaptersTheCardItemCyclesOneAndTwo) {
+    g_set_u32(kAdapterCount, 2);
+    Opt().item_cursor = 0;
+    Press(kRight);
+    EXPECT_EQ(g_u32(kOptDispAdapter), 1u);
+    Press(kLeft);
+    EXPECT_EQ(g_u32(kOptDispAdapter), 2u);
+    Press(kRight);
+    EXPECT_EQ(g_u32(kOptDispAdapter), 1u);
+}
+
 TEST_F(OptDisplayTest, TheTextsReadBack) {
     EXPECT_EQ(GuestString(g_u32(kOptDispScreenNames)), "WINDOW MODE");
     EXPECT_EQ(GuestString(g_u32(kOptDispScreenNames + 4)), "FULL SCREEN");

@@ -92,6 +92,23 @@ TEST_F(OptKeysTest, TheLayoutWrapsBothWaysAndReachesThePadMapAtOnce) {
     EXPECT_EQ(Button(0x20), 4);
 }
 
+TEST_F(OptKeysTest, TheItemsWrapAndConfirmLeavesOrOpensTheKeyPage) {
+    Press(kUp);
+    EXPECT_EQ(Opt().item_cursor, 3);
+    Press(kDown);
+    EXPECT_EQ(Opt().item_cursor, 0);
+    Opt().page_slide = 9;
+    Opt().bar_step = 2;
+    Press(kDown);
+    EXPECT_EQ(Opt().item_cursor, 1);
+    EXPECT_EQ(Opt().bar_step, 0);
+    EXPECT_LE(Opt().page_slide, 1);  // zeroed, then one animation step
+    Press(kConfirm);  // items 0-2: back to the list
+    EXPECT_EQ(Opt().state, 1);
+    EXPECT_EQ(Opt().cursor, 0);
+    EXPECT_EQ(Opt().key_open, 0);
+}
+
 TEST_F(OptKeysTest, StepModeRenamesRowOneAndAutoTargetingOnlyFlipsItsByte) {
     Opt().item_cursor = 1;
     Press(kRight);
