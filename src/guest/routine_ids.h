@@ -894,7 +894,16 @@
     X(Raptor_SideBiteHit, 0x4C4834) \
     X(Raptor_LeapHit, 0x4C4838) \
     X(Raptor_TailHit, 0x4C483C) \
-    /* next free band id: 0x4C4840 */
+    X(Costume_Init, 0x4C4840) \
+    X(Costume_Run, 0x4C4844) \
+    X(Costume_Exit, 0x4C4848) \
+    X(Costume_End, 0x4C484C) \
+    X(Costume_Pick, 0x4C4850) \
+    X(Costume_Buy, 0x4C4854) \
+    X(Costume_Check, 0x4C4858) \
+    X(Costume_Done, 0x4C485C) \
+    X(Costume_Build, 0x4C4860) \
+    /* next free band id: 0x4C4864 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -86,6 +86,14 @@ bool KeyHeld(std::span<const std::uint8_t> keys, std::uint32_t sc) noexcept {
 // ---- Open controllers and the rest of the native device state ----
 SDL_GameController* g_slots[kPadSlotCount] = {};
 ResizeHandler g_resize = nullptr;
+
+// SDL's keyboard-state array, the program's keyboard source.
+std::span<const std::uint8_t> SdlKeyboard() noexcept {
+    int numkeys = 0;
+    const std::uint8_t* state = SDL_GetKeyboardState(&numkeys);
+    return {state, state ? static_cast<size_t>(numkeys) : 0};
+}
+KeyboardSource g_keyboard = SdlKeyboard;
 bool g_key_down[256] = {};  // DirectInput codes held at the previous latch
 std::uint16_t g_last_key = 0;
 
@@ -280,12 +288,13 @@ PadWords Platform_Poll(const InputBindings& bindings, bool two_pads, bool& quit)
     for (SDL_GameController* c : g_slots) {
         if (c) pads[n++] = ReadController(c);
     }
-    int numkeys = 0;
-    const std::uint8_t* state = SDL_GetKeyboardState(&numkeys);
-    const std::span<const std::uint8_t> keys(state, state ? static_cast<size_t>(numkeys) : 0);
+    const std::span<const std::uint8_t> keys = g_keyboard();
     Input_LatchKeys(keys);
     return Input_MapDevices(keys, std::span<const ControllerState>(pads, n), bindings, two_pads);
 }
+
+// Replaces the keyboard-state source; nullptr puts SDL's back.
+void Platform_SetKeyboardSource(KeyboardSource fn) noexcept { g_keyboard = fn ? fn : SdlKeyboard; }
 
 // Installs the routine called on a window size change.
 void Platform_SetResizeHandler(ResizeHandler fn) noexcept { g_resize = fn; }

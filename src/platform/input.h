@@ -96,6 +96,12 @@ std::uint16_t Input_TakeLastKey() noexcept;
 // `quit`. Returns both pad words.
 PadWords Platform_Poll(const InputBindings& bindings, bool two_pads, bool& quit) noexcept;
 
+// Where Platform_Poll reads the keyboard: SDL's keyboard-state array (an
+// array indexed by SDL scancode). A test puts an array of its own here to
+// hold a key the way a player would; nullptr puts SDL's source back.
+using KeyboardSource = std::span<const std::uint8_t> (*)() noexcept;
+void Platform_SetKeyboardSource(KeyboardSource fn) noexcept;
+
 // Called on a window size change; the window back end installs its
 // viewport routine here (Gl_Viewport). nullptr: nothing is called.
 using ResizeHandler = void (*)() noexcept;
