@@ -1,0 +1,241 @@
+// The weapons' fire routines in the player room: the flash pulses in the
+// light slots and the ammunition bookkeeping.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "guest/memory.h"
+#include "guest/routine_ids.h"
+#include "guest/routines.h"
+#include "player/player.h"
+#include "player/weapon_fire.h"
+#include "player/weapon_states.h"
+#include "state/game_flags.h"
+#include "state/game_state.h"
+#include "state/light_slot.h"
+#include "state/effect_object.h"
+#include "state/object_record.h"
+#include "state/player_work.h"
+#include "state/room_pools.h"
+#include "support/player_room.h"
+#include "world/objects.h"
+#include "world/lights.h"
+
+namespace {
+
+using namespace player_test;
+
+class WeaponFire : public PlayerRoomTest {
+protected:
+    ObjectRecord& P() { return ObjAt(player()); }
+    GuestAddr ObjSlot(u32 k) { return player() + offsetof(ObjectRecord, lights) + k * sizeof(LightSlot); }
+    GuestAddr GsSlot(u32 k) { return VSN_GS_ADDR(lights) + k * sizeof(LightSlot); }
+    static u8 Level(GuestAddr slot) { return g_u8(slot + offsetof(LightSlot, level_b) + 1); }
+
+    void SetUp() override {
+        PlayerRoomTest::SetUp();
+        SetCharacter(0, 1);
+        EnterPlayer(0, 0, -2000, 0);
+    }
+};
+
+// ---- Flash pulses ----
+
+TEST_F(WeaponFire, FlashAllocTakesTheTenRoomSlotsInOrderThenGivesZero) {
+    for (u32 k = 0; k < 10; ++k) {
+        GuestAddr s = GsSlot(k);
+        g_fill(s, 0xAA, sizeof(LightSlot));
+        g_set_u8(s + offsetof(LightSlot, flags), 0xAA & ~kLightInUse);
+    }
+    Gs().lights[3].flags = kLightInUse;  // taken already: skipped
+    const u32 order[] = {0, 1, 2, 4, 5, 6, 7, 8, 9};
+    for (u32 k : order) {
+        ASSERT_EQ(Flash_Alloc(), GsSlot(k));
+        const LightSlot& l = Gs().lights[k];
+        EXPECT_EQ(l.flags, kLightInUse);
+        EXPECT_EQ(l.script, 0u);
+        EXPECT_EQ(l.segments_b, 0) << "all 24 bytes cleared";
+    }
+    EXPECT_EQ(Flash_Alloc(), 0u);
+}
+
+TEST_F(WeaponFire, FlashAllocObjTakesTheObjectsTwoSlots) {
+    EXPECT_EQ(Flash_AllocObj(player()), ObjSlot(0));
+    EXPECT_EQ(Flash_AllocObj(player()), ObjSlot(1));
+    EXPECT_EQ(Flash_AllocObj(player()), 0u);
+    P().lights[0].flags = 0;
+    EXPECT_EQ(Flash_AllocObj(player()), ObjSlot(0)) << "a freed slot is taken again";
+}
+
+TEST_F(WeaponFire, FlashesOffGiveNoSlot) {
+    Flag_Set(kFlagFlashesOff, 1);
+    EXPECT_EQ(Flash_Alloc(), 0u);
+    EXPECT_EQ(Flash_AllocObj(player()), 0u);
+    EXPECT_EQ(Flash_Start(player(), 5), 0u);
+    EXPECT_EQ(Flash_StartFor(0, 5, 70), 0u);
+    EXPECT_EQ(P().lights[0].flags, 0);
+    EXPECT_EQ(Gs().lights[0].flags, 0);
+    Flag_Set(kFlagFlashesOff, 0);
+    EXPECT_EQ(Flash_Alloc(), GsSlot(0));
+}
+
+TEST_F(WeaponFire, FlashStartAndStartForFillTheirSlots) {
+    const GuestAddr a = Flash_Start(player(), 8);
+    ASSERT_EQ(a, ObjSlot(0));
+    EXPECT_EQ(P().lights[0].flags, 0x03);
+    EXPECT_EQ(P().lights[0].countdown_a, 8);
+    EXPECT_EQ(Level(a), 1);
+    const GuestAddr b = Flash_StartFor(player(), 5, 170);
+    ASSERT_EQ(b, ObjSlot(1));
+    EXPECT_EQ(P().lights[1].flags, 0x07);
+    EXPECT_EQ(P().lights[1].countdown_a, 5);
+    EXPECT_EQ(Level(b), 170);
+    EXPECT_EQ(Flash_Start(player(), 3), 0u) << "both of the player's slots are in use";
+    // Object 0: the room's slots.
+    EXPECT_EQ(Flash_StartFor(0, 2, 50), GsSlot(0));
+    EXPECT_EQ(Gs().lights[0].flags, 0x07);
+}
+
+TEST_F(WeaponFire, AFlashOfEightFramesHoldsItsSlotForNineRuns) {
+    const GuestAddr a = Flash_Start(player(), 8);
+    ASSERT_NE(a, 0u);
+    int runs = 0;
+    while ((g_u8(a + offsetof(LightSlot, flags)) & kLightInUse) && runs < 30) {
+        Light_Run1(a);
+        ++runs;
+    }
+    EXPECT_EQ(runs, 9);
+    EXPECT_EQ(Flash_AllocObj(player()), a) << "the freed slot is free again";
+}
+
+// ---- Ammunition ----
+
+TEST_F(WeaponFire, AmmoUseSpendsCountsAndShowsThePanel) {
+    struct Case {
+        u16 weapon;
+        u32 n;
+        bool unlimited;
+        bool slot;
+        i16 count_after;
+        i32 uses_after;
+    };
+    const Case cases[] = {
+        {1, 1, false, true, 9, 4},   {2, 1, false, true, 9, 4},   {3, 1, false, true, 9, 4},
+        {4, 1, false, true, 9, 4},   {5, 1, false, true, 9, 4},   {6, 1, false, true, 9, 4},
+        {7, 1, false, true, 9, 4},   {8, 1, false, true, 9, 4},   {9, 1, false, true, 9, 4},
+        {10, 0, false, true, 10, 3}, {11, 1, false, true, 9, 4},  {1, 1, true, true, 10, 4},
+        {1, 1, false, false, 10, 3}, {1, 0x10002, false, true, 8, 5},
+    };
+    for (const Case& c : cases) {
+        GameState& gs = Gs();
+        gs.progress.weapon_word = c.weapon;
+        gs.progress.bonus_bits = c.unlimited ? 1 : 0;
+        gs.progress.weapons[0] = InventorySlot{1, 0x13, 0, 0, 5, 9};  // another item
+        gs.progress.weapons[1] = InventorySlot{static_cast<u8>(c.slot ? 1 : 0), static_cast<u8>(c.weapon), 0, 3, 10, 99};
+        gs.shots_fired = 7;
+        gs.weapon_panel_frames = 0;
+        gs.sub_panel_frames = 40;
+        Ammo_Use(c.n);
+        EXPECT_EQ(gs.progress.weapons[1].count, c.count_after) << c.weapon << " " << c.n;
+        EXPECT_EQ(gs.progress.weapons[1].uses, c.uses_after) << c.weapon << " " << c.n;
+        EXPECT_EQ(gs.progress.weapons[0].count, 5);
+        EXPECT_EQ(gs.shots_fired, 8) << "every use counts one shot";
+        EXPECT_EQ(gs.weapon_panel_frames, 100);
+        EXPECT_EQ(gs.sub_panel_frames, 0);
+    }
+}
+
+// ---- Single shots ----
+
+class FireRoutines : public WeaponFire {
+protected:
+    PlayerWork& W() { return PlayerWorkOf(player()); }
+    void SetUp() override {
+        WeaponFire::SetUp();
+        for (u32 n : {42u, 43u, 44u, 53u}) SetAnimLength(n, 12);
+    }
+    // The player standing with the weapon, 10 rounds in slot 0, an empty
+    // spawn script at each descriptor, the effect pool clear.
+    void Arm(u16 weapon, i16 rounds = 10) {
+        SetCharacter(0, weapon);
+        EnterPlayer(0, 0, -2000, 0);
+        Run(1);
+        Gs().progress.weapons[0] = InventorySlot{1, static_cast<u8>(weapon), 0, 0, rounds, 99};
+        for (GuestAddr d : kDescriptors) g_set_u32(d, 0xFFFFFFFF);
+        ClearPool();
+    }
+    void ClearPool() {
+        const GuestAddr pool = Gs().effect_objects;
+        if (pool != 0) g_fill(pool, 0, EffectCount() * kEffectObjectSize);
+    }
+    // The descriptors the pool's spawners were made from.
+    std::vector<GuestAddr> Spawned() {
+        std::vector<GuestAddr> v;
+        const GuestAddr pool = Gs().effect_objects;
+        for (u32 k = 0; pool != 0 && k < EffectCount(); ++k) {
+            const EffectObject& e = g_ref<EffectObject>(pool + k * kEffectObjectSize);
+            if (e.descriptor != 0) v.push_back(e.descriptor);
+        }
+        return v;
+    }
+    // Part 3 at the player's position, its y axis along +z: the shots go
+    // straight ahead.
+    void AimPartAhead() {
+        PartRecord& p = g_ref<PartRecord>(Obj_Part(P().parts, 3));
+        p.world = GeomMatrix{};
+        p.world.m[0][0] = 4096;
+        p.world.m[1][2] = 4096;
+        p.world.m[2][1] = 4096;
+        p.x = P().x;
+        p.y = static_cast<i16>(P().y - 1000);
+        p.z = P().z;
+    }
+    static constexpr GuestAddr kDescriptors[] = {0x67A7BC, 0x6792C0, 0x67A498, 0x677920, 0x67B358, 0x67B19C,
+                                                  0x679F9C, 0x679FC8, 0x679A1C, 0x67A2C4, 0x67A2F0, 0x679DE4,
+                                                  0x678B88, 0x678D48, 0x67A2C8, 0x67A394, 0x67A410, 0x67C290,
+                                                  0x67C264};
+};
+
+TEST_F(FireRoutines, EachSingleShotHitsFlashesSpawnsAndGoesToRecovery) {
+    struct Case {
+        u16 weapon;
+        u32 routine;
+        u8 kind;  // the dummy's hit kind, 0 none
+        u8 flash, flash_for, level;
+        std::vector<GuestAddr> effects;
+        i16 rounds_after;
+    };
+    const Case cases[] = {
+        {1, rid::Handgun_Fire, 1, 8, 5, 70, {0x67A7BC}, 9},
+        {2, rid::Shotgun_Fire, 2, 3, 5, 50, {0x6792C0}, 9},
+        {4, rid::Weapon4_Fire, 0, 10, 10, 120, {0x67B19C}, 9},
+        {9, rid::Weapon9_Fire, 9, 15, 15, 160, {0x67A498}, 9},
+        {10, rid::Heavy10_Fire, 10, 5, 5, 60, {0x677920}, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.weapon);
+        Arm(c.weapon);
+        const GuestAddr t = MakeTarget(3, 0, 0, 0);
+        AimPartAhead();
+        P().state_word = kWsFire;
+        P().move[0] = P().move[2] = 77;
+        const i32 shots = Gs().shots_fired;
+        RoutineCall(c.routine, player());
+        EXPECT_EQ(P().step, 1);
+        EXPECT_EQ(P().move[0], 0);
+        EXPECT_EQ(P().move[2], 0);
+        EXPECT_EQ(ObjAt(t).hit_kind, c.kind);
+        EXPECT_EQ(P().lights[0].flags, 0x03);
+        EXPECT_EQ(P().lights[0].countdown_a, c.flash);
+        EXPECT_EQ(P().lights[1].flags, 0x07);
+        EXPECT_EQ(P().lights[1].countdown_a, c.flash_for);
+        EXPECT_EQ(Level(ObjSlot(1)), c.level);
+        EXPECT_EQ(Spawned(), c.effects);
+        EXPECT_EQ(Gs().progress.weapons[0].count, c.rounds_after);
+        EXPECT_EQ(Gs().shots_fired, shots + 1);
+        EXPECT_EQ(P().state_word & 0xFFFF, kWsFire & 0xFFFF);
+    }
+}
+
+}  // namespace
