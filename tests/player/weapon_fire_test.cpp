@@ -2,9 +2,12 @@
 // light slots and the ammunition bookkeeping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
+#include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
 #include "guest/routines.h"
@@ -15,10 +18,12 @@
 #include "state/game_state.h"
 #include "state/light_slot.h"
 #include "state/effect_object.h"
+#include "state/obj_eff_record.h"
 #include "state/object_record.h"
 #include "state/player_work.h"
 #include "state/room_pools.h"
 #include "support/player_room.h"
+#include "world/effect_slots.h"
 #include "world/objects.h"
 #include "world/lights.h"
 
@@ -236,6 +241,171 @@ TEST_F(FireRoutines, EachSingleShotHitsFlashesSpawnsAndGoesToRecovery) {
         EXPECT_EQ(Gs().shots_fired, shots + 1);
         EXPECT_EQ(P().state_word & 0xFFFF, kWsFire & 0xFFFF);
     }
+}
+
+TEST_F(FireRoutines, WeaponNinePushesBackOnlyInTheRecoveryFrameAtAnimationFrameThree) {
+    Arm(9);
+    AimPartAhead();
+    P().state_word = kWsFire;
+    RoutineCall(rid::Weapon9_Fire, player());
+    ASSERT_EQ(P().step, 1);
+    for (u16 f = 0; f < 7; ++f) {
+        P().anim_frame = f;
+        P().move[2] = 55;
+        RoutineCall(rid::Weapon9_Fire, player());
+        EXPECT_EQ(P().move[2], f == 3 ? -125 : 0) << f;
+    }
+}
+
+// The projectile records at yaw 0: part 3 ahead at the player's position.
+TEST_F(FireRoutines, ProjectileRecordsOfTypesFiveAndSeven) {
+    struct Case {
+        u16 weapon;
+        u32 routine;
+        u8 type;
+        GuestAddr model;
+        i16 vy, dx, dy, dz;
+        std::vector<GuestAddr> effects;
+    };
+    const Case cases[] = {
+        {3, rid::Weapon3_Fire, 5, 0x67967C, 700, -34, -182, -375, {0x679F9C, 0x679FC8, 0x679A1C}},
+        {11, rid::Heavy11_Fire, 7, 0x6789C4, 500, 0, 30, 0, {0x678B88, 0x678D48}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.weapon);
+        Arm(c.weapon);
+        Eff_FreeAll();
+        AimPartAhead();
+        const PartRecord& part = g_ref<PartRecord>(Obj_Part(P().parts, 3));
+        P().state_word = kWsFire;
+        RoutineCall(c.routine, player());
+        EXPECT_EQ(P().step, 1);
+        const ObjEffRecord& r = ObjEffAt(Gs().obj_effects);
+        EXPECT_EQ(r.flags, 3u);
+        EXPECT_EQ(r.kind, 3);
+        EXPECT_EQ(r.state, c.type);
+        EXPECT_EQ(r.owner, 0u) << "the projectile's state";
+        EXPECT_EQ(r.mesh, c.model);
+        EXPECT_EQ(r.pitch, 1024);
+        EXPECT_EQ(r.yaw, 0);
+        EXPECT_EQ(r.roll, 0);
+        EXPECT_EQ(r.x, part.x + c.dx);
+        EXPECT_EQ(r.y, part.y + c.dy);
+        EXPECT_EQ(r.z, part.z + c.dz);
+        EXPECT_EQ(r.prev_x, r.x);
+        EXPECT_EQ(r.prev_y, r.y);
+        EXPECT_EQ(r.prev_z, r.z);
+        EXPECT_EQ(r.vel_x, 0);
+        EXPECT_EQ(r.vel_y, c.vy);
+        EXPECT_EQ(r.vel_z, 0);
+        std::vector<GuestAddr> got = Spawned();
+        std::sort(got.begin(), got.end());
+        std::vector<GuestAddr> want = c.effects;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(Gs().progress.weapons[0].count, 9);
+    }
+}
+
+TEST_F(FireRoutines, NoFreeRecordGivesHoldAndSpendsNothing) {
+    for (const u32 routine : {rid::Weapon3_Fire, rid::Heavy11_Fire}) {
+        Arm(routine == rid::Weapon3_Fire ? 3 : 11);
+        const GuestAddr pool = Gs().obj_effects;
+        for (u32 k = 0; k < kObjEffAllocCount; ++k) ObjEffAt(pool + k * kObjEffSize).flags = kObjEffInUse;
+        P().state_word = kWsFire;
+        const i32 shots = Gs().shots_fired;
+        RoutineCall(routine, player());
+        EXPECT_EQ(P().state_word, kWsHold);
+        EXPECT_EQ(Gs().progress.weapons[0].count, 10);
+        EXPECT_EQ(Gs().shots_fired, shots);
+        EXPECT_EQ(P().lights[0].flags, 0);
+    }
+}
+
+// ---- Darts ----
+
+class Darts : public FireRoutines {
+protected:
+    // Spheres on parts 11, 12, ... of the target.
+    void Spheres(GuestAddr t, u32 n) {
+        const GuestAddr list = Crt_malloc(static_cast<u32>(sizeof(HitSphere) * n));
+        for (u32 i = 0; i < n; ++i)
+            g_ref<HitSphere>(list + 12 * i) =
+                HitSphere{{0, 0, 0}, 300, 800, static_cast<u8>(11 + i), static_cast<u8>(i + 1 < n ? 1 : 0)};
+        ObjAt(t).hit_spheres = list;
+    }
+    GuestAddr Record(u32 i) { return Gs().obj_effects + i * kObjEffSize; }
+    std::pair<i16, i16> Entry(u32 slot) {
+        return {static_cast<i16>(g_u16(kHomingTable + 4 * slot)), static_cast<i16>(g_u16(kHomingTable + 4 * slot + 2))};
+    }
+    void Fire() {
+        Eff_FreeAll();
+        g_fill(kHomingTable, 0x55, 48);
+        AimPartAhead();
+        P().state_word = kWsFire;
+        RoutineCall(rid::Weapon8_Fire, player());
+        ASSERT_EQ(P().step, 1);
+    }
+};
+
+TEST_F(Darts, TwoTargetsTakeOneDartEachAndTheNearestTheThird) {
+    for (const u32 nearest_spheres : {4u, 2u}) {
+        SCOPED_TRACE(nearest_spheres);
+        Arm(8);
+        const GuestAddr near = MakeTarget(3, 0, 0, 0);
+        const GuestAddr far = MakeTarget(4, 0, 0, 2000);
+        Spheres(near, nearest_spheres);
+        Spheres(far, 3);
+        Fire();
+        ASSERT_EQ(W().target, near);
+        ASSERT_EQ(W().target_count, 2);
+        const std::pair<i16, i16> want[] = {
+            {3, 11}, {4, 11}, {3, static_cast<i16>(11 + std::min(2u, nearest_spheres - 1))}};
+        for (u32 i = 0; i < 3; ++i) {
+            const ObjEffRecord& r = ObjEffAt(Record(i));
+            EXPECT_EQ(Entry(i), want[i]) << "dart " << i;
+            EXPECT_EQ(r.slot, 60);
+            EXPECT_EQ(r.counter, 30);
+            EXPECT_EQ(r.pitch, 1152);
+            EXPECT_EQ(r.state, 6);
+            EXPECT_EQ(r.mesh, 0x679AF0u);
+            EXPECT_EQ(r.vel_y, 500);
+        }
+        EXPECT_EQ(Gs().progress.weapons[0].count, 9) << "one unit for the volley";
+    }
+}
+
+TEST_F(Darts, WithoutATargetTheDartsClimbAtRandomAndAimAtNothing) {
+    Arm(8);
+    Fire();
+    ASSERT_EQ(W().target, 0u);
+    const PartRecord& part = g_ref<PartRecord>(Obj_Part(P().parts, 3));
+    const i16 offsets[3][3] = {{46, -83, 336}, {103, -56, 336}, {111, 30, 336}};
+    for (u32 i = 0; i < 3; ++i) {
+        const ObjEffRecord& r = ObjEffAt(Record(i));
+        EXPECT_EQ(Entry(i), (std::pair<i16, i16>{-1, 0})) << i;
+        EXPECT_GE(r.pitch, 1024);
+        EXPECT_LE(r.pitch, 1039);
+        EXPECT_EQ(r.x, part.x + offsets[i][0]);
+        EXPECT_EQ(r.y, part.y + offsets[i][1]);
+        EXPECT_EQ(r.z, part.z + offsets[i][2]);
+        EXPECT_EQ(r.kind, 3);
+    }
+}
+
+TEST_F(Darts, OnlyFreeRecordsGetDartsButTheVolleyCosts) {
+    Arm(8);
+    Eff_FreeAll();
+    const GuestAddr pool = Gs().obj_effects;
+    for (u32 k = 0; k < kObjEffAllocCount - 1; ++k) ObjEffAt(pool + k * kObjEffSize).flags = kObjEffInUse;
+    AimPartAhead();
+    P().state_word = kWsFire;
+    RoutineCall(rid::Weapon8_Fire, player());
+    EXPECT_EQ(ObjEffAt(Record(kObjEffAllocCount - 1)).state, 6);
+    for (u32 k = 0; k < kObjEffAllocCount; ++k) ObjEffAt(pool + k * kObjEffSize).flags = kObjEffInUse;
+    P().step = 0;
+    RoutineCall(rid::Weapon8_Fire, player());
+    EXPECT_EQ(Gs().progress.weapons[0].count, 8);
 }
 
 }  // namespace
