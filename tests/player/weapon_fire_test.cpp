@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "guest/frame_words.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
@@ -17,11 +18,13 @@
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/light_slot.h"
+#include "state/collision_data.h"
 #include "state/effect_object.h"
 #include "state/obj_eff_record.h"
 #include "state/object_record.h"
 #include "state/player_work.h"
 #include "state/room_pools.h"
+#include "state/stage_eff_record.h"
 #include "support/player_room.h"
 #include "world/effect_slots.h"
 #include "world/objects.h"
@@ -406,6 +409,115 @@ TEST_F(Darts, OnlyFreeRecordsGetDartsButTheVolleyCosts) {
     P().step = 0;
     RoutineCall(rid::Weapon8_Fire, player());
     EXPECT_EQ(Gs().progress.weapons[0].count, 8);
+}
+
+// ---- The spray's barrel probe ----
+
+TEST_F(FireRoutines, SprayHitPicksTheBlockedParticlesWithAWallInTheBarrel) {
+    struct Case {
+        i16 z;
+        GuestAddr descriptor;
+    };
+    for (const Case c : {Case{-1500, 0x67B19C}, Case{2000, 0x67B358}}) {
+        Arm(4);
+        // A wall across the room at z = 2500, met from either side.
+        std::vector<CollGroupDesc> groups = RoomGroups();
+        for (const i16 x : {-1000, 1000}) {
+            CollGroupDesc w = Polyline({{x, 2500}, {static_cast<i16>(-x), 2500}}, 0x0007);
+            w.mask = kCollMaskNotFloor;
+            groups.push_back(w);
+        }
+        SetCollisionGroups(groups);
+        AimPartAhead();
+        const GuestAddr part = Obj_Part(P().parts, 3);
+        g_ref<PartRecord>(part).z = c.z;
+        Spray_Hit(part);
+        EXPECT_EQ(Spawned(), std::vector<GuestAddr>{c.descriptor}) << c.z;
+        const EffectObject& e = g_ref<EffectObject>(kBarrelProbe);
+        EXPECT_EQ(e.z, c.z + 1000);
+        EXPECT_EQ(e.prev_z, c.z);
+        EXPECT_EQ(e.wall_layer, 8);
+        EXPECT_EQ(e.floor_layer, 1) << "the far point 1000 up";
+    }
+}
+
+// ---- Continuous fire ----
+
+class ContinuousFire : public FireRoutines {
+protected:
+    static constexpr u16 kAim = 0x08, kFire = 0x20, kUp = 0x1000;
+    // One call of the fire routine with these pad words; the shots it counted.
+    i32 Frame(u32 routine, u16 held, u16 pressed = 0) {
+        g_set_u16(kPad1HeldOn, held);
+        g_set_u16(kPad1PressedOn, pressed);
+        const i32 before = Gs().shots_fired;
+        RoutineCall(routine, player());
+        return Gs().shots_fired - before;
+    }
+    void Begin(u16 weapon, i16 rounds) {
+        Arm(weapon, rounds);
+        AimPartAhead();
+        P().state_word = kWsFire;
+        W().hold_counter = 0;
+        W().fire_gate = 0;
+    }
+};
+
+TEST_F(ContinuousFire, TheFlameJetHitsEveryFourthFrameWhileFireIsHeld) {
+    Begin(5, 20);
+    StageEffAt(Gs().stage_effects).flame.on = 0;
+    EXPECT_EQ(Frame(rid::MGun_Fire, kAim | kFire), 1);
+    EXPECT_EQ(StageEffAt(Gs().stage_effects).flame.on, 1);
+    std::vector<int> shots;
+    for (int f = 1; f <= 12; ++f) {
+        StageEffAt(Gs().stage_effects).flame.on = 0;
+        if (Frame(rid::MGun_Fire, kAim | kFire) != 0) {
+            shots.push_back(f);
+            EXPECT_EQ(StageEffAt(Gs().stage_effects).flame.on, 1);
+        }
+        EXPECT_EQ(P().state_word & 0xFFFF, kWsFire & 0xFFFF) << f;
+    }
+    EXPECT_EQ(shots, (std::vector<int>{4, 8, 12}));
+    EXPECT_EQ(Gs().progress.weapons[0].count, 16);
+    // Out of rounds, a held button fires nothing and the burst goes on.
+    Gs().progress.weapons[0].count = 0;
+    for (int f = 0; f < 6; ++f) EXPECT_EQ(Frame(rid::MGun_Fire, kAim | kFire, f == 0 ? kFire : 0), 0);
+}
+
+TEST_F(ContinuousFire, TheTwinGunsAlternateTheirMuzzlesAndEndOnTheLastRound) {
+    Begin(6, 5);
+    std::vector<GuestAddr> muzzles;
+    auto take = [&] {
+        for (GuestAddr d : Spawned())
+            if (d == 0x67A2C8 || d == 0x67A394 || d == 0x67A410) muzzles.push_back(d);
+        ClearPool();
+    };
+    Frame(rid::Twin_Fire, kAim | kFire);
+    take();
+    int frames = 0;
+    while (P().state_word != kWsHold && frames < 40) {
+        Frame(rid::Twin_Fire, kAim | kFire);
+        take();
+        ++frames;
+    }
+    EXPECT_EQ(muzzles, (std::vector<GuestAddr>{0x67A2C8, 0x67A394, 0x67A410, 0x67A394, 0x67A2C8}));
+    EXPECT_EQ(frames, 12) << "a double shot every third frame";
+    EXPECT_EQ(P().state_word, kWsHold);
+    EXPECT_EQ(Gs().progress.weapons[0].count, 0);
+}
+
+// Up held with fire released: the twin guns' Walk is written over by the
+// release's Hold in the same frame; the flame jet keeps Walk while its
+// animation runs.
+TEST_F(ContinuousFire, UpWithFireReleasedFollowsTheStepOrder) {
+    Begin(6, 5);
+    Frame(rid::Twin_Fire, kAim | kFire);
+    Frame(rid::Twin_Fire, kAim | kUp);
+    EXPECT_EQ(P().state_word, kWsHold);
+    Begin(5, 5);
+    Frame(rid::MGun_Fire, kAim | kFire);
+    Frame(rid::MGun_Fire, kAim | kUp);
+    EXPECT_EQ(P().state_word, kWsWalk);
 }
 
 }  // namespace
