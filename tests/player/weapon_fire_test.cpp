@@ -520,4 +520,46 @@ TEST_F(ContinuousFire, UpWithFireReleasedFollowsTheStepOrder) {
     EXPECT_EQ(P().state_word, kWsWalk);
 }
 
+// ---- Through the frame loop ----
+
+// Weapon 7 with 5 rounds: aim, then aim and fire. A shot every third frame,
+// each one unit and one count, and after the fifth the burst ends in Hold.
+// (The room's body holds its rest pose, so its gun points down: the hit
+// kind is shown by the direct call below.)
+TEST_F(ContinuousFire, WeaponSevenThroughThePlayersHandler) {
+    SetAnimLength(39, 3);
+    SetAnimLength(41, 3);
+    Arm(7, 5);
+    for (int i = 0; i < 20 && P().state_word != kWsHold; ++i) Run(1, Pad{kAim, 0});
+    ASSERT_EQ(P().state_word, kWsHold);
+    std::vector<int> shot_frames;
+    for (int f = 0; f < 40 && (f == 0 || P().state_word != kWsHold); ++f) {
+        ClearPool();
+        const i32 before = Gs().shots_fired;
+        const i16 rounds = Gs().progress.weapons[0].count;
+        Run(1, Pad{static_cast<u16>(kAim | kFire), static_cast<u16>(f == 0 ? kFire : 0)});
+        if (Gs().shots_fired != before) {
+            shot_frames.push_back(f);
+            EXPECT_EQ(Gs().shots_fired, before + 1);
+            EXPECT_EQ(Gs().progress.weapons[0].count, rounds - 1);
+            std::vector<GuestAddr> got = Spawned();
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, (std::vector<GuestAddr>{0x67C264, 0x67C290})) << f;
+        }
+    }
+    ASSERT_EQ(shot_frames.size(), 5u);
+    for (size_t i = 1; i < shot_frames.size(); ++i) EXPECT_EQ(shot_frames[i] - shot_frames[i - 1], 3) << i;
+    EXPECT_EQ(P().state_word, kWsHold);
+    EXPECT_EQ(Gs().progress.weapons[0].count, 0);
+}
+
+TEST_F(ContinuousFire, WeaponSevensShotHitsWithKindSeven) {
+    Begin(7, 5);
+    const GuestAddr t = MakeTarget(3, 0, 0, 0);
+    EXPECT_EQ(Frame(rid::Weapon7_Fire, kAim | kFire, kFire), 1);
+    EXPECT_EQ(ObjAt(t).hit_kind, 7);
+    EXPECT_EQ(P().lights[0].countdown_a, 2);
+    EXPECT_EQ(P().step, 1);
+}
+
 }  // namespace
