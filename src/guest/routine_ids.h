@@ -808,7 +808,63 @@
     X(End2_Run, 0x4C46DC) \
     X(End3_Init, 0x4C46E0) \
     X(End3_Run, 0x4C46E4) \
-    /* next free band id: 0x4C46E8 */
+    X(WObj0, 0x4C46E8) \
+    X(WeaponObj1, 0x4C46EC) \
+    X(WObj2, 0x4C46F0) \
+    X(WObj3, 0x4C46F4) \
+    X(WObj4, 0x4C46F8) \
+    X(WObj5, 0x4C46FC) \
+    X(WObj6, 0x4C4700) \
+    X(WObj7, 0x4C4704) \
+    X(WObj8, 0x4C4708) \
+    X(WObj9, 0x4C470C) \
+    X(WObj10, 0x4C4710) \
+    X(WObj11, 0x4C4714) \
+    X(WObj12, 0x4C4718) \
+    X(SubWObj2, 0x4C471C) \
+    X(SubWObj3, 0x4C4720) \
+    X(SubWObj4, 0x4C4724) \
+    X(SubWObj5, 0x4C4728) \
+    X(SubWObj6, 0x4C472C) \
+    X(SubWObj8, 0x4C4730) \
+    X(SubWObj9, 0x4C4734) \
+    X(WObj0_Init, 0x4C4738) \
+    X(WeaponObj1_Init, 0x4C473C) \
+    X(WObj2_Init, 0x4C4740) \
+    X(WObj3_Init, 0x4C4744) \
+    X(WObj4_Init, 0x4C4748) \
+    X(WObj5_Init, 0x4C474C) \
+    X(WObj6_Init, 0x4C4750) \
+    X(WObj7_Init, 0x4C4754) \
+    X(WObj8_Init, 0x4C4758) \
+    X(WObj9_Init, 0x4C475C) \
+    X(WObj10_Init, 0x4C4760) \
+    X(WObj11_Init, 0x4C4764) \
+    X(WObj12_Init, 0x4C4768) \
+    X(SubWObj2_Init, 0x4C476C) \
+    X(SubWObj3_Init, 0x4C4770) \
+    X(SubWObj4_Init, 0x4C4774) \
+    X(SubWObj5_Init, 0x4C4778) \
+    X(SubWObj6_Init, 0x4C477C) \
+    X(SubWObj8_Init, 0x4C4780) \
+    X(SubWObj9_Init, 0x4C4784) \
+    X(WObj0_Fly, 0x4C4788) \
+    X(WeaponObj1_Fly, 0x4C478C) \
+    X(WObj2_Fly, 0x4C4790) \
+    X(WObj3_Fly, 0x4C4794) \
+    X(WObj4_Fly, 0x4C4798) \
+    X(WObj5_Fly, 0x4C479C) \
+    X(WObj6_Fly, 0x4C47A0) \
+    X(WObj7_Fly, 0x4C47A4) \
+    X(WObj8_Fly, 0x4C47A8) \
+    X(WObj9_Fly, 0x4C47AC) \
+    X(WObj10_Run, 0x4C47B0) \
+    X(WObj11_Fly, 0x4C47B4) \
+    X(WObj12_Fly, 0x4C47B8) \
+    X(SubWObj_Fly, 0x4C47BC) \
+    X(SubWObj3_Run, 0x4C47C0) \
+    X(SubWObj4_Fly, 0x4C47C4) \
+    /* next free band id: 0x4C47C8 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

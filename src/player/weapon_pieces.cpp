@@ -1,0 +1,299 @@
+// The visible pieces of the shots: the type routines pick the family of the
+// equipped weapon or sub-weapon every frame; the families share one body
+// driven by a row per family.
+#include "player/weapon_pieces.h"
+
+#include <cstddef>
+
+#include "effects/effect_core.h"
+#include "gfx/core/geometry.h"
+#include "guest/data_image.h"
+#include "guest/dispatch.h"
+#include "guest/heap.h"
+#include "guest/memory.h"
+#include "guest/routines.h"
+#include "state/effect_object.h"
+#include "state/game_state.h"
+#include "world/effect_slots.h"
+
+namespace {
+
+enum class Order : u8 { Common, SyncFirst, StateAndSync };
+enum class Attach : u8 { Count, None, SkipKind3 };
+
+// One family: its state table [Init, Fly or Run, K2_Unlink], its piece
+// records (8 bytes by kind), the light strength index, whether it is a
+// sub-weapon family (light kind 0, every other kind a sprite), whether its
+// sprite set-up ORs the code bits into the flags word, and its frame order.
+struct Family {
+    GuestAddr states;
+    GuestAddr records;
+    u32 light_index;
+    bool sub;
+    bool flag_bits;
+    Order order;
+    Attach attach;
+    bool hidden_test;
+};
+
+enum Fam : u32 {
+    kWObj0,
+    kWeaponObj1,
+    kWObj2,
+    kWObj3,
+    kWObj4,
+    kWObj5,
+    kWObj6,
+    kWObj7,
+    kWObj8,
+    kWObj9,
+    kWObj10,
+    kWObj11,
+    kWObj12,
+    kSubWObj2,
+    kSubWObj3,
+    kSubWObj4,
+    kSubWObj5,
+    kSubWObj6,
+    kSubWObj8,
+    kSubWObj9,
+    kFamilies
+};
+
+constexpr Family kFamily[kFamilies] = {
+    {0x7220B8, 0x7220A0, 0, false, true, Order::SyncFirst, Attach::Count, false},      // WObj0
+    {0x722100, 0x7220C8, 0, false, false, Order::Common, Attach::Count, false},        // WeaponObj1
+    {0x722148, 0x722110, 0, false, true, Order::Common, Attach::Count, false},         // WObj2
+    {0x722188, 0x722158, 0, false, false, Order::Common, Attach::Count, true},         // WObj3
+    {0x7221E8, 0x722198, 0, false, true, Order::Common, Attach::Count, false},         // WObj4
+    {0x72222C, 0x7221F8, 0, false, false, Order::StateAndSync, Attach::Count, false},  // WObj5
+    {0x722278, 0x722238, 0, false, false, Order::Common, Attach::Count, false},        // WObj6
+    {0x722338, 0x722288, 0, false, true, Order::Common, Attach::Count, false},         // WObj7
+    {0x722390, 0x722348, 0, false, false, Order::Common, Attach::Count, false},        // WObj8
+    {0x7223E8, 0x7223A0, 0, false, true, Order::Common, Attach::Count, false},         // WObj9
+    {0x722418, 0x7223F8, 2, false, false, Order::Common, Attach::Count, false},        // WObj10
+    {0x722450, 0x722428, 2, false, false, Order::Common, Attach::Count, false},        // WObj11
+    {0x722498, 0x722460, 0, false, false, Order::Common, Attach::Count, true},         // WObj12
+    {0x721F80, 0x721F60, 0, true, false, Order::Common, Attach::Count, false},         // SubWObj2
+    {0x721FB0, 0x721F90, 0, true, false, Order::Common, Attach::None, false},          // SubWObj3
+    {0x721FE8, 0x721FC0, 0, true, false, Order::Common, Attach::SkipKind3, false},     // SubWObj4
+    {0x722008, 0x721FF8, 0, true, false, Order::Common, Attach::Count, false},         // SubWObj5
+    {0x722040, 0x722018, 0, true, false, Order::Common, Attach::SkipKind3, false},     // SubWObj6
+    {0x722070, 0x722050, 0, true, false, Order::Common, Attach::Count, false},         // SubWObj8
+    {0x722090, 0x722080, 0, true, false, Order::Common, Attach::Count, false},         // SubWObj9
+};
+
+constexpr u32 kStateCount = 3;
+constexpr u8 kInit = 0, kFly = 1, kFree = 2;
+constexpr u32 kVisible = 1u << 1, kHiddenTest = 1u << 2;
+constexpr u32 kMotionStepsUsed = 10;  // entries 0-9; the family tables follow them
+constexpr i16 kPageBase = 10, kPaletteBase = 32264;
+
+EffectObject& E(u32 piece) noexcept { return g_ref<EffectObject>(piece); }
+u8 LightKind(const Family& f) noexcept { return f.sub ? 0 : 2; }
+
+// The family's body: the motion step, the state routine, the parent's frame
+// and the attach count, in the family's order.
+u32 RunFamily(u32 piece, Fam id) noexcept {
+    const Family& f = kFamily[id];
+    if (f.order == Order::SyncFirst) RoutineCall(rid::K2_SyncParent, piece);
+    if (f.order != Order::StateAndSync)
+        Dispatch(kMotionStepTable, kMotionStepsUsed, E(piece).motion_step, piece, nullptr);
+    Dispatch(f.states, kStateCount, E(piece).state, piece, "weapon piece state");
+    if (f.order != Order::SyncFirst) RoutineCall(rid::K2_SyncParent, piece);
+    if (f.order == Order::StateAndSync) return 0;
+    EffectObject& e = E(piece);
+    const bool count = f.attach == Attach::Count || (f.attach == Attach::SkipKind3 && e.look != 3);
+    if (count) {
+        const u8 old = e.attach_count;
+        e.attach_count = static_cast<u8>(old - 1);
+        if (old == 1) RoutineCall(rid::K2_Detach, piece);
+    }
+    if (f.hidden_test && (E(piece).flags & kHiddenTest)) RoutineCall(rid::K2_UpdateHidden, piece);
+    return 0;
+}
+
+// The sprite of the piece's kind from the family's records. A record whose
+// animation address is 0 (the records are not known) frees the piece: a
+// sprite at guest address 0 would be read as an animation.
+void SetSprite(u32 piece, const Family& f) noexcept {
+    EffectObject& e = E(piece);
+    const GuestAddr rec = f.records + 8u * e.look;
+    const GuestAddr anim = g_u32(rec + 4);
+    if (anim == 0) {
+        K2_Unlink(piece);
+        return;
+    }
+    const u8 code = g_u8(rec), page = g_u8(rec + 1), palette = g_u8(rec + 2);
+    K2_SetAnim(piece, anim);
+    e.tpage = static_cast<i16>(page * 32 + kPageBase);
+    e.clut = static_cast<i16>(palette + kPaletteBase);
+    e.flags |= kVisible;
+    e.prim_code |= code;
+    if (f.flag_bits) e.flags |= code;
+}
+
+// Init, common form: the light kind lights the scene and hides the piece;
+// other kinds get an identity frame and their sprite.
+u32 InitPiece(u32 piece, Fam id) noexcept {
+    const Family& f = kFamily[id];
+    EffectObject& e = E(piece);
+    e.state = kFly;
+    if (e.look == LightKind(f)) {
+        if (id == kWObj0) RoutineCall(rid::K2_Detach, piece);
+        K2_Light(piece, f.light_index);
+        E(piece).flags &= ~kVisible;
+        return 0;
+    }
+    const GuestAddr zero = Scratch_Alloc(8);
+    g_fill(zero, 0, 8);
+    RotMatrix(zero, piece + offsetof(EffectObject, frame));
+    Scratch_Free(8);
+    SetSprite(piece, f);
+    return 0;
+}
+
+// Fly, common form: the move, then the sprite kinds animate and end, and the
+// light goes out after its one frame.
+u32 FlyPiece(u32 piece, Fam id) noexcept {
+    const Family& f = kFamily[id];
+    EffectObject& e = E(piece);
+    e.prev_x = e.x;
+    e.prev_y = e.y;
+    e.prev_z = e.z;
+    e.x = static_cast<i16>(e.x + e.vel_x);
+    e.y = static_cast<i16>(e.y + e.vel_y);
+    e.z = static_cast<i16>(e.z + e.vel_z);
+    const u8 kind = e.look;
+    if (kind == LightKind(f)) {
+        Gs().scene_light_on = 0;
+        K2_Unlink(piece);
+        return 0;
+    }
+    const bool sprite = f.sub ? kind != 0 : kind <= 1;
+    if (sprite && RoutineCall(rid::K2_AnimStep, piece) != 0) E(piece).state = kFree;
+    return 0;
+}
+
+}  // namespace
+
+VSN_IMAGE_TABLES(weapon_pieces) {
+    b.words(kWeaponPieceFamilies,
+            {rid::WObj0, rid::WeaponObj1, rid::WObj2, rid::WObj3, rid::WObj4, rid::WObj5, rid::WObj6, rid::WObj7,
+             rid::WObj8, rid::WObj9, rid::WObj10, rid::WObj11, rid::WObj12});
+    b.words(kSubPieceFamilies, {0, 0, rid::SubWObj2, rid::SubWObj3, rid::SubWObj4, rid::SubWObj5, rid::SubWObj6, 0,
+                                rid::SubWObj8, rid::SubWObj9});
+    b.words(0x7220B8, {rid::WObj0_Init, rid::WObj0_Fly, rid::K2_Unlink});
+    b.words(0x722100, {rid::WeaponObj1_Init, rid::WeaponObj1_Fly, rid::K2_Unlink});
+    b.words(0x722148, {rid::WObj2_Init, rid::WObj2_Fly, rid::K2_Unlink});
+    b.words(0x722188, {rid::WObj3_Init, rid::WObj3_Fly, rid::K2_Unlink});
+    b.words(0x7221E8, {rid::WObj4_Init, rid::WObj4_Fly, rid::K2_Unlink});
+    b.words(0x72222C, {rid::WObj5_Init, rid::WObj5_Fly, rid::K2_Unlink});
+    b.words(0x722278, {rid::WObj6_Init, rid::WObj6_Fly, rid::K2_Unlink});
+    b.words(0x722338, {rid::WObj7_Init, rid::WObj7_Fly, rid::K2_Unlink});
+    b.words(0x722390, {rid::WObj8_Init, rid::WObj8_Fly, rid::K2_Unlink});
+    b.words(0x7223E8, {rid::WObj9_Init, rid::WObj9_Fly, rid::K2_Unlink});
+    b.words(0x722418, {rid::WObj10_Init, rid::WObj10_Run, rid::K2_Unlink});
+    b.words(0x722450, {rid::WObj11_Init, rid::WObj11_Fly, rid::K2_Unlink});
+    b.words(0x722498, {rid::WObj12_Init, rid::WObj12_Fly, rid::K2_Unlink});
+    b.words(0x721F80, {rid::SubWObj2_Init, rid::SubWObj_Fly, rid::K2_Unlink});
+    b.words(0x721FB0, {rid::SubWObj3_Init, rid::SubWObj3_Run, rid::K2_Unlink});
+    b.words(0x721FE8, {rid::SubWObj4_Init, rid::SubWObj4_Fly, rid::K2_Unlink});
+    b.words(0x722008, {rid::SubWObj5_Init, rid::SubWObj_Fly, rid::K2_Unlink});
+    b.words(0x722040, {rid::SubWObj6_Init, rid::SubWObj4_Fly, rid::K2_Unlink});
+    b.words(0x722070, {rid::SubWObj8_Init, rid::SubWObj_Fly, rid::K2_Unlink});
+    b.words(0x722090, {rid::SubWObj9_Init, rid::SubWObj_Fly, rid::K2_Unlink});
+    // Weapon 7's orientations: entry k = (1024, 0, 512 + 1024k, 0), (2048, 512 + 1024k, 0, 0), 8 bytes unread.
+    for (u16 k = 0; k < 4; ++k) {
+        const u16 a = static_cast<u16>(512 + 1024 * k);
+        b.halves(kWeapon7Orientations + 24u * k, {1024, 0, a, 0, 2048, a, 0, 0});
+    }
+}
+
+// Weapon nibbles 13 to 15 have no family (the table ends at 13 entries).
+u32 WeaponObj_Type(u32 piece) noexcept {
+    const u32 weapon = Gs().progress.weapon_word & 0xF;
+    if (weapon >= kWeaponPieceFamilyCount) return 0;
+    return RoutineCall(g_u32(kWeaponPieceFamilies + 4 * weapon), piece);
+}
+// Sub-weapons without a family hold 0 and run nothing.
+u32 SubWeaponObj_Type(u32 piece) noexcept {
+    const u32 sub = Gs().progress.weapon_word >> 8;
+    if (sub >= kSubPieceFamilyCount) return 0;
+    const u32 id = g_u32(kSubPieceFamilies + 4 * sub);
+    return id != 0 ? RoutineCall(id, piece) : 0;
+}
+
+u32 WObj0(u32 piece) noexcept { return RunFamily(piece, kWObj0); }
+u32 WObj0_Init(u32 piece) noexcept { return InitPiece(piece, kWObj0); }
+u32 WeaponObj1(u32 piece) noexcept { return RunFamily(piece, kWeaponObj1); }
+u32 WeaponObj1_Init(u32 piece) noexcept { return InitPiece(piece, kWeaponObj1); }
+u32 WObj2(u32 piece) noexcept { return RunFamily(piece, kWObj2); }
+u32 WObj2_Init(u32 piece) noexcept { return InitPiece(piece, kWObj2); }
+u32 WObj3(u32 piece) noexcept { return RunFamily(piece, kWObj3); }
+u32 WObj3_Init(u32 piece) noexcept { return InitPiece(piece, kWObj3); }
+u32 WObj4(u32 piece) noexcept { return RunFamily(piece, kWObj4); }
+u32 WObj4_Init(u32 piece) noexcept { return InitPiece(piece, kWObj4); }
+u32 WObj5(u32 piece) noexcept { return RunFamily(piece, kWObj5); }
+u32 WObj5_Init(u32 piece) noexcept { return InitPiece(piece, kWObj5); }
+u32 WObj6(u32 piece) noexcept { return RunFamily(piece, kWObj6); }
+u32 WObj6_Init(u32 piece) noexcept { return InitPiece(piece, kWObj6); }
+u32 WObj7(u32 piece) noexcept { return RunFamily(piece, kWObj7); }
+u32 WObj7_Init(u32 piece) noexcept { return InitPiece(piece, kWObj7); }
+u32 WObj8(u32 piece) noexcept { return RunFamily(piece, kWObj8); }
+u32 WObj8_Init(u32 piece) noexcept { return InitPiece(piece, kWObj8); }
+u32 WObj9(u32 piece) noexcept { return RunFamily(piece, kWObj9); }
+u32 WObj9_Init(u32 piece) noexcept { return InitPiece(piece, kWObj9); }
+u32 WObj10(u32 piece) noexcept { return RunFamily(piece, kWObj10); }
+u32 WObj10_Init(u32 piece) noexcept { return InitPiece(piece, kWObj10); }
+u32 WObj11(u32 piece) noexcept { return RunFamily(piece, kWObj11); }
+u32 WObj11_Init(u32 piece) noexcept { return InitPiece(piece, kWObj11); }
+u32 WObj12(u32 piece) noexcept { return RunFamily(piece, kWObj12); }
+u32 WObj12_Init(u32 piece) noexcept { return InitPiece(piece, kWObj12); }
+u32 SubWObj2(u32 piece) noexcept { return RunFamily(piece, kSubWObj2); }
+u32 SubWObj2_Init(u32 piece) noexcept { return InitPiece(piece, kSubWObj2); }
+u32 SubWObj3(u32 piece) noexcept { return RunFamily(piece, kSubWObj3); }
+u32 SubWObj3_Init(u32 piece) noexcept { return InitPiece(piece, kSubWObj3); }
+u32 SubWObj4(u32 piece) noexcept { return RunFamily(piece, kSubWObj4); }
+u32 SubWObj4_Init(u32 piece) noexcept { return InitPiece(piece, kSubWObj4); }
+u32 SubWObj5(u32 piece) noexcept { return RunFamily(piece, kSubWObj5); }
+u32 SubWObj5_Init(u32 piece) noexcept { return InitPiece(piece, kSubWObj5); }
+u32 SubWObj6(u32 piece) noexcept { return RunFamily(piece, kSubWObj6); }
+u32 SubWObj6_Init(u32 piece) noexcept { return InitPiece(piece, kSubWObj6); }
+u32 SubWObj8(u32 piece) noexcept { return RunFamily(piece, kSubWObj8); }
+u32 SubWObj8_Init(u32 piece) noexcept { return InitPiece(piece, kSubWObj8); }
+u32 SubWObj9(u32 piece) noexcept { return RunFamily(piece, kSubWObj9); }
+u32 SubWObj9_Init(u32 piece) noexcept { return InitPiece(piece, kSubWObj9); }
+u32 WObj0_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj0); }
+u32 WeaponObj1_Fly(u32 piece) noexcept { return FlyPiece(piece, kWeaponObj1); }
+u32 WObj2_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj2); }
+u32 WObj3_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj3); }
+u32 WObj4_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj4); }
+u32 WObj5_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj5); }
+u32 WObj6_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj6); }
+u32 WObj7_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj7); }
+u32 WObj8_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj8); }
+u32 WObj9_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj9); }
+u32 WObj10_Run(u32 piece) noexcept { return FlyPiece(piece, kWObj10); }
+u32 WObj11_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj11); }
+u32 WObj12_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj12); }
+u32 SubWObj_Fly(u32 piece) noexcept { return FlyPiece(piece, kSubWObj2); }
+u32 SubWObj3_Run(u32 piece) noexcept { return FlyPiece(piece, kSubWObj3); }
+u32 SubWObj4_Fly(u32 piece) noexcept { return FlyPiece(piece, kSubWObj4); }
+
+VSN_ROUTINE_TABLE(weapon_pieces, VSN_ROUTINE(WeaponObj_Type), VSN_ROUTINE(SubWeaponObj_Type), VSN_ROUTINE(WObj0),
+                  VSN_ROUTINE(WeaponObj1), VSN_ROUTINE(WObj2), VSN_ROUTINE(WObj3), VSN_ROUTINE(WObj4),
+                  VSN_ROUTINE(WObj5), VSN_ROUTINE(WObj6), VSN_ROUTINE(WObj7), VSN_ROUTINE(WObj8), VSN_ROUTINE(WObj9),
+                  VSN_ROUTINE(WObj10), VSN_ROUTINE(WObj11), VSN_ROUTINE(WObj12), VSN_ROUTINE(SubWObj2),
+                  VSN_ROUTINE(SubWObj3), VSN_ROUTINE(SubWObj4), VSN_ROUTINE(SubWObj5), VSN_ROUTINE(SubWObj6),
+                  VSN_ROUTINE(SubWObj8), VSN_ROUTINE(SubWObj9), VSN_ROUTINE(WObj0_Init), VSN_ROUTINE(WeaponObj1_Init),
+                  VSN_ROUTINE(WObj2_Init), VSN_ROUTINE(WObj3_Init), VSN_ROUTINE(WObj4_Init), VSN_ROUTINE(WObj5_Init),
+                  VSN_ROUTINE(WObj6_Init), VSN_ROUTINE(WObj7_Init), VSN_ROUTINE(WObj8_Init), VSN_ROUTINE(WObj9_Init),
+                  VSN_ROUTINE(WObj10_Init), VSN_ROUTINE(WObj11_Init), VSN_ROUTINE(WObj12_Init),
+                  VSN_ROUTINE(SubWObj2_Init), VSN_ROUTINE(SubWObj3_Init), VSN_ROUTINE(SubWObj4_Init),
+                  VSN_ROUTINE(SubWObj5_Init), VSN_ROUTINE(SubWObj6_Init), VSN_ROUTINE(SubWObj8_Init),
+                  VSN_ROUTINE(SubWObj9_Init), VSN_ROUTINE(SubWObj3_Run), VSN_ROUTINE(SubWObj4_Fly),
+                  VSN_ROUTINE(SubWObj_Fly), VSN_ROUTINE(WObj0_Fly), VSN_ROUTINE(WObj10_Run), VSN_ROUTINE(WObj11_Fly),
+                  VSN_ROUTINE(WObj12_Fly), VSN_ROUTINE(WObj2_Fly), VSN_ROUTINE(WObj3_Fly), VSN_ROUTINE(WObj4_Fly),
+                  VSN_ROUTINE(WObj5_Fly), VSN_ROUTINE(WObj6_Fly), VSN_ROUTINE(WObj7_Fly), VSN_ROUTINE(WObj8_Fly),
+                  VSN_ROUTINE(WObj9_Fly), VSN_ROUTINE(WeaponObj1_Fly));

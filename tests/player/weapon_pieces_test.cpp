@@ -1,0 +1,153 @@
+// The weapon and sub-weapon pieces in the player room: the family chosen by
+// the weapon equipped in each frame, the empty entries, the one-frame muzzle
+// light and the sprite set-up from the piece records.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "guest/memory.h"
+#include "guest/routine_ids.h"
+#include "guest/routines.h"
+#include "player/weapon_pieces.h"
+#include "state/effect_object.h"
+#include "state/game_state.h"
+#include "support/player_room.h"
+#include "world/effect_slots.h"
+
+namespace {
+
+using namespace player_test;
+
+constexpr GuestAddr kRecordsWeapon1 = 0x7220C8, kRecordsWeapon2 = 0x722110;
+constexpr GuestAddr kSprite = 0x6F0000;  // one 8-byte sprite frame written by the tests
+
+int g_reports = 0;
+void CountReports(const char* what) {
+    ++g_reports;
+    ADD_FAILURE() << what;
+}
+
+class WeaponPieces : public PlayerRoomTest {
+protected:
+    void SetUp() override {
+        PlayerRoomTest::SetUp();
+        SetCharacter(0, 1);
+        EnterPlayer(0, 0, -2000, 0);
+        g_fill(kSprite, 0, 16);
+        g_set_u8(kSprite, 4);  // a frame of some ticks
+    }
+    GuestAddr Piece(u8 kind, u8 type = 1) {
+        const GuestAddr p = K2_Alloc();
+        EXPECT_NE(p, 0u);
+        EffectObject& e = g_ref<EffectObject>(p);
+        e.type = type;
+        e.look = kind;
+        e.state = 0;
+        return p;
+    }
+    static EffectObject& E(GuestAddr p) { return g_ref<EffectObject>(p); }
+    static void Record(GuestAddr records, u8 kind, u8 code, u8 page, u8 palette, GuestAddr anim) {
+        const GuestAddr r = records + 8u * kind;
+        g_set_u8(r, code);
+        g_set_u8(r + 1, page);
+        g_set_u8(r + 2, palette);
+        g_set_u32(r + 4, anim);
+    }
+    static void Equip(u16 word) { Gs().progress.weapon_word = word; }
+};
+
+TEST_F(WeaponPieces, TheMuzzleLightLightsTheSceneForOneFrame) {
+    for (const u16 weapon : {1, 5, 10}) {
+        SCOPED_TRACE(weapon);
+        Equip(weapon);
+        const GuestAddr p = Piece(2);
+        Gs().scene_light_on = 0;
+        WeaponObj_Type(p);
+        EXPECT_EQ(E(p).state, 1);
+        EXPECT_EQ(Gs().scene_light_on, 1);
+        EXPECT_EQ(E(p).flags & 2u, 0u) << "the light itself is not drawn";
+        WeaponObj_Type(p);
+        EXPECT_EQ(Gs().scene_light_on, 0);
+        EXPECT_EQ(E(p).flags & 1u, 0u) << "freed on its first Fly frame";
+    }
+}
+
+TEST_F(WeaponPieces, APieceWithoutARecordIsFreedAtInit) {
+    Equip(1);
+    const GuestAddr p = Piece(0);
+    WeaponObj_Type(p);
+    EXPECT_EQ(E(p).flags & 1u, 0u);
+}
+
+// Weapon 2's family ORs the code bits into the flags word, weapon 1's does
+// not: a piece goes to the family of the weapon equipped in that frame.
+TEST_F(WeaponPieces, TheFamilyIsTheEquippedWeaponsInEachFrame) {
+    Record(kRecordsWeapon1, 0, 0x10, 3, 5, kSprite);
+    Record(kRecordsWeapon2, 0, 0x10, 3, 5, kSprite);
+    for (const u16 weapon : {1, 2}) {
+        Equip(weapon);
+        const GuestAddr p = Piece(0);
+        WeaponObj_Type(p);
+        ASSERT_EQ(E(p).flags & 1u, 1u);
+        EXPECT_EQ(E(p).state, 1);
+        EXPECT_EQ(E(p).tpage, 3 * 32 + 10);
+        EXPECT_EQ(E(p).clut, 5 + 32264);
+        EXPECT_EQ(E(p).prim_code & 0x10, 0x10);
+        EXPECT_EQ(E(p).flags & 2u, 2u);
+        EXPECT_EQ((E(p).flags & 0x10u) != 0, weapon == 2) << weapon;
+        K2_Unlink(p);
+    }
+    // A change of weapon between Init and Fly: the new family's Fly runs.
+    Equip(1);
+    const GuestAddr p = Piece(2);
+    WeaponObj_Type(p);
+    Equip(6);
+    WeaponObj_Type(p);
+    EXPECT_EQ(E(p).flags & 1u, 0u);
+}
+
+TEST_F(WeaponPieces, EmptyEntriesAndHighNibblesRunNothingSilently) {
+    Routine_SetObserver(CountReports);
+    g_reports = 0;
+    struct Case {
+        u16 word;
+        bool sub;
+    };
+    for (const Case c : {Case{13, false}, Case{14, false}, Case{15, false}, Case{0x0001, true}, Case{0x0101, true},
+                         Case{0x0701, true}, Case{0x0A01, true}, Case{0x0F01, true}}) {
+        const u16 word = c.word;
+        const bool sub = c.sub;
+        const GuestAddr p = Piece(2, sub ? 2 : 1);
+        Equip(word);
+        if (sub) {
+            SubWeaponObj_Type(p);
+        } else {
+            WeaponObj_Type(p);
+        }
+        EXPECT_EQ(E(p).state, 0) << word;
+        K2_Unlink(p);
+    }
+    Routine_SetObserver(nullptr);
+    EXPECT_EQ(g_reports, 0);
+}
+
+TEST_F(WeaponPieces, TheSubWeaponLightIsKindZero) {
+    Equip(0x0201);
+    const GuestAddr p = Piece(0, 2);
+    Gs().scene_light_on = 0;
+    SubWeaponObj_Type(p);
+    EXPECT_EQ(Gs().scene_light_on, 1);
+    SubWeaponObj_Type(p);
+    EXPECT_EQ(E(p).flags & 1u, 0u);
+}
+
+TEST_F(WeaponPieces, TheOrientationTableOfWeaponSeven) {
+    for (u32 k = 0; k < 4; ++k) {
+        const GuestAddr a = kWeapon7Orientations + 24 * k;
+        const i16 v = static_cast<i16>(512 + 1024 * k);
+        const i16 want[8] = {1024, 0, v, 0, 2048, v, 0, 0};
+        for (u32 i = 0; i < 8; ++i) EXPECT_EQ(static_cast<i16>(g_u16(a + 2 * i)), want[i]) << k << " " << i;
+    }
+}
+
+}  // namespace
