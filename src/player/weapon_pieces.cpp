@@ -12,9 +12,12 @@
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
+#include "guest/runtime.h"
+#include "sound/sound_effects.h"
 #include "state/effect_object.h"
 #include "state/game_state.h"
 #include "world/effect_slots.h"
+#include "world/floors.h"
 
 namespace {
 
@@ -34,6 +37,8 @@ struct Family {
     Order order;
     Attach attach;
     bool hidden_test;
+    u8 freed_lo = 0, freed_hi = 0;  // kinds freed at their first Fly (none when lo is 0)
+    u8 highest = 255;               // kinds above it do nothing in Fly
 };
 
 enum Fam : u32 {
@@ -62,18 +67,18 @@ enum Fam : u32 {
 
 constexpr Family kFamily[kFamilies] = {
     {0x7220B8, 0x7220A0, 0, false, true, Order::SyncFirst, Attach::Count, false},      // WObj0
-    {0x722100, 0x7220C8, 0, false, false, Order::Common, Attach::Count, false},        // WeaponObj1
-    {0x722148, 0x722110, 0, false, true, Order::Common, Attach::Count, false},         // WObj2
-    {0x722188, 0x722158, 0, false, false, Order::Common, Attach::Count, true},         // WObj3
+    {0x722100, 0x7220C8, 0, false, false, Order::Common, Attach::Count, false, 4, 6, 6},  // WeaponObj1
+    {0x722148, 0x722110, 0, false, true, Order::Common, Attach::Count, false, 4, 6, 6},  // WObj2
+    {0x722188, 0x722158, 0, false, false, Order::Common, Attach::Count, true, 5, 5, 5},  // WObj3
     {0x7221E8, 0x722198, 0, false, true, Order::Common, Attach::Count, false},         // WObj4
     {0x72222C, 0x7221F8, 0, false, false, Order::StateAndSync, Attach::Count, false},  // WObj5
-    {0x722278, 0x722238, 0, false, false, Order::Common, Attach::Count, false},        // WObj6
-    {0x722338, 0x722288, 0, false, true, Order::Common, Attach::Count, false},         // WObj7
-    {0x722390, 0x722348, 0, false, false, Order::Common, Attach::Count, false},        // WObj8
-    {0x7223E8, 0x7223A0, 0, false, true, Order::Common, Attach::Count, false},         // WObj9
-    {0x722418, 0x7223F8, 2, false, false, Order::Common, Attach::Count, false},        // WObj10
-    {0x722450, 0x722428, 2, false, false, Order::Common, Attach::Count, false},        // WObj11
-    {0x722498, 0x722460, 0, false, false, Order::Common, Attach::Count, true},         // WObj12
+    {0x722278, 0x722238, 0, false, false, Order::Common, Attach::Count, false, 4, 7, 7},  // WObj6
+    {0x722338, 0x722288, 0, false, true, Order::Common, Attach::Count, false, 4, 11, 11},  // WObj7
+    {0x722390, 0x722348, 0, false, false, Order::Common, Attach::Count, false, 8, 8, 255},  // WObj8
+    {0x7223E8, 0x7223A0, 0, false, true, Order::Common, Attach::Count, false, 4, 8, 8},  // WObj9
+    {0x722418, 0x7223F8, 2, false, false, Order::Common, Attach::Count, false, 3, 3, 3},  // WObj10
+    {0x722450, 0x722428, 2, false, false, Order::Common, Attach::Count, false, 0, 0, 4},  // WObj11
+    {0x722498, 0x722460, 0, false, false, Order::Common, Attach::Count, true, 5, 5, 6},  // WObj12
     {0x721F80, 0x721F60, 0, true, false, Order::Common, Attach::Count, false},         // SubWObj2
     {0x721FB0, 0x721F90, 0, true, false, Order::Common, Attach::None, false},          // SubWObj3
     {0x721FE8, 0x721FC0, 0, true, false, Order::Common, Attach::SkipKind3, false},     // SubWObj4
@@ -83,6 +88,7 @@ constexpr Family kFamily[kFamilies] = {
     {0x722090, 0x722080, 0, true, false, Order::Common, Attach::Count, false},         // SubWObj9
 };
 
+constexpr u8 kShellKindId = 3;
 constexpr u32 kStateCount = 3;
 constexpr u8 kInit = 0, kFly = 1, kFree = 2;
 constexpr u32 kVisible = 1u << 1, kHiddenTest = 1u << 2;
@@ -91,6 +97,11 @@ constexpr i16 kPageBase = 10, kPaletteBase = 32264;
 
 EffectObject& E(u32 piece) noexcept { return g_ref<EffectObject>(piece); }
 u8 LightKind(const Family& f) noexcept { return f.sub ? 0 : 2; }
+
+void ShellInit(u32 piece, Fam id) noexcept;
+struct ShellRule;
+const ShellRule* ShellOf(Fam id) noexcept;
+void ShellFly(u32 piece, const ShellRule& r) noexcept;
 
 // The family's body: the motion step, the state routine, the parent's frame
 // and the attach count, in the family's order.
@@ -150,6 +161,7 @@ u32 InitPiece(u32 piece, Fam id) noexcept {
     RotMatrix(zero, piece + offsetof(EffectObject, frame));
     Scratch_Free(8);
     SetSprite(piece, f);
+    if (e.look == kShellKindId && (E(piece).flags & 1u) && ShellOf(id) != nullptr) ShellInit(piece, id);
     return 0;
 }
 
@@ -161,18 +173,165 @@ u32 FlyPiece(u32 piece, Fam id) noexcept {
     e.prev_x = e.x;
     e.prev_y = e.y;
     e.prev_z = e.z;
-    e.x = static_cast<i16>(e.x + e.vel_x);
-    e.y = static_cast<i16>(e.y + e.vel_y);
-    e.z = static_cast<i16>(e.z + e.vel_z);
+    if (id != kWObj10) {  // weapon 10's Run keeps its pieces still
+        e.x = static_cast<i16>(e.x + e.vel_x);
+        e.y = static_cast<i16>(e.y + e.vel_y);
+        e.z = static_cast<i16>(e.z + e.vel_z);
+    }
     const u8 kind = e.look;
     if (kind == LightKind(f)) {
         Gs().scene_light_on = 0;
         K2_Unlink(piece);
         return 0;
     }
+    if (kind > f.highest) return 0;
+    if (f.freed_lo != 0 && kind >= f.freed_lo && kind <= f.freed_hi) {
+        K2_Unlink(piece);
+        return 0;
+    }
+    if (!f.sub && kind == kShellKindId) {
+        if (const ShellRule* r = ShellOf(id)) ShellFly(piece, *r);
+        return 0;
+    }
     const bool sprite = f.sub ? kind != 0 : kind <= 1;
     if (sprite && RoutineCall(rid::K2_AnimStep, piece) != 0) E(piece).state = kFree;
     return 0;
+}
+
+// ---- Shell casings (kind 3 of the families of weapons 1, 2, 6, 7 and 9) ----
+
+constexpr u8 kShellWallLayer = 16, kShellFloorMask = 16;
+constexpr u32 kShellSound = 19;
+constexpr u16 kDeepRoom = 0x0402;
+constexpr i16 kDeepOffset = 10000;
+
+enum class Bounce : u8 { ThreeFifths, Half };
+struct ShellRule {
+    Fam family;
+    Bounce bounce;
+    bool animates;  // steps its sprite in flight
+    bool shrink;    // after the life the size runs down
+    bool frees;     // ends by freeing at once (else state 2)
+    bool deep_room;  // the 10000 offset of room 2 of stage 4
+    i16 EffectObject::*life;
+};
+constexpr ShellRule kShells[] = {
+    {kWeaponObj1, Bounce::ThreeFifths, true, true, true, false, &EffectObject::p4},
+    {kWObj2, Bounce::ThreeFifths, false, true, true, true, &EffectObject::p5},
+    {kWObj6, Bounce::ThreeFifths, false, false, true, true, &EffectObject::p4},
+    {kWObj7, Bounce::Half, true, true, false, true, &EffectObject::p4},
+    {kWObj9, Bounce::Half, true, true, false, true, &EffectObject::p4},
+};
+const ShellRule* ShellOf(Fam id) noexcept {
+    for (const ShellRule& r : kShells)
+        if (r.family == id) return &r;
+    return nullptr;
+}
+
+i16 R16() noexcept { return static_cast<i16>(Rand8() / 16); }
+i16 R8() noexcept { return static_cast<i16>(Rand8() / 8); }
+i16 R4() noexcept { return static_cast<i16>((Rand8() >> 2) & 63); }
+
+void ShellInit(u32 piece, Fam id) noexcept {
+    EffectObject& e = E(piece);
+    e.wall_layer = kShellWallLayer;
+    if (id != kWeaponObj1) e.draw_flags &= static_cast<u8>(~1u);
+    switch (id) {
+    case kWeaponObj1:
+        e.vel_x = static_cast<i16>(12 + R16());
+        e.vel_y = static_cast<i16>(-46 + R8());
+        e.vel_z = static_cast<i16>(72 + R8());
+        e.p4 = 50;
+        e.motion_step = 4;
+        e.attach_count = 1;
+        e.p2 = 10;
+        break;
+    case kWObj2:
+    case kWObj9:
+        e.vel_x = static_cast<i16>(e.vel_x + R16() - 8);
+        e.vel_y = static_cast<i16>(e.vel_y + R8() - 16);
+        e.vel_z = static_cast<i16>(e.vel_z + R8() - 16);
+        if (id == kWObj2) e.p5 = 30; else e.p4 = 50;
+        break;
+    case kWObj6:
+        e.vel_x = static_cast<i16>(e.vel_x + R16() - 8);
+        e.vel_y = static_cast<i16>(e.vel_y + R8() - 16);
+        e.vel_z = static_cast<i16>(e.vel_z - R4());
+        e.p4 = 25;
+        break;
+    case kWObj7:
+        e.vel_x = static_cast<i16>(e.vel_x + R16() - 8);
+        e.vel_y = static_cast<i16>(e.vel_y - R4());
+        e.vel_z = static_cast<i16>(e.vel_z - R4());
+        e.p4 = static_cast<i16>(30 - Rand8() % 20);
+        break;
+    default:
+        break;
+    }
+}
+
+// The floor and wall tests and the life of a shell, after its move.
+void ShellFly(u32 piece, const ShellRule& r) noexcept {
+    EffectObject& e = E(piece);
+    e.roll = static_cast<i16>(e.roll - 512);
+    e.floor_layer = static_cast<i16>(e.y / -1000);
+    const bool deep = r.deep_room && Gs().room_word == kDeepRoom && e.y < -kDeepOffset;
+    if (deep) {
+        e.y = static_cast<i16>(e.y + kDeepOffset);
+        e.prev_y = static_cast<i16>(e.prev_y + kDeepOffset);
+    }
+    const GuestAddr pos = piece + offsetof(EffectObject, x), prev = piece + offsetof(EffectObject, prev_x);
+    const u32 cross = Floor_Cross(pos, prev, pos, kShellFloorMask);
+    if (cross == kFloorSpecial) {
+        if (deep) {
+            e.y = static_cast<i16>(e.y - kDeepOffset);
+            e.prev_y = static_cast<i16>(e.prev_y - kDeepOffset);
+        }
+        e.state = kFree;
+        return;
+    }
+    if (cross == 0) {
+        e.x = e.prev_x;
+        e.y = e.prev_y;
+        e.z = e.prev_z;
+        if (r.bounce == Bounce::ThreeFifths) {
+            e.vel_y = static_cast<i16>(e.vel_y * -3 / 5);
+            if (e.p2 + e.vel_y >= 0) e.p2 = e.vel_y = 0;
+        } else {
+            const i16 u = static_cast<i16>(e.vel_y / 2);
+            e.vel_y = static_cast<i16>(-u);
+            if (e.p2 >= u) e.p2 = e.vel_y = 0;
+        }
+        Se_Play(Gs().objects, kShellSound);
+    }
+    if (Eff_WallHit(piece) != 0) {
+        e.x = e.prev_x;
+        e.z = e.prev_z;
+        e.vel_x = static_cast<i16>(-e.vel_x);
+        e.vel_z = static_cast<i16>(-e.vel_z);
+        Se_Play(Gs().objects, kShellSound);
+    }
+    if (deep) {
+        e.y = static_cast<i16>(e.y - kDeepOffset);
+        e.prev_y = static_cast<i16>(e.prev_y - kDeepOffset);
+    }
+    if (r.animates) RoutineCall(rid::K2_AnimStep, piece);
+    i16& life = E(piece).*(r.life);
+    const u16 old = static_cast<u16>(life);
+    life = static_cast<i16>(old - 1);
+    if (old >= 2 && old <= 32768) return;
+    if (!r.shrink) {
+        K2_Unlink(piece);
+        return;
+    }
+    const i16 size = E(piece).size_x;
+    E(piece).size_x = static_cast<i16>(size - 1);
+    if (size != 1) return;
+    if (r.frees) {
+        K2_Unlink(piece);
+    } else {
+        E(piece).state = kFree;
+    }
 }
 
 }  // namespace

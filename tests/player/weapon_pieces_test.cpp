@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
 #include "guest/routines.h"
 #include "player/weapon_pieces.h"
+#include "state/collision_data.h"
 #include "state/effect_object.h"
 #include "state/game_state.h"
+#include "support/collision_data.h"
 #include "support/player_room.h"
 #include "world/effect_slots.h"
 
@@ -147,6 +150,99 @@ TEST_F(WeaponPieces, TheOrientationTableOfWeaponSeven) {
         const i16 v = static_cast<i16>(512 + 1024 * k);
         const i16 want[8] = {1024, 0, v, 0, 2048, v, 0, 0};
         for (u32 i = 0; i < 8; ++i) EXPECT_EQ(static_cast<i16>(g_u16(a + 2 * i)), want[i]) << k << " " << i;
+    }
+}
+
+// ---- Shells ----
+
+class Shells : public WeaponPieces {
+protected:
+    // A shell of the weapon's family after its Init, still, at (x, y, z).
+    GuestAddr Shell(u16 weapon, i16 x, i16 y, i16 z) {
+        Equip(weapon);
+        Record(kRecords[weapon], 3, 0, 1, 1, kSprite);
+        const GuestAddr p = Piece(3);
+        WeaponObj_Type(p);
+        EffectObject& e = E(p);
+        EXPECT_EQ(e.flags & 1u, 1u);
+        EXPECT_EQ(e.wall_layer, 16);
+        e.motion_step = 0;
+        e.x = x, e.y = y, e.z = z;
+        e.vel_x = e.vel_y = e.vel_z = 0;
+        e.p4 = e.p5 = 100;  // the life
+        e.size_x = 5;
+        return p;
+    }
+    static constexpr GuestAddr kRecords[12] = {0, 0x7220C8, 0x722110, 0, 0, 0, 0x722238, 0x722288, 0, 0x7223A0, 0, 0};
+};
+
+TEST_F(Shells, TheBounceOnTheFloorByFamily) {
+    struct Case {
+        u16 weapon;
+        i16 landing, threshold;
+        i16 speed_after, threshold_after;
+    };
+    const Case cases[] = {
+        {1, 200, 100, -120, 100}, {1, 150, 90, 0, 0},    {2, 200, 0, -120, 0}, {2, 150, 90, 0, 0},
+        {6, 250, 100, -150, 100}, {7, 200, 100, 0, 0},   {7, 202, 100, -101, 100}, {9, 150, 75, 0, 0},
+        {9, 150, 74, -75, 74},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.weapon << " " << c.landing << " " << c.threshold);
+        // From 100 above the floor at y = 0 to below it.
+        const GuestAddr p = Shell(c.weapon, 0, -100, -2000);
+        E(p).vel_y = c.landing;
+        E(p).p2 = c.threshold;
+        WeaponObj_Type(p);
+        EXPECT_EQ(E(p).vel_y, c.speed_after);
+        EXPECT_EQ(E(p).p2, c.threshold_after);
+        EXPECT_EQ(E(p).y, -100) << "back where it was before the move";
+        K2_Unlink(p);
+    }
+}
+
+TEST_F(Shells, AWallTurnsTheShellBack) {
+    std::vector<CollGroupDesc> groups = RoomGroups();
+    for (const i16 x : {-1000, 1000}) {
+        CollGroupDesc w = Polyline({{x, -2500}, {static_cast<i16>(-x), -2500}}, 0x0007);
+        w.mask = kCollMaskNotFloor;
+        groups.push_back(w);
+    }
+    SetCollisionGroups(groups);
+    const GuestAddr p = Shell(6, 0, -500, -2520);
+    E(p).vel_x = 7;
+    E(p).vel_z = 40;
+    WeaponObj_Type(p);
+    EXPECT_EQ(E(p).z, -2520);
+    EXPECT_EQ(E(p).x, 0);
+    EXPECT_EQ(E(p).vel_z, -40);
+    EXPECT_EQ(E(p).vel_x, -7);
+}
+
+// After the life: weapons 2 and 7 shrink by one a frame and end at 0 (2
+// frees at once, 7 is marked for freeing); weapon 6 frees when the life ends.
+TEST_F(Shells, TheLifeAndTheShrink) {
+    struct Case {
+        u16 weapon;
+        int frames_alive;  // frames after the life runs out that the shell is still in use
+        bool marked;       // ends by state 2 rather than freed
+    };
+    for (const Case c : {Case{2, 1, false}, Case{7, 1, true}, Case{6, 0, false}}) {
+        SCOPED_TRACE(c.weapon);
+        const GuestAddr p = Shell(c.weapon, 0, -500, -2000);
+        E(p).p4 = E(p).p5 = 1;
+        E(p).size_x = 2;
+        int alive = 0;
+        for (int f = 0; f < 5 && (E(p).flags & 1u) && E(p).state != 2; ++f) {
+            WeaponObj_Type(p);
+            if ((E(p).flags & 1u) && E(p).state != 2) ++alive;
+        }
+        EXPECT_EQ(alive, c.frames_alive);
+        if (c.marked) {
+            EXPECT_EQ(E(p).state, 2);
+        } else {
+            EXPECT_EQ(E(p).flags & 1u, 0u);
+        }
     }
 }
 
