@@ -13,6 +13,7 @@
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "guest/runtime.h"
+#include "player/shot_test.h"
 #include "sound/sound_effects.h"
 #include "state/effect_object.h"
 #include "state/game_state.h"
@@ -89,6 +90,8 @@ constexpr Family kFamily[kFamilies] = {
 };
 
 constexpr u8 kShellKindId = 3;
+constexpr i16 kFlameHitFrames = 20;
+constexpr u32 kFlameAttack = 27;
 constexpr u32 kStateCount = 3;
 constexpr u8 kInit = 0, kFly = 1, kFree = 2;
 constexpr u32 kVisible = 1u << 1, kHiddenTest = 1u << 2;
@@ -394,7 +397,10 @@ u32 WObj3_Init(u32 piece) noexcept { return InitPiece(piece, kWObj3); }
 u32 WObj4(u32 piece) noexcept { return RunFamily(piece, kWObj4); }
 u32 WObj4_Init(u32 piece) noexcept { return InitPiece(piece, kWObj4); }
 u32 WObj5(u32 piece) noexcept { return RunFamily(piece, kWObj5); }
-u32 WObj5_Init(u32 piece) noexcept { return InitPiece(piece, kWObj5); }
+u32 WObj5_Init(u32 piece) noexcept {
+    E(piece).p6 = 0;
+    return InitPiece(piece, kWObj5);
+}
 u32 WObj6(u32 piece) noexcept { return RunFamily(piece, kWObj6); }
 u32 WObj6_Init(u32 piece) noexcept { return InitPiece(piece, kWObj6); }
 u32 WObj7(u32 piece) noexcept { return RunFamily(piece, kWObj7); }
@@ -428,7 +434,76 @@ u32 WeaponObj1_Fly(u32 piece) noexcept { return FlyPiece(piece, kWeaponObj1); }
 u32 WObj2_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj2); }
 u32 WObj3_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj3); }
 u32 WObj4_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj4); }
-u32 WObj5_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj5); }
+// The flame pieces of weapon 5: they move without keeping a previous
+// position; the flame itself hits what it touches for its first 20 frames,
+// spends its distance budget, and when that runs out only every fifth
+// becomes a rising smoke puff.
+u32 WObj5_Fly(u32 piece) noexcept {
+    EffectObject& e = E(piece);
+    e.x = static_cast<i16>(e.x + e.vel_x);
+    e.y = static_cast<i16>(e.y + e.vel_y);
+    e.z = static_cast<i16>(e.z + e.vel_z);
+    switch (e.look) {
+    case 0:
+    case 1:
+        Dispatch(kMotionStepTable, kMotionStepsUsed, e.motion_step, piece, nullptr);
+        if (RoutineCall(rid::K2_AnimStep, piece) != 0) E(piece).state = kFree;
+        return 0;
+    case 2:
+        e.state = kFree;
+        return 0;
+    case 3: {
+        if (RoutineCall(rid::K2_AnimStep, piece) != 0) {
+            E(piece).state = kFree;
+            return 0;
+        }
+        e.p6 = static_cast<i16>(e.p6 + 1);
+        if (e.p6 > kFlameHitFrames) return 0;
+        if (Weapon_Hit(piece, piece + offsetof(EffectObject, x), kFlameAttack) != 0) {
+            E(piece).state = kFree;
+            return 0;
+        }
+        e.p5 = static_cast<i16>(e.p5 - e.prev_x);
+        if (e.p5 >= 0) return 0;
+        const u8 old = g_u8(kFlameSmokeCounter);
+        g_set_u8(kFlameSmokeCounter, static_cast<u8>(old + 1));
+        if (old <= 3) {
+            e.state = kFree;
+            return 0;
+        }
+        e.x = static_cast<i16>(e.x - e.vel_x);
+        e.z = static_cast<i16>(e.z - e.vel_z);
+        g_set_u8(kFlameSmokeCounter, 0);
+        e.state = kInit;
+        e.look = 1;
+        e.motion_step = 0;
+        e.size_y = 15;
+        e.size_x = 15;
+        e.vel_x = 0;
+        e.vel_y = static_cast<i16>(-25 - static_cast<i32>(Rand8() & 31));
+        e.vel_z = 0;
+        WObj5_Init(piece);
+        return 0;
+    }
+    case 4:
+    case 5: {
+        const u8 step = e.look == 4 ? 8 : 2;
+        e.p1 = static_cast<i16>(e.p1 - 1);
+        if (e.p1 < 0) {
+            if (e.size_x > 0) --e.size_x;
+            if (e.size_y > 0) --e.size_y;
+            e.r = static_cast<u8>(e.r - step);
+            e.g = static_cast<u8>(e.g - step);
+            e.b = static_cast<u8>(e.b - step);
+            if (e.r == 0) e.state = kFree;
+        }
+        RoutineCall(rid::K2_AnimStep, piece);
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
 u32 WObj6_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj6); }
 u32 WObj7_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj7); }
 u32 WObj8_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj8); }

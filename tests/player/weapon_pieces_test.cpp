@@ -10,9 +10,11 @@
 #include "guest/routine_ids.h"
 #include "guest/routines.h"
 #include "player/weapon_pieces.h"
+#include "state/attack_record.h"
 #include "state/collision_data.h"
 #include "state/effect_object.h"
 #include "state/game_state.h"
+#include "state/object_record.h"
 #include "support/collision_data.h"
 #include "support/player_room.h"
 #include "world/effect_slots.h"
@@ -60,7 +62,7 @@ protected:
 };
 
 TEST_F(WeaponPieces, TheMuzzleLightLightsTheSceneForOneFrame) {
-    for (const u16 weapon : {1, 5, 10}) {
+    for (const u16 weapon : {1, 10}) {
         SCOPED_TRACE(weapon);
         Equip(weapon);
         const GuestAddr p = Piece(2);
@@ -243,6 +245,89 @@ TEST_F(Shells, TheLifeAndTheShrink) {
         } else {
             EXPECT_EQ(E(p).flags & 1u, 0u);
         }
+    }
+}
+
+// ---- Weapon 5's flame pieces ----
+
+class Flames : public WeaponPieces {
+protected:
+    static constexpr GuestAddr kRecords5 = 0x7221F8;
+    void SetUp() override {
+        WeaponPieces::SetUp();
+        g_set_u8(kSprite, 200);  // a long frame: the animation does not end here
+        for (u8 k : {0, 1, 3, 4, 5}) Record(kRecords5, k, 0, 1, 1, kSprite);
+        Equip(5);
+        g_set_u8(kFlameSmokeCounter, 0);
+    }
+    // A flame piece after its Init at (x, y, z), its hit matrix along +z.
+    GuestAddr Flame(u8 kind, i16 x, i16 y, i16 z) {
+        const GuestAddr p = Piece(kind);
+        WeaponObj_Type(p);
+        EffectObject& e = E(p);
+        EXPECT_EQ(e.state, 1);
+        e.x = x, e.y = y, e.z = z;
+        e.vel_x = e.vel_y = e.vel_z = 0;
+        e.hit_matrix = GeomMatrix{};
+        e.hit_matrix.m[0][0] = 4096;
+        e.hit_matrix.m[1][2] = 4096;
+        e.hit_matrix.m[2][1] = 4096;
+        return p;
+    }
+};
+
+TEST_F(Flames, AFlameThatHitsADummyEnds) {
+    ASSERT_GT(AttackAt(27).far_end, 600);
+    const GuestAddr t = MakeTarget(3, 0, 0, 0);
+    const GuestAddr p = Flame(3, 0, -1000, -600);
+    E(p).p5 = 1000;
+    WeaponObj_Type(p);
+    EXPECT_EQ(ObjAt(t).hit_kind, 27);
+    EXPECT_EQ(E(p).state, 2);
+}
+
+TEST_F(Flames, OutOfBudgetOnlyEveryFifthBecomesSmoke) {
+    std::vector<int> smoke;
+    for (int i = 0; i < 10; ++i) {
+        const GuestAddr p = Flame(3, 0, -500, -3000);
+        E(p).p5 = 0;
+        E(p).prev_x = 1;  // the cost a frame
+        E(p).vel_x = 5;
+        WeaponObj_Type(p);
+        if (E(p).state != 2) {
+            smoke.push_back(i);
+            EXPECT_EQ(E(p).look, 1);
+            EXPECT_EQ(E(p).state, 1);
+            EXPECT_EQ(E(p).size_x, 15);
+            EXPECT_EQ(E(p).size_y, 15);
+            EXPECT_EQ(E(p).vel_x, 0);
+            EXPECT_EQ(E(p).x, 0) << "stepped back";
+            EXPECT_LE(E(p).vel_y, -25);
+            EXPECT_GE(E(p).vel_y, -56);
+        }
+        K2_Unlink(p);
+    }
+    EXPECT_EQ(smoke, (std::vector<int>{4, 9}));
+}
+
+TEST_F(Flames, KindsFourAndFiveFadeByEightAndTwo) {
+    for (const u8 kind : {4, 5}) {
+        const GuestAddr p = Flame(kind, 0, -500, -3000);
+        EffectObject& e = E(p);
+        e.p1 = 1;
+        e.r = e.g = e.b = 16;
+        e.size_x = e.size_y = 1;
+        WeaponObj_Type(p);
+        EXPECT_EQ(e.r, 16) << "the delay";
+        WeaponObj_Type(p);
+        const u8 step = kind == 4 ? 8 : 2;
+        EXPECT_EQ(e.r, 16 - step);
+        EXPECT_EQ(e.g, 16 - step);
+        EXPECT_EQ(e.size_x, 0);
+        WeaponObj_Type(p);
+        EXPECT_EQ(e.size_x, 0) << "not below 0";
+        EXPECT_EQ(e.state, kind == 4 ? 2 : 1);
+        K2_Unlink(p);
     }
 }
 
