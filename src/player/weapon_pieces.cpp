@@ -17,6 +17,7 @@
 #include "sound/sound_effects.h"
 #include "state/effect_object.h"
 #include "state/game_state.h"
+#include "state/object_record.h"
 #include "world/effect_slots.h"
 #include "world/floors.h"
 
@@ -90,6 +91,7 @@ constexpr Family kFamily[kFamilies] = {
 };
 
 constexpr u8 kShellKindId = 3;
+constexpr u8 kFireAction = 6, kWeaponAction = 5, kWalkSlot = 5, kBackSlot = 6;
 constexpr i16 kFlameHitFrames = 20;
 constexpr u32 kFlameAttack = 27;
 constexpr u32 kStateCount = 3;
@@ -404,7 +406,21 @@ u32 WObj5_Init(u32 piece) noexcept {
 u32 WObj6(u32 piece) noexcept { return RunFamily(piece, kWObj6); }
 u32 WObj6_Init(u32 piece) noexcept { return InitPiece(piece, kWObj6); }
 u32 WObj7(u32 piece) noexcept { return RunFamily(piece, kWObj7); }
-u32 WObj7_Init(u32 piece) noexcept { return InitPiece(piece, kWObj7); }
+// Weapon 7's pieces live only while the player fires or walks or backs off
+// with the weapon.
+u32 WObj7_Init(u32 piece) noexcept {
+    const GuestAddr player = Gs().objects;
+    bool keep = false;
+    if (player != 0) {
+        const ObjectRecord& o = ObjAt(player);
+        keep = o.action == kFireAction || (o.action == kWeaponAction && (o.step == kWalkSlot || o.step == kBackSlot));
+    }
+    if (!keep) {
+        K2_Unlink(piece);
+        return 0;
+    }
+    return InitPiece(piece, kWObj7);
+}
 u32 WObj8(u32 piece) noexcept { return RunFamily(piece, kWObj8); }
 u32 WObj8_Init(u32 piece) noexcept { return InitPiece(piece, kWObj8); }
 u32 WObj9(u32 piece) noexcept { return RunFamily(piece, kWObj9); }

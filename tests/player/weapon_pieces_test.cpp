@@ -162,6 +162,7 @@ protected:
     // A shell of the weapon's family after its Init, still, at (x, y, z).
     GuestAddr Shell(u16 weapon, i16 x, i16 y, i16 z) {
         Equip(weapon);
+        ObjAt(player()).state_word = 0x00000601;  // firing: weapon 7's pieces live
         Record(kRecords[weapon], 3, 0, 1, 1, kSprite);
         const GuestAddr p = Piece(3);
         WeaponObj_Type(p);
@@ -327,6 +328,24 @@ TEST_F(Flames, KindsFourAndFiveFadeByEightAndTwo) {
         WeaponObj_Type(p);
         EXPECT_EQ(e.size_x, 0) << "not below 0";
         EXPECT_EQ(e.state, kind == 4 ? 2 : 1);
+        K2_Unlink(p);
+    }
+}
+
+TEST_F(WeaponPieces, WeaponSevensPiecesLiveOnlyWhileFiringWalkingOrBacking) {
+    Equip(7);
+    Record(0x722288, 0, 0, 1, 1, kSprite);
+    struct Case {
+        u32 state_word;
+        bool kept;
+    };
+    for (const Case c : {Case{0x00000601, true}, Case{0x00010601, true}, Case{0x00050501, true},
+                         Case{0x00060501, true}, Case{0x00010501, false}, Case{0x00020501, false},
+                         Case{0x00010001, false}}) {
+        ObjAt(player()).state_word = c.state_word;
+        const GuestAddr p = Piece(0);
+        WeaponObj_Type(p);
+        EXPECT_EQ((E(p).flags & 1u) != 0, c.kept) << std::hex << c.state_word;
         K2_Unlink(p);
     }
 }
