@@ -151,9 +151,25 @@ void SetSprite(u32 piece, const Family& f) noexcept {
 
 // Init, common form: the light kind lights the scene and hides the piece;
 // other kinds get an identity frame and their sprite.
+bool ParentGone(const EffectObject& e) noexcept {
+    return e.parent != 0 && (g_u32(e.parent + offsetof(EffectObject, flags)) & 1u) == 0;
+}
+
 u32 InitPiece(u32 piece, Fam id) noexcept {
     const Family& f = kFamily[id];
     EffectObject& e = E(piece);
+    if ((id == kWObj3 || id == kWObj8) && ParentGone(e)) {
+        K2_Unlink(piece);
+        return 0;
+    }
+    if (id == kWObj3) {
+        e.p6 = 0;
+        if (e.look == 3 || e.look == 5) {
+            e.flags &= ~kHiddenTest;
+        } else {
+            e.flags |= kHiddenTest;
+        }
+    }
     e.state = kFly;
     if (e.look == LightKind(f)) {
         if (id == kWObj0) RoutineCall(rid::K2_Detach, piece);
@@ -194,11 +210,23 @@ u32 FlyPiece(u32 piece, Fam id) noexcept {
         K2_Unlink(piece);
         return 0;
     }
+    if ((id == kWObj3 || id == kWObj8) && kind == 3) {  // a trail that follows its parent
+        if (ParentGone(e)) {
+            if (id == kWObj3) {
+                e.state = kFree;
+            } else {
+                K2_Unlink(piece);
+            }
+        } else {
+            RoutineCall(rid::K2_AnimStep, piece);
+        }
+        return 0;
+    }
     if (!f.sub && kind == kShellKindId) {
         if (const ShellRule* r = ShellOf(id)) ShellFly(piece, *r);
         return 0;
     }
-    const bool sprite = f.sub ? kind != 0 : kind <= 1;
+    const bool sprite = f.sub ? kind != 0 : (kind <= 1 || (id == kWObj3 && kind == 4));
     if (sprite && RoutineCall(rid::K2_AnimStep, piece) != 0) E(piece).state = kFree;
     return 0;
 }

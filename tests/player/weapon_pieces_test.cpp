@@ -350,4 +350,37 @@ TEST_F(WeaponPieces, WeaponSevensPiecesLiveOnlyWhileFiringWalkingOrBacking) {
     }
 }
 
+// Weapons 3 and 8: a trail (kind 3) lives while its parent is in use.
+TEST_F(WeaponPieces, TrailsEndWithTheirParent) {
+    for (const u16 weapon : {3, 8}) {
+        SCOPED_TRACE(weapon);
+        Equip(weapon);
+        Record(weapon == 3 ? 0x722158 : 0x722348, 3, 0, 1, 1, kSprite);
+        const GuestAddr parent = K2_Alloc();
+        // A parent already out of use: freed at Init.
+        GuestAddr p = Piece(3);
+        E(p).parent = parent;
+        E(parent).flags = 0;
+        WeaponObj_Type(p);
+        EXPECT_EQ(E(p).flags & 1u, 0u);
+        // A parent that goes out of use later.
+        E(parent).flags = 3;
+        p = Piece(3);
+        E(p).parent = parent;
+        WeaponObj_Type(p);
+        ASSERT_EQ(E(p).flags & 1u, 1u);
+        WeaponObj_Type(p);
+        EXPECT_EQ(E(p).state, 1) << "its parent still flies";
+        E(parent).flags = 0;
+        WeaponObj_Type(p);
+        if (weapon == 3) {
+            EXPECT_EQ(E(p).state, 2);
+        } else {
+            EXPECT_EQ(E(p).flags & 1u, 0u);
+        }
+        K2_Unlink(p);
+        K2_Unlink(parent);
+    }
+}
+
 }  // namespace
