@@ -177,10 +177,14 @@ u32 InitPiece(u32 piece, Fam id) noexcept {
         E(piece).flags &= ~kVisible;
         return 0;
     }
-    const GuestAddr zero = Scratch_Alloc(8);
-    g_fill(zero, 0, 8);
-    RotMatrix(zero, piece + offsetof(EffectObject, frame));
-    Scratch_Free(8);
+    if (id == kWObj4 && e.look > 2) {  // the spray keeps its matrix and leaves its parent at once
+        e.attach_count = 0;
+    } else {
+        const GuestAddr zero = Scratch_Alloc(8);
+        g_fill(zero, 0, 8);
+        RotMatrix(zero, piece + offsetof(EffectObject, frame));
+        Scratch_Free(8);
+    }
     SetSprite(piece, f);
     if (e.look == kShellKindId && (E(piece).flags & 1u) && ShellOf(id) != nullptr) ShellInit(piece, id);
     return 0;
@@ -208,6 +212,24 @@ u32 FlyPiece(u32 piece, Fam id) noexcept {
     if (kind > f.highest) return 0;
     if (f.freed_lo != 0 && kind >= f.freed_lo && kind <= f.freed_hi) {
         K2_Unlink(piece);
+        return 0;
+    }
+    if (id == kWObj4) {  // every kind but the light animates; kind 9 hits every second frame
+        if (kind == 9) {
+            e.p5 = static_cast<i16>(e.p5 ^ 1);
+            if (e.p5 != 0) {
+                // The world position starts as the piece's own: K2_ToWorld
+                // writes nothing for a piece without a parent.
+                const GuestAddr w = Scratch_Alloc(8);
+                g_set_u16(w, static_cast<u16>(e.x));
+                g_set_u16(w + 2, static_cast<u16>(e.y));
+                g_set_u16(w + 4, static_cast<u16>(e.z));
+                K2_ToWorld(piece, w);
+                Weapon_Hit(piece + offsetof(EffectObject, frame), w, E(piece).p4 == 0 ? 4 : 3);
+                Scratch_Free(8);
+            }
+        }
+        if (RoutineCall(rid::K2_AnimStep, piece) != 0) E(piece).state = kFree;
         return 0;
     }
     if ((id == kWObj3 || id == kWObj8) && kind == 3) {  // a trail that follows its parent

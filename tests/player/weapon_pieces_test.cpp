@@ -383,4 +383,38 @@ TEST_F(WeaponPieces, TrailsEndWithTheirParent) {
     }
 }
 
+// Weapon 4's spray piece of kind 9 hits every second frame, with kind 4
+// while +0x9E is 0, else kind 3.
+TEST_F(WeaponPieces, TheSprayHitsEverySecondFrame) {
+    Equip(4);
+    g_set_u8(kSprite, 200);
+    Record(0x722198, 9, 0, 1, 1, kSprite);
+    for (const i16 selector : {0, 1}) {
+        SCOPED_TRACE(selector);
+        const GuestAddr t = MakeTarget(3, 0, 0, 0);
+        const GuestAddr p = Piece(9);
+        EffectObject& e = E(p);
+        e.frame = GeomMatrix{};
+        e.frame.m[0][0] = 4096;
+        e.frame.m[1][2] = 4096;
+        e.frame.m[2][1] = 4096;
+        WeaponObj_Type(p);
+        ASSERT_EQ(e.flags & 1u, 1u);
+        EXPECT_EQ(e.attach_count, 255) << "0 at Init, then counted down by the frame";
+        e.x = 0, e.y = -1000, e.z = -600;
+        e.p4 = selector;
+        std::vector<int> hits;
+        for (int f = 0; f < 4; ++f) {
+            ObjAt(t).hit_kind = 0;
+            ObjAt(t).hit_cooldown = 0;
+            e.vel_x = e.vel_y = e.vel_z = 0;
+            WeaponObj_Type(p);
+            hits.push_back(ObjAt(t).hit_kind);
+        }
+        const int k = selector == 0 ? 4 : 3;
+        EXPECT_EQ(hits, (std::vector<int>{k, 0, k, 0}));
+        K2_Unlink(p);
+    }
+}
+
 }  // namespace
