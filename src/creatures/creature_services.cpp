@@ -4,7 +4,7 @@
 #include "guest/flags.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
-#include "player/stubs_for_i39.h"
+#include "player/weapon_fire.h"
 #include "sound/sound_effects.h"
 #include "state/effect_object.h"
 #include "state/game_flags.h"

@@ -903,7 +903,63 @@
     X(Costume_Check, 0x4C4858) \
     X(Costume_Done, 0x4C485C) \
     X(Costume_Build, 0x4C4860) \
-    /* next free band id: 0x4C4864 */
+    X(WObj0, 0x4C4864) \
+    X(WeaponObj1, 0x4C4868) \
+    X(WObj2, 0x4C486C) \
+    X(WObj3, 0x4C4870) \
+    X(WObj4, 0x4C4874) \
+    X(WObj5, 0x4C4878) \
+    X(WObj6, 0x4C487C) \
+    X(WObj7, 0x4C4880) \
+    X(WObj8, 0x4C4884) \
+    X(WObj9, 0x4C4888) \
+    X(WObj10, 0x4C488C) \
+    X(WObj11, 0x4C4890) \
+    X(WObj12, 0x4C4894) \
+    X(SubWObj2, 0x4C4898) \
+    X(SubWObj3, 0x4C489C) \
+    X(SubWObj4, 0x4C48A0) \
+    X(SubWObj5, 0x4C48A4) \
+    X(SubWObj6, 0x4C48A8) \
+    X(SubWObj8, 0x4C48AC) \
+    X(SubWObj9, 0x4C48B0) \
+    X(WObj0_Init, 0x4C48B4) \
+    X(WeaponObj1_Init, 0x4C48B8) \
+    X(WObj2_Init, 0x4C48BC) \
+    X(WObj3_Init, 0x4C48C0) \
+    X(WObj4_Init, 0x4C48C4) \
+    X(WObj5_Init, 0x4C48C8) \
+    X(WObj6_Init, 0x4C48CC) \
+    X(WObj7_Init, 0x4C48D0) \
+    X(WObj8_Init, 0x4C48D4) \
+    X(WObj9_Init, 0x4C48D8) \
+    X(WObj10_Init, 0x4C48DC) \
+    X(WObj11_Init, 0x4C48E0) \
+    X(WObj12_Init, 0x4C48E4) \
+    X(SubWObj2_Init, 0x4C48E8) \
+    X(SubWObj3_Init, 0x4C48EC) \
+    X(SubWObj4_Init, 0x4C48F0) \
+    X(SubWObj5_Init, 0x4C48F4) \
+    X(SubWObj6_Init, 0x4C48F8) \
+    X(SubWObj8_Init, 0x4C48FC) \
+    X(SubWObj9_Init, 0x4C4900) \
+    X(WObj0_Fly, 0x4C4904) \
+    X(WeaponObj1_Fly, 0x4C4908) \
+    X(WObj2_Fly, 0x4C490C) \
+    X(WObj3_Fly, 0x4C4910) \
+    X(WObj4_Fly, 0x4C4914) \
+    X(WObj5_Fly, 0x4C4918) \
+    X(WObj6_Fly, 0x4C491C) \
+    X(WObj7_Fly, 0x4C4920) \
+    X(WObj8_Fly, 0x4C4924) \
+    X(WObj9_Fly, 0x4C4928) \
+    X(WObj10_Run, 0x4C492C) \
+    X(WObj11_Fly, 0x4C4930) \
+    X(WObj12_Fly, 0x4C4934) \
+    X(SubWObj_Fly, 0x4C4938) \
+    X(SubWObj3_Run, 0x4C493C) \
+    X(SubWObj4_Fly, 0x4C4940) \
+    /* next free band id: 0x4C4944 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

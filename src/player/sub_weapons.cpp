@@ -11,7 +11,7 @@
 #include "guest/routines.h"
 #include "player/player.h"
 #include "player/shot_test.h"
-#include "player/stubs_for_i39.h"
+#include "player/weapon_fire.h"
 #include "player/stubs_for_i40.h"
 #include "player/weapon_states.h"
 #include "sound/sound_effects.h"

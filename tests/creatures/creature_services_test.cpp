@@ -10,7 +10,7 @@
 #include "guest/flags.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
-#include "player/stubs_for_i39.h"
+#include "player/weapon_fire.h"
 #include "state/effect_object.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
@@ -357,11 +357,12 @@ void WriteFlashRecord(u8 b_offset, u8 repeats, u8 segments) {
     g_set_u8(kFlashRecord + 2, segments);
 }
 
-// While the light-slot allocators are stand-ins, no slot is had: 0, nothing
-// written.
+// With every slot taken no slot is had: 0, nothing written.
 TEST_F(CreatureServices, FlashPlayWithoutASlotGivesZero) {
-    if (Flash_AllocObj(ObjectSlot(kObjects - 1)) != 0) GTEST_SKIP() << "the allocators have landed";
     Obj_Init(2);
+    Obj(2).lights[0].flags = kLightInUse;
+    Obj(2).lights[1].flags = kLightInUse;
+    for (u32 k = 0; k < 10; ++k) Gs().lights[k].flags = kLightInUse;
     WriteFlashRecord(0x10, 1, 1);
     EXPECT_EQ(Flash_Play(ObjectSlot(2), kFlashRecord), 0u);
     EXPECT_EQ(Flash_Play(0, kFlashRecord), 0u);
@@ -370,8 +371,6 @@ TEST_F(CreatureServices, FlashPlayWithoutASlotGivesZero) {
 }
 
 TEST_F(CreatureServices, FlashPlayFillsTheSlot) {
-    Obj_Init(kObjects - 1);
-    if (Flash_AllocObj(ObjectSlot(kObjects - 1)) == 0) GTEST_SKIP() << "the light-slot allocators have not landed yet";
     struct Case {
         u8 repeats, segments, flags;
     };

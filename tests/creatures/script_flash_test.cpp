@@ -4,7 +4,6 @@
 
 #include "creatures/creature_services.h"
 #include "guest/memory.h"
-#include "player/stubs_for_i39.h"
 #include "state/game_state.h"
 #include "world/script_ops_fixture.h"
 
@@ -17,12 +16,8 @@ TEST_F(ScriptOps, FlashOpPlaysTheRecordInARoomSlot) {
     g_set_u8(kFree + 1, 1);
     a.GameOp(0x4C, {static_cast<i32>(kFree)}, true).Load(0, Imm(1)).Store(0, Global(1)).Return();
     Begin();
-    // A probe of the allocator, undone before the op runs.
-    const bool slots = Flash_Alloc() != 0;
-    Gs().lights[0] = LightSlot{};
     Frame();
     EXPECT_EQ(G(1), 1);
-    if (!slots) GTEST_SKIP() << "the light-slot allocators have not landed yet";
     EXPECT_EQ(Gs().lights[0].script, kFree);
     EXPECT_EQ(Gs().lights[0].cursor_b, kFree + 0x0C);
     EXPECT_EQ(Gs().lights[0].flags, 0x41);

@@ -283,25 +283,19 @@ TEST_F(SubWeapons, TheLungeThrowsBackOnFrameTenAndEasesBy30) {
     EXPECT_EQ(P().move[2], 0);
 }
 
-int g_flashes = 0;
-void CountFlashes(const char* what) {
-    if (std::strcmp(what, "Flash_Start") == 0) ++g_flashes;
-}
-
-// The strike of frame 10 starts the muzzle flash (not written yet: the call
-// shows as its report).
+// The strike of frame 10 starts the muzzle flash: a light slot of the player
+// taken in that frame and no other (the slots are cleared before each frame).
 TEST_F(SubWeapons, TheLungeStrikesOnFrameTenOnly) {
     KeyedAnimAt(kLungeAnim, 28);
     Ready(5);
     Use();
     std::vector<i32> struck;
-    Routine_SetObserver(CountFlashes);
     for (int i = 0; i < 30 && P().state_word != kWsStand; ++i) {
-        g_flashes = 0;
+        P().lights[0] = LightSlot{};
+        P().lights[1] = LightSlot{};
         Run(1);
-        if (g_flashes != 0) struck.push_back(P().anim_frame);
+        if ((P().lights[0].flags | P().lights[1].flags) & kLightInUse) struck.push_back(P().anim_frame);
     }
-    Routine_SetObserver(nullptr);
     EXPECT_EQ(struck, std::vector<i32>{10});
     EXPECT_EQ(P().state_word, kWsStand);
 }

@@ -1,0 +1,112 @@
+// One pass of 32 live flame pieces of weapon 5, each running its shot test,
+// in a room of 8 figures with 4 hit spheres each (target under 0.5 ms).
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "bench_room.h"
+#include "guest/data_image.h"
+#include "guest/heap.h"
+#include "guest/memory.h"
+#include "player/weapon_pieces.h"
+#include "state/collision_data.h"
+#include "state/effect_object.h"
+#include "state/game_state.h"
+#include "state/geometry_records.h"
+#include "state/model_header.h"
+#include "state/object_record.h"
+#include "state/player_work.h"
+#include "state/room_header.h"
+#include "state/room_pools.h"
+#include "state/script_block.h"
+#include "support/collision_data.h"
+#include "world/effect_slots.h"
+#include "world/objects.h"
+#include "world/room_pools.h"
+
+namespace {
+
+constexpr GuestAddr kModel = 0x672000;
+
+// A room of `targets` figures ahead of the player (slot 0 at the origin,
+// facing +z), each with `spheres` hit spheres on its parts.
+void Room(u32 targets, u32 spheres) {
+    bench::CarveRoom(31, 40, 3);
+
+    std::vector<CollGroupDesc> groups;
+    CollGroupDesc walls = Outline({{-30000, -30000}, {-30000, 30000}, {30000, 30000}, {30000, -30000}}, 1);
+    walls.mask = kCollMaskNotFloor;
+    groups.push_back(walls);
+    for (i16 k = 0; k < 8; ++k) {
+        CollGroupDesc w = Polyline({{static_cast<i16>(-9000 + 2000 * k), -2000}, {static_cast<i16>(-8500 + 2000 * k), -2000}}, 1);
+        w.mask = kCollMaskNotFloor;
+        groups.push_back(w);
+    }
+    SetCollisionGroups(groups);
+
+    bench::ChainModel(kModel, 4, -300);
+    const GuestAddr objects = Gs().objects;
+    ObjAt(objects).flags = kObjActive;
+    for (u32 i = 1; i <= targets; ++i) {
+        const GuestAddr o = objects + kObjectSize * i;
+        ObjectRecord& r = ObjAt(o);
+        r.flags = kObjActive | kObjVisible | kObjTargetable;
+        r.x = static_cast<i16>(-900 + 60 * static_cast<i32>(i));
+        r.z = static_cast<i16>(3000 + 400 * static_cast<i32>(i));
+        Model_Setup(o, kModel);
+        Obj_UpdateMatrix(o);
+        const GuestAddr list = Crt_malloc(12 * spheres);
+        for (u32 s = 0; s < spheres; ++s) {
+            g_ref<HitSphere>(list + 12 * s) =
+                HitSphere{{0, 0, 0}, 250, 300, static_cast<u8>(s % 4), static_cast<u8>(s + 1 < spheres ? 1 : 0)};
+        }
+        ObjAt(o).hit_spheres = list;
+    }
+}
+
+constexpr GuestAddr kSprite = 0x6F0000;
+
+void BM_FlamePieces32(benchmark::State& state) {
+    Room(8, 4);
+    Gs().progress.weapon_word = 5;
+    g_fill(kSprite, 0, 16);
+    g_set_u8(kSprite, 255);
+    std::vector<GuestAddr> pieces;
+    for (u32 i = 0; i < 32; ++i) pieces.push_back(K2_Alloc());
+    for (GuestAddr p : pieces)
+        if (p == 0) return state.SkipWithError("no effect slot");
+    const GuestAddr objects = Gs().objects;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (u32 i = 0; i < 32; ++i) {
+            EffectObject& e = g_ref<EffectObject>(pieces[i]);
+            e.flags = 3;
+            e.type = 1;
+            e.state = 1;
+            e.look = 3;
+            e.p5 = 30000;
+            e.p6 = 0;
+            e.anim_loop = e.anim_frame = kSprite;
+            e.frame_timer = 200;
+            e.x = static_cast<i16>(-900 + 60 * static_cast<i32>(i % 8 + 1));
+            e.y = -450;
+            e.z = static_cast<i16>(3000 + 400 * static_cast<i32>(i % 8 + 1) - 500);
+            e.vel_x = e.vel_y = e.vel_z = 0;
+            e.hit_matrix = GeomMatrix{};
+            e.hit_matrix.m[0][0] = 4096;
+            e.hit_matrix.m[1][2] = 4096;
+            e.hit_matrix.m[2][1] = 4096;
+        }
+        for (u32 i = 1; i <= 8; ++i) ObjAt(objects + kObjectSize * i).hit_cooldown = 0;
+        state.ResumeTiming();
+        for (GuestAddr p : pieces) WeaponObj_Type(p);
+    }
+    u32 ended = 0;
+    for (GuestAddr p : pieces) ended += g_ref<EffectObject>(p).state == 2 ? 1 : 0;
+    state.counters["hits"] = ended;
+}
+BENCHMARK(BM_FlamePieces32)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,48 @@
+// The weapons' fire routines, the shots they share with the moving slots and
+// the jump, the ammunition bookkeeping and the flash pulses of the light slots.
+#pragma once
+#include "guest/types.h"
+
+// A free GameState light slot, cleared and in use; 0 when none is free or
+// while flashes are off (flag (2,4)).
+GuestAddr Flash_Alloc() noexcept;
+// The same over the object's two light slots (+0x190 first, then +0x1A8).
+GuestAddr Flash_AllocObj(GuestAddr object) noexcept;
+// A flash of n + 1 frames at level 1 in a slot of the object (GameState's
+// for object 0), run by the count-down runner; the slot or 0.
+GuestAddr Flash_Start(GuestAddr object, u32 frames) noexcept;
+// The same at the given level, marked as started here (bit 2).
+GuestAddr Flash_StartFor(GuestAddr object, u32 frames, u32 level) noexcept;
+
+// Spends n units of the equipped weapon (none when unlimited), counts n uses
+// and one shot, and shows the weapon panel.
+void Ammo_Use(u32 n) noexcept;
+
+// The fire routines of the fire table (argument the player object).
+u32 Handgun_Fire(u32 object) noexcept;
+u32 Shotgun_Fire(u32 object) noexcept;
+u32 Weapon3_Fire(u32 object) noexcept;
+u32 Weapon4_Fire(u32 object) noexcept;
+u32 MGun_Fire(u32 object) noexcept;
+u32 Twin_Fire(u32 object) noexcept;
+u32 Weapon7_Fire(u32 object) noexcept;
+u32 Weapon8_Fire(u32 object) noexcept;
+u32 Weapon9_Fire(u32 object) noexcept;
+u32 Heavy10_Fire(u32 object) noexcept;
+u32 Heavy11_Fire(u32 object) noexcept;
+
+// The shots shared with the moving slots and the jump.
+void Weapon7_Shot(GuestAddr object) noexcept;
+void Heavy10_Shot(GuestAddr object) noexcept;
+void Heavy10_BackShot(GuestAddr object) noexcept;
+// The rocket of weapon 11 launched in the ObjEffRecord.
+void Heavy11_Shot(GuestAddr object, GuestAddr record) noexcept;
+// The spray weapon's barrel test from the part: the particles that follow the
+// barrel, those of a blocked barrel when a wall lies between its two points.
+void Spray_Hit(GuestAddr part) noexcept;
+
+// Guest data of the shots.
+inline constexpr GuestAddr kHomingTable = 0x87FD80;   // 12 x (i16 object index, i16 part) by record slot
+inline constexpr GuestAddr kDartOffsets = 0x7047BC;   // 3 x (i16 x, y, z)
+inline constexpr GuestAddr kBarrelProbe = 0x75BDA8;   // one 172-byte EffectObject
+inline constexpr GuestAddr kTwinAlternation = 0x75BE54;  // byte: the twin guns' muzzle counter
