@@ -697,3 +697,35 @@ TEST_F(RoadRunTest, WithASaveTheTitleCursorStartsOnLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// The in-game menu from room 1 (the player standing after the prompt): a
+// press of 0x100 opens it, 40 passes later a second press closes it. Inside
+// the menu task 0 runs the menu task; after the close's fade-in room 1's
+// colour is back.
+TEST_F(RoadRunTest, TheMenuOpensFromRoomOneAndClosesBackToIt) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    constexpr u32 kMenu = 0x100;
+    constexpr int kMenuPasses = 40;
+    const RoadFolder road = Folder();
+    const RoadPlan plan;
+    const int open = plan.prompt_press + 30;
+    const int close = open + kMenuPasses;
+    const int frames = close + 80;
+    const RoadRun run = PlayRoad(road,
+                                 {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                  Press(plan.prompt_press, kConfirm), Press(open, kMenu), Press(close, kMenu)},
+                                 frames, open + kMenuPasses / 2);
+    ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+    EXPECT_TRUE(std::regex_search(run.dump, std::regex(R"(\n  task 0 state \d+ wait \d+ entry 491950 )")))
+        << "task 0 is not in the menu task:\n"
+        << run.dump;
+    EXPECT_GE(FirstNear(run, ToRgb31(kRoadRoom1Rgb), close + 1), close + 1) << Describe(run);
+    // Inside the menu the picture is the menu's, not the room's.
+    const auto inside = run.picture.find(open + kMenuPasses / 2);
+    ASSERT_NE(inside, run.picture.end());
+    EXPECT_FALSE(Near(inside->second, ToRgb31(kRoadRoom1Rgb))) << "room 1's colour inside the menu";
+}
+
+}  // namespace
