@@ -722,6 +722,21 @@ TEST_F(RoadRunTest, TheMenuOpensFromRoomOneAndClosesBackToIt) {
         << "task 0 is not in the menu task:\n"
         << run.dump;
     EXPECT_GE(FirstNear(run, ToRgb31(kRoadRoom1Rgb), close + 1), close + 1) << Describe(run);
+    // The opening and closing tones within a pass of their presses' passes,
+    // measured from tone A (play runs at divider 2, the menu at divider 1).
+    const std::vector<Sound> sounds = Sounds(run.wav);
+    ASSERT_TRUE(run.wav_read);
+    const auto tone = [&](double hz) {
+        return std::find_if(sounds.begin(), sounds.end(), [&](const Sound& x) { return std::abs(x.hz - hz) <= 10; });
+    };
+    const auto a = tone(kRoadToneAHz), opened = tone(kRoadMenuOpenHz), closed = tone(kRoadMenuCloseHz);
+    ASSERT_NE(a, sounds.end()) << "no tone A";
+    ASSERT_NE(opened, sounds.end()) << "no opening tone";
+    ASSERT_NE(closed, sounds.end()) << "no closing tone";
+    const double play_pass = kMixRate * 2 / 60.0, menu_pass = kMixRate / 60.0;
+    const double open_at = a->start + (open - (plan.prompt_press + kPromptToToneA)) * play_pass;
+    EXPECT_NEAR(static_cast<double>(opened->start), open_at, play_pass);
+    EXPECT_NEAR(static_cast<double>(closed->start), open_at + (close - open) * menu_pass, play_pass);
     // Inside the menu the picture is the menu's, not the room's.
     const auto inside = run.picture.find(open + kMenuPasses / 2);
     ASSERT_NE(inside, run.picture.end());
