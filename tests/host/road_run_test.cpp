@@ -697,3 +697,50 @@ TEST_F(RoadRunTest, WithASaveTheTitleCursorStartsOnLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// The in-game menu from room 1 (the player standing after the prompt): a
+// press of 0x100 opens it, 40 passes later a second press closes it. Inside
+// the menu task 0 runs the menu task; after the close's fade-in room 1's
+// colour is back.
+TEST_F(RoadRunTest, TheMenuOpensFromRoomOneAndClosesBackToIt) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    constexpr u32 kMenu = 0x100;
+    constexpr int kMenuPasses = 40;
+    const RoadFolder road = Folder();
+    const RoadPlan plan;
+    const int open = plan.prompt_press + 30;
+    const int close = open + kMenuPasses;
+    const int frames = close + 80;
+    const RoadRun run = PlayRoad(road,
+                                 {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                  Press(plan.prompt_press, kConfirm), Press(open, kMenu), Press(close, kMenu)},
+                                 frames, open + kMenuPasses / 2);
+    ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+    EXPECT_TRUE(std::regex_search(run.dump, std::regex(R"(\n  task 0 state \d+ wait \d+ entry 491950 )")))
+        << "task 0 is not in the menu task:\n"
+        << run.dump;
+    EXPECT_GE(FirstNear(run, ToRgb31(kRoadRoom1Rgb), close + 1), close + 1) << Describe(run);
+    // The opening and closing tones within a pass of their presses' passes,
+    // measured from tone A (play runs at divider 2, the menu at divider 1).
+    const std::vector<Sound> sounds = Sounds(run.wav);
+    ASSERT_TRUE(run.wav_read);
+    const auto tone = [&](double hz) {
+        return std::find_if(sounds.begin(), sounds.end(), [&](const Sound& x) { return std::abs(x.hz - hz) <= 10; });
+    };
+    const auto a = tone(kRoadToneAHz), opened = tone(kRoadMenuOpenHz), closed = tone(kRoadMenuCloseHz);
+    ASSERT_NE(a, sounds.end()) << "no tone A";
+    ASSERT_NE(opened, sounds.end()) << "no opening tone";
+    ASSERT_NE(closed, sounds.end()) << "no closing tone";
+    const double play_pass = kMixRate * 2 / 60.0, menu_pass = kMixRate / 60.0;
+    const double open_at = a->start + (open - (plan.prompt_press + kPromptToToneA)) * play_pass;
+    EXPECT_NEAR(static_cast<double>(opened->start), open_at, play_pass);
+    EXPECT_NEAR(static_cast<double>(closed->start), open_at + (close - open) * menu_pass, play_pass);
+    // Inside the menu the picture is the menu's, not the room's.
+    const auto inside = run.picture.find(open + kMenuPasses / 2);
+    ASSERT_NE(inside, run.picture.end());
+    EXPECT_FALSE(Near(inside->second, ToRgb31(kRoadRoom1Rgb))) << "room 1's colour inside the menu";
+}
+
+}  // namespace

@@ -187,7 +187,8 @@ std::string Road_CoreDat() {
     hud_clut[1] = 0x7FFF;
     chunks.push_back(ClutChunk(ClutX(kHudClut), ClutY(kHudClut), 16, 1, PixelBytes(hud_clut)));
 
-    // List 0 empty, so every zero descriptor plays nothing; list 1: tone A, tone B.
+    // List 0 empty, so every zero descriptor plays nothing; list 1: tone A,
+    // tone B, the menu's opening and closing tones.
     std::string entries(256, '\0');
     const auto entry = [&](u32 list, u32 index, u8 wave) {
         const size_t at = (list * 16 + index) * 8;
@@ -197,14 +198,22 @@ std::string Road_CoreDat() {
     };
     entry(1, 0, 1);
     entry(1, 1, 2);
+    entry(1, 2, 3);
+    entry(1, 3, 4);
     const std::string silence = WavImage(kRoadToneRate, std::vector<i16>(64, 0));
-    chunks.push_back(BankChunk(0, BankData({silence, Tone(kRoadToneAHz), Tone(kRoadToneBHz)}, entries)));
+    chunks.push_back(BankChunk(0, BankData({silence, Tone(kRoadToneAHz), Tone(kRoadToneBHz), Tone(kRoadMenuOpenHz),
+                                         Tone(kRoadMenuCloseHz)},
+                                        entries)));
 
     std::string desc(8 * (kRoadToneBId + 1), '\0');
     desc[8 * kRoadToneAId + 2] = 1;            // bank 0, list 1
     desc[8 * kRoadToneAId + 3] = 0 << 4;       // first entry 0
     desc[8 * kRoadToneBId + 2] = 1;
     desc[8 * kRoadToneBId + 3] = 1 << 4;       // first entry 1
+    desc[8 * kRoadMenuOpenId + 2] = 1;
+    desc[8 * kRoadMenuOpenId + 3] = 2 << 4;
+    desc[8 * kRoadMenuCloseId + 2] = 1;
+    desc[8 * kRoadMenuCloseId + 3] = 3 << 4;
     chunks.push_back(CopyChunk(kSeDescriptorTable, desc));
     return ChunkFile(chunks);
 }

@@ -44,6 +44,11 @@ inline constexpr u32 kRoadToneFrames = 11025;  // half a second each
 // zero descriptors and play nothing; the door kinds use 120 to 122.
 inline constexpr u32 kRoadToneAId = 250;
 inline constexpr u32 kRoadToneBId = 251;
+// The in-game menu's opening (effect 6) and closing (effect 7) sounds.
+inline constexpr double kRoadMenuOpenHz = 880.0;
+inline constexpr double kRoadMenuCloseHz = 1100.0;
+inline constexpr u32 kRoadMenuOpenId = 6;
+inline constexpr u32 kRoadMenuCloseId = 7;
 
 inline constexpr u32 kRoadPictureBytes = 320 * 240 * 2;  // 153,600
 inline constexpr u32 kRoadSaveSlot = 3;
