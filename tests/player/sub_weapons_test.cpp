@@ -2,6 +2,7 @@
 // put-back, a swing, a placement on the floor, the lunge and the blast.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -21,6 +22,7 @@
 #include "state/player_work.h"
 #include "state/room_pools.h"
 #include "state/stage_eff_record.h"
+#include "sound/sound_fixture.h"
 #include "support/player_room.h"
 #include "world/animation.h"
 #include "world/objects.h"
@@ -332,6 +334,118 @@ TEST_F(SubWeapons, TheBlastTakesAStageEffectFromTheTopOfThePool) {
         EXPECT_EQ(g_i16(at + 0x12), P().y);
         EXPECT_EQ(g_i16(at + 0x14), P().z);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace player_test;
+
+// The throw and the charge line with sound effects 32, 34 and 36 in a
+// one-entry bank; each channel records the effect id that started it.
+class SubWeaponSounds : public SubWeapons {
+protected:
+    void SetUp() override {
+        SubWeapons::SetUp();
+        Mix_Reset();
+        sound_test::SetOptions(1, 15, 15);
+        // One entry and one wave for each id, so no effect stands in for another.
+        sound_test::MakeBank(0, {{1, 0, 1, 0, 127, 64}, {1, 1, 2, 0, 127, 64}, {1, 2, 3, 0, 127, 64}},
+                             {sound_test::ToneWav(), sound_test::ToneWav(4000, 550.0), sound_test::ToneWav(4000, 660.0)});
+        sound_test::SetDescriptor(32, 0, 1, 0);
+        sound_test::SetDescriptor(34, 0, 1, 1);
+        sound_test::SetDescriptor(36, 0, 1, 2);
+    }
+    void TearDown() override {
+        Mix_Reset();
+        SubWeapons::TearDown();
+    }
+    // Frames of the use up to animation frame `last`; the effect ids started
+    // on each frame, by the frame they started on.
+    std::vector<std::vector<u32>> UseTo(i32 last) {
+        std::vector<std::vector<u32>> by_frame(static_cast<size_t>(last) + 1);
+        for (int i = 0; i < 12 && P().anim_frame < last; ++i) {
+            g_fill(kEffectChannels, 0, 16 * kEffectChannelCount);
+            Run(1);
+            std::vector<u32> ids;
+            for (u32 n : sound_test::ChannelsInUse()) ids.push_back(Effect_Channel(n).group);
+            std::sort(ids.begin(), ids.end());
+            const i32 f = P().anim_frame;
+            if (f >= 0 && f <= last) by_frame[static_cast<size_t>(f)] = ids;
+        }
+        EXPECT_EQ(P().anim_frame, last);
+        return by_frame;
+    }
+};
+
+TEST_F(SubWeaponSounds, TheThrowSpawnsFromAPointInPlayerWorkWithItsThreeSounds) {
+    AnimAt(0x67C9F4, 20);
+    Ready(3, 3);
+    P().yaw = 700;
+    g_fill(player() + kPlayerWorkOffset + kThrowPointOffset, 0x55, 8);
+    Use();
+    const auto sounds = UseTo(6);
+    for (i32 f = 0; f < 6; ++f) EXPECT_TRUE(sounds[f].empty()) << f;
+    EXPECT_EQ(sounds[6], (std::vector<u32>{32, 34, 36}));
+    EXPECT_EQ(Gs().progress.weapons[1].count, 2);
+    EXPECT_EQ(Gs().progress.weapons[1].uses, 1);
+    // The floor point under the hand, with the player's yaw, kept in PlayerWork.
+    const GuestAddr p = player() + kPlayerWorkOffset + kThrowPointOffset;
+    EXPECT_EQ(g_i16(p + 2), 0);  // on the ground floor
+    EXPECT_NE(g_u16(p), 0x5555);
+    EXPECT_NE(g_u16(p + 4), 0x5555);
+    EXPECT_EQ(g_i16(p + 6), 700);
+    // Later frames throw nothing more.
+    Run(1);
+    EXPECT_EQ(Gs().progress.weapons[1].count, 2);
+}
+
+TEST_F(SubWeaponSounds, NoFloorBelowTheHandThrowsNothing) {
+    AnimAt(0x67C9F4, 20);
+    Ready(3, 3);
+    const GuestAddr p = player() + kPlayerWorkOffset + kThrowPointOffset;
+    Use();
+    std::vector<u32> heard;
+    for (int i = 0; i < 10 && P().anim_frame < 7; ++i) {
+        P().pitch = 1024;  // the hand's axis runs level
+        g_fill(kEffectChannels, 0, 16 * kEffectChannelCount);
+        Run(1);
+        for (u32 n : sound_test::ChannelsInUse()) heard.push_back(Effect_Channel(n).group);
+    }
+    ASSERT_GE(P().anim_frame, 7);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(g_i16(p + 6), 0);  // no yaw written
+    EXPECT_EQ(Gs().progress.weapons[1].count, 3);
+    EXPECT_EQ(Gs().progress.weapons[1].uses, 0);
+}
+
+// The charge line places through Mines_Place (a stand-in that places
+// nothing): the use shows the sub-weapon panel at its start, and a line that
+// places nothing uses no round and sounds nothing.
+TEST_F(SubWeaponSounds, AChargeLineThatPlacesNothingUsesNoRoundAndSoundsNothing) {
+    AnimAt(0x67CB8C, 20);
+    Ready(6, 3);
+    Gs().weapon_panel_frames = 9;
+    Gs().sub_panel_frames = 0;
+    Use();
+    // Sub_AmmoUse(0) on the use's first frame: the panels, no round.
+    EXPECT_EQ(Gs().weapon_panel_frames, 0);
+    EXPECT_EQ(Gs().sub_panel_frames, 100);
+    const auto sounds = UseTo(7);
+    for (const auto& s : sounds) EXPECT_TRUE(s.empty());
+    for (u32 n = 1; n < kObjEffAllocCount; ++n) EXPECT_EQ(Hand(n).flags, 0u) << n;
+    EXPECT_EQ(Gs().progress.weapons[1].count, 3);
+    EXPECT_EQ(Gs().progress.weapons[1].uses, 0);
+}
+
+TEST_F(SubWeaponSounds, ASingleChargeSoundsThirtyTwoAndThirtyFourOnItsFrame) {
+    AnimAt(0x67CB8C, 20);
+    Ready(4, 3);
+    Use();
+    const auto sounds = UseTo(6);
+    for (i32 f = 0; f < 6; ++f) EXPECT_TRUE(sounds[f].empty()) << f;
+    EXPECT_EQ(sounds[6], (std::vector<u32>{32, 34}));
 }
 
 }  // namespace

@@ -556,3 +556,64 @@ TEST_F(WeaponClicks, TheEmptyClickSoundsOnlyOnANewFirePressOutsideReady) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sound effect 80 (the turn) sounds through a one-entry bank; each channel
+// records the effect id that started it.
+class WeaponTurnSound : public WeaponStates {
+protected:
+    void SetUp() override {
+        WeaponStates::SetUp();
+        Mix_Reset();
+        sound_test::SetOptions(1, 15, 15);
+        sound_test::MakeBank(0, {{1, 0, 1, 0, 127, 64}}, {sound_test::ToneWav()});
+        sound_test::SetDescriptor(80, 0, 1, 0);
+    }
+    void TearDown() override {
+        Mix_Reset();
+        WeaponStates::TearDown();
+    }
+    // One frame; the effect ids started in it.
+    std::vector<u32> Sounds(Pad p = {}) {
+        g_fill(kEffectChannels, 0, 16 * kEffectChannelCount);
+        Run(1, p);
+        std::vector<u32> ids;
+        for (u32 n : sound_test::ChannelsInUse()) ids.push_back(Effect_Channel(n).group);
+        return ids;
+    }
+};
+
+TEST_F(WeaponTurnSound, TheTurnBackSoundsItsTurnOnTheFrameItEnds) {
+    ToHold(1, 100);
+    EXPECT_TRUE(Sounds(Pad{kAim, kTurnBack}).empty());
+    ASSERT_EQ(P().state_word, kWsTurnBack);
+    // The entry frame, six turning frames, then the frame that arrives.
+    for (int i = 0; i < 8; ++i) {
+        const std::vector<u32> s = Sounds();
+        if (i < 7) {
+            EXPECT_TRUE(s.empty()) << i;
+        } else {
+            EXPECT_EQ(s, std::vector<u32>{80});
+        }
+    }
+    EXPECT_EQ(P().state_word, kWsHold);
+    EXPECT_EQ(P().yaw, 100 + 2048);
+}
+
+TEST_F(WeaponTurnSound, TheTurnSoundsOnceOnAnimationFrameTen) {
+    SetAnimLength(56, 30);
+    ToHold(1, 1000);
+    std::vector<i32> sounded_at;
+    for (int i = 0; i < 20; ++i) {
+        const std::vector<u32> s = Sounds(Pad{static_cast<u16>(kAim | kRight), 0});
+        ASSERT_EQ(P().state_word & 0xFFFF, kWsTurn & 0xFFFF) << i;
+        for (u32 id : s) {
+            EXPECT_EQ(id, 80u);
+            sounded_at.push_back(P().anim_frame);
+        }
+    }
+    EXPECT_EQ(sounded_at, std::vector<i32>{10});
+}
+
+}  // namespace
