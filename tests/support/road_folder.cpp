@@ -351,7 +351,12 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
     add(kRoadPlayerFiles[2], Road_EmptyDirectory());
     for (const std::string& name : options.placeholders) add(name, Road_EmptyDirectory());
     if (options.item_area) add("ITEM.DAT", Road_ItemDat());
-    if (options.load_screen) add("LOAD.DAT", Road_LoadDat());
+    if (options.load_screen) {
+        add("LOAD.DAT", Road_LoadDat());
+        // The save's player has weapon 0 and sub-weapon 0: the same set, an empty directory.
+        add("WEP_P100.DAT", Road_WeaponDat());
+        add("WEP_SUB0.DAT", Road_EmptyDirectory());
+    }
 
     // Room 1: the text offset is known only after a first assembly, so it is
     // assembled twice; the layout does not change with the offset's value.
