@@ -821,32 +821,41 @@ TEST_F(RoadRunTest, LoadingSlotThreeFromTheTitleStartsRoomOne) {
     const RoadFolder road = Folder(options);
     if (!road.save_written) GTEST_SKIP() << "no SAVE03.DAT: " << road.save_missing;
     const RoadPlan plan;
-    const int open = plan.menu_press;
-    const int screen = open + kScreenBound;
-    std::vector<std::string> presses = {Press(open, kConfirm)};
-    for (int k = 1; k <= 3; ++k) presses.push_back(Press(screen + k * kPressGap, kRight));
-    const int chosen = screen + 4 * kPressGap;
-    presses.push_back(Press(chosen, kConfirm));
-    const int frames = chosen + 60 + kNewGameFade + kRoomEntryBound + 40;
-    const RoadRun run = PlayRoad(road, presses, frames, 0);
-    ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
-    const TraceLine* menu = Find(run, "title screen 0 step 4/");
-    ASSERT_TRUE(menu) << Describe(run);
-    EXPECT_NE(menu->text.find("cursor 1"), std::string::npos) << menu->text;
-    const TraceLine* load = Find(run, LoadTrace(road, "LOAD.DAT"), open);
-    ASSERT_TRUE(load) << "LOAD.DAT is not read\n" << Describe(run);
-    const auto shown = run.picture.find(screen);
-    ASSERT_NE(shown, run.picture.end());
-    const Rgb c = shown->second;
-    EXPECT_TRUE(c.b > 2 * c.r + 2 && c.b > 2 * c.g + 2) << "the load screen is not blue-dominant: " << c.r << ","
-                                                         << c.g << "," << c.b;
-    EXPECT_FALSE(Find(run, "game mode 1, room ST101", 0) && Find(run, "game mode 1, room ST101")->frame < chosen)
-        << "the game starts before the slot is chosen";
-    const TraceLine* mode1 = Find(run, "game mode 1, room ST101", chosen);
-    ASSERT_TRUE(mode1) << Describe(run);
-    const TraceLine* play = Find(run, "game mode 3, room ST101", mode1->frame);
-    ASSERT_TRUE(play) << Describe(run);
-    EXPECT_GE(FirstNear(run, ToRgb31(kRoadRoom1Rgb), play->frame), play->frame) << Describe(run);
+    // Control: two rights leave the cursor on empty slot 2, whose confirm
+    // starts no game.
+    for (const int rights : {3, 2}) {
+        SCOPED_TRACE(std::to_string(rights) + " rights");
+        const int open = plan.menu_press;
+        const int screen = open + kScreenBound;
+        std::vector<std::string> presses = {Press(open, kConfirm)};
+        for (int k = 1; k <= rights; ++k) presses.push_back(Press(screen + k * kPressGap, kRight));
+        const int chosen = screen + 4 * kPressGap;
+        presses.push_back(Press(chosen, kConfirm));
+        const int frames = chosen + 60 + kNewGameFade + kRoomEntryBound + 40;
+        const RoadRun run = PlayRoad(road, presses, frames, 0);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        const TraceLine* menu = Find(run, "title screen 0 step 4/");
+        ASSERT_TRUE(menu) << Describe(run);
+        EXPECT_NE(menu->text.find("cursor 1"), std::string::npos) << menu->text;
+        const TraceLine* load = Find(run, LoadTrace(road, "LOAD.DAT"), open);
+        ASSERT_TRUE(load) << "LOAD.DAT is not read\n" << Describe(run);
+        const auto shown = run.picture.find(screen);
+        ASSERT_NE(shown, run.picture.end());
+        const Rgb c = shown->second;
+        EXPECT_TRUE(c.b > 2 * c.r + 2 && c.b > 2 * c.g + 2) << "the load screen is not blue-dominant: " << c.r << ","
+                                                             << c.g << "," << c.b;
+        EXPECT_FALSE(Find(run, "game mode 1, room ST101", 0) && Find(run, "game mode 1, room ST101")->frame < chosen)
+            << "the game starts before the slot is chosen";
+        const TraceLine* mode1 = Find(run, "game mode 1, room ST101", chosen);
+        if (rights != 3) {
+            EXPECT_FALSE(mode1) << "a game starts from empty slot 2";
+            continue;
+        }
+        ASSERT_TRUE(mode1) << Describe(run);
+        const TraceLine* play = Find(run, "game mode 3, room ST101", mode1->frame);
+        ASSERT_TRUE(play) << Describe(run);
+        EXPECT_GE(FirstNear(run, ToRgb31(kRoadRoom1Rgb), play->frame), play->frame) << Describe(run);
+    }
 }
 
 }  // namespace
