@@ -744,3 +744,118 @@ TEST_F(RoadRunTest, TheMenuOpensFromRoomOneAndClosesBackToIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pick-up screen from room 1: after tone A room 1's script places a
+// touch item area round the entry, where the player stands, so the menu task
+// opens its pick-up screen, reads the key item's page of ITEM.DAT and draws
+// the 128 x 64 icon sprite at (96, 40) (twice that in the back end's
+// 640 x 480). One confirm takes the item: task 0 goes back to the game task
+// and the menu does not open again while the player stands in the area.
+// Without the confirm task 0 stays in the menu task.
+TEST_F(RoadRunTest, AnItemAreaOpensThePickUpScreenAndOneConfirmTakesTheItem) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    constexpr int kPickupWindow = 200;  // the screen's opening, message and letters
+    const RoadPlan plan;
+    const int placed = plan.prompt_press + kPromptToToneA;
+    const int confirm = placed + kPickupWindow;
+    const int frames = confirm + 120;
+    for (const bool confirms : {true, false}) {
+        SCOPED_TRACE(confirms ? "one confirm" : "control: no confirm");
+        TempFolder base;
+        RoadOptions options;
+        options.item_area = true;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        std::vector<std::string> presses = {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                            Press(plan.prompt_press, kConfirm)};
+        if (confirms) presses.push_back(Press(confirm, kConfirm));
+        const RoadRun run = PlayRoad(road, presses, frames, frames - 2,
+                                     {{"VSN_DRAWLOG", std::to_string(placed)},
+                                      {"VSN_DRAWLOG_N", std::to_string(frames - placed)}});
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        const TraceLine* play = Find(run, "game mode 3, room ST101");
+        ASSERT_TRUE(play) << Describe(run);
+        const TraceLine* icon = Find(run, LoadTrace(road, "ITEM.DAT"), play->frame);
+        ASSERT_TRUE(icon) << "no \"load file 121\" after the entry\n" << Describe(run);
+        EXPECT_GE(icon->frame, placed) << "ITEM.DAT is read before the area is placed";
+        int sprite = -1, last_sprite = -1;
+        for (const auto& [pass, lines] : run.draws)
+            for (const std::string& l : lines)
+                if (l.find(" v0 192.0,80.0 ") != std::string::npos) {
+                    if (sprite < 0) sprite = pass;
+                    last_sprite = pass;
+                    break;
+                }
+        ASSERT_GE(sprite, icon->frame) << "no sprite at (96, 40) after ITEM.DAT";
+        const bool in_game = std::regex_search(run.dump, std::regex(R"(\n  task 0 state \d+ wait \d+ entry 4510F0 )"));
+        const bool in_menu = std::regex_search(run.dump, std::regex(R"(\n  task 0 state \d+ wait \d+ entry 491950 )"));
+        if (confirms) {
+            EXPECT_TRUE(in_game) << "task 0 is not back in the game task:\n" << run.dump;
+            EXPECT_LT(last_sprite, confirm + 40) << "the pick-up screen is still drawn";
+            EXPECT_FALSE(Find(run, LoadTrace(road, "ITEM.DAT"), icon->frame + 1)) << "the menu opened again";
+            EXPECT_GE(FirstNear(run, ToRgb31(kRoadRoom1Rgb), confirm), confirm) << "room 1's colour is not back";
+        } else {
+            EXPECT_TRUE(in_menu) << "task 0 is not in the menu task:\n" << run.dump;
+            EXPECT_FALSE(in_game);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Loading slot 3 from the title: with SAVE03.DAT the title's cursor starts
+// on load; confirm opens the load screen (LOAD.DAT's white pages in the
+// screen's blue tint), right three times moves the slot cursor from slot 0
+// to slot 3, confirm reads and applies it, and the game starts in room 1.
+TEST_F(RoadRunTest, LoadingSlotThreeFromTheTitleStartsRoomOne) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    constexpr u32 kRight = 0x2000;
+    constexpr int kScreenBound = 30, kPressGap = 6;
+    RoadOptions options;
+    options.save = true;
+    options.load_screen = true;
+    const RoadFolder road = Folder(options);
+    if (!road.save_written) GTEST_SKIP() << "no SAVE03.DAT: " << road.save_missing;
+    const RoadPlan plan;
+    // Control: two rights leave the cursor on empty slot 2, whose confirm
+    // starts no game.
+    for (const int rights : {3, 2}) {
+        SCOPED_TRACE(std::to_string(rights) + " rights");
+        const int open = plan.menu_press;
+        const int screen = open + kScreenBound;
+        std::vector<std::string> presses = {Press(open, kConfirm)};
+        for (int k = 1; k <= rights; ++k) presses.push_back(Press(screen + k * kPressGap, kRight));
+        const int chosen = screen + 4 * kPressGap;
+        presses.push_back(Press(chosen, kConfirm));
+        const int frames = chosen + 60 + kNewGameFade + kRoomEntryBound + 40;
+        const RoadRun run = PlayRoad(road, presses, frames, 0);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        const TraceLine* menu = Find(run, "title screen 0 step 4/");
+        ASSERT_TRUE(menu) << Describe(run);
+        EXPECT_NE(menu->text.find("cursor 1"), std::string::npos) << menu->text;
+        const TraceLine* load = Find(run, LoadTrace(road, "LOAD.DAT"), open);
+        ASSERT_TRUE(load) << "LOAD.DAT is not read\n" << Describe(run);
+        const auto shown = run.picture.find(screen);
+        ASSERT_NE(shown, run.picture.end());
+        const Rgb c = shown->second;
+        EXPECT_TRUE(c.b > 2 * c.r + 2 && c.b > 2 * c.g + 2) << "the load screen is not blue-dominant: " << c.r << ","
+                                                             << c.g << "," << c.b;
+        EXPECT_FALSE(Find(run, "game mode 1, room ST101", 0) && Find(run, "game mode 1, room ST101")->frame < chosen)
+            << "the game starts before the slot is chosen";
+        const TraceLine* mode1 = Find(run, "game mode 1, room ST101", chosen);
+        if (rights != 3) {
+            EXPECT_FALSE(mode1) << "a game starts from empty slot 2";
+            continue;
+        }
+        ASSERT_TRUE(mode1) << Describe(run);
+        const TraceLine* play = Find(run, "game mode 3, room ST101", mode1->frame);
+        ASSERT_TRUE(play) << Describe(run);
+        EXPECT_GE(FirstNear(run, ToRgb31(kRoadRoom1Rgb), play->frame), play->frame) << Describe(run);
+    }
+}
+
+}  // namespace

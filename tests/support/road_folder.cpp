@@ -7,6 +7,7 @@
 
 #include "guest/loader.h"
 #include "guest/memory.h"
+#include "state/aot_record.h"
 #include "state/game_state.h"
 #include "state/model_header.h"
 #include "state/progress_block.h"
@@ -77,7 +78,7 @@ std::vector<u8> GameText(const std::string& s, std::initializer_list<u16> tail) 
 // Room 1's thread 0: the typed message with its prompt, the wait for its
 // answer, tone A, then the door area placed ahead of the entry (type 2: it
 // opens while act is held in it); op 0x3E runs it at once when asked.
-void Room1Script(ScriptAsm& a, u32 text_offset, bool runs_door, ScriptAsm::Data* text) {
+void Room1Script(ScriptAsm& a, u32 text_offset, bool runs_door, bool item_area, ScriptAsm::Data* text) {
     *text = a.AddData(GameText("Hello", {0x6000, 0xF000}));
     a.Sub(0);
     a.GameOp(0x11, {static_cast<i32>(text_offset)}, true);
@@ -89,6 +90,13 @@ void Room1Script(ScriptAsm& a, u32 text_offset, bool runs_door, ScriptAsm::Data*
                     0, 0},
              true);
     if (runs_door) a.GameOp(0x3E, {0}, true);
+    if (item_area) {
+        // Touch type, level 0, no floor flag, one of the item, no marker.
+        const QuadXz iq = RectQuad(kRoadItemQuad[0], kRoadItemQuad[1], kRoadItemQuad[2], kRoadItemQuad[3]);
+        a.GameOp(0x35, {kRoadItemArea, kAotTouch, 0, iq[0], iq[1], iq[2], iq[3], iq[4], iq[5], iq[6], iq[7], 0,
+                        kRoadItemId, 1, 0, 255, 0},
+                 true);
+    }
     const ScriptAsm::Label end = a.Here();
     a.Wait(1);
     a.Branch(kCondAlways, end);
@@ -226,6 +234,27 @@ std::string Road_TitleDat() {
 
 std::string Road_EmptyDirectory() { return ChunkFile({}); }
 
+// Texture pages 5 and 6 (x 320 and 384) all index 0, palette 0x7C4E
+// (x 224, y 497) all white.
+std::string Road_LoadDat() {
+    const std::string page = TileImage(64, 256, std::vector<u16>(64 * 256, 0));
+    return ChunkFile({TilesChunk(320, 0, 64, 256, page), TilesChunk(384, 0, 64, 256, page),
+                      ClutChunk(224, 497, 16, 1, PixelBytes(std::vector<u16>(16, 0x7FFF)))});
+}
+
+// Pages 0 to kRoadItemId of 0x2800 bytes: a 64 x 64 word icon of one index
+// and its 256-entry palette, that index magenta.
+std::string Road_ItemDat() {
+    std::string page = TileImage(64, 64, std::vector<u16>(64 * 64, 0x1111 * kRoadItemIconIndex));
+    std::vector<u16> clut(256, 0);
+    clut[kRoadItemIconIndex] = kRoadItemIconColour;
+    page += PixelBytes(clut);
+    page.resize(0x2800, '\0');
+    std::string file;
+    for (u32 p = 0; p <= kRoadItemId; ++p) file += page;
+    return file;
+}
+
 // A seed, a new game's ProgressBlock (the game's own Game_NewState: stage 1
 // room 1, its character, weapons and health, so the demo's player loads the
 // same files as a new game's), idle pad entries.
@@ -321,6 +350,13 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
     add(kRoadPlayerFiles[1], Road_WeaponDat());
     add(kRoadPlayerFiles[2], Road_EmptyDirectory());
     for (const std::string& name : options.placeholders) add(name, Road_EmptyDirectory());
+    if (options.item_area) add("ITEM.DAT", Road_ItemDat());
+    if (options.load_screen) {
+        add("LOAD.DAT", Road_LoadDat());
+        // The save's player has weapon 0 and sub-weapon 0: the same set, an empty directory.
+        add("WEP_P100.DAT", Road_WeaponDat());
+        add("WEP_SUB0.DAT", Road_EmptyDirectory());
+    }
 
     // Room 1: the text offset is known only after a first assembly, so it is
     // assembled twice; the layout does not change with the offset's value.
@@ -329,12 +365,12 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         std::string dbs;
         RoomFiles(room, kRoadRoom1Rgb, &dbs);
         ScriptAsm::Data text;
-        Room1Script(room.script, 0, options.room1_runs_door, &text);
+        Room1Script(room.script, 0, options.room1_runs_door, options.item_area, &text);
         RoomData(room);
         const u32 offset = room.script.TableOffset(text);
         RoomDesc again;
         RoomFiles(again, kRoadRoom1Rgb, &dbs);
-        Room1Script(again.script, offset, options.room1_runs_door, &text);
+        Room1Script(again.script, offset, options.room1_runs_door, options.item_area, &text);
         RoomLayout layout;
         const std::string dat = RoomFile(again, &layout);
         if (again.script.TableOffset(text) != offset && road.error.empty()) road.error = "room 1's text moved";

@@ -72,12 +72,26 @@ inline constexpr u32 kRoadAnimFrames = 10;
 // is the room's origin facing yaw 0.
 inline constexpr i16 kRoadDoorQuad[4] = {-600, 1500, 600, 2700};
 
+// The item area of the pick-up run: a touch area round the entry (the
+// player stands in it from the room's start) holding one key item, whose
+// ITEM.DAT page is flat.
+inline constexpr u16 kRoadItemId = 50;
+inline constexpr i16 kRoadItemQuad[4] = {-400, -400, 400, 400};
+inline constexpr u8 kRoadItemArea = 1;
+inline constexpr u16 kRoadItemIconIndex = 1;    // every texel of the icon
+inline constexpr u16 kRoadItemIconColour = 0x7C1F;  // magenta
+
 struct RoadOptions {
     // SAVE03.DAT in the saves folder (the save run).
     bool save = false;
     // Room 1's thread 0 also runs its door area at once with op 0x3E; by
     // default the player walks into the area and holds act.
     bool room1_runs_door = false;
+    // ITEM.DAT and room 1's item area (op 0x35, placed after tone A).
+    bool item_area = false;
+    // LOAD.DAT (the load screen's background pages 5 and 6 and palette
+    // 0x7C4E, all white; the screen tints it blue).
+    bool load_screen = false;
     // More files the road asks for but does not read, written as an empty
     // chunk directory, by FileTable name.
     std::vector<std::string> placeholders;
@@ -118,6 +132,8 @@ std::string Road_CoreDat();
 std::string Road_Picture(u16 colour);  // a raw 320 x 240 picture
 std::string Road_TitleDat();
 std::string Road_EmptyDirectory();     // 2048 zero bytes
+std::string Road_LoadDat();            // LOAD.DAT of the load run
+std::string Road_ItemDat();            // ITEM.DAT of the pick-up run
 std::string Road_CharacterDat();       // the player's body at the player's model address
 std::string Road_WeaponDat();          // the weapon's animation set
 std::string Road_DemoRecord();
