@@ -1,6 +1,6 @@
-// The weapon and sub-weapon pieces in the player room: the family chosen by
+// The weapon and sub-weapon effects in the player room: the family chosen by
 // the weapon equipped in each frame, the empty entries, the one-frame muzzle
-// light and the sprite set-up from the piece records.
+// light and the sprite set-up from the effect records.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
 #include "guest/routines.h"
-#include "player/weapon_pieces.h"
+#include "player/weapon_effects.h"
 #include "state/attack_record.h"
 #include "state/collision_data.h"
 #include "state/effect_object.h"
@@ -32,7 +32,7 @@ void CountReports(const char* what) {
     ADD_FAILURE() << what;
 }
 
-class WeaponPieces : public PlayerRoomTest {
+class WeaponEffects : public PlayerRoomTest {
 protected:
     void SetUp() override {
         PlayerRoomTest::SetUp();
@@ -41,7 +41,7 @@ protected:
         g_fill(kSprite, 0, 16);
         g_set_u8(kSprite, 4);  // a frame of some ticks
     }
-    GuestAddr Piece(u8 kind, u8 type = 1) {
+    GuestAddr Effect(u8 kind, u8 type = 1) {
         const GuestAddr p = K2_Alloc();
         EXPECT_NE(p, 0u);
         EffectObject& e = g_ref<EffectObject>(p);
@@ -61,11 +61,11 @@ protected:
     static void Equip(u16 word) { Gs().progress.weapon_word = word; }
 };
 
-TEST_F(WeaponPieces, TheMuzzleLightLightsTheSceneForOneFrame) {
+TEST_F(WeaponEffects, TheMuzzleLightLightsTheSceneForOneFrame) {
     for (const u16 weapon : {1, 10}) {
         SCOPED_TRACE(weapon);
         Equip(weapon);
-        const GuestAddr p = Piece(2);
+        const GuestAddr p = Effect(2);
         Gs().scene_light_on = 0;
         WeaponObj_Type(p);
         EXPECT_EQ(E(p).state, 1);
@@ -77,21 +77,21 @@ TEST_F(WeaponPieces, TheMuzzleLightLightsTheSceneForOneFrame) {
     }
 }
 
-TEST_F(WeaponPieces, APieceWithoutARecordIsFreedAtInit) {
+TEST_F(WeaponEffects, AEffectWithoutARecordIsFreedAtInit) {
     Equip(1);
-    const GuestAddr p = Piece(0);
+    const GuestAddr p = Effect(0);
     WeaponObj_Type(p);
     EXPECT_EQ(E(p).flags & 1u, 0u);
 }
 
 // Weapon 2's family ORs the code bits into the flags word, weapon 1's does
-// not: a piece goes to the family of the weapon equipped in that frame.
-TEST_F(WeaponPieces, TheFamilyIsTheEquippedWeaponsInEachFrame) {
+// not: a effect goes to the family of the weapon equipped in that frame.
+TEST_F(WeaponEffects, TheFamilyIsTheEquippedWeaponsInEachFrame) {
     Record(kRecordsWeapon1, 0, 0x10, 3, 5, kSprite);
     Record(kRecordsWeapon2, 0, 0x10, 3, 5, kSprite);
     for (const u16 weapon : {1, 2}) {
         Equip(weapon);
-        const GuestAddr p = Piece(0);
+        const GuestAddr p = Effect(0);
         WeaponObj_Type(p);
         ASSERT_EQ(E(p).flags & 1u, 1u);
         EXPECT_EQ(E(p).state, 1);
@@ -104,14 +104,14 @@ TEST_F(WeaponPieces, TheFamilyIsTheEquippedWeaponsInEachFrame) {
     }
     // A change of weapon between Init and Fly: the new family's Fly runs.
     Equip(1);
-    const GuestAddr p = Piece(2);
+    const GuestAddr p = Effect(2);
     WeaponObj_Type(p);
     Equip(6);
     WeaponObj_Type(p);
     EXPECT_EQ(E(p).flags & 1u, 0u);
 }
 
-TEST_F(WeaponPieces, EmptyEntriesAndHighNibblesRunNothingSilently) {
+TEST_F(WeaponEffects, EmptyEntriesAndHighNibblesRunNothingSilently) {
     Routine_SetObserver(CountReports);
     g_reports = 0;
     struct Case {
@@ -122,7 +122,7 @@ TEST_F(WeaponPieces, EmptyEntriesAndHighNibblesRunNothingSilently) {
                          Case{0x0701, true}, Case{0x0A01, true}, Case{0x0F01, true}}) {
         const u16 word = c.word;
         const bool sub = c.sub;
-        const GuestAddr p = Piece(2, sub ? 2 : 1);
+        const GuestAddr p = Effect(2, sub ? 2 : 1);
         Equip(word);
         if (sub) {
             SubWeaponObj_Type(p);
@@ -136,9 +136,9 @@ TEST_F(WeaponPieces, EmptyEntriesAndHighNibblesRunNothingSilently) {
     EXPECT_EQ(g_reports, 0);
 }
 
-TEST_F(WeaponPieces, TheSubWeaponLightIsKindZero) {
+TEST_F(WeaponEffects, TheSubWeaponLightIsKindZero) {
     Equip(0x0201);
-    const GuestAddr p = Piece(0, 2);
+    const GuestAddr p = Effect(0, 2);
     Gs().scene_light_on = 0;
     SubWeaponObj_Type(p);
     EXPECT_EQ(Gs().scene_light_on, 1);
@@ -146,7 +146,7 @@ TEST_F(WeaponPieces, TheSubWeaponLightIsKindZero) {
     EXPECT_EQ(E(p).flags & 1u, 0u);
 }
 
-TEST_F(WeaponPieces, TheOrientationTableOfWeaponSeven) {
+TEST_F(WeaponEffects, TheOrientationTableOfWeaponSeven) {
     for (u32 k = 0; k < 4; ++k) {
         const GuestAddr a = kWeapon7Orientations + 24 * k;
         const i16 v = static_cast<i16>(512 + 1024 * k);
@@ -157,14 +157,14 @@ TEST_F(WeaponPieces, TheOrientationTableOfWeaponSeven) {
 
 // ---- Shells ----
 
-class Shells : public WeaponPieces {
+class Shells : public WeaponEffects {
 protected:
     // A shell of the weapon's family after its Init, still, at (x, y, z).
     GuestAddr Shell(u16 weapon, i16 x, i16 y, i16 z) {
         Equip(weapon);
-        ObjAt(player()).state_word = 0x00000601;  // firing: weapon 7's pieces live
+        ObjAt(player()).state_word = 0x00000601;  // firing: weapon 7's effects live
         Record(kRecords[weapon], 3, 0, 1, 1, kSprite);
-        const GuestAddr p = Piece(3);
+        const GuestAddr p = Effect(3);
         WeaponObj_Type(p);
         EffectObject& e = E(p);
         EXPECT_EQ(e.flags & 1u, 1u);
@@ -249,21 +249,21 @@ TEST_F(Shells, TheLifeAndTheShrink) {
     }
 }
 
-// ---- Weapon 5's flame pieces ----
+// ---- Weapon 5's flame effects ----
 
-class Flames : public WeaponPieces {
+class Flames : public WeaponEffects {
 protected:
     static constexpr GuestAddr kRecords5 = 0x7221F8;
     void SetUp() override {
-        WeaponPieces::SetUp();
+        WeaponEffects::SetUp();
         g_set_u8(kSprite, 200);  // a long frame: the animation does not end here
         for (u8 k : {0, 1, 3, 4, 5}) Record(kRecords5, k, 0, 1, 1, kSprite);
         Equip(5);
         g_set_u8(kFlameSmokeCounter, 0);
     }
-    // A flame piece after its Init at (x, y, z), its hit matrix along +z.
+    // A flame effect after its Init at (x, y, z), its hit matrix along +z.
     GuestAddr Flame(u8 kind, i16 x, i16 y, i16 z) {
-        const GuestAddr p = Piece(kind);
+        const GuestAddr p = Effect(kind);
         WeaponObj_Type(p);
         EffectObject& e = E(p);
         EXPECT_EQ(e.state, 1);
@@ -332,7 +332,7 @@ TEST_F(Flames, KindsFourAndFiveFadeByEightAndTwo) {
     }
 }
 
-TEST_F(WeaponPieces, WeaponSevensPiecesLiveOnlyWhileFiringWalkingOrBacking) {
+TEST_F(WeaponEffects, WeaponSevensEffectsLiveOnlyWhileFiringWalkingOrBacking) {
     Equip(7);
     Record(0x722288, 0, 0, 1, 1, kSprite);
     struct Case {
@@ -343,7 +343,7 @@ TEST_F(WeaponPieces, WeaponSevensPiecesLiveOnlyWhileFiringWalkingOrBacking) {
                          Case{0x00060501, true}, Case{0x00010501, false}, Case{0x00020501, false},
                          Case{0x00010001, false}}) {
         ObjAt(player()).state_word = c.state_word;
-        const GuestAddr p = Piece(0);
+        const GuestAddr p = Effect(0);
         WeaponObj_Type(p);
         EXPECT_EQ((E(p).flags & 1u) != 0, c.kept) << std::hex << c.state_word;
         K2_Unlink(p);
@@ -351,21 +351,21 @@ TEST_F(WeaponPieces, WeaponSevensPiecesLiveOnlyWhileFiringWalkingOrBacking) {
 }
 
 // Weapons 3 and 8: a trail (kind 3) lives while its parent is in use.
-TEST_F(WeaponPieces, TrailsEndWithTheirParent) {
+TEST_F(WeaponEffects, TrailsEndWithTheirParent) {
     for (const u16 weapon : {3, 8}) {
         SCOPED_TRACE(weapon);
         Equip(weapon);
         Record(weapon == 3 ? 0x722158 : 0x722348, 3, 0, 1, 1, kSprite);
         const GuestAddr parent = K2_Alloc();
         // A parent already out of use: freed at Init.
-        GuestAddr p = Piece(3);
+        GuestAddr p = Effect(3);
         E(p).parent = parent;
         E(parent).flags = 0;
         WeaponObj_Type(p);
         EXPECT_EQ(E(p).flags & 1u, 0u);
         // A parent that goes out of use later.
         E(parent).flags = 3;
-        p = Piece(3);
+        p = Effect(3);
         E(p).parent = parent;
         WeaponObj_Type(p);
         ASSERT_EQ(E(p).flags & 1u, 1u);
@@ -383,16 +383,16 @@ TEST_F(WeaponPieces, TrailsEndWithTheirParent) {
     }
 }
 
-// Weapon 4's spray piece of kind 9 hits every second frame, with kind 4
+// Weapon 4's spray effect of kind 9 hits every second frame, with kind 4
 // while +0x9E is 0, else kind 3.
-TEST_F(WeaponPieces, TheSprayHitsEverySecondFrame) {
+TEST_F(WeaponEffects, TheSprayHitsEverySecondFrame) {
     Equip(4);
     g_set_u8(kSprite, 200);
     Record(0x722198, 9, 0, 1, 1, kSprite);
     for (const i16 selector : {0, 1}) {
         SCOPED_TRACE(selector);
         const GuestAddr t = MakeTarget(3, 0, 0, 0);
-        const GuestAddr p = Piece(9);
+        const GuestAddr p = Effect(9);
         EffectObject& e = E(p);
         e.frame = GeomMatrix{};
         e.frame.m[0][0] = 4096;

@@ -1,4 +1,4 @@
-// One pass of 32 live flame pieces of weapon 5, each running its shot test,
+// One pass of 32 live flame effects of weapon 5, each running its shot test,
 // in a room of 8 figures with 4 hit spheres each (target under 0.5 ms).
 #include <benchmark/benchmark.h>
 
@@ -8,7 +8,7 @@
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
-#include "player/weapon_pieces.h"
+#include "player/weapon_effects.h"
 #include "state/collision_data.h"
 #include "state/effect_object.h"
 #include "state/game_state.h"
@@ -66,20 +66,20 @@ void Room(u32 targets, u32 spheres) {
 
 constexpr GuestAddr kSprite = 0x6F0000;
 
-void BM_FlamePieces32(benchmark::State& state) {
+void BM_FlameEffects32(benchmark::State& state) {
     Room(8, 4);
     Gs().progress.weapon_word = 5;
     g_fill(kSprite, 0, 16);
     g_set_u8(kSprite, 255);
-    std::vector<GuestAddr> pieces;
-    for (u32 i = 0; i < 32; ++i) pieces.push_back(K2_Alloc());
-    for (GuestAddr p : pieces)
+    std::vector<GuestAddr> effects;
+    for (u32 i = 0; i < 32; ++i) effects.push_back(K2_Alloc());
+    for (GuestAddr p : effects)
         if (p == 0) return state.SkipWithError("no effect slot");
     const GuestAddr objects = Gs().objects;
     for (auto _ : state) {
         state.PauseTiming();
         for (u32 i = 0; i < 32; ++i) {
-            EffectObject& e = g_ref<EffectObject>(pieces[i]);
+            EffectObject& e = g_ref<EffectObject>(effects[i]);
             e.flags = 3;
             e.type = 1;
             e.state = 1;
@@ -99,13 +99,13 @@ void BM_FlamePieces32(benchmark::State& state) {
         }
         for (u32 i = 1; i <= 8; ++i) ObjAt(objects + kObjectSize * i).hit_cooldown = 0;
         state.ResumeTiming();
-        for (GuestAddr p : pieces) WeaponObj_Type(p);
+        for (GuestAddr p : effects) WeaponObj_Type(p);
     }
     u32 ended = 0;
-    for (GuestAddr p : pieces) ended += g_ref<EffectObject>(p).state == 2 ? 1 : 0;
+    for (GuestAddr p : effects) ended += g_ref<EffectObject>(p).state == 2 ? 1 : 0;
     state.counters["hits"] = ended;
 }
-BENCHMARK(BM_FlamePieces32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlameEffects32)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,7 +1,7 @@
-// The visible pieces of the shots: the type routines pick the family of the
+// The visible effects of the shots: the type routines pick the family of the
 // equipped weapon or sub-weapon every frame; the families share one body
 // driven by a row per family.
-#include "player/weapon_pieces.h"
+#include "player/weapon_effects.h"
 
 #include <cstddef>
 
@@ -26,7 +26,7 @@ namespace {
 enum class Order : u8 { Common, SyncFirst, StateAndSync };
 enum class Attach : u8 { Count, None, SkipKind3 };
 
-// One family: its state table [Init, Fly or Run, K2_Unlink], its piece
+// One family: its state table [Init, Fly or Run, K2_Unlink], its effect
 // records (8 bytes by kind), the light strength index, whether it is a
 // sub-weapon family (light kind 0, every other kind a sprite), whether its
 // sprite set-up ORs the code bits into the flags word, and its frame order.
@@ -100,48 +100,48 @@ constexpr u32 kVisible = 1u << 1, kHiddenTest = 1u << 2;
 constexpr u32 kMotionStepsUsed = 10;  // entries 0-9; the family tables follow them
 constexpr i16 kPageBase = 10, kPaletteBase = 32264;
 
-EffectObject& E(u32 piece) noexcept { return g_ref<EffectObject>(piece); }
+EffectObject& E(u32 effect) noexcept { return g_ref<EffectObject>(effect); }
 u8 LightKind(const Family& f) noexcept { return f.sub ? 0 : 2; }
 
-void ShellInit(u32 piece, Fam id) noexcept;
+void ShellInit(u32 effect, Fam id) noexcept;
 struct ShellRule;
 const ShellRule* ShellOf(Fam id) noexcept;
-void ShellFly(u32 piece, const ShellRule& r) noexcept;
+void ShellFly(u32 effect, const ShellRule& r) noexcept;
 
 // The family's body: the motion step, the state routine, the parent's frame
 // and the attach count, in the family's order.
-u32 RunFamily(u32 piece, Fam id) noexcept {
+u32 RunFamily(u32 effect, Fam id) noexcept {
     const Family& f = kFamily[id];
-    if (f.order == Order::SyncFirst) RoutineCall(rid::K2_SyncParent, piece);
+    if (f.order == Order::SyncFirst) RoutineCall(rid::K2_SyncParent, effect);
     if (f.order != Order::StateAndSync)
-        Dispatch(kMotionStepTable, kMotionStepsUsed, E(piece).motion_step, piece, nullptr);
-    Dispatch(f.states, kStateCount, E(piece).state, piece, "weapon piece state");
-    if (f.order != Order::SyncFirst) RoutineCall(rid::K2_SyncParent, piece);
+        Dispatch(kMotionStepTable, kMotionStepsUsed, E(effect).motion_step, effect, nullptr);
+    Dispatch(f.states, kStateCount, E(effect).state, effect, "weapon effect state");
+    if (f.order != Order::SyncFirst) RoutineCall(rid::K2_SyncParent, effect);
     if (f.order == Order::StateAndSync) return 0;
-    EffectObject& e = E(piece);
+    EffectObject& e = E(effect);
     const bool count = f.attach == Attach::Count || (f.attach == Attach::SkipKind3 && e.look != 3);
     if (count) {
         const u8 old = e.attach_count;
         e.attach_count = static_cast<u8>(old - 1);
-        if (old == 1) RoutineCall(rid::K2_Detach, piece);
+        if (old == 1) RoutineCall(rid::K2_Detach, effect);
     }
-    if (f.hidden_test && (E(piece).flags & kHiddenTest)) RoutineCall(rid::K2_UpdateHidden, piece);
+    if (f.hidden_test && (E(effect).flags & kHiddenTest)) RoutineCall(rid::K2_UpdateHidden, effect);
     return 0;
 }
 
-// The sprite of the piece's kind from the family's records. A record whose
-// animation address is 0 (the records are not known) frees the piece: a
+// The sprite of the effect's kind from the family's records. A record whose
+// animation address is 0 (the records are not known) frees the effect: a
 // sprite at guest address 0 would be read as an animation.
-void SetSprite(u32 piece, const Family& f) noexcept {
-    EffectObject& e = E(piece);
+void SetSprite(u32 effect, const Family& f) noexcept {
+    EffectObject& e = E(effect);
     const GuestAddr rec = f.records + 8u * e.look;
     const GuestAddr anim = g_u32(rec + 4);
     if (anim == 0) {
-        K2_Unlink(piece);
+        K2_Unlink(effect);
         return;
     }
     const u8 code = g_u8(rec), page = g_u8(rec + 1), palette = g_u8(rec + 2);
-    K2_SetAnim(piece, anim);
+    K2_SetAnim(effect, anim);
     e.tpage = static_cast<i16>(page * 32 + kPageBase);
     e.clut = static_cast<i16>(palette + kPaletteBase);
     e.flags |= kVisible;
@@ -149,17 +149,17 @@ void SetSprite(u32 piece, const Family& f) noexcept {
     if (f.flag_bits) e.flags |= code;
 }
 
-// Init, common form: the light kind lights the scene and hides the piece;
+// Init, common form: the light kind lights the scene and hides the effect;
 // other kinds get an identity frame and their sprite.
 bool ParentGone(const EffectObject& e) noexcept {
     return e.parent != 0 && (g_u32(e.parent + offsetof(EffectObject, flags)) & 1u) == 0;
 }
 
-u32 InitPiece(u32 piece, Fam id) noexcept {
+u32 InitEffect(u32 effect, Fam id) noexcept {
     const Family& f = kFamily[id];
-    EffectObject& e = E(piece);
+    EffectObject& e = E(effect);
     if ((id == kWObj3 || id == kWObj8) && ParentGone(e)) {
-        K2_Unlink(piece);
+        K2_Unlink(effect);
         return 0;
     }
     if (id == kWObj3) {
@@ -172,9 +172,9 @@ u32 InitPiece(u32 piece, Fam id) noexcept {
     }
     e.state = kFly;
     if (e.look == LightKind(f)) {
-        if (id == kWObj0) RoutineCall(rid::K2_Detach, piece);
-        K2_Light(piece, f.light_index);
-        E(piece).flags &= ~kVisible;
+        if (id == kWObj0) RoutineCall(rid::K2_Detach, effect);
+        K2_Light(effect, f.light_index);
+        E(effect).flags &= ~kVisible;
         return 0;
     }
     if (id == kWObj4 && e.look > 2) {  // the spray keeps its matrix and leaves its parent at once
@@ -182,23 +182,23 @@ u32 InitPiece(u32 piece, Fam id) noexcept {
     } else {
         const GuestAddr zero = Scratch_Alloc(8);
         g_fill(zero, 0, 8);
-        RotMatrix(zero, piece + offsetof(EffectObject, frame));
+        RotMatrix(zero, effect + offsetof(EffectObject, frame));
         Scratch_Free(8);
     }
-    SetSprite(piece, f);
-    if (e.look == kShellKindId && (E(piece).flags & 1u) && ShellOf(id) != nullptr) ShellInit(piece, id);
+    SetSprite(effect, f);
+    if (e.look == kShellKindId && (E(effect).flags & 1u) && ShellOf(id) != nullptr) ShellInit(effect, id);
     return 0;
 }
 
 // Fly, common form: the move, then the sprite kinds animate and end, and the
 // light goes out after its one frame.
-u32 FlyPiece(u32 piece, Fam id) noexcept {
+u32 FlyEffect(u32 effect, Fam id) noexcept {
     const Family& f = kFamily[id];
-    EffectObject& e = E(piece);
+    EffectObject& e = E(effect);
     e.prev_x = e.x;
     e.prev_y = e.y;
     e.prev_z = e.z;
-    if (id != kWObj10) {  // weapon 10's Run keeps its pieces still
+    if (id != kWObj10) {  // weapon 10's Run keeps its effects still
         e.x = static_cast<i16>(e.x + e.vel_x);
         e.y = static_cast<i16>(e.y + e.vel_y);
         e.z = static_cast<i16>(e.z + e.vel_z);
@@ -206,30 +206,30 @@ u32 FlyPiece(u32 piece, Fam id) noexcept {
     const u8 kind = e.look;
     if (kind == LightKind(f)) {
         Gs().scene_light_on = 0;
-        K2_Unlink(piece);
+        K2_Unlink(effect);
         return 0;
     }
     if (kind > f.highest) return 0;
     if (f.freed_lo != 0 && kind >= f.freed_lo && kind <= f.freed_hi) {
-        K2_Unlink(piece);
+        K2_Unlink(effect);
         return 0;
     }
     if (id == kWObj4) {  // every kind but the light animates; kind 9 hits every second frame
         if (kind == 9) {
             e.p5 = static_cast<i16>(e.p5 ^ 1);
             if (e.p5 != 0) {
-                // The world position starts as the piece's own: K2_ToWorld
-                // writes nothing for a piece without a parent.
+                // The world position starts as the effect's own: K2_ToWorld
+                // writes nothing for a effect without a parent.
                 const GuestAddr w = Scratch_Alloc(8);
                 g_set_u16(w, static_cast<u16>(e.x));
                 g_set_u16(w + 2, static_cast<u16>(e.y));
                 g_set_u16(w + 4, static_cast<u16>(e.z));
-                K2_ToWorld(piece, w);
-                Weapon_Hit(piece + offsetof(EffectObject, frame), w, E(piece).p4 == 0 ? 4 : 3);
+                K2_ToWorld(effect, w);
+                Weapon_Hit(effect + offsetof(EffectObject, frame), w, E(effect).p4 == 0 ? 4 : 3);
                 Scratch_Free(8);
             }
         }
-        if (RoutineCall(rid::K2_AnimStep, piece) != 0) E(piece).state = kFree;
+        if (RoutineCall(rid::K2_AnimStep, effect) != 0) E(effect).state = kFree;
         return 0;
     }
     if ((id == kWObj3 || id == kWObj8) && kind == 3) {  // a trail that follows its parent
@@ -237,19 +237,19 @@ u32 FlyPiece(u32 piece, Fam id) noexcept {
             if (id == kWObj3) {
                 e.state = kFree;
             } else {
-                K2_Unlink(piece);
+                K2_Unlink(effect);
             }
         } else {
-            RoutineCall(rid::K2_AnimStep, piece);
+            RoutineCall(rid::K2_AnimStep, effect);
         }
         return 0;
     }
     if (!f.sub && kind == kShellKindId) {
-        if (const ShellRule* r = ShellOf(id)) ShellFly(piece, *r);
+        if (const ShellRule* r = ShellOf(id)) ShellFly(effect, *r);
         return 0;
     }
     const bool sprite = f.sub ? kind != 0 : (kind <= 1 || (id == kWObj3 && kind == 4));
-    if (sprite && RoutineCall(rid::K2_AnimStep, piece) != 0) E(piece).state = kFree;
+    if (sprite && RoutineCall(rid::K2_AnimStep, effect) != 0) E(effect).state = kFree;
     return 0;
 }
 
@@ -287,8 +287,8 @@ i16 R16() noexcept { return static_cast<i16>(Rand8() / 16); }
 i16 R8() noexcept { return static_cast<i16>(Rand8() / 8); }
 i16 R4() noexcept { return static_cast<i16>((Rand8() >> 2) & 63); }
 
-void ShellInit(u32 piece, Fam id) noexcept {
-    EffectObject& e = E(piece);
+void ShellInit(u32 effect, Fam id) noexcept {
+    EffectObject& e = E(effect);
     e.wall_layer = kShellWallLayer;
     if (id != kWeaponObj1) e.draw_flags &= static_cast<u8>(~1u);
     switch (id) {
@@ -326,8 +326,8 @@ void ShellInit(u32 piece, Fam id) noexcept {
 }
 
 // The floor and wall tests and the life of a shell, after its move.
-void ShellFly(u32 piece, const ShellRule& r) noexcept {
-    EffectObject& e = E(piece);
+void ShellFly(u32 effect, const ShellRule& r) noexcept {
+    EffectObject& e = E(effect);
     e.roll = static_cast<i16>(e.roll - 512);
     e.floor_layer = static_cast<i16>(e.y / -1000);
     const bool deep = r.deep_room && Gs().room_word == kDeepRoom && e.y < -kDeepOffset;
@@ -335,7 +335,7 @@ void ShellFly(u32 piece, const ShellRule& r) noexcept {
         e.y = static_cast<i16>(e.y + kDeepOffset);
         e.prev_y = static_cast<i16>(e.prev_y + kDeepOffset);
     }
-    const GuestAddr pos = piece + offsetof(EffectObject, x), prev = piece + offsetof(EffectObject, prev_x);
+    const GuestAddr pos = effect + offsetof(EffectObject, x), prev = effect + offsetof(EffectObject, prev_x);
     const u32 cross = Floor_Cross(pos, prev, pos, kShellFloorMask);
     if (cross == kFloorSpecial) {
         if (deep) {
@@ -359,7 +359,7 @@ void ShellFly(u32 piece, const ShellRule& r) noexcept {
         }
         Se_Play(Gs().objects, kShellSound);
     }
-    if (Eff_WallHit(piece) != 0) {
+    if (Eff_WallHit(effect) != 0) {
         e.x = e.prev_x;
         e.z = e.prev_z;
         e.vel_x = static_cast<i16>(-e.vel_x);
@@ -370,32 +370,32 @@ void ShellFly(u32 piece, const ShellRule& r) noexcept {
         e.y = static_cast<i16>(e.y - kDeepOffset);
         e.prev_y = static_cast<i16>(e.prev_y - kDeepOffset);
     }
-    if (r.animates) RoutineCall(rid::K2_AnimStep, piece);
-    i16& life = E(piece).*(r.life);
+    if (r.animates) RoutineCall(rid::K2_AnimStep, effect);
+    i16& life = E(effect).*(r.life);
     const u16 old = static_cast<u16>(life);
     life = static_cast<i16>(old - 1);
     if (old >= 2 && old <= 32768) return;
     if (!r.shrink) {
-        K2_Unlink(piece);
+        K2_Unlink(effect);
         return;
     }
-    const i16 size = E(piece).size_x;
-    E(piece).size_x = static_cast<i16>(size - 1);
+    const i16 size = E(effect).size_x;
+    E(effect).size_x = static_cast<i16>(size - 1);
     if (size != 1) return;
     if (r.frees) {
-        K2_Unlink(piece);
+        K2_Unlink(effect);
     } else {
-        E(piece).state = kFree;
+        E(effect).state = kFree;
     }
 }
 
 }  // namespace
 
-VSN_IMAGE_TABLES(weapon_pieces) {
-    b.words(kWeaponPieceFamilies,
+VSN_IMAGE_TABLES(weapon_effects) {
+    b.words(kWeaponEffectFamilies,
             {rid::WObj0, rid::WeaponObj1, rid::WObj2, rid::WObj3, rid::WObj4, rid::WObj5, rid::WObj6, rid::WObj7,
              rid::WObj8, rid::WObj9, rid::WObj10, rid::WObj11, rid::WObj12});
-    b.words(kSubPieceFamilies, {0, 0, rid::SubWObj2, rid::SubWObj3, rid::SubWObj4, rid::SubWObj5, rid::SubWObj6, 0,
+    b.words(kSubEffectFamilies, {0, 0, rid::SubWObj2, rid::SubWObj3, rid::SubWObj4, rid::SubWObj5, rid::SubWObj6, 0,
                                 rid::SubWObj8, rid::SubWObj9});
     b.words(0x7220B8, {rid::WObj0_Init, rid::WObj0_Fly, rid::K2_Unlink});
     b.words(0x722100, {rid::WeaponObj1_Init, rid::WeaponObj1_Fly, rid::K2_Unlink});
@@ -425,40 +425,40 @@ VSN_IMAGE_TABLES(weapon_pieces) {
 }
 
 // Weapon nibbles 13 to 15 have no family (the table ends at 13 entries).
-u32 WeaponObj_Type(u32 piece) noexcept {
+u32 WeaponObj_Type(u32 effect) noexcept {
     const u32 weapon = Gs().progress.weapon_word & 0xF;
-    if (weapon >= kWeaponPieceFamilyCount) return 0;
-    return RoutineCall(g_u32(kWeaponPieceFamilies + 4 * weapon), piece);
+    if (weapon >= kWeaponEffectFamilyCount) return 0;
+    return RoutineCall(g_u32(kWeaponEffectFamilies + 4 * weapon), effect);
 }
 // Sub-weapons without a family hold 0 and run nothing.
-u32 SubWeaponObj_Type(u32 piece) noexcept {
+u32 SubWeaponObj_Type(u32 effect) noexcept {
     const u32 sub = Gs().progress.weapon_word >> 8;
-    if (sub >= kSubPieceFamilyCount) return 0;
-    const u32 id = g_u32(kSubPieceFamilies + 4 * sub);
-    return id != 0 ? RoutineCall(id, piece) : 0;
+    if (sub >= kSubEffectFamilyCount) return 0;
+    const u32 id = g_u32(kSubEffectFamilies + 4 * sub);
+    return id != 0 ? RoutineCall(id, effect) : 0;
 }
 
-u32 WObj0(u32 piece) noexcept { return RunFamily(piece, kWObj0); }
-u32 WObj0_Init(u32 piece) noexcept { return InitPiece(piece, kWObj0); }
-u32 WeaponObj1(u32 piece) noexcept { return RunFamily(piece, kWeaponObj1); }
-u32 WeaponObj1_Init(u32 piece) noexcept { return InitPiece(piece, kWeaponObj1); }
-u32 WObj2(u32 piece) noexcept { return RunFamily(piece, kWObj2); }
-u32 WObj2_Init(u32 piece) noexcept { return InitPiece(piece, kWObj2); }
-u32 WObj3(u32 piece) noexcept { return RunFamily(piece, kWObj3); }
-u32 WObj3_Init(u32 piece) noexcept { return InitPiece(piece, kWObj3); }
-u32 WObj4(u32 piece) noexcept { return RunFamily(piece, kWObj4); }
-u32 WObj4_Init(u32 piece) noexcept { return InitPiece(piece, kWObj4); }
-u32 WObj5(u32 piece) noexcept { return RunFamily(piece, kWObj5); }
-u32 WObj5_Init(u32 piece) noexcept {
-    E(piece).p6 = 0;
-    return InitPiece(piece, kWObj5);
+u32 WObj0(u32 effect) noexcept { return RunFamily(effect, kWObj0); }
+u32 WObj0_Init(u32 effect) noexcept { return InitEffect(effect, kWObj0); }
+u32 WeaponObj1(u32 effect) noexcept { return RunFamily(effect, kWeaponObj1); }
+u32 WeaponObj1_Init(u32 effect) noexcept { return InitEffect(effect, kWeaponObj1); }
+u32 WObj2(u32 effect) noexcept { return RunFamily(effect, kWObj2); }
+u32 WObj2_Init(u32 effect) noexcept { return InitEffect(effect, kWObj2); }
+u32 WObj3(u32 effect) noexcept { return RunFamily(effect, kWObj3); }
+u32 WObj3_Init(u32 effect) noexcept { return InitEffect(effect, kWObj3); }
+u32 WObj4(u32 effect) noexcept { return RunFamily(effect, kWObj4); }
+u32 WObj4_Init(u32 effect) noexcept { return InitEffect(effect, kWObj4); }
+u32 WObj5(u32 effect) noexcept { return RunFamily(effect, kWObj5); }
+u32 WObj5_Init(u32 effect) noexcept {
+    E(effect).p6 = 0;
+    return InitEffect(effect, kWObj5);
 }
-u32 WObj6(u32 piece) noexcept { return RunFamily(piece, kWObj6); }
-u32 WObj6_Init(u32 piece) noexcept { return InitPiece(piece, kWObj6); }
-u32 WObj7(u32 piece) noexcept { return RunFamily(piece, kWObj7); }
-// Weapon 7's pieces live only while the player fires or walks or backs off
+u32 WObj6(u32 effect) noexcept { return RunFamily(effect, kWObj6); }
+u32 WObj6_Init(u32 effect) noexcept { return InitEffect(effect, kWObj6); }
+u32 WObj7(u32 effect) noexcept { return RunFamily(effect, kWObj7); }
+// Weapon 7's effects live only while the player fires or walks or backs off
 // with the weapon.
-u32 WObj7_Init(u32 piece) noexcept {
+u32 WObj7_Init(u32 effect) noexcept {
     const GuestAddr player = Gs().objects;
     bool keep = false;
     if (player != 0) {
@@ -466,67 +466,67 @@ u32 WObj7_Init(u32 piece) noexcept {
         keep = o.action == kFireAction || (o.action == kWeaponAction && (o.step == kWalkSlot || o.step == kBackSlot));
     }
     if (!keep) {
-        K2_Unlink(piece);
+        K2_Unlink(effect);
         return 0;
     }
-    return InitPiece(piece, kWObj7);
+    return InitEffect(effect, kWObj7);
 }
-u32 WObj8(u32 piece) noexcept { return RunFamily(piece, kWObj8); }
-u32 WObj8_Init(u32 piece) noexcept { return InitPiece(piece, kWObj8); }
-u32 WObj9(u32 piece) noexcept { return RunFamily(piece, kWObj9); }
-u32 WObj9_Init(u32 piece) noexcept { return InitPiece(piece, kWObj9); }
-u32 WObj10(u32 piece) noexcept { return RunFamily(piece, kWObj10); }
-u32 WObj10_Init(u32 piece) noexcept { return InitPiece(piece, kWObj10); }
-u32 WObj11(u32 piece) noexcept { return RunFamily(piece, kWObj11); }
-u32 WObj11_Init(u32 piece) noexcept { return InitPiece(piece, kWObj11); }
-u32 WObj12(u32 piece) noexcept { return RunFamily(piece, kWObj12); }
-u32 WObj12_Init(u32 piece) noexcept { return InitPiece(piece, kWObj12); }
-u32 SubWObj2(u32 piece) noexcept { return RunFamily(piece, kSubWObj2); }
-u32 SubWObj2_Init(u32 piece) noexcept { return InitPiece(piece, kSubWObj2); }
-u32 SubWObj3(u32 piece) noexcept { return RunFamily(piece, kSubWObj3); }
-u32 SubWObj3_Init(u32 piece) noexcept { return InitPiece(piece, kSubWObj3); }
-u32 SubWObj4(u32 piece) noexcept { return RunFamily(piece, kSubWObj4); }
-u32 SubWObj4_Init(u32 piece) noexcept { return InitPiece(piece, kSubWObj4); }
-u32 SubWObj5(u32 piece) noexcept { return RunFamily(piece, kSubWObj5); }
-u32 SubWObj5_Init(u32 piece) noexcept { return InitPiece(piece, kSubWObj5); }
-u32 SubWObj6(u32 piece) noexcept { return RunFamily(piece, kSubWObj6); }
-u32 SubWObj6_Init(u32 piece) noexcept { return InitPiece(piece, kSubWObj6); }
-u32 SubWObj8(u32 piece) noexcept { return RunFamily(piece, kSubWObj8); }
-u32 SubWObj8_Init(u32 piece) noexcept { return InitPiece(piece, kSubWObj8); }
-u32 SubWObj9(u32 piece) noexcept { return RunFamily(piece, kSubWObj9); }
-u32 SubWObj9_Init(u32 piece) noexcept { return InitPiece(piece, kSubWObj9); }
-u32 WObj0_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj0); }
-u32 WeaponObj1_Fly(u32 piece) noexcept { return FlyPiece(piece, kWeaponObj1); }
-u32 WObj2_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj2); }
-u32 WObj3_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj3); }
-u32 WObj4_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj4); }
-// The flame pieces of weapon 5: they move without keeping a previous
+u32 WObj8(u32 effect) noexcept { return RunFamily(effect, kWObj8); }
+u32 WObj8_Init(u32 effect) noexcept { return InitEffect(effect, kWObj8); }
+u32 WObj9(u32 effect) noexcept { return RunFamily(effect, kWObj9); }
+u32 WObj9_Init(u32 effect) noexcept { return InitEffect(effect, kWObj9); }
+u32 WObj10(u32 effect) noexcept { return RunFamily(effect, kWObj10); }
+u32 WObj10_Init(u32 effect) noexcept { return InitEffect(effect, kWObj10); }
+u32 WObj11(u32 effect) noexcept { return RunFamily(effect, kWObj11); }
+u32 WObj11_Init(u32 effect) noexcept { return InitEffect(effect, kWObj11); }
+u32 WObj12(u32 effect) noexcept { return RunFamily(effect, kWObj12); }
+u32 WObj12_Init(u32 effect) noexcept { return InitEffect(effect, kWObj12); }
+u32 SubWObj2(u32 effect) noexcept { return RunFamily(effect, kSubWObj2); }
+u32 SubWObj2_Init(u32 effect) noexcept { return InitEffect(effect, kSubWObj2); }
+u32 SubWObj3(u32 effect) noexcept { return RunFamily(effect, kSubWObj3); }
+u32 SubWObj3_Init(u32 effect) noexcept { return InitEffect(effect, kSubWObj3); }
+u32 SubWObj4(u32 effect) noexcept { return RunFamily(effect, kSubWObj4); }
+u32 SubWObj4_Init(u32 effect) noexcept { return InitEffect(effect, kSubWObj4); }
+u32 SubWObj5(u32 effect) noexcept { return RunFamily(effect, kSubWObj5); }
+u32 SubWObj5_Init(u32 effect) noexcept { return InitEffect(effect, kSubWObj5); }
+u32 SubWObj6(u32 effect) noexcept { return RunFamily(effect, kSubWObj6); }
+u32 SubWObj6_Init(u32 effect) noexcept { return InitEffect(effect, kSubWObj6); }
+u32 SubWObj8(u32 effect) noexcept { return RunFamily(effect, kSubWObj8); }
+u32 SubWObj8_Init(u32 effect) noexcept { return InitEffect(effect, kSubWObj8); }
+u32 SubWObj9(u32 effect) noexcept { return RunFamily(effect, kSubWObj9); }
+u32 SubWObj9_Init(u32 effect) noexcept { return InitEffect(effect, kSubWObj9); }
+u32 WObj0_Fly(u32 effect) noexcept { return FlyEffect(effect, kWObj0); }
+u32 WeaponObj1_Fly(u32 effect) noexcept { return FlyEffect(effect, kWeaponObj1); }
+u32 WObj2_Fly(u32 effect) noexcept { return FlyEffect(effect, kWObj2); }
+u32 WObj3_Fly(u32 effect) noexcept { return FlyEffect(effect, kWObj3); }
+u32 WObj4_Fly(u32 effect) noexcept { return FlyEffect(effect, kWObj4); }
+// The flame effects of weapon 5: they move without keeping a previous
 // position; the flame itself hits what it touches for its first 20 frames,
 // spends its distance budget, and when that runs out only every fifth
 // becomes a rising smoke puff.
-u32 WObj5_Fly(u32 piece) noexcept {
-    EffectObject& e = E(piece);
+u32 WObj5_Fly(u32 effect) noexcept {
+    EffectObject& e = E(effect);
     e.x = static_cast<i16>(e.x + e.vel_x);
     e.y = static_cast<i16>(e.y + e.vel_y);
     e.z = static_cast<i16>(e.z + e.vel_z);
     switch (e.look) {
     case 0:
     case 1:
-        Dispatch(kMotionStepTable, kMotionStepsUsed, e.motion_step, piece, nullptr);
-        if (RoutineCall(rid::K2_AnimStep, piece) != 0) E(piece).state = kFree;
+        Dispatch(kMotionStepTable, kMotionStepsUsed, e.motion_step, effect, nullptr);
+        if (RoutineCall(rid::K2_AnimStep, effect) != 0) E(effect).state = kFree;
         return 0;
     case 2:
         e.state = kFree;
         return 0;
     case 3: {
-        if (RoutineCall(rid::K2_AnimStep, piece) != 0) {
-            E(piece).state = kFree;
+        if (RoutineCall(rid::K2_AnimStep, effect) != 0) {
+            E(effect).state = kFree;
             return 0;
         }
         e.p6 = static_cast<i16>(e.p6 + 1);
         if (e.p6 > kFlameHitFrames) return 0;
-        if (Weapon_Hit(piece, piece + offsetof(EffectObject, x), kFlameAttack) != 0) {
-            E(piece).state = kFree;
+        if (Weapon_Hit(effect, effect + offsetof(EffectObject, x), kFlameAttack) != 0) {
+            E(effect).state = kFree;
             return 0;
         }
         e.p5 = static_cast<i16>(e.p5 - e.prev_x);
@@ -548,7 +548,7 @@ u32 WObj5_Fly(u32 piece) noexcept {
         e.vel_x = 0;
         e.vel_y = static_cast<i16>(-25 - static_cast<i32>(Rand8() & 31));
         e.vel_z = 0;
-        WObj5_Init(piece);
+        WObj5_Init(effect);
         return 0;
     }
     case 4:
@@ -563,25 +563,25 @@ u32 WObj5_Fly(u32 piece) noexcept {
             e.b = static_cast<u8>(e.b - step);
             if (e.r == 0) e.state = kFree;
         }
-        RoutineCall(rid::K2_AnimStep, piece);
+        RoutineCall(rid::K2_AnimStep, effect);
         return 0;
     }
     default:
         return 0;
     }
 }
-u32 WObj6_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj6); }
-u32 WObj7_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj7); }
-u32 WObj8_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj8); }
-u32 WObj9_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj9); }
-u32 WObj10_Run(u32 piece) noexcept { return FlyPiece(piece, kWObj10); }
-u32 WObj11_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj11); }
-u32 WObj12_Fly(u32 piece) noexcept { return FlyPiece(piece, kWObj12); }
-u32 SubWObj_Fly(u32 piece) noexcept { return FlyPiece(piece, kSubWObj2); }
-u32 SubWObj3_Run(u32 piece) noexcept { return FlyPiece(piece, kSubWObj3); }
-u32 SubWObj4_Fly(u32 piece) noexcept { return FlyPiece(piece, kSubWObj4); }
+u32 WObj6_Fly(u32 effect) noexcept { return FlyEffect(effect, kWObj6); }
+u32 WObj7_Fly(u32 effect) noexcept { return FlyEffect(effect, kWObj7); }
+u32 WObj8_Fly(u32 effect) noexcept { return FlyEffect(effect, kWObj8); }
+u32 WObj9_Fly(u32 effect) noexcept { return FlyEffect(effect, kWObj9); }
+u32 WObj10_Run(u32 effect) noexcept { return FlyEffect(effect, kWObj10); }
+u32 WObj11_Fly(u32 effect) noexcept { return FlyEffect(effect, kWObj11); }
+u32 WObj12_Fly(u32 effect) noexcept { return FlyEffect(effect, kWObj12); }
+u32 SubWObj_Fly(u32 effect) noexcept { return FlyEffect(effect, kSubWObj2); }
+u32 SubWObj3_Run(u32 effect) noexcept { return FlyEffect(effect, kSubWObj3); }
+u32 SubWObj4_Fly(u32 effect) noexcept { return FlyEffect(effect, kSubWObj4); }
 
-VSN_ROUTINE_TABLE(weapon_pieces, VSN_ROUTINE(WeaponObj_Type), VSN_ROUTINE(SubWeaponObj_Type), VSN_ROUTINE(WObj0),
+VSN_ROUTINE_TABLE(weapon_effects, VSN_ROUTINE(WeaponObj_Type), VSN_ROUTINE(SubWeaponObj_Type), VSN_ROUTINE(WObj0),
                   VSN_ROUTINE(WeaponObj1), VSN_ROUTINE(WObj2), VSN_ROUTINE(WObj3), VSN_ROUTINE(WObj4),
                   VSN_ROUTINE(WObj5), VSN_ROUTINE(WObj6), VSN_ROUTINE(WObj7), VSN_ROUTINE(WObj8), VSN_ROUTINE(WObj9),
                   VSN_ROUTINE(WObj10), VSN_ROUTINE(WObj11), VSN_ROUTINE(WObj12), VSN_ROUTINE(SubWObj2),
