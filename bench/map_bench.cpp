@@ -4,16 +4,13 @@
 // entries and a 1000-letter block (under 80 us); no host allocation.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "gfx/core/ordering_table.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "guest/flags.h"
+#include "host_allocations.h"
 #include "state/game_state.h"
 #include "state/menu_block.h"
 #include "state/object_record.h"
@@ -24,27 +21,6 @@
 #include "ui/map_sheets.h"
 #include "ui/menu_draw.h"
 #include "world/game_task.h"
-
-namespace {
-std::atomic<u64> g_host_allocations{0};
-}  // namespace
-
-// Every host allocation of the process is counted; the replaced pair calls
-// malloc and free, which GCC cannot match through the replacement.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(size_t n) {
-    g_host_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace {
 

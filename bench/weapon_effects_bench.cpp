@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench_room.h"
+#include "target_room.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -26,48 +27,10 @@
 
 namespace {
 
-constexpr GuestAddr kModel = 0x672000;
-
-// A room of `targets` figures ahead of the player (slot 0 at the origin,
-// facing +z), each with `spheres` hit spheres on its parts.
-void Room(u32 targets, u32 spheres) {
-    bench::CarveRoom(31, 40, 3);
-
-    std::vector<CollGroupDesc> groups;
-    CollGroupDesc walls = Outline({{-30000, -30000}, {-30000, 30000}, {30000, 30000}, {30000, -30000}}, 1);
-    walls.mask = kCollMaskNotFloor;
-    groups.push_back(walls);
-    for (i16 k = 0; k < 8; ++k) {
-        CollGroupDesc w = Polyline({{static_cast<i16>(-9000 + 2000 * k), -2000}, {static_cast<i16>(-8500 + 2000 * k), -2000}}, 1);
-        w.mask = kCollMaskNotFloor;
-        groups.push_back(w);
-    }
-    SetCollisionGroups(groups);
-
-    bench::ChainModel(kModel, 4, -300);
-    const GuestAddr objects = Gs().objects;
-    ObjAt(objects).flags = kObjActive;
-    for (u32 i = 1; i <= targets; ++i) {
-        const GuestAddr o = objects + kObjectSize * i;
-        ObjectRecord& r = ObjAt(o);
-        r.flags = kObjActive | kObjVisible | kObjTargetable;
-        r.x = static_cast<i16>(-900 + 60 * static_cast<i32>(i));
-        r.z = static_cast<i16>(3000 + 400 * static_cast<i32>(i));
-        Model_Setup(o, kModel);
-        Obj_UpdateMatrix(o);
-        const GuestAddr list = Crt_malloc(12 * spheres);
-        for (u32 s = 0; s < spheres; ++s) {
-            g_ref<HitSphere>(list + 12 * s) =
-                HitSphere{{0, 0, 0}, 250, 300, static_cast<u8>(s % 4), static_cast<u8>(s + 1 < spheres ? 1 : 0)};
-        }
-        ObjAt(o).hit_spheres = list;
-    }
-}
-
 constexpr GuestAddr kSprite = 0x6F0000;
 
 void BM_FlameEffects32(benchmark::State& state) {
-    Room(8, 4);
+    bench::TargetRoom(8, 4, 40);
     Gs().progress.weapon_word = 5;
     g_fill(kSprite, 0, 16);
     g_set_u8(kSprite, 255);

@@ -12,6 +12,7 @@
 
 #include "effects/effect_core.h"
 #include "effects/effect_fixture.h"
+#include "effects/effect_frame_gl_fixture.h"
 #include "frontend/video_start.h"
 #include "gfx/core/geometry.h"
 #include "gfx/core/ordering_table.h"
@@ -39,70 +40,10 @@ namespace {
 
 using namespace effect_test;
 
-constexpr u16 kPlate = 8 | 8 << 5 | 8 << 10;
-constexpr u16 kTexel = 10 | 12 << 5 | 14 << 10;
-constexpr GuestAddr kScratch = 0x5F8000;
+class SlotsFrameGl : public effect_frame_gl::EffectFrameGl {};
 
-double C8(u32 c5) { return std::round(c5 * 255.0 / 31.0); }
-
-class SlotsFrameGl : public HeadlessGlTest {
-protected:
-    void SetUp() override {
-        HeadlessGlTest::SetUp();
-        if (gl == nullptr) return;
-        FreshGuest();
-        Gfx_Start(gl, 640, 480);
-        Video_Start();
-        room_test::WriteRoom({.objects_minus1 = 7, .effects = kPool, .effect_front = kFront, .stages_minus1 = 7,
-                              .stage_script = 3});
-        Room_AllocObjects(kRoomHeader);
-        Gs().effect_chain_head = kChainEnd;
-        Area0_SetTables();
-        for (GameFlag f : {kFlagCameraTickOff, kFlagTriggerTickOff, kFlagScriptTickOff, kFlagEnemySetsOff,
-                           kFlagWeaponHudOff, kFlagLightPickOff, kFlagPlayerFrozen, kFlagObjectsFrozen})
-            Flag_Set(f, 1);
-        g_set_u32(kBufferIndexWord, 0);
-        InitGeom();
-        SetGeomOffset(160, 120);
-        Flag_Set(3, 0, 1);
-        Flag_Set(3, 4, 1);  // effect objects are drawn
-        GameState& gs = Gs();
-        gs.plate_picture = kBgPlate;
-        for (u32 i = 0; i < 320 * 240; ++i) g_set_u16(kBgPlate + 2 * i, kPlate);
-        gs.depth_shift = 4;
-        // Page 11 all index 1; the CLUTs of looks 3 and 15 (column 11, palettes 3 and 9).
-        WriteVram(704, 0, 64, 256, 0x1111);
-        for (i16 palette : {3, 9}) {
-            WriteVram(static_cast<i16>(16 * palette), 503, 16, 1, 0);
-            WriteVram(static_cast<i16>(16 * palette + 1), 503, 1, 1, kTexel);
-        }
-    }
-
-    static void WriteVram(i16 x, i16 y, i16 w, i16 h, u16 pixel) {
-        const GfxRect r{x, y, w, h};
-        g_write(kScratch, &r, sizeof r);
-        for (u32 i = 0; i < u32(w * h); ++i) g_set_u16(kScratch + 8 + 2 * i, pixel);
-        Vram_Write(kScratch, kScratch + 8);
-    }
-
-    // One game frame: the effect pass, the drawing, the end of the frame; the
-    // sprite's pixel then.
-    static u32 Frame() {
-        Game_Frame();
-        const u32 b = g_u32(kBufferIndexWord);
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(b));
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(b));
-        OtClear(ScreenList_Entry(b, 0), kScreenListSlots);
-        OtClear(SceneOt_Addr(b), kSceneOtSlots);
-        OtClear(TextOt_Addr(b), kTextOtSlots);
-        Frame_Draw();
-        Frame_End();
-        return HeadlessGl_Pixel(200, 200);
-    }
-};
-
-u32 Plate() { return gltest::Rgb(C8(8), C8(8), C8(8)); }
-u32 Lit() { return gltest::Rgb(C8(8) + C8(10), C8(8) + C8(12), C8(8) + C8(14)); }
+using effect_frame_gl::Lit;
+using effect_frame_gl::Plate;
 
 // The record as script op 0x44 leaves it: kind 1, base, entry, target and
 // first slot, everything else 0.

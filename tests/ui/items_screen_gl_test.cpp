@@ -16,6 +16,7 @@
 #include "state/screen_buffer.h"
 #include "support/gl_test_util.h"
 #include "support/guest_machine.h"
+#include "support/guest_gl.h"
 #include "support/headless_gl.h"
 #include "ui/messages.h"
 #include "ui/items_screen.h"
@@ -26,17 +27,13 @@ namespace {
 
 constexpr GuestAddr kScratch = 0x640000;
 constexpr GuestAddr kPlayer = 0x6B4000;
-constexpr i32 kScale = 2;  // 640 x 480 over the 320 x 240 drawing space
 
-class ItemsScreenGl : public HeadlessGlTest {
+class ItemsScreenGl : public GuestGlTest {
 protected:
     void SetUp() override {
-        HeadlessGlTest::SetUp();
+        GuestGlTest::SetUp();
         if (gl == nullptr) return;
-        FreshGuest();
-        Gfx_Start(gl, 640, 480);
-        Video_Start();
-        g_set_u32(kBufferIndexWord, 0);
+        vram_scratch = kScratch;
         // Page 12 (x 768, 4-bit texels) all index 1; CLUT 0x7C8E (x 224, line 498): entry 1 white,
         // its mask bit set so the texel takes part in the mix.
         WriteVram(768, 0, 64, 256, 0x1111);
@@ -48,29 +45,9 @@ protected:
     }
     void TearDown() override { HeadlessGl_Close(); }
 
-    static void WriteVram(i16 x, i16 y, i16 w, i16 h, u16 pixel) {
-        const GfxRect r{x, y, w, h};
-        g_write(kScratch, &r, sizeof r);
-        for (u32 i = 0; i < u32(w * h); ++i) g_set_u16(kScratch + 8 + 2 * i, pixel);
-        Vram_Write(kScratch, kScratch + 8);
-    }
+    static void RunFrame() { gltest::RunTextFrame(6, [] { Items_Draw(kMenuBlock); }); }
 
-    static void RunFrame() {
-        const u32 b = g_u32(kBufferIndexWord);
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(b));
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(b));
-        OtClear(ScreenList_Entry(b, 0), kScreenListSlots);
-        OtClear(SceneOt_Addr(b), kSceneOtSlots);
-        OtClear(MsgOt_Addr(b), kMsgOtSlots);
-        OtClear(TextOt_Addr(b), kTextOtSlots);
-        Items_Draw(kMenuBlock);
-        OtAddList(ScreenList_Entry(b, 6), SceneOt_Addr(b) + 4 * (kSceneOtSlots - 1), SceneOt_Addr(b));
-        Text_DrawAll();
-        Msg_Flush();
-        Frame_End();
-    }
-
-    static u32 Pixel(i32 x, i32 y) { return HeadlessGl_Pixel(kScale * x + 1, kScale * y + 1); }
+    static u32 Pixel(i32 x, i32 y) { return gltest::UnitPixel(static_cast<f32>(x), static_cast<f32>(y)); }
 };
 
 // A packet colour {r, g, b} (r low) modulating a white texel, as bytes.
