@@ -31,7 +31,8 @@ struct Backend {
     std::int32_t base_h = 480;
     GlFogCoordFn fog_coord = nullptr;
     TextureEntry textures[kTextureSlots] = {};
-    std::vector<std::uint8_t> read_buffer;  // BGRA rows of the viewport for scaled read-back
+    std::vector<std::uint8_t> read_buffer;  // BGRA rows of the viewport for the read-back
+    std::vector<std::uint32_t> read_columns;  // source column of each delivered column
 };
 Backend g_gl;
 HostStats g_stats;
@@ -254,51 +255,38 @@ void Gl_Present() {
     g_stats.vertices = 0;
 }
 
-// Reads the viewport straight into 1-5-5-5 rows and turns them upside down.
-void ReadBackDirect(std::uint8_t* out, const GlViewportRect& vp, std::uint32_t pitch) noexcept {
-    const std::uint32_t row_pixels = pitch / 2;
-    const size_t stride = size_t{row_pixels} * 2;
-    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(row_pixels));
-    glReadPixels(vp.x, vp.y, vp.width, vp.height, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, out);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    const size_t row_bytes = size_t(vp.width) * 2;
-    std::vector<std::uint8_t> tmp(row_bytes);
-    const std::uint32_t h = static_cast<std::uint32_t>(vp.height);
-    for (std::uint32_t i = 0; i < h; ++i) {
-        std::uint8_t* row = out + i * stride;
-        for (size_t k = 1; k < row_bytes; k += 2) row[k] |= 0x80;  // bit 15 set on every pixel
-    }
-    for (std::uint32_t i = 0; i < h / 2; ++i) {
-        std::uint8_t* a = out + i * stride;
-        std::uint8_t* b = out + (h - 1 - i) * stride;
-        std::memcpy(tmp.data(), a, row_bytes);
-        std::memcpy(a, b, row_bytes);
-        std::memcpy(b, tmp.data(), row_bytes);
-    }
+// One B, G, R, A pixel as 1-5-5-5 with bit 15 set.
+inline void PackPixel(std::uint8_t* to, const std::uint8_t* p) noexcept {
+    const std::uint16_t px = static_cast<std::uint16_t>(0x8000 | (p[2] >> 3) << 10 | (p[1] >> 3) << 5 | p[0] >> 3);
+    std::memcpy(to, &px, 2);
 }
 
-// Reads the viewport as BGRA bytes and scales it by nearest pixel.
+// Reads the viewport as BGRA bytes (the framebuffer's own layout, which the
+// GL copies without converting) and packs it into 1-5-5-5 rows, top row first,
+// by nearest pixel when the sizes differ. The source column of every delivered
+// column is worked out once, not per pixel.
 void ReadBackScaled(std::uint8_t* out, const GlViewportRect& vp, std::uint32_t width, std::uint32_t height, std::uint32_t pitch) noexcept {
     const std::uint32_t vw = static_cast<std::uint32_t>(vp.width);
     const std::uint32_t vh = static_cast<std::uint32_t>(vp.height);
     const size_t need = size_t{vw} * vh * 4;
-    if (g_gl.read_buffer.size() < need) {
-        try {
-            g_gl.read_buffer.resize(need);
-        } catch (const std::bad_alloc&) {
-            return;  // nothing is delivered
-        }
+    try {
+        if (g_gl.read_buffer.size() < need) g_gl.read_buffer.resize(need);
+        if (g_gl.read_columns.size() < width) g_gl.read_columns.resize(width);
+    } catch (const std::bad_alloc&) {
+        return;  // nothing is delivered
     }
+    std::uint32_t* columns = g_gl.read_columns.data();
+    for (std::uint32_t j = 0; j < width; ++j) columns[j] = static_cast<std::uint32_t>(std::uint64_t{j} * vw / width);
     glReadPixels(vp.x, vp.y, vp.width, vp.height, GL_BGRA, GL_UNSIGNED_BYTE, g_gl.read_buffer.data());
     const std::uint8_t* src = g_gl.read_buffer.data();
     for (std::uint32_t i = 0; i < height; ++i) {
         const std::uint32_t sy = vh - 1 - static_cast<std::uint32_t>(std::uint64_t{i} * vh / height);
+        const std::uint8_t* line = src + size_t{sy} * vw * 4;
         std::uint8_t* row = out + size_t{i} * pitch;
-        for (std::uint32_t j = 0; j < width; ++j) {
-            const std::uint32_t sx = static_cast<std::uint32_t>(std::uint64_t{j} * vw / width);
-            const std::uint8_t* p = src + (size_t{sy} * vw + sx) * 4;  // B, G, R, A
-            const std::uint16_t px = static_cast<std::uint16_t>(0x8000 | (p[2] >> 3) << 10 | (p[1] >> 3) << 5 | p[0] >> 3);
-            std::memcpy(row + size_t{j} * 2, &px, 2);
+        if (width == vw) {
+            for (std::uint32_t j = 0; j < width; ++j) PackPixel(row + size_t{j} * 2, line + size_t{j} * 4);
+        } else {
+            for (std::uint32_t j = 0; j < width; ++j) PackPixel(row + size_t{j} * 2, line + size_t{columns[j]} * 4);
         }
     }
 }
@@ -309,11 +297,7 @@ void Gl_ReadBack(void* buffer, std::uint32_t width, std::uint32_t height, std::u
     if (std::uint64_t{pitch} < std::uint64_t{width} * 2) return;  // rows would overlap
     const GlViewportRect vp = Gl_GetViewport();
     if (vp.width <= 0 || vp.height <= 0) return;
-    std::uint8_t* out = static_cast<std::uint8_t*>(buffer);
-    if (width == static_cast<std::uint32_t>(vp.width) && height == static_cast<std::uint32_t>(vp.height))
-        ReadBackDirect(out, vp, pitch);
-    else
-        ReadBackScaled(out, vp, width, height, pitch);
+    ReadBackScaled(static_cast<std::uint8_t*>(buffer), vp, width, height, pitch);
 }
 
 // 5: deletes the GL texture of a handle when its entry still holds it.

@@ -3,6 +3,8 @@
 // Lock with the picture read-back, and the stretched image draw.
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "gfx/device/device.h"
 #include "gfx/device/device_internal.h"
@@ -95,18 +97,39 @@ void CopyRows(DevHandle& d, const DevRect& rd, const DevHandle& s, const DevRect
 }
 
 // Every destination pixel inside d takes its source pixel by integer scaling;
-// pixels whose source lies outside s are skipped.
+// pixels whose source lies outside s are skipped. The source column of each
+// destination column is worked out once per copy, not per pixel.
 void CopyScaled(DevHandle& d, const DevRect& rd, const DevHandle& s, const DevRect& rs) noexcept {
     const i64 dw = i64{rd.right} - rd.left, dh = i64{rd.bottom} - rd.top;
     const i64 sw = i64{rs.right} - rs.left, sh = i64{rs.bottom} - rs.top;
     const Span c = Clip(d, rd);
+    if (c.x1 <= c.x0 || c.y1 <= c.y0) return;
+    static thread_local std::vector<i64> columns;
+    try {
+        columns.resize(static_cast<size_t>(c.x1 - c.x0));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    for (i64 x = c.x0; x < c.x1; ++x) {
+        const i64 sx = rs.left + (x - rd.left) * sw / dw;
+        columns[static_cast<size_t>(x - c.x0)] = sx >= 0 && sx < static_cast<i64>(s.width) ? sx : -1;
+    }
+    const bool plain16 = s.bytes_per_pixel == 2 && d.bytes_per_pixel == 2;
     for (i64 y = c.y0; y < c.y1; ++y) {
         const i64 sy = rs.top + (y - rd.top) * sh / dh;
         if (sy < 0 || sy >= static_cast<i64>(s.height)) continue;
+        if (plain16) {
+            const u8* from = s.pixels + static_cast<size_t>(sy) * s.width * 2;
+            u8* to = d.pixels + static_cast<size_t>(y) * d.width * 2;
+            for (i64 x = c.x0; x < c.x1; ++x) {
+                const i64 sx = columns[static_cast<size_t>(x - c.x0)];
+                if (sx >= 0) std::memcpy(to + x * 2, from + sx * 2, 2);
+            }
+            continue;
+        }
         for (i64 x = c.x0; x < c.x1; ++x) {
-            const i64 sx = rs.left + (x - rd.left) * sw / dw;
-            if (sx < 0 || sx >= static_cast<i64>(s.width)) continue;
-            PutPixel(d, x, y, Convert(GetPixel(s, sx, sy), s.bytes_per_pixel, d.bytes_per_pixel));
+            const i64 sx = columns[static_cast<size_t>(x - c.x0)];
+            if (sx >= 0) PutPixel(d, x, y, Convert(GetPixel(s, sx, sy), s.bytes_per_pixel, d.bytes_per_pixel));
         }
     }
 }
