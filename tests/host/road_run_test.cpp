@@ -859,3 +859,67 @@ TEST_F(RoadRunTest, LoadingSlotThreeFromTheTitleStartsRoomOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pause from room 1 (the player standing after the prompt): a pause
+// press opens it; its choice starts on options, so a confirm once the pause
+// takes input opens the options screen, which reads OPTION.DAT; cancel leaves
+// it back to room 1, whose camera picture is loaded again; then the walk and
+// act take the door into room 2 as on the plain road. Control: without the
+// confirm the pause holds room 1's picture and the options file is never read.
+TEST_F(RoadRunTest, ThePauseOpensTheOptionsAndCancelGoesBackToRoomOne) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    constexpr u32 kPause = 0x800, kCancel = 0x40;
+    constexpr int kPauseTakesInput = 6, kOptionsBound = 60, kBackBound = 60;
+    const RoadPlan plan;
+    const int pause = plan.prompt_press + 30;
+    const int confirm = pause + kPauseTakesInput;
+    const int cancel = confirm + kOptionsBound;
+    const int walk_first = cancel + kBackBound, walk_last = walk_first + kWalkPasses - 1;
+    const int act_first = walk_last + 4, act_last = act_first + kActPasses - 1;
+    const int frames = act_first + kDoorBound + 40;
+    for (const bool confirms : {true, false}) {
+        SCOPED_TRACE(confirms ? "confirm on options" : "control: no confirm");
+        TempFolder base;
+        RoadOptions options;
+        options.placeholders = {"OPTION.DAT"};
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        std::vector<std::string> presses = {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                            Press(plan.prompt_press, kConfirm), Press(pause, kPause)};
+        if (confirms) {
+            presses.push_back(Press(confirm, kConfirm));
+            presses.push_back(Press(cancel, kCancel));
+            presses.push_back(Hold(walk_first, walk_last, kUp));
+            presses.push_back(Hold(act_first, act_last, kConfirm));
+        }
+        const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        const Rgb yellow = ToRgb31(kRoadRoom1Rgb);
+        const TraceLine* file = Find(run, LoadTrace(road, "OPTION.DAT"));
+        if (!confirms) {
+            EXPECT_FALSE(file) << "the options screen opened without a confirm";
+            EXPECT_EQ(NotHeld(run, yellow, pause + 1, frames - 2), -1) << "the paused picture is not room 1's";
+            EXPECT_TRUE(std::regex_search(run.dump, std::regex(R"(\n  task 0 state \d+ wait \d+ entry 478F40 )")))
+                << "task 0 is not in the pause task:\n"
+                << run.dump;
+            continue;
+        }
+        ASSERT_TRUE(file) << Describe(run);
+        EXPECT_GT(file->frame, confirm);
+        EXPECT_LT(file->frame, confirm + 10);
+        EXPECT_EQ(NotHeld(run, yellow, pause + 1, confirm), -1) << "the paused picture is not room 1's";
+        const auto options_shown = run.picture.find(confirm + 20);
+        ASSERT_NE(options_shown, run.picture.end());
+        EXPECT_FALSE(Near(options_shown->second, yellow)) << "room 1's picture under the options screen";
+        const int back = FirstNear(run, yellow, cancel);
+        EXPECT_GT(back, cancel) << Describe(run);
+        EXPECT_LT(back, walk_first) << "room 1's picture is not back before the walk";
+        const TraceLine* room2 = Find(run, "game mode 3, room ST102", act_first);
+        ASSERT_TRUE(room2) << Describe(run);
+        EXPECT_GE(FirstNear(run, ToRgb31(kRoadRoom2Rgb), room2->frame), room2->frame) << Describe(run);
+    }
+}
+
+}  // namespace
