@@ -923,3 +923,55 @@ TEST_F(RoadRunTest, ThePauseOpensTheOptionsAndCancelGoesBackToRoomOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reset from the title's options: up moves the title's cursor from new
+// game to options, confirm opens the options screen (OPTION.DAT), three downs
+// move its cursor to the reset entry, confirm opens the reset page, a right
+// moves its answer to yes and confirm asks for the reset: the frame loop
+// prints "reset requested" and starts the game again from the boot, whose
+// warning shows red once more. Control: the answer left on no cancels back
+// to the list and nothing restarts.
+TEST_F(RoadRunTest, TheTitleOptionsResetStartsTheBootAgain) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds);
+    constexpr u32 kDown = 0x4000, kRight = 0x2000;
+    constexpr int kOptionsBound = 40, kPressGap = 8;
+    RoadOptions options;
+    options.placeholders = {"OPTION.DAT"};
+    const RoadFolder road = Folder(options);
+    const RoadPlan plan;
+    const int up = plan.menu_press, open = up + kPressGap;
+    const int list = open + kOptionsBound;
+    const int page = list + 3 * kPressGap, yes = page + 2 * kPressGap, confirm = yes + 2 * kPressGap;
+    const int frames = confirm + 40 + kBootEnd;
+    for (const bool answers_yes : {true, false}) {
+        SCOPED_TRACE(answers_yes ? "yes" : "control: no");
+        std::vector<std::string> presses = {Press(up, kUp), Press(open, kConfirm)};
+        for (int k = 0; k < 3; ++k) presses.push_back(Press(list + k * kPressGap, kDown));
+        presses.push_back(Press(page, kConfirm));
+        if (answers_yes) presses.push_back(Press(yes, kRight));
+        presses.push_back(Press(confirm, kConfirm));
+        const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        ASSERT_TRUE(Find(run, LoadTrace(road, "OPTION.DAT"), open)) << Describe(run);
+        const size_t said = run.proc.out.find("reset requested\n");
+        const TraceLine* root = Find(run, "root mode 0 step 0", confirm);
+        if (!answers_yes) {
+            EXPECT_EQ(said, std::string::npos) << "a reset without a yes";
+            EXPECT_FALSE(root) << Describe(run);
+            continue;
+        }
+        ASSERT_NE(said, std::string::npos) << Describe(run);
+        EXPECT_EQ(run.proc.out.find("reset requested\n", said + 1), std::string::npos) << "said twice";
+        ASSERT_TRUE(root) << Describe(run);
+        EXPECT_LE(root->frame, confirm + 15) << "the reset is late";
+        const TraceLine* warning = Find(run, LoadTrace(road, "WARNINGE.PXL"), root->frame);
+        ASSERT_TRUE(warning) << Describe(run);
+        const int red = FirstNear(run, Rgb{31, 0, 0}, warning->frame);
+        EXPECT_GT(red, warning->frame) << "the warning's red does not show again";
+        EXPECT_LT(red, warning->frame + 40) << "the warning's red does not show again";
+    }
+}
+
+}  // namespace
