@@ -29,6 +29,13 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include "frontend/frontend_fixture.h"
+#include "frontend/save_file.h"
+#include "frontend/save_screens.h"
+#include "guest/file_api.h"
+#include "guest/routine_ids.h"
 #include "guest/routines.h"
 #include "support/road_folder.h"
 #include "support/run_process.h"
@@ -972,6 +979,69 @@ TEST_F(RoadRunTest, TheTitleOptionsResetStartsTheBootAgain) {
         EXPECT_GT(red, warning->frame) << "the warning's red does not show again";
         EXPECT_LT(red, warning->frame + 40) << "the warning's red does not show again";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Saved by the program, then played: the save screen, run in this process
+// over the real frame loop on a game in room 1, writes SAVE00.DAT into a fresh
+// saves folder at the first confirm (the slot is empty); the real executable
+// started on that folder has the title's cursor on load, and two confirms
+// (the load screen opens on slot 0) start the game in room 1.
+class RoadSavedRunTest : public FrontendLoopTest {
+protected:
+    TempFolder tmp_;
+};
+
+TEST_F(RoadSavedRunTest, ASaveWrittenByTheSaveScreenLoadsFromTheTitle) {
+    const std::vector<std::string> save_needs = {"Save_Task", "Load_Task"};
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds, &save_needs);
+    constexpr GuestAddr kPlayer = 0x800000;
+    RoadOptions options;
+    options.load_screen = true;
+    const RoadFolder road = WriteRoadFolder(tmp_.path(), options);
+    ASSERT_TRUE(road.error.empty()) << road.error;
+    const std::string slot0 = road.saves + "/SAVE00.DAT";
+    ASSERT_FALSE(std::filesystem::exists(slot0));
+
+    FileApi_SetSaveFolder(road.saves);
+    g_set_u32(kFrameDividerWord, 0);
+    ProgressBlock& p = Gs().progress;
+    std::memset(&p, 0, sizeof p);
+    p.difficulty = 1;
+    p.character = 1;
+    p.stage = 1;
+    p.room = 1;
+    Gs().objects = kPlayer;
+    g_set_i16(kPlayer + 0x108, 1200);
+    const auto pass = [](u16 pressed) {
+        g_set_u16(kPad1Pressed, pressed);
+        g_set_u16(kPad1Held, pressed);
+        return Frame_Pass();
+    };
+    Task_Start(0, rid::Save_Task);
+    ASSERT_TRUE(pass(0));
+    ASSERT_TRUE(pass(kCardConfirm));
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(pass(0));
+    FileApi_SetSaveFolder("");
+    ASSERT_EQ(ReadFile(slot0).size(), kSaveImageSize) << "the save screen wrote no SAVE00.DAT";
+
+    const RoadPlan plan;
+    const int open = plan.menu_press, chosen = open + 30 + 6;
+    const int frames = chosen + 60 + kNewGameFade + kRoomEntryBound + 40;
+    const RoadRun run = PlayRoad(road, {Press(open, kConfirm), Press(chosen, kConfirm)}, frames, 0);
+    ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+    const TraceLine* menu = Find(run, "title screen 0 step 4/");
+    ASSERT_TRUE(menu) << Describe(run);
+    EXPECT_NE(menu->text.find("cursor 1"), std::string::npos) << menu->text;
+    ASSERT_TRUE(Find(run, LoadTrace(road, "LOAD.DAT"), open)) << Describe(run);
+    const TraceLine* mode1 = Find(run, "game mode 1, room ST101", chosen);
+    ASSERT_TRUE(mode1) << Describe(run);
+    const TraceLine* play = Find(run, "game mode 3, room ST101", mode1->frame);
+    ASSERT_TRUE(play) << Describe(run);
+    EXPECT_GE(FirstNear(run, ToRgb31(kRoadRoom1Rgb), play->frame), play->frame) << Describe(run);
 }
 
 }  // namespace
