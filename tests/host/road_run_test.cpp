@@ -1045,3 +1045,67 @@ TEST_F(RoadSavedRunTest, ASaveWrittenByTheSaveScreenLoadsFromTheTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+// A recovery item used from the items screen: room 1's script sets the
+// player's health to 300 after tone A; the menu opens, down and confirm open
+// the items screen, confirm opens the recovery list (whose cursor item's icon
+// is read from ITEM.DAT), down moves to the second item of the start stock
+// (difficulty 1: the bleeding cure, then the half recovery), confirm asks and
+// confirm on the first answer uses it: half of the maximum 1200 on top of
+// 300. After the list's sort two cancels and the menu press close the menu;
+// task 0 is back in the game task and the WAV holds the menu's opening and
+// closing tones. Control: without the last confirm the health stays 300.
+TEST_F(RoadRunTest, ARecoveryItemUsedFromTheItemsScreenRaisesTheHealth) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    constexpr u32 kMenu = 0x100, kDown = 0x4000, kCancel = 0x40;
+    constexpr int kGap = 40, kMaxHealth = 1200;
+    const RoadPlan plan;
+    const int open = plan.prompt_press + 30;
+    for (const bool uses : {true, false}) {
+        SCOPED_TRACE(uses ? "used" : "control: no last confirm");
+        TempFolder base;
+        RoadOptions options;
+        options.low_health = true;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        std::vector<std::string> presses = {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                            Press(plan.prompt_press, kConfirm), Press(open, kMenu)};
+        int t = open + 2 * kGap;
+        presses.push_back(Press(t, kDown));
+        presses.push_back(Press(t += kGap, kConfirm));  // the items screen
+        presses.push_back(Press(t += kGap, kConfirm));  // the recovery list
+        presses.push_back(Press(t += kGap, kDown));     // its second item
+        presses.push_back(Press(t += kGap, kConfirm));  // use it?
+        t += kGap;
+        if (uses) presses.push_back(Press(t, kConfirm));  // the first answer
+        presses.push_back(Press(t += 2 * kGap, kCancel));
+        presses.push_back(Press(t += kGap, kCancel));
+        presses.push_back(Press(t += kGap, kMenu));
+        const int frames = t + 80;
+        const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        ASSERT_TRUE(Find(run, LoadTrace(road, "ITEM.DAT"), open)) << Describe(run);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(run.dump, m, std::regex(R"(\n  player .* health (-?\d+)\n)"))) << run.dump;
+        const int health = std::stoi(m[1]);
+        if (!uses) {
+            EXPECT_EQ(health, kRoadLowHealth) << run.dump;
+            continue;
+        }
+        EXPECT_EQ(health, kRoadLowHealth + kMaxHealth / 2) << run.dump;
+        EXPECT_TRUE(std::regex_search(run.dump, std::regex(R"(\n  task 0 state \d+ wait \d+ entry 4510F0 )")))
+            << "task 0 is not back in the game task:\n"
+            << run.dump;
+        const std::vector<Sound> sounds = Sounds(run.wav);
+        ASSERT_TRUE(run.wav_read);
+        const auto tone = [&](double hz) {
+            return std::find_if(sounds.begin(), sounds.end(), [&](const Sound& x) { return std::abs(x.hz - hz) <= 10; });
+        };
+        EXPECT_NE(tone(kRoadMenuOpenHz), sounds.end()) << "no opening tone";
+        EXPECT_NE(tone(kRoadMenuCloseHz), sounds.end()) << "no closing tone";
+    }
+}
+
+}  // namespace

@@ -78,7 +78,7 @@ std::vector<u8> GameText(const std::string& s, std::initializer_list<u16> tail) 
 // Room 1's thread 0: the typed message with its prompt, the wait for its
 // answer, tone A, then the door area placed ahead of the entry (type 2: it
 // opens while act is held in it); op 0x3E runs it at once when asked.
-void Room1Script(ScriptAsm& a, u32 text_offset, bool runs_door, bool item_area, ScriptAsm::Data* text) {
+void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, ScriptAsm::Data* text) {
     *text = a.AddData(GameText("Hello", {0x6000, 0xF000}));
     a.Sub(0);
     a.GameOp(0x11, {static_cast<i32>(text_offset)}, true);
@@ -89,8 +89,13 @@ void Room1Script(ScriptAsm& a, u32 text_offset, bool runs_door, bool item_area, 
                     0, 0, 0, 0, static_cast<i32>(kRoadDoorDestination), kRoadDoorKind | (kRoadDoorLight << 8),
                     0, 0},
              true);
-    if (runs_door) a.GameOp(0x3E, {0}, true);
-    if (item_area) {
+    if (options.room1_runs_door) a.GameOp(0x3E, {0}, true);
+    if (options.low_health) {
+        // The player (kind 0, index 0) selected, its health (field 32) set.
+        a.GameOp(0x12, {0, 0}, true);
+        a.GameOp(0x1E, {32, kRoadLowHealth}, true);
+    }
+    if (options.item_area) {
         // Touch type, level 0, no floor flag, one of the item, no marker.
         const QuadXz iq = RectQuad(kRoadItemQuad[0], kRoadItemQuad[1], kRoadItemQuad[2], kRoadItemQuad[3]);
         a.GameOp(0x35, {kRoadItemArea, kAotTouch, 0, iq[0], iq[1], iq[2], iq[3], iq[4], iq[5], iq[6], iq[7], 0,
@@ -350,7 +355,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
     add(kRoadPlayerFiles[1], Road_WeaponDat());
     add(kRoadPlayerFiles[2], Road_EmptyDirectory());
     for (const std::string& name : options.placeholders) add(name, Road_EmptyDirectory());
-    if (options.item_area) add("ITEM.DAT", Road_ItemDat());
+    if (options.item_area || options.low_health) add("ITEM.DAT", Road_ItemDat());
     if (options.load_screen) {
         add("LOAD.DAT", Road_LoadDat());
         // The save's player has weapon 0 and sub-weapon 0: the same set, an empty directory.
@@ -365,12 +370,12 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         std::string dbs;
         RoomFiles(room, kRoadRoom1Rgb, &dbs);
         ScriptAsm::Data text;
-        Room1Script(room.script, 0, options.room1_runs_door, options.item_area, &text);
+        Room1Script(room.script, 0, options, &text);
         RoomData(room);
         const u32 offset = room.script.TableOffset(text);
         RoomDesc again;
         RoomFiles(again, kRoadRoom1Rgb, &dbs);
-        Room1Script(again.script, offset, options.room1_runs_door, options.item_area, &text);
+        Room1Script(again.script, offset, options, &text);
         RoomLayout layout;
         const std::string dat = RoomFile(again, &layout);
         if (again.script.TableOffset(text) != offset && road.error.empty()) road.error = "room 1's text moved";

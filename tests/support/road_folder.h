@@ -81,6 +81,9 @@ inline constexpr u8 kRoadItemArea = 1;
 inline constexpr u16 kRoadItemIconIndex = 1;    // every texel of the icon
 inline constexpr u16 kRoadItemIconColour = 0x7C1F;  // magenta
 
+// The player's health room 1's script sets in the recovery-item run.
+inline constexpr i16 kRoadLowHealth = 300;
+
 struct RoadOptions {
     // SAVE03.DAT in the saves folder (the save run).
     bool save = false;
@@ -92,6 +95,9 @@ struct RoadOptions {
     // LOAD.DAT (the load screen's background pages 5 and 6 and palette
     // 0x7C4E, all white; the screen tints it blue).
     bool load_screen = false;
+    // Room 1's script sets the player's health to kRoadLowHealth after tone A
+    // (the recovery-item run).
+    bool low_health = false;
     // More files the road asks for but does not read, written as an empty
     // chunk directory, by FileTable name.
     std::vector<std::string> placeholders;
