@@ -723,8 +723,16 @@ TEST_F(RoadRunTest, TheMenuOpensFromRoomOneAndClosesBackToIt) {
     const RoadRun run = PlayRoad(road,
                                  {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
                                   Press(plan.prompt_press, kConfirm), Press(open, kMenu), Press(close, kMenu)},
-                                 frames, open + kMenuPasses / 2);
+                                 frames, open + kMenuPasses / 2,
+                                 {{"VSN_DRAWLOG", std::to_string(open)}, {"VSN_DRAWLOG_N", std::to_string(kMenuPasses)}});
     ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+    // The status page's points tile: 128 x 16 at (152, 88), twice that in the
+    // back end's 640 x 480.
+    int points = -1;
+    for (const auto& [pass, lines] : run.draws)
+        for (const std::string& l : lines)
+            if (points < 0 && l.find(" v0 304.0,176.0 ") != std::string::npos) points = pass;
+    EXPECT_GT(points, open) << "no points tile on the status page";
     EXPECT_TRUE(std::regex_search(run.dump, std::regex(R"(\n  task 0 state \d+ wait \d+ entry 491950 )")))
         << "task 0 is not in the menu task:\n"
         << run.dump;
