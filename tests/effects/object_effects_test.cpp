@@ -139,16 +139,20 @@ TEST_F(ObjectEffects, EveryListedKindRunsItsRoutineAndFirstStepPerArea) {
         const char* routine;
         const char* step0;
     };
-    const Case cases[] = {
-        {0, 1, "ObjEff_Turning", "ObjEff_Turn"},     {6, 4, "ObjEff_Blink", "ObjEff_BlinkMove"},
-        {1, 8, "ObjEff_Debris", "ObjEff_DebrisInit"}, {9, 8, "ObjEff_Debris", "ObjEff_DebrisInit"},
-        {2, 9, "ObjEff_Thrown", "ObjEff_ThrownInit"}, {8, 9, "ObjEff_Thrown", "ObjEff_ThrownInit"},
+    std::vector<Case> cases = {
+        {1, 8, "ObjEff_Debris", "ObjEff_DebrisInit"},  {2, 8, "ObjEff_Debris", "ObjEff_DebrisInit"},
+        {3, 8, "ObjEff_Debris", "ObjEff_DebrisInit"},  {8, 8, "ObjEff_Debris", "ObjEff_DebrisInit"},
+        {9, 8, "ObjEff_Debris", "ObjEff_DebrisInit"},  {2, 9, "ObjEff_Thrown", "ObjEff_ThrownInit"},
+        {8, 9, "ObjEff_Thrown", "ObjEff_ThrownInit"},  {9, 9, "ObjEff_Thrown", "ObjEff_ThrownInit"},
         {1, 16, "ObjEff_InHand", "ObjEff_InHandInit"}, {2, 16, "ObjEff_Lit", "Nothing"},
         {3, 16, "ObjEff_Burst1", "Nothing"},           {4, 16, "ObjEff_Flung", "ObjEff_FlungInit"},
         {5, 16, "ObjEff_Burst2", "Nothing"},           {5, 17, "ObjEff_Shaded", "ObjEff_ShadeSkip"},
         {7, 8, "ObjEff_Hurl", "ObjEff_HurlInit"},      {9, 16, "ObjEff_Burst3", "Nothing"},
-        {3, 8, "ObjEff_Debris", "ObjEff_DebrisInit"},
     };
+    for (u32 area = 0; area < 10; ++area) {
+        cases.push_back({area, 1, "ObjEff_Turning", "ObjEff_Turn"});
+        cases.push_back({area, 4, "ObjEff_Blink", "ObjEff_BlinkMove"});
+    }
     for (const Case& c : cases) {
         SetUp();
         kAreaTables[c.area](0);
