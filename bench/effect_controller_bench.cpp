@@ -3,6 +3,12 @@
 // allocating) and 8 repeating emitter controllers, each on a 40-entry script
 // of one type-3 sprite per frame whose animation lasts 15 ticks: together
 // they keep about 200 sprites alive. Target: under 80 us per pass.
+//
+// Then the object-effect pass joins them, with 32 object effects in area 9:
+// 8 blinking on 64-face meshes (shaded every frame, as a shaded mesh is),
+// 8 blinking on 4-face meshes, 8 debris and 8 thrown pieces that never pass
+// below the player. Targets: the object-effect pass under 15 us, the three
+// passes under 100 us.
 #include <benchmark/benchmark.h>
 
 #include "bench_room.h"
@@ -11,8 +17,10 @@
 #include "guest/routines.h"
 #include "state/effect_object.h"
 #include "state/game_state.h"
+#include "state/obj_eff_record.h"
 #include "state/object_record.h"
 #include "state/room_pools.h"
+#include "state/script_block.h"
 #include "state/spawn_script.h"
 #include "state/stage_eff_record.h"
 #include "world/area_tables.h"
@@ -83,6 +91,33 @@ void Pass() {
     }
 }
 
+constexpr GuestAddr kMeshes = 0x600000;
+
+// A mesh of n textured quads at `at` (the header first); its size.
+u32 Mesh(GuestAddr at, u32 n) {
+    g_fill(at, 0, sizeof(ObjEffMesh) + n * sizeof(ObjEffQuad));
+    g_ref<ObjEffMesh>(at) = ObjEffMesh{at + 12, at + 12, 0, static_cast<u16>(n)};
+    return sizeof(ObjEffMesh) + n * sizeof(ObjEffQuad);
+}
+
+// The 32 records from object effect 12 on, as the script's effect op places them.
+void ObjectEffects() {
+    ObjAt(ObjectSlot(0)).y = 32767;  // nothing falls below the player
+    GuestAddr mesh = kMeshes;
+    for (u32 k = 0; k < 32; ++k) {
+        const GuestAddr a = ObjEffSlot(12 + k);
+        g_fill(a, 0, kObjEffSize);
+        ObjEffRecord& r = ObjEffAt(a);
+        r.flags = kObjEffInUse | kObjEffVisible | kObjEffViewTest;
+        r.kind = static_cast<i8>(k < 16 ? 4 : k < 24 ? 8 : 9);
+        r.piece = static_cast<u8>(k % 8);
+        r.kind_data = 1;
+        r.roll = static_cast<i16>(500 * k);
+        r.mesh = mesh;
+        mesh += Mesh(mesh, k < 8 ? 64 : 4) + 2048;  // room for the pieces' mesh offsets
+    }
+}
+
 void BM_EffectControllers(benchmark::State& state) {
     bench::CarveRoom(7, 255, 20);
     Area0_SetTables();
@@ -100,6 +135,47 @@ void BM_EffectControllers(benchmark::State& state) {
     state.counters["live"] = live;
 }
 BENCHMARK(BM_EffectControllers)->Unit(benchmark::kMicrosecond);
+
+void BM_ObjectEffectPass(benchmark::State& state) {
+    bench::CarveRoom(7, 255, 20);
+    ScriptBlockAt(bench::kRoomScript).obj_effects_minus12 = 32;
+    Room_AllocObjects(kRoomHeader);
+    Area9_SetTables();
+    ObjectEffects();
+    for (int i = 0; i < 4; ++i) ObjEff_RunAll();
+    for (auto _ : state) {
+        ObjEff_RunAll();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ObjectEffectPass)->Unit(benchmark::kMicrosecond);
+
+void BM_ThreePasses(benchmark::State& state) {
+    bench::CarveRoom(7, 255, 20);
+    ScriptBlockAt(bench::kRoomScript).obj_effects_minus12 = 32;
+    Room_AllocObjects(kRoomHeader);
+    Area9_SetTables();
+    Gs().effect_chain_head = kChainEnd;
+    Animation();
+    Script();
+    Controllers();
+    ObjectEffects();
+    for (int i = 0; i < 60; ++i) {
+        Pass();
+        ObjEff_RunAll();
+    }
+    for (auto _ : state) {
+        Eff_RunAll();
+        ObjEff_RunAll();
+        const u32 count = EffectCount();
+        for (u32 i = 0; i < count; ++i) {
+            const GuestAddr e = EffectSlot(i);
+            if ((EffAt(e).flags & kEffInUse) != 0) RoutineCall(Kind_Routine(KindTable::EffectObjects, EffAt(e).type), e);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ThreePasses)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

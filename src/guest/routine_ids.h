@@ -959,7 +959,33 @@
     X(SubWObj_Fly, 0x4C4938) \
     X(SubWObj3_Run, 0x4C493C) \
     X(SubWObj4_Fly, 0x4C4940) \
-    /* next free band id: 0x4C4944 */
+    X(ObjEff_Turn, 0x4C4944) \
+    X(ObjEff_BlinkMove, 0x4C4948) \
+    X(ObjEff_BlinkDark, 0x4C494C) \
+    X(ObjEff_BlinkLit, 0x4C4950) \
+    X(ObjEff_ThrownInit, 0x4C4954) \
+    X(ObjEff_ThrownMove, 0x4C4958) \
+    X(ObjEff_DebrisInit, 0x4C495C) \
+    X(ObjEff_DebrisMove, 0x4C4960) \
+    X(ObjEff_InHandInit, 0x4C4964) \
+    X(ObjEff_InHandHold, 0x4C4968) \
+    X(ObjEff_Attach, 0x4C496C) \
+    X(ObjEff_Move, 0x4C4970) \
+    X(ObjEff_AddLight, 0x4C4974) \
+    X(ObjEff_FlungInit, 0x4C4978) \
+    X(ObjEff_FlungMove, 0x4C497C) \
+    X(ObjEff_Gone, 0x4C4980) \
+    X(ObjEff_ShadeSkip, 0x4C4984) \
+    X(ObjEff_ShadeOff, 0x4C4988) \
+    X(ObjEff_ShadeKind, 0x4C498C) \
+    X(ObjEff_HurlInit, 0x4C4990) \
+    X(ObjEff_HurlMove, 0x4C4994) \
+    X(ObjEff_Carry, 0x4C4998) \
+    X(ObjEff_Burst1End, 0x4C499C) \
+    X(ObjEff_Burst2End, 0x4C49A0) \
+    X(ObjEff_Burst3End, 0x4C49A4) \
+    X(Eff_Free, 0x4C49A8) \
+    /* next free band id: 0x4C49AC */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -596,6 +596,41 @@ TEST_F(RoadRunTest, TheRoadRunsFromBootIntoRoomTwo) {
     EXPECT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
 }
 
+// Room 1's script places a blinking quad with tone A: black in that pass and
+// the next (the palette step, then dark), then lit at shade 128 (the HUD
+// page's white texels) and black by turns, over the yellow room, until act
+// opens the door; the rest of the road is as without it.
+TEST_F(RoadRunTest, ABlinkingQuadInRoomOneIsDarkTwiceThenLitAndDarkByTurns) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    RoadOptions options;
+    options.blink_quad = true;
+    const RoadFolder road = Folder(options);
+    const RoadPlan plan;
+    const RoadRun run = PlayRoad(road,
+                                 {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                  Press(plan.prompt_press, kConfirm), Hold(plan.walk_first, plan.walk_last, kUp),
+                                  Hold(plan.act_first, plan.act_last, kConfirm)},
+                                 plan.frames, plan.dump());
+    const RoadVerdict v = CheckRoad(run, road, plan);
+    EXPECT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
+    const Rgb yellow = ToRgb31(kRoadRoom1Rgb);
+    const int placed = plan.prompt_press + kPromptToToneA;
+    ASSERT_TRUE(run.picture.count(placed - 1));
+    EXPECT_TRUE(Near(run.picture.at(placed - 1), yellow)) << "before the quad";
+    for (int p = placed; p < plan.act_first; ++p) {
+        ASSERT_TRUE(run.picture.count(p)) << Pass(p);
+        const Rgb c = run.picture.at(p);
+        const bool dark = p - placed < 2 || (p - placed) % 2 == 1;
+        const std::string seen = Pass(p) + ": " + std::to_string(c.r) + "," + std::to_string(c.g) + "," +
+                                 std::to_string(c.b);
+        if (dark) {
+            EXPECT_TRUE(c.b <= 1 && c.r <= yellow.r - 3 && c.g <= yellow.g - 3) << "dark in " << seen;
+        } else {
+            EXPECT_TRUE(c.b >= 3 && c.r >= yellow.r - 1 && c.g >= yellow.g - 1) << "lit in " << seen;
+        }
+    }
+}
+
 // The controls: each leaves one step out, and the same checks must fail
 // exactly there.
 TEST_F(RoadRunTest, ControlsFailTheChecksWhereTheyLeaveTheRoad) {

@@ -78,7 +78,52 @@ std::vector<u8> GameText(const std::string& s, std::initializer_list<u16> tail) 
 // Room 1's thread 0: the typed message with its prompt, the wait for its
 // answer, tone A, then the door area placed ahead of the entry (type 2: it
 // opens while act is held in it); op 0x3E runs it at once when asked.
-void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, ScriptAsm::Data* text) {
+// The blinking quad's face: four vertices round the record's origin over
+// the whole HUD page, neutral colour, opaque.
+std::vector<u8> BlinkQuad() {
+    std::vector<u8> q(52, 0);
+    auto put16 = [&](size_t at, u16 v) {
+        q[at] = static_cast<u8>(v);
+        q[at + 1] = static_cast<u8>(v >> 8);
+    };
+    const i16 h = kRoadBlinkHalf;
+    const i16 xy[4][2] = {{static_cast<i16>(-h), static_cast<i16>(-h)}, {h, static_cast<i16>(-h)},
+                          {static_cast<i16>(-h), h}, {h, h}};
+    for (size_t k = 0; k < 4; ++k) {
+        put16(8 * k, static_cast<u16>(xy[k][0]));
+        put16(8 * k + 2, static_cast<u16>(xy[k][1]));
+        q[8 * k + 6] = (k & 1) ? 63 : 0;
+        q[8 * k + 7] = (k & 2) ? 63 : 0;
+    }
+    put16(32, kHudPage);
+    put16(34, kHudClut);
+    for (size_t k = 0; k < 4; ++k) q[36 + 4 * k] = q[37 + 4 * k] = q[38 + 4 * k] = 0x80;
+    return q;
+}
+
+// The mesh header of one quad at `quad`.
+std::vector<u8> BlinkHeader(GuestAddr quad) {
+    std::vector<u8> h(12, 0);
+    for (size_t k = 0; k < 4; ++k) h[4 + k] = static_cast<u8>(quad >> (8 * k));
+    h[10] = 1;
+    return h;
+}
+
+// Object effect 0 as the blinking quad, its flags without the view test and
+// its level; the mesh's header names the quad at `quad` (found by a first
+// assembly, as the layout does not change with the value).
+void BlinkQuadOps(ScriptAsm& a, GuestAddr quad, ScriptAsm::Data* quad_data, ScriptAsm::Data* header) {
+    *quad_data = a.AddData(BlinkQuad());
+    *header = a.AddData(BlinkHeader(quad));
+    const i16* p = kRoadBlinkPos;
+    a.GameOp(0x13, {0, 4, 2, 8, *header, p[0], p[1], p[2], 0, 0, 0, 0, 0, 0, 0}, true);
+    a.GameOp(0x12, {1, 0}, true);
+    a.GameOp(0x1E, {14, 3}, true);
+    a.GameOp(0x1E, {10, kRoadBlinkLevel}, true);
+}
+
+void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, ScriptAsm::Data* text,
+                 GuestAddr quad = 0, ScriptAsm::Data* quad_data = nullptr, ScriptAsm::Data* header = nullptr) {
     *text = a.AddData(GameText("Hello", {0x6000, 0xF000}));
     a.Sub(0);
     a.GameOp(0x11, {static_cast<i32>(text_offset)}, true);
@@ -89,6 +134,7 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
                     0, 0, 0, 0, static_cast<i32>(kRoadDoorDestination), kRoadDoorKind | (kRoadDoorLight << 8),
                     0, 0},
              true);
+    if (options.blink_quad) BlinkQuadOps(a, quad, quad_data, header);
     if (options.room1_runs_door) a.GameOp(0x3E, {0}, true);
     if (options.low_health) {
         // The player (kind 0, index 0) selected, its health (field 32) set.
@@ -369,16 +415,21 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         RoomDesc room;
         std::string dbs;
         RoomFiles(room, kRoadRoom1Rgb, &dbs);
-        ScriptAsm::Data text;
-        Room1Script(room.script, 0, options, &text);
+        ScriptAsm::Data text, quad, header;
+        Room1Script(room.script, 0, options, &text, 0, &quad, &header);
         RoomData(room);
         const u32 offset = room.script.TableOffset(text);
+        const GuestAddr quad_at = options.blink_quad ? room.script.AddrOf(quad) : 0;
         RoomDesc again;
         RoomFiles(again, kRoadRoom1Rgb, &dbs);
-        Room1Script(again.script, offset, options, &text);
+        Room1Script(again.script, offset, options, &text, quad_at, &quad, &header);
         RoomLayout layout;
         const std::string dat = RoomFile(again, &layout);
         if (again.script.TableOffset(text) != offset && road.error.empty()) road.error = "room 1's text moved";
+        if (options.blink_quad) {
+            if (again.script.AddrOf(quad) != quad_at && road.error.empty()) road.error = "room 1's quad moved";
+            road.blink_mesh = again.script.AddrOf(header);
+        }
         road.room1_script = layout.script_block;
         road.room1_text = again.script.AddrOf(text);
         road.room1_text_offset = offset;

@@ -83,6 +83,11 @@ inline constexpr u16 kRoadItemIconColour = 0x7C1F;  // magenta
 
 // The player's health room 1's script sets in the recovery-item run.
 inline constexpr i16 kRoadLowHealth = 300;
+// The blinking quad of RoadOptions::blink_quad: to the right of the entry, at
+// the camera's height, facing it.
+inline constexpr i16 kRoadBlinkPos[3] = {1500, -1500, 0};
+inline constexpr i16 kRoadBlinkHalf = 1000;
+inline constexpr u8 kRoadBlinkLevel = 63;
 
 struct RoadOptions {
     // SAVE03.DAT in the saves folder (the save run).
@@ -98,6 +103,11 @@ struct RoadOptions {
     // Room 1's script sets the player's health to kRoadLowHealth after tone A
     // (the recovery-item run).
     bool low_health = false;
+    // Room 1's script places object effect 0 after tone A: a blinking quad
+    // (kind 4) of kRoadBlinkHalf around kRoadBlinkPos, textured from the HUD's
+    // page, drawn at ordering-table slot 8, without the view test, blink
+    // level 63.
+    bool blink_quad = false;
     // More files the road asks for but does not read, written as an empty
     // chunk directory, by FileTable name.
     std::vector<std::string> placeholders;
@@ -121,6 +131,7 @@ struct RoadFolder {
     GuestAddr room2_script = 0;
     GuestAddr room1_text = 0;          // the GameText op 0x11 shows
     u32 room1_text_offset = 0;         // op 0x11's argument: from the subroutine table
+    GuestAddr blink_mesh = 0;          // the blinking quad's mesh header (blink_quad)
     // Whether SAVE03.DAT was written, and when not, why.
     bool save_written = false;
     std::string save_missing;

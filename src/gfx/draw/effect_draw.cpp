@@ -22,8 +22,8 @@ constexpr u32 kFlagBehind = 0x80000000u;  // FLAG: a vertex at depth 0 or less
 constexpr u32 kVisibleBits = kObjActive | kObjVisible;
 constexpr f32 kScreenW = 320.0f, kScreenH = 240.0f;
 
-constexpr u32 kMeshTriBytes = 40;
-constexpr u32 kMeshQuadBytes = 52;
+constexpr u32 kMeshTriBytes = sizeof(ObjEffTri);
+constexpr u32 kMeshQuadBytes = sizeof(ObjEffQuad);
 constexpr u32 kSpriteEntryBytes = 8;
 constexpr u32 kFlatColour = 0x2C808080;       // flat quads: code 0x2C, colour 128, 128, 128
 constexpr u32 kRopeCode = 0x3A000000;         // gouraud quad, semi-transparent
@@ -79,7 +79,10 @@ struct Mesh {
     GuestAddr tris, quads;
     u32 tri_count, quad_count;
 };
-Mesh ReadMesh(GuestAddr h) noexcept { return {g_u32(h), g_u32(h + 4), g_u16(h + 8), g_u16(h + 10)}; }
+Mesh ReadMesh(GuestAddr h) noexcept {
+    const ObjEffMesh& m = g_ref<ObjEffMesh>(h);
+    return {m.tris, m.quads, m.tri_count, m.quad_count};
+}
 
 // One ShortVector (x, y, 0) at a.
 void PutCorner(GuestAddr a, i32 x, i32 y) noexcept {
@@ -228,14 +231,15 @@ void Mesh_TriTex(GuestAddr list, u32 count, u32 mode) noexcept {
             Draw_DropPacket(p);
             continue;
         }
-        g_set_u32(p + 4, g_u32(t + 28));
-        g_set_u32(p + offsetof(PolyGT3, rgb1), g_u32(t + 32));
-        g_set_u32(p + offsetof(PolyGT3, rgb2), g_u32(t + 36));
+        const ObjEffTri& face = g_ref<ObjEffTri>(t);
+        g_set_u32(p + 4, face.colour[0]);
+        g_set_u32(p + offsetof(PolyGT3, rgb1), face.colour[1]);
+        g_set_u32(p + offsetof(PolyGT3, rgb2), face.colour[2]);
         gte_stsz3(kDepthCopies);
         OrCode(p, kCodePolyGT3);
         PolyGT3& g = g_ref<PolyGT3>(p);
-        g.tpage = static_cast<u16>(g_u16(t + 24) | kTpageFog);
-        g.clut = g_u16(t + 26);
+        g.tpage = static_cast<u16>(face.tpage | kTpageFog);
+        g.clut = face.clut;
         g_set_u16(p + offsetof(PolyGT3, uv0), g_u16(t + 6));
         g_set_u16(p + offsetof(PolyGT3, uv1), g_u16(t + 14));
         g_set_u16(p + offsetof(PolyGT3, uv2), g_u16(t + 22));
@@ -265,15 +269,16 @@ void Mesh_QuadTex(GuestAddr list, u32 count, u32 mode) noexcept {
             Draw_DropPacket(p);
             continue;
         }
-        g_set_u32(p + 4, g_u32(q + 36));
-        g_set_u32(p + offsetof(PolyGT4, rgb1), g_u32(q + 40));
-        g_set_u32(p + offsetof(PolyGT4, rgb2), g_u32(q + 44));
-        g_set_u32(p + offsetof(PolyGT4, rgb3), g_u32(q + 48));
+        const ObjEffQuad& face = g_ref<ObjEffQuad>(q);
+        g_set_u32(p + 4, face.colour[0]);
+        g_set_u32(p + offsetof(PolyGT4, rgb1), face.colour[1]);
+        g_set_u32(p + offsetof(PolyGT4, rgb2), face.colour[2]);
+        g_set_u32(p + offsetof(PolyGT4, rgb3), face.colour[3]);
         gte_stsz4(kDepthCopies);
         OrCode(p, kCodePolyGT4);
         PolyGT4& g = g_ref<PolyGT4>(p);
-        g.tpage = static_cast<u16>(g_u16(q + 32) | kTpageFog);
-        g.clut = g_u16(q + 34);
+        g.tpage = static_cast<u16>(face.tpage | kTpageFog);
+        g.clut = face.clut;
         g_set_u16(p + offsetof(PolyGT4, uv0), g_u16(q + 6));
         g_set_u16(p + offsetof(PolyGT4, uv1), g_u16(q + 14));
         g_set_u16(p + offsetof(PolyGT4, uv2), g_u16(q + 22));
@@ -306,8 +311,8 @@ void Mesh_QuadFlat(GuestAddr list, u32 count, u32 mode) noexcept {
         g_set_u32(p + 4, kFlatColour);
         gte_stsz4(kDepthCopies);
         PolyFT4& f = g_ref<PolyFT4>(p);
-        f.tpage = static_cast<u16>(g_u16(q + 32) | kTpageFog);
-        f.clut = g_u16(q + 34);
+        f.tpage = static_cast<u16>(g_ref<ObjEffQuad>(q).tpage | kTpageFog);
+        f.clut = g_ref<ObjEffQuad>(q).clut;
         g_set_u16(p + offsetof(PolyFT4, uv0), g_u16(q + 6));
         g_set_u16(p + offsetof(PolyFT4, uv1), g_u16(q + 14));
         g_set_u16(p + offsetof(PolyFT4, uv2), g_u16(q + 22));
