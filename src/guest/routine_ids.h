@@ -959,7 +959,45 @@
     X(SubWObj_Fly, 0x4C4938) \
     X(SubWObj3_Run, 0x4C493C) \
     X(SubWObj4_Fly, 0x4C4940) \
-    /* next free band id: 0x4C4944 */
+    X(Allo_Init, 0x4C4944) \
+    X(Allo_Normal, 0x4C4948) \
+    X(Allo_Hit, 0x4C494C) \
+    X(Allo_Die, 0x4C4950) \
+    X(Allo_ThinkIdle, 0x4C4954) \
+    X(Allo_ThinkWalk, 0x4C4958) \
+    X(Allo_ThinkRun, 0x4C495C) \
+    X(Allo_ThinkBack, 0x4C4960) \
+    X(Allo_ThinkLunge, 0x4C4964) \
+    X(Allo_Idle, 0x4C4968) \
+    X(Allo_Walk, 0x4C496C) \
+    X(Allo_Run, 0x4C4970) \
+    X(Allo_Leap, 0x4C4974) \
+    X(Allo_Turn, 0x4C4978) \
+    X(Allo_Back, 0x4C497C) \
+    X(Allo_Roar, 0x4C4980) \
+    X(Allo_Enter, 0x4C4984) \
+    X(Allo_Anger, 0x4C4988) \
+    X(Allo_Bite, 0x4C498C) \
+    X(Allo_Lunge, 0x4C4990) \
+    X(Allo_SnapUp, 0x4C4994) \
+    X(Allo_Snap, 0x4C4998) \
+    X(Allo_Toss, 0x4C499C) \
+    X(Allo_Sidestep, 0x4C49A0) \
+    X(Allo_Dash, 0x4C49A4) \
+    X(Allo_Damage, 0x4C49A8) \
+    X(Allo_Flinch, 0x4C49AC) \
+    X(Allo_Stagger, 0x4C49B0) \
+    X(Allo_Fall, 0x4C49B4) \
+    X(Allo_DieA, 0x4C49B8) \
+    X(Allo_DieB, 0x4C49BC) \
+    X(Allo_LeapHit, 0x4C49C0) \
+    X(Allo_BiteHit, 0x4C49C4) \
+    X(Allo_LungeHit, 0x4C49C8) \
+    X(Allo_SnapUpHit, 0x4C49CC) \
+    X(Allo_SnapHit, 0x4C49D0) \
+    X(Allo_SideHit, 0x4C49D4) \
+    X(Allo_Thrown, 0x4C49D8) \
+    /* next free band id: 0x4C49DC */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
