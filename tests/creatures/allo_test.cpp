@@ -1,0 +1,377 @@
+// The Allo family: its tables and shape lists in the image, the start-up, the
+// think and steering choices, the turn, the seize and toss with the player's
+// own handler running, the damage step, rage, deaths and the mode-1 scene.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "creatures/allo.h"
+#include "creatures/creature_protocol.h"
+#include "creatures/creature_records.h"
+#include "guest/heap.h"
+#include "guest/flags.h"
+#include "guest/memory.h"
+#include "guest/routine_ids.h"
+#include "guest/runtime.h"
+#include "player/player_hits.h"
+#include "state/game_flags.h"
+#include "state/game_state.h"
+#include "state/model_header.h"
+#include "state/object_record.h"
+#include "world/animation.h"
+#include "world/motion_math.h"
+#include "world/objects.h"
+#include "player/player.h"
+#include "support/creature_room.h"
+#include "support/guest_machine.h"
+
+namespace creature_test {
+namespace {
+
+constexpr u32 kAlloParts = 18;
+constexpr u32 kAlloAnimCount = 32;
+constexpr u32 kAlloKeyBytes = (6 * kAlloParts + 19) & ~3u;
+constexpr u32 kAnimBytes = 0x200;
+constexpr GuestAddr kRoomAnims = 0x640000;  // the player room's animations, 0x400 apart
+constexpr u32 kRoomAnimBlock = 0x400;
+
+class AlloImage : public GuestTest {};
+
+class AlloTest : public CreatureRoomTest {
+protected:
+    void SetUp() override {
+        CreatureRoomTest::SetUp();
+        g_set_u16(kRand8State, 0x1234);
+        MakeModel(kAlloModel, kAlloParts);
+        anims_ = Crt_malloc(kAnimBytes * kAlloAnimCount);
+        for (u32 n = 0; n < kAlloAnimCount; ++n) SetAlloAnim(n, 20);
+        for (u32 n = 32; n < 40; ++n) g_set_u32(kAlloAnims + 4 * n, kRoomAnims + kRoomAnimBlock * n);
+    }
+    static void MakeModel(GuestAddr model, u32 parts) {
+        ModelAt(model).part_count = parts;
+        for (u32 j = 0; j < parts; ++j) {
+            ModelPartEntry& e = ModelPartAt(model, j);
+            e.offset[0] = 0;
+            e.offset[1] = static_cast<i16>(j ? -100 : 0);
+            e.offset[2] = 0;
+            e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
+        }
+    }
+    // Allo animation n: `frames` frames at the normal step, an optional
+    // attack-box list.
+    void SetAlloAnim(u32 n, u32 frames, GuestAddr boxes = 0) {
+        const GuestAddr at = anims_ + kAnimBytes * n;
+        g_fill(at, 0, kAnimBytes);
+        AnimRecord& r = g_ref<AnimRecord>(at);
+        r.key_count = 2;
+        r.attack_boxes = boxes;
+        g_set_i16(at + sizeof(AnimRecord) + 2, static_cast<i16>(2 * frames));
+        g_set_i16(at + sizeof(AnimRecord) + kAlloKeyBytes + 2, 2);
+        g_set_u32(kAlloAnims + 4 * n, at);
+    }
+    // An Allo started by its own start-up at (x, y, z) in slot 1.
+    GuestAddr MakeAllo(i16 x, i16 z, i16 yaw = 0, i16 y = 0) {
+        const GuestAddr a = MakeCreature(1, x, y, z, yaw, 0);
+        ObjAt(a).state_word = 0;
+        Allo_Init(a);
+        return a;
+    }
+    // The aim point straight along +z at distance d; the yaw such that the
+    // signed angle to it is `a`.
+    void AimAt(GuestAddr allo, i32 a, u32 d, bool direct = true) {
+        ObjectRecord& o = ObjAt(allo);
+        o.zone_target[0] = o.x;
+        o.zone_target[1] = 0;
+        o.zone_target[2] = static_cast<i16>(o.z + 1000);
+        o.yaw = static_cast<i16>(-a & 4095);
+        o.zone_distance = d;
+        o.zone_heading = direct ? 0 : 1;
+    }
+    ObjectRecord& P() { return ObjAt(player()); }
+    AlloView& V(GuestAddr a) { return AlloAt(a); }
+    // The next n draws of Rand8, the state left as it was.
+    std::vector<u32> Draws(u32 n) {
+        const u16 s = g_u16(kRand8State);
+        std::vector<u32> v;
+        for (u32 i = 0; i < n; ++i) v.push_back(Rand8() & 0xFF);
+        g_set_u16(kRand8State, s);
+        return v;
+    }
+    GuestAddr anims_ = 0;
+};
+
+
+// An animation of F frames ends on its step F + 1, frame F.
+constexpr u32 EndsOnStep(u32 frames) { return frames + 1; }
+
+TEST_F(AlloImage, TablesAndShapeListsLieBackToBack) {
+    const u32 N = rid::Nothing;
+    struct Row {
+        GuestAddr at;
+        std::vector<u32> words;
+    };
+    const Row rows[] = {
+        {kAlloMain, {rid::Allo_Init, rid::Allo_Normal, rid::Allo_Hit, rid::Allo_Die, rid::Generic_Step}},
+        {kAlloThink, {rid::Allo_ThinkIdle, rid::Allo_ThinkWalk, rid::Allo_ThinkRun, N, N, rid::Allo_ThinkBack, N, N, N,
+                      N, rid::Allo_ThinkLunge, N, N, N, N, N}},
+        {kAlloAct, {rid::Allo_Idle, rid::Allo_Walk, rid::Allo_Run, rid::Allo_Leap, rid::Allo_Turn, rid::Allo_Back,
+                    rid::Allo_Roar, rid::Allo_Enter, rid::Allo_Anger, rid::Allo_Bite, rid::Allo_Lunge,
+                    rid::Allo_SnapUp, rid::Allo_Snap, rid::Allo_Toss, rid::Allo_Sidestep, rid::Allo_Dash}},
+        {kAlloHitTab, {rid::Allo_Damage, rid::Allo_Flinch, rid::Allo_Stagger, rid::Allo_Fall}},
+        {kAlloDieTab, {N, rid::Allo_DieA, rid::Allo_DieB, rid::Allo_DieA}},
+        {kAlloAttackHit, {N, N, N, rid::Allo_LeapHit, N, N, N, N, N, rid::Allo_BiteHit, rid::Allo_LungeHit,
+                          rid::Allo_SnapUpHit, rid::Allo_SnapHit, N, rid::Allo_SideHit, N}},
+    };
+    GuestAddr next = kAlloMain;
+    for (const Row& r : rows) {
+        EXPECT_EQ(r.at, next);
+        for (size_t k = 0; k < r.words.size(); ++k) EXPECT_EQ(g_u32(r.at + 4 * k), r.words[k]) << std::hex << r.at << " " << k;
+        next = r.at + 4 * static_cast<u32>(r.words.size());
+    }
+    EXPECT_EQ(next, kAlloTablesEnd);
+    // The shape lists: {x, y, z, radius, half-height, part | more << 8}.
+    struct Shape {
+        GuestAddr at;
+        std::vector<std::vector<i16>> entries;
+    };
+    const Shape shapes[] = {
+        {kAlloCylinders, {{0, 200, 500, 400, 500, 3 | 1 << 8}, {0, 1100, 0, 800, 1700, 0 | 1 << 8},
+                          {0, 700, -100, 650, 1000, 2 | 1 << 8}, {0, 900, -500, 600, 1400, 17}}},
+        {kAlloBody, {{0, 0, 0, 1200, 1400, 0}}},
+        {kAlloSpheres, {{0, 1100, 0, 800, 1700, 0 | 1 << 8}, {0, 500, -500, 600, 700, 17 | 1 << 8},
+                        {0, 200, 500, 600, 500, 3 | 1 << 8}, {0, 700, -100, 900, 1000, 2}}},
+    };
+    for (const Shape& s : shapes) {
+        for (size_t e = 0; e < s.entries.size(); ++e) {
+            for (size_t k = 0; k < 6; ++k) {
+                EXPECT_EQ(g_i16(s.at + 12 * static_cast<u32>(e) + 2 * static_cast<u32>(k)), s.entries[e][k])
+                    << std::hex << s.at << " entry " << e << " half " << k;
+            }
+        }
+    }
+    EXPECT_EQ(kAlloSpheres + 4 * 12, kAlloMain);
+}
+
+TEST_F(AlloTest, StartUpByRoomGameTypeDifficultyAndSpawnBit) {
+    struct Case {
+        u8 stage, room, game_type, difficulty;
+        i16 spawn;
+        i32 mode;
+        u32 flags;
+        i16 hp;
+        u32 state;
+        u8 look_part;
+    };
+    const Case cases[] = {
+        {1, 2, 0, 1, 0, 0, 0x100D, 5000, 0x0201, 7},
+        {8, 8, 0, 1, 0, 1, 0x100D, 5000, 0x0201, 7},
+        {8, 8, 1, 2, 0x20, 2, 0x100B, 10000, 0x0701, 0},
+        {1, 2, 0, 0, 0x21, 0, 0x100D, 2500, 0x0701, 7},
+        {3, 4, 2, 1, 0x10, 2, 0x100B, 5000, 0x0201, 0},
+    };
+    for (const Case& c : cases) {
+        Gs().stage = c.stage;
+        Gs().room = c.room;
+        Gs().game_type = c.game_type;
+        Gs().progress.difficulty = c.difficulty;
+        CreatureBits_Put(0xFFFFFFFF);
+        Flag_Set(kFlagDamageTwoAndHalf, 0);
+        const GuestAddr a = MakeCreature(1, 0, 0, 3000, 0, 0);
+        ObjAt(a).state_word = 0;
+        ObjAt(a).flags |= 0x810;  // an enemy set's bits go
+        ObjAt(a).spawn_param = c.spawn;
+        Allo_Init(a);
+        const ObjectRecord& o = ObjAt(a);
+        const std::string at = std::to_string(c.stage) + "/" + std::to_string(c.room) + " type " +
+                               std::to_string(c.game_type) + " difficulty " + std::to_string(c.difficulty);
+        EXPECT_EQ(V(a).mode_word, c.mode) << at;
+        EXPECT_EQ(o.flags, c.flags) << at;
+        EXPECT_EQ(o.health, c.hp) << at;
+        EXPECT_EQ(o.max_health, c.hp) << at;
+        EXPECT_EQ(o.state_word, c.state) << at;
+        EXPECT_EQ(o.look_part, c.look_part) << at;
+        EXPECT_EQ(CreatureBits(), 0u) << at;
+        EXPECT_EQ(Flag_Check(kFlagDamageTwoAndHalf), 1u) << at;
+        EXPECT_TRUE(V(a).own_bits & kAlloLooks) << at;
+        EXPECT_EQ(o.anim_set, kAlloAnims);
+        EXPECT_EQ(o.cylinders_b, kAlloCylinders);
+        EXPECT_EQ(o.cylinders_a, kAlloBody);
+        EXPECT_EQ(o.hit_spheres, kAlloSpheres);
+        EXPECT_EQ(o.part_count, kAlloParts);
+    }
+}
+
+// The think routines and the steering, one frame each from a chosen scene.
+TEST_F(AlloTest, ThinkAndSteerChoices) {
+    constexpr u32 kAny = 0xFFFFFFFF;
+    struct Case {
+        const char* what;
+        u32 state;      // before
+        i32 a;
+        u32 d;
+        bool direct = true;
+        i16 player_floor = 0;
+        bool token_taken = false;
+        i32 recovery = 0;
+        bool rage = false;
+        bool lying = false;
+        bool no_grabs = false;
+        i16 wall_timer = 0;
+        i16 turn_lock = 0;
+        i16 dash_lock = 180;
+        i16 no_run = 0;
+        u32 want;       // StateWord after (kAny: not checked)
+        bool token = false;  // the Allo holds the token after
+    };
+    const Case cases[] = {
+        {"idle: other floor runs", 0x00020001, 0, 3000, true, 2, false, 0, false, false, false, 0, 0, 180, 0, 0x0201},
+        {"idle: close and ahead bites", 0x00020001, 100, 4999, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x0901, true},
+        {"idle: bite needs the token", 0x00020001, 100, 4999, true, 0, true, 0, false, false, false, 0, 0, 180, 0, kAny},
+        {"idle: lying player tossed", 0x00020001, 50, 3000, true, 0, false, 10, false, true, false, 0, 0, 180, 0, 0x0D01, true},
+        {"idle: no toss with (2,26)", 0x00020001, 50, 3000, true, 0, false, 10, false, true, true, 0, 0, 180, 0, kAny},
+        {"idle: far side sidesteps", 0x00020001, 1100, 3000, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x00000E01, true},
+        {"idle: other side sidesteps", 0x00020001, -1100, 3000, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x01000E01, true},
+        {"idle: far runs", 0x00020001, 0, 6000, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x0201},
+        {"idle: only step 2 thinks", 0x00010001, 0, 6000, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x00010001},
+        {"walk: close snaps", 0x00010101, 0, 2999, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x0C01, true},
+        {"walk: lying player tossed", 0x00010101, 0, 2501, true, 0, false, 5, false, true, false, 0, 0, 180, 0, 0x0D01, true},
+        {"walk: far runs", 0x00010101, 0, 5001, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x0201},
+        {"walk: no run after a roar", 0x00010101, 0, 5001, true, 0, false, 0, false, false, false, 0, 0, 180, 30, 0x00010101},
+        {"walk: near without a bite idles", 0x00010101, 0, 3500, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x0001},
+        {"run: lunge", 0x00020201, 0, 5999, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x0A01, true},
+        {"run: recovering roars", 0x00020201, 0, 4000, true, 0, false, 20, false, false, false, 0, 0, 180, 0, 0x0601},
+        {"run: step 1 does not think", 0x00010201, 0, 5999, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x00010201},
+        {"steer: player two up snaps up", 0x00010101, 0, 3499, true, 2, false, 0, false, false, false, 0, 0, 180, 0, 0x0B01, true},
+        {"steer: turn right", 0x00010101, 1600, 8000, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x00000401},
+        {"steer: turn half right", 0x00010101, 1200, 8000, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x02000401},
+        {"steer: turn left", 0x00010101, -1600, 8000, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x01000401},
+        {"steer: turn half left", 0x00010101, -1200, 8000, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x03000401},
+        {"steer: turn lock sidesteps", 0x00010101, -1200, 8000, true, 0, false, 0, false, false, false, 0, 30, 180, 0, 0x01000E01, true},
+        {"steer: rage never turns (and idles near)", 0x00010101, 1600, 8000, true, 0, false, 0, true, false, false, 0, 0, 180, 0, 0x0001},
+    };
+    for (const Case& c : cases) {
+        const GuestAddr a = MakeAllo(0, -3000);
+        ObjAt(a).state_word = c.state;
+        AimAt(a, c.a, c.d, c.direct);
+        P().floor_layer = c.player_floor;
+        P().hit_marks = c.lying ? 2 : 0;
+        P().yaw = ObjAt(a).yaw;
+        CreatureBits_Put(c.token_taken ? kCreatureToken : 0);
+        Flag_Set(kFlagNoGrabAttacks, c.no_grabs ? 1 : 0);
+        AlloView& v = V(a);
+        v.recovery = c.recovery;
+        v.rage_timer = 450;
+        if (c.rage) v.own_bits |= kAlloRage;
+        v.wall_timer = c.wall_timer;
+        v.turn_lock = c.turn_lock;
+        v.dash_lock = c.dash_lock;
+        v.no_run = c.no_run;
+        Creature_Run(a, Creature_Family(kFamAllo), kTabThink, ObjAt(a).action);
+        if (c.want != kAny) EXPECT_EQ(ObjAt(a).state_word, c.want) << c.what;
+        EXPECT_EQ((ObjAt(a).fight_flags & kFightToken) != 0, c.token) << c.what;
+        if (c.token) EXPECT_EQ(CreatureBits() & kCreatureToken, kCreatureToken) << c.what;
+    }
+}
+
+// The dash draw: with the dash lock free and a low draw the Allo dashes,
+// even when a big turn would follow in the same steering.
+TEST_F(AlloTest, SteerStopsAtItsFirstChoice) {
+    const GuestAddr a = MakeAllo(0, -3000);
+    ObjAt(a).state_word = 0x00010101;
+    AimAt(a, 1600, 8000);
+    V(a).dash_lock = 0;
+    u16 seed = 0;
+    for (u32 s = 1; s < 0x10000; ++s) {
+        g_set_u16(kRand8State, static_cast<u16>(s));
+        if ((Rand8() & 0xFF) <= 15) {
+            seed = static_cast<u16>(s);
+            break;
+        }
+    }
+    g_set_u16(kRand8State, seed);
+    const std::vector<u32> draws = Draws(2);
+    EXPECT_EQ(Allo_Steer(a), 1u);
+    EXPECT_EQ(ObjAt(a).state_word, 0x0F01u);
+    EXPECT_EQ(V(a).dash_lock, 180);
+    EXPECT_EQ(V(a).turn_lock, 0);  // no turn chosen after it
+    // One draw taken.
+    g_set_u16(kRand8State, seed);
+    Rand8();
+    EXPECT_EQ(Draws(1)[0], draws[1]);
+}
+
+// A wall ahead with no step: the wall-avoidance timer starts, the Allo still
+// turns by at most 40 toward the aim point, and the steering has chosen.
+TEST_F(AlloTest, AWallWithoutAStepStillTurns) {
+    // Facing the room's ledge (z 1000) at the side wall, where one rail of
+    // the step test lies outside the room.
+    const GuestAddr a = MakeAllo(4500, 0, 0);
+    ObjectRecord& o = ObjAt(a);
+    o.state_word = 0x00010101;
+    o.zone_target[0] = 5000;
+    o.zone_target[2] = 1500;
+    o.zone_distance = 8000;
+    o.zone_heading = 0;
+    V(a).dash_lock = 180;
+    ASSERT_NE(Wall_Ahead(a, 1700), 0u);
+    ASSERT_EQ(Step_Ahead(a, 3500, 1200, 0), 0u);
+    EXPECT_EQ(Allo_Steer(a), 1u);
+    EXPECT_EQ(V(a).wall_timer, 20);
+    EXPECT_EQ(o.state_word, 0x00010101u);
+    EXPECT_EQ(o.yaw, 40);
+}
+
+// The turn on the spot: the yaw at the end is the start + a when (a - turn)
+// divides by the frames; else the correction is cut toward zero.
+TEST_F(AlloTest, TurnEndsFacingTheAimPoint) {
+    struct Case {
+        i32 a;
+        u32 variant, frames;
+        i32 gained;
+    };
+    const Case cases[] = {
+        {1568, 0, 48, 1568}, {1204, 2, 30, 1204}, {-1568, 1, 48, -1568}, {-1204, 3, 30, -1204}, {1600, 0, 48, 1616},
+    };
+    const u32 anims[4] = {1, 4, 5, 6};
+    for (const Case& c : cases) {
+        for (u32 n : anims) SetAlloAnim(n, c.frames - 1);
+        const GuestAddr a = MakeAllo(0, -3000);
+        AimAt(a, c.a, 8000);
+        const i16 start = ObjAt(a).yaw;
+        ObjAt(a).state_word = 0x0401 | c.variant << 24;
+        Allo_Turn(a);
+        for (u32 k = 0; k < c.frames; ++k) {
+            ASSERT_EQ(ObjAt(a).action, 4) << c.a << " ended early at " << k;
+            Allo_Turn(a);
+        }
+        EXPECT_EQ(ObjAt(a).state_word, 0x0101u) << c.a;
+        EXPECT_EQ(ObjAt(a).yaw, static_cast<i16>((start + c.gained) & 4095)) << c.a;
+        EXPECT_EQ(V(a).turn_made, 0);
+    }
+}
+
+// A hit in the middle of a turn gives the yaw the share of the turn made.
+TEST_F(AlloTest, AHitCutsATurnShortAndKeepsTheShareMade) {
+    SetAlloAnim(1, 47);
+    const GuestAddr a = MakeAllo(0, -3000);
+    AimAt(a, 1568, 8000);
+    const i16 start = ObjAt(a).yaw;
+    ObjAt(a).state_word = 0x0401;
+    Allo_Turn(a);
+    for (u32 k = 0; k < 20; ++k) Allo_Turn(a);
+    EXPECT_EQ(V(a).turn_made, 20 * (2048 / 48));
+    V(a).prev_state = ObjAt(a).state_word;
+    Shoot(a, 100, 2, 0);
+    ObjAt(a).hit_sphere = 2;
+    ObjAt(a).hit_kind = 3;
+    ObjAt(a).knock_class = 3;  // a flinch: a fresh reaction
+    Allo_Damage(a);
+    EXPECT_EQ(ObjAt(a).action, 1);
+    EXPECT_EQ(ObjAt(a).yaw, static_cast<i16>((start - 20 * 10 + 20 * 42) & 4095));
+    EXPECT_EQ(V(a).turn_made, 0);
+}
+
+}  // namespace
+}  // namespace creature_test
