@@ -373,5 +373,82 @@ TEST_F(AlloTest, AHitCutsATurnShortAndKeepsTheShareMade) {
     EXPECT_EQ(V(a).turn_made, 0);
 }
 
+
+// The damage step from an Allo idling (Idle step 1, which runs on unchanged).
+TEST_F(AlloTest, DamageStepReactionsLossAndDeath) {
+    struct Case {
+        const char* what;
+        u8 sphere = 2;
+        u8 weapon = 3;
+        i16 kind = 2;
+        bool attacking = false;  // OwnBits bit 2
+        bool window = false;     // FightFlags bit 3
+        bool rage = false;
+        i16 guard = 1000;
+        i32 mode = 0;
+        i16 player_floor = 0;
+        i16 hp = 5000;
+        i8 value = 0;
+        bool died_before = false;  // CreatureBits bit 1
+        u16 want_state;            // top state and action
+        i16 want_hp;
+        i16 want_guard = 1000;
+        i8 want_value = 0;
+        u8 want_cooldown = 10;
+        u32 kills = 0;
+        bool died_after = false;
+    };
+    const Case cases[] = {
+        {"plain hit: a fifth", 2, 3, 2, false, false, false, 1000, 0, 0, 5000, 0, false, 0x0001, 4800},
+        {"window x1.5", 2, 3, 2, false, true, false, 1000, 0, 0, 5000, 0, false, 0x0001, 4700},
+        {"sphere 0 staggers, x1.5 (above 1000: overload)", 0, 3, 2, false, false, false, 1000, 0, 0, 5000, 0, false, 0x0202, 3500, 1000, 0, 60},
+        {"sphere 1, player on another floor: fall", 1, 3, 2, false, false, false, 1000, 0, 2, 5000, 0, false, 0x0302, 3500},
+        {"attack frames knock down, value -5", 2, 3, 2, true, false, false, 1000, 0, 0, 5000, 0, false, 0x0302, 4000, 1000, -5},
+        {"value stops at -50", 2, 3, 2, true, false, false, 1000, 0, 0, 5000, -48, false, 0x0302, 4000, 1000, -50},
+        {"weapon 16 does not knock down", 2, 16, 2, true, false, false, 1000, 0, 0, 5000, 0, false, 0x0001, 4800},
+        {"hit kind 3 flinches over the fall", 0, 3, 3, true, false, false, 1000, 0, 2, 5000, 0, false, 0x0102, 3500, 1000, -5},
+        {"weapon 4: kind 4, a third", 2, 4, 2, false, false, false, 1000, 0, 0, 5000, 0, false, 0x0001, 4934, 1000, 0, 20},
+        {"rage: the guard holds off a reaction", 0, 3, 2, false, false, true, 1000, 0, 0, 5000, 0, false, 0x0001, 4925, 625},
+        {"rage: a plain hit costs the guard a fifth", 2, 3, 2, false, false, true, 1000, 0, 0, 5000, 0, false, 0x0001, 4950, 950},
+        {"rage: the guard used up reacts", 0, 3, 2, false, false, true, 100, 0, 0, 5000, 0, false, 0x0202, 4625, -275},
+        {"mode 1: a quarter and still reacts", 0, 3, 2, false, false, true, 1000, 1, 0, 5000, 0, false, 0x0202, 4625},
+        {"fresh at 0 dies", 0, 3, 2, false, false, false, 1000, 0, 0, 1500, 0, false, 0x0203, -1, 1000, 0, 10, 1},
+        {"plain at 0 lives", 2, 3, 2, false, false, false, 1000, 0, 0, 200, 0, false, 0x0001, 0},
+        {"plain below 0 dies", 2, 3, 2, false, false, false, 1000, 0, 0, 199, 0, false, 0x0103, -1, 1000, 0, 10, 1},
+        {"mode 1: the first death", 2, 3, 3, false, false, true, 1000, 1, 0, 100, 0, false, 0x0103, -1, 1000, 0, 10, 1, true},
+        {"mode 1: the second death plays DieB", 2, 3, 3, false, false, true, 1000, 1, 0, 100, 0, true, 0x0203, -1, 1000, 0, 10, 1, true},
+    };
+    for (const Case& c : cases) {
+        const GuestAddr a = MakeAllo(0, -3000);
+        ObjectRecord& o = ObjAt(a);
+        AlloView& v = V(a);
+        AimAt(a, 0, 8000);
+        v.mode_word = c.mode;
+        v.prev_state = 0x00010001;
+        Anim_Start(a, 22, 0, 64, 0);
+        if (c.attacking) v.own_bits |= kAlloAttacking;
+        if (c.rage) v.own_bits |= kAlloRage;
+        v.guard = c.guard;
+        if (c.window) o.fight_flags |= kFightWindow;
+        o.health = c.hp;
+        o.kill_value = c.value;
+        P().floor_layer = c.player_floor;
+        CreatureBits_Put(c.died_before ? kCreatureAlloDied : 0);
+        Shoot(a, 1000, c.kind, 0);
+        o.hit_sphere = c.sphere;
+        o.hit_kind = c.weapon;
+        const u32 kills = Gs().room_kills;
+        Creature_Run(a, Creature_Family(kFamAllo), kTabMain, o.state);
+        EXPECT_EQ(o.state_word & 0xFFFF, c.want_state) << c.what;
+        EXPECT_EQ(o.health, c.want_hp) << c.what;
+        EXPECT_EQ(v.guard, c.want_guard) << c.what;
+        EXPECT_EQ(o.kill_value, c.want_value) << c.what;
+        if (c.want_state != 0x0302) EXPECT_EQ(o.hit_cooldown, c.want_cooldown) << c.what;
+        EXPECT_EQ(Gs().room_kills - kills, c.kills) << c.what;
+        EXPECT_EQ((CreatureBits() & kCreatureAlloDied) != 0, c.died_after) << c.what;
+        if (c.want_hp < 0) EXPECT_FALSE(o.flags & kObjTargetable) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace creature_test
