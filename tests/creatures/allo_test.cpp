@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "creatures/allo.h"
+#include "creatures/creature_attacks.h"
 #include "creatures/creature_protocol.h"
 #include "creatures/creature_records.h"
 #include "guest/heap.h"
@@ -448,6 +449,216 @@ TEST_F(AlloTest, DamageStepReactionsLossAndDeath) {
         EXPECT_EQ((CreatureBits() & kCreatureAlloDied) != 0, c.died_after) << c.what;
         if (c.want_hp < 0) EXPECT_FALSE(o.flags & kObjTargetable) << c.what;
     }
+}
+
+
+// The seize and the toss with the player's own handler running after the
+// Allo every frame.
+class AlloHold : public AlloTest {
+protected:
+    void SetUp() override {
+        AlloTest::SetUp();
+        Gs().game_mode = 3;
+        for (u32 n = 32; n < 40; ++n) SetAnimLength(n, 10);
+        SetAnimLength(34, 50);  // thrown, character 0
+        SetAnimLength(38, 50);  // thrown, the others
+        SetAnimLength(35, 60);  // tossed, character 0
+        SetAnimLength(39, 60);
+        AttackBox b{};
+        b.offset[1] = -840;
+        b.radius = 2000;
+        b.half_height = 2000;
+        b.first = 0;
+        b.last = 60;
+        b.part = 255;
+        boxes_ = Crt_malloc(sizeof(AttackBox));
+        g_ref<AttackBox>(boxes_) = b;
+        SetAlloAnim(13, 30, boxes_);
+        SetAlloAnim(15, 10);
+        SetAlloAnim(16, 30);
+        SetAlloAnim(17, 50);
+        SetAlloAnim(7, 20);
+        SetAlloAnim(18, 70);
+    }
+    // The player at the origin facing `player_yaw`, the Allo 1500 behind -z
+    // facing +z, in `state` with the token.
+    GuestAddr Scene(u32 character, u32 state, i16 player_yaw = 2048) {
+        Gs().progress.character = static_cast<u8>(character);
+        EnterPlayer(0, 0, 0, player_yaw);
+        const GuestAddr a = MakeAllo(0, -1500, 0);
+        ObjectRecord& o = ObjAt(a);
+        o.zone_target[0] = o.zone_target[1] = o.zone_target[2] = 0;
+        o.zone_distance = 1500;
+        o.zone_heading = 0;
+        Enemy_BiteOn(a);
+        o.state_word = state;
+        return a;
+    }
+    // One frame of the Allo then of the player; the player's bleeding is
+    // stopped so that the health shows the blows alone.
+    void Frame(GuestAddr a, u16 raw = 0) {
+        P().bleeding = 0;
+        g_set_u16(0x87DC12, raw);
+        Allo_Handler(a);
+        Run(1);
+    }
+    // Frames until the player is seized (state 5), at most n.
+    bool UntilHeld(GuestAddr a, u32 n) {
+        for (u32 i = 0; i < n; ++i) {
+            Frame(a);
+            if (P().state == 5) return true;
+        }
+        return false;
+    }
+    bool PlayingAnim(GuestAddr rec) { return P().anim_first_key >= rec && P().anim_first_key < rec + kRoomAnimBlock; }
+    GuestAddr boxes_ = 0;
+};
+
+TEST_F(AlloHold, TheSeizedPlayerWithoutPressesIsShakenUntilTheGameEnds) {
+    const GuestAddr a = Scene(0, 0x0901);
+    const i16 hp0 = 1200;
+    P().health = hp0;
+    ASSERT_TRUE(UntilHeld(a, 40));
+    EXPECT_EQ(P().health, static_cast<i16>(hp0 - Damage_Scale(130)));
+    EXPECT_EQ(ObjAt(a).step, 2);
+    EXPECT_EQ(V(a).seizes, 1);
+    EXPECT_TRUE(PlayingAnim(kRoomAnims + kRoomAnimBlock * 32));
+    EXPECT_FALSE(ObjAt(a).flags & kObjTargetable);
+    i16 hp = P().health;
+    u32 drops = 0, after_zero = 0;
+    bool over = false;
+    for (u32 i = 0; i < 3000 && after_zero < 2; ++i) {
+        Frame(a);
+        ASSERT_EQ(P().state, 5) << "never let go, frame " << i;
+        if (P().health != hp) {
+            EXPECT_EQ(P().health, static_cast<i16>(hp - Damage_Scale(40))) << "drop " << drops;
+            ++drops;
+            if (hp < 0) ++after_zero;
+            hp = P().health;
+            if (hp < 0 && !over) {
+                EXPECT_EQ(Gs().game_mode, 4) << "the game ends at the loop end that empties the health";
+                Gs().mode_step = 2;
+                over = true;
+            }
+        }
+    }
+    EXPECT_TRUE(over);
+    EXPECT_EQ(after_zero, 2u);
+    EXPECT_EQ(Gs().mode_step, 2) << "the game over starts once";
+    EXPECT_EQ(ObjAt(a).step, 3);
+}
+
+TEST_F(AlloHold, PressesOrAWallPushFreeThePlayerWhoIsThrown) {
+    for (const bool push : {false, true}) {
+        const GuestAddr a = Scene(0, 0x0901);
+        P().health = 1200;
+        ASSERT_TRUE(UntilHeld(a, 40));
+        bool pressed = false;
+        for (u32 i = 0; i < 400 && ObjAt(a).step != 4; ++i) {
+            u16 raw = 0;
+            if (ObjAt(a).step == 3 && ObjAt(a).anim_frame == 2 && !pressed) {
+                pressed = true;
+                if (push) {
+                    P().wall_dx = 5;
+                } else {
+                    raw = 0x0007;  // three presses in one frame
+                }
+            }
+            Frame(a, raw);
+        }
+        ASSERT_EQ(ObjAt(a).step, 4) << push;
+        EXPECT_EQ(ObjAt(a).anim_frame, push ? 0 : 0) << push;
+        EXPECT_EQ(Gs().hold_routine, rid::Allo_Thrown) << push;
+        EXPECT_TRUE(PlayingAnim(kRoomAnims + kRoomAnimBlock * 34)) << push;
+        const i16 hp = P().health;
+        bool hurt = false;
+        u32 i = 0;
+        for (; i < 200 && P().state_word != 0x00030202; ++i) {
+            i16 yaw = P().yaw;
+            Frame(a);
+            if (P().health != hp && !hurt) {
+                hurt = true;
+                EXPECT_EQ(P().anim_frame, 43) << push;
+                EXPECT_EQ(P().health, static_cast<i16>(hp - Damage_Scale(130))) << push;
+            }
+            if (P().state_word == 0x00030202) EXPECT_EQ(P().yaw, static_cast<i16>((yaw - 2048) & 4095)) << push;
+        }
+        EXPECT_TRUE(hurt) << push;
+        EXPECT_EQ(P().state_word, 0x00030202u) << push;
+        EXPECT_EQ(P().flags & 0x120, 0u) << push;
+        EXPECT_EQ(Flag_Check(kFlagCameraTickOff), 0u) << push;
+    }
+}
+
+TEST_F(AlloHold, TheHeldAnimationsFollowTheCharacter) {
+    struct Case {
+        u32 character;
+        u32 seized, shaken;
+    };
+    for (const Case c : {Case{0, 32, 33}, Case{1, 36, 37}, Case{2, 36, 37}}) {
+        const GuestAddr a = Scene(c.character, 0x0901);
+        ASSERT_TRUE(UntilHeld(a, 40)) << c.character;
+        EXPECT_TRUE(PlayingAnim(kRoomAnims + kRoomAnimBlock * c.seized)) << c.character;
+        for (u32 i = 0; i < 40 && ObjAt(a).step != 3; ++i) Frame(a);
+        ASSERT_EQ(ObjAt(a).step, 3);
+        EXPECT_TRUE(PlayingAnim(kRoomAnims + kRoomAnimBlock * c.shaken)) << c.character;
+    }
+}
+
+TEST_F(AlloHold, WithNoGrabsTheBiteIsAPlainBlow) {
+    Flag_Set(kFlagNoGrabAttacks, 1);
+    const GuestAddr a = Scene(0, 0x0901);
+    for (u32 i = 0; i < 40 && P().state != 2; ++i) {
+        g_set_u16(0x87DC12, 0);
+        Allo_Handler(a);
+    }
+    EXPECT_EQ(P().state, 2);
+    EXPECT_EQ(P().action, 1) << "kind 1 face to face";
+    EXPECT_EQ(P().hit_damage, 130);
+    EXPECT_EQ(ObjAt(a).step, 1);
+    EXPECT_NE(P().state, 5);
+}
+
+TEST_F(AlloHold, ALyingPlayerIsTossed) {
+    const GuestAddr a = Scene(0, 0x0D01);
+    ObjAt(a).zone_distance = 3000;
+    P().health = 1200;
+    // Up to the end of animation 7 only the Allo runs: the player lies.
+    for (u32 i = 0; i < 40 && ObjAt(a).step < 2; ++i) {
+        P().hit_marks = 2;
+        Allo_Handler(a);
+    }
+    ASSERT_EQ(ObjAt(a).step, 2);
+    EXPECT_EQ(P().state, 5);
+    EXPECT_EQ(V(a).seizes, 1);
+    const i16 hp = P().health;
+    EXPECT_EQ(hp, 1200) << "the toss's hold takes nothing";
+    bool hurt = false;
+    for (u32 i = 0; i < 300 && P().state_word != 0x00030202; ++i) {
+        const u16 seen = P().anim_frame;  // the Allo runs before the player steps
+        Frame(a);
+        if (P().health != hp && !hurt) {
+            hurt = true;
+            EXPECT_EQ(seen, 51);
+            EXPECT_EQ(P().health, static_cast<i16>(hp - Damage_Scale(250)));
+        }
+    }
+    EXPECT_TRUE(hurt);
+    EXPECT_EQ(P().state_word, 0x00030202u);
+    EXPECT_EQ(ObjAt(a).state_word, 0x0101u);
+    EXPECT_EQ(ObjAt(a).fight_flags & kFightToken, 0u);
+}
+
+TEST_F(AlloHold, APlayerUpAgainIsNotTossed) {
+    const GuestAddr a = Scene(0, 0x0D01);
+    ObjAt(a).zone_distance = 3000;
+    for (u32 i = 0; i < 40 && ObjAt(a).action == 13; ++i) {
+        P().hit_marks = 0;
+        Allo_Handler(a);
+    }
+    EXPECT_EQ(ObjAt(a).action, 1);
+    EXPECT_NE(P().state, 5);
+    EXPECT_EQ(CreatureBits() & kCreatureToken, 0u);
 }
 
 }  // namespace
