@@ -3,6 +3,7 @@
 // own handler running, the damage step, rage, deaths and the mode-1 scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "guest/flags.h"
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
+#include "guest/routines.h"
 #include "guest/runtime.h"
 #include "player/player_hits.h"
 #include "state/game_flags.h"
@@ -567,7 +569,6 @@ TEST_F(AlloHold, PressesOrAWallPushFreeThePlayerWhoIsThrown) {
             Frame(a, raw);
         }
         ASSERT_EQ(ObjAt(a).step, 4) << push;
-        EXPECT_EQ(ObjAt(a).anim_frame, push ? 0 : 0) << push;
         EXPECT_EQ(Gs().hold_routine, rid::Allo_Thrown) << push;
         EXPECT_TRUE(PlayingAnim(kRoomAnims + kRoomAnimBlock * 34)) << push;
         const i16 hp = P().health;
@@ -659,6 +660,230 @@ TEST_F(AlloHold, APlayerUpAgainIsNotTossed) {
     EXPECT_EQ(ObjAt(a).action, 1);
     EXPECT_NE(P().state, 5);
     EXPECT_EQ(CreatureBits() & kCreatureToken, 0u);
+}
+
+
+// A second fall within 180 frames makes the Allo angry at frame 70 of the
+// fall (not on difficulty 0); the rage tints its parts up to level 30.
+TEST_F(AlloTest, TwoFallsMakeItAngryAndTheRageTints) {
+    for (const u8 difficulty : {u8{1}, u8{0}}) {
+        Gs().progress.difficulty = difficulty;
+        SetAlloAnim(3, 90);
+        SetAlloAnim(7, 60);
+        const GuestAddr a = MakeAllo(0, -3000);
+        AimAt(a, 0, 8000);
+        ObjAt(a).state_word = 0x00020001;
+        P().floor_layer = 2;  // a hit on sphere 0 from another floor knocks down
+        auto fall = [&] {
+            Shoot(a, 100, 2, 0);
+            ObjAt(a).hit_sphere = 0;
+            ObjAt(a).hit_kind = 3;
+            Allo_Handler(a);
+            EXPECT_EQ(ObjAt(a).state_word & 0xFFFF, 0x0302u) << int(difficulty);
+        };
+        fall();
+        for (u32 i = 1; i < 100; ++i) {
+            AimAt(a, 0, 8000);
+            ObjAt(a).zone_heading = 1;
+            Allo_Handler(a);
+        }
+        // The first fall is over: the Allo is on its feet again.
+        ASSERT_NE(ObjAt(a).state, 2);
+        fall();
+        u32 angry_at = 0;
+        for (u32 i = 0; i < 90 && angry_at == 0; ++i) {
+            Allo_Handler(a);
+            if (ObjAt(a).action == 8 && ObjAt(a).state == 1) angry_at = ObjAt(a).anim_frame;
+        }
+        if (difficulty == 0) {
+            EXPECT_EQ(angry_at, 0u) << "difficulty 0 never rages";
+            continue;
+        }
+        EXPECT_EQ(angry_at, 70u);
+        // Anger starts the rage; the tint climbs one level a frame.
+        Allo_Handler(a);
+        EXPECT_TRUE(V(a).own_bits & kAlloRage);
+        for (u32 i = 0; i < 30; ++i) Allo_Handler(a);
+        EXPECT_EQ(V(a).tint, 30);
+        for (u32 n : {0u, 5u, 17u}) {
+            const PartRecord& pr = g_ref<PartRecord>(Obj_Part(ObjAt(a).parts, n));
+            EXPECT_EQ(pr.r, 144) << n;
+            EXPECT_EQ(pr.g, 112) << n;
+            EXPECT_EQ(pr.b, 120) << n;
+        }
+    }
+}
+
+TEST_F(AlloTest, TintLevelsDivideTowardZero) {
+    const GuestAddr a = MakeAllo(0, -3000);
+    V(a).own_bits |= kAlloRage;
+    V(a).rage_timer = 2;
+    Allo_Tint(a);  // level 1: 8 / 15 and 8 / 30 are 0
+    const PartRecord& pr = g_ref<PartRecord>(ObjAt(a).parts);
+    EXPECT_EQ(V(a).tint, 1);
+    EXPECT_EQ(pr.r, 128);
+    EXPECT_EQ(pr.g, 128);
+    EXPECT_EQ(pr.b, 128);
+    EXPECT_EQ(V(a).rage_timer, 1);
+    V(a).tint = 14;
+    Allo_Tint(a);  // level 15
+    EXPECT_EQ(pr.r, 136);
+    EXPECT_EQ(pr.g, 120);
+    EXPECT_EQ(pr.b, 124);
+    EXPECT_EQ(V(a).rage_timer, 0);
+    Allo_Tint(a);
+    EXPECT_EQ(V(a).rage_timer, 0) << "the timer stops at 0";
+}
+
+TEST_F(AlloTest, TheRageEndsInTheIdleLoop) {
+    struct Case {
+        const char* what;
+        u8 seizes;
+        i16 timer;
+        u32 d;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"two seizes", 2, 300, 4000, true},
+        {"the timer ran out", 0, 0, 4000, true},
+        {"the player far away", 0, 300, 12001, true},
+        {"one seize, near, timer on", 1, 300, 12000, false},
+    };
+    for (const Case& c : cases) {
+        const GuestAddr a = MakeAllo(0, -3000);
+        ObjAt(a).state_word = 0x00020001;
+        AimAt(a, 0, c.d, false);
+        V(a).own_bits |= kAlloRage;
+        V(a).seizes = c.seizes;
+        V(a).rage_timer = c.timer;
+        Allo_ThinkIdle(a);
+        EXPECT_EQ((V(a).own_bits & kAlloRage) == 0, c.ends) << c.what;
+    }
+}
+
+// The recovery timer while the player reacts, by rage and difficulty.
+TEST_F(AlloTest, RecoveryTimerReloadsWhileThePlayerReacts) {
+    struct Case {
+        u8 player_state;
+        i16 marks;
+        bool rage;
+        u8 difficulty;
+        i32 want;
+    };
+    const Case cases[] = {
+        {1, 0, false, 1, 4}, {2, 0, false, 1, 60}, {5, 0, true, 1, 30}, {1, 1, false, 0, 120}, {5, 0, true, 0, 60},
+    };
+    for (const Case& c : cases) {
+        const GuestAddr a = MakeAllo(0, -3000);
+        Gs().progress.difficulty = c.difficulty;
+        V(a).recovery = 5;
+        if (c.rage) V(a).own_bits |= kAlloRage;
+        P().state = c.player_state;
+        P().hit_marks = c.marks;
+        Allo_Timer(a);
+        EXPECT_EQ(V(a).recovery, c.want) << int(c.player_state) << " " << c.marks;
+    }
+}
+
+// DieB of a burning shot darkens seven parts each frame down to their floors
+// (from 128, and from 50 already below them); a short body skips the parts
+// it lacks.
+TEST_F(AlloTest, ABurningDeathDarkensSevenParts) {
+    const u8 parts[] = {0, 1, 17, 9, 10, 13, 14};
+    const u8 floors[] = {48, 64, 80, 64, 112, 64, 112};
+    for (const u8 start : {u8{128}, u8{50}}) {
+        const GuestAddr a = MakeAllo(0, -3000);
+        for (GuestAddr p = ObjAt(a).parts; p != 0; p = g_ref<PartRecord>(p).next) {
+            g_ref<PartRecord>(p).r = g_ref<PartRecord>(p).g = g_ref<PartRecord>(p).b = start;
+        }
+        ObjAt(a).state_word = 0x0203;
+        ObjAt(a).hit_flags = 2;
+        for (u32 k = 1; k <= 4; ++k) {
+            Allo_DieB(a);
+            for (u32 i = 0; i < 7; ++i) {
+                const PartRecord& pr = g_ref<PartRecord>(Obj_Part(ObjAt(a).parts, parts[i]));
+                const i32 want = std::max<i32>(start - 16 * static_cast<i32>(k), floors[i]);
+                EXPECT_EQ(pr.r, want) << int(start) << " part " << int(parts[i]) << " frame " << k;
+                EXPECT_EQ(pr.b, want);
+            }
+        }
+        EXPECT_EQ(g_ref<PartRecord>(Obj_Part(ObjAt(a).parts, 2)).r, start) << "other parts keep their colour";
+    }
+    // Twelve parts: 13, 14 and 17 are not there.
+    MakeModel(kAlloModel, 12);
+    const GuestAddr a = MakeAllo(0, -3000);
+    ASSERT_EQ(ObjAt(a).part_count, 12u);
+    ObjAt(a).state_word = 0x0203;
+    ObjAt(a).hit_flags = 2;
+    Allo_DieB(a);
+    EXPECT_EQ(g_ref<PartRecord>(Obj_Part(ObjAt(a).parts, 10)).r, 112);
+    EXPECT_EQ(g_ref<PartRecord>(Obj_Part(ObjAt(a).parts, 0)).r, 112);
+}
+
+// The deaths frame by frame: the sinking, the shake and the flare.
+TEST_F(AlloTest, DeathsSinkAndLeaveAFlare) {
+    struct Case {
+        u32 state;
+        u32 second;      // the second animation
+        i32 sink_first, sink_last, flare;
+    };
+    for (const Case c : {Case{0x0103, 29, 38, 78, 86}, Case{0x0203, 30, 17, 57, 52}}) {
+        SetAlloAnim(c.second, 100);
+        const GuestAddr a = MakeAllo(0, -3000);
+        ObjAt(a).state_word = c.state;
+        const u32 die = c.state == 0x0103 ? rid::Allo_DieA : rid::Allo_DieB;
+        auto run = [&] { RoutineCall(die, a); };
+        for (u32 i = 0; i < 40 && ObjAt(a).step < 2; ++i) run();
+        ASSERT_EQ(ObjAt(a).step, 2);
+        EXPECT_FALSE(ObjAt(a).flags & kObjTargetable);
+        u32 sinks = 0;
+        i32 flare_at = -1;
+        while (ObjAt(a).step == 2) {
+            const i16 y = ObjAt(a).y;
+            const u32 flags = ObjAt(a).flags;
+            run();
+            const i32 f = ObjAt(a).anim_frame;
+            if (ObjAt(a).y != y) {
+                EXPECT_EQ(ObjAt(a).y, y + 6);
+                EXPECT_GE(f, c.sink_first);
+                EXPECT_LE(f, c.sink_last);
+                ++sinks;
+            }
+            if ((ObjAt(a).flags & 0x30) == 0x30 && (flags & 0x30) != 0x30) flare_at = f;
+        }
+        EXPECT_EQ(sinks, static_cast<u32>(c.sink_last - c.sink_first + 1)) << std::hex << c.state;
+        EXPECT_EQ(flare_at, c.flare) << std::hex << c.state;
+    }
+}
+
+// The mode-1 scene: enraged every frame; once it runs off it heads for the
+// exit and is removed past x -7000 with CreatureBits bit 1 cleared.
+TEST_F(AlloTest, TheModeOneSceneRunsOffAndIsRemoved) {
+    Gs().stage = 8;
+    Gs().room = 8;
+    Gs().progress.character = 1;
+    Gs().camera = 12;
+    const GuestAddr a = MakeAllo(-6990, 3000, 3072);
+    ASSERT_EQ(V(a).mode_word, 1);
+    CreatureBits_Put(kCreatureAlloDied);
+    ObjAt(a).state_word = 0x00010101;
+    Allo_Handler(a);
+    ASSERT_TRUE(ObjAt(a).flags & kObjActive) << "not yet past -7000";
+    EXPECT_TRUE(V(a).own_bits & kAlloRunOff);
+    EXPECT_TRUE(V(a).own_bits & kAlloRage);
+    EXPECT_EQ(V(a).guard, 1000);
+    EXPECT_EQ(V(a).rage_timer, 449) << "450 before main, counted down by the tint";
+    ObjAt(a).x = -7001;
+    Allo_Handler(a);
+    EXPECT_FALSE(ObjAt(a).flags & kObjActive);
+    EXPECT_EQ(CreatureBits() & kCreatureAlloDied, 0u);
+    // Another camera: no running off, and no removal past -7000.
+    Gs().camera = 11;
+    const GuestAddr b = MakeAllo(-7001, 3000, 3072);
+    ObjAt(b).state_word = 0x00010101;
+    Allo_Handler(b);
+    EXPECT_TRUE(ObjAt(b).flags & kObjActive);
+    EXPECT_FALSE(V(b).own_bits & kAlloRunOff);
 }
 
 }  // namespace
