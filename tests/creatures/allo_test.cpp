@@ -454,6 +454,100 @@ TEST_F(AlloTest, DamageStepReactionsLossAndDeath) {
 }
 
 
+// The blows of the attack-hit routines, face to face and from behind; only
+// step 1 of the act strikes.
+TEST_F(AlloTest, AttackBlowsByFacing) {
+    struct Case {
+        u32 id;
+        u8 action;
+        bool behind;
+        u16 damage;
+        u8 kind, variant;
+    };
+    const Case cases[] = {
+        {rid::Allo_LeapHit, 3, false, 220, 2, 30},   {rid::Allo_LeapHit, 3, true, 220, 2, 30},
+        {rid::Allo_LungeHit, 10, false, 200, 1, 0},  {rid::Allo_LungeHit, 10, true, 250, 2, 30},
+        {rid::Allo_SnapUpHit, 11, false, 200, 1, 0}, {rid::Allo_SnapUpHit, 11, true, 250, 1, 0},
+        {rid::Allo_SnapHit, 12, false, 180, 1, 0},   {rid::Allo_SnapHit, 12, true, 220, 2, 30},
+        {rid::Allo_SideHit, 14, false, 180, 1, 0},   {rid::Allo_SideHit, 14, true, 220, 2, 30},
+    };
+    Gs().progress.difficulty = 1;
+    for (const Case& c : cases) {
+        for (const u8 step : {u8{1}, u8{2}}) {
+            EnterPlayer(0, 0, 0, c.behind ? 0 : 2048);
+            const GuestAddr a = MakeAllo(0, -1500, 0);
+            ObjAt(a).state_word = 0x01u | static_cast<u32>(c.action) << 8 | static_cast<u32>(step) << 16;
+            RoutineCall(c.id, a);
+            const std::string at = std::to_string(c.action) + (c.behind ? " behind" : " face") + " step " +
+                                   std::to_string(step);
+            if (step != 1) {
+                EXPECT_NE(P().state, 2) << at;
+                continue;
+            }
+            EXPECT_EQ(P().state, 2) << at;
+            EXPECT_EQ(P().action, c.kind) << at;
+            EXPECT_EQ(P().variant, c.variant) << at;
+            EXPECT_EQ(P().hit_damage, c.damage) << at;
+        }
+    }
+}
+
+// Allo_FrameFar draws first on every call; without rage an odd draw keeps
+// the attack.
+TEST_F(AlloTest, FrameFarDrawsFirstOnEveryCall) {
+    const GuestAddr a = MakeAllo(0, -3000);
+    AimAt(a, 0, 8000);
+    ObjAt(a).anim_frame = 3;
+    for (u32 k = 0; k < 8; ++k) {
+        const u32 draw = Draws(1)[0];
+        const u32 want = (draw & 1) ? 0 : 1;
+        EXPECT_EQ(Allo_FrameFar(a, 10, 5000), want) << k;
+    }
+    V(a).own_bits |= kAlloRage;
+    for (u32 k = 0; k < 4; ++k) EXPECT_EQ(Allo_FrameFar(a, 10, 5000), 1u) << "rage ignores the draw";
+    const u16 seed = g_u16(kRand8State);
+    EXPECT_EQ(Allo_FrameFar(a, 3, 5000), 0u) << "from the frame on it is kept";
+    EXPECT_NE(g_u16(kRand8State), seed);
+    AimAt(a, 0, 5000);
+    ObjAt(a).anim_frame = 3;
+    EXPECT_EQ(Allo_FrameFar(a, 10, 5000), 0u) << "near and ahead";
+    AimAt(a, 300, 5000);
+    ObjAt(a).anim_frame = 3;
+    EXPECT_EQ(Allo_FrameFar(a, 10, 5000), 1u) << "near but off to the side";
+}
+
+// The leap up: the flash frames held at 10 up to frame 71, the wall test
+// back from frame 64 (kept off for an entry leap up to frame 71, when bits 4
+// and 6 go), the shake at 66, then the
+// landing at its height and Walk.
+TEST_F(AlloTest, LeapUpLandsOnItsHeight) {
+    for (const bool entry : {false, true}) {
+        SetAlloAnim(24, 100);
+        const GuestAddr a = MakeAllo(0, -3000, 0, 0);
+        AimAt(a, 0, 8000);
+        ObjAt(a).state_word = 0x0301;
+        if (entry) V(a).own_bits |= kAlloEntryLeap;
+        Allo_Leap(a);
+        EXPECT_EQ(ObjAt(a).flags & 0x70, 0x70u);
+        EXPECT_EQ(V(a).landing_y, -2000);
+        EXPECT_EQ(ObjAt(a).hit_marks & 4, 4);
+        for (u32 i = 0; i < 200 && ObjAt(a).action == 3; ++i) {
+            Allo_Leap(a);
+            const i32 f = ObjAt(a).anim_frame;
+            if (ObjAt(a).action != 3) break;
+            if (f <= 71) EXPECT_EQ(ObjAt(a).hit_cooldown, 10) << f;
+            const bool walls_off = (ObjAt(a).flags & kObjNoWalls) != 0;
+            EXPECT_EQ(walls_off, f <= 71 && (entry || f < 64)) << "frame " << f << " entry " << entry;
+            if (f == 66) EXPECT_NE(Flag_Check(kFlagShakeRunning), 0u);
+        }
+        EXPECT_EQ(ObjAt(a).state_word, 0x0101u);
+        EXPECT_EQ(ObjAt(a).y, -2000);
+        EXPECT_EQ(ObjAt(a).flags & 0x70, 0u);
+        EXPECT_EQ(ObjAt(a).hit_marks & 4, 0);
+        EXPECT_FALSE(V(a).own_bits & kAlloEntryLeap);
+    }
+}
+
 // The seize and the toss with the player's own handler running after the
 // Allo every frame.
 class AlloHold : public AlloTest {
