@@ -227,13 +227,14 @@ TEST_F(AlloTest, ThinkAndSteerChoices) {
         i16 no_run = 0;
         u32 want;       // StateWord after (kAny: not checked)
         bool token = false;  // the Allo holds the token after
+        i32 draws = 0;       // Rand8 draws taken (-1: not checked)
     };
     const Case cases[] = {
         {"idle: other floor runs", 0x00020001, 0, 3000, true, 2, false, 0, false, false, false, 0, 0, 180, 0, 0x0201},
         {"idle: close and ahead bites", 0x00020001, 100, 4999, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x0901, true},
-        {"idle: bite needs the token", 0x00020001, 100, 4999, true, 0, true, 0, false, false, false, 0, 0, 180, 0, kAny},
+        {"idle: bite needs the token: backs away", 0x00020001, 100, 4999, true, 0, true, 0, false, false, false, 0, 0, 180, 0, kAny, false, 1},
         {"idle: lying player tossed", 0x00020001, 50, 3000, true, 0, false, 10, false, true, false, 0, 0, 180, 0, 0x0D01, true},
-        {"idle: no toss with (2,26)", 0x00020001, 50, 3000, true, 0, false, 10, false, true, true, 0, 0, 180, 0, kAny},
+        {"idle: no toss with (2,26)", 0x00020001, 50, 3000, true, 0, false, 10, false, true, true, 0, 0, 180, 0, kAny, false, -1},
         {"idle: far side sidesteps", 0x00020001, 1100, 3000, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x00000E01, true},
         {"idle: other side sidesteps", 0x00020001, -1100, 3000, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x01000E01, true},
         {"idle: far runs", 0x00020001, 0, 6000, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x0201},
@@ -253,6 +254,8 @@ TEST_F(AlloTest, ThinkAndSteerChoices) {
         {"steer: turn half left", 0x00010101, -1200, 8000, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x03000401},
         {"steer: turn lock sidesteps", 0x00010101, -1200, 8000, true, 0, false, 0, false, false, false, 0, 30, 180, 0, 0x01000E01, true},
         {"steer: rage never turns (and idles near)", 0x00010101, 1600, 8000, true, 0, false, 0, true, false, false, 0, 0, 180, 0, 0x0001},
+        {"steer: the dash lock free draws once", 0x00010101, 1600, 8000, true, 0, false, 0, false, false, false, 0, 0, 0, 0, kAny, false, 1},
+        {"steer: the wall timer's last frame backs away", 0x00010101, 0, 8000, true, 0, false, 0, false, false, false, 1, 0, 180, 0, kAny, false, 2},
     };
     for (const Case& c : cases) {
         const GuestAddr a = MakeAllo(0, -3000);
@@ -271,7 +274,14 @@ TEST_F(AlloTest, ThinkAndSteerChoices) {
         v.turn_lock = c.turn_lock;
         v.dash_lock = c.dash_lock;
         v.no_run = c.no_run;
+        const u16 seed = g_u16(kRand8State);
         Creature_Run(a, Creature_Family(kFamAllo), kTabThink, ObjAt(a).action);
+        if (c.draws >= 0) {
+            const u16 after = g_u16(kRand8State);
+            g_set_u16(kRand8State, seed);
+            for (i32 k = 0; k < c.draws; ++k) Rand8();
+            EXPECT_EQ(after, g_u16(kRand8State)) << c.what << ": " << c.draws << " draws";
+        }
         if (c.want != kAny) EXPECT_EQ(ObjAt(a).state_word, c.want) << c.what;
         EXPECT_EQ((ObjAt(a).fight_flags & kFightToken) != 0, c.token) << c.what;
         if (c.token) EXPECT_EQ(CreatureBits() & kCreatureToken, kCreatureToken) << c.what;
