@@ -12,6 +12,9 @@
 #include "creatures/creature_attacks.h"
 #include "creatures/creature_protocol.h"
 #include "creatures/creature_records.h"
+#include "gfx/core/ordering_table.h"
+#include "gfx/core/packets.h"
+#include "guest/frame_words.h"
 #include "guest/heap.h"
 #include "guest/flags.h"
 #include "guest/memory.h"
@@ -23,6 +26,7 @@
 #include "state/game_state.h"
 #include "state/model_header.h"
 #include "state/object_record.h"
+#include "state/screen_buffer.h"
 #include "world/animation.h"
 #include "world/motion_math.h"
 #include "world/objects.h"
@@ -565,6 +569,16 @@ protected:
     void SetUp() override {
         AlloTest::SetUp();
         Gs().game_mode = 3;
+        // The drawing buffer 0 with an empty screen list and packet area: the
+        // game over draws its last picture there.
+        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
+        g_set_u32(kBufferIndexWord, 0);
+        g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
+        for (u32 k = 0; k < kScreenListSlots; ++k) g_set_u32(ScreenList_Entry(0, k), kOtEndNode);
+        g_set_u32(kOtEndNode, kLinkEnd);
+        OtClear(SceneOt_Addr(0), kSceneOtSlots);
+        OtClear(TextOt_Addr(0), kTextOtSlots);
+        OtClear(MsgOt_Addr(0), kMsgOtSlots);
         for (u32 n = 32; n < 40; ++n) SetAnimLength(n, 10);
         SetAnimLength(34, 50);  // thrown, character 0
         SetAnimLength(38, 50);  // thrown, the others
