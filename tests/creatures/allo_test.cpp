@@ -974,6 +974,53 @@ TEST_F(AlloTest, DeathsSinkAndLeaveAFlare) {
     }
 }
 
+// A body fades only in modes 1 and 2 (the story waits for the camera cut).
+TEST_F(AlloTest, TheBodyFadesOnlyInModesOneAndTwo) {
+    for (const i32 mode : {0, 1, 2}) {
+        Gs().game_type = mode == 2 ? 1 : 0;
+        const GuestAddr a = MakeAllo(0, -3000);
+        V(a).mode_word = mode;
+        ObjAt(a).state_word = 0x00030103;
+        ObjAt(a).r = 100;
+        Allo_DieA(a);
+        EXPECT_EQ(ObjAt(a).flags & 0x30, 0x30u) << mode;
+        EXPECT_EQ(ObjAt(a).r != 100, mode == 2) << mode << " (the extra modes darken the body)";
+    }
+}
+
+// The exits of the plain acts.
+TEST_F(AlloTest, ActExits) {
+    struct Case {
+        const char* what;
+        u32 state;
+        u32 anim, frames;
+        u32 d;
+        bool rage;
+        u32 run;   // frames run after the start
+        u32 want;
+    };
+    const Case cases[] = {
+        {"back: to its end when far", 0x0501, 11, 30, 8000, false, 31, 0x00030001},
+        {"back: still backing at frame 25 when far", 0x0501, 11, 30, 8000, false, 25, 0x00010501},
+        {"back: from frame 22 when near", 0x0501, 11, 30, 2999, false, 22, 0x00030001},
+        {"back: from frame 22 in rage", 0x01000501, 12, 30, 8000, true, 22, 0x00030001},
+        {"roar: Walk at its end", 0x0601, 21, 50, 8000, false, 51, 0x0101},
+        {"roar: Idle after frame 43 when near", 0x0601, 21, 50, 2000, false, 44, 0x00030001},
+        {"sidestep: Idle at its end", 0x0E01, 19, 20, 8000, false, 21, 0x00030001},
+        {"idle: the loop after frame 15", 0x0001, 22, 20, 8000, false, 16, 0x00020001},
+    };
+    for (const Case& c : cases) {
+        SetAlloAnim(c.anim, c.frames);
+        const GuestAddr a = MakeAllo(0, -3000);
+        AimAt(a, 0, c.d);
+        if (c.rage) V(a).own_bits |= kAlloRage;
+        ObjAt(a).state_word = c.state;
+        Creature_Run(a, Creature_Family(kFamAllo), kTabAct, ObjAt(a).action);
+        for (u32 i = 0; i < c.run; ++i) Creature_Run(a, Creature_Family(kFamAllo), kTabAct, ObjAt(a).action);
+        EXPECT_EQ(ObjAt(a).state_word, c.want) << c.what;
+    }
+}
+
 // The mode-1 scene: enraged every frame; once it runs off it heads for the
 // exit and is removed past x -7000 with CreatureBits bit 1 cleared.
 TEST_F(AlloTest, TheModeOneSceneRunsOffAndIsRemoved) {
