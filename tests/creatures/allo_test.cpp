@@ -709,6 +709,31 @@ TEST_F(AlloHold, PressesOrAWallPushFreeThePlayerWhoIsThrown) {
     }
 }
 
+// A struggle that passes 20 in the middle of the shaking loop waits for
+// the loop's frame 55 (or the next loop's first frames) to throw.
+TEST_F(AlloHold, TheThrowWaitsForTheEndsOfTheShakingLoop) {
+    SetAlloAnim(16, 70);
+    const GuestAddr a = Scene(0, 0x0901);
+    P().health = 1200;
+    ASSERT_TRUE(UntilHeld(a, 40));
+    for (u32 i = 0; i < 40 && ObjAt(a).step != 3; ++i) Frame(a);
+    ASSERT_EQ(ObjAt(a).step, 3);
+    bool pressed = false;
+    u32 thrown_at = 0;
+    for (u32 i = 0; i < 200 && ObjAt(a).step == 3; ++i) {
+        const bool press = !pressed && ObjAt(a).anim_frame == 9;
+        pressed = pressed || press;
+        Frame(a, press ? 0x0007 : 0);
+        if (ObjAt(a).step == 3) EXPECT_LE(V(a).struggle, 30);
+        if (ObjAt(a).step == 4) thrown_at = i;
+        if (pressed && ObjAt(a).step == 3) EXPECT_LE(ObjAt(a).anim_frame, 55);
+    }
+    EXPECT_TRUE(pressed);
+    ASSERT_EQ(ObjAt(a).step, 4);
+    EXPECT_GT(thrown_at, 40u) << "not at the press of frame 10";
+    EXPECT_EQ(Gs().hold_routine, rid::Allo_Thrown);
+}
+
 TEST_F(AlloHold, TheHeldAnimationsFollowTheCharacter) {
     struct Case {
         u32 character;
@@ -943,9 +968,9 @@ TEST_F(AlloTest, DeathsSinkAndLeaveAFlare) {
     struct Case {
         u32 state;
         u32 second;      // the second animation
-        i32 sink_first, sink_last, flare;
+        i32 sink_first, sink_last, flare, shake;
     };
-    for (const Case c : {Case{0x0103, 29, 38, 78, 86}, Case{0x0203, 30, 17, 57, 52}}) {
+    for (const Case c : {Case{0x0103, 29, 38, 78, 86, 48}, Case{0x0203, 30, 17, 57, 52, 27}}) {
         SetAlloAnim(c.second, 100);
         const GuestAddr a = MakeAllo(0, -3000);
         ObjAt(a).state_word = c.state;
@@ -955,7 +980,8 @@ TEST_F(AlloTest, DeathsSinkAndLeaveAFlare) {
         ASSERT_EQ(ObjAt(a).step, 2);
         EXPECT_FALSE(ObjAt(a).flags & kObjTargetable);
         u32 sinks = 0;
-        i32 flare_at = -1;
+        i32 flare_at = -1, shake_at = -1;
+        Flag_Set(kFlagShakeRunning, 0);
         while (ObjAt(a).step == 2) {
             const i16 y = ObjAt(a).y;
             const u32 flags = ObjAt(a).flags;
@@ -968,7 +994,9 @@ TEST_F(AlloTest, DeathsSinkAndLeaveAFlare) {
                 ++sinks;
             }
             if ((ObjAt(a).flags & 0x30) == 0x30 && (flags & 0x30) != 0x30) flare_at = f;
+            if (shake_at < 0 && Flag_Check(kFlagShakeRunning) != 0) shake_at = f;
         }
+        EXPECT_EQ(shake_at, c.shake) << std::hex << c.state;
         EXPECT_EQ(sinks, static_cast<u32>(c.sink_last - c.sink_first + 1)) << std::hex << c.state;
         EXPECT_EQ(flare_at, c.flare) << std::hex << c.state;
     }
