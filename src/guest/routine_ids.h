@@ -985,7 +985,45 @@
     X(ObjEff_Burst2End, 0x4C49A0) \
     X(ObjEff_Burst3End, 0x4C49A4) \
     X(Eff_Free, 0x4C49A8) \
-    /* next free band id: 0x4C49AC */
+    X(Allo_Init, 0x4C49AC) \
+    X(Allo_Normal, 0x4C49B0) \
+    X(Allo_Hit, 0x4C49B4) \
+    X(Allo_Die, 0x4C49B8) \
+    X(Allo_ThinkIdle, 0x4C49BC) \
+    X(Allo_ThinkWalk, 0x4C49C0) \
+    X(Allo_ThinkRun, 0x4C49C4) \
+    X(Allo_ThinkBack, 0x4C49C8) \
+    X(Allo_ThinkLunge, 0x4C49CC) \
+    X(Allo_Idle, 0x4C49D0) \
+    X(Allo_Walk, 0x4C49D4) \
+    X(Allo_Run, 0x4C49D8) \
+    X(Allo_Leap, 0x4C49DC) \
+    X(Allo_Turn, 0x4C49E0) \
+    X(Allo_Back, 0x4C49E4) \
+    X(Allo_Roar, 0x4C49E8) \
+    X(Allo_Enter, 0x4C49EC) \
+    X(Allo_Anger, 0x4C49F0) \
+    X(Allo_Bite, 0x4C49F4) \
+    X(Allo_Lunge, 0x4C49F8) \
+    X(Allo_SnapUp, 0x4C49FC) \
+    X(Allo_Snap, 0x4C4A00) \
+    X(Allo_Toss, 0x4C4A04) \
+    X(Allo_Sidestep, 0x4C4A08) \
+    X(Allo_Dash, 0x4C4A0C) \
+    X(Allo_Damage, 0x4C4A10) \
+    X(Allo_Flinch, 0x4C4A14) \
+    X(Allo_Stagger, 0x4C4A18) \
+    X(Allo_Fall, 0x4C4A1C) \
+    X(Allo_DieA, 0x4C4A20) \
+    X(Allo_DieB, 0x4C4A24) \
+    X(Allo_LeapHit, 0x4C4A28) \
+    X(Allo_BiteHit, 0x4C4A2C) \
+    X(Allo_LungeHit, 0x4C4A30) \
+    X(Allo_SnapUpHit, 0x4C4A34) \
+    X(Allo_SnapHit, 0x4C4A38) \
+    X(Allo_SideHit, 0x4C4A3C) \
+    X(Allo_Thrown, 0x4C4A40) \
+    /* next free band id: 0x4C4A44 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

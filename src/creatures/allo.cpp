@@ -1,0 +1,1403 @@
+// The Allo family (see the header).
+#include "creatures/allo.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <initializer_list>
+
+#include "creatures/creature_attacks.h"
+#include "creatures/creature_protocol.h"
+#include "creatures/creature_records.h"
+#include "creatures/creature_services.h"
+#include "creatures/scoring.h"
+#include "guest/data_image.h"
+#include "guest/flags.h"
+#include "guest/heap.h"
+#include "guest/routines.h"
+#include "guest/runtime.h"
+#include "player/player.h"
+#include "player/player_hits.h"
+#include "sound/sound_effects.h"
+#include "state/game_flags.h"
+#include "state/game_state.h"
+#include "state/object_record.h"
+#include "world/animation.h"
+#include "world/collision.h"
+#include "world/effect_slots.h"
+#include "world/floors.h"
+#include "world/game_over.h"
+#include "world/motion_math.h"
+#include "world/object_motion.h"
+#include "world/objects.h"
+#include "world/screen_effects.h"
+#include "world/zones.h"
+
+namespace {
+
+constexpr u32 kAlloKind = 8;
+constexpr u32 kLoop = 1, kRoot = 64;
+constexpr i32 kFloorDivisor = -1000;
+
+// StateWords (top state, action, step, variant from the low byte up).
+constexpr u32 kIdle = 0x0001, kIdleAgain = 0x00030001, kWalk = 0x0101, kRun = 0x0201, kLeap = 0x0301,
+              kTurn = 0x0401, kBack = 0x0501, kRoar = 0x0601, kAnger = 0x0801, kBite = 0x0901,
+              kLunge = 0x0A01, kSnapUp = 0x0B01, kSnap = 0x0C01, kToss = 0x0D01, kSidestep = 0x0E01,
+              kDash = 0x0F01;
+constexpr u32 kFlinch = 0x0102, kStagger = 0x0202, kFall = 0x0302, kDiePlain = 0x0103;
+constexpr u32 kPlayerThrownDown = 0x00030202;
+
+constexpr u16 kMarkReacting = 1u << 0, kMarkLying = 1u << 1, kMarkAirborne = 1u << 2;
+constexpr u16 kAttackFlagsBurn = 1u << 1;  // +0x170 bit 1: a burning shot (and a prop effect)
+constexpr u32 kHeldFlags = 0x120;          // the held player's flags
+constexpr u32 kWallMask = 64;
+
+ObjectRecord& O(GuestAddr a) noexcept { return ObjAt(a); }
+AlloView& V(GuestAddr a) noexcept { return AlloAt(a); }
+GuestAddr Pos(GuestAddr a) noexcept { return a + offsetof(ObjectRecord, x); }
+GuestAddr Aim(GuestAddr a) noexcept { return a + offsetof(ObjectRecord, zone_target); }
+GuestAddr PlayerObj() noexcept { return Gs().objects; }
+const CreatureFamily& Fam() noexcept { return Creature_Family(kFamAllo); }
+
+bool Rage(GuestAddr a) noexcept { return (V(a).own_bits & kAlloRage) != 0; }
+bool Direct(GuestAddr a) noexcept { return O(a).zone_heading == 0; }
+i64 Dist(GuestAddr a) noexcept { return O(a).zone_distance; }
+i32 AimAngle(GuestAddr a) noexcept { return Angle_DiffTo(Pos(a), Aim(a), O(a).yaw); }
+bool SameFloor(GuestAddr a) noexcept { return O(a).floor_layer == O(PlayerObj()).floor_layer; }
+bool TokenFree() noexcept { return (CreatureBits() & kCreatureToken) == 0; }
+bool PlayerLying() noexcept { return (O(PlayerObj()).hit_marks & kMarkLying) != 0; }
+bool NoGrabs() noexcept { return Flag_Check(kFlagNoGrabAttacks) != 0; }
+bool Pushed(GuestAddr a) noexcept {
+    const ObjectRecord& o = O(a);
+    return o.wall_dx != 0 || o.wall_dy != 0 || o.wall_dz != 0;
+}
+u32 Rand() noexcept { return Rand8() & 0xFF; }
+
+void MoveZero(GuestAddr a) noexcept { O(a).move[0] = O(a).move[1] = O(a).move[2] = 0; }
+void Start(GuestAddr a, u32 anim, u32 key, u32 flags, i32 blend) noexcept { Anim_Start(a, anim, key, flags, blend); }
+// One animation step: true when the animation is over (this frame or before).
+bool Step(GuestAddr a) noexcept {
+    const bool ended = Anim_Step(a) != 0;
+    return ended || (O(a).anim_flags & kAnimStopped) != 0;
+}
+i32 Frame(GuestAddr a) noexcept { return O(a).anim_frame; }
+void Set(GuestAddr a, u32 state_word) noexcept { O(a).state_word = state_word; }
+void SetVariant(GuestAddr a, u32 state_word, u32 variant) noexcept { Set(a, state_word | variant << 24); }
+void Speed(GuestAddr a, i32 plain, i32 plain_step, i32 rage, i32 rage_step) noexcept {
+    const bool r = Rage(a);
+    Value_Approach(a + offsetof(ObjectRecord, move) + 4, r ? rage_step : plain_step, r ? rage : plain);
+}
+void Window(GuestAddr a, i32 first, i32 last) noexcept {
+    const i32 f = Frame(a);
+    if (f >= first && f <= last) {
+        V(a).own_bits |= kAlloAttacking;
+        O(a).hit_cooldown = 0;
+    }
+}
+void TurnToward(GuestAddr a, i32 target, i32 step) noexcept {
+    ObjectRecord& o = O(a);
+    o.yaw = static_cast<i16>((o.yaw + Angle_Approach(o.yaw, step, target)) & 4095);
+}
+void Effect(GuestAddr a, GuestAddr descriptor) noexcept { Effect_Attach(a, descriptor); }
+void Flash(GuestAddr a, GuestAddr record) noexcept { Flash_Play(a, record); }
+
+// The choice of backing away from the nearer wall side, flipped by chance.
+void BackAway(GuestAddr a) noexcept {
+    u32 v = Wall_Dist(a, -1024, kWallMask) < Wall_Dist(a, 1024, kWallMask) ? 0 : 1;
+    if (Rand() < 64) v ^= 1;
+    SetVariant(a, kBack, v);
+}
+
+// Backing away after a wall or being stuck, maybe without turning first.
+void BackAwayAndHold(GuestAddr a) noexcept {
+    BackAway(a);
+    if (Rand8() & 1) V(a).own_bits |= kAlloNoTurnBack;
+    V(a).no_turn = 60;
+}
+
+void TakeToken(GuestAddr a, u32 state_word) noexcept {
+    Enemy_BiteOn(a);
+    Set(a, state_word);
+}
+
+// |Angle_Diff(Allo yaw, player yaw)| < 1024: the player turns its back.
+bool FromBehind(GuestAddr a) noexcept { return std::abs(Angle_Diff(O(a).yaw, O(PlayerObj()).yaw)) < 1024; }
+
+// The player's held animations from the Allo's set: seized, shaken, thrown,
+// tossed (k = 0..3); entries 32 to 35 for playable character 0, else 36 to 39.
+GuestAddr HeldAnim(GuestAddr a, u32 k) noexcept {
+    const u32 first = V(a).character != 0 ? 36 : 32;
+    return g_u32(O(a).anim_set + 4 * (first + k));
+}
+
+// The player loses the scaled damage; the game ends at once below 0.
+void HurtHeld(u16 damage) noexcept {
+    ObjectRecord& p = O(PlayerObj());
+    const i32 hp = p.health - static_cast<i32>(Damage_Scale(damage));
+    p.health = static_cast<i16>(std::max(hp, -32768));
+    if (p.health < 0) GameOver_Start(0);
+}
+
+void HoldFlags(GuestAddr player, bool on) noexcept {
+    if (on) {
+        O(player).flags |= kHeldFlags;
+    } else {
+        O(player).flags &= ~kHeldFlags;
+    }
+    Flag_Set(kFlagCameraTickOff, on ? 1 : 0);
+}
+
+// A burning death darkens seven parts toward their own floors.
+void Darken(GuestAddr a) noexcept {
+    if ((static_cast<u16>(O(a).hit_flags) & kAttackFlagsBurn) == 0) return;
+    static constexpr u8 kParts[] = {0, 1, 17, 9, 10, 13, 14};
+    static constexpr u8 kFloors[] = {48, 64, 80, 64, 112, 64, 112};
+    for (u32 i = 0; i < 7; ++i) {
+        const GuestAddr p = O(a).parts != 0 ? Obj_Part(O(a).parts, kParts[i]) : 0;
+        if (p == 0) continue;
+        PartRecord& pr = g_ref<PartRecord>(p);
+        auto dim = [&](u8 c) { return static_cast<u8>(std::max<i32>(c - 16, kFloors[i])); };
+        pr.r = dim(pr.r);
+        pr.g = dim(pr.g);
+        pr.b = dim(pr.b);
+    }
+}
+
+// The side of the blow: 1 when Angle_Diff((direction - 2048) & 0xFFF, yaw) > 0.
+u32 BlowSide(GuestAddr a) noexcept {
+    const ObjectRecord& o = O(a);
+    return Angle_Diff((static_cast<u16>(o.hit_direction) - 2048) & 0xFFF, o.yaw) > 0 ? 1 : 0;
+}
+
+// Blood of a hit on sphere 0 or 1, by side and hit kind, and the prop of a
+// burning shot.
+void BodyBlood(GuestAddr a, u32 side) noexcept {
+    const ObjectRecord& o = O(a);
+    const bool heavy = o.knock_class == 2 || o.knock_class == 3;
+    Effect(a, heavy ? (side ? 0x65B330 : 0x65B05C) : (side ? 0x65CEE0 : 0x65CCAC));
+    if (static_cast<u16>(o.hit_flags) & kAttackFlagsBurn) Prop_Attach(a, side ? 0x65D2F8 : 0x65D114);
+}
+
+void Blood(GuestAddr a) noexcept {
+    const ObjectRecord& o = O(a);
+    if (o.hit_sphere <= 1) {
+        BodyBlood(a, BlowSide(a));
+    } else if (static_cast<u16>(o.hit_flags) & kAttackFlagsBurn) {
+        Prop_Attach(a, 0x65D4B4);
+    } else {
+        static constexpr GuestAddr kSplash[] = {0x65D5A8, 0x65D64C, 0x65D6F0, 0x65D7E4};
+        Effect(a, kSplash[Rand8() & 3]);
+    }
+}
+
+i16 LessHp(i32 hp, u32 loss) noexcept { return static_cast<i16>(std::max<i32>(hp - static_cast<i32>(loss), -32768)); }
+
+// ---- Frame hooks ----------------------------------------------------------------
+
+constexpr i16 kRunOffPoint[3] = {-13282, 0, 6950};
+
+// The mode-1 scene: enraged every frame; runs off toward the exit once the
+// player reached the far side, and leaves the room past x -7000.
+void PreSave(GuestAddr a) noexcept {
+    AlloView& v = V(a);
+    ObjectRecord& o = O(a);
+    if (v.mode_word != 1) return;
+    v.own_bits |= kAlloRage;
+    v.rage_timer = 450;
+    v.seizes = 0;
+    v.guard = 1000;
+    if (o.z > 2500 && Gs().progress.character == 1 && Gs().camera == 12) v.own_bits |= kAlloRunOff;
+    if (v.own_bits & kAlloRunOff) {
+        const GuestAddr p = Scratch_Alloc(8);
+        for (u32 i = 0; i < 3; ++i) g_set_i16(p + 2 * i, kRunOffPoint[i]);
+        Zone_TrackPoint(a, p);
+        Scratch_Free(8);
+        if (o.x < -7000) Enemy_Remove(a);
+    }
+}
+
+void AfterMain(GuestAddr a) noexcept { Allo_Tint(a); }
+
+template <typename T>
+void CountDown(T& v) noexcept {
+    if (v > 0) v = static_cast<T>(v - 1);
+}
+
+void Timers(GuestAddr a) noexcept {
+    Allo_Timer(a);
+    AlloView& v = V(a);
+    CountDown(v.stagger_sum);
+    CountDown(v.fall_timer);
+    CountDown(v.wall_timer);
+    CountDown(v.run_lock);
+    CountDown(v.no_run);
+    CountDown(v.no_turn);
+    CountDown(v.turn_lock);
+    CountDown(v.dash_lock);
+    CountDown(v.roar_lock);
+}
+
+void Removal(GuestAddr) noexcept { CreatureBits_Put(CreatureBits() & ~kCreatureAlloDied); }
+
+// The hooks are in the descriptor before any frame runs.
+const bool g_hooks_set = [] {
+    Creature_SetHooks(kFamAllo, PreSave, nullptr, AfterMain, Timers, Removal, nullptr);
+    return true;
+}();
+
+}  // namespace
+
+// ---- Main entries -----------------------------------------------------------
+
+u32 Allo_Handler(u32 allo) noexcept {
+    (void)g_hooks_set;
+    Creature_Frame(allo, kFamAllo);
+    return 0;
+}
+
+u32 Allo_Init(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    AlloView& v = V(allo);
+    const bool extra = Gs().game_type != 0;
+    v.mode_word = 0;
+    if (Gs().stage == 8 && Gs().room == 8) v.mode_word = 1;
+    if (extra) v.mode_word = 2;
+    o.flags = extra ? 0x100B : 0x100D;
+    o.state = 1;
+    Creature_SetHp(allo, kAlloKind);
+    o.cylinders_b = kAlloCylinders;
+    o.cylinders_a = kAlloBody;
+    o.hit_spheres = kAlloSpheres;
+    MoveZero(allo);
+    o.floor_layer = static_cast<i16>(o.y / kFloorDivisor);
+    o.zone_part = 0;
+    Model_Setup(allo, kAlloModel);
+    o.anim_set = kAlloAnims;
+    Start(allo, 0, 0, kLoop, 0);
+    Obj_Set118(allo, 0, 10096, 20096);
+    Head_Reset(allo);
+    o.head_part = 3;
+    o.head_160 = 2;
+    o.pitch_step = 64;
+    o.yaw_step = 64;
+    o.pitch_limit = 0;
+    o.yaw_limit = 512;
+    o.look_slot = 0;
+    o.look_part = Gs().game_type != 0 ? 0 : 7;
+    v.own_bits |= kAlloLooks;
+    o.state_word = (o.spawn_param & 0x20) ? 0x0701 : kRun;
+    g_set_u32(kAlloInitWord, 0);
+    Obj_SetFeet(allo, 16, 12);
+    o.draw_flags = 3;
+    o.fight_flags |= kFightZoneRoute;
+    o.shadow |= 0x20;
+    CreatureBits_Put(0);
+    Flag_Set(kFlagDamageTwoAndHalf, 1);
+    Obj_UpdateMatrix(allo);
+    Obj_SavePos(allo);
+    return 0;
+}
+
+u32 Allo_Normal(u32 allo) noexcept {
+    Obj_SaveFeet(allo);
+    V(allo).own_bits &= ~kAlloAttacking;
+    Creature_Normal(allo, Fam());
+    return 0;
+}
+
+u32 Allo_Hit(u32 allo) noexcept {
+    Creature_Hit(allo, Fam());
+    return 0;
+}
+
+u32 Allo_Die(u32 allo) noexcept {
+    Creature_Die(allo, Fam());
+    return 0;
+}
+
+// ---- Think routines ---------------------------------------------------------
+
+u32 Allo_ThinkIdle(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    AlloView& v = V(allo);
+    if (o.step != 2) return 0;
+    i64 d = Dist(allo);
+    if (v.seizes == 2 || v.rage_timer == 0 || d > 12000) {
+        v.own_bits &= ~kAlloRage;
+        v.rage_timer = 0;
+    }
+    const i32 a = AimAngle(allo);
+    if (Direct(allo)) {
+        if (!SameFloor(allo)) {
+            Set(allo, kRun);
+            return 0;
+        }
+        if (TokenFree()) {
+            const i32 aa = std::abs(a);
+            if (v.recovery == 0 && aa < 256) {
+                if (d < 5000) {
+                    TakeToken(allo, kBite);
+                    return 0;
+                }
+            } else if (v.recovery != 0 && aa < 96 && PlayerLying() &&
+                       std::abs(Angle_Diff(o.yaw, O(PlayerObj()).yaw)) < 512 && d > 2500 && d <= 4999) {
+                if (!NoGrabs()) {
+                    TakeToken(allo, kToss);
+                    return 0;
+                }
+            } else if (v.recovery == 0 && aa >= 256 && d < 3500) {
+                if (aa > 1024) {
+                    Enemy_BiteOn(allo);
+                    SetVariant(allo, kSidestep, a > 1024 ? 0 : 1);
+                    return 0;
+                }
+                d = 0;
+            }
+        }
+    }
+    if (d <= 5000 && SameFloor(allo)) {
+        if (std::abs(a) <= 96 && Rand() > 7 && !Rage(allo) && o.zone_distance > 2999) return 0;
+        BackAway(allo);
+    } else {
+        Set(allo, kRun);
+    }
+    return 0;
+}
+
+u32 Allo_ThinkWalk(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    AlloView& v = V(allo);
+    if (o.step == 0) return 0;
+    const i64 d = Dist(allo);
+    if (Direct(allo) && SameFloor(allo) && TokenFree() && std::abs(AimAngle(allo)) < 128) {
+        if (v.recovery == 0 && !Rage(allo) && d <= 2999) {
+            TakeToken(allo, kSnap);
+            return 0;
+        }
+        if (PlayerLying() && d >= 2501 && d <= 4999 && !NoGrabs()) {
+            TakeToken(allo, kToss);
+            return 0;
+        }
+    }
+    if (Allo_Steer(allo) != 0 || !SameFloor(allo)) return 0;
+    if (d > 3999 && !Rage(allo)) {
+        if (d > 5000 && v.no_run == 0) Set(allo, kRun);
+    } else {
+        Set(allo, kIdle);
+    }
+    return 0;
+}
+
+u32 Allo_ThinkRun(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    AlloView& v = V(allo);
+    if (o.step <= 1) return 0;
+    const i64 d = Dist(allo);
+    if (Direct(allo) && SameFloor(allo) && TokenFree() && std::abs(AimAngle(allo)) < 128 && v.recovery == 0 &&
+        d <= 5999) {
+        TakeToken(allo, kLunge);
+        return 0;
+    }
+    if (Allo_Steer(allo) != 0) return 0;
+    if (!SameFloor(allo) || (v.own_bits & kAlloRunOff) || v.roar_lock != 0) return 0;
+    if ((d < 5000 && (v.recovery != 0 || d < 2000)) || (Direct(allo) && Pushed(allo))) {
+        Set(allo, kRoar);
+        v.roar_lock = 150;
+    }
+    return 0;
+}
+
+// The first step that writes a StateWord ends the steering: a later step of
+// the same frame would otherwise overwrite the choice.
+u32 Allo_Steer(GuestAddr allo) noexcept {
+    ObjectRecord& o = O(allo);
+    AlloView& v = V(allo);
+    const i64 d = Dist(allo);
+    const i32 a = AimAngle(allo);
+    // 1. A player two levels up within reach: the upward snap.
+    if (Direct(allo) && O(PlayerObj()).floor_layer == o.floor_layer + 2 && TokenFree() && std::abs(a) <= 127 &&
+        v.recovery == 0 && d <= 3499) {
+        TakeToken(allo, kSnapUp);
+        return 1;
+    }
+    // 2. Now and then a dash.
+    if (d > 3500 && v.dash_lock == 0 && Rand() <= 15) {
+        Set(allo, kDash);
+        v.dash_lock = 180;
+        return 1;
+    }
+    // 3. The aim point far to the side: sidestep or turn on the spot.
+    if (!Rage(allo) && std::abs(a) > 1024) {
+        if (v.turn_lock != 0) {
+            Enemy_BiteOn(allo);
+            SetVariant(allo, kSidestep, a <= 0 ? 1 : 0);
+        } else {
+            v.turn_lock = 60;
+            u32 variant = 3;
+            if (a > 1536) {
+                variant = 0;
+            } else if (a > 1024) {
+                variant = 2;
+            } else if (a < -1536) {
+                variant = 1;
+            }
+            SetVariant(allo, kTurn, variant);
+        }
+        return 1;
+    }
+    // 4. Avoiding a wall: turn along it, back away in its last frame.
+    if (v.wall_timer != 0) {
+        TurnToward(allo, ((v.wall_dir >> 4) << 10) & 0xC00, 80);
+        if (v.wall_timer == 1) {
+            BackAwayAndHold(allo);
+            return 1;
+        }
+    }
+    // 5. A wall ahead: leap onto a step, else avoid it.
+    if (Wall_Ahead(allo, 1700) != 0 && (v.recovery == 0 || d > 3500)) {
+        if (v.wall_timer == 0) v.wall_timer = 20;
+        v.wall_dir = o.wall_probe;
+        if (Step_Ahead(allo, 3500, 1200, o.yaw) != 0) {
+            SetVariant(allo, kLeap, (o.wall_probe & 0x40) ? 1 : 0);
+            return 1;
+        }
+    }
+    // 6. Toward the aim point.
+    if (v.no_turn == 0) Obj_TurnToPoint(allo, 40, Aim(allo));
+    // 7.
+    if (v.wall_timer != 0) return 1;
+    // 8. Pushed for 60 frames in a row: stuck.
+    if (!Pushed(allo)) {
+        v.stuck = 0;
+    } else if (++v.stuck >= 60) {
+        v.stuck = 0;
+        BackAwayAndHold(allo);
+        return 1;
+    }
+    return 0;
+}
+
+u32 Allo_ThinkBack(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    AlloView& v = V(allo);
+    if (o.step == 0) return 0;
+    const i32 a = AimAngle(allo);
+    if (!(v.own_bits & kAlloNoTurnBack)) Obj_TurnToPoint(allo, 40, Aim(allo));
+    if (std::abs(a) <= 96 && Dist(allo) > 1999) return 0;
+    const i32 f = Frame(allo);
+    const i32 target = f >= 10 && f <= 16 ? (Rage(allo) ? -130 : -100) : 0;
+    Value_Approach(allo + offsetof(ObjectRecord, move) + 4, 20, target);
+    return 0;
+}
+
+u32 Allo_ThinkLunge(u32 allo) noexcept {
+    if (Rage(allo)) Obj_TurnToPoint(allo, 13, Aim(allo));
+    return 0;
+}
+
+u32 Allo_FrameFar(GuestAddr allo, i32 frame, i32 distance) noexcept {
+    const u32 r = Rand8();
+    if ((r & 1) && !Rage(allo)) return 0;
+    return Frame(allo) < frame && (Dist(allo) > distance || std::abs(AimAngle(allo)) > 256) ? 1 : 0;
+}
+
+// ---- Acts ---------------------------------------------------------------------
+
+u32 Allo_Idle(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    switch (o.step) {
+        case 0:
+            Start(allo, 22, 0, kRoot, 10);
+            MoveZero(allo);
+            V(allo).own_bits |= kAlloLooks;
+            o.step = 1;
+            break;
+        case 1:
+            Step(allo);
+            if (Frame(allo) > 15) {
+                Start(allo, 9, 0, kRoot | kLoop, 5);
+                o.step = 2;
+            }
+            break;
+        case 2: Step(allo); break;
+        case 3:
+            Start(allo, 9, 0, kRoot | kLoop, 10);
+            MoveZero(allo);
+            V(allo).own_bits |= kAlloLooks;
+            o.step = 2;
+            break;
+        default: break;
+    }
+    return 0;
+}
+
+u32 Allo_Walk(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    if (o.step == 0) {
+        Start(allo, 0, 0, kLoop, 10);
+        V(allo).own_bits |= kAlloLooks;
+        o.step = 1;
+        return 0;
+    }
+    Step(allo);
+    Speed(allo, 130, 30, 160, 40);
+    V(allo).own_bits |= kAlloLooks;
+    return 0;
+}
+
+u32 Allo_Run(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    AlloView& v = V(allo);
+    switch (o.step) {
+        case 0:
+            if (Dist(allo) > 6999 && v.run_lock == 0) {
+                v.run_lock = 1800;
+                Start(allo, 2, 0, kRoot, 10);
+                o.step = 1;
+            } else {
+                v.run_lock = 1800;
+                Start(allo, 8, 0, kLoop, 10);
+                o.step = 2;
+            }
+            break;
+        case 1:
+            Window(allo, 17, 40);
+            if (Step(allo)) {
+                Start(allo, 8, 0, kLoop, 10);
+                o.step = 2;
+            }
+            break;
+        default:
+            Step(allo);
+            Speed(allo, 190, 40, 230, 50);
+            break;
+    }
+    return 0;
+}
+
+u32 Allo_Leap(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    AlloView& v = V(allo);
+    const bool down = o.variant != 0;
+    if (o.step == 0) {
+        Start(allo, down ? 25 : 24, 0, kRoot, 5);
+        o.hit_marks = static_cast<i16>(o.hit_marks | kMarkAirborne);
+        o.flags |= 0x70;
+        MoveZero(allo);
+        v.own_bits &= ~kAlloLooks;
+        v.landing_y = static_cast<i16>(o.y + (down ? 2000 : -2000));
+        Effect(allo, down ? 0x65BF70 : 0x65C6FC);
+        o.hit_cooldown = 10;
+        o.step = 1;
+        return 0;
+    }
+    const bool ended = Step(allo);
+    const i32 f = Frame(allo);
+    o.floor_layer = static_cast<i16>(o.y / kFloorDivisor);
+    if (f > (down ? 41 : 71)) {
+        o.flags &= ~0x50u;
+    } else {
+        o.hit_cooldown = 10;
+    }
+    if (f >= (down ? 26 : 64) && !(v.own_bits & kAlloEntryLeap)) o.flags &= ~kObjNoWalls;
+    if (f == (down ? 35 : 66)) Shake_Set(3, 0, 30);
+    if (f > (down ? 46 : 84) && (ended || Dist(allo) <= 4999 || Rage(allo))) {
+        o.y = v.landing_y;
+        o.flags &= ~0x70u;
+        o.hit_marks = static_cast<i16>(o.hit_marks & ~kMarkAirborne);
+        o.hit_cooldown = 0;
+        Set(allo, kWalk);
+        v.own_bits &= ~kAlloEntryLeap;
+    }
+    return 0;
+}
+
+namespace {
+struct TurnRow {
+    u8 anim;
+    i16 turn;
+    i16 frames;
+};
+constexpr TurnRow kTurns[4] = {{1, 2048, 48}, {4, -2048, 48}, {5, 1024, 30}, {6, -1024, 30}};
+}  // namespace
+
+u32 Allo_Turn(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    AlloView& v = V(allo);
+    const TurnRow& t = kTurns[o.variant & 3];
+    if (o.step == 0) {
+        Start(allo, t.anim, 0, kRoot, 4);
+        MoveZero(allo);
+        v.own_bits &= ~kAlloLooks;
+        v.turn_made = 0;
+        // C division: toward zero.
+        v.turn_step = static_cast<i16>((AimAngle(allo) - t.turn) / t.frames);
+        o.step = 1;
+        return 0;
+    }
+    const bool ended = Step(allo);
+    o.yaw = static_cast<i16>((o.yaw + v.turn_step) & 4095);
+    v.turn_made = static_cast<i16>(v.turn_made + t.turn / t.frames);
+    if (ended) {
+        v.turn_made = 0;
+        if (o.parts != 0) {
+            PartRecord& root = g_ref<PartRecord>(o.parts);
+            root.yaw = static_cast<i16>(root.yaw - t.turn);
+        }
+        o.yaw = static_cast<i16>((o.yaw + t.turn) & 4095);
+        Anim_Set(allo, 0, 0, kLoop, 10);
+        Set(allo, kWalk);
+    }
+    return 0;
+}
+
+u32 Allo_Back(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    if (o.step == 0) {
+        Start(allo, 11 + (o.variant & 1), 0, kRoot, 5);
+        MoveZero(allo);
+        V(allo).own_bits |= kAlloLooks;
+        o.step = 1;
+        return 0;
+    }
+    const bool ended = Step(allo);
+    if (ended || (Frame(allo) >= 22 && (Dist(allo) <= 2999 || Rage(allo)))) {
+        Set(allo, kIdleAgain);
+        V(allo).own_bits &= ~kAlloNoTurnBack;
+        MoveZero(allo);
+    }
+    return 0;
+}
+
+u32 Allo_Roar(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    if (o.step == 0) {
+        Start(allo, 21, 0, kRoot, 2);
+        Effect(allo, 0x65C104);
+        o.step = 1;
+        return 0;
+    }
+    if (Step(allo)) {
+        Set(allo, kWalk);
+        V(allo).no_run = 90;
+    } else if (Frame(allo) > 43 && (Dist(allo) <= 2999 || Rage(allo))) {
+        Set(allo, kIdleAgain);
+        V(allo).no_run = 90;
+    }
+    return 0;
+}
+
+u32 Allo_Enter(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    o.spawn_18d = 0;
+    o.flags &= ~kObjNoWalls;
+    if ((o.spawn_mode & 15) == 4) {
+        SetVariant(allo, kLeap, 1);
+        V(allo).own_bits |= kAlloEntryLeap;
+    } else {
+        Set(allo, kWalk);
+    }
+    return 0;
+}
+
+u32 Allo_Anger(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    AlloView& v = V(allo);
+    if (o.step == 0) {
+        Start(allo, 7, 0, kRoot, 5);
+        MoveZero(allo);
+        v.own_bits &= ~kAlloLooks;
+        v.own_bits |= kAlloRage;
+        v.rage_timer = 450;
+        v.seizes = 0;
+        v.guard = 1000;
+        o.step = 1;
+        return 0;
+    }
+    if (Step(allo)) BackAway(allo);
+    return 0;
+}
+
+namespace {
+
+void EndAttack(GuestAddr allo) noexcept {
+    Enemy_BiteOff(allo);
+    if (!Rage(allo) && (Rand8() & 0x80)) {
+        Set(allo, kWalk);
+    } else {
+        BackAway(allo);
+    }
+}
+
+}  // namespace
+
+u32 Allo_Bite(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    AlloView& v = V(allo);
+    const GuestAddr player = PlayerObj();
+    switch (o.step) {
+        case 0:
+            Start(allo, 13, 0, kRoot, 5);
+            o.step = 1;
+            break;
+        case 1: {
+            const bool ended = Step(allo);
+            const i32 f = Frame(allo);
+            bool on = f <= 26 || (!Rage(allo) && (Dist(allo) > 2999 || (Rand8() & 0x80)));
+            if (on && Allo_FrameFar(allo, 10, 5000) != 0) on = false;
+            // A bite whose animation is over ends too: else a far player would
+            // keep the Allo standing in its last frame with the token.
+            if (!on || ended) {
+                Enemy_BiteOff(allo);
+                BackAway(allo);
+                MoveZero(allo);
+                break;
+            }
+            Window(allo, 5, 24);
+            if (f >= 14) {
+                const i32 z = o.root_move[2];
+                o.move[2] = static_cast<i16>(Rage(allo) ? z : z / 2);
+            }
+            break;
+        }
+        case 2:
+            Allo_HoldPlayer(allo, player);
+            if (Step(allo)) {
+                o.step = 3;
+                Start(allo, 16, 0, kRoot | kLoop, 2);
+                Effect(allo, 0x65A734);
+                Flash(allo, 0x65D908);
+                v.struggle = 0;
+                Anim_Set(player, HeldAnim(allo, 1), 0, kRoot | kLoop, 2);
+                Allo_SyncHeld(allo, player);
+                Flag_Set(kFlagCameraTickOff, 0);
+            }
+            break;
+        case 3: {
+            Allo_HoldPlayer(allo, player);
+            if (Anim_Step(allo) != 0) {
+                HurtHeld(40);
+                Effect(allo, 0x65A734);
+                Flash(allo, 0x65D908);
+            }
+            v.struggle += static_cast<i32>(Pad_Shake());
+            const i32 f = Frame(allo);
+            if ((Pushed(player) || v.struggle > 20) && (f < 6 || f > 54)) {
+                o.step = 4;
+                Start(allo, 17, 0, kRoot, 10);
+                Flash(allo, 0x65D918);
+                Anim_Set(player, HeldAnim(allo, 2), 0, kRoot, 0);
+                Allo_SyncHeld(allo, player);
+                Effect(player, 0x65A828);
+                Gs().hold_routine = rid::Allo_Thrown;
+            }
+            break;
+        }
+        case 4: {
+            const bool ended = Step(allo);
+            if (Frame(allo) <= 40) Allo_HoldPlayer(allo, player);
+            if (ended) {
+                if (Rand8() & 1) {
+                    o.step = 5;
+                    Start(allo, 7, 0, kRoot, 5);
+                } else {
+                    Enemy_BiteOff(allo);
+                    Set(allo, kIdleAgain);
+                    o.flags &= ~0x30u;
+                }
+            }
+            break;
+        }
+        case 5:
+            if (Step(allo)) {
+                Enemy_BiteOff(allo);
+                Set(allo, kIdle);
+                o.flags &= ~0x30u;
+            }
+            break;
+        default: break;
+    }
+    return 0;
+}
+
+u32 Allo_Lunge(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    if (o.step == 0) {
+        Start(allo, 14, 8, kRoot, 5);
+        o.step = 1;
+        return 0;
+    }
+    const bool ended = Step(allo);
+    Window(allo, 3, 24);
+    Speed(allo, 190, 40, 230, 50);
+    if (Allo_FrameFar(allo, 17, 6000) != 0) {
+        Enemy_BiteOff(allo);
+        BackAway(allo);
+    } else if (ended) {
+        EndAttack(allo);
+    }
+    return 0;
+}
+
+u32 Allo_SnapUp(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    if (o.step == 0) {
+        Start(allo, 23, 0, kRoot, 4);
+        o.step = 1;
+        return 0;
+    }
+    const bool ended = Step(allo);
+    Window(allo, 7, 21);
+    const bool far = Allo_FrameFar(allo, 13, 3500) != 0;
+    if (ended || far) {
+        Enemy_BiteOff(allo);
+        Set(allo, kWalk);
+    }
+    return 0;
+}
+
+u32 Allo_Snap(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    if (o.step == 0) {
+        Start(allo, 10, 0, kRoot, 5);
+        o.step = 1;
+        return 0;
+    }
+    if (Step(allo)) EndAttack(allo);
+    return 0;
+}
+
+u32 Allo_Toss(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    AlloView& v = V(allo);
+    const GuestAddr player = PlayerObj();
+    switch (o.step) {
+        case 0:
+            Start(allo, 7, 0, kRoot, 5);
+            MoveZero(allo);
+            o.step = 1;
+            break;
+        case 1:
+            if (!Step(allo)) break;
+            if (!PlayerLying()) {
+                Enemy_BiteOff(allo);
+                Set(allo, kWalk);
+                break;
+            }
+            o.step = 2;
+            o.flags &= ~kObjTargetable;
+            MoveZero(allo);
+            Start(allo, 18, 0, kRoot, 10);
+            v.own_bits &= ~kAlloLooks;
+            Effect(allo, 0x65A9E4);
+            Flash(allo, 0x65D92C);
+            v.seizes = static_cast<u8>(v.seizes + 1);
+            Player_Hold(allo, 0, rid::Anim_Step);
+            break;
+        case 2:
+            Step(allo);
+            if (Frame(allo) > 15) Allo_HoldPlayer(allo, player);
+            if (Frame(allo) >= 16) {
+                o.step = 3;
+                Anim_Set(player, HeldAnim(allo, 3), 0, kRoot, 0);
+                Effect(player, 0x65AB00);
+                HoldFlags(player, true);
+                Allo_SyncHeld(allo, player);
+            }
+            break;
+        case 3: {
+            const bool ended = Step(allo);
+            if (Frame(allo) <= 62) Allo_HoldPlayer(allo, player);
+            if (O(player).anim_frame == 51) {
+                HurtHeld(250);
+                Player_Bleed(500);
+            }
+            if (ended) {
+                Enemy_BiteOff(allo);
+                Set(allo, kWalk);
+                Allo_ReleasePlayer(player);
+            }
+            break;
+        }
+        default: break;
+    }
+    return 0;
+}
+
+u32 Allo_Sidestep(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    if (o.step == 0) {
+        Start(allo, 19 + (o.variant & 1), 0, kRoot, 4);
+        o.step = 1;
+        return 0;
+    }
+    if (Step(allo)) {
+        Enemy_BiteOff(allo);
+        Set(allo, kIdleAgain);
+    }
+    return 0;
+}
+
+u32 Allo_Dash(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    if (o.step == 0) {
+        Start(allo, 2, 0, kLoop, 10);
+        o.step = 1;
+        return 0;
+    }
+    if (Anim_Step(allo) != 0) Set(allo, kIdleAgain);
+    return 0;
+}
+
+// ---- Attack-hit routines ----------------------------------------------------
+
+namespace {
+
+// The blow of an attack: from behind the heavy one (kind 2, variant 30).
+void Blow(GuestAddr allo, u32 behind_damage, u32 face_damage, bool behind_knocks) noexcept {
+    if (FromBehind(allo)) {
+        if (behind_knocks) {
+            Player_Hurt(allo, behind_damage, 2, 30);
+        } else {
+            Player_Hurt(allo, behind_damage, 1, 0);
+        }
+    } else {
+        Player_Hurt(allo, face_damage, 1, 0);
+    }
+}
+
+bool InAttackStep(GuestAddr allo) noexcept { return O(allo).step == 1; }
+
+}  // namespace
+
+u32 Allo_LeapHit(u32 allo) noexcept {
+    if (!InAttackStep(allo)) return 0;
+    Flash(allo, 0x65D978);
+    Player_Hurt(allo, 220, 2, 30);
+    return 0;
+}
+
+u32 Allo_LungeHit(u32 allo) noexcept {
+    if (!InAttackStep(allo)) return 0;
+    Effect(allo, 0x65A36C);
+    Flash(allo, 0x65D8E8);
+    Blow(allo, 250, 200, true);
+    return 0;
+}
+
+u32 Allo_SnapUpHit(u32 allo) noexcept {
+    if (!InAttackStep(allo)) return 0;
+    Effect(allo, 0x65AD0C);
+    Flash(allo, 0x65D968);
+    Blow(allo, 250, 200, false);
+    return 0;
+}
+
+u32 Allo_SnapHit(u32 allo) noexcept {
+    if (!InAttackStep(allo)) return 0;
+    Flash(allo, 0x65D8D8);
+    Blow(allo, 220, 180, true);
+    return 0;
+}
+
+u32 Allo_SideHit(u32 allo) noexcept {
+    if (!InAttackStep(allo)) return 0;
+    Se_Play(allo, 68);
+    Flash(allo, 0x65D948);
+    Blow(allo, 220, 180, true);
+    return 0;
+}
+
+u32 Allo_BiteHit(u32 allo) noexcept {
+    if (!InAttackStep(allo)) return 0;
+    if (NoGrabs()) {
+        Effect(allo, 0x65A36C);
+        Flash(allo, 0x65D8E8);
+        Blow(allo, 130, 130, true);
+        return 0;
+    }
+    ObjectRecord& o = O(allo);
+    const GuestAddr player = PlayerObj();
+    o.step = 2;
+    Start(allo, 15, 1, kRoot, 3);
+    o.flags &= ~kObjTargetable;
+    MoveZero(allo);
+    Effect(allo, 0x65A4B0);
+    Flash(allo, 0x65D8F8);
+    V(allo).seizes = static_cast<u8>(V(allo).seizes + 1);
+    Player_Hold(allo, 130, rid::Anim_Step);
+    Anim_Set(player, HeldAnim(allo, 0), 1, kRoot, 3);
+    Player_Bleed(500);
+    HoldFlags(player, true);
+    Allo_SyncHeld(allo, player);
+    Se_Play(allo, 61);
+    return 0;
+}
+
+// ---- The hold -----------------------------------------------------------------
+
+void Allo_HoldPlayer(GuestAddr allo, GuestAddr player) noexcept {
+    ObjectRecord& a = O(allo);
+    const ObjectRecord& p = O(player);
+    a.x = static_cast<i16>(a.x + p.wall_dx);
+    a.y = static_cast<i16>(a.y + p.wall_dy);
+    a.z = static_cast<i16>(a.z + p.wall_dz);
+    ObjectRecord& q = O(player);
+    q.x = a.x;
+    q.y = a.y;
+    q.z = a.z;
+    q.yaw = a.yaw;
+}
+
+void Allo_SyncHeld(GuestAddr allo, GuestAddr player) noexcept {
+    const ObjectRecord& a = O(allo);
+    ObjectRecord& p = O(player);
+    p.x = a.x;
+    p.y = a.y;
+    p.z = a.z;
+    p.yaw = a.yaw;
+    Obj_SyncLinks(player);
+    Obj_UpdateMatrix(player);
+    Obj_CollideWalls(player);
+}
+
+void Allo_ReleasePlayer(GuestAddr player) noexcept {
+    ObjectRecord& p = O(player);
+    HoldFlags(player, false);
+    if (p.parts != 0) {
+        PartRecord& root = g_ref<PartRecord>(p.parts);
+        root.yaw = static_cast<i16>(root.yaw - 2048);
+    }
+    p.yaw = static_cast<i16>((p.yaw - 2048) & 4095);
+    Anim_Set(player, 12, 0, 0, 10);
+    Obj_UpdateMatrix(player);
+    p.state_word = kPlayerThrownDown;
+}
+
+u32 Allo_Thrown(u32 player) noexcept {
+    const bool ended = Anim_Step(player) != 0;
+    if (O(player).anim_frame == 43) HurtHeld(130);
+    if (ended) Allo_ReleasePlayer(player);
+    return 0;
+}
+
+// ---- The damage step and the reactions ----------------------------------------
+
+u32 Allo_Damage(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    AlloView& v = V(allo);
+    const u32 weapon = o.hit_kind;
+    // 1, 2. The damage, unsigned 16-bit and saturating.
+    u32 d = o.hit_damage;
+    if (o.fight_flags & kFightWindow) d = std::min<u32>(d + d / 2, 0xFFFF);
+    if (o.hit_sphere <= 1) d = std::min<u32>(d + d / 2, 0xFFFF);
+    if (v.own_bits & kAlloRage) d /= 4;
+    if (weapon == 4) {
+        o.knock_class = 4;
+        d /= 3;
+    }
+    o.hit_damage = static_cast<u16>(d);
+    if (weapon == 1 || weapon == 2 || weapon == 16 || weapon == 17) {
+        v.own_bits |= kAlloLightShot;
+    } else {
+        v.own_bits &= ~kAlloLightShot;
+    }
+    // 3 to 6. The reaction; a later rule overrides an earlier one.
+    o.state_word = v.prev_state;
+    if (o.hit_sphere <= 1) {
+        SetVariant(allo, kStagger, BlowSide(allo));
+        if (!SameFloor(allo)) Set(allo, kFall);
+    }
+    if ((v.own_bits & kAlloAttacking) && weapon != 16 && weapon != 17) {
+        Set(allo, kFall);
+        o.kill_value = static_cast<i8>(std::max(o.kill_value - 5, -50));
+    }
+    if (o.knock_class == 3) Set(allo, kFlinch);
+    const bool fresh_choice = o.state == 2 && o.step == 0;
+    // 7. While the guard holds the rage shrugs the hit off.
+    if ((v.own_bits & kAlloRage) && v.mode_word != 1) {
+        v.guard = static_cast<i16>(std::max<i32>(v.guard - static_cast<i32>(fresh_choice ? d : d / 5), -32768));
+        if (v.guard <= 0) {
+            v.own_bits &= ~kAlloRage;
+        } else {
+            o.state_word = v.prev_state;
+        }
+    }
+    if (o.state == 2 && o.step == 0) {
+        // 8. A fresh reaction.
+        Player_Release(allo);
+        Enemy_BiteOff(allo);
+        v.own_bits &= ~(kAlloLooks | kAlloRage | kAlloNoTurnBack | kAlloAttacking | kAlloEntryLeap);
+        MoveZero(allo);
+        v.rage_timer = 0;
+        if (v.turn_made != 0) {
+            o.yaw = static_cast<i16>((o.yaw + v.turn_made) & 4095);
+            v.turn_made = 0;
+        }
+        if (v.mode_word == 1 && weapon == 28) Boss_Flash(allo, 1);
+        if (o.fight_flags & kFightWindow) Score_Event(allo);
+        const i32 before = o.health;
+        o.health = LessHp(o.health, d);
+        o.hit_cooldown = o.knock_class == 4 ? 20 : 10;
+        if (o.health <= 0) {
+            o.flags &= ~kObjTargetable;
+            o.health = -1;
+            u32 action = o.action;
+            if (v.mode_word == 1) {
+                if (CreatureBits() & kCreatureAlloDied) action = 2;
+                CreatureBits_Put(CreatureBits() | kCreatureAlloDied);
+            }
+            o.state_word = 3u | action << 8 | static_cast<u32>(o.variant) << 24;
+            Score_Kill(allo);
+            v.own_bits &= ~kAlloRage;
+        } else if (v.mode_word == 0) {
+            Score_Hit(allo, static_cast<u32>(before - o.health) / 5);
+        }
+    } else {
+        // 9. A plain hit.
+        Blood(allo);
+        o.health = LessHp(o.health, d / 5);
+        o.hit_cooldown = o.knock_class == 4 ? 20 : 10;
+        if (o.health < 0) {
+            Player_Release(allo);
+            Enemy_BiteOff(allo);
+            o.flags &= ~kObjTargetable;
+            o.health = -1;
+            o.state_word = kDiePlain;
+            v.own_bits &= ~kAlloRage;
+            Score_Kill(allo);
+        }
+    }
+    // 10.
+    Creature_Run(allo, Fam(), kTabMain, o.state);
+    return 0;
+}
+
+u32 Allo_Flinch(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    if (o.step == 0) {
+        Start(allo, 26, (CreatureBits() & kCreatureAlloFlinch) ? 4 : 0, kRoot, 2);
+        CreatureBits_Put(CreatureBits() | kCreatureAlloFlinch);
+        Effect(allo, 0x65ADD8);
+        o.step = 1;
+        return 0;
+    }
+    if (Step(allo)) {
+        BackAway(allo);
+        CreatureBits_Put(CreatureBits() & ~kCreatureAlloFlinch);
+    }
+    return 0;
+}
+
+u32 Allo_Stagger(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    AlloView& v = V(allo);
+    if (o.step == 0) {
+        Start(allo, 27 + (o.variant & 1), 0, kRoot, 2);
+        BodyBlood(allo, o.variant & 1);
+        v.own_bits &= ~kAlloOverload;
+        v.stagger_sum += o.hit_damage;
+        if (v.stagger_sum > 1000) {
+            v.stagger_sum = 0;
+            v.own_bits |= kAlloOverload;
+            o.hit_cooldown = 60;
+        }
+        o.step = 1;
+        return 0;
+    }
+    const bool ended = Step(allo);
+    const i32 f = Frame(allo);
+    if (f <= 11) Obj_TurnToPoint(allo, 110, Aim(allo));
+    if (ended || (f >= 30 && (v.own_bits & kAlloLightShot)) || (f >= 40 && (v.own_bits & kAlloOverload))) {
+        BackAway(allo);
+    }
+    return 0;
+}
+
+u32 Allo_Fall(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    AlloView& v = V(allo);
+    if (o.step == 0) {
+        Start(allo, 3, 0, kRoot, 2);
+        Effect(allo, 0x65C478);
+        if (v.fall_timer != 0 && Gs().progress.difficulty != 0) {
+            v.own_bits |= kAlloAngryUp;
+        } else {
+            v.own_bits &= ~kAlloAngryUp;
+        }
+        o.hit_cooldown = 80;
+        v.fall_timer = 180;
+        o.step = 1;
+        return 0;
+    }
+    const bool ended = Step(allo);
+    const i32 f = Frame(allo);
+    if (f == 70 && (v.own_bits & kAlloAngryUp)) {
+        Set(allo, kAnger);
+        o.hit_cooldown = 0;
+    } else if (ended || (f >= 71 && (v.own_bits & kAlloLightShot))) {
+        BackAway(allo);
+    }
+    return 0;
+}
+
+namespace {
+
+void DeathStart(GuestAddr allo) noexcept {
+    ObjectRecord& o = O(allo);
+    o.flags &= ~kObjTargetable;
+    MoveZero(allo);
+    V(allo).own_bits &= ~kAlloLooks;
+    o.shadow &= static_cast<u8>(~0x20);
+    Flag_Set(kFlagGroupKills, o.kill_flag, 1);
+}
+
+// The body sinks, shakes the screen and leaves a flare; then it fades in the
+// modes that let bodies go.
+void DeathFall(GuestAddr allo, i32 shake, i32 sink_first, i32 sink_last, i32 flare) noexcept {
+    ObjectRecord& o = O(allo);
+    AlloView& v = V(allo);
+    if (o.step == 2) {
+        const bool ended = Step(allo);
+        const i32 f = Frame(allo);
+        if (f == shake) Shake_Set(4, 0, 40);
+        if (f >= sink_first && f <= sink_last) o.y = static_cast<i16>(o.y + 6);
+        if (f == flare) {
+            Prop_SpawnC(v.mode_word == 1 ? 0 : 1, Pos(allo), 2, 60, 1, 0);
+            o.flags |= 0x30;
+        }
+        if (ended) {
+            o.step = 3;
+            Layers_Assign();
+        }
+    } else if (o.step == 3) {
+        o.flags |= 0x30;
+        if (v.mode_word == 1 || v.mode_word == 2) Obj_DeathFade(allo);
+    }
+}
+
+}  // namespace
+
+u32 Allo_DieA(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    if (o.step == 0) {
+        Start(allo, 26, 0, kRoot, 2);
+        Effect(allo, 0x65ADD8);
+        DeathStart(allo);
+        o.step = 1;
+    } else if (o.step == 1) {
+        Step(allo);
+        if (Frame(allo) > 14) {
+            Start(allo, 29, 0, kRoot, 2);
+            Effect(allo, 0x65B62C);
+            o.step = 2;
+        }
+    } else {
+        DeathFall(allo, 48, 38, 78, 86);
+    }
+    return 0;
+}
+
+u32 Allo_DieB(u32 allo) noexcept {
+    ObjectRecord& o = O(allo);
+    const u32 side = o.variant & 1;
+    if (o.step == 0) {
+        Start(allo, 27 + side, 0, kRoot, 2);
+        DeathStart(allo);
+        BodyBlood(allo, side);
+        o.step = 1;
+    } else if (o.step == 1) {
+        Step(allo);
+        if (Frame(allo) > 9) {
+            Start(allo, 30 + side, 0, kRoot, 2);
+            Effect(allo, side ? 0x65BCC4 : 0x65B9F0);
+            o.step = 2;
+        }
+    } else {
+        DeathFall(allo, 27, 17, 57, 52);
+    }
+    Darken(allo);
+    return 0;
+}
+
+// ---- Timers and tint ----------------------------------------------------------
+
+void Allo_Timer(GuestAddr allo) noexcept {
+    AlloView& v = V(allo);
+    if (v.recovery > 0) v.recovery -= 1;
+    const ObjectRecord& p = O(PlayerObj());
+    if (p.state == 2 || p.state == 5 || (p.hit_marks & kMarkReacting)) {
+        v.recovery = Rage(allo) ? 30 : 60;
+        if (Gs().progress.difficulty == 0) v.recovery *= 2;
+    }
+}
+
+void Allo_Tint(GuestAddr allo) noexcept {
+    AlloView& v = V(allo);
+    if (Rage(allo)) {
+        if (v.tint < 30) v.tint = static_cast<i16>(v.tint + 1);
+    } else if (v.tint > 0) {
+        v.tint = static_cast<i16>(v.tint - 1);
+    }
+    if (v.tint != 0) {
+        const i32 t = v.tint;
+        const u8 r = static_cast<u8>(128 + 8 * t / 15), g = static_cast<u8>(128 - 8 * t / 15),
+                 b = static_cast<u8>(128 - 8 * t / 30);
+        for (GuestAddr p = O(allo).parts; p != 0; p = g_ref<PartRecord>(p).next) {
+            PartRecord& pr = g_ref<PartRecord>(p);
+            pr.r = r;
+            pr.g = g;
+            pr.b = b;
+        }
+    }
+    if (v.rage_timer > 0) v.rage_timer = static_cast<i16>(v.rage_timer - 1);
+}
+
+// ---- Data and routine table ---------------------------------------------------
+
+VSN_IMAGE_TABLES(creatures_allo) {
+    constexpr u32 N = rid::Nothing;
+    b.words(kAlloMain, {rid::Allo_Init, rid::Allo_Normal, rid::Allo_Hit, rid::Allo_Die, rid::Generic_Step,
+                        // think
+                        rid::Allo_ThinkIdle, rid::Allo_ThinkWalk, rid::Allo_ThinkRun, N, N, rid::Allo_ThinkBack, N,
+                        N, N, N, rid::Allo_ThinkLunge, N, N, N, N, N,
+                        // act
+                        rid::Allo_Idle, rid::Allo_Walk, rid::Allo_Run, rid::Allo_Leap, rid::Allo_Turn, rid::Allo_Back,
+                        rid::Allo_Roar, rid::Allo_Enter, rid::Allo_Anger, rid::Allo_Bite, rid::Allo_Lunge,
+                        rid::Allo_SnapUp, rid::Allo_Snap, rid::Allo_Toss, rid::Allo_Sidestep, rid::Allo_Dash,
+                        // hit, die
+                        rid::Allo_Damage, rid::Allo_Flinch, rid::Allo_Stagger, rid::Allo_Fall, N, rid::Allo_DieA,
+                        rid::Allo_DieB, rid::Allo_DieA,
+                        // attack-hit
+                        N, N, N, rid::Allo_LeapHit, N, N, N, N, N, rid::Allo_BiteHit, rid::Allo_LungeHit,
+                        rid::Allo_SnapUpHit, rid::Allo_SnapHit, N, rid::Allo_SideHit, N});
+    // The shape lists, 12-byte entries {x, y, z, radius, half-height, part, more}.
+    auto entry = [](i16 x, i16 y, i16 z, i16 r, i16 h, u8 part, u8 more) {
+        return std::array<u16, 6>{static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(z),
+                                  static_cast<u16>(r), static_cast<u16>(h), static_cast<u16>(part | more << 8)};
+    };
+    auto put = [&](GuestAddr a, std::initializer_list<std::array<u16, 6>> es) {
+        for (const auto& e : es) {
+            b.halves(a, {e[0], e[1], e[2], e[3], e[4], e[5]});
+            a += 12;
+        }
+    };
+    put(kAlloCylinders, {entry(0, 200, 500, 400, 500, 3, 1), entry(0, 1100, 0, 800, 1700, 0, 1),
+                         entry(0, 700, -100, 650, 1000, 2, 1), entry(0, 900, -500, 600, 1400, 17, 0)});
+    put(kAlloBody, {entry(0, 0, 0, 1200, 1400, 0, 0)});
+    put(kAlloSpheres, {entry(0, 1100, 0, 800, 1700, 0, 1), entry(0, 500, -500, 600, 700, 17, 1),
+                       entry(0, 200, 500, 600, 500, 3, 1), entry(0, 700, -100, 900, 1000, 2, 0)});
+}
+
+VSN_ROUTINE_TABLE(creatures_allo, VSN_ROUTINE(Allo_Handler), VSN_ROUTINE(Allo_Init), VSN_ROUTINE(Allo_Normal),
+                  VSN_ROUTINE(Allo_Hit), VSN_ROUTINE(Allo_Die), VSN_ROUTINE(Allo_ThinkIdle),
+                  VSN_ROUTINE(Allo_ThinkWalk), VSN_ROUTINE(Allo_ThinkRun), VSN_ROUTINE(Allo_ThinkBack),
+                  VSN_ROUTINE(Allo_ThinkLunge), VSN_ROUTINE(Allo_Idle), VSN_ROUTINE(Allo_Walk), VSN_ROUTINE(Allo_Run),
+                  VSN_ROUTINE(Allo_Leap), VSN_ROUTINE(Allo_Turn), VSN_ROUTINE(Allo_Back), VSN_ROUTINE(Allo_Roar),
+                  VSN_ROUTINE(Allo_Enter), VSN_ROUTINE(Allo_Anger), VSN_ROUTINE(Allo_Bite), VSN_ROUTINE(Allo_Lunge),
+                  VSN_ROUTINE(Allo_SnapUp), VSN_ROUTINE(Allo_Snap), VSN_ROUTINE(Allo_Toss),
+                  VSN_ROUTINE(Allo_Sidestep), VSN_ROUTINE(Allo_Dash), VSN_ROUTINE(Allo_Damage),
+                  VSN_ROUTINE(Allo_Flinch), VSN_ROUTINE(Allo_Stagger), VSN_ROUTINE(Allo_Fall), VSN_ROUTINE(Allo_DieA),
+                  VSN_ROUTINE(Allo_DieB), VSN_ROUTINE(Allo_LeapHit), VSN_ROUTINE(Allo_BiteHit),
+                  VSN_ROUTINE(Allo_LungeHit), VSN_ROUTINE(Allo_SnapUpHit), VSN_ROUTINE(Allo_SnapHit),
+                  VSN_ROUTINE(Allo_SideHit), VSN_ROUTINE(Allo_Thrown));
