@@ -959,7 +959,39 @@
     X(SubWObj_Fly, 0x4C4938) \
     X(SubWObj3_Run, 0x4C493C) \
     X(SubWObj4_Fly, 0x4C4940) \
-    /* next free band id: 0x4C4944 */
+    X(Roam_Init, 0x4C4944) \
+    X(Roam_Start, 0x4C4948) \
+    X(Roam_Hit, 0x4C494C) \
+    X(Obj_Vanish, 0x4C4950) \
+    X(Roam_Normal, 0x4C4954) \
+    X(Roam_Walk, 0x4C4958) \
+    X(Roam_Wait, 0x4C495C) \
+    X(Roam_Run, 0x4C4960) \
+    X(Ao20_Watch, 0x4C4964) \
+    X(Ao20_Home, 0x4C4968) \
+    X(Ao20_Away, 0x4C496C) \
+    X(Ao20_Init, 0x4C4970) \
+    X(Ao20_Normal, 0x4C4974) \
+    X(Ao25_Init, 0x4C4978) \
+    X(Ao25_Wait, 0x4C497C) \
+    X(Ao25_Follow, 0x4C4980) \
+    X(Ao25_Walk, 0x4C4984) \
+    X(Ao25_Fright, 0x4C4988) \
+    X(Ao25_Cower, 0x4C498C) \
+    X(Ao25_Drop, 0x4C4990) \
+    X(Ao25_Blocked, 0x4C4994) \
+    X(Ao25_Start, 0x4C4998) \
+    X(Ao25_Normal, 0x4C499C) \
+    X(Ao25_Hit, 0x4C49A0) \
+    X(Ao25_Die, 0x4C49A4) \
+    X(Ao28_Stay, 0x4C49A8) \
+    X(Ao28_Back, 0x4C49AC) \
+    X(Ao28_Hurt, 0x4C49B0) \
+    X(Ao28_Init, 0x4C49B4) \
+    X(Ao28_Normal, 0x4C49B8) \
+    X(Ao28_Hit, 0x4C49BC) \
+    X(Ao28_Die, 0x4C49C0) \
+    /* next free band id: 0x4C49C4 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
