@@ -17,6 +17,7 @@
 #include "state/object_record.h"
 #include "support/creature_room.h"
 #include "support/guest_machine.h"
+#include "world/objects.h"
 #include "world/room_pools.h"
 
 namespace creature_test {
@@ -48,6 +49,7 @@ protected:
     void PlayerAt(i16 x, i16 z) {
         ObjAt(player()).x = x;
         ObjAt(player()).z = z;
+        Obj_UpdateMatrix(player());  // its body parts (and cylinders) go with it
     }
     // A blow as a creature's attack-hit leaves it on a substitute target.
     void Blow(GuestAddr a, i16 direction, u16 attack_flags = 0) { Shoot(a, 0, 0, direction, attack_flags); }
@@ -297,10 +299,12 @@ TEST_F(RoomActorTest, FrontPushesForFortySixFramesInARowBlockAo25) {
         EXPECT_EQ(ObjAt(a).action, pushes == 46 ? 5 : 1) << pushes;
         if (pushes == 46) {
             // Blocked until the player is more than 1000 away.
-            PlayerAt(0, -3900);
+            ObjAt(a).z = -3000;
+            PlayerAt(0, -3800);
             Ao25_Handler(a);
             Ao25_Handler(a);
             EXPECT_EQ(ObjAt(a).action, 5);
+            ObjAt(a).z = -3000;
             PlayerAt(0, -4100);
             Ao25_Handler(a);
             EXPECT_EQ(ObjAt(a).action, 1);
@@ -373,7 +377,7 @@ TEST_F(RoomActorTest, Ao25sDeathEndsTheGameOnceAtTheEndOfItsAnimation) {
             const GuestAddr z = Crt_malloc(44);
             g_fill(z, 0, 44);
             g_set_u8(z + 4, 2);
-            const i16 quad[] = {-1000, -4000, 1000, -4000, 1000, -2000, -1000, -2000};
+            const i16 quad[] = {-1000, -4000, -1000, -2000, 1000, -2000, 1000, -4000};
             for (u32 i = 0; i < 8; ++i) g_set_i16(z + 12 + 2 * i, quad[i]);
             Gs().camera_zones = z;
             Gs().camera_zone_count = 1;
@@ -394,6 +398,7 @@ TEST_F(RoomActorTest, Ao25sDeathEndsTheGameOnceAtTheEndOfItsAnimation) {
         Blow(a, 0);
         Ao25_Handler(a);
         ASSERT_EQ(ObjAt(a).state, 3) << r.what;
+        EXPECT_EQ(Ao25At(a).camera, r.zone ? 2 : -1) << r.what;
         Ao25_Handler(a);
         EXPECT_EQ(Anim(a), 10u);
         EXPECT_NE(Flag_Check(1, 0), 0u);
@@ -477,7 +482,7 @@ TEST_F(RoomActorTest, Ao28StaysHomeAndWalksBack) {
         ++frames;
     }
     ASSERT_EQ(ObjAt(a).action, 0);
-    Ao28_Handler(a);
+    for (int i = 0; i < 4; ++i) Ao28_Handler(a);
     EXPECT_EQ(ObjAt(a).action, 0) << "within 1000 of home";
     EXPECT_NE(Flag_Check(7, 20), 0u);
     // Moved away: it walks back and stays again within 700.
