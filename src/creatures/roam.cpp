@@ -403,7 +403,9 @@ void Roam_Bump(GuestAddr actor) noexcept {
     if (o.hit_spheres == 0 || p.cylinders_b == 0) return;
     const i32 r = g_ref<CollCylinder>(o.hit_spheres).radius + g_ref<CollCylinder>(p.cylinders_b).radius;
     if (Dist2_XZ(Pos(actor), Pos(player)) < Squared(r)) {
-        p.state_word = 2;
+        p.state = 2;
+        p.action = 0;
+        p.step = 0;
         p.hit_damage = 0;
         p.hit_marks = 1;
     }

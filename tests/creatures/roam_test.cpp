@@ -665,13 +665,16 @@ TEST_F(RoamTest, TouchingThePlayerGivesHimAHitReactionWithoutDamage) {
     p.x = 0;
     p.z = 0;
     p.hit_damage = 77;
+    p.variant = 9;
     Roam_Bump(a);
-    EXPECT_EQ(p.state_word, 2u);
+    EXPECT_EQ(p.state_word, 0x09000002u) << "top 2, action and step 0";
     EXPECT_EQ(p.hit_damage, 0);
     EXPECT_EQ(p.hit_marks, 1);
     // Already hit: nothing; far: nothing.
     p.state_word = 0x0001;
+    p.hit_damage = 5;
     Roam_Bump(a);
+    EXPECT_EQ(p.hit_damage, 5);
     EXPECT_EQ(p.state_word, 1u);
     p.hit_marks = 0;
     p.z = 3000;

@@ -418,6 +418,11 @@ TEST_F(RoomActorTest, Ao25sDeathEndsTheGameOnceAtTheEndOfItsAnimation) {
         }
         EXPECT_EQ(Gs().game_mode, 4) << r.what;
         EXPECT_GT(frames, 10u) << "the animation first";
+        // Once: the frames after it start no second sequence, even out of
+        // game mode 4.
+        Gs().game_mode = 3;
+        for (int i = 0; i < 60; ++i) Ao25_Handler(a);
+        EXPECT_EQ(Gs().game_mode, 3) << r.what;
         Gs().camera_zones = saved_zones;
         Gs().camera_zone_count = saved_count;
     }
