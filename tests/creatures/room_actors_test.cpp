@@ -12,6 +12,8 @@
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
 #include "guest/routines.h"
+#include "player/shot_test.h"
+#include "state/geometry_records.h"
 #include "state/game_state.h"
 #include "state/obj_eff_record.h"
 #include "state/object_record.h"
@@ -426,6 +428,34 @@ TEST_F(RoomActorTest, Ao25sDeathEndsTheGameOnceAtTheEndOfItsAnimation) {
         Gs().camera_zones = saved_zones;
         Gs().camera_zone_count = saved_count;
     }
+}
+
+TEST_F(RoomActorTest, ARealShotPassesTheEscortsBy) {
+    const GuestAddr m = Crt_malloc(sizeof(GeomMatrix));
+    g_ref<GeomMatrix>(m) = GeomMatrix{};
+    g_ref<GeomMatrix>(m).m[0][0] = 4096;
+    g_ref<GeomMatrix>(m).m[1][2] = 4096;
+    g_ref<GeomMatrix>(m).m[2][1] = 4096;
+    const GuestAddr origin = Crt_malloc(8);
+    g_fill(origin, 0, 8);
+    Gs().progress.character = 1;
+    // A plain target where the escorts will stand is hit.
+    const GuestAddr t = MakeTarget(2, 0, 0, 700, 0);
+    ASSERT_EQ(Weapon_Hit(m, origin, 1), 1u);
+    ObjAt(t).flags = 0;
+    const GuestAddr a25 = MakeActor(1, 0, 700, 1);
+    Ao25_Handler(a25);
+    ObjAt(a25).state_word = 0x0101;
+    EXPECT_EQ(Weapon_Hit(m, origin, 1), 0u);
+    EXPECT_EQ(ObjAt(a25).state_word, 0x0101u);
+    // Its spheres are in the shot's way: only the missing bit 3 keeps it out.
+    ObjAt(a25).flags |= kObjTargetable;
+    EXPECT_EQ(Weapon_Hit(m, origin, 1), 1u);
+    ObjAt(a25).flags = 0;
+    const GuestAddr a28 = MakeActor(3, 0, 700);
+    Ao28_Handler(a28);
+    EXPECT_EQ(Weapon_Hit(m, origin, 1), 0u);
+    EXPECT_EQ(ObjAt(a28).state, 1);
 }
 
 // ---- Ao28 ---------------------------------------------------------------------------
