@@ -282,6 +282,61 @@ TEST_F(RoomActorTest, Ao25ReelsAlongTheBlowAndCowersAfterwards) {
     EXPECT_GT(frames, 30u);
 }
 
+TEST_F(RoomActorTest, Ao25WalksOnUntilItArrivesOrLeavesThePlayerBehind) {
+    struct Row {
+        const char* what;
+        i16 x, z, yaw;  // the escort, walking (step 2)
+        i16 px, pz;     // the player
+        u8 action;
+        u32 bits;
+    } rows[] = {
+        {"the player close behind: it walks on", 0, -3000, 2048, 0, -1000, 1, 0},
+        {"the player far ahead: it walks on", 0, -3000, 2048, 0, -9000, 1, 0},
+        {"the player far behind: it waits for him", 0, -3000, 2048, 0, 3000, 0, kAo25WaitPlayer},
+        {"within 1000 of its destination: arrived", 419, -19000, 2048, 419, -18000, 0, kAo25Arrived},
+        {"a ledge within 640 ahead: it drops", 0, 600, 0, 0, -1000, 4, 0},
+    };
+    for (const Row& r : rows) {
+        Gs().frame_counter = 0;
+        Flag_Set(7, 29, 0);
+        const GuestAddr a = MakeActor(1, r.x, r.z, 1);
+        Ao25_Handler(a);
+        ObjAt(a).spawn_param = 0;  // toward (419, 0, -19896)
+        ObjAt(a).state_word = 0x020101;
+        ObjAt(a).x = r.x;
+        ObjAt(a).z = r.z;
+        ObjAt(a).yaw = r.yaw;
+        PlayerAt(r.px, r.pz);
+        Ao25_Handler(a);
+        EXPECT_EQ(ObjAt(a).action, r.action) << r.what;
+        EXPECT_EQ(Ao25At(a).bits, r.bits) << r.what;
+        EXPECT_EQ(Flag_Check(7, 29) != 0, r.bits == kAo25Arrived) << r.what;
+        if (r.action == 0 && r.bits == kAo25WaitPlayer) {
+            // Waiting: the player coming within 2500 sends it on.
+            Ao25_Handler(a);
+            EXPECT_EQ(ObjAt(a).action, 0) << r.what;
+            PlayerAt(0, -1000);
+            Ao25_Handler(a);
+            EXPECT_EQ(ObjAt(a).action, 1) << r.what;
+        }
+        if (r.action == 4) {
+            // The drop: turned round, then two floor levels down.
+            Ao25_Handler(a);
+            EXPECT_EQ(ObjAt(a).yaw, 2048);
+            EXPECT_NE(ObjAt(a).flags & 0x30, 0u);
+            u32 frames = 0;
+            while (frames < 200 && ObjAt(a).action == 4) {
+                Ao25_Handler(a);
+                ++frames;
+            }
+            EXPECT_EQ(ObjAt(a).action, 1) << r.what;
+            EXPECT_EQ(ObjAt(a).floor_layer, 2);
+            EXPECT_EQ(ObjAt(a).flags & 0x30, 0u);
+            EXPECT_EQ(ObjAt(a).hit_marks & 1, 0);
+        }
+    }
+}
+
 TEST_F(RoomActorTest, FrontPushesForFortySixFramesInARowBlockAo25) {
     for (u32 pushes : {45u, 46u}) {
         Gs().boss_gauge = 1800;
