@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "creatures/room_actors.h"
+#include "gfx/core/ordering_table.h"
+#include "gfx/core/packets.h"
 #include "guest/flags.h"
+#include "guest/frame_words.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
@@ -17,6 +20,7 @@
 #include "state/game_state.h"
 #include "state/obj_eff_record.h"
 #include "state/object_record.h"
+#include "state/screen_buffer.h"
 #include "support/creature_room.h"
 #include "support/guest_machine.h"
 #include "world/objects.h"
@@ -52,6 +56,17 @@ protected:
         ObjAt(player()).x = x;
         ObjAt(player()).z = z;
         Obj_UpdateMatrix(player());  // its body parts (and cylinders) go with it
+    }
+    // The game over draws its last picture: an empty drawing buffer 0.
+    void EmptyDrawBuffer() {
+        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
+        g_set_u32(kBufferIndexWord, 0);
+        g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
+        for (u32 k = 0; k < kScreenListSlots; ++k) g_set_u32(ScreenList_Entry(0, k), kOtEndNode);
+        g_set_u32(kOtEndNode, kLinkEnd);
+        OtClear(SceneOt_Addr(0), kSceneOtSlots);
+        OtClear(TextOt_Addr(0), kTextOtSlots);
+        OtClear(MsgOt_Addr(0), kMsgOtSlots);
     }
     // A blow as a creature's attack-hit leaves it on a substitute target.
     void Blow(GuestAddr a, i16 direction, u16 attack_flags = 0) { Shoot(a, 0, 0, direction, attack_flags); }
@@ -424,6 +439,7 @@ TEST_F(RoomActorTest, Ao25sDeathEndsTheGameOnceAtTheEndOfItsAnimation) {
         {"never in a zone: no cut", false, 0, false},
     };
     for (const Row& r : rows) {
+        EmptyDrawBuffer();
         Gs().game_mode = 3;
         Gs().boss_gauge = 1800;
         Gs().camera = r.camera;
@@ -529,6 +545,7 @@ TEST_F(RoomActorTest, Ao28LosesGaugeUnlessImmuneAndDiesBelowZero) {
         {0, false, 259, 0, 3, 0},     // below 0: it dies, the game is over at once
     };
     for (const Row& r : rows) {
+        EmptyDrawBuffer();
         Gs().game_mode = 3;
         const GuestAddr a = MakeActor(1, -4000, 7500);
         Ao28_Handler(a);
