@@ -403,7 +403,7 @@ u32 Ao25_Follow(u32 actor) noexcept {
                     Anim_Start(actor, 4, 0, 9, 10);
                     o.step = 3;
                 } else {
-                    Anim_Start(actor, 3, 0, 0, 10);
+                    Anim_Start(actor, 3, 0, 0, 0);
                     o.step = 2;
                 }
             }
@@ -540,7 +540,7 @@ u32 Ao25_Hit(u32 actor) noexcept {
             if (v.wait != 0) v.wait = static_cast<u16>(v.wait - 1);
             if (v.wait == 0) {
                 o.action = 3;
-                Anim_Start(actor, 6, 0, 0, 10);
+                Anim_Start(actor, 6, 0, 0, 0);
             }
             break;
         case 3:
