@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <random>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "state/object_record.h"
 #include "support/creature_room.h"
 #include "support/guest_machine.h"
+#include "world/motion_math.h"
 
 namespace creature_test {
 namespace {
@@ -655,6 +657,48 @@ TEST_F(RoamTest, RoomFoursExitTwoMovesItsWallGroupsMask) {
     Roam_Exits(a);
     Gs().collision_groups = saved;
     Flag_Set(6, 107, 0);
+}
+
+// ---- The wall turn ----------------------------------------------------------------
+
+TEST_F(RoamTest, AWallTurnsItTheWayItActuallyWent) {
+    struct Row {
+        const char* what;
+        i16 z, yaw;
+        bool pushed;
+    } rows[] = {
+        {"no wall: the yaw stays", -3000, 0, false},
+        // The ledge at z = 1000 stands 650 ahead of the body's 600 circle.
+        {"straight into the ledge: the way it went is its yaw, turned by 3 more", 350, 0, true},
+        {"at a slant: it slides along the ledge", 350, 400, true},
+    };
+    for (const Row& r : rows) {
+        // Standing in a hiding place whose flag keeps it there, moving on.
+        const GuestAddr a = Placed(Graph({{0, -3000, 0x04, 9}, {-4000, -4000}}, {{0, 1, 10}}), 0, r.z);
+        ObjAt(P()).x = -4000;
+        Flag_Set(7, 9, 1);
+        RoamAt(a).current = 0;
+        ObjAt(a).state_word = 0x0104;
+        ObjAt(a).yaw = r.yaw;
+        ObjAt(a).move[2] = 120;
+        Roam_Type(a);
+        const ObjectRecord& o = ObjAt(a);
+        EXPECT_EQ(RoamAt(a).wall_pushed, r.pushed ? 1 : 0) << r.what;
+        EXPECT_EQ(RoamAt(a).wall_yaw, r.yaw) << r.what;
+        if (!r.pushed) {
+            EXPECT_EQ(o.yaw, r.yaw) << r.what;
+            continue;
+        }
+        EXPECT_LT(o.z, 401) << r.what;
+        i32 went = static_cast<i32>(Angle_XZ(a + offsetof(ObjectRecord, prev_x), a + offsetof(ObjectRecord, x)));
+        if (went == r.yaw) went += 3;
+        EXPECT_EQ(o.yaw, went) << r.what;
+        if (r.yaw == 0) {
+            EXPECT_EQ(o.yaw, 3) << r.what;
+        } else {
+            EXPECT_GT(o.yaw, r.yaw) << r.what << ": turned toward the ledge's line";
+        }
+    }
 }
 
 // ---- The touch --------------------------------------------------------------------
