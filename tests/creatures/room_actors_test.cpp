@@ -258,6 +258,14 @@ TEST_F(RoomActorTest, BlowsLowerTheGaugeAndPickTheReactionByDirection) {
             EXPECT_EQ(Anim(a), r.anim) << r.direction;
         }
     }
+    // A blow of hit kind 1 enters the reaction's second action: no cost.
+    Gs().boss_gauge = 1800;
+    const GuestAddr a = MakeActor(1, 0, -3000, 1);
+    Ao25_Handler(a);
+    Blow(a, 2);
+    ObjAt(a).state_word = 0x0102;
+    Ao25_Handler(a);
+    EXPECT_EQ(Gs().boss_gauge, 1800);
 }
 
 TEST_F(RoomActorTest, Ao25ReelsAlongTheBlowAndCowersAfterwards) {
