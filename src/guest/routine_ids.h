@@ -1023,7 +1023,39 @@
     X(Allo_SnapHit, 0x4C4A38) \
     X(Allo_SideHit, 0x4C4A3C) \
     X(Allo_Thrown, 0x4C4A40) \
-    /* next free band id: 0x4C4A44 */
+    X(Roam_Init, 0x4C4A44) \
+    X(Roam_Start, 0x4C4A48) \
+    X(Roam_Hit, 0x4C4A4C) \
+    X(Obj_Vanish, 0x4C4A50) \
+    X(Roam_Normal, 0x4C4A54) \
+    X(Roam_Walk, 0x4C4A58) \
+    X(Roam_Wait, 0x4C4A5C) \
+    X(Roam_Run, 0x4C4A60) \
+    X(Ao20_Watch, 0x4C4A64) \
+    X(Ao20_Home, 0x4C4A68) \
+    X(Ao20_Away, 0x4C4A6C) \
+    X(Ao20_Init, 0x4C4A70) \
+    X(Ao20_Normal, 0x4C4A74) \
+    X(Ao25_Init, 0x4C4A78) \
+    X(Ao25_Wait, 0x4C4A7C) \
+    X(Ao25_Follow, 0x4C4A80) \
+    X(Ao25_Walk, 0x4C4A84) \
+    X(Ao25_Fright, 0x4C4A88) \
+    X(Ao25_Cower, 0x4C4A8C) \
+    X(Ao25_Drop, 0x4C4A90) \
+    X(Ao25_Blocked, 0x4C4A94) \
+    X(Ao25_Start, 0x4C4A98) \
+    X(Ao25_Normal, 0x4C4A9C) \
+    X(Ao25_Hit, 0x4C4AA0) \
+    X(Ao25_Die, 0x4C4AA4) \
+    X(Ao28_Stay, 0x4C4AA8) \
+    X(Ao28_Back, 0x4C4AAC) \
+    X(Ao28_Hurt, 0x4C4AB0) \
+    X(Ao28_Init, 0x4C4AB4) \
+    X(Ao28_Normal, 0x4C4AB8) \
+    X(Ao28_Hit, 0x4C4ABC) \
+    X(Ao28_Die, 0x4C4AC0) \
+    /* next free band id: 0x4C4AC4 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
