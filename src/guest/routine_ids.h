@@ -959,7 +959,12 @@
     X(SubWObj_Fly, 0x4C4938) \
     X(SubWObj3_Run, 0x4C493C) \
     X(SubWObj4_Fly, 0x4C4940) \
-    /* next free band id: 0x4C4944 */
+    X(Memos_Init, 0x4C4944) \
+    X(Memos_List, 0x4C4948) \
+    X(Memos_Read, 0x4C494C) \
+    X(Memos_None, 0x4C4950) \
+    X(Memos_Back, 0x4C4954) \
+    /* next free band id: 0x4C4958 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
