@@ -263,27 +263,30 @@ u32 Zone_FileSpot(u32 id) noexcept {
     if (p.action == 10 && (sub == 3 || sub == 6)) return 0;
     if (gs.aot_table == 0) return 0;
     // The point and the matrix live on the scratch stack: the player's own
-    // matrix is left as the object update built it.
+    // matrix is left as the object update built it. The point ahead is the
+    // same for every area, so it is turned once, when an area first asks.
     const GuestAddr point = Scratch_Alloc(sizeof(ShortVector));
     const GuestAddr matrix = Scratch_Alloc(sizeof(GeomMatrix));
+    const ShortVector here{p.x, p.y, p.z, 0};
+    ShortVector ahead{};
+    bool turned = false;
     u32 found = 0;
     for (u32 i = 0; i < kAotCount && found == 0; ++i) {
         const GuestAddr area = gs.aot_table + i * kAotSize;
         const AotRecord& a = AotAt(area);
         if ((a.flags & kAotActive) == 0 || a.kind != kUsableKind) continue;
         if (static_cast<i8>(a.level) != p.floor_layer) continue;
-        ShortVector at{p.x, p.y, p.z, 0};
-        if ((a.flags & kAotAhead) != 0) {
+        if ((a.flags & kAotAhead) != 0 && !turned) {
             g_ref<GeomMatrix>(matrix) = GeomMatrix{};
             RotMatrix(player + offsetof(ObjectRecord, pitch), matrix);
             g_ref<ShortVector>(point) = ShortVector{0, 0, kAheadDistance, 0};
             ApplyMatrixSV(matrix, point, point);
             const ShortVector v = g_ref<ShortVector>(point);
-            at.x = static_cast<i16>(at.x + v.x);
-            at.y = static_cast<i16>(at.y + v.y);
-            at.z = static_cast<i16>(at.z + v.z);
+            ahead = ShortVector{static_cast<i16>(here.x + v.x), static_cast<i16>(here.y + v.y),
+                                static_cast<i16>(here.z + v.z), 0};
+            turned = true;
         }
-        g_ref<ShortVector>(point) = at;
+        g_ref<ShortVector>(point) = (a.flags & kAotAhead) != 0 ? ahead : here;
         if (PointInQuad(point, area + offsetof(AotRecord, quad)) != 0 && a.data[5] == id) found = 1;
     }
     Scratch_Free(sizeof(ShortVector) + sizeof(GeomMatrix));
