@@ -78,7 +78,8 @@ std::vector<u8> GameText(const std::string& s, std::initializer_list<u16> tail) 
 // Room 1's thread 0: the typed message with its prompt, the wait for its
 // answer, tone A, then the door area placed ahead of the entry (type 2: it
 // opens while act is held in it); op 0x3E runs it at once when asked.
-void Room1Script(ScriptAsm& a, u32 text_offset, bool runs_door, bool item_area, ScriptAsm::Data* text) {
+void Room1Script(ScriptAsm& a, u32 text_offset, bool runs_door, bool item_area, bool key_item_area,
+                 ScriptAsm::Data* text) {
     *text = a.AddData(GameText("Hello", {0x6000, 0xF000}));
     a.Sub(0);
     a.GameOp(0x11, {static_cast<i32>(text_offset)}, true);
@@ -97,9 +98,24 @@ void Room1Script(ScriptAsm& a, u32 text_offset, bool runs_door, bool item_area, 
                         kRoadItemId, 1, 0, 255, 0},
                  true);
     }
+    if (key_item_area) {
+        // The key item owned, and a touch wait area round the entry for it:
+        // using the item there starts subroutine 1 on thread 1.
+        a.FlagSet(9, kRoadKeyItemId, 1);
+        const QuadXz kq = RectQuad(kRoadItemQuad[0], kRoadItemQuad[1], kRoadItemQuad[2], kRoadItemQuad[3]);
+        a.GameOp(0x39, {kRoadKeyItemArea, kAotTouch, 0, kq[0], kq[1], kq[2], kq[3], kq[4], kq[5], kq[6], kq[7],
+                        kRoadKeyItemId, 1, 1},
+                 true);
+    }
     const ScriptAsm::Label end = a.Here();
     a.Wait(1);
     a.Branch(kCondAlways, end);
+    if (key_item_area) {
+        // The used key item's answer: tone B.
+        a.Sub(1);
+        a.GameOp(0x2E, {static_cast<i32>(kRoadToneBId), 127, 64}, true);
+        a.Return();
+    }
 }
 
 // Room 2's thread 0: tone B, then a flag wait that never ends at `wait`.
@@ -350,7 +366,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
     add(kRoadPlayerFiles[1], Road_WeaponDat());
     add(kRoadPlayerFiles[2], Road_EmptyDirectory());
     for (const std::string& name : options.placeholders) add(name, Road_EmptyDirectory());
-    if (options.item_area) add("ITEM.DAT", Road_ItemDat());
+    if (options.item_area || options.key_item_area) add("ITEM.DAT", Road_ItemDat());
     if (options.load_screen) {
         add("LOAD.DAT", Road_LoadDat());
         // The save's player has weapon 0 and sub-weapon 0: the same set, an empty directory.
@@ -365,12 +381,12 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         std::string dbs;
         RoomFiles(room, kRoadRoom1Rgb, &dbs);
         ScriptAsm::Data text;
-        Room1Script(room.script, 0, options.room1_runs_door, options.item_area, &text);
+        Room1Script(room.script, 0, options.room1_runs_door, options.item_area, options.key_item_area, &text);
         RoomData(room);
         const u32 offset = room.script.TableOffset(text);
         RoomDesc again;
         RoomFiles(again, kRoadRoom1Rgb, &dbs);
-        Room1Script(again.script, offset, options.room1_runs_door, options.item_area, &text);
+        Room1Script(again.script, offset, options.room1_runs_door, options.item_area, options.key_item_area, &text);
         RoomLayout layout;
         const std::string dat = RoomFile(again, &layout);
         if (again.script.TableOffset(text) != offset && road.error.empty()) road.error = "room 1's text moved";

@@ -81,6 +81,12 @@ inline constexpr u8 kRoadItemArea = 1;
 inline constexpr u16 kRoadItemIconIndex = 1;    // every texel of the icon
 inline constexpr u16 kRoadItemIconColour = 0x7C1F;  // magenta
 
+// The key-item run: room 1's script owns key item 32 and places a wait area
+// for it round the entry (the item area's quad); using the item there plays
+// tone B.
+inline constexpr u16 kRoadKeyItemId = 32;
+inline constexpr u8 kRoadKeyItemArea = 2;
+
 struct RoadOptions {
     // SAVE03.DAT in the saves folder (the save run).
     bool save = false;
@@ -89,6 +95,8 @@ struct RoadOptions {
     bool room1_runs_door = false;
     // ITEM.DAT and room 1's item area (op 0x35, placed after tone A).
     bool item_area = false;
+    // Room 1's key item and its wait area (op 0x39, placed after tone A), and ITEM.DAT.
+    bool key_item_area = false;
     // LOAD.DAT (the load screen's background pages 5 and 6 and palette
     // 0x7C4E, all white; the screen tints it blue).
     bool load_screen = false;
