@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "state/document_entry.h"
 #include "state/game_state.h"
 #include "state/menu_block.h"
+#include "state/screen_buffer.h"
 #include "ui/files_fixture.h"
 #include "ui/files_screen.h"
 #include "ui/memos_screen.h"
@@ -343,6 +346,33 @@ TEST_F(Documents, TheScrollBarSharesItsHeightAmongThePages) {
         EXPECT_EQ(tiles[0].h, c.h);
         EXPECT_EQ(ColourOf(tiles[0].head), 0x75E533u);
     }
+}
+
+// The 8-bit texts of the message list, one string per line (by y), in x order.
+std::map<f32, std::string> AsciiLines() {
+    std::map<f32, std::vector<std::pair<f32, char>>> rows;
+    for (const Pkt& p : uitest::ListOf(MsgOt_Addr(0) + 4, MsgOt_Addr(0))) {
+        const SpritePacket s = SpriteOf(p);
+        rows[s.pos.y].push_back({s.pos.x, static_cast<char>(33 + s.u / 16 + 16 * (s.v / 16))});
+    }
+    std::map<f32, std::string> out;
+    for (auto& [y, cells] : rows) {
+        std::sort(cells.begin(), cells.end());
+        for (const auto& c : cells) out[y] += c.second;
+        out[y] = std::to_string(static_cast<int>(cells.front().first)) + ":" + out[y];
+    }
+    return out;
+}
+
+TEST_F(Documents, ThePageCounterIsDrawnUnlessAMovieRuns) {
+    Reading();
+    Mb().memo_reading = 1;
+    Memos();
+    EXPECT_EQ(AsciiLines(), (std::map<f32, std::string>{{24.0f, "256:PAGE"}, {32.0f, "270:2/3"}}))
+        << "\"%2d/%d\" of page 2 of 3: a blank first";
+    Flag_Set(2, 23, 1);
+    Memos();
+    EXPECT_TRUE(AsciiLines().empty());
 }
 
 TEST_F(Documents, CancelClosesAPickedUpDocumentsMenuAndElseGoesBackToTheList) {
