@@ -86,7 +86,7 @@ protected:
         Task_EndAll();
         Quit_Reset();
     }
-    static void Pass(u16 pressed = 0) {
+    static void Pass(u16 pressed = 0, bool file_tick = true) {
         g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
         g_set_u32(kBufferIndexWord, 0);
         g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
@@ -98,7 +98,7 @@ protected:
         g_set_u16(kPad1Pressed, pressed);
         g_set_u16(kPad1HeldOn, pressed);
         g_set_u16(kPad1PressedOn, pressed);
-        File_Tick();
+        if (file_tick) File_Tick();
         Task_Schedule();
     }
     static bool Reach(u32 screen, u32 step, int n = 200) {
@@ -131,8 +131,18 @@ TEST_F(FilesRun, AKeyItemUsedInItsAreaClosesTheMenuAndLosesItsFlag) {
         Pass(kConfirm);
         ASSERT_TRUE(Reach(kScreenItems, 7));
         EXPECT_EQ(Mb().key_item_flag, kKeyItem);
-        if (!use) Pass(kDown);  // Check
-        Pass(kConfirm);
+        if (!use) {
+            // Check, with the loader busy on another page through the confirm's
+            // pass (no file tick in it).
+            Pass(kDown);
+            ASSERT_EQ(Item_LoadIcon(3), 1u);
+            Pass(kConfirm, false);
+            EXPECT_EQ(Mb().step, 7) << "the check sleeps while the loader is busy";
+            EXPECT_EQ(Mb().work[0], 1);
+            Pass();
+        } else {
+            Pass(kConfirm);
+        }
         if (use) {
             EXPECT_EQ(g_u32(kMenuBlock), kMenuWordClose);
             ASSERT_TRUE(BackToPlay());
