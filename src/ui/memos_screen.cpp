@@ -1,6 +1,7 @@
 // The documents screen: its steps, the reader's text walker and its pages.
 #include "ui/memos_screen.h"
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -43,7 +44,7 @@ constexpr i32 kTitleX = 64;
 constexpr u32 kTitleSlot = 3;
 constexpr f32 kLineStep = 15.0f;
 constexpr u32 kBlinkBit = 0x10;
-constexpr GuestAddr kCodeDigits = VSN_GS_ADDR(progress) + 0x178;  // GameState+0x1204
+constexpr GuestAddr kCodeDigits = VSN_GS_ADDR(progress) + offsetof(ProgressBlock, code_digits);  // GameState+0x1204
 constexpr u32 kDigitUnit = 6;
 constexpr u32 kDigitGlyph = 48;
 
