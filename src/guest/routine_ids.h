@@ -1055,7 +1055,12 @@
     X(Ao28_Normal, 0x4C4AB8) \
     X(Ao28_Hit, 0x4C4ABC) \
     X(Ao28_Die, 0x4C4AC0) \
-    /* next free band id: 0x4C4AC4 */
+    X(Memos_Init, 0x4C4AC4) \
+    X(Memos_List, 0x4C4AC8) \
+    X(Memos_Read, 0x4C4ACC) \
+    X(Memos_None, 0x4C4AD0) \
+    X(Memos_Back, 0x4C4AD4) \
+    /* next free band id: 0x4C4AD8 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

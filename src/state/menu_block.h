@@ -19,7 +19,7 @@ struct MenuBlock {
     u8 main_list[8];      // +0x18: equipment: weapon-slot indices of the main weapons
     u8 sub_list[8];       // +0x20: equipment: weapon-slot indices of the sub-weapons
     u8 key_page[8];       // +0x28: items: key item ids of the page shown
-    u8 unused30[8];       // +0x30
+    u8 memo_page[8];      // +0x30: documents: document item ids of the page shown
     i16 arg[4];           // +0x38: the menu request's four arguments
     i32 points;           // +0x40: spendable points when the menu opened
     u16 pad;              // +0x44: pressed bits and repeated directions
@@ -32,9 +32,15 @@ struct MenuBlock {
     u8 key_count;         // +0x50: items: key items owned
     u8 key_cursor;        // +0x51
     u8 key_skip;          // +0x52: items: owned key items before the page
-    u8 key_item_flag;     // +0x53
-    u8 unused54[4];       // +0x54
-    u8 cleared58;         // +0x58
+    u8 key_item_flag;     // +0x53: items: the key item chosen (its owned flag goes when it is used)
+    u8 memo_count;        // +0x54: documents: documents owned
+    u8 memo_cursor;       // +0x55: documents: cursor row 0-5
+    u8 memo_first;        // +0x56: documents: owned documents before the page
+    u8 memo_index;        // +0x57: documents: the document chosen (item id - 80)
+    union {
+        u8 cleared58;     // +0x58
+        u8 memo_reading;  // +0x58: documents: the page being read
+    };
     u8 unused59;          // +0x59
     u8 items_choice;      // +0x5A: items: 0 recovery items, 1 key items
     u8 main_count;        // +0x5B: equipment: entries of the main list
@@ -64,14 +70,25 @@ struct MenuBlock {
     u8 flash_count;       // +0x8D
     i16 countdown;        // +0x8E: enter countdown; closing line speed
     i16 leave_pos;        // +0x90: closing line position
-    i16 letters_shown;    // +0x92: also the ratings' growth, the picture delay, the map's zoom level
-                          // and the destination's panel phase
-    union {               // +0x94: each screen's own work words (only one screen runs at a time)
+    union {               // +0x92: each screen's own work words (only one screen runs at a time)
         struct {
-            i16 units_shown;  // +0x94: items: description units shown
-            i16 sort_timer;   // +0x96: items: timer of the sorting animation
+            i16 letters_shown;  // +0x92: also the ratings' growth, the picture delay, the map's zoom
+                                // level and the destination's panel phase
+            union {
+                struct {
+                    i16 units_shown;  // +0x94: items: description units shown
+                    i16 sort_timer;   // +0x96: items: timer of the sorting animation
+                };
+                i16 work94[7];        // +0x94..+0xA1: map and destination (crosshair and scroll, panels)
+            };
         };
-        i16 work94[7];        // +0x94..+0xA1: map and destination (crosshair and scroll, panels)
+        struct {
+            i16 typed;     // +0x92: units typed on the page being read, 0-1000
+            i16 complete;  // +0x94: 1 once the page being read is shown whole
+        } memo;
+        struct {
+            i16 zoom;      // +0x92
+        } map;
     };
     u8 unusedA2[0x12];    // +0xA2
 };
@@ -122,6 +139,15 @@ static_assert(offsetof(MenuBlock, band_speed) == 0x7C);
 static_assert(offsetof(MenuBlock, anim_value) == 0x84);
 static_assert(offsetof(MenuBlock, anim_speed) == 0x86);
 static_assert(offsetof(MenuBlock, flash_count) == 0x8D);
+static_assert(offsetof(MenuBlock, memo_page) == 0x30);
+static_assert(offsetof(MenuBlock, memo_count) == 0x54);
+static_assert(offsetof(MenuBlock, memo_cursor) == 0x55);
+static_assert(offsetof(MenuBlock, memo_first) == 0x56);
+static_assert(offsetof(MenuBlock, memo_index) == 0x57);
+static_assert(offsetof(MenuBlock, memo_reading) == 0x58);
+static_assert(offsetof(MenuBlock, memo) == 0x92);
+static_assert(offsetof(MenuBlock, memo.complete) == 0x94);
+static_assert(offsetof(MenuBlock, map) == 0x92);
 
 #pragma pack(pop)
 

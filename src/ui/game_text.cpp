@@ -18,23 +18,22 @@ constexpr f32 kTightAdvance = 1.0f;
 constexpr u8 kGlyphTexels = 14;
 constexpr i32 kCentreX = 160;
 
-// One glyph quad of code `code` at (x, y) in {r, g, b}, linked at the head of
-// the list at `slot`; nothing when the packet area is full.
-void GlyphQuad(GuestAddr slot, u32 code, f32 x, f32 y, u32 colour) noexcept {
+}  // namespace
+
+// The quad's texels stay the glyph's 14 x 14; only its width on screen follows `width`.
+void Text_GlyphQuad(GuestAddr list, u32 code, f32 x, f32 y, f32 width, u32 colour) noexcept {
     const GuestAddr p = Packet_Alloc<GlyphQuadPacket>();
     if (p == 0) return;
     GlyphQuadPacket q{};
     q.head = PrimHead{0, static_cast<u8>(colour), static_cast<u8>(colour >> 8), static_cast<u8>(colour >> 16),
                       kCodeGlyphQuad};
     q.corner[0] = GlyphCorner{x, y, 0, 0, kGlyphClut};
-    q.corner[1] = GlyphCorner{x + kGlyphQuadSize, y, kGlyphTexels, 0, static_cast<u16>(code)};
+    q.corner[1] = GlyphCorner{x + width, y, kGlyphTexels, 0, static_cast<u16>(code)};
     q.corner[2] = GlyphCorner{x, y + kGlyphQuadSize, 0, kGlyphTexels, 0};
-    q.corner[3] = GlyphCorner{x + kGlyphQuadSize, y + kGlyphQuadSize, kGlyphTexels, kGlyphTexels, 0};
+    q.corner[3] = GlyphCorner{x + width, y + kGlyphQuadSize, kGlyphTexels, kGlyphTexels, 0};
     g_write(p, &q, sizeof q);
-    OtAdd(slot, p);
+    OtAdd(list, p);
 }
-
-}  // namespace
 
 bool Text_IsAddr(GuestAddr a) noexcept { return a >= kGuestLow && a < kGuestEnd; }
 
@@ -57,7 +56,7 @@ u32 Text_Draw(GuestAddr text, u32 x, u32 y, i32 max, u32 colour, u32 slot, u32 m
         const u32 unit = Text_Unit(a);
         if (Text_IsEnd(unit)) return 1;
         const u32 code = unit & 0xFFF;
-        GlyphQuad(list, code, cx, cy, colour);
+        Text_GlyphQuad(list, code, cx, cy, kGlyphQuadSize, colour);
         if ((unit >> 12) == kNibbleNewLine) {
             cy += tight ? kLineStepTight : kLineStep;
             cx = left;

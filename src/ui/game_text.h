@@ -36,5 +36,10 @@ u32 Text_Length(GuestAddr text) noexcept;
 // dest, at most 256 units, the last always an end unit. dest may be first.
 void Msg_Concat(GuestAddr dest, GuestAddr first, GuestAddr second) noexcept;
 
+// One glyph quad of code `code` at (x, y), `width` wide and 14 high, in
+// {r, g, b}, linked at the head of the list at `list`; nothing when the
+// packet area is full.
+void Text_GlyphQuad(GuestAddr list, u32 code, f32 x, f32 y, f32 width, u32 colour) noexcept;
+
 // The guest address of slot `slot` (0-1023) of the current buffer's scene table.
 GuestAddr Ot_Slot(u32 slot) noexcept;

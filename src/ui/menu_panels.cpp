@@ -97,7 +97,9 @@ std::vector<u16> Menu_TextUnits(std::string_view s) {
     std::vector<u16> out;
     for (char c : s) {
         switch (c) {
-        case ' ': out.push_back(0x0000); break;
+        case ' ':
+        case '\'':
+        case ',': out.push_back(0x0000); break;
         case '.': out.push_back(0x0005); break;
         case '?': out.push_back(0x003F); break;
         case '\n': out.push_back(0x4000); break;

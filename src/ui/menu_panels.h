@@ -34,5 +34,6 @@ void Menu_Panels() noexcept;
 void Menu_PanelRow(i32 x, i32 step, i32 y, i32 width) noexcept;
 
 // The GameText units of a plain text: letters and digits as their codes, a
-// blank 0, '.' 5, '?' 0x3F, '\n' a line break; then the end unit.
+// blank 0, '.' 5, '?' 0x3F, '\n' a line break; the apostrophe and the comma,
+// which have no glyph code of their own, a blank; then the end unit.
 std::vector<u16> Menu_TextUnits(std::string_view s);

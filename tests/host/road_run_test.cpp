@@ -1152,3 +1152,95 @@ TEST_F(RoadRunTest, ARecoveryItemUsedFromTheItemsScreenRaisesTheHealth) {
 }
 
 }  // namespace
+
+namespace {
+
+// The amplitude of `hz` in the Hann-windowed frames [at, at + n) of w (the
+// Goertzel recurrence; a window's coherent gain is one half).
+double ToneAmplitude(const std::vector<i16>& w, double hz, size_t at, size_t n) {
+    const double k = 2.0 * std::cos(2.0 * M_PI * hz / kMixRate);
+    double s1 = 0, s2 = 0;
+    for (size_t i = 0; i < n && at + i < w.size(); ++i) {
+        const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n - 1));
+        const double s0 = w[at + i] * hann + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
+    return 4.0 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(n);
+}
+
+// The first frame from `from` on, in steps of a menu pass, whose pass-long
+// window holds `hz` at half the level of `level_hz`'s loudest window; the
+// end of w when none does.
+size_t FirstTone(const std::vector<i16>& w, double hz, size_t from, double level) {
+    constexpr size_t kWindow = kMixRate / 60;
+    for (size_t at = from; at + kWindow <= w.size(); at += kWindow / 4)
+        if (ToneAmplitude(w, hz, at, kWindow) >= level / 2) return at;
+    return w.size();
+}
+
+// A key item used from the in-game menu where room 1 lets it be used: after
+// tone A room 1's script owns key item 32 and places a wait area for it round
+// the entry, where the player stands. The menu button, the status page's
+// items entry, the key items, item 32 and Use close the menu; back in play
+// the wait area sees the used item and its subroutine plays tone B within
+// two passes of the menu's hand-back to play. Control: Check instead of Use
+// shows the item's picture and never plays tone B.
+TEST_F(RoadRunTest, AKeyItemUsedInItsAreaRunsTheRoomsAnswer) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    constexpr u32 kMenu = 0x100, kDown = 0x4000;
+    constexpr int kGap = 6;
+    // The closing line (16 passes from the closing tone's pass), the leave's
+    // two passes and its fade's sleep: play's first pass after the closing tone.
+    constexpr int kCloseToPlay = 19;
+    const RoadPlan plan;
+    const int open = plan.prompt_press + 30;
+    for (const bool use : {true, false}) {
+        SCOPED_TRACE(use ? "use" : "control: check");
+        TempFolder base;
+        RoadOptions options;
+        options.key_item_area = true;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        std::vector<std::string> presses = {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                            Press(plan.prompt_press, kConfirm), Press(open, kMenu)};
+        int p = open + 20;  // the status page, past the opening
+        presses.push_back(Press(p, kDown));              // the items entry
+        presses.push_back(Press(p += kGap, kConfirm));
+        presses.push_back(Press(p += kGap, kDown));      // key items
+        presses.push_back(Press(p += kGap, kConfirm));   // their list
+        presses.push_back(Press(p += kGap, kConfirm));   // item 32: Use or Check
+        if (!use) presses.push_back(Press(p += kGap, kDown));
+        presses.push_back(Press(p += kGap, kConfirm));
+        const int frames = p + 120;
+        const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        ASSERT_TRUE(run.wav_read);
+        const std::vector<Sound> sounds = Sounds(run.wav);
+        const auto a = std::find_if(sounds.begin(), sounds.end(),
+                                    [](const Sound& x) { return std::abs(x.hz - kRoadToneAHz) <= 10; });
+        ASSERT_NE(a, sounds.end()) << "no tone A";
+        const double tone_a_level = ToneAmplitude(run.wav, kRoadToneAHz, a->start + 2000, kMixRate / 60);
+        const size_t closed = FirstTone(run.wav, kRoadMenuCloseHz, a->end, tone_a_level);
+        const size_t b = FirstTone(run.wav, kRoadToneBHz, a->end, tone_a_level);
+        const bool in_game = std::regex_search(run.dump, std::regex(R"(\n  task 0 state \d+ wait \d+ entry 4510F0 )"));
+        if (use) {
+            ASSERT_LT(closed, run.wav.size()) << "the menu did not close";
+            ASSERT_LT(b, run.wav.size()) << "no tone B";
+            const double menu_pass = kMixRate / 60.0, play_pass = 2 * menu_pass;
+            const double to_play = static_cast<double>(closed) + kCloseToPlay * menu_pass;
+            EXPECT_NEAR(static_cast<double>(b), to_play, 2 * play_pass)
+                << "tone B " << (static_cast<double>(b) - static_cast<double>(closed)) / menu_pass
+                << " menu passes after the closing tone";
+            EXPECT_TRUE(in_game) << "task 0 is not back in the game task:\n" << run.dump;
+        } else {
+            EXPECT_EQ(b, run.wav.size()) << "tone B without a use, "
+                                         << (static_cast<double>(b) - static_cast<double>(closed)) / (kMixRate / 60.0)
+                                         << " menu passes after the closing tone";
+            EXPECT_FALSE(in_game) << "the check closed the menu";
+        }
+    }
+}
+
+}  // namespace

@@ -148,9 +148,24 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
                         kRoadItemId, 1, 0, 255, 0},
                  true);
     }
+    if (options.key_item_area) {
+        // The key item owned, and a touch wait area round the entry for it:
+        // using the item there starts subroutine 1 on thread 1.
+        a.FlagSet(9, kRoadKeyItemId, 1);
+        const QuadXz kq = RectQuad(kRoadItemQuad[0], kRoadItemQuad[1], kRoadItemQuad[2], kRoadItemQuad[3]);
+        a.GameOp(0x39, {kRoadKeyItemArea, kAotTouch, 0, kq[0], kq[1], kq[2], kq[3], kq[4], kq[5], kq[6], kq[7],
+                        kRoadKeyItemId, 1, 1},
+                 true);
+    }
     const ScriptAsm::Label end = a.Here();
     a.Wait(1);
     a.Branch(kCondAlways, end);
+    if (options.key_item_area) {
+        // The used key item's answer: tone B.
+        a.Sub(1);
+        a.GameOp(0x2E, {static_cast<i32>(kRoadToneBId), 127, 64}, true);
+        a.Return();
+    }
 }
 
 // Room 2's thread 0: tone B, then a flag wait that never ends at `wait`.
@@ -401,7 +416,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
     add(kRoadPlayerFiles[1], Road_WeaponDat());
     add(kRoadPlayerFiles[2], Road_EmptyDirectory());
     for (const std::string& name : options.placeholders) add(name, Road_EmptyDirectory());
-    if (options.item_area || options.low_health) add("ITEM.DAT", Road_ItemDat());
+    if (options.item_area || options.low_health || options.key_item_area) add("ITEM.DAT", Road_ItemDat());
     if (options.load_screen) {
         add("LOAD.DAT", Road_LoadDat());
         // The save's player has weapon 0 and sub-weapon 0: the same set, an empty directory.

@@ -88,6 +88,11 @@ inline constexpr i16 kRoadLowHealth = 300;
 inline constexpr i16 kRoadBlinkPos[3] = {1500, -1500, 0};
 inline constexpr i16 kRoadBlinkHalf = 1000;
 inline constexpr u8 kRoadBlinkLevel = 63;
+// The key-item run: room 1's script owns key item 32 and places a wait area
+// for it round the entry (the item area's quad); using the item there plays
+// tone B.
+inline constexpr u16 kRoadKeyItemId = 32;
+inline constexpr u8 kRoadKeyItemArea = 2;
 
 struct RoadOptions {
     // SAVE03.DAT in the saves folder (the save run).
@@ -97,6 +102,8 @@ struct RoadOptions {
     bool room1_runs_door = false;
     // ITEM.DAT and room 1's item area (op 0x35, placed after tone A).
     bool item_area = false;
+    // Room 1's key item and its wait area (op 0x39, placed after tone A), and ITEM.DAT.
+    bool key_item_area = false;
     // LOAD.DAT (the load screen's background pages 5 and 6 and palette
     // 0x7C4E, all white; the screen tints it blue).
     bool load_screen = false;
