@@ -35,17 +35,10 @@ using namespace player_test;
 constexpr GuestAddr kEnd5 = 0x679E30, kHit6 = 0x67A040, kEnd6 = 0x67A31C, kEnd7 = 0x678CF4, kBlastFx = 0x67DAE0;
 constexpr u32 kSounds[] = {21, 22, 29, 35};
 
-// An open room: walls around +-20000, one flat floor at y = 0 on layer 0;
-// a wall across z = wall_z (its front toward smaller z) when given.
+// The open room, with a wall across z = wall_z (its front toward smaller z)
+// when asked.
 std::vector<CollGroupDesc> OpenRoom(bool with_wall = false, i16 wall_z = 0) {
-    std::vector<CollGroupDesc> g;
-    CollGroupDesc walls = Outline({{-20000, -20000}, {-20000, 20000}, {20000, 20000}, {20000, -20000}}, 0x0007);
-    walls.mask = kCollMaskNotFloor;
-    g.push_back(walls);
-    CollGroupDesc ground = Outline({{-20000, -20000}, {-20000, 20000}, {20000, 20000}, {20000, -20000}}, 0x0001);
-    ground.kind = 0x41;
-    ground.flags.assign(4, 0);
-    g.push_back(ground);
+    std::vector<CollGroupDesc> g = OpenRoomGroups();
     if (with_wall) {
         CollGroupDesc w = Polyline({{20000, wall_z}, {-20000, wall_z}}, 0x0003);
         w.mask = kCollMaskNotFloor;
