@@ -12,7 +12,7 @@
 #include "player/player.h"
 #include "player/shot_test.h"
 #include "player/weapon_fire.h"
-#include "player/stubs_for_i40.h"
+#include "player/thrown.h"
 #include "player/weapon_states.h"
 #include "sound/sound_effects.h"
 #include "state/aot_record.h"
@@ -467,9 +467,18 @@ void Weapon_Probe(GuestAddr object) noexcept {
     g_set_i16(v + 2, 0);
     g_set_i16(v + 4, 1200);
     ApplyMatrixSV(m, v, v);
+    g_set_i16(v, static_cast<i16>(g_i16(v) + o.x));
+    g_set_i16(v + 2, static_cast<i16>(g_i16(v + 2) + o.y));
+    g_set_i16(v + 4, static_cast<i16>(g_i16(v + 4) + o.z));
+    Weapon_ProbeAt(v);
+    Scratch_Free(8);
+    Scratch_Free(sizeof(GeomMatrix));
+}
+
+void Weapon_ProbeAt(GuestAddr point) noexcept {
     const u16 word = Gs().progress.weapon_word;
     const u32 sub = word >> 8;
-    i16 y = static_cast<i16>(g_i16(v + 2) + o.y);
+    i16 y = g_i16(point + 2);
     if ((word & 0xFF) == 11) {
         y = static_cast<i16>(y + 700);
         g_set_i16(kProbeKindWord, 48);
@@ -478,11 +487,9 @@ void Weapon_Probe(GuestAddr object) noexcept {
     } else if (sub == 2 || sub == 8) {
         g_set_i16(kProbeKindWord, 32);
     }
-    g_set_i16(kProbePoint, static_cast<i16>(g_i16(v) + o.x));
+    g_set_i16(kProbePoint, g_i16(point));
     g_set_i16(kProbePoint + 2, y);
-    g_set_i16(kProbePoint + 4, static_cast<i16>(g_i16(v + 4) + o.z));
-    Scratch_Free(8);
-    Scratch_Free(sizeof(GeomMatrix));
+    g_set_i16(kProbePoint + 4, g_i16(point + 4));
     Flag_Set(kFlagProbe, 1);
 }
 

@@ -33,6 +33,9 @@ u32 Sub9_Use(u32 object) noexcept;
 u32 Sub_AmmoUse(u32 n) noexcept;
 // The object probe 1200 ahead of the player for the trigger areas.
 void Weapon_Probe(GuestAddr object) noexcept;
+// The object probe at a point (three i16): the probe point, the kind word by
+// the weapon and sub-weapon, and flag (2,10).
+void Weapon_ProbeAt(GuestAddr point) noexcept;
 
 // Models, animations and effect descriptors in the sub-weapon files.
 inline constexpr GuestAddr kKnifeModelA = 0x67C988, kKnifeModelB = 0x67C878, kKnifeModel = 0x67CA00;

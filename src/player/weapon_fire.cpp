@@ -547,15 +547,11 @@ u32 MGun_Fire(u32 object) noexcept {
     return 0;
 }
 
-namespace {
-
-GuestAddr TwinMuzzle() noexcept {
+GuestAddr Twin_Muzzle() noexcept {
     const u8 c = g_u8(kTwinAlternation) & 3;
     g_set_u8(kTwinAlternation, static_cast<u8>(c + 1));
     return c == 0 ? 0x67A2C8 : (c == 2 ? 0x67A410 : 0x67A394);
 }
-
-}  // namespace
 
 u32 Twin_Fire(u32 object) noexcept {
     ObjectRecord& o = ObjAt(object);
@@ -598,7 +594,7 @@ u32 Twin_Fire(u32 object) noexcept {
         Ammo_Use(1);
         Flash_Start(object, 2);
         Se_Play(object, kShotSound);
-        Effect_Attach(object, TwinMuzzle());
+        Effect_Attach(object, Twin_Muzzle());
         if (AmmoLeft()) return 0;
     }
     EndBurst(object);

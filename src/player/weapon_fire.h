@@ -37,6 +37,9 @@ void Heavy10_Shot(GuestAddr object) noexcept;
 void Heavy10_BackShot(GuestAddr object) noexcept;
 // The rocket of weapon 11 launched in the ObjEffRecord.
 void Heavy11_Shot(GuestAddr object, GuestAddr record) noexcept;
+// The twin guns' muzzle effect of this shot, alternating by the counter at
+// kTwinAlternation (low two bits 0, 1, 2, 3), which then counts on.
+GuestAddr Twin_Muzzle() noexcept;
 // The spray weapon's barrel test from the part: the particles that follow the
 // barrel, those of a blocked barrel when a wall lies between its two points.
 void Spray_Hit(GuestAddr part) noexcept;

@@ -61,18 +61,28 @@ void StartShot(GuestAddr object) noexcept {
     w.fire_gate = 0;
 }
 
-// The cancel button before a slot's own decisions: the heavy weapons jump,
-// the others may dodge. True when the frame's decisions end here.
-bool CancelPrologue(GuestAddr object, u32 kind) noexcept {
+}  // namespace
+
+u32 Weapon_CancelPrologue(GuestAddr object, u32 kind) noexcept {
     if (!(kind & kWeaponHeavy)) return Weapon_CancelCheck(object) != 0;
-    if (!(Pressed() & kCancelBit)) return false;
+    if (!(Pressed() & kCancelBit)) return 0;
     Flag_Set(kFlagActHeld, 0);
     Flag_Set(kFlagAirborne, 1);
     ObjAt(object).foot_mode = 0;
     SetBlend(object, 4);
     SetState(object, kWsJump);
-    return true;
+    return 1;
 }
+
+u32 Weapon_SubRequest(GuestAddr object) noexcept {
+    if (!(Pressed() & kSubBit) || Gs().progress.weapon_word < 256) return 0;
+    if (Player_SubDone() == 0) SetState(object, kWsSubUse);
+    return 1;
+}
+
+namespace {
+
+bool CancelPrologue(GuestAddr object, u32 kind) noexcept { return Weapon_CancelPrologue(object, kind) != 0; }
 
 // A new press of the sub-weapon button with a sub-weapon equipped: the use
 // starts unless Player_SubDone refuses it. True for any such press; *accepted

@@ -43,6 +43,12 @@ void Weapon_TurnBody(GuestAddr object, i32 rate, u32 kind) noexcept;
 u32 Gun_NextTarget(u32 object) noexcept;
 u32 Gun_TurnBack(u32 object) noexcept;
 
+// The cancel button before a slot's own decisions: the heavy kinds jump, the
+// others may dodge. 1 when the frame's decisions end here (the StateWord is written).
+u32 Weapon_CancelPrologue(GuestAddr object, u32 kind) noexcept;
+// A new press of the sub-weapon button with a sub-weapon equipped: the use
+// starts unless Player_SubDone refuses it. 1 for any such press.
+u32 Weapon_SubRequest(GuestAddr object) noexcept;
 // 1 when a cancel press became a dodge (the StateWord is written), else 0.
 u32 Weapon_CancelCheck(GuestAddr object) noexcept;
 // (yaw << 16) | (pitch & 0xFFFF) from the gun point (offset 1) or the

@@ -36,7 +36,14 @@ struct PlayerWork {
     i16 breath;                // +0x3A: breathing rate 32..224
     i16 hold_counter;          // +0x3C: hold counter of the weapon states
     u8 unused3e[2];            // +0x3E
-    u8 airborne[0x18];         // +0x40..+0x57: airborne motion work
+    i16 air_side;              // +0x40: airborne velocity in the motion frame: sideways (0)
+    i16 air_up;                // +0x42: vertical, negative up
+    i16 air_forward;           // +0x44: forward
+    u8 unused46[6];            // +0x46
+    i16 air_input;             // +0x4C: forward input built up in the air, -720..720
+    u8 unused4e[2];            // +0x4E
+    i16 air_angles[3];         // +0x50: angles of the motion frame (0, facing, 0)
+    u8 unused56[2];            // +0x56
     i16 arm4_pitch, arm4_yaw;  // +0x58: twin arm 4
     i16 arm4_rest;             // +0x5C
     u8 unused5e[2];            // +0x5E
@@ -47,7 +54,10 @@ struct PlayerWork {
     GuestAddr arm4_target, arm1_target;  // +0x70
     u8 unused78;               // +0x78
     u8 breath_cycle;           // +0x79: underwater breathing cycle 0..189
-    u8 extra7a[0x26];          // +0x7A..+0x9F: airborne, vehicle and extra-mode words
+    u8 jumped;                 // +0x7A: 1 from a jump's start until its landing ends
+    u8 extra7b[2];             // +0x7B: vehicle and extra-mode words
+    u8 facing_settled;         // +0x7D: 0 while the airborne facing swings to +0x20
+    u8 extra7e[0x22];          // +0x7E..+0x9F: vehicle and extra-mode words
 };
 
 struct HitSphere {
@@ -77,7 +87,10 @@ static_assert(offsetof(PlayerWork, frames) == 0x36);
 static_assert(offsetof(PlayerWork, idle_timer) == 0x38);
 static_assert(offsetof(PlayerWork, breath) == 0x3A);
 static_assert(offsetof(PlayerWork, hold_counter) == 0x3C);
-static_assert(offsetof(PlayerWork, airborne) == 0x40);
+static_assert(offsetof(PlayerWork, air_side) == 0x40);
+static_assert(offsetof(PlayerWork, air_forward) == 0x44);
+static_assert(offsetof(PlayerWork, air_input) == 0x4C);
+static_assert(offsetof(PlayerWork, air_angles) == 0x50);
 static_assert(offsetof(PlayerWork, arm4_pitch) == 0x58);
 static_assert(offsetof(PlayerWork, arm4_rest) == 0x5C);
 static_assert(offsetof(PlayerWork, arm1_pitch) == 0x60);
@@ -85,7 +98,8 @@ static_assert(offsetof(PlayerWork, arm1_rest) == 0x64);
 static_assert(offsetof(PlayerWork, arm4_dist2) == 0x68);
 static_assert(offsetof(PlayerWork, arm4_target) == 0x70);
 static_assert(offsetof(PlayerWork, breath_cycle) == 0x79);
-static_assert(offsetof(PlayerWork, extra7a) == 0x7A);
+static_assert(offsetof(PlayerWork, jumped) == 0x7A);
+static_assert(offsetof(PlayerWork, facing_settled) == 0x7D);
 static_assert(sizeof(HitSphere) == 12);
 static_assert(offsetof(HitSphere, radius) == 6);
 static_assert(offsetof(HitSphere, half_height) == 8);

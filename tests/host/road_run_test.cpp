@@ -321,9 +321,9 @@ RoadVerdict Fail(const char* stage, const std::string& why) { return {stage, why
 std::vector<std::string> AllowList() {
     char id[64];
     std::vector<std::string> list;
-    // The sub-weapon's set-up (the player's sub-weapon 1) and the thrown
-    // weapons' update the player's frame runs: the weapon layer's, called by id.
-    for (u32 r : {u32{rid::Sub_SetKnives}, u32{rid::Thrown_Update}}) {
+    // The sub-weapon's set-up (the player's sub-weapon 1): the weapon
+    // layer's, called by id.
+    for (u32 r : {u32{rid::Sub_SetKnives}}) {
         std::snprintf(id, sizeof id, "not rewritten yet: handler 0x%06X (skipped)", r);
         list.push_back(id);
     }

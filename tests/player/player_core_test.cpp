@@ -34,30 +34,24 @@ using namespace player_test;
 constexpr u16 kUp = 0x1000;
 constexpr u8 kDropType = 13;
 
-// ---- Stand-ins for routines not written yet ---------------------------------------
+// ---- What the thrown objects' pass sees ---------------------------------------------
 
 struct ThrownSeen {
     int calls = 0;
-    GuestAddr arg = 0;
     i16 health = 0;          // the player's health when it ran
     u8 other_cooldown = 0;   // object 2's cool-down when it ran
 };
 ThrownSeen g_thrown;
-i16 g_crouch_move = 0;
 int g_held_calls = 0;
 
-// The thrown objects' flight, until it lands: notes what it sees.
-u32 ThrownUpdateForTests(u32 object) {
+// Notes the player's health and object 2's cool-down when the thrown
+// objects' pass is called.
+void SeeThrown(const char* what) {
+    if (std::string(what) != "Thrown_Update") return;
+    const GuestAddr objects = Gs().objects;
     ++g_thrown.calls;
-    g_thrown.arg = object;
-    g_thrown.health = ObjAt(object).health;
-    g_thrown.other_cooldown = ObjAt(Gs().objects + 2 * kObjectSize).hit_cooldown;
-    return 0;
-}
-// The airborne state, until it lands: moves the player forward.
-u32 PlayerCrouchForTests(u32 object) {
-    ObjAt(object).move[2] = g_crouch_move;
-    return 0;
+    g_thrown.health = ObjAt(objects).health;
+    g_thrown.other_cooldown = ObjAt(objects + 2 * kObjectSize).hit_cooldown;
 }
 constexpr u32 kTestHold = 0x4DD900;  // a holding creature's routine, outside the band
 u32 HoldForTests(u32) {
@@ -65,16 +59,13 @@ u32 HoldForTests(u32) {
     return 0;
 }
 
-VSN_ROUTINE_TABLE(zz_player_test_standins, RoutineEntry{rid::Thrown_Update, ThrownUpdateForTests, "Thrown_Update"},
-                  RoutineEntry{rid::Player_Crouch, PlayerCrouchForTests, "Player_Crouch"},
-                  RoutineEntry{kTestHold, HoldForTests, "Test_Hold"});
+VSN_ROUTINE_TABLE(zz_player_test_standins, RoutineEntry{kTestHold, HoldForTests, "Test_Hold"});
 
 class PlayerCore : public PlayerRoomTest {
 protected:
     void SetUp() override {
         PlayerRoomTest::SetUp();
         g_thrown = {};
-        g_crouch_move = 0;
         g_held_calls = 0;
     }
     ObjectRecord& P() { return ObjAt(player()); }
@@ -173,7 +164,9 @@ TEST_F(PlayerCore, OneHandlerFrameDoesItsStepsInOrder) {
     const i16 frames = W().frames;
     W().breath = 100;
     g_set_u32(kPlayerWorkWord, 0);
+    Routine_SetObserver(SeeThrown);
     Run(1, Pad{kUp, 0});
+    Routine_SetObserver(nullptr);
     EXPECT_EQ(g_u32(kPlayerWorkWord), player() + 0x1C0);
     EXPECT_EQ(P().health, 1196);  // refilled, then the bleeding's 4
     EXPECT_EQ(P().bleeding, 7);
@@ -185,7 +178,6 @@ TEST_F(PlayerCore, OneHandlerFrameDoesItsStepsInOrder) {
     EXPECT_EQ(W().breath, 102);  // walking by the time the breath is taken
     // Thrown objects fly after the bleeding and before the cool-downs count down.
     EXPECT_EQ(g_thrown.calls, 1);
-    EXPECT_EQ(g_thrown.arg, player());
     EXPECT_EQ(g_thrown.health, 1196);
     EXPECT_EQ(g_thrown.other_cooldown, 5);
     EXPECT_EQ(P().hit_cooldown, 1);
@@ -194,8 +186,9 @@ TEST_F(PlayerCore, OneHandlerFrameDoesItsStepsInOrder) {
 }
 
 TEST_F(PlayerCore, UnderwaterJumpTestsTheWallsAboveItsHead) {
-    // A wall on layer 1 only, ahead of a player jumping forward: the
-    // underwater character's jump meets it, the others' does not.
+    // A wall on layer 1 only, ahead of a player jumping forward (up held at
+    // the start: 90 a frame): the underwater character's jump meets it, the
+    // others' does not.
     for (const u32 character : {2u, 0u}) {
         std::vector<CollGroupDesc> g = RoomGroups();
         g.push_back(Polyline({{5000, -1600}, {-5000, -1600}}, 0x0002));
@@ -205,16 +198,14 @@ TEST_F(PlayerCore, UnderwaterJumpTestsTheWallsAboveItsHead) {
         EnterPlayer(0, 0, -2000, 0);
         Run(1);
         P().state_word = 0x0901;
-        g_crouch_move = 200;
-        Run(3);
-        EXPECT_EQ(P().y, 0) << character;
-        EXPECT_EQ(P().floor_layer, 0) << character;
+        Run(1, Pad{kUp, 0});
+        Run(6);
         if (character == 2) {
             EXPECT_LE(P().z, -1600 - 300) << "stopped by the wall above";
         } else {
-            EXPECT_EQ(P().z, -2000 + 600) << "the jump passes under it";
+            EXPECT_EQ(P().z, -2000 + 6 * 90) << "the jump passes under it";
         }
-        EXPECT_EQ(P().state_word, 0x0901u) << character;
+        EXPECT_EQ(P().state_word, 0x00010901u) << character;  // still rising
     }
 }
 

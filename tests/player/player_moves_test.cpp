@@ -1,6 +1,8 @@
 // The movement states by pad script, their exits, the climb and the probes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -143,16 +145,18 @@ TEST_F(PlayerMoves, UnderwaterCharacterSinks50AFrameToTheFloorAndWalks96) {
     SetCharacter(2);
     EnterPlayer(0, -1000, -2000, 0);
     EXPECT_EQ(P().y, -950);  // the entry frame sinks too
-    std::vector<i32> ys;
+    // Above the floor the underwater character falls (the airborne state from
+    // step 4, which goes on to step 6 in its first frame): each frame it sinks
+    // 50 on top of the fall, whose speed grows by 2 a frame from 0, and it is
+    // held at the floor.
+    EXPECT_EQ(P().state_word, 0x00040901u);
+    i32 y = -950;
     for (int i = 0; i < 21; ++i) {
         Run(1);
-        ys.push_back(P().y);
+        y = std::min(y + 50 + (i >= 1 ? 2 * (i - 1) : 0), 0);
+        ASSERT_EQ(P().y, y) << "frame " << i;
     }
-    for (int i = 0; i < 19; ++i) EXPECT_EQ(ys[i], -900 + 50 * i) << "frame " << i;
-    EXPECT_EQ(ys[19], 0);
-    EXPECT_EQ(ys[20], 0);
-    // Above the floor the underwater character falls (the airborne state, step 4).
-    EXPECT_EQ(P().state_word & 0xFFFF, 0x0901u);
+    EXPECT_EQ(P().y, 0);
 
     SetCharacter(2);
     EnterPlayer(0, 0, -2000, 0);

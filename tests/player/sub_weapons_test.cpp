@@ -231,16 +231,32 @@ TEST_F(SubWeapons, TheProbeKindWordFollowsTheWeaponAndSubWeapon) {
 
 // ---- Throws and placements --------------------------------------------------------------------
 
+// The charge as the thrown objects' pass finds it in the frame it is placed
+// (its fuse of 0 sets it off in that same pass).
+ObjEffRecord g_charge_seen{};
+bool g_charge_found = false;
+void SeeCharge(const char* what) {
+    if (std::string(what) != "Thrown_Update") return;
+    for (u32 n = 1; n < kObjEffAllocCount; ++n) {
+        const ObjEffRecord& r = ObjEffAt(Gs().obj_effects + kObjEffSize * n);
+        if ((r.flags & 1) && r.kind == 3 && r.state == 3) {
+            g_charge_seen = r;
+            g_charge_found = true;
+        }
+    }
+}
+
 TEST_F(SubWeapons, ASingleChargeIsPlacedOnTheFloorBelowTheHand) {
     AnimAt(0x67CB8C, 20);
     Ready(4, 3);
     Use();
+    g_charge_found = false;
+    Routine_SetObserver(SeeCharge);
     for (int i = 0; i < 10 && P().anim_frame < 6; ++i) Run(1);
+    Routine_SetObserver(nullptr);
     ASSERT_EQ(P().anim_frame, 6);
-    const ObjEffRecord* charge = nullptr;
-    for (u32 n = 1; n < kObjEffAllocCount; ++n)
-        if (Hand(n).flags & 1) charge = &Hand(n);
-    ASSERT_NE(charge, nullptr);
+    ASSERT_TRUE(g_charge_found);
+    const ObjEffRecord* charge = &g_charge_seen;
     EXPECT_EQ(charge->flags, 3u);
     EXPECT_EQ(charge->mesh, kChargeModel);
     EXPECT_EQ(charge->owner, 0u);
@@ -251,6 +267,7 @@ TEST_F(SubWeapons, ASingleChargeIsPlacedOnTheFloorBelowTheHand) {
     EXPECT_EQ(charge->y, 0);  // on the ground floor
     EXPECT_EQ(Gs().progress.weapons[1].count, 2);
     EXPECT_EQ(Gs().progress.weapons[1].uses, 1);
+    for (u32 n = 1; n < kObjEffAllocCount; ++n) EXPECT_EQ(Hand(n).flags & 1, 0u) << "it went off: " << n;
 }
 
 TEST_F(SubWeapons, NoFloorBelowTheHandPlacesNothingAndUsesNoRound) {
@@ -420,21 +437,25 @@ TEST_F(SubWeaponSounds, NoFloorBelowTheHandThrowsNothing) {
     EXPECT_EQ(Gs().progress.weapons[1].uses, 0);
 }
 
-// The charge line places through Mines_Place (a stand-in that places
-// nothing): the use shows the sub-weapon panel at its start, and a line that
-// places nothing uses no round and sounds nothing.
+// A charge line with no object-effect record free places nothing: the use
+// shows the sub-weapon panel at its start, uses no round and sounds nothing.
 TEST_F(SubWeaponSounds, AChargeLineThatPlacesNothingUsesNoRoundAndSoundsNothing) {
     AnimAt(0x67CB8C, 20);
     Ready(6, 3);
     Gs().weapon_panel_frames = 9;
     Gs().sub_panel_frames = 0;
+    for (u32 n = 0; n < kObjEffAllocCount; ++n) {
+        if (Hand(n).flags & 1) continue;
+        Hand(n).flags = 1;
+        Hand(n).kind = 9;  // some other object effect
+    }
     Use();
     // Sub_AmmoUse(0) on the use's first frame: the panels, no round.
     EXPECT_EQ(Gs().weapon_panel_frames, 0);
     EXPECT_EQ(Gs().sub_panel_frames, 100);
     const auto sounds = UseTo(7);
     for (const auto& s : sounds) EXPECT_TRUE(s.empty());
-    for (u32 n = 1; n < kObjEffAllocCount; ++n) EXPECT_EQ(Hand(n).flags, 0u) << n;
+    for (u32 n = 1; n < kObjEffAllocCount; ++n) EXPECT_NE(Hand(n).kind, 3) << n;
     EXPECT_EQ(Gs().progress.weapons[1].count, 3);
     EXPECT_EQ(Gs().progress.weapons[1].uses, 0);
 }

@@ -70,6 +70,18 @@ std::vector<CollGroupDesc> RoomGroups(u8 ledge_flags) {
     return g;
 }
 
+std::vector<CollGroupDesc> OpenRoomGroups() {
+    std::vector<CollGroupDesc> g;
+    CollGroupDesc walls = Outline({{-20000, -20000}, {-20000, 20000}, {20000, 20000}, {20000, -20000}}, 0x0007);
+    walls.mask = kCollMaskNotFloor;
+    g.push_back(walls);
+    CollGroupDesc ground = Outline({{-20000, -20000}, {-20000, 20000}, {20000, 20000}, {20000, -20000}}, 0x0001);
+    ground.kind = 0x41;
+    ground.flags.assign(4, 0);
+    g.push_back(ground);
+    return g;
+}
+
 void PlayerRoomTest::SetUp() {
     GuestTest::SetUp();
     Quit_Reset();

@@ -44,6 +44,10 @@ struct Pad {
 // The collision groups of the room; `ledge_flags` are the ledge segment's.
 std::vector<CollGroupDesc> RoomGroups(u8 ledge_flags = kLedgeFlags);
 
+// An open room instead: walls around +-20000 (layers 0 to 2) and one flat
+// floor at y = 0 (layer 0) over all of it.
+std::vector<CollGroupDesc> OpenRoomGroups();
+
 class PlayerRoomTest : public GuestTest {
 protected:
     void SetUp() override;
