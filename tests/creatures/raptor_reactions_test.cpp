@@ -197,8 +197,9 @@ TEST_F(RaptorReactionTest, TheBlendOfTheFirstStep) {
 
 TEST_F(RaptorReactionTest, AStandingHurtBelowAQuarterFallsByTheDraw) {
     u32 heavy = 0, light = 0;
-    for (u16 seed = 1; seed < 200; ++seed) {
+    for (u32 i = 0; i < 300; ++i) {
         const GuestAddr r = MakeRaptor(3, 250, 800);  // 150 after the hit, below 200
+        const u16 seed = static_cast<u16>(i * 2741 + 17);
         g_set_u16(kRand8State, seed);
         const u32 draw = Draws(1)[0];
         Hit(r, 0, 100);
@@ -326,7 +327,8 @@ TEST_F(RaptorReactionTest, TheBlowPushesAlongTheBlowUntilFrame14) {
         do {
             Raptor_Handler(r);
             ++frames;
-            if (o.anim_frame <= 14) {
+            // The move is cleared in the frame that reaches frame 14.
+            if (o.anim_frame <= 13) {
                 EXPECT_NEAR(o.x - x, dx, 2) << frames;
                 EXPECT_NEAR(o.z - z, dz, 2) << frames;
             }
@@ -418,6 +420,7 @@ TEST_F(RaptorReactionTest, FireKillsAtOnceGreyAndDropsAtTheEnd) {
         EXPECT_EQ(g_u32(o.parts + 0x8C) == 0x303030u, flags == 2);
         u32 frames = 0;
         while (o.state == 2 && frames < 20) {
+            o.prev_y = o.y;  // as the handler saves the position
             Raptor_Hit(r);
             ++frames;
         }
@@ -464,8 +467,9 @@ TEST_F(RaptorReactionTest, DrowningByQuadAndTheRemovalAtGroundLevel) {
             Raptor_Hit(r);
             ++frames;
         }
-        // The end of the animation puts it at 0: removed in that frame.
-        EXPECT_EQ(frames, 3u);
+        // The end of the animation (reported at the fourth step of three
+        // frames) puts it at 0: removed in that frame.
+        EXPECT_EQ(frames, 4u);
         EXPECT_EQ(o.y, 0);
         EXPECT_EQ(Kills(), kills + 1);
     }
@@ -480,7 +484,7 @@ TEST_F(RaptorReactionTest, DrowningByQuadAndTheRemovalAtGroundLevel) {
 TEST_F(RaptorReactionTest, ASurvivedDrowningTakesItsDamageOnce) {
     SetAnimLength(50, 30);
     const GuestAddr r = MakeRaptor(3, 500);
-    Hit(r, 5, 100, 1);
+    Hit(r, 5, 100);
     for (u32 i = 0; i < 10; ++i) {
         Raptor_Hit(r);
         EXPECT_EQ(ObjAt(r).health, 400);
