@@ -15,8 +15,12 @@
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
+#include "player/shot_test.h"
+#include "support/collision_data.h"
 #include "support/creature_room.h"
+#include "gfx/core/geometry.h"
 #include "world/animation.h"
+#include "world/objects.h"
 
 namespace creature_test {
 namespace {
@@ -572,6 +576,102 @@ TEST_F(RaptorReactionTest, AVariantFiveKillScores7000BeforeDoubling) {
     ObjAt(r).state_word = 0x3;
     Raptor_Die(r);
     EXPECT_EQ(Gs().progress.points - before, 7000);
+}
+
+TEST_F(RaptorReactionTest, TheExtraModesFadeTheBodyAndTheHandlerDisablesIt) {
+    Gs().game_type = 1;
+    const GuestAddr r = MakeRaptor(3, -10);
+    ObjectRecord& o = ObjAt(r);
+    o.state_word = 0x203;
+    o.r = o.g = o.b = 8;
+    u32 frames = 0;
+    while ((o.flags & kObjActive) != 0 && frames < 100) {
+        Raptor_Handler(r);
+        ++frames;
+    }
+    EXPECT_EQ(o.flags & kObjActive, 0u);
+    EXPECT_GT(frames, 1u);
+    Gs().game_type = 0;
+}
+
+// Shots of the player's weapon on a raptor in front of him, one a frame as a
+// burst gives them, each followed by the raptor's frame.
+class RaptorShotTest : public RaptorReactionTest {
+protected:
+    void SetUp() override {
+        RaptorReactionTest::SetUp();
+        // The floors only: the ledge would stand across the shot.
+        const std::vector<CollGroupDesc> g = player_test::RoomGroups();
+        SetCollisionGroups({g[1], g[2]});
+        EnterPlayer(0, 0, -4500, 0);
+        Gs().progress.character = 1;
+        matrix_ = Crt_malloc(sizeof(GeomMatrix));
+        GeomMatrix& m = g_ref<GeomMatrix>(matrix_);
+        m = GeomMatrix{};
+        m.m[0][0] = 4096;
+        m.m[1][2] = 4096;
+        m.m[2][1] = 4096;
+        origin_ = Crt_malloc(8);
+        g_fill(origin_, 0, 8);
+        g_set_i16(origin_ + 4, -4500);
+    }
+    GuestAddr Raptor(u32 variant, i16 hp) {
+        const GuestAddr r = MakeRaptor(3, hp, hp);
+        ObjectRecord& o = ObjAt(r);
+        o.z = o.prev_z = 500;
+        o.spawn_param = static_cast<i16>(variant);
+        o.hit_spheres = kRaptorSpheres;
+        o.state_word = 0x1;
+        W(r).prev_state = 0x1;
+        Obj_UpdateMatrix(r);
+        return r;
+    }
+    GuestAddr matrix_ = 0, origin_ = 0;
+};
+
+TEST_F(RaptorShotTest, EveryShotOfABurstRestartsTheReaction) {
+    SetAnimLength(49, 30);
+    SetAnimLength(69, 30);
+    const GuestAddr r = Raptor(0, 1000);
+    ObjectRecord& o = ObjAt(r);
+    i16 hp = o.health;
+    u32 shots = 0;
+    // The shot test skips the raptor while its flash frames (set by each
+    // reaction, counted down by the player's frame) run.
+    for (u32 frame = 0; frame < 40 && shots < 3; ++frame) {
+        Run(1);
+        const bool shot = o.hit_cooldown == 0;
+        if (shot) {
+            SCOPED_TRACE(shots);
+            ASSERT_EQ(Weapon_Hit(matrix_, origin_, 1), 1u);
+            ASSERT_EQ(o.state_word, 0x2u);
+            hp = static_cast<i16>(hp - static_cast<i32>(o.hit_damage));
+            ++shots;
+        }
+        Raptor_Handler(r);
+        EXPECT_EQ(o.health, hp);
+        EXPECT_EQ(o.state, 2);
+        if (shot) {
+            EXPECT_EQ(o.step, 1);
+            EXPECT_EQ(W(r).hurt_count, shots);
+            EXPECT_EQ(o.anim_frame, 0);
+        }
+    }
+    EXPECT_EQ(shots, 3u);
+    EXPECT_LT(hp, 1000 - 2 * 300);
+}
+
+TEST_F(RaptorShotTest, AVariantFiveRaptorLosesHalfAndGoesOn) {
+    const GuestAddr r = Raptor(5, 10000);
+    ObjectRecord& o = ObjAt(r);
+    Raptor_Handler(r);  // waiting
+    const u32 before = o.state_word;
+    ASSERT_EQ(Weapon_Hit(matrix_, origin_, 1), 1u);
+    const u32 damage = o.hit_damage;
+    Raptor_Handler(r);
+    EXPECT_EQ(o.health, 10000 - static_cast<i32>(damage / 2));
+    EXPECT_NE(o.state, 2);
+    EXPECT_EQ(o.state_word & 0xFFFF, before & 0xFFFF);
 }
 
 }  // namespace
