@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "creatures/creature_records.h"
 #include "creatures/raptor.h"
 #include "creatures/raptor_attacks.h"
 #include "gfx/core/geometry.h"
@@ -568,6 +569,38 @@ TEST_F(RaptorAttackTest, TheTailSweepStartsByThePreviousStateAndIsInTheAirOnFram
             EXPECT_EQ((ObjAt(r).hit_marks & 4) != 0, f >= 13 && f <= 23) << "frame " << f;
         }
     }
+}
+
+TEST_F(RaptorAttackTest, ABiteLandsThroughTheHandlerWhenItsBoxWindowOpens) {
+    SetAnimLength(36, 20);
+    // Anim 36 carries one body box, open on frames 5 and 6.
+    const GuestAddr box = 0x5E3000;
+    AttackBox& b = g_ref<AttackBox>(box);
+    b = AttackBox{};
+    b.radius = 700;
+    b.first = 5;
+    b.last = 6;
+    b.part = 255;
+    b.half_height = 1000;
+    g_set_u32(kAnimRecords + kAnimBlock * 36 + offsetof(AnimRecord, attack_boxes), box);
+    EnterPlayer(0, 0, 0, 0);
+    const GuestAddr r = MakeRaptor(0, 600, 2048, 0x20201);
+    ObjAt(r).zone_target[0] = 0;
+    ObjAt(r).zone_target[2] = 0;  // the tracking point behind: TrackYaw 2048 picks anim 36
+    u32 landed_at = 0;
+    for (u32 f = 1; f <= 10 && landed_at == 0; ++f) {
+        Frame(r);
+        if (P().state_word == 0x102) landed_at = ObjAt(r).anim_frame;
+    }
+    EXPECT_EQ(AnimOf(r), 36u);
+    EXPECT_EQ(landed_at, 5u);
+    EXPECT_EQ(ObjAt(r).attack_hit, 0);
+    EXPECT_EQ(P().hit_damage, kCol[6]);
+    EXPECT_EQ(P().hit_marks, 1);
+    EXPECT_EQ(P().foot_mode, 0);
+    // The player is in his reaction now: the next frame cannot hit him.
+    Frame(r);
+    EXPECT_EQ(ObjAt(r).attack_hit, -3);
 }
 
 }  // namespace
