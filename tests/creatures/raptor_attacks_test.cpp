@@ -10,6 +10,10 @@
 #include "creatures/raptor.h"
 #include "creatures/raptor_attacks.h"
 #include "gfx/core/geometry.h"
+#include "gfx/core/ordering_table.h"
+#include "gfx/core/packets.h"
+#include "guest/frame_words.h"
+#include "state/screen_buffer.h"
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
 #include "guest/runtime.h"
@@ -437,6 +441,16 @@ TEST_F(RaptorAttackTest, TheTailPinBitesOnEntryOnceMoreAndThrows) {
 }
 
 TEST_F(RaptorAttackTest, ThePinGoesOnAfterTheGameOverStartsAtTheEndOfTheAttackFrame) {
+    // The game over draws its last picture: drawing buffer 0 with an empty
+    // screen list and packet area.
+    g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
+    g_set_u32(kBufferIndexWord, 0);
+    g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
+    for (u32 k = 0; k < kScreenListSlots; ++k) g_set_u32(ScreenList_Entry(0, k), kOtEndNode);
+    g_set_u32(kOtEndNode, kLinkEnd);
+    OtClear(SceneOt_Addr(0), kSceneOtSlots);
+    OtClear(TextOt_Addr(0), kTextOtSlots);
+    OtClear(MsgOt_Addr(0), kMsgOtSlots);
     SetAnimLength(34, 3);
     SetAnimLength(35, 4);
     EnterPlayer(0, 0, 0, YawFor(2));
