@@ -14,7 +14,9 @@
 #include "guest/runtime.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
+#include "state/effect_object.h"
 #include "state/object_record.h"
+#include "state/room_pools.h"
 #include "player/shot_test.h"
 #include "support/collision_data.h"
 #include "support/creature_room.h"
@@ -345,6 +347,8 @@ TEST_F(RaptorReactionTest, TheBlowPushesAlongTheBlowUntilFrame14) {
         EXPECT_EQ(o.x, x);
         EXPECT_EQ(o.z, z);
         EXPECT_EQ(o.step, 1);  // the knock-down's step 1 finishes the fall
+        for (u32 i = 0; i < 40 && o.state == 2; ++i) Raptor_Handler(r);
+        EXPECT_EQ(o.state_word & 0xFF00FFFF, 0x601u);
     }
 }
 
@@ -550,6 +554,39 @@ TEST_F(RaptorReactionTest, TheDeathRoutineDarkensABurntBodyAndFades) {
         EXPECT_NE(o.flags & kObjDisableRequest, 0u);
         Flag_Set(kFlagCameraCut, 0);
     }
+}
+
+// The item drops of the ends: type-12 effects with their values at the body.
+std::vector<GuestAddr> Drops() {
+    std::vector<GuestAddr> v;
+    for (u32 i = 0; i < EffectCount(); ++i) {
+        const GuestAddr e = Gs().effect_objects + static_cast<u32>(sizeof(EffectObject)) * i;
+        const EffectObject& x = EffAt(e);
+        if (x.type == 12 && x.param[0] == 2 && x.param[1] == 40 && x.param[2] == 1 && x.param[3] == 0) v.push_back(e);
+    }
+    return v;
+}
+
+TEST_F(RaptorReactionTest, TheDeathDropsTheItemOnceAtTheEndOfItsAnimation) {
+    SetAnimLength(57, 4);
+    const GuestAddr r = MakeRaptor(4, 10);
+    ObjectRecord& o = ObjAt(r);
+    o.x = 1234;
+    o.z = 2345;
+    o.state_word = 0x3;
+    u32 frames = 0;
+    while (o.action < 2 && frames < 20) {
+        EXPECT_TRUE(Drops().empty()) << frames;
+        Raptor_Die(r);
+        ++frames;
+    }
+    const std::vector<GuestAddr> d = Drops();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(EffAt(d[0]).x, 1234);
+    EXPECT_EQ(EffAt(d[0]).z, 2345);
+    EXPECT_EQ(EffAt(d[0]).look, 0);
+    for (u32 i = 0; i < 5; ++i) Raptor_Die(r);
+    EXPECT_EQ(Drops().size(), 1u);
 }
 
 TEST_F(RaptorReactionTest, TheLyingDeathsLeaveTheDeathAtItsStartAndKillOnce) {
