@@ -52,7 +52,7 @@ i16& Posture(GuestAddr r) noexcept { return O(r).hit_marks; }
 u8& Step(GuestAddr r) noexcept { return O(r).variant; }
 
 u32 Col(u32 n) noexcept {
-    return g_u8(kRaptorAttackDamage + kRaptorDamageCols * (RaptorW().damage_row & 3u) + n);
+    return g_u8(kRaptorAttackDamage + kRaptorDamageCols * RaptorW().damage_row + n);
 }
 
 // The record address of the player's animation k in the raptor's set.
