@@ -402,6 +402,8 @@ TEST_F(RaptorReactionTest, AThrownRaptorLandsAndCriesOrDiesGrey) {
             EXPECT_EQ(AnimOf(r), 58u);
             EXPECT_EQ(g_u32(o.parts + 0x8C), 0x303030u);
             EXPECT_EQ(Kills(), kills + 1);
+            EXPECT_NE(Flag_Check(4, kKillBit), 0u);
+            Flag_Set(4, kKillBit, 0);
             EXPECT_EQ(o.flags & 0x38, 0x30u);
             // The death goes on from step 1 with no second kill.
             for (u32 i = 0; i < 25; ++i) Raptor_Die(r);
@@ -470,6 +472,8 @@ TEST_F(RaptorReactionTest, DrowningByQuadAndTheRemovalAtGroundLevel) {
         EXPECT_EQ(o.move[2], -100);
         EXPECT_EQ(o.flags & 0x38, 0x30u);
         EXPECT_EQ(Kills(), kills + 1);
+        EXPECT_NE(Flag_Check(4, kKillBit), 0u);
+        Flag_Set(4, kKillBit, 0);
         u32 frames = 0;
         while ((o.flags & kObjDisableRequest) == 0 && frames < 20) {
             Raptor_Hit(r);
@@ -537,6 +541,8 @@ TEST_F(RaptorReactionTest, TheDeathRoutineDarkensABurntBodyAndFades) {
         Raptor_Die(r);
         EXPECT_EQ(AnimOf(r), slot & 1 ? 56u : 57u);
         EXPECT_EQ(Kills(), kills + 1);
+        EXPECT_NE(Flag_Check(4, kKillBit), 0u);
+        Flag_Set(4, kKillBit, 0);
         EXPECT_EQ(o.action, 1);
         EXPECT_EQ(o.flags & 0x38, 0x30u);
         EXPECT_EQ(g_u8(o.parts + 0x8C), 124);
