@@ -7,6 +7,7 @@
 #include "creatures/creature_attacks.h"
 #include "creatures/creature_protocol.h"
 #include "creatures/creature_services.h"
+#include "creatures/raptor_attacks.h"
 #include "gfx/core/geometry.h"
 #include "gfx/core/packets.h"
 #include "guest/data_image.h"
@@ -80,6 +81,17 @@ std::array<u32, kRaptorAttackEntries * 4> g_pair_id{};
 CreaturePairFn Creature_PairRoutine(u32 id) noexcept {
     for (u32 i = 0; i < g_pair_id.size(); ++i) {
         if (g_pair_id[i] == id && id != 0) return g_pair_fn[i];
+    }
+    // The family's own attack-hit routines, under what a test put in.
+    static constexpr struct {
+        u32 id;
+        CreaturePairFn fn;
+    } kOwn[] = {{rid::Raptor_LungeHit, Raptor_LungeHit},
+                {rid::Raptor_SideBiteHit, Raptor_SideBiteHit},
+                {rid::Raptor_LeapHit, Raptor_LeapHit},
+                {rid::Raptor_TailHit, Raptor_TailHit}};
+    for (const auto& e : kOwn) {
+        if (e.id == id) return e.fn;
     }
     return nullptr;
 }

@@ -89,10 +89,10 @@ void Raptor_JumpOver(GuestAddr raptor) noexcept;
 void Raptor_Land(GuestAddr raptor, u32 anim) noexcept;
 void Raptor_Grab(GuestAddr raptor) noexcept;
 
-// Two-argument routines by id (the attack-hit entries): the native routine of
-// the id, or nullptr when it has none (the caller then runs the id with the
-// creature alone).
+// Two-argument routines by id (the attack-hit entries): the routine a test put
+// in for the id, else the family's own, or nullptr when it has none (the
+// caller then runs the id with the creature alone).
 using CreaturePairFn = u32 (*)(u32 creature, u32 target);
 CreaturePairFn Creature_PairRoutine(u32 id) noexcept;
-// Tests put a routine in for an id (nullptr takes it out).
+// Tests put a routine in for an id (nullptr takes theirs out again).
 void Creature_SetPairRoutine(u32 id, CreaturePairFn fn) noexcept;

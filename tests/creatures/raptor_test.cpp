@@ -320,11 +320,19 @@ TEST_F(RaptorTest, TheGrabCallsTheAttackHitWithRaptorAndPlayer) {
     }
     // Without a native routine the id runs with the raptor alone (reported
     // once as missing): nothing else changes.
+    g_set_u32(kRaptorAttackHitTab + 4 * 3, rid::kDuelDrawNone);
     const GuestAddr r = MakeRaptor(3, 0, 800, 0, 0x30201);
     ObjAt(r).attack_hit = 0;
     Raptor_Grab(r);
     EXPECT_EQ(ObjAt(player()).foot_mode, 0);
-    EXPECT_EQ(Creature_PairRoutine(rid::Raptor_LeapHit), nullptr);
+    EXPECT_EQ(ObjAt(r).state_word, 0x30201u);
+    EXPECT_EQ(Creature_PairRoutine(rid::kDuelDrawNone), nullptr);
+    // The family's own attack-hit routines are there, and a test's routine
+    // taken out again leaves the family's.
+    EXPECT_NE(Creature_PairRoutine(rid::Raptor_LeapHit), nullptr);
+    Creature_SetPairRoutine(rid::Raptor_SideBiteHit, nullptr);
+    EXPECT_NE(Creature_PairRoutine(rid::Raptor_SideBiteHit), nullptr);
+    EXPECT_NE(Creature_PairRoutine(rid::Raptor_SideBiteHit), PairProbe);
 }
 
 TEST_F(RaptorTest, TheWaitTurnRule) {
