@@ -959,7 +959,47 @@
     X(SubWObj_Fly, 0x4C4938) \
     X(SubWObj3_Run, 0x4C493C) \
     X(SubWObj4_Fly, 0x4C4940) \
-    /* next free band id: 0x4C4944 */
+    X(Shop_Init, 0x4C4944) \
+    X(Shop_SaveAsk, 0x4C4948) \
+    X(Shop_Menu, 0x4C494C) \
+    X(Shop_Weapons, 0x4C4950) \
+    X(Shop_Items, 0x4C4954) \
+    X(Shop_Ammo, 0x4C4958) \
+    X(Shop_Files, 0x4C495C) \
+    X(Shop_Leave, 0x4C4960) \
+    X(WS_Init, 0x4C4964) \
+    X(WS_Browse, 0x4C4968) \
+    X(WS_Confirm, 0x4C496C) \
+    X(WS_Bought, 0x4C4970) \
+    X(WS_NoPoints, 0x4C4974) \
+    X(WS_SoldOut, 0x4C4978) \
+    X(WS_NotYours, 0x4C497C) \
+    X(WS_Back, 0x4C4980) \
+    X(IS_Init, 0x4C4984) \
+    X(IS_Browse, 0x4C4988) \
+    X(IS_Confirm, 0x4C498C) \
+    X(IS_Bought, 0x4C4990) \
+    X(IS_Full, 0x4C4994) \
+    X(IS_NoPoints, 0x4C4998) \
+    X(AS_Init, 0x4C499C) \
+    X(AS_Browse, 0x4C49A0) \
+    X(AS_Choice, 0x4C49A4) \
+    X(AS_Count, 0x4C49A8) \
+    X(AS_Confirm, 0x4C49AC) \
+    X(AS_Buying, 0x4C49B0) \
+    X(AS_UpChoose, 0x4C49B4) \
+    X(AS_UpConfirm, 0x4C49B8) \
+    X(AS_Upgrading, 0x4C49BC) \
+    X(AS_UpNoPoints, 0x4C49C0) \
+    X(AS_NoWeapons, 0x4C49C4) \
+    X(AS_UpMax, 0x4C49C8) \
+    X(FS_Init, 0x4C49CC) \
+    X(FS_Browse, 0x4C49D0) \
+    X(FS_Confirm, 0x4C49D4) \
+    X(FS_Bought, 0x4C49D8) \
+    X(FS_NoPoints, 0x4C49DC) \
+    X(FS_SoldOut, 0x4C49E0) \
+    /* next free band id: 0x4C49E4 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
