@@ -801,7 +801,9 @@ TEST(ShopRing, EntriesWhereTheModelProjectsThem) {
         }
         // The cursor's entry is the nearest.
         for (u32 k = 0; k < count; ++k) {
-            if (k != cursor) EXPECT_LT(g_seen[cursor].d, g_seen[k].d) << k;
+            if (k != cursor) {
+                EXPECT_LT(g_seen[cursor].d, g_seen[k].d) << k;
+            }
         }
     }
     // Count 0 draws nothing.
