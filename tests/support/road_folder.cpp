@@ -78,12 +78,18 @@ std::vector<u8> GameText(const std::string& s, std::initializer_list<u16> tail) 
 // Room 1's thread 0: the typed message with its prompt, the wait for its
 // answer, tone A, then the door area placed ahead of the entry (type 2: it
 // opens while act is held in it); op 0x3E runs it at once when asked.
-void Room1Script(ScriptAsm& a, u32 text_offset, bool runs_door, bool item_area, ScriptAsm::Data* text) {
+void Room1Script(ScriptAsm& a, u32 text_offset, bool runs_door, bool item_area, bool shop, ScriptAsm::Data* text) {
     *text = a.AddData(GameText("Hello", {0x6000, 0xF000}));
     a.Sub(0);
     a.GameOp(0x11, {static_cast<i32>(text_offset)}, true);
     a.Op(0x20);
     a.GameOp(0x2E, {static_cast<i32>(kRoadToneAId), 127, 64}, true);
+    // The shop a second after tone A has ended: menu kind 2 (the argument
+    // the op reads last).
+    if (shop) {
+        a.Wait(kRoadShopWait);
+        a.GameOp(0x2C, {2, 0, 0, 0, 0}, true);
+    }
     const QuadXz q = RectQuad(kRoadDoorQuad[0], kRoadDoorQuad[1], kRoadDoorQuad[2], kRoadDoorQuad[3]);
     a.GameOp(0x30, {0, 0, 0, q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7],
                     0, 0, 0, 0, static_cast<i32>(kRoadDoorDestination), kRoadDoorKind | (kRoadDoorLight << 8),
@@ -287,7 +293,7 @@ std::vector<uint8_t> Road_RoomJpeg(RoadRgb c) {
 
 // Card_Build over a fresh machine whose ProgressBlock is a new game's in
 // room 1 of stage 1, for slot 3.
-std::string Road_SaveImage() {
+std::string Road_SaveImage(i32 points) {
 #ifdef VSN_ROAD_HAS_CARD_BUILD
     FreshGuest();
     constexpr GuestAddr kImage = 0x900000, kWork = 0x910000;
@@ -297,6 +303,7 @@ std::string Road_SaveImage() {
     p.character = 1;
     p.stage = 1;
     p.room = 1;
+    p.points = points;
     g_set_u32(kWork + kSaveWorkSlot, kRoadSaveSlot);
     Card_Build(kImage, kWork);
     std::string s(kSaveImageSize, '\0');
@@ -351,6 +358,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
     add(kRoadPlayerFiles[2], Road_EmptyDirectory());
     for (const std::string& name : options.placeholders) add(name, Road_EmptyDirectory());
     if (options.item_area) add("ITEM.DAT", Road_ItemDat());
+    if (options.shop) add("SAVE.DAT", Road_LoadDat());
     if (options.load_screen) {
         add("LOAD.DAT", Road_LoadDat());
         // The save's player has weapon 0 and sub-weapon 0: the same set, an empty directory.
@@ -365,12 +373,12 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         std::string dbs;
         RoomFiles(room, kRoadRoom1Rgb, &dbs);
         ScriptAsm::Data text;
-        Room1Script(room.script, 0, options.room1_runs_door, options.item_area, &text);
+        Room1Script(room.script, 0, options.room1_runs_door, options.item_area, options.shop, &text);
         RoomData(room);
         const u32 offset = room.script.TableOffset(text);
         RoomDesc again;
         RoomFiles(again, kRoadRoom1Rgb, &dbs);
-        Room1Script(again.script, offset, options.room1_runs_door, options.item_area, &text);
+        Room1Script(again.script, offset, options.room1_runs_door, options.item_area, options.shop, &text);
         RoomLayout layout;
         const std::string dat = RoomFile(again, &layout);
         if (again.script.TableOffset(text) != offset && road.error.empty()) road.error = "room 1's text moved";
@@ -396,7 +404,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
     }
 
     if (options.save) {
-        const std::string save = Road_SaveImage();
+        const std::string save = Road_SaveImage(options.save_points < 0 ? 0 : options.save_points);
         if (save.empty()) {
             road.save_missing = "Card_Build is not in this build";
         } else if (!WriteFile(road.saves + "/SAVE0" + std::to_string(kRoadSaveSlot) + ".DAT", save)) {
