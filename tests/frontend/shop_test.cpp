@@ -438,15 +438,24 @@ TEST_F(ShopVisitTest, TheSaveAnswerHandsOverWithOneLink) {
     // The pass's pad words are all set; the answer zeroes them.
     g_set_u16(kPad1PressedOn, kOk);
     g_set_u16(kPad1HeldOn, kOk);
+    const u32 buffer = g_u32(kBufferIndexWord);
     Pass(kOk, kOk);
     EXPECT_TRUE(Called("Task_Change Save_Task"));
     EXPECT_FALSE(Called("Task_Change Game_Resume"));
     EXPECT_TRUE(Heard(2));
     EXPECT_FALSE(Heard(7)) << "no Shop_Leave";
     for (GuestAddr pad : {kPad1PressedOn, kPad1HeldOn, kPad1Held, kPad1Pressed}) EXPECT_EQ(g_u16(pad), 0) << std::hex << pad;
-    // The scene table was linked once into the screen entry.
-    const GuestAddr screen = g_u32(kCurScreenBufferWord);
-    ASSERT_NE(screen, 0u);
+    // The scene table was linked once into the screen entry: the walk from
+    // the entry meets the table's last slot once and ends.
+    const GuestAddr ot = SceneOt_Addr(buffer);
+    GuestAddr node = ScreenBuffer_Addr(buffer) + 0x78;
+    int visits = 0, steps = 0;
+    for (; steps < 200000 && g_u32(node) != kLinkEnd; ++steps) {
+        if (node == ot + 4 * (kSceneOtSlots - 1)) ++visits;
+        node = Link_Next(g_u32(node));
+    }
+    EXPECT_LT(steps, 200000) << "the list does not end";
+    EXPECT_EQ(visits, 1);
     EXPECT_EQ(Gs().tint[1], 160);
 }
 
@@ -647,19 +656,37 @@ TEST_F(ShopVisitTest, FullRecoveryListAndTheWayBack) {
     EXPECT_EQ(Gs().progress.points, 5000);
 }
 
-TEST_F(ShopVisitTest, NotUsableWeaponAsksForTheCharactersBit) {
+TEST_F(ShopVisitTest, AWeaponNoLongerUsableLeavesTheListBeforeTheAnswer) {
     Flag_Set(6, 1, 1);
     SetItemFlags(4, 1);
     Gs().progress.points = 50000;
     Open();
     Enter(0);
     Pass(kOk);
-    SetItemFlags(4, 4);  // no longer character 0's: the list still holds it this pass
-    Gs().progress.character = 0;
-    // The wrapper rebuilds the list first, so the weapon is gone before the answer.
+    ASSERT_EQ(W().sub_state, 2);
+    SetItemFlags(4, 4);  // character 2's only
+    // The wrapper rebuilds the list first: nothing left, nothing paid.
     Pass(kOk);
     EXPECT_EQ(W().sub_state, 5);
     EXPECT_EQ(Gs().progress.points, 50000);
+}
+
+TEST_F(ShopVisitTest, ARecoveryListFilledBeforeTheHandOverTakesNothing) {
+    Gs().progress.points = 100;
+    Open();
+    Enter(1);
+    Pass(kOk);
+    Pass(kOk);
+    ASSERT_EQ(W().sub_state, 3);
+    EXPECT_EQ(Gs().progress.points, 0);
+    for (u32 k = 0; k < 6; ++k) ItemSlot(k) = Slot(27, 1, 1);
+    Passes(62);
+    EXPECT_EQ(W().sub_state, 1);
+    for (u32 k = 0; k < 6; ++k) {
+        EXPECT_EQ(ItemSlot(k).item, 27) << k;
+        EXPECT_EQ(ItemSlot(k).count, 1) << k;
+        EXPECT_EQ(ItemSlot(k).maximum, 1) << k;
+    }
 }
 
 // ---- browsing ------------------------------------------------------------------------
