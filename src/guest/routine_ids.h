@@ -1060,7 +1060,47 @@
     X(Memos_Read, 0x4C4ACC) \
     X(Memos_None, 0x4C4AD0) \
     X(Memos_Back, 0x4C4AD4) \
-    /* next free band id: 0x4C4AD8 */
+    X(Shop_Init, 0x4C4AD8) \
+    X(Shop_SaveAsk, 0x4C4ADC) \
+    X(Shop_Menu, 0x4C4AE0) \
+    X(Shop_Weapons, 0x4C4AE4) \
+    X(Shop_Items, 0x4C4AE8) \
+    X(Shop_Ammo, 0x4C4AEC) \
+    X(Shop_Files, 0x4C4AF0) \
+    X(Shop_Leave, 0x4C4AF4) \
+    X(WS_Init, 0x4C4AF8) \
+    X(WS_Browse, 0x4C4AFC) \
+    X(WS_Confirm, 0x4C4B00) \
+    X(WS_Bought, 0x4C4B04) \
+    X(WS_NoPoints, 0x4C4B08) \
+    X(WS_SoldOut, 0x4C4B0C) \
+    X(WS_NotYours, 0x4C4B10) \
+    X(WS_Back, 0x4C4B14) \
+    X(IS_Init, 0x4C4B18) \
+    X(IS_Browse, 0x4C4B1C) \
+    X(IS_Confirm, 0x4C4B20) \
+    X(IS_Bought, 0x4C4B24) \
+    X(IS_Full, 0x4C4B28) \
+    X(IS_NoPoints, 0x4C4B2C) \
+    X(AS_Init, 0x4C4B30) \
+    X(AS_Browse, 0x4C4B34) \
+    X(AS_Choice, 0x4C4B38) \
+    X(AS_Count, 0x4C4B3C) \
+    X(AS_Confirm, 0x4C4B40) \
+    X(AS_Buying, 0x4C4B44) \
+    X(AS_UpChoose, 0x4C4B48) \
+    X(AS_UpConfirm, 0x4C4B4C) \
+    X(AS_Upgrading, 0x4C4B50) \
+    X(AS_UpNoPoints, 0x4C4B54) \
+    X(AS_NoWeapons, 0x4C4B58) \
+    X(AS_UpMax, 0x4C4B5C) \
+    X(FS_Init, 0x4C4B60) \
+    X(FS_Browse, 0x4C4B64) \
+    X(FS_Confirm, 0x4C4B68) \
+    X(FS_Bought, 0x4C4B6C) \
+    X(FS_NoPoints, 0x4C4B70) \
+    X(FS_SoldOut, 0x4C4B74) \
+    /* next free band id: 0x4C4B78 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -228,6 +228,7 @@ union GameState {
     VSN_GS_FIELD(u8, room, 0x1090)                    // the current room
     VSN_GS_FIELD(u8, stage, 0x1091)                   // the current stage: the area number 0..9
     VSN_GS_FIELD(u32, play_clock, 0x1098)             // play clock in game frames
+    VSN_GS_ARRAY(u32, shop_new_goods, 4, 0x1224)      // the shop's last-seen goods: weapon masks of characters 0-2, special count
     VSN_GS_FIELD(u8, roam_room, 0x1274)               // the room of stage 3 the roaming animal lives in (0: not yet placed)
     VSN_GS_ARRAY(u8, room_sounds, 0x160, 0x138C)      // the room sound tables of the ten areas
 

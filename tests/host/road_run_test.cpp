@@ -37,6 +37,8 @@
 #include "guest/file_api.h"
 #include "guest/routine_ids.h"
 #include "guest/routines.h"
+#include "state/game_state.h"
+#include "support/guest_machine.h"
 #include "support/road_folder.h"
 #include "support/run_process.h"
 #include "support/temp_folder.h"
@@ -1240,6 +1242,117 @@ TEST_F(RoadRunTest, AKeyItemUsedInItsAreaRunsTheRoomsAnswer) {
                                          << " menu passes after the closing tone";
             EXPECT_FALSE(in_game) << "the check closed the menu";
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The save-point shop from room 1: a save of 1000 points (difficulty 1) is
+// loaded from the title; after tone A room 1's script opens the shop. The
+// presses: shop, the recovery items, confirm, yes (item 26 for 100), the
+// hand-over, back to the question, save, slot 0, confirm, cancel back to the
+// shop, cancel out of it. The shop's card background is blue-dominant, room
+// 1's yellow shows before and after, the shop's opening and closing sounds
+// (6 and 7) play in turn, and SAVE00.DAT holds 900 points and item 26 with
+// difficulty 1's maximum 2. Control: with 50 points the yes buys nothing and
+// the same presses never reach the save.
+TEST_F(RoadRunTest, TheShopSellsARecoveryItemAndSavesFromItsQuestion) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    if (!HasRoutine("Shop_Task") || !HasRoutine("Save_Task")) GTEST_SKIP() << "no shop or save screen";
+    constexpr u32 kRight = 0x2000, kDown = 0x4000, kCancel = 0x40;
+    constexpr int kScreenBound = 30, kPressGap = 6, kStep = 10;
+    const RoadPlan plan;
+    for (const i32 points : {1000, 50}) {
+        SCOPED_TRACE(std::to_string(points) + " points");
+        TempFolder base;
+        RoadOptions options;
+        options.save = true;
+        options.load_screen = true;
+        options.shop = true;
+        options.save_points = points;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        if (!road.save_written) GTEST_SKIP() << "no SAVE03.DAT: " << road.save_missing;
+        // The title's load of slot 3, then the prompt of room 1.
+        const int open = plan.menu_press;
+        const int screen = open + kScreenBound;
+        std::vector<std::string> presses = {Press(open, kConfirm)};
+        for (int k = 1; k <= 3; ++k) presses.push_back(Press(screen + k * kPressGap, kRight));
+        const int chosen = screen + 4 * kPressGap;
+        presses.push_back(Press(chosen, kConfirm));
+        const int prompt = chosen + 60 + kNewGameFade + kRoomEntryBound + kTypingPasses + 10;
+        presses.push_back(Press(prompt, kConfirm));
+        // The shop's presses from s on.
+        const int s = prompt + kPromptToToneA + kRoadShopWait + 40;
+        const std::vector<std::pair<int, u32>> shop = {
+            {0, kConfirm},        // shop
+            {1, kDown},           // the recovery items
+            {2, kConfirm},
+            {3, kConfirm},        // item 26
+            {4, kConfirm},        // yes
+            {11, kCancel},        // after the hand-over: back to the menu
+            {12, kCancel},        // back to the question
+            {13, kDown},          // save
+            {14, kConfirm},
+            {16, kConfirm},       // slot 0: written
+            {18, kConfirm},       // the message done
+            {20, kCancel},        // back to the shop
+            {22, kCancel},        // out of the shop
+        };
+        for (const auto& [k, bits] : shop) presses.push_back(Press(s + k * kStep, bits));
+        const int leave = s + 22 * kStep;
+        const int frames = leave + 80;
+        const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        const TraceLine* play = Find(run, "game mode 3, room ST101", chosen);
+        ASSERT_TRUE(play) << Describe(run);
+        ASSERT_LT(play->frame + kTypingPasses, prompt) << "the prompt is pressed before it is shown";
+        const int yellow = FirstNear(run, ToRgb31(kRoadRoom1Rgb), play->frame);
+        EXPECT_TRUE(yellow >= 0 && yellow < prompt) << "room 1's colour before the shop\n" << Describe(run);
+        const TraceLine* shop_file = Find(run, LoadTrace(road, "SAVE.DAT"), prompt);
+        ASSERT_TRUE(shop_file) << "SAVE.DAT is not read\n" << Describe(run);
+        EXPECT_LT(shop_file->frame, s) << "the shop opens after its first press";
+        const auto inside = run.picture.find(s + kStep / 2);
+        ASSERT_NE(inside, run.picture.end());
+        const Rgb c = inside->second;
+        EXPECT_TRUE(c.b > 2 * c.r + 2 && c.b > 2 * c.g + 2)
+            << "the shop is not blue-dominant: " << c.r << "," << c.g << "," << c.b;
+        // The shop's sounds: 6 on opening, 7 on leaving, after tone A.
+        const std::vector<Sound> sounds = Sounds(run.wav);
+        ASSERT_TRUE(run.wav_read);
+        const auto tone = [&](double hz) {
+            return std::find_if(sounds.begin(), sounds.end(), [&](const Sound& x) { return std::abs(x.hz - hz) <= 10; });
+        };
+        const auto a = tone(kRoadToneAHz), opened = tone(kRoadMenuOpenHz), closed = tone(kRoadMenuCloseHz);
+        ASSERT_NE(a, sounds.end()) << "no tone A";
+        // The save written by the shop's save answer.
+        FreshGuest();
+        FileApi_SetSaveFolder(road.saves);
+        constexpr GuestAddr kImage = 0x900000;
+        const u32 read = Card_ReadSlot(0, kImage);
+        if (read == kCardValid) Card_Apply(kImage);
+        FileApi_SetSaveFolder("");
+        const bool saved = read == kCardValid && Gs().progress.points == 900 &&
+                           Gs().progress.recovery[0].used == 1 && Gs().progress.recovery[0].item == 26 &&
+                           Gs().progress.recovery[0].count == 1 && Gs().progress.recovery[0].maximum == 2;
+        const bool back = FirstNear(run, ToRgb31(kRoadRoom1Rgb), leave) >= leave;
+        const bool in_game = std::regex_search(run.dump, std::regex(R"(\n  task 0 state \d+ wait \d+ entry 4510F0 )"));
+        if (points == 50) {
+            EXPECT_FALSE(saved) << "the control run saved the purchase";
+            EXPECT_FALSE(back && in_game) << "the control run left the shop";
+            continue;
+        }
+        ASSERT_NE(opened, sounds.end()) << "no opening sound";
+        ASSERT_NE(closed, sounds.end()) << "no closing sound";
+        EXPECT_LT(a->start, opened->start);
+        EXPECT_LT(opened->start, closed->start);
+        EXPECT_TRUE(saved) << "SAVE00.DAT: read " << read << ", points " << Gs().progress.points << ", slot 0 item "
+                           << int(Gs().progress.recovery[0].item) << " count " << Gs().progress.recovery[0].count
+                           << " maximum " << Gs().progress.recovery[0].maximum << "\n" << Describe(run);
+        EXPECT_TRUE(back) << "room 1's colour after the shop\n" << Describe(run);
+        EXPECT_TRUE(in_game) << "task 0 is not back in the game task:\n" << run.dump;
     }
 }
 

@@ -129,6 +129,12 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
     a.GameOp(0x11, {static_cast<i32>(text_offset)}, true);
     a.Op(0x20);
     a.GameOp(0x2E, {static_cast<i32>(kRoadToneAId), 127, 64}, true);
+    // The shop a second after tone A has ended: menu kind 2 (the argument
+    // the op reads last).
+    if (options.shop) {
+        a.Wait(kRoadShopWait);
+        a.GameOp(0x2C, {2, 0, 0, 0, 0}, true);
+    }
     const QuadXz q = RectQuad(kRoadDoorQuad[0], kRoadDoorQuad[1], kRoadDoorQuad[2], kRoadDoorQuad[3]);
     a.GameOp(0x30, {0, 0, 0, q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7],
                     0, 0, 0, 0, static_cast<i32>(kRoadDoorDestination), kRoadDoorKind | (kRoadDoorLight << 8),
@@ -353,7 +359,7 @@ std::vector<uint8_t> Road_RoomJpeg(RoadRgb c) {
 
 // Card_Build over a fresh machine whose ProgressBlock is a new game's in
 // room 1 of stage 1, for slot 3.
-std::string Road_SaveImage() {
+std::string Road_SaveImage(i32 points) {
 #ifdef VSN_ROAD_HAS_CARD_BUILD
     FreshGuest();
     constexpr GuestAddr kImage = 0x900000, kWork = 0x910000;
@@ -363,6 +369,7 @@ std::string Road_SaveImage() {
     p.character = 1;
     p.stage = 1;
     p.room = 1;
+    p.points = points;
     g_set_u32(kWork + kSaveWorkSlot, kRoadSaveSlot);
     Card_Build(kImage, kWork);
     std::string s(kSaveImageSize, '\0');
@@ -417,6 +424,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
     add(kRoadPlayerFiles[2], Road_EmptyDirectory());
     for (const std::string& name : options.placeholders) add(name, Road_EmptyDirectory());
     if (options.item_area || options.low_health || options.key_item_area) add("ITEM.DAT", Road_ItemDat());
+    if (options.shop) add("SAVE.DAT", Road_LoadDat());
     if (options.load_screen) {
         add("LOAD.DAT", Road_LoadDat());
         // The save's player has weapon 0 and sub-weapon 0: the same set, an empty directory.
@@ -467,7 +475,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
     }
 
     if (options.save) {
-        const std::string save = Road_SaveImage();
+        const std::string save = Road_SaveImage(options.save_points < 0 ? 0 : options.save_points);
         if (save.empty()) {
             road.save_missing = "Card_Build is not in this build";
         } else if (!WriteFile(road.saves + "/SAVE0" + std::to_string(kRoadSaveSlot) + ".DAT", save)) {

@@ -49,6 +49,8 @@ inline constexpr double kRoadMenuOpenHz = 880.0;
 inline constexpr double kRoadMenuCloseHz = 1100.0;
 inline constexpr u32 kRoadMenuOpenId = 6;
 inline constexpr u32 kRoadMenuCloseId = 7;
+// The shop run: the script's frames from tone A to the shop's opening.
+inline constexpr i32 kRoadShopWait = 60;
 
 inline constexpr u32 kRoadPictureBytes = 320 * 240 * 2;  // 153,600
 inline constexpr u32 kRoadSaveSlot = 3;
@@ -115,6 +117,12 @@ struct RoadOptions {
     // page, drawn at ordering-table slot 8, without the view test, blink
     // level 63.
     bool blink_quad = false;
+    // The shop run: the save holds these points (-1: the save's default of
+    // 0), room 1's script opens the shop once after tone A (op 0x2C, menu
+    // kind 2), and SAVE.DAT (the shop's and the save screen's file) carries
+    // the card screens' background pages as LOAD.DAT does.
+    i32 save_points = -1;
+    bool shop = false;
     // More files the road asks for but does not read, written as an empty
     // chunk directory, by FileTable name.
     std::vector<std::string> placeholders;
@@ -164,4 +172,4 @@ std::string Road_DemoRecord();
 std::vector<uint8_t> Road_RoomJpeg(RoadRgb rgb);
 // SAVE03.DAT's 1524 bytes made by the game's Card_Build; "" when this build
 // has no Card_Build yet.
-std::string Road_SaveImage();
+std::string Road_SaveImage(i32 points = 0);
