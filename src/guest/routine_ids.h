@@ -959,7 +959,43 @@
     X(SubWObj_Fly, 0x4C4938) \
     X(SubWObj3_Run, 0x4C493C) \
     X(SubWObj4_Fly, 0x4C4940) \
-    /* next free band id: 0x4C4944 */
+    X(TRex_Init, 0x4C4944) \
+    X(TRex_Normal, 0x4C4948) \
+    X(TRex_Hit, 0x4C494C) \
+    X(TRex_Die, 0x4C4950) \
+    X(TRex_ThinkStand, 0x4C4954) \
+    X(TRex_ThinkWalk, 0x4C4958) \
+    X(TRex_ThinkRoar, 0x4C495C) \
+    X(TRex_ThinkLook, 0x4C4960) \
+    X(TRex_ThinkSnatch, 0x4C4964) \
+    X(TRex_ThinkBite, 0x4C4968) \
+    X(TRex_ThinkWalkBite, 0x4C496C) \
+    X(TRex_ThinkCharge, 0x4C4970) \
+    X(TRex_Stand, 0x4C4974) \
+    X(TRex_Walk, 0x4C4978) \
+    X(TRex_Roar, 0x4C497C) \
+    X(TRex_Look, 0x4C4980) \
+    X(TRex_Snatch, 0x4C4984) \
+    X(TRex_Recoil, 0x4C4988) \
+    X(TRex_Burst, 0x4C498C) \
+    X(TRex_Stagger, 0x4C4990) \
+    X(TRex_Bite, 0x4C4994) \
+    X(TRex_WalkBite, 0x4C4998) \
+    X(TRex_Charge, 0x4C499C) \
+    X(TRex_Lunge, 0x4C49A0) \
+    X(TRex_Damage, 0x4C49A4) \
+    X(TRex_Flinch, 0x4C49A8) \
+    X(TRex_FlinchHard, 0x4C49AC) \
+    X(TRex_Reel, 0x4C49B0) \
+    X(TRex_Down, 0x4C49B4) \
+    X(TRex_Dead, 0x4C49B8) \
+    X(TRex_BiteHit, 0x4C49BC) \
+    X(TRex_WalkBiteHit, 0x4C49C0) \
+    X(TRex_ChargeHit, 0x4C49C4) \
+    X(TRex_LungeHit, 0x4C49C8) \
+    X(TRex_PlSnatched, 0x4C49CC) \
+    X(TRex_PlBitten, 0x4C49D0) \
+    /* next free band id: 0x4C49D4 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
