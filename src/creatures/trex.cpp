@@ -203,17 +203,22 @@ void Timers(GuestAddr t) noexcept {
     if (w.wander_time == 1) w.wander_rest = 60;
 }
 
-const bool kHooksSet = [] {
-    Creature_SetHooks(kFamTRex, nullptr, BeforeMain, AfterMain, Timers, nullptr, nullptr);
-    return true;
-}();
+// The family's hooks, filled before its first frame (the descriptor table of
+// the protocol may be initialised after this file's statics).
+void SetHooks() noexcept {
+    static const bool set = [] {
+        Creature_SetHooks(kFamTRex, nullptr, BeforeMain, AfterMain, Timers, nullptr, nullptr);
+        return true;
+    }();
+    (void)set;
+}
 
 const CreatureFamily& Fam() noexcept { return Creature_Family(kFamTRex); }
 
 }  // namespace
 
 u32 TRex_Handler(u32 trex) noexcept {
-    (void)kHooksSet;
+    SetHooks();
     Creature_Frame(trex, kFamTRex);
     return 0;
 }

@@ -211,7 +211,7 @@ TEST_F(TRexDamageTest, TheSetPieceLiesWhileHiddenAndGetsUpIntoASnatch) {
         Gs().progress.points = 0;
         TRex_Handler(t);
         EXPECT_EQ(ObjAt(t).state_word, 0x00010103u);  // the fall has started
-        EXPECT_EQ(Points(), 1000);
+        EXPECT_EQ(Points(), r.difficulty == 0 ? 2000 : 1000);  // the easiest difficulty doubles points
         EXPECT_EQ(W(t).knock_downs, 4);
         EXPECT_EQ(Flag_Check(kFlagTRexDown), 1u);
         EXPECT_EQ(ObjAt(t).flags & kObjTargetable, 0u);
@@ -253,14 +253,21 @@ TEST_F(TRexDamageTest, TheExtraModesKillOnceAndDropAtFrame80) {
     const i32 after_kill = Gs().progress.points;
     EXPECT_GT(after_kill, static_cast<i32>(kills));
     // Frames until the drop: the fade does not start before the fall ends.
-    const GuestAddr drop = EffectSlot(EffectCount() - 1);
+    auto flare = [] {
+        for (u32 n = 0; n < EffectCount(); ++n) {
+            const EffectObject& e = EffAt(EffectSlot(n));
+            if ((e.flags & kEffInUse) && e.type == 12) return EffectSlot(n);
+        }
+        return GuestAddr{0};
+    };
     while (ObjAt(t).anim_frame < 79) TRex_Handler(t);
-    EXPECT_NE(EffAt(drop).type, 12);
+    EXPECT_EQ(flare(), 0u);
+    // The spawners of the fall's effects hold the pool here (no effect pass runs): free it.
+    for (u32 n = 0; n < EffectCount(); ++n) EffAt(EffectSlot(n)).flags = 0;
     TRex_Handler(t);
     EXPECT_EQ(ObjAt(t).anim_frame, 80);
-    const EffectObject& e = EffAt(drop);
-    EXPECT_NE(e.flags & kEffInUse, 0u);
-    EXPECT_EQ(e.type, 12);
+    ASSERT_NE(flare(), 0u);
+    const EffectObject& e = EffAt(flare());
     EXPECT_EQ(e.look, 1);
     EXPECT_EQ(e.x, ObjAt(t).x);
     EXPECT_EQ(e.z, ObjAt(t).z);

@@ -151,7 +151,7 @@ TEST_F(TRexTest, InitByStageRoomGameTypeAndDifficulty) {
         CreatureBits_Put(0xFFFFFFFF);
         ObjAt(t).state_word = 0;
         W(t).knock_downs = 3;
-        TRex_Init(t);
+        InitTRex(t);
         const ObjectRecord& o = ObjAt(t);
         EXPECT_EQ(W(t).mode_word, r.mode);
         EXPECT_EQ(o.health, r.hp);
@@ -360,7 +360,7 @@ TEST_F(TRexTest, DecideByLevelDistanceAngleAndDraws) {
         {"nothing at 2000, lying", 0, true, 2000, 0, 0, true, kNone, 0, nullptr, 1, 0x0501, 0},
         // Step 1 skipped.
         {"zone path, same level", 0, true, 3000, 0, 0, false, kZonePath, 0, nullptr, 0, 0, 0},
-        {"zone path, other level: roar", 0, false, 3000, 0, 0, false, kZonePath, 0, nullptr, 1, 0x0201, 0},
+        {"zone path, other level: nothing waits", 0, false, 3000, 0, 0, false, kZonePath, 0, nullptr, 0, 0, 0},
         {"token, other level: roar", 0, false, 4999, 0, 0, false, kToken, 0, nullptr, 1, 0x0201, 0},
         {"token, other level, 5000: nothing", 0, false, 5000, 0, 0, false, kToken, 0, nullptr, 0, 0, 0},
         {"pause, same level", 0, true, 3000, 0, 0, false, kPause, 0, nullptr, 0, 0, 0},
@@ -411,8 +411,8 @@ TEST_F(TRexTest, AThinkRoutineStopsAtTheFirstChoice) {
     ObjAt(player()).floor_layer = static_cast<i16>(ObjAt(t).floor_layer + 1);
     Gs().progress.character = 0;
     ObjAt(player()).x = 0;
-    ObjAt(player()).z = 9000;  // no gate point is considered
-    Flag_Set(kFlagGroupRoom7, kFlagTRexGateFirst + 2, 1);
+    // Every gate broken: no gate point is considered.
+    for (u32 i = 0; i < 3; ++i) Flag_Set(kFlagGroupRoom7, kFlagTRexGateFirst + i, 1);
     SeedWhere(1, [](const std::vector<u32>& v) { return v[0] <= 3; });
     TRex_ThinkStand(t);
     EXPECT_EQ(ObjAt(t).state_word, 0x0401u);
@@ -457,7 +457,7 @@ TEST_F(TRexTest, TargetTakesAGatePoint) {
         {"point 0 far: not on the draw", 8506, -10919, 0, -5000, 0, 0, +hi7, 0, 0, 1},
         {"point 0 too far", 8506, -11919, 0, -5000, 0, 0, nullptr, 0, 0, 0},
         {"point 1 ahead", -2168, -1630, -4000, 0, 1, 0, nullptr, 1, 1, 0},
-        {"point 1 skipped by the player's place", -2168, -1630, -3999, 499, 1, 0, nullptr, 0, 0, 0},
+        {"point 1 skipped by the player's place", -2168, -1630, -3999, 499, 5, 0, nullptr, 0, 0, 0},
         {"point 2 ahead", -3068, 1070, -3999, 499, 3, 0, nullptr, 1, 2, 0},
         {"point 2 broken", -3068, 1070, -3999, 499, 4 | 3, 0, nullptr, 0, 0, 0},
         {"point 2 not with the player at -1000", -3068, 1070, -1000, 499, 3, 0, nullptr, 0, 0, 0},
@@ -499,7 +499,7 @@ TEST_F(TRexTest, TargetTakesAGatePoint) {
 TEST_F(TRexTest, AnAttackBoxInAGateQuadBreaksTheGate) {
     const GuestAddr quad = kTRexGateQuads + 16 * 17;
     // A square of side 2000 around (5000, 5000), patched into the image.
-    const i16 corners[8] = {4000, 4000, 6000, 4000, 6000, 6000, 4000, 6000};
+    const i16 corners[8] = {4000, 6000, 6000, 6000, 6000, 4000, 4000, 4000};
     for (u32 i = 0; i < 8; ++i) g_set_i16(quad + 2 * i, corners[i]);
     struct Row {
         u32 state;

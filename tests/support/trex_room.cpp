@@ -23,6 +23,7 @@ constexpr u32 kMaxAnims = 62;
 void TRexRoomTest::SetUp() {
     CreatureRoomTest::SetUp();
     g_set_u16(kRand8State, 0x2345);
+    Gs().progress.difficulty = 1;
     for (u32 n = 0; n < kMaxAnims; ++n) SetAnimLength(n, 100);
 }
 
@@ -32,6 +33,16 @@ GuestAddr TRexRoomTest::MakeTRex(u32 slot, i16 x, i16 z, u32 mode, i16 yaw) {
     gs.progress.room = mode == 1 ? 3 : 0;
     gs.game_type = mode == 2 ? 1 : 0;
     const GuestAddr t = MakeCreature(slot, x, 0, z, yaw, 0);
+    InitTRex(t);
+    ObjectRecord& o = ObjAt(t);
+    o.kind = 3;
+    o.anim_set = kRoomAnimSet;
+    Anim_Start(t, 0, 0, 1, 0);
+    Obj_UpdateMatrix(t);
+    return t;
+}
+
+void TRexRoomTest::InitTRex(GuestAddr t) {
     // The fixed model address holds the room's animation 0: keep it, and the
     // word of the fixed animation set, for the start-up only.
     std::array<u8, kKeep> keep{};
@@ -45,15 +56,10 @@ GuestAddr TRexRoomTest::MakeTRex(u32 slot, i16 x, i16 z, u32 mode, i16 yaw) {
         e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
     }
     g_set_u32(kTRexAnims, 0);
+    if (ObjAt(t).parts != 0) Obj_Free(t);
     TRex_Init(t);
     g_write(kTRexModel, keep.data(), kKeep);
     g_set_u32(kTRexAnims, set0);
-    ObjectRecord& o = ObjAt(t);
-    o.kind = 3;
-    o.anim_set = kRoomAnimSet;
-    Anim_Start(t, 0, 0, 1, 0);
-    Obj_UpdateMatrix(t);
-    return t;
 }
 
 void TRexRoomTest::SetFrameFlag(u32 n, u32 bit) {

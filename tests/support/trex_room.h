@@ -24,6 +24,9 @@ protected:
     // room and game type written for it), object kind 3, then playing the
     // room's animations from animation 0.
     GuestAddr MakeTRex(u32 slot, i16 x, i16 z, u32 mode, i16 yaw = 0);
+    // TRex_Init on the creature, its model written at the fixed address for
+    // the call only.
+    void InitTRex(GuestAddr trex);
     // The frame-flag bit of every frame of animation n (0 or 1).
     void SetFrameFlag(u32 n, u32 bit);
     // The next n draws of Rand8, the state left as it was.
