@@ -28,6 +28,7 @@
 #include "state/room_pools.h"
 #include "world/room_pools.h"
 #include "world/game_task.h"
+#include "world/animation.h"
 
 namespace creature_test {
 namespace {
@@ -808,6 +809,144 @@ TEST_F(TRexHoldTest, AttackHitsByTableFacingAndCharacter) {
         EXPECT_EQ(ObjAt(player()).hit_damage, 0);
         Obj_Free(t);
     }
+}
+
+
+// ---- Actions ---------------------------------------------------------------------
+
+// Animation n gets `keys` keys of one frame each, so a start key can be read back.
+void ManyKeys(u32 n, u32 keys) {
+    const GuestAddr a = g_u32(kRoomAnimSet + 4 * n);
+    AnimRecord& r = g_ref<AnimRecord>(a);
+    r.key_count = keys;
+    const u32 size = (6 * kTRexParts + 19) & ~3u;
+    for (u32 k = 0; k < keys; ++k) g_set_i16(a + sizeof(AnimRecord) + size * k + 2, 2);
+}
+
+TEST_F(TRexTest, StandAndWalkKeepTheStride) {
+    ManyKeys(0, 40);
+    ManyKeys(1, 40);
+    struct Row {
+        u32 action;  // 0 stand, 1 walk
+        u8 variant;
+        u32 flag;
+        u16 frame_left;
+        u32 key;
+    } rows[] = {
+        {0, 1, 0, 10, 4}, {0, 1, 0, 93, 11}, {0, 1, 1, 0, 0}, {0, 0, 1, 50, 15}, {0, 0, 0, 50, 3},
+        {1, 1, 0, 50, 9}, {1, 1, 0, 93, 0},  {1, 1, 1, 0, 0}, {1, 0, 1, 50, 13}, {1, 0, 0, 50, 4},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.action) + " variant " + std::to_string(r.variant) + " from " +
+                     std::to_string(r.frame_left));
+        const GuestAddr t = MakeTRex(3, 0, -3000, 0);
+        SetFrameFlag(0, r.flag);
+        Anim_Start(t, 0, 0, 1, 0);
+        ObjectRecord& o = ObjAt(t);
+        o.anim_frame = r.frame_left;
+        o.state_word = u32{r.variant} << 24 | r.action << 8 | 1;
+        o.move[0] = 5;
+        o.move[2] = 77;
+        W(t).own_bits &= ~kTRexLooks;
+        (r.action == 0 ? TRex_Stand : TRex_Walk)(t);
+        EXPECT_EQ(o.step, 1);
+        EXPECT_EQ((o.keys[1] - o.anim_first_key) / o.key_size, r.key);
+        EXPECT_EQ(o.move[0], 0);
+        EXPECT_EQ(o.move[2], 77);  // the forward speed is kept
+        EXPECT_NE(W(t).own_bits & kTRexLooks, 0u);
+        // Then the speed approaches 63 (stand) or 190 (walk) by 20.
+        (r.action == 0 ? TRex_Stand : TRex_Walk)(t);
+        EXPECT_EQ(o.move[2], r.action == 0 ? 63 : 97);
+        Obj_Free(t);
+    }
+}
+
+TEST_F(TRexTest, FootstepsShakeAndFlash) {
+    const GuestAddr t = MakeTRex(3, 0, -3000, 0);
+    ObjAt(t).state_word = 0x0101;
+    TRex_Walk(t);
+    Gs().shake_frames = 0;
+    while (ObjAt(t).anim_frame < 9) TRex_Walk(t);
+    EXPECT_EQ(Gs().shake_frames, 0);
+    TRex_Walk(t);
+    EXPECT_EQ(ObjAt(t).anim_frame, 10);
+    EXPECT_EQ(Gs().shake_frames, 30);
+    EXPECT_EQ(ObjAt(t).lights[0].script, 0x65B9ECu);
+}
+
+TEST_F(TRexTest, TheBurstWalksInJumpsAndLands) {
+    SetAnimLength(2, 40);
+    const GuestAddr t = MakeTRex(3, 0, -20000, 1, 1024);
+    ObjectRecord& o = ObjAt(t);
+    o.state_word = 0x0601;
+    o.move[2] = 50;
+    TRex_Burst(t);
+    EXPECT_EQ(o.step, 1);
+    EXPECT_EQ(o.move[2], 50);
+    EXPECT_EQ(o.flags & 0x60, 0x60u);
+    TRex_Burst(t);
+    EXPECT_EQ(o.step, 1);  // not there yet
+    EXPECT_EQ(o.move[2], 70);
+    o.x = 3001;
+    o.z = -22001;
+    TRex_Burst(t);
+    EXPECT_EQ(o.step, 2);
+    EXPECT_NE(o.hit_marks & 4, 0);
+    EXPECT_NE(o.flags & kObjNoWalls, 0u);
+    EXPECT_EQ(o.move[2], 0);
+    o.y = 300;
+    TRex_Burst(t);
+    EXPECT_EQ(o.y, 0);  // held at or below 0
+    for (u32 i = 0; i < 60 && o.state_word != 0x0001; ++i) TRex_Burst(t);
+    EXPECT_EQ(o.state_word, 0x0001u);
+    EXPECT_EQ(o.hit_marks & 4, 0);
+    EXPECT_EQ(o.flags & 0x70, 0u);
+    EXPECT_EQ(o.floor_layer, 0);
+}
+
+TEST_F(TRexTest, AttackActionsEndByGivingTheTokenBack) {
+    struct Row {
+        u32 (*act)(u32);
+        u32 state;
+        u32 anim;
+        u32 end_state;
+    } rows[] = {
+        {TRex_Recoil, 0x0501, 6, 0x0001}, {TRex_WalkBite, 0x0901, 19, 0x0001}, {TRex_WalkBite, 0x01000901, 18, 0x0001},
+        {TRex_Lunge, 0x0B01, 20, 0x0201}, {TRex_Charge, 0x01000A01, 16, 0x0001}, {TRex_Roar, 0x0201, 4, 0x0301},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.state);
+        for (u32 n = 0; n < 30; ++n) SetAnimLength(n, 100);
+        SetAnimLength(r.anim, 20);
+        const GuestAddr t = MakeTRex(3, 0, -3000, 0);
+        ObjAt(t).state_word = r.state;
+        Enemy_BiteOn(t);
+        W(t).own_bits |= kTRexGateCharge;
+        u32 frames = 0;
+        while ((ObjAt(t).state_word & 0xFFFF) == (r.state & 0xFFFF) && frames < 200) {
+            r.act(t);
+            ++frames;
+        }
+        EXPECT_LT(frames, 40u) << "the animation of 20 frames ends it";
+        EXPECT_EQ(ObjAt(t).state_word, r.end_state);
+        if (r.end_state != 0x0301) {
+            EXPECT_EQ(CreatureBits() & kCreatureToken, 0u);
+        }
+        if (r.act == TRex_Charge) {
+            EXPECT_EQ(W(t).own_bits & kTRexGateCharge, 0u);
+        }
+        Obj_Free(t);
+    }
+    // The bite ends past frame 74, not at its animation's end.
+    SetAnimLength(11, 200);
+    const GuestAddr t = MakeTRex(3, 0, -3000, 0);
+    ObjAt(t).state_word = 0x0801;
+    u32 frames = 0;
+    while (ObjAt(t).action == 8 && frames < 300) {
+        TRex_Bite(t);
+        ++frames;
+    }
+    EXPECT_EQ(ObjAt(t).anim_frame, 75);
 }
 
 }  // namespace
