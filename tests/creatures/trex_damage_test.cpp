@@ -346,5 +346,26 @@ TEST_F(TRexDamageTest, TheFlinchEndsAtItsFrameByMode) {
     }
 }
 
+
+TEST_F(TRexDamageTest, TheReelFreesTheFeetToFrame49) {
+    SetAnimLength(30, 60);
+    SetAnimLength(31, 60);
+    const GuestAddr t = MakeTRex(3, 0, -3000, 1);
+    ObjAt(t).state_word = 0x0302;
+    TRex_Reel(t);
+    EXPECT_EQ(ObjAt(t).step, 1);
+    while (ObjAt(t).anim_frame < 49) {
+        ObjAt(t).foot_mode = 17;
+        TRex_Reel(t);
+        EXPECT_EQ(ObjAt(t).foot_mode, 0) << ObjAt(t).anim_frame;
+    }
+    ObjAt(t).foot_mode = 17;
+    TRex_Reel(t);
+    EXPECT_EQ(ObjAt(t).anim_frame, 50);
+    EXPECT_EQ(ObjAt(t).foot_mode, 17);
+    for (u32 i = 0; i < 20 && ObjAt(t).state == 2; ++i) TRex_Reel(t);
+    EXPECT_EQ(ObjAt(t).state_word, 0x0001u);
+}
+
 }  // namespace
 }  // namespace creature_test

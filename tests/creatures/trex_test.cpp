@@ -949,5 +949,20 @@ TEST_F(TRexTest, AttackActionsEndByGivingTheTokenBack) {
     EXPECT_EQ(ObjAt(t).anim_frame, 75);
 }
 
+
+TEST_F(TRexTest, TheLookLastsTenToNineteenFramesOfItsThink) {
+    const GuestAddr t = MakeTRex(3, 0, -3000, 0);
+    ObjAt(t).state_word = 0x0301;
+    const u32 draw = Draws(1)[0];
+    TRex_Look(t);
+    EXPECT_EQ(W(t).look_time, static_cast<i16>(draw % 10 + 10));
+    W(t).look_time = 1;
+    TRex_ThinkLook(t);
+    EXPECT_EQ(ObjAt(t).state_word & 0xFFFF, 0x0301u);
+    W(t).look_time = 0;
+    TRex_ThinkLook(t);
+    EXPECT_EQ(ObjAt(t).state_word, 0x0001u);
+}
+
 }  // namespace
 }  // namespace creature_test
