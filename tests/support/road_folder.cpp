@@ -11,6 +11,8 @@
 #include "state/game_state.h"
 #include "state/model_header.h"
 #include "state/progress_block.h"
+#include "state/room_records.h"
+#include "creatures/trex.h"
 #include "world/animation.h"
 #include "world/room_load.h"
 #include "support/audio_makers.h"
@@ -78,9 +80,15 @@ std::vector<u8> GameText(const std::string& s, std::initializer_list<u16> tail) 
 // Room 1's thread 0: the typed message with its prompt, the wait for its
 // answer, tone A, then the door area placed ahead of the entry (type 2: it
 // opens while act is held in it); op 0x3E runs it at once when asked.
-void Room1Script(ScriptAsm& a, u32 text_offset, bool runs_door, bool item_area, ScriptAsm::Data* text) {
+void Room1Script(ScriptAsm& a, u32 text_offset, bool runs_door, bool item_area, bool trex, ScriptAsm::Data* text) {
     *text = a.AddData(GameText("Hello", {0x6000, 0xF000}));
     a.Sub(0);
+    if (trex) {
+        // Slot, kind, x, y, z, yaw, model, spawn parameter, family word, kill flag.
+        a.GameOp(0x1A, {static_cast<i32>(kRoadTRexSlot), 3, kRoadTRexPos[0], kRoadTRexPos[1], kRoadTRexPos[2],
+                        kRoadTRexYaw, 0, 0, 0, 0},
+                 true);
+    }
     a.GameOp(0x11, {static_cast<i32>(text_offset)}, true);
     a.Op(0x20);
     a.GameOp(0x2E, {static_cast<i32>(kRoadToneAId), 127, 64}, true);
@@ -175,6 +183,46 @@ std::string Road_WeaponDat() {
     std::memcpy(b.data(), g_ptr(kRoadAnimSet), bytes);
     FreshGuest();
     return ChunkFile({CopyChunk(kRoadAnimSet, b)});
+}
+
+// The TRex's body (parts hanging one from the other, 300 apart, nothing to
+// draw) at its model address and its animation set at its set address, the
+// records after the set; one file of two copy chunks.
+std::string Road_TRexDat() {
+    FreshGuest();
+    const u32 body = sizeof(ModelHeader) + kRoadTRexParts * sizeof(ModelPartEntry);
+    g_fill(kTRexModel, 0, body);
+    ModelAt(kTRexModel).part_count = kRoadTRexParts;
+    for (u32 j = 0; j < kRoadTRexParts; ++j) {
+        ModelPartEntry& e = ModelPartAt(kTRexModel, j);
+        e.offset[1] = static_cast<i16>(j ? -300 : 0);
+        e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
+    }
+    std::string model(body, '\0');
+    std::memcpy(model.data(), g_ptr(kTRexModel), body);
+    const u32 key = (6 * kRoadTRexParts + 19) & ~3u;
+    const u32 block = (sizeof(AnimRecord) + 2 * key + 15) & ~15u;
+    const GuestAddr records = (kTRexAnims + 4 * kRoadTRexAnimCount + 15) & ~15u;
+    const u32 bytes = records + block * kRoadTRexAnimCount - kTRexAnims;
+    g_fill(kTRexAnims, 0, bytes);
+    for (u32 n = 0; n < kRoadTRexAnimCount; ++n) {
+        const GuestAddr a = records + block * n;
+        g_set_u32(kTRexAnims + 4 * n, a);
+        g_ref<AnimRecord>(a).key_count = 2;
+        g_set_i16(a + sizeof(AnimRecord) + 2, static_cast<i16>(2 * kRoadTRexAnimFrames));
+        g_set_i16(a + sizeof(AnimRecord) + key + 2, 2);
+    }
+    std::string set(bytes, '\0');
+    std::memcpy(set.data(), g_ptr(kTRexAnims), bytes);
+    FreshGuest();
+    return ChunkFile({CopyChunk(kTRexModel, model), CopyChunk(kTRexAnims, set)});
+}
+
+std::string Road_TRexFile() {
+    FreshGuest();
+    const u32 file = g_ref<CreatureModelEntry>(kCreatureModels + 8 * 3).file;
+    const char* name = File_DefaultName(file);
+    return name != nullptr ? name : "";
 }
 
 // Glyphs, CLUTs, cursor, sound bank 0 and the two tones' descriptors.
@@ -351,6 +399,14 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
     add(kRoadPlayerFiles[2], Road_EmptyDirectory());
     for (const std::string& name : options.placeholders) add(name, Road_EmptyDirectory());
     if (options.item_area) add("ITEM.DAT", Road_ItemDat());
+    if (options.trex) {
+        const std::string name = Road_TRexFile();
+        if (name.empty()) {
+            if (road.error.empty()) road.error = "the image names no model file of kind 3";
+        } else {
+            add(name, Road_TRexDat());
+        }
+    }
     if (options.load_screen) {
         add("LOAD.DAT", Road_LoadDat());
         // The save's player has weapon 0 and sub-weapon 0: the same set, an empty directory.
@@ -365,12 +421,12 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         std::string dbs;
         RoomFiles(room, kRoadRoom1Rgb, &dbs);
         ScriptAsm::Data text;
-        Room1Script(room.script, 0, options.room1_runs_door, options.item_area, &text);
+        Room1Script(room.script, 0, options.room1_runs_door, options.item_area, options.trex, &text);
         RoomData(room);
         const u32 offset = room.script.TableOffset(text);
         RoomDesc again;
         RoomFiles(again, kRoadRoom1Rgb, &dbs);
-        Room1Script(again.script, offset, options.room1_runs_door, options.item_area, &text);
+        Room1Script(again.script, offset, options.room1_runs_door, options.item_area, options.trex, &text);
         RoomLayout layout;
         const std::string dat = RoomFile(again, &layout);
         if (again.script.TableOffset(text) != offset && road.error.empty()) road.error = "room 1's text moved";
