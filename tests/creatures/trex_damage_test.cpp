@@ -8,6 +8,7 @@
 #include "creatures/creature_records.h"
 #include "creatures/trex.h"
 #include "guest/flags.h"
+#include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/runtime.h"
 #include "state/game_flags.h"
@@ -221,8 +222,17 @@ TEST_F(TRexDamageTest, TheSetPieceLiesWhileHiddenAndGetsUpIntoASnatch) {
         EXPECT_EQ(ObjAt(t).step, 2);
         EXPECT_NE(W(t).own_bits & kTRexLying, 0u);
         EXPECT_EQ(ObjAt(t).flags & 0x30, 0x30u);
-        // Out of it, it gets up at once, with fresh health and the token.
+        // Inside the current camera's view quad it stays down too.
         Flag_Set(3, 10, 0);
+        const GuestAddr zone = Crt_malloc(0x40);
+        g_fill(zone, 0, 0x40);
+        const i16 quad[8] = {-1000, -2000, 1000, -2000, 1000, -4000, -1000, -4000};
+        for (u32 i = 0; i < 8; ++i) g_set_i16(zone + 0x1C + 2 * i, quad[i]);
+        Gs().camera_view_zone = zone;
+        TRex_Handler(t);
+        EXPECT_EQ(ObjAt(t).step, 2);
+        // Out of it, it gets up at once, with fresh health and the token.
+        ObjAt(t).z = -6000;
         CreatureBits_Put(0);
         TRex_Handler(t);
         EXPECT_EQ(ObjAt(t).state_word & 0xFFFF, 0x0401u);
@@ -234,6 +244,7 @@ TEST_F(TRexDamageTest, TheSetPieceLiesWhileHiddenAndGetsUpIntoASnatch) {
         EXPECT_NE(CreatureBits() & kCreatureToken, 0u);
         // The count stops at 4.
         EXPECT_EQ(W(t).knock_downs, 4);
+        Gs().camera_view_zone = 0;
         Obj_Free(t);
     }
 }
