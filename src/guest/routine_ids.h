@@ -1100,7 +1100,43 @@
     X(FS_Bought, 0x4C4B6C) \
     X(FS_NoPoints, 0x4C4B70) \
     X(FS_SoldOut, 0x4C4B74) \
-    /* next free band id: 0x4C4B78 */
+    X(TRex_Init, 0x4C4B78) \
+    X(TRex_Normal, 0x4C4B7C) \
+    X(TRex_Hit, 0x4C4B80) \
+    X(TRex_Die, 0x4C4B84) \
+    X(TRex_ThinkStand, 0x4C4B88) \
+    X(TRex_ThinkWalk, 0x4C4B8C) \
+    X(TRex_ThinkRoar, 0x4C4B90) \
+    X(TRex_ThinkLook, 0x4C4B94) \
+    X(TRex_ThinkSnatch, 0x4C4B98) \
+    X(TRex_ThinkBite, 0x4C4B9C) \
+    X(TRex_ThinkWalkBite, 0x4C4BA0) \
+    X(TRex_ThinkCharge, 0x4C4BA4) \
+    X(TRex_Stand, 0x4C4BA8) \
+    X(TRex_Walk, 0x4C4BAC) \
+    X(TRex_Roar, 0x4C4BB0) \
+    X(TRex_Look, 0x4C4BB4) \
+    X(TRex_Snatch, 0x4C4BB8) \
+    X(TRex_Recoil, 0x4C4BBC) \
+    X(TRex_Burst, 0x4C4BC0) \
+    X(TRex_Stagger, 0x4C4BC4) \
+    X(TRex_Bite, 0x4C4BC8) \
+    X(TRex_WalkBite, 0x4C4BCC) \
+    X(TRex_Charge, 0x4C4BD0) \
+    X(TRex_Lunge, 0x4C4BD4) \
+    X(TRex_Damage, 0x4C4BD8) \
+    X(TRex_Flinch, 0x4C4BDC) \
+    X(TRex_FlinchHard, 0x4C4BE0) \
+    X(TRex_Reel, 0x4C4BE4) \
+    X(TRex_Down, 0x4C4BE8) \
+    X(TRex_Dead, 0x4C4BEC) \
+    X(TRex_BiteHit, 0x4C4BF0) \
+    X(TRex_WalkBiteHit, 0x4C4BF4) \
+    X(TRex_ChargeHit, 0x4C4BF8) \
+    X(TRex_LungeHit, 0x4C4BFC) \
+    X(TRex_PlSnatched, 0x4C4C00) \
+    X(TRex_PlBitten, 0x4C4C04) \
+    /* next free band id: 0x4C4C08 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -100,6 +100,10 @@ inline constexpr GameFlag kFlagBossGaugeShown{3, 11};
 
 // Group 7.
 inline constexpr GameFlag kFlagWaveCharacter3{7, 17};    // wave mode with character 3
+inline constexpr u32 kFlagGroupRoom7 = 7;
+inline constexpr u32 kFlagTRexGateFirst = 16;            // (7, 16..18): the TRex broke gate 0..2
+inline constexpr GameFlag kFlagTRexHurt{7, 19};          // the TRex's health fell below 90 %
+inline constexpr GameFlag kFlagTRexDown{7, 31};          // the TRex lies knocked down
 
 // Saved groups.
 inline constexpr GameFlag kFlagDoor25Unlocked{8, 25};    // set at a new game

@@ -1357,3 +1357,50 @@ TEST_F(RoadRunTest, TheShopSellsARecoveryItemAndSavesFromItsQuestion) {
 }
 
 }  // namespace
+
+namespace {
+
+// The TRex run: room 1's script places a TRex (object kind 3) in slot 1 far
+// ahead of the player and its model file is read; the player stays in room
+// 1. The state dump shows the TRex through its start-up into its normal
+// state with the health of the chosen difficulty, and nearer the player than
+// where it was placed (it walked). The control run without the TRex has no
+// object of kind 3.
+TEST_F(RoadRunTest, ATRexPlacedInRoomOneStartsUpAndWalks) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    const RoadPlan plan;
+    const int frames = plan.prompt_press + 240;
+    static const std::regex line(R"(\n  object 1 type (\d+) state ([0-9A-F]+) at (-?\d+),(-?\d+),(-?\d+) yaw [0-9A-F]+ health (-?\d+))");
+    for (const bool trex : {true, false}) {
+        SCOPED_TRACE(trex ? "the TRex" : "control: no TRex");
+        TempFolder base;
+        RoadOptions options;
+        options.trex = trex;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        const std::vector<std::string> presses = {Press(plan.menu_press, kConfirm),
+                                                  Press(plan.difficulty_press, kConfirm),
+                                                  Press(plan.prompt_press, kConfirm)};
+        const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        const TraceLine* play = Find(run, "game mode 3, room ST101");
+        ASSERT_TRUE(play) << Describe(run);
+        std::smatch m;
+        const bool found = std::regex_search(run.dump, m, line);
+        if (!trex) {
+            EXPECT_FALSE(found && m[1] == "3") << run.dump;
+            continue;
+        }
+        const std::string file = Road_TRexFile();
+        EXPECT_TRUE(Find(run, LoadTrace(road, file), play->frame)) << "no load of " << file << "\n" << Describe(run);
+        EXPECT_EQ(run.proc.err.find("handler 0x4C402C"), std::string::npos) << run.proc.err;
+        ASSERT_TRUE(found) << "no object 1 in the dump:\n" << run.dump;
+        EXPECT_EQ(m[1], "3");
+        const u32 state = static_cast<u32>(std::stoul(m[2], nullptr, 16));
+        EXPECT_EQ(state & 0xFF, 1u) << "not in its normal state: " << m[2];
+        EXPECT_LT(std::stoi(m[5]), kRoadTRexPos[2]) << "it did not walk toward the player";
+        EXPECT_EQ(std::stoi(m[6]), 10000) << "not the start-up's health of the normal difficulty";
+    }
+}
+
+}  // namespace

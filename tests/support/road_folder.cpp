@@ -11,6 +11,8 @@
 #include "state/game_state.h"
 #include "state/model_header.h"
 #include "state/progress_block.h"
+#include "state/room_records.h"
+#include "creatures/trex.h"
 #include "world/animation.h"
 #include "world/room_load.h"
 #include "support/audio_makers.h"
@@ -126,6 +128,12 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
                  GuestAddr quad = 0, ScriptAsm::Data* quad_data = nullptr, ScriptAsm::Data* header = nullptr) {
     *text = a.AddData(GameText("Hello", {0x6000, 0xF000}));
     a.Sub(0);
+    if (options.trex) {
+        // Slot, kind, x, y, z, yaw, model, spawn parameter, family word, kill flag.
+        a.GameOp(0x1A, {static_cast<i32>(kRoadTRexSlot), 3, kRoadTRexPos[0], kRoadTRexPos[1], kRoadTRexPos[2],
+                        kRoadTRexYaw, 0, 0, 0, 0},
+                 true);
+    }
     a.GameOp(0x11, {static_cast<i32>(text_offset)}, true);
     a.Op(0x20);
     a.GameOp(0x2E, {static_cast<i32>(kRoadToneAId), 127, 64}, true);
@@ -247,6 +255,46 @@ std::string Road_WeaponDat() {
     std::memcpy(b.data(), g_ptr(kRoadAnimSet), bytes);
     FreshGuest();
     return ChunkFile({CopyChunk(kRoadAnimSet, b)});
+}
+
+// The TRex's body (parts hanging one from the other, 300 apart, nothing to
+// draw) at its model address and its animation set at its set address, the
+// records after the set; one file of two copy chunks.
+std::string Road_TRexDat() {
+    FreshGuest();
+    const u32 body = sizeof(ModelHeader) + kRoadTRexParts * sizeof(ModelPartEntry);
+    g_fill(kTRexModel, 0, body);
+    ModelAt(kTRexModel).part_count = kRoadTRexParts;
+    for (u32 j = 0; j < kRoadTRexParts; ++j) {
+        ModelPartEntry& e = ModelPartAt(kTRexModel, j);
+        e.offset[1] = static_cast<i16>(j ? -300 : 0);
+        e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
+    }
+    std::string model(body, '\0');
+    std::memcpy(model.data(), g_ptr(kTRexModel), body);
+    const u32 key = (6 * kRoadTRexParts + 19) & ~3u;
+    const u32 block = (sizeof(AnimRecord) + 2 * key + 15) & ~15u;
+    const GuestAddr records = (kTRexAnims + 4 * kRoadTRexAnimCount + 15) & ~15u;
+    const u32 bytes = records + block * kRoadTRexAnimCount - kTRexAnims;
+    g_fill(kTRexAnims, 0, bytes);
+    for (u32 n = 0; n < kRoadTRexAnimCount; ++n) {
+        const GuestAddr a = records + block * n;
+        g_set_u32(kTRexAnims + 4 * n, a);
+        g_ref<AnimRecord>(a).key_count = 2;
+        g_set_i16(a + sizeof(AnimRecord) + 2, static_cast<i16>(2 * kRoadTRexAnimFrames));
+        g_set_i16(a + sizeof(AnimRecord) + key + 2, 2);
+    }
+    std::string set(bytes, '\0');
+    std::memcpy(set.data(), g_ptr(kTRexAnims), bytes);
+    FreshGuest();
+    return ChunkFile({CopyChunk(kTRexModel, model), CopyChunk(kTRexAnims, set)});
+}
+
+std::string Road_TRexFile() {
+    FreshGuest();
+    const u32 file = g_ref<CreatureModelEntry>(kCreatureModels + 8 * 3).file;
+    const char* name = File_DefaultName(file);
+    return name != nullptr ? name : "";
 }
 
 // Glyphs, CLUTs, cursor, sound bank 0 and the two tones' descriptors.
@@ -425,6 +473,14 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
     for (const std::string& name : options.placeholders) add(name, Road_EmptyDirectory());
     if (options.item_area || options.low_health || options.key_item_area) add("ITEM.DAT", Road_ItemDat());
     if (options.shop) add("SAVE.DAT", Road_LoadDat());
+    if (options.trex) {
+        const std::string name = Road_TRexFile();
+        if (name.empty()) {
+            if (road.error.empty()) road.error = "the image names no model file of kind 3";
+        } else {
+            add(name, Road_TRexDat());
+        }
+    }
     if (options.load_screen) {
         add("LOAD.DAT", Road_LoadDat());
         // The save's player has weapon 0 and sub-weapon 0: the same set, an empty directory.

@@ -95,6 +95,16 @@ inline constexpr u8 kRoadBlinkLevel = 63;
 // tone B.
 inline constexpr u16 kRoadKeyItemId = 32;
 inline constexpr u8 kRoadKeyItemArea = 2;
+// The TRex of the TRex run: object slot 1 of room 1, placed by room 1's
+// script far ahead of the entry, facing the player; its model file holds a
+// body of 17 parts at the kind's model address and an animation set of 36
+// animations of two keys at the set address its start-up gives it.
+inline constexpr u32 kRoadTRexSlot = 1;
+inline constexpr i16 kRoadTRexPos[3] = {0, 0, 20000};
+inline constexpr i16 kRoadTRexYaw = 2048;
+inline constexpr u32 kRoadTRexParts = 17;
+inline constexpr u32 kRoadTRexAnimCount = 36;
+inline constexpr u32 kRoadTRexAnimFrames = 40;
 
 struct RoadOptions {
     // SAVE03.DAT in the saves folder (the save run).
@@ -123,6 +133,9 @@ struct RoadOptions {
     // the card screens' background pages as LOAD.DAT does.
     i32 save_points = -1;
     bool shop = false;
+    // The TRex run: room 1's thread 0 first places the TRex (op 0x1A, object
+    // kind 3), and the kind's model file is written.
+    bool trex = false;
     // More files the road asks for but does not read, written as an empty
     // chunk directory, by FileTable name.
     std::vector<std::string> placeholders;
@@ -169,6 +182,9 @@ std::string Road_ItemDat();            // ITEM.DAT of the pick-up run
 std::string Road_CharacterDat();       // the player's body at the player's model address
 std::string Road_WeaponDat();          // the weapon's animation set
 std::string Road_DemoRecord();
+std::string Road_TRexDat();            // the TRex's body and animation set
+// The FileTable name of the TRex's model file ("" when the image has none).
+std::string Road_TRexFile();
 std::vector<uint8_t> Road_RoomJpeg(RoadRgb rgb);
 // SAVE03.DAT's 1524 bytes made by the game's Card_Build; "" when this build
 // has no Card_Build yet.
