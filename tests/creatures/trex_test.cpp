@@ -966,3 +966,41 @@ TEST_F(TRexTest, TheLookLastsTenToNineteenFramesOfItsThink) {
 
 }  // namespace
 }  // namespace creature_test
+
+namespace creature_test {
+namespace {
+
+std::vector<std::string> g_trex_calls;
+void SeeTRexCall(const char* what) { g_trex_calls.emplace_back(what); }
+
+// The handler's calls made by id, in order, as the call-trace hook sees them:
+// MAIN[top] with the think and act routines it runs, then the head step
+// (look at the steering point straight ahead while bit 1 is set, relax when
+// the bite has cleared it). Without an open attack window no ATTACK-HIT entry
+// follows. The direct calls show in the fields they write (the tests above).
+TEST_F(TRexTest, TheHandlerCallsMainThenTheHeadStep) {
+    const struct {
+        const char* what;
+        u32 state_word;
+        std::vector<std::string> calls;
+    } rows[] = {
+        {"stand", 0x00000001, {"TRex_Normal", "TRex_ThinkStand", "TRex_Stand", "Head_LookAtObj"}},
+        {"bite", 0x00000801, {"TRex_Normal", "TRex_ThinkBite", "TRex_Bite", "Head_Relax"}},
+        {"dead", 0x00000003, {"TRex_Die", "Nothing", "Head_LookAtObj"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const GuestAddr t = MakeTRex(3, 0, 3000, 0);
+        ObjAt(t).state_word = r.state_word;
+        Steer(t, 0, 2000);
+        g_trex_calls.clear();
+        Routine_SetObserver(SeeTRexCall);
+        TRex_Handler(t);
+        Routine_SetObserver(nullptr);
+        EXPECT_EQ(g_trex_calls, r.calls);
+        Obj_Free(t);
+    }
+}
+
+}  // namespace
+}  // namespace creature_test
