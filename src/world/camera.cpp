@@ -267,9 +267,12 @@ u32 Camera_Load(u32) noexcept {
     u32 got = 0;
     if (named) {
         const GuestAddr path = Scratch_Alloc(kNameBytes);
-        char text[kNameBytes];
+        // The name holds at most kNameBytes - 6 characters, so the path fits
+        // the scratch block; the text buffer is larger only to let the
+        // compiler see that nothing is cut.
+        char text[kNameBytes + 8];
         std::snprintf(text, sizeof text, "data\\%s", name);
-        g_write(path, text, static_cast<u32>(std::strlen(text) + 1));
+        g_write(path, text, static_cast<u32>(std::min<size_t>(std::strlen(text) + 1, kNameBytes)));
         block = ReadBlock(path, pos.sector, pos.length, got);
         Scratch_Free(kNameBytes);
     }
