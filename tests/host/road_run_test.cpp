@@ -308,6 +308,11 @@ std::vector<Sound> Sounds(const std::vector<i16>& w) {
     return out;
 }
 
+// The first sound within 10 Hz of hz; sounds.end() when none.
+std::vector<Sound>::const_iterator FindTone(const std::vector<Sound>& sounds, double hz) {
+    return std::find_if(sounds.begin(), sounds.end(), [&](const Sound& x) { return std::abs(x.hz - hz) <= 10; });
+}
+
 // ---- The road's checks ----
 
 struct RoadVerdict {
@@ -516,6 +521,23 @@ std::string Describe(const RoadRun& run) {
     s += "\nexit " + std::to_string(run.proc.exit_code) + "\nstderr:\n" + run.proc.err + "traces:\n";
     for (const TraceLine& t : run.traces) s += std::to_string(t.frame) + ": " + t.text + "\n";
     return s;
+}
+
+// The title's menu shows with its cursor on load (a save exists).
+void ExpectTitleCursorOnLoad(const RoadRun& run) {
+    const TraceLine* menu = Find(run, "title screen 0 step 4/");
+    ASSERT_TRUE(menu) << Describe(run);
+    EXPECT_NE(menu->text.find("cursor 1"), std::string::npos) << menu->text;
+}
+
+// A game started in room 1 at or after pass `from`: its start, its first
+// play pass and room 1's yellow from then on.
+void ExpectRoomOneStartsFrom(const RoadRun& run, int from) {
+    const TraceLine* mode1 = Find(run, "game mode 1, room ST101", from);
+    ASSERT_TRUE(mode1) << Describe(run);
+    const TraceLine* play = Find(run, "game mode 3, room ST101", mode1->frame);
+    ASSERT_TRUE(play) << Describe(run);
+    EXPECT_GE(FirstNear(run, ToRgb31(kRoadRoom1Rgb), play->frame), play->frame) << Describe(run);
 }
 
 class RoadRunTest : public ::testing::Test {
@@ -735,9 +757,7 @@ TEST_F(RoadRunTest, WithASaveTheTitleCursorStartsOnLoad) {
     if (!road.save_written) GTEST_SKIP() << "no SAVE03.DAT: " << road.save_missing;
     const RoadRun run = PlayRoad(road, {}, kBootEnd + kTitleBound + kTitleFade, 0);
     EXPECT_EQ(run.proc.exit_code, 0) << run.proc.err;
-    const TraceLine* menu = Find(run, "title screen 0 step 4/");
-    ASSERT_TRUE(menu) << Describe(run);
-    EXPECT_NE(menu->text.find("cursor 1"), std::string::npos) << menu->text;
+    ExpectTitleCursorOnLoad(run);
 }
 
 }  // namespace
@@ -778,9 +798,7 @@ TEST_F(RoadRunTest, TheMenuOpensFromRoomOneAndClosesBackToIt) {
     // measured from tone A (play runs at divider 2, the menu at divider 1).
     const std::vector<Sound> sounds = Sounds(run.wav);
     ASSERT_TRUE(run.wav_read);
-    const auto tone = [&](double hz) {
-        return std::find_if(sounds.begin(), sounds.end(), [&](const Sound& x) { return std::abs(x.hz - hz) <= 10; });
-    };
+    const auto tone = [&](double hz) { return FindTone(sounds, hz); };
     const auto a = tone(kRoadToneAHz), opened = tone(kRoadMenuOpenHz), closed = tone(kRoadMenuCloseHz);
     ASSERT_NE(a, sounds.end()) << "no tone A";
     ASSERT_NE(opened, sounds.end()) << "no opening tone";
@@ -886,9 +904,7 @@ TEST_F(RoadRunTest, LoadingSlotThreeFromTheTitleStartsRoomOne) {
         const int frames = chosen + 60 + kNewGameFade + kRoomEntryBound + 40;
         const RoadRun run = PlayRoad(road, presses, frames, 0);
         ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
-        const TraceLine* menu = Find(run, "title screen 0 step 4/");
-        ASSERT_TRUE(menu) << Describe(run);
-        EXPECT_NE(menu->text.find("cursor 1"), std::string::npos) << menu->text;
+        ExpectTitleCursorOnLoad(run);
         const TraceLine* load = Find(run, LoadTrace(road, "LOAD.DAT"), open);
         ASSERT_TRUE(load) << "LOAD.DAT is not read\n" << Describe(run);
         const auto shown = run.picture.find(screen);
@@ -898,15 +914,11 @@ TEST_F(RoadRunTest, LoadingSlotThreeFromTheTitleStartsRoomOne) {
                                                              << c.g << "," << c.b;
         EXPECT_FALSE(Find(run, "game mode 1, room ST101", 0) && Find(run, "game mode 1, room ST101")->frame < chosen)
             << "the game starts before the slot is chosen";
-        const TraceLine* mode1 = Find(run, "game mode 1, room ST101", chosen);
         if (rights != 3) {
-            EXPECT_FALSE(mode1) << "a game starts from empty slot 2";
+            EXPECT_FALSE(Find(run, "game mode 1, room ST101", chosen)) << "a game starts from empty slot 2";
             continue;
         }
-        ASSERT_TRUE(mode1) << Describe(run);
-        const TraceLine* play = Find(run, "game mode 3, room ST101", mode1->frame);
-        ASSERT_TRUE(play) << Describe(run);
-        EXPECT_GE(FirstNear(run, ToRgb31(kRoadRoom1Rgb), play->frame), play->frame) << Describe(run);
+        ExpectRoomOneStartsFrom(run, chosen);
     }
 }
 
@@ -1078,15 +1090,9 @@ TEST_F(RoadSavedRunTest, ASaveWrittenByTheSaveScreenLoadsFromTheTitle) {
     const int frames = chosen + 60 + kNewGameFade + kRoomEntryBound + 40;
     const RoadRun run = PlayRoad(road, {Press(open, kConfirm), Press(chosen, kConfirm)}, frames, 0);
     ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
-    const TraceLine* menu = Find(run, "title screen 0 step 4/");
-    ASSERT_TRUE(menu) << Describe(run);
-    EXPECT_NE(menu->text.find("cursor 1"), std::string::npos) << menu->text;
+    ExpectTitleCursorOnLoad(run);
     ASSERT_TRUE(Find(run, LoadTrace(road, "LOAD.DAT"), open)) << Describe(run);
-    const TraceLine* mode1 = Find(run, "game mode 1, room ST101", chosen);
-    ASSERT_TRUE(mode1) << Describe(run);
-    const TraceLine* play = Find(run, "game mode 3, room ST101", mode1->frame);
-    ASSERT_TRUE(play) << Describe(run);
-    EXPECT_GE(FirstNear(run, ToRgb31(kRoadRoom1Rgb), play->frame), play->frame) << Describe(run);
+    ExpectRoomOneStartsFrom(run, chosen);
 }
 
 }  // namespace
@@ -1145,9 +1151,7 @@ TEST_F(RoadRunTest, ARecoveryItemUsedFromTheItemsScreenRaisesTheHealth) {
             << run.dump;
         const std::vector<Sound> sounds = Sounds(run.wav);
         ASSERT_TRUE(run.wav_read);
-        const auto tone = [&](double hz) {
-            return std::find_if(sounds.begin(), sounds.end(), [&](const Sound& x) { return std::abs(x.hz - hz) <= 10; });
-        };
+        const auto tone = [&](double hz) { return FindTone(sounds, hz); };
         EXPECT_NE(tone(kRoadMenuOpenHz), sounds.end()) << "no opening tone";
         EXPECT_NE(tone(kRoadMenuCloseHz), sounds.end()) << "no closing tone";
     }
@@ -1322,9 +1326,7 @@ TEST_F(RoadRunTest, TheShopSellsARecoveryItemAndSavesFromItsQuestion) {
         // The shop's sounds: 6 on opening, 7 on leaving, after tone A.
         const std::vector<Sound> sounds = Sounds(run.wav);
         ASSERT_TRUE(run.wav_read);
-        const auto tone = [&](double hz) {
-            return std::find_if(sounds.begin(), sounds.end(), [&](const Sound& x) { return std::abs(x.hz - hz) <= 10; });
-        };
+        const auto tone = [&](double hz) { return FindTone(sounds, hz); };
         const auto a = tone(kRoadToneAHz), opened = tone(kRoadMenuOpenHz), closed = tone(kRoadMenuCloseHz);
         ASSERT_NE(a, sounds.end()) << "no tone A";
         // The save written by the shop's save answer.
