@@ -5,6 +5,8 @@
 // closes the menu.
 #include <gtest/gtest.h>
 
+#include "menu_run_fixture.h"
+
 #include <string>
 
 #include "guest/file_api.h"
@@ -31,44 +33,22 @@
 
 namespace {
 
-constexpr GuestAddr kObjects = 0x900000;
-constexpr GuestAddr kCameras = 0x910000;
 constexpr GuestAddr kAots = 0x920000;
 constexpr GuestAddr kBody = 0x6A0000;
 constexpr u16 kDown = 0x4000, kConfirm = 0x20, kCancel = 0x40;
 constexpr u32 kKeyItem = 40;
 constexpr u32 kDocument = 7;  // item 87
 
-MenuBlock& Mb() { return g_ref<MenuBlock>(kMenuBlock); }
-
-class FilesRun : public ::testing::Test {
+class FilesRun : public MenuRunTest {
 protected:
     void SetUp() override {
-        FreshGuest();
-        Task_EndAll();
-        File_Reset();
-        Quit_Reset();
-        Disc_CloseAll();
-        g_set_u32(kGameStatePtrWord, kGameState);
-        folder.Use();
+        MenuRunTest::SetUp();
         folder.Add(kFileItemIcons, std::string(90 * 0x2800, '\x11'));
         folder.Add(kFilePictures, std::string(48 * 0x4000, '\x22'));
         folder.Add(g_ref<GameModeEntry>(kGameModeTable + 8 * 3).file, ChunkFile({}));
-        g_set_u32(kFrameDividerWord, 2);
         GameState& gs = Gs();
-        g_fill(kObjects, 0, kObjectSize);
-        gs.objects = kObjects;
-        g_set_u32(kObjectCount, 1);
-        ObjAt(kObjects).health = 100;
-        ObjAt(kObjects).max_health = 200;
         ObjAt(kObjects).x = 500;
         ObjAt(kObjects).z = 500;
-        gs.camera_records = kCameras;
-        gs.camera = 1;
-        gs.camera_prev = 1;
-        gs.progress.weapon_word = 0x0201;
-        gs.item_used = 0xFF;
-        gs.game_type = 1;
         gs.aot_table = kAots;
         g_fill(kAots, 0, kAotCount * kAotSize);
         // The room's kind-9 area for the key item around the player, and the
@@ -82,37 +62,6 @@ protected:
         Flag_Set(10, kKeyItem, 1);
         Flag_Set(9, kKeyItem, 1);
     }
-    void TearDown() override {
-        Task_EndAll();
-        Quit_Reset();
-    }
-    static void Pass(u16 pressed = 0, bool file_tick = true) {
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
-        g_set_u32(kBufferIndexWord, 0);
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
-        for (u32 k = 0; k < kScreenListSlots; ++k) g_set_u32(ScreenList_Entry(0, k), kOtEndNode);
-        g_set_u32(kOtEndNode, kLinkEnd);
-        OtClear(SceneOt_Addr(0), kSceneOtSlots);
-        ++Gs().frame_counter;
-        g_set_u16(kPad1Held, pressed);
-        g_set_u16(kPad1Pressed, pressed);
-        g_set_u16(kPad1HeldOn, pressed);
-        g_set_u16(kPad1PressedOn, pressed);
-        if (file_tick) File_Tick();
-        Task_Schedule();
-    }
-    static bool Reach(u32 screen, u32 step, int n = 200) {
-        for (int i = 0; i < n; ++i) {
-            if (Mb().mode == 2 && Mb().screen == screen && Mb().step == step) return true;
-            Pass();
-        }
-        return false;
-    }
-    static bool BackToPlay() {
-        for (int i = 0; i < 300 && Task_LastStart(0) != rid::GameTask; ++i) Pass();
-        return Task_LastStart(0) == rid::GameTask;
-    }
-    DataFolder folder;
 };
 
 TEST_F(FilesRun, AKeyItemUsedInItsAreaClosesTheMenuAndLosesItsFlag) {

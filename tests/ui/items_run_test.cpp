@@ -3,6 +3,8 @@
 // back to play with the health the item gave.
 #include <gtest/gtest.h>
 
+#include "menu_run_fixture.h"
+
 #include <string>
 
 #include "gfx/core/ordering_table.h"
@@ -26,71 +28,22 @@
 
 namespace {
 
-constexpr GuestAddr kObjects = 0x900000;
-constexpr GuestAddr kCameras = 0x910000;
 constexpr u16 kDown = 0x4000, kConfirm = 0x20, kCancel = 0x40;
 
-MenuBlock& Mb() { return g_ref<MenuBlock>(kMenuBlock); }
-
-class ItemsRun : public ::testing::Test {
+class ItemsRun : public MenuRunTest {
 protected:
     void SetUp() override {
-        FreshGuest();
-        Task_EndAll();
-        File_Reset();
-        Quit_Reset();
-        Disc_CloseAll();
-        g_set_u32(kGameStatePtrWord, kGameState);
-        folder.Use();
+        MenuRunTest::SetUp();
         folder.Add(121, std::string(32 * 0x2800, '\x11'));
-        g_set_u32(kFrameDividerWord, 2);
         GameState& gs = Gs();
-        g_fill(kObjects, 0, kObjectSize);
-        gs.objects = kObjects;
-        g_set_u32(kObjectCount, 1);
         ObjAt(kObjects).health = 60;
-        ObjAt(kObjects).max_health = 200;
         ObjAt(kObjects).bleeding = 40;
-        gs.camera_records = kCameras;
-        gs.camera = 1;
-        gs.camera_prev = 1;
-        gs.progress.weapon_word = 0x0201;
-        gs.item_used = 0xFF;
-        gs.game_type = 1;
         InventorySlot& s = gs.progress.recovery[0];
         s.used = 1;
         s.item = 27;
         s.count = 2;
         s.maximum = 5;
     }
-    void TearDown() override {
-        Task_EndAll();
-        Quit_Reset();
-    }
-    static void Pass(u16 pressed = 0) {
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
-        g_set_u32(kBufferIndexWord, 0);
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
-        for (u32 k = 0; k < kScreenListSlots; ++k) g_set_u32(ScreenList_Entry(0, k), kOtEndNode);
-        g_set_u32(kOtEndNode, kLinkEnd);
-        OtClear(SceneOt_Addr(0), kSceneOtSlots);
-        ++Gs().frame_counter;
-        g_set_u16(kPad1Held, pressed);
-        g_set_u16(kPad1Pressed, pressed);
-        g_set_u16(kPad1HeldOn, pressed);
-        g_set_u16(kPad1PressedOn, pressed);
-        File_Tick();
-        Task_Schedule();
-    }
-    // Passes until the screen and step are reached (at most n).
-    static bool Reach(u32 screen, u32 step, int n = 200) {
-        for (int i = 0; i < n; ++i) {
-            if (Mb().mode == 2 && Mb().screen == screen && Mb().step == step) return true;
-            Pass();
-        }
-        return false;
-    }
-    DataFolder folder;
 };
 
 TEST_F(ItemsRun, ARecoveryItemUsedFromTheStatusPageHealsAndPlayComesBack) {

@@ -4,6 +4,8 @@
 // taken and its trigger area gone.
 #include <gtest/gtest.h>
 
+#include "menu_run_fixture.h"
+
 #include <string>
 
 #include "guest/file_api.h"
@@ -29,62 +31,20 @@
 
 namespace {
 
-constexpr GuestAddr kObjects = 0x900000;
-constexpr GuestAddr kCameras = 0x910000;
 constexpr GuestAddr kAots = 0x920000;
 constexpr u16 kConfirm = 0x20;
 constexpr u32 kKeyItem = 40;
 
-MenuBlock& Mb() { return g_ref<MenuBlock>(kMenuBlock); }
-
-class PickupRun : public ::testing::Test {
+class PickupRun : public MenuRunTest {
 protected:
     void SetUp() override {
-        FreshGuest();
-        Task_EndAll();
-        File_Reset();
-        Quit_Reset();
-        Disc_CloseAll();
-        g_set_u32(kGameStatePtrWord, kGameState);
-        folder.Use();
+        MenuRunTest::SetUp();
         // ITEM.DAT: flat icon pages of 0x2800 bytes up to the key item's.
         folder.Add(121, std::string((kKeyItem + 1) * 0x2800, '\x11'));
-        g_set_u32(kFrameDividerWord, 2);
         GameState& gs = Gs();
-        g_fill(kObjects, 0, kObjectSize);
-        gs.objects = kObjects;
-        g_set_u32(kObjectCount, 1);
-        ObjAt(kObjects).health = 100;
-        ObjAt(kObjects).max_health = 200;
-        gs.camera_records = kCameras;
-        gs.camera = 1;
-        gs.camera_prev = 1;
-        gs.progress.weapon_word = 0x0201;
-        gs.item_used = 0xFF;
-        gs.game_type = 1;
         gs.aot_table = kAots;
         for (u32 i = 0; i < kAotCount; ++i) g_set_u8(kAots + kAotSize * i, 0x05);
     }
-    void TearDown() override {
-        Task_EndAll();
-        Quit_Reset();
-    }
-    static void Pass(u16 pressed = 0) {
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
-        g_set_u32(kBufferIndexWord, 0);
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
-        for (u32 k = 0; k < kScreenListSlots; ++k) g_set_u32(ScreenList_Entry(0, k), kOtEndNode);
-        g_set_u32(kOtEndNode, kLinkEnd);
-        OtClear(SceneOt_Addr(0), kSceneOtSlots);
-        ++Gs().frame_counter;
-        g_set_u16(kPad1Held, pressed);
-        g_set_u16(kPad1Pressed, pressed);
-        g_set_u16(kPad1HeldOn, pressed);
-        g_set_u16(kPad1PressedOn, pressed);
-        File_Tick();
-        Task_Schedule();
-    }
-    DataFolder folder;
 };
 
 TEST_F(PickupRun, OneConfirmTakesTheItemAndPlayComesBack) {
