@@ -12,6 +12,8 @@
 #include "guest/routine_ids.h"
 #include "guest/routines.h"
 #include "player/weapon_effects.h"
+#include "sound/sound_effects.h"
+#include "sound/sound_fixture.h"
 #include "state/attack_record.h"
 #include "state/collision_data.h"
 #include "state/effect_object.h"
@@ -876,6 +878,58 @@ TEST_F(WeaponPieces, WeaponNinesShellTurnsBackFromAWallBetweenThePlayerAndIt) {
         EXPECT_EQ(E(p).z, z) << "the local position is kept";
         K2_Unlink(p);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace player_test;
+
+// The shells' sound (effect 19) through a one-entry bank; each channel keeps
+// the effect id that started it.
+class ShellSound : public Shells {
+protected:
+    void SetUp() override {
+        Shells::SetUp();
+        Mix_Reset();
+        sound_test::SetOptions(1, 15, 15);
+        sound_test::MakeBank(0, {{1, 0, 1, 0, 127, 64}}, {sound_test::ToneWav()});
+        sound_test::SetDescriptor(19, 0, 1, 0);
+    }
+    void TearDown() override {
+        Mix_Reset();
+        Shells::TearDown();
+    }
+    std::vector<u32> Frame(GuestAddr p) {
+        g_fill(kEffectChannels, 0, 16 * kEffectChannelCount);
+        WeaponObj_Type(p);
+        std::vector<u32> ids;
+        for (u32 n : sound_test::ChannelsInUse()) ids.push_back(Effect_Channel(n).group);
+        return ids;
+    }
+};
+
+TEST_F(ShellSound, AShellSoundsWhenItMeetsTheFloorOrAWall) {
+    // In the air: silent.
+    GuestAddr p = Shell(6, 0, -500, -2000);
+    EXPECT_TRUE(Frame(p).empty());
+    // Through the floor.
+    E(p).y = -100;
+    E(p).vel_y = 200;
+    EXPECT_EQ(Frame(p), std::vector<u32>{19});
+    K2_Unlink(p);
+    // Into a wall.
+    std::vector<CollGroupDesc> groups = RoomGroups();
+    for (const i16 x : {-1000, 1000}) {
+        CollGroupDesc w = Polyline({{x, -2500}, {static_cast<i16>(-x), -2500}}, 0x0007);
+        w.mask = kCollMaskNotFloor;
+        groups.push_back(w);
+    }
+    SetCollisionGroups(groups);
+    p = Shell(6, 0, -500, -2520);
+    E(p).vel_z = 40;
+    EXPECT_EQ(Frame(p), std::vector<u32>{19});
 }
 
 }  // namespace
