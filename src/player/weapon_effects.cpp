@@ -15,11 +15,13 @@
 #include "guest/runtime.h"
 #include "player/shot_test.h"
 #include "sound/sound_effects.h"
+#include "state/game_flags.h"
 #include "state/effect_object.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
 #include "world/effect_slots.h"
 #include "world/floors.h"
+#include "world/screen_effects.h"
 
 namespace {
 
@@ -149,6 +151,167 @@ void SetSprite(u32 effect, const Family& f) noexcept {
     if (f.flag_bits) e.flags |= code;
 }
 
+constexpr u32 kInUse = 1u << 0;
+constexpr i16 kCrossAngle = 1024, kCrossDrop = 128;
+
+// One copy of all of the piece's bytes in a slot from the back, following
+// its parent. Without a slot the piece itself is freed: false.
+bool CrossCopy(u32 effect) noexcept {
+    const GuestAddr c = K2_AllocBack();
+    if (c == 0) {
+        K2_Unlink(effect);
+        return false;
+    }
+    u8 bytes[sizeof(EffectObject)];
+    g_read(effect, bytes, sizeof bytes);
+    g_write(c, bytes, sizeof bytes);
+    RoutineCall(rid::K2_SyncParent, c);
+    return true;
+}
+
+// The animation a crossed-quad word names; 0 (not known) frees the piece.
+GuestAddr CrossAnim(u32 effect, GuestAddr word) noexcept {
+    const GuestAddr anim = g_u32(word);
+    if (anim == 0) K2_Unlink(effect);
+    return anim;
+}
+
+// A crossed-quad flash: two copies standing at right angles that keep the
+// record's sprite, and the piece itself turned flat, moved by `drop` and
+// given the word's animation.
+void Cross(u32 effect, GuestAddr word, i16 drop = kCrossDrop) noexcept {
+    const GuestAddr anim = CrossAnim(effect, word);
+    if (anim == 0) return;
+    EffectObject& e = E(effect);
+    e.roll = kCrossAngle;
+    e.yaw = kCrossAngle;
+    e.draw_flags |= 1;
+    e.attach_count = 0;
+    if (!CrossCopy(effect)) return;
+    e.yaw = 0;
+    if (!CrossCopy(effect)) return;
+    e.y = static_cast<i16>(e.y + drop);
+    e.pitch = kCrossAngle;
+    K2_SetAnim(effect, anim);
+}
+
+// Weapon 9's crossed quads turn from the spawner's angles instead.
+void RelativeCross(u32 effect, GuestAddr word) noexcept {
+    const GuestAddr anim = CrossAnim(effect, word);
+    if (anim == 0) return;
+    EffectObject& e = E(effect);
+    e.motion_step = 0;
+    e.draw_flags |= 1;
+    e.attach_count = 0;
+    e.yaw = static_cast<i16>(e.yaw + kCrossAngle);
+    e.roll = static_cast<i16>(e.roll + kCrossAngle);
+    if (!CrossCopy(effect)) return;
+    e.yaw = static_cast<i16>(e.yaw - kCrossAngle);
+    if (!CrossCopy(effect)) return;
+    e.roll = static_cast<i16>(e.roll - kCrossAngle);
+    e.pitch = static_cast<i16>(e.pitch + kCrossAngle);
+    e.y = static_cast<i16>(e.y + kCrossDrop);
+    K2_SetAnim(effect, anim);
+}
+
+// Weapon 7's two-quad crosses: one copy at the first angle triple of the
+// orientation entry +0x98 names, the piece at the second.
+void OrientedCross(u32 effect) noexcept {
+    EffectObject& e = E(effect);
+    const GuestAddr o = kWeapon7Orientations + static_cast<GuestAddr>(24 * static_cast<i32>(e.p1));
+    e.pitch = g_i16(o);
+    e.yaw = g_i16(o + 2);
+    e.roll = g_i16(o + 4);
+    e.draw_flags |= 1;
+    if (!CrossCopy(effect)) return;
+    e.pitch = g_i16(o + 8);
+    e.yaw = g_i16(o + 10);
+    e.roll = g_i16(o + 12);
+}
+
+constexpr GuestAddr kWeapon10CrossWord = 0x722414;
+constexpr i16 kWeapon10Page = 123, kWeapon10Palette = 32640;
+
+// Weapon 10's kind 3: two quads with the word's animation on their own page
+// and palette, the code bits of record 3.
+void LightningCross(u32 effect, const Family& f) noexcept {
+    const GuestAddr anim = CrossAnim(effect, kWeapon10CrossWord);
+    if (anim == 0) return;
+    K2_SetAnim(effect, anim);
+    EffectObject& e = E(effect);
+    e.tpage = kWeapon10Page;
+    e.clut = kWeapon10Palette;
+    e.flags |= kVisible;
+    e.prim_code |= g_u8(f.records + 8u * 3);
+    e.draw_flags |= 1;
+    e.roll = kCrossAngle;
+    if (!CrossCopy(effect)) return;
+    e.yaw = 3 * kCrossAngle;
+}
+
+void Weapon9ShellWalls(u32 effect) noexcept;
+
+// What a family does to a kind after the common sprite set-up.
+void AfterSprite(u32 effect, Fam id, i16 spawner_page) noexcept {
+    EffectObject& e = E(effect);
+    const u8 kind = e.look;
+    const Family& f = kFamily[id];
+    if (kind == kShellKindId && ShellOf(id) != nullptr) {
+        ShellInit(effect, id);
+        if (id == kWObj9) Weapon9ShellWalls(effect);
+        return;
+    }
+    switch (id) {
+    case kWeaponObj1:
+        if (kind == 4) Cross(effect, 0x7220F4, -64);
+        break;
+    case kWObj2:
+        if (kind == 4) Cross(effect, 0x72213C);
+        break;
+    case kWObj6:
+        if (kind >= 4 && kind <= 6) Cross(effect, 0x722274);
+        break;
+    case kWObj7:
+        if (kind == 4 || kind == 5) Cross(effect, 0x72229C + 8u * kind);
+        if (kind == 8 || kind == 9) OrientedCross(effect);
+        break;
+    case kWObj9:
+        if (kind == 4) RelativeCross(effect, 0x7223E4);
+        break;
+    case kWObj11:
+        if (kind == 3 || kind == 4) {
+            e.tpage = static_cast<i16>(g_u8(f.records + 8u * kind + 1) * 32 + 28);
+        } else if (kind > 1) {
+            e.tpage = spawner_page;
+        }
+        break;
+    case kWObj12:
+        if (kind == 6) {
+            const bool other_mode = Gs().game_type != 0;
+            e.tpage = other_mode ? 55 : 56;
+            e.clut = other_mode ? 32578 : 32384;
+            if (!Flag_Check(kFlagFadeRunning)) {
+                Gs().fade_kind = 1;
+                Fade_Set(0, 15, 2);
+            }
+        }
+        break;
+    case kSubWObj4:
+    case kSubWObj6:
+        if (kind == 3) {
+            e.tpage = static_cast<i16>(g_u8(f.records + 8u * 3 + 1) * 32 + 11);
+            e.clut = static_cast<i16>(g_u8(f.records + 8u * 3 + 2) + 32192);
+        }
+        break;
+    case kSubWObj5:
+        e.tpage = 58;
+        e.clut = 32640;
+        break;
+    default:
+        break;
+    }
+}
+
 // Init, common form: the light kind lights the scene and hides the effect;
 // other kinds get an identity frame and their sprite.
 bool ParentGone(const EffectObject& e) noexcept {
@@ -158,9 +321,18 @@ bool ParentGone(const EffectObject& e) noexcept {
 u32 InitEffect(u32 effect, Fam id) noexcept {
     const Family& f = kFamily[id];
     EffectObject& e = E(effect);
-    if ((id == kWObj3 || id == kWObj8) && ParentGone(e)) {
+    const bool watches = id == kWObj3 || id == kWObj8 || ((id == kSubWObj4 || id == kSubWObj6) && e.look == 3);
+    if (watches && ParentGone(e)) {
         K2_Unlink(effect);
         return 0;
+    }
+    if (id == kWObj11 || id == kWObj12) e.p6 = 0;
+    if (id == kWObj12 && e.look != LightKind(f)) {
+        if (e.look == 3 || e.look == 5 || e.look == 6) {
+            e.flags &= ~kHiddenTest;
+        } else {
+            e.flags |= kHiddenTest;
+        }
     }
     if (id == kWObj3) {
         e.p6 = 0;
@@ -185,8 +357,14 @@ u32 InitEffect(u32 effect, Fam id) noexcept {
         RotMatrix(zero, effect + offsetof(EffectObject, frame));
         Scratch_Free(8);
     }
+    if (id == kWObj10 && e.look == 3) {
+        LightningCross(effect, f);
+        return 0;
+    }
+    const i16 spawner_page = e.tpage;
     SetSprite(effect, f);
-    if (e.look == kShellKindId && (E(effect).flags & 1u) && ShellOf(id) != nullptr) ShellInit(effect, id);
+    if ((E(effect).flags & kInUse) == 0) return 0;
+    AfterSprite(effect, id, spawner_page);
     return 0;
 }
 
@@ -245,10 +423,37 @@ u32 FlyEffect(u32 effect, Fam id) noexcept {
         return 0;
     }
     if (!f.sub && kind == kShellKindId) {
-        if (const ShellRule* r = ShellOf(id)) ShellFly(effect, *r);
+        if (const ShellRule* r = ShellOf(id)) {
+            ShellFly(effect, *r);
+            return 0;
+        }
+    }
+    if (id == kWObj12 && kind == 3) {  // follows its parent until the parent's flags word is cleared
+        if (e.parent != 0 && g_u32(e.parent + offsetof(EffectObject, flags)) == 0) {
+            K2_Unlink(effect);
+        } else {
+            RoutineCall(rid::K2_AnimStep, effect);
+        }
         return 0;
     }
-    const bool sprite = f.sub ? kind != 0 : (kind <= 1 || (id == kWObj3 && kind == 4));
+    if (id == kSubWObj4) {  // sub-weapons 4 and 6: kind 1 goes at once, kind 3 follows its parent
+        if (kind == 1) {
+            K2_Unlink(effect);
+            return 0;
+        }
+        if (kind == 3) {
+            if (ParentGone(e)) {
+                K2_Unlink(effect);
+            } else {
+                RoutineCall(rid::K2_AnimStep, effect);
+            }
+            return 0;
+        }
+    }
+    bool sprite = f.sub ? kind != 0 : kind <= 1;
+    if (id == kWObj3) sprite = sprite || kind == 4;
+    if (id == kWObj11) sprite = sprite || kind == 3 || kind == 4;
+    if (id == kWObj12) sprite = sprite || kind == 4 || kind == 6;
     if (sprite && RoutineCall(rid::K2_AnimStep, effect) != 0) E(effect).state = kFree;
     return 0;
 }
@@ -283,9 +488,11 @@ const ShellRule* ShellOf(Fam id) noexcept {
     return nullptr;
 }
 
-i16 R16() noexcept { return static_cast<i16>(Rand8() / 16); }
-i16 R8() noexcept { return static_cast<i16>(Rand8() / 8); }
-i16 R4() noexcept { return static_cast<i16>((Rand8() >> 2) & 63); }
+// The random number is the low byte of Rand8's value.
+i16 RandByte() noexcept { return static_cast<i16>(Rand8() & 0xFF); }
+i16 R16() noexcept { return static_cast<i16>(RandByte() / 16); }
+i16 R8() noexcept { return static_cast<i16>(RandByte() / 8); }
+i16 R4() noexcept { return static_cast<i16>((RandByte() >> 2) & 63); }
 
 void ShellInit(u32 effect, Fam id) noexcept {
     EffectObject& e = E(effect);
@@ -318,11 +525,41 @@ void ShellInit(u32 effect, Fam id) noexcept {
         e.vel_x = static_cast<i16>(e.vel_x + R16() - 8);
         e.vel_y = static_cast<i16>(e.vel_y - R4());
         e.vel_z = static_cast<i16>(e.vel_z - R4());
-        e.p4 = static_cast<i16>(30 - Rand8() % 20);
+        e.p4 = static_cast<i16>(30 - RandByte() % 20);
         break;
     default:
         break;
     }
+}
+
+// Weapon 9's shell starts in world coordinates from the player's x and z:
+// a wall between them turns its x and y speeds back. The local position is
+// kept.
+void Weapon9ShellWalls(u32 effect) noexcept {
+    EffectObject& e = E(effect);
+    const GuestAddr player = Gs().objects;
+    if (player != 0) {
+        e.prev_x = ObjAt(player).x;
+        e.prev_z = ObjAt(player).z;
+    }
+    const i16 lx = e.x, ly = e.y, lz = e.z;
+    const GuestAddr w = Scratch_Alloc(8);
+    g_set_u16(w, static_cast<u16>(lx));
+    g_set_u16(w + 2, static_cast<u16>(ly));
+    g_set_u16(w + 4, static_cast<u16>(lz));
+    K2_ToWorld(effect, w);
+    e.x = g_i16(w);
+    e.y = g_i16(w + 2);
+    e.z = g_i16(w + 4);
+    Scratch_Free(8);
+    e.floor_layer = static_cast<i16>(e.y / -1000);
+    if (Eff_WallHit(effect) != 0) {
+        e.vel_y = static_cast<i16>(-e.vel_y);
+        e.vel_x = static_cast<i16>(-e.vel_x);
+    }
+    e.x = lx;
+    e.y = ly;
+    e.z = lz;
 }
 
 // The floor and wall tests and the life of a shell, after its move.
@@ -484,7 +721,72 @@ u32 WObj12_Init(u32 effect) noexcept { return InitEffect(effect, kWObj12); }
 u32 SubWObj2(u32 effect) noexcept { return RunFamily(effect, kSubWObj2); }
 u32 SubWObj2_Init(u32 effect) noexcept { return InitEffect(effect, kSubWObj2); }
 u32 SubWObj3(u32 effect) noexcept { return RunFamily(effect, kSubWObj3); }
-u32 SubWObj3_Init(u32 effect) noexcept { return InitEffect(effect, kSubWObj3); }
+// Sub-weapon 3's mark: the piece is raised 200, leaves its parent for its
+// world place, and lies flat there only when no wall stands between its
+// former parent and it and the floor under it is at its own height. The
+// probe is a cleared block of the scratch stack, given back here.
+constexpr u32 kProbeSize = 144;
+constexpr u8 kProbeLayer = 16;
+constexpr u32 kMarkAttack = 20;
+
+// The frame matrix turned by f about y; flat adds a quarter turn about x
+// (applied z, y, x) so the sprite lies on the floor.
+void TurnY(u32 effect, i16 f, bool flat) noexcept {
+    const GuestAddr a = Scratch_Alloc(8);
+    g_fill(a, 0, 8);
+    g_set_u16(a + 2, static_cast<u16>(f));
+    const GuestAddr m = effect + offsetof(EffectObject, frame);
+    if (flat) {
+        g_set_u16(a, 1024);
+        RotMatrixZYX(a, m);
+    } else {
+        RotMatrix(a, m);
+    }
+    Scratch_Free(8);
+}
+
+u32 SubWObj3_Init(u32 effect) noexcept {
+    EffectObject& e = E(effect);
+    if (e.look == LightKind(kFamily[kSubWObj3])) return InitEffect(effect, kSubWObj3);
+    e.state = kFly;
+    const i16 f = e.p5;
+    e.y = static_cast<i16>(e.y - 200);
+    TurnY(effect, f, false);
+    const GuestAddr probe = Scratch_Alloc(kProbeSize);
+    g_fill(probe, 0, kProbeSize);
+    EffectObject& p = E(probe);
+    p.x = e.x;
+    p.y = e.y;
+    p.z = e.z;
+    K2_ToWorld(effect, probe + offsetof(EffectObject, x));
+    e.parent = 0;
+    p.floor_layer = static_cast<i16>(p.y / -1000);
+    p.prev_x = static_cast<i16>(e.frame.t[0]);
+    p.prev_y = static_cast<i16>(e.frame.t[1]);
+    p.prev_z = static_cast<i16>(e.frame.t[2]);
+    e.x = p.x;
+    e.y = p.y;
+    e.z = p.z;
+    p.wall_layer = kProbeLayer;
+    bool keep = false;
+    if (Eff_WallHit(probe) == 0) {
+        p.prev_x = p.x;
+        p.prev_y = 1000;
+        p.prev_z = p.z;
+        const i16 h = static_cast<i16>(Floor_Height(probe + offsetof(EffectObject, prev_x),
+                                                    probe + offsetof(EffectObject, x), kProbeLayer, 0));
+        keep = h / 1000 == p.y / 1000;
+    }
+    Scratch_Free(kProbeSize);
+    if (!keep) {
+        K2_Unlink(effect);
+        return 0;
+    }
+    TurnY(effect, f, false);
+    SetSprite(effect, kFamily[kSubWObj3]);
+    if (E(effect).flags & kInUse) TurnY(effect, f, true);
+    return 0;
+}
 u32 SubWObj4(u32 effect) noexcept { return RunFamily(effect, kSubWObj4); }
 u32 SubWObj4_Init(u32 effect) noexcept { return InitEffect(effect, kSubWObj4); }
 u32 SubWObj5(u32 effect) noexcept { return RunFamily(effect, kSubWObj5); }
@@ -578,7 +880,19 @@ u32 WObj10_Run(u32 effect) noexcept { return FlyEffect(effect, kWObj10); }
 u32 WObj11_Fly(u32 effect) noexcept { return FlyEffect(effect, kWObj11); }
 u32 WObj12_Fly(u32 effect) noexcept { return FlyEffect(effect, kWObj12); }
 u32 SubWObj_Fly(u32 effect) noexcept { return FlyEffect(effect, kSubWObj2); }
-u32 SubWObj3_Run(u32 effect) noexcept { return FlyEffect(effect, kSubWObj3); }
+// The mark stays where it lies and burns what stands on it every second frame.
+u32 SubWObj3_Run(u32 effect) noexcept {
+    EffectObject& e = E(effect);
+    if (e.look == LightKind(kFamily[kSubWObj3])) {
+        Gs().scene_light_on = 0;
+        K2_Unlink(effect);
+        return 0;
+    }
+    if (RoutineCall(rid::K2_AnimStep, effect) != 0 && e.look != 2) e.state = static_cast<u8>(e.state + 1);
+    e.p5 = static_cast<i16>(e.p5 ^ 1);
+    if (e.p5 != 0) Weapon_Hit(effect + offsetof(EffectObject, frame), effect + offsetof(EffectObject, x), kMarkAttack);
+    return 0;
+}
 u32 SubWObj4_Fly(u32 effect) noexcept { return FlyEffect(effect, kSubWObj4); }
 
 VSN_ROUTINE_TABLE(weapon_effects, VSN_ROUTINE(WeaponObj_Type), VSN_ROUTINE(SubWeaponObj_Type), VSN_ROUTINE(WObj0),

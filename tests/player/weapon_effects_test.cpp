@@ -3,18 +3,24 @@
 // light and the sprite set-up from the effect records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
 #include "guest/routines.h"
 #include "player/weapon_effects.h"
+#include "sound/sound_effects.h"
+#include "sound/sound_fixture.h"
 #include "state/attack_record.h"
 #include "state/collision_data.h"
 #include "state/effect_object.h"
+#include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
+#include "state/room_pools.h"
 #include "support/collision_data.h"
 #include "support/player_room.h"
 #include "world/effect_slots.h"
@@ -415,6 +421,515 @@ TEST_F(WeaponEffects, TheSprayHitsEverySecondFrame) {
         EXPECT_EQ(hits, (std::vector<int>{k, 0, k, 0}));
         K2_Unlink(p);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace player_test;
+
+constexpr GuestAddr kRecordAnim = 0x6F0100;  // the record's sprite: a long frame
+constexpr GuestAddr kWordAnim = 0x6F0140;    // the crossed-quad word's sprite
+constexpr GuestAddr kEndingAnim = 0x6F0180;  // a frame that ends on the second tick
+
+// The pieces that stay for one frame: crossed quads, the families' page
+// words, the pieces that watch their parent, and sub-weapon 3's mark.
+class WeaponPieces : public PlayerRoomTest {
+protected:
+    void SetUp() override {
+        PlayerRoomTest::SetUp();
+        SetCharacter(0, 1);
+        EnterPlayer(0, 0, -2000, 0);
+        ObjAt(player()).state_word = 0x00000601;  // firing: weapon 7's pieces live
+        for (const GuestAddr a : {kRecordAnim, kWordAnim}) {
+            g_fill(a, 0, 8);
+            g_set_u8(a + 5, 200);
+        }
+        g_fill(kEndingAnim, 0, 8);
+        g_set_u8(kEndingAnim + 4, 0x21);  // flow 1: the end
+        g_set_u8(kEndingAnim + 5, 2);
+    }
+    static EffectObject& E(GuestAddr p) { return g_ref<EffectObject>(p); }
+    static void Equip(u16 word) { Gs().progress.weapon_word = word; }
+    static void Record(GuestAddr records, u8 kind, u8 code, u8 page, u8 palette, GuestAddr anim) {
+        const GuestAddr r = records + 8u * kind;
+        g_set_u8(r, code);
+        g_set_u8(r + 1, page);
+        g_set_u8(r + 2, palette);
+        g_set_u32(r + 4, anim);
+    }
+    GuestAddr Piece(u8 kind, u8 type = 1) {
+        const GuestAddr p = K2_Alloc();
+        EXPECT_NE(p, 0u);
+        E(p).type = type;
+        E(p).look = kind;
+        return p;
+    }
+    static u32 Run(GuestAddr p) {
+        return E(p).type == 2 ? SubWeaponObj_Type(p) : WeaponObj_Type(p);
+    }
+    // The slots in use other than the given ones.
+    static std::vector<GuestAddr> Others(std::vector<GuestAddr> known) {
+        std::vector<GuestAddr> out;
+        for (u32 n = 0; n < EffectCount(); ++n) {
+            const GuestAddr a = Gs().effect_objects + n * kEffectObjectSize;
+            if ((E(a).flags & 1u) && std::find(known.begin(), known.end(), a) == known.end()) out.push_back(a);
+        }
+        return out;
+    }
+    static void FreeAll() {
+        for (u32 n = 0; n < EffectCount(); ++n) {
+            const GuestAddr a = Gs().effect_objects + n * kEffectObjectSize;
+            if (E(a).flags & 1u) K2_Unlink(a);
+        }
+    }
+};
+
+struct Angles {
+    i16 x, y, z;
+    bool operator==(const Angles&) const = default;
+};
+Angles AnglesOf(const EffectObject& e) { return {e.pitch, e.yaw, e.roll}; }
+std::ostream& operator<<(std::ostream& o, const Angles& a) { return o << "(" << a.x << ", " << a.y << ", " << a.z << ")"; }
+
+// Crossed quads: two copies at right angles keep the record's sprite, the
+// piece is turned flat, moved and takes the word's animation; all three go
+// at their first Fly frame.
+TEST_F(WeaponPieces, CrossedQuadsMakeTwoCopiesAndShowForOneFrame) {
+    struct Case {
+        u16 weapon;
+        u8 kind;
+        GuestAddr records, word;
+        Angles start;                    // the spawner's angles
+        Angles first, second, piece;     // the two copies and the piece after Init
+        i16 drop;
+    };
+    const Case cases[] = {
+        {1, 4, 0x7220C8, 0x7220F4, {0, 0, 0}, {0, 1024, 1024}, {0, 0, 1024}, {1024, 0, 1024}, -64},
+        {2, 4, 0x722110, 0x72213C, {5, 6, 7}, {5, 1024, 1024}, {5, 0, 1024}, {1024, 0, 1024}, 128},
+        {6, 4, 0x722238, 0x722274, {0, 0, 0}, {0, 1024, 1024}, {0, 0, 1024}, {1024, 0, 1024}, 128},
+        {6, 6, 0x722238, 0x722274, {0, 0, 0}, {0, 1024, 1024}, {0, 0, 1024}, {1024, 0, 1024}, 128},
+        {7, 4, 0x722288, 0x7222BC, {0, 0, 0}, {0, 1024, 1024}, {0, 0, 1024}, {1024, 0, 1024}, 128},
+        {7, 5, 0x722288, 0x7222C4, {0, 0, 0}, {0, 1024, 1024}, {0, 0, 1024}, {1024, 0, 1024}, 128},
+        // Weapon 9 turns from the spawner's angles.
+        {9, 4, 0x7223A0, 0x7223E4, {100, 200, 300}, {100, 1224, 1324}, {100, 200, 1324}, {1124, 200, 300}, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.weapon << " kind " << int{c.kind});
+        FreeAll();
+        Equip(c.weapon);
+        Record(c.records, c.kind, 0x02, 1, 1, kRecordAnim);
+        g_set_u32(c.word, kWordAnim);
+        const GuestAddr p = Piece(c.kind);
+        E(p).pitch = c.start.x, E(p).yaw = c.start.y, E(p).roll = c.start.z;
+        E(p).attach_count = 5;
+        E(p).motion_step = 3;  // the speeds grow by P1..P3, all 0
+        E(p).y = -500;
+        Run(p);
+        ASSERT_EQ(E(p).flags & 1u, 1u);
+        const std::vector<GuestAddr> copies = Others({p});
+        ASSERT_EQ(copies.size(), 2u);
+        // K2_AllocBack hands out from the back: the first copy is the later slot.
+        const GuestAddr first = std::max(copies[0], copies[1]), second = std::min(copies[0], copies[1]);
+        EXPECT_EQ(AnglesOf(E(first)), c.first);
+        EXPECT_EQ(AnglesOf(E(second)), c.second);
+        EXPECT_EQ(AnglesOf(E(p)), c.piece);
+        for (const GuestAddr q : copies) {
+            EXPECT_EQ(E(q).anim_loop, kRecordAnim);
+            EXPECT_EQ(E(q).y, -500);
+            EXPECT_EQ(E(q).draw_flags & 1, 1);
+            EXPECT_EQ(E(q).state, 1);
+        }
+        EXPECT_EQ(E(p).anim_loop, kWordAnim);
+        EXPECT_EQ(E(p).y, -500 + c.drop);
+        EXPECT_EQ(E(p).draw_flags & 1, 1);
+        EXPECT_EQ(E(p).attach_count, 255) << "0 at Init, then counted down by the frame";
+        EXPECT_EQ(E(p).motion_step, c.weapon == 9 ? 0 : 3);
+        for (const GuestAddr q : {p, first, second}) Run(q);
+        EXPECT_TRUE(Others({}).empty()) << "freed at their first Fly";
+        g_set_u32(c.word, 0);
+    }
+}
+
+// Weapon 7's kinds 8 and 9 and weapon 10's kind 3: one copy and the piece.
+TEST_F(WeaponPieces, TwoQuadCrosses) {
+    Equip(7);
+    Record(0x722288, 8, 0, 1, 1, kRecordAnim);
+    GuestAddr p = Piece(8);
+    E(p).p1 = 2;
+    Run(p);
+    std::vector<GuestAddr> copies = Others({p});
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(AnglesOf(E(copies[0])), (Angles{1024, 0, 2560}));
+    EXPECT_EQ(AnglesOf(E(p)), (Angles{2048, 2560, 0}));
+    EXPECT_EQ(E(p).anim_loop, kRecordAnim);
+    FreeAll();
+
+    Equip(10);
+    Record(0x7223F8, 3, 0x02, 9, 9, 0);  // the record's own animation is not used
+    g_set_u32(0x722414, kWordAnim);
+    p = Piece(3);
+    E(p).tpage = 1;
+    Run(p);
+    ASSERT_EQ(E(p).flags & 1u, 1u);
+    copies = Others({p});
+    ASSERT_EQ(copies.size(), 1u);
+    for (const GuestAddr q : {copies[0], p}) {
+        EXPECT_EQ(E(q).anim_loop, kWordAnim);
+        EXPECT_EQ(E(q).tpage, 123);
+        EXPECT_EQ(E(q).clut, 32640);
+        EXPECT_EQ(E(q).prim_code & 0x02, 0x02);
+        EXPECT_EQ(E(q).draw_flags & 1, 1);
+        EXPECT_EQ(E(q).flags & 2u, 2u);
+    }
+    EXPECT_EQ(AnglesOf(E(copies[0])), (Angles{0, 0, 1024}));
+    EXPECT_EQ(AnglesOf(E(p)), (Angles{0, 3072, 1024}));
+    Run(p);
+    EXPECT_EQ(E(p).flags & 1u, 0u) << "freed at its first Run";
+}
+
+// No slot for a copy frees the piece; a crossed-quad word of 0 frees it at
+// Init without copies.
+TEST_F(WeaponPieces, ACrossWithoutASlotOrAWordIsFreed) {
+    Equip(2);
+    Record(0x722110, 4, 0, 1, 1, kRecordAnim);
+    g_set_u32(0x72213C, 0);
+    GuestAddr p = Piece(4);
+    Run(p);
+    EXPECT_EQ(E(p).flags & 1u, 0u);
+    EXPECT_TRUE(Others({}).empty());
+
+    g_set_u32(0x72213C, kWordAnim);
+    for (const u32 free_slots : {0u, 1u}) {
+        SCOPED_TRACE(free_slots);
+        FreeAll();
+        p = Piece(4);
+        std::vector<GuestAddr> fill;
+        for (GuestAddr q = K2_Alloc(); q != 0; q = K2_Alloc()) fill.push_back(q);
+        for (u32 k = 0; k < free_slots; ++k) {
+            K2_Unlink(fill.back());
+            fill.pop_back();
+        }
+        Gs().effect_chain_head = kChainEnd;  // nothing to recycle
+        Run(p);
+        EXPECT_EQ(E(p).flags & 1u, 0u);
+        fill.push_back(p);
+        EXPECT_EQ(Others(fill).size(), free_slots) << "the copy made before the slots ran out";
+    }
+    g_set_u32(0x72213C, 0);
+}
+
+// Weapon 11's page words by kind; weapon 12's hidden-zone test, its kind 6
+// page and palette by the game type and the fade it starts; sub-weapons 4,
+// 5 and 6's pages.
+TEST_F(WeaponPieces, FamilyPageWordsAndHiddenZoneTests) {
+    struct Case {
+        u16 word;
+        GuestAddr records;
+        u8 kind;
+        u8 game_type;
+        i16 tpage, clut;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {11, 0x722428, 0, 0, 3 * 32 + 10, 5 + 32264, false},
+        {11, 0x722428, 1, 0, 3 * 32 + 10, 5 + 32264, false},
+        {11, 0x722428, 3, 0, 3 * 32 + 28, 5 + 32264, false},
+        {11, 0x722428, 4, 0, 3 * 32 + 28, 5 + 32264, false},
+        {12, 0x722460, 0, 0, 3 * 32 + 10, 5 + 32264, true},
+        {12, 0x722460, 3, 0, 3 * 32 + 10, 5 + 32264, false},
+        {12, 0x722460, 4, 0, 3 * 32 + 10, 5 + 32264, true},
+        {12, 0x722460, 5, 0, 3 * 32 + 10, 5 + 32264, false},
+        {12, 0x722460, 6, 0, 56, 32384, false},
+        {12, 0x722460, 6, 1, 55, 32578, false},
+        {0x0401, 0x721FC0, 3, 0, 3 * 32 + 11, 5 + 32192, false},
+        {0x0601, 0x722018, 3, 0, 3 * 32 + 11, 5 + 32192, false},
+        {0x0601, 0x722018, 1, 0, 3 * 32 + 10, 5 + 32264, false},
+        {0x0501, 0x721FF8, 1, 0, 58, 32640, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.word << std::dec << " kind " << int{c.kind});
+        Equip(c.word);
+        Gs().game_type = c.game_type;
+        Record(c.records, c.kind, 0x10, 3, 5, kRecordAnim);
+        const GuestAddr p = Piece(c.kind, c.word > 0xFF ? 2 : 1);
+        E(p).tpage = 777;
+        if (c.word == 12) E(p).flags |= c.hidden ? 0u : 4u;  // weapon 12 decides the spawner's bit
+        E(p).p6 = 9;
+        Run(p);
+        ASSERT_EQ(E(p).flags & 1u, 1u);
+        EXPECT_EQ(E(p).tpage, c.tpage);
+        EXPECT_EQ(E(p).clut, c.clut);
+        if (c.word == 12) {
+            EXPECT_EQ((E(p).flags & 4u) != 0, c.hidden);
+        }
+        if (c.word == 11 || c.word == 12) {
+            EXPECT_EQ(E(p).p6, 0);
+        }
+        K2_Unlink(p);
+    }
+    Gs().game_type = 0;
+}
+
+TEST_F(WeaponPieces, WeaponTwelvesKindSixStartsAnUncoverUnlessAFadeRuns) {
+    Equip(12);
+    Record(0x722460, 6, 0, 3, 5, kRecordAnim);
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running);
+        if (running) {
+            Flag_Set(kFlagFadeRunning, 1);
+        } else {
+            Flag_Set(kFlagFadeRunning, 0);
+        }
+        Gs().fade_kind = 7;
+        Gs().fade_frames = 0;
+        Gs().fade_draw = 0;
+        const GuestAddr p = Piece(6);
+        Run(p);
+        if (running) {
+            EXPECT_EQ(Gs().fade_kind, 7);
+            EXPECT_EQ(Gs().fade_draw, 0);
+        } else {
+            EXPECT_EQ(Gs().fade_kind, 0) << "covered, then an uncover";
+            EXPECT_EQ(Gs().fade_frames, 14);
+            EXPECT_EQ(Gs().fade_draw, 2);
+        }
+        K2_Unlink(p);
+    }
+    Flag_Set(kFlagFadeRunning, 0);
+}
+
+// Weapons 11 and 12 animate their further kinds and end them; weapon 12's
+// kind 3 follows its parent's flags word, sub-weapon 4 and 6's kind 3 its
+// parent's use and their kind 1 goes at once.
+TEST_F(WeaponPieces, FurtherKindsAnimateOrFollowTheirParent) {
+    struct Ends {
+        u16 word;
+        GuestAddr records;
+        u8 kind;
+    };
+    for (const Ends c : {Ends{11, 0x722428, 3}, Ends{11, 0x722428, 4}, Ends{12, 0x722460, 4}, Ends{12, 0x722460, 6},
+                         Ends{12, 0x722460, 1}, Ends{0x0401, 0x721FC0, 2}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.word << std::dec << " kind " << int{c.kind});
+        Equip(c.word);
+        Record(c.records, c.kind, 0, 1, 1, kEndingAnim);
+        const GuestAddr p = Piece(c.kind, c.word > 0xFF ? 2 : 1);
+        Run(p);
+        ASSERT_EQ(E(p).flags & 1u, 1u);
+        Run(p);
+        EXPECT_EQ(E(p).state, 2) << "its animation ended";
+        K2_Unlink(p);
+    }
+    struct Watch {
+        u16 word;
+        GuestAddr records;
+        u32 parent_flags_gone;  // a parent flags word that ends the piece (weapon 12: the whole word)
+    };
+    for (const Watch c : {Watch{12, 0x722460, 0}, Watch{0x0401, 0x721FC0, 2}, Watch{0x0601, 0x722018, 2}}) {
+        SCOPED_TRACE(c.word);
+        Equip(c.word);
+        Record(c.records, 3, 0, 1, 1, kRecordAnim);
+        const u8 type = c.word > 0xFF ? 2 : 1;
+        const GuestAddr parent = K2_Alloc();
+        GuestAddr p = Piece(3, type);
+        E(p).parent = parent;
+        if (type == 2) {  // a parent already out of use: freed at Init
+            E(parent).flags = 2;
+            Run(p);
+            EXPECT_EQ(E(p).flags & 1u, 0u);
+            p = Piece(3, type);
+            E(p).parent = parent;
+        }
+        E(parent).flags = 3;
+        Run(p);
+        ASSERT_EQ(E(p).flags & 1u, 1u);
+        Run(p);
+        EXPECT_EQ(E(p).flags & 1u, 1u) << "its parent still flies";
+        E(parent).flags = c.parent_flags_gone;
+        Run(p);
+        EXPECT_EQ(E(p).flags & 1u, 0u);
+        K2_Unlink(p);
+        K2_Unlink(parent);
+    }
+    Equip(0x0401);
+    Record(0x721FC0, 1, 0, 1, 1, kRecordAnim);
+    const GuestAddr p = Piece(1, 2);
+    Run(p);
+    ASSERT_EQ(E(p).flags & 1u, 1u);
+    Run(p);
+    EXPECT_EQ(E(p).flags & 1u, 0u) << "sub-weapon 4's kind 1 goes at its first Fly";
+}
+
+// ---- Sub-weapon 3's mark ----
+
+class Marks : public WeaponPieces {
+protected:
+    static constexpr GuestAddr kMarkRecords = 0x721F90;
+    void SetUp() override {
+        WeaponPieces::SetUp();
+        Equip(0x0301);
+        Record(kMarkRecords, 1, 0, 2, 2, kRecordAnim);
+        parent_ = K2_Alloc();
+        E(parent_).flags = 3;
+    }
+    // A mark whose former parent stands at (px, py, pz) and that lies at the
+    // offset (ox, oy, oz) from it (before its 200 rise), facing f.
+    GuestAddr Mark(i16 px, i16 py, i16 pz, i16 ox, i16 oy, i16 oz, i16 f = 0) {
+        const GuestAddr p = Piece(1, 2);
+        EffectObject& e = E(p);
+        e.parent = parent_;
+        e.frame = GeomMatrix{};
+        e.frame.t[0] = px, e.frame.t[1] = py, e.frame.t[2] = pz;
+        e.x = ox, e.y = oy, e.z = oz;
+        e.p5 = f;
+        return p;
+    }
+    GuestAddr parent_ = 0;
+};
+
+TEST_F(Marks, TheMarkLiesOnlyOnAFloorAtItsHeightWithNoWallBetween) {
+    std::vector<CollGroupDesc> groups = RoomGroups();
+    CollGroupDesc w = Polyline({{-3000, -3500}, {3000, -3500}}, 0x0007);
+    w.mask = kCollMaskNotFloor;
+    groups.push_back(w);
+    SetCollisionGroups(groups);
+    struct Case {
+        i16 f, py, pz, oy, oz;
+        bool kept;
+        i16 wx, wy, wz;  // where a kept mark lies
+    };
+    const Case cases[] = {
+        {0, -500, -2000, 0, 300, true, 100, -700, -1700},       // on the ground
+        {1024, -500, -2000, 0, 300, true, 400, -700, -2000},    // turned by its facing
+        {0, -2500, 2000, 300, 0, true, 100, -2400, 2000},       // on the raised floor at -2000
+        {0, -1200, -2000, 0, 300, false, 0, 0, 0},              // 1400 over the ground
+        {0, -500, -3000, 0, -900, false, 0, 0, 0},              // the wall at z -3500 between
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.f << " " << c.py << " " << c.pz << " " << c.oy << " " << c.oz);
+        const GuestAddr p = Mark(100, c.py, c.pz, 0, c.oy, c.oz, c.f);
+        Run(p);
+        ASSERT_EQ((E(p).flags & 1u) != 0, c.kept);
+        if (!c.kept) continue;
+        const EffectObject& e = E(p);
+        EXPECT_EQ(e.parent, 0u);
+        EXPECT_EQ(e.x, c.wx);
+        EXPECT_EQ(e.y, c.wy);
+        EXPECT_EQ(e.z, c.wz);
+        EXPECT_EQ(e.anim_loop, kRecordAnim);
+        EXPECT_EQ(e.tpage, 2 * 32 + 10);
+        EXPECT_EQ(e.state, 1);
+        // Flat: the matrix's y row takes no y.
+        EXPECT_EQ(e.frame.m[1][1], 0);
+        K2_Unlink(p);
+    }
+}
+
+// The mark burns what stands on it every second frame with kind 20.
+TEST_F(Marks, TheMarkHitsEverySecondFrame) {
+    SetCollisionGroups(OpenRoomGroups());
+    const GuestAddr t = MakeTarget(3, 0, 0, 0);
+    const GuestAddr p = Mark(0, -500, -2000, 0, 0, 300);
+    Run(p);
+    ASSERT_EQ(E(p).flags & 1u, 1u);
+    EffectObject& e = E(p);
+    // Lying flat at the dummy's feet.
+    e.x = 0, e.y = -250, e.z = 0;
+    std::vector<int> hits;
+    for (int f = 0; f < 4; ++f) {
+        ObjAt(t).hit_kind = 0;
+        ObjAt(t).hit_cooldown = 0;
+        Run(p);
+        hits.push_back(ObjAt(t).hit_kind);
+        EXPECT_EQ(e.x, 0) << "the mark does not move";
+    }
+    EXPECT_EQ(hits, (std::vector<int>{20, 0, 20, 0}));
+}
+
+// ---- Weapon 9's shells and the shells' sound ----
+
+TEST_F(WeaponPieces, WeaponNinesShellTurnsBackFromAWallBetweenThePlayerAndIt) {
+    std::vector<CollGroupDesc> groups = RoomGroups();
+    for (const i16 x : {-3000, 3000}) {  // met from either side
+        CollGroupDesc w = Polyline({{x, -1500}, {static_cast<i16>(-x), -1500}}, 0x0007);
+        w.mask = kCollMaskNotFloor;
+        groups.push_back(w);
+    }
+    SetCollisionGroups(groups);
+    Equip(9);
+    Record(0x7223A0, 3, 0, 1, 1, kRecordAnim);
+    for (const i16 z : {-1800, -1200}) {  // the player stands at z -2000
+        SCOPED_TRACE(z);
+        const GuestAddr p = Piece(3);
+        E(p).x = 0, E(p).y = -500, E(p).z = z;
+        E(p).vel_x = E(p).vel_y = 1000;
+        E(p).vel_z = 0;
+        Run(p);
+        ASSERT_EQ(E(p).flags & 1u, 1u);
+        const bool wall = z > -1500;
+        // 1000 plus Rand8 / 16 - 8 and Rand8 / 8 - 16, turned back by the wall.
+        const i16 vx = wall ? static_cast<i16>(-E(p).vel_x) : E(p).vel_x;
+        const i16 vy = wall ? static_cast<i16>(-E(p).vel_y) : E(p).vel_y;
+        EXPECT_GE(vx, 992);
+        EXPECT_LE(vx, 1007);
+        EXPECT_GE(vy, 984);
+        EXPECT_LE(vy, 1015);
+        EXPECT_EQ(E(p).z, z) << "the local position is kept";
+        K2_Unlink(p);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace player_test;
+
+// The shells' sound (effect 19) through a one-entry bank; each channel keeps
+// the effect id that started it.
+class ShellSound : public Shells {
+protected:
+    void SetUp() override {
+        Shells::SetUp();
+        Mix_Reset();
+        sound_test::SetOptions(1, 15, 15);
+        sound_test::MakeBank(0, {{1, 0, 1, 0, 127, 64}}, {sound_test::ToneWav()});
+        sound_test::SetDescriptor(19, 0, 1, 0);
+    }
+    void TearDown() override {
+        Mix_Reset();
+        Shells::TearDown();
+    }
+    std::vector<u32> Frame(GuestAddr p) {
+        g_fill(kEffectChannels, 0, 16 * kEffectChannelCount);
+        WeaponObj_Type(p);
+        std::vector<u32> ids;
+        for (u32 n : sound_test::ChannelsInUse()) ids.push_back(Effect_Channel(n).group);
+        return ids;
+    }
+};
+
+TEST_F(ShellSound, AShellSoundsWhenItMeetsTheFloorOrAWall) {
+    // In the air: silent.
+    GuestAddr p = Shell(6, 0, -500, -2000);
+    EXPECT_TRUE(Frame(p).empty());
+    // Through the floor.
+    E(p).y = -100;
+    E(p).vel_y = 200;
+    EXPECT_EQ(Frame(p), std::vector<u32>{19});
+    K2_Unlink(p);
+    // Into a wall.
+    std::vector<CollGroupDesc> groups = RoomGroups();
+    for (const i16 x : {-1000, 1000}) {
+        CollGroupDesc w = Polyline({{x, -2500}, {static_cast<i16>(-x), -2500}}, 0x0007);
+        w.mask = kCollMaskNotFloor;
+        groups.push_back(w);
+    }
+    SetCollisionGroups(groups);
+    p = Shell(6, 0, -500, -2520);
+    E(p).vel_z = 40;
+    EXPECT_EQ(Frame(p), std::vector<u32>{19});
 }
 
 }  // namespace

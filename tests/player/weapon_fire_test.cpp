@@ -15,6 +15,8 @@
 #include "player/player.h"
 #include "player/weapon_fire.h"
 #include "player/weapon_states.h"
+#include "sound/sound_effects.h"
+#include "sound/sound_fixture.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/light_slot.h"
@@ -560,6 +562,79 @@ TEST_F(ContinuousFire, WeaponSevensShotHitsWithKindSeven) {
     EXPECT_EQ(ObjAt(t).hit_kind, 7);
     EXPECT_EQ(P().lights[0].countdown_a, 2);
     EXPECT_EQ(P().step, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The shot (effect 16) and the empty click (17) through a one-entry bank;
+// each channel keeps the effect id that started it.
+class FireSounds : public ContinuousFire {
+protected:
+    void SetUp() override {
+        ContinuousFire::SetUp();
+        Mix_Reset();
+        sound_test::SetOptions(1, 15, 15);
+        sound_test::MakeBank(0, {{1, 0, 1, 0, 127, 64}}, {sound_test::ToneWav()});
+        sound_test::SetDescriptor(16, 0, 1, 0);
+        sound_test::SetDescriptor(17, 0, 1, 0);
+    }
+    void TearDown() override {
+        Mix_Reset();
+        ContinuousFire::TearDown();
+    }
+    static void Quiet() { g_fill(kEffectChannels, 0, 16 * kEffectChannelCount); }
+    static std::vector<u32> Ids() {
+        std::vector<u32> ids;
+        for (u32 n : sound_test::ChannelsInUse()) ids.push_back(Effect_Channel(n).group);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    // One call of the routine from quiet channels; the effect ids it started.
+    std::vector<u32> Sounded(u32 routine, u16 held, u16 pressed = 0) {
+        Quiet();
+        Frame(routine, held, pressed);
+        return Ids();
+    }
+};
+
+TEST_F(FireSounds, NoFreeRecordClicksAndFiresNothing) {
+    for (const u32 routine : {rid::Weapon3_Fire, rid::Heavy11_Fire}) {
+        Arm(routine == rid::Weapon3_Fire ? 3 : 11);
+        const GuestAddr pool = Gs().obj_effects;
+        for (u32 k = 0; k < kObjEffAllocCount; ++k) ObjEffAt(pool + k * kObjEffSize).flags = kObjEffInUse;
+        P().state_word = kWsFire;
+        Quiet();
+        RoutineCall(routine, player());
+        EXPECT_EQ(Ids(), std::vector<u32>{17});
+    }
+}
+
+// The flame jet sounds no shot of its own; without rounds a new press of
+// fire clicks and a held one does not.
+TEST_F(FireSounds, TheFlameJetClicksOnANewPressWithoutRounds) {
+    Begin(5, 20);
+    EXPECT_TRUE(Sounded(rid::MGun_Fire, kAim | kFire).empty());
+    Gs().progress.weapons[0].count = 0;
+    EXPECT_EQ(Sounded(rid::MGun_Fire, kAim | kFire, kFire), std::vector<u32>{17});
+    EXPECT_TRUE(Sounded(rid::MGun_Fire, kAim | kFire).empty());
+}
+
+// The twin guns' last double shot sounds as the others and the burst ends
+// without a click.
+TEST_F(FireSounds, TheTwinGunsBurstEndsSilentlyOnTheLastRound) {
+    Begin(6, 5);
+    std::vector<std::vector<u32>> frames{Sounded(rid::Twin_Fire, kAim | kFire)};
+    for (int f = 0; f < 40 && P().state_word != kWsHold; ++f) frames.push_back(Sounded(rid::Twin_Fire, kAim | kFire));
+    ASSERT_EQ(P().state_word, kWsHold);
+    int shots = 0;
+    for (const std::vector<u32>& ids : frames) {
+        EXPECT_TRUE(std::find(ids.begin(), ids.end(), 17u) == ids.end());
+        shots += ids == std::vector<u32>{16} ? 1 : 0;
+    }
+    EXPECT_EQ(shots, 5);
+    EXPECT_EQ(frames.back(), std::vector<u32>{16}) << "the last shot's frame ends the burst";
 }
 
 }  // namespace
