@@ -3,10 +3,11 @@
 // bands, a door tile and the crosshair's lines over the picture. The detail
 // view with a flat page 7: at zoom 70 the picture fills the window at (18, 60)
 // and the sheet shows around it; while the window grows it is black inside
-// and the sheet is lit around it. The route log past 18 entries: digits only
+// and the sheet shows around it, dimmed by the zoom level. The route log past 18 entries: digits only
 // inside its 72 x 72 window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "gfx/core/vram.h"
@@ -48,9 +49,29 @@ u32 Half(u32 a, u32 b) {
     for (int s : {0, 8, 16}) out |= ((((a >> s) & 0xFF) / 2 + ((b >> s) & 0xFF) / 2) & 0xFF) << s;
     return out;
 }
+// A read-back pixel less a packet colour {r, g, b} (r low), as the sheet's
+// tile with blend argument 3 takes the zoom level off the red and green.
+u32 Minus(u32 p, u32 c) {
+    u32 out = 0;
+    for (int k = 0; k < 3; ++k) {
+        const i32 v = static_cast<i32>((p >> (16 - 8 * k)) & 0xFF) - static_cast<i32>((c >> (8 * k)) & 0xFF);
+        out |= static_cast<u32>(std::max(v, 0)) << (16 - 8 * k);
+    }
+    return out;
+}
+// A log digit's grey (half of 0x606060 on white over black, or more where
+// two rows of digits overlap); the crosshair's and box's lines stay darker.
 bool Grey(u32 p) {
     const u32 r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
-    return r > 0x30 && r == g && g == b;
+    return r > 0x50 && r == g && g == b;
+}
+// Whether a picture pixel at unit (x, y) or next to it is near `want`: a
+// one-unit line fills one pixel row or column, on the unit's edge.
+bool UnitNear(i32 x, i32 y, u32 want, int tol) {
+    for (int dy = -1; dy < 2; ++dy)
+        for (int dx = -1; dx < 2; ++dx)
+            if (RgbNear(HeadlessGl_Pixel(2 * x + dx, 2 * y + dy), want, tol)) return true;
+    return false;
 }
 
 class MapGl : public GuestGlTest {
@@ -76,6 +97,7 @@ protected:
         // The player in area 1, room 0 (global room 6, at (271, 141) on sheet 1), visited.
         Gs().stage = 1;
         Gs().room = 0;
+        ASSERT_EQ(Map_PlayerMap(), 1u);
         Flag_Set(11, 6, 1);
         Flag_Set(11, kMapOwnedFirst + 1, 1);
         Mb().mode = 2;
@@ -113,16 +135,17 @@ TEST_F(MapGl, TheSheetPictureItsDoorAndTheCrosshair) {
     EXPECT_TRUE(RgbNear(Pixel(290, 8), Texel(kBlue, 0x50), 8)) << std::hex << Pixel(290, 8);
     EXPECT_TRUE(RgbNear(Pixel(100, 232), Texel(kRed, 0x50), 8)) << std::hex << Pixel(100, 232);
 
-    // The open door: its tile over the picture, the picture right beside it.
+    // The open door (packet colour 0xB03030, blue high): its tile over the
+    // picture, the picture right beside it.
     for (auto [x, y] : {std::pair{100, 120}, {111, 127}, {105, 123}})
-        EXPECT_TRUE(RgbNear(Pixel(x, y), 0xB03030, 6)) << "door at " << x << ", " << y << ": " << std::hex << Pixel(x, y);
+        EXPECT_TRUE(RgbNear(Pixel(x, y), 0x3030B0, 6)) << "door at " << x << ", " << y << ": " << std::hex << Pixel(x, y);
     EXPECT_TRUE(RgbNear(Pixel(112, 123), red, 8));
     EXPECT_TRUE(RgbNear(Pixel(105, 128), red, 8));
 
     // The crosshair's lines at y 141 and x 271: half grey over the picture.
     const u32 grey = 0x707070;
-    EXPECT_TRUE(RgbNear(Pixel(80, 141), Half(grey, red), 10)) << std::hex << Pixel(80, 141);
-    EXPECT_TRUE(RgbNear(Pixel(271, 100), Half(grey, blue), 10)) << std::hex << Pixel(271, 100);
+    EXPECT_TRUE(UnitNear(80, 141, Half(grey, red), 10)) << std::hex << Pixel(80, 141);
+    EXPECT_TRUE(UnitNear(271, 100, Half(grey, blue), 10)) << std::hex << Pixel(271, 100);
     EXPECT_TRUE(RgbNear(Pixel(80, 143), red, 8)) << "beside the line";
     EXPECT_TRUE(RgbNear(Pixel(273, 100), blue, 8)) << "beside the line";
 }
@@ -151,13 +174,14 @@ TEST_F(MapDetailGl, AtZoom70ThePictureFillsTheWindowAndTheSheetShowsAround) {
     for (auto [x, y] : {std::pair{19, 61}, {157, 199}, {60, 90}, {140, 180}, {44, 170}})
         EXPECT_TRUE(RgbNear(Pixel(x, y), green, 8)) << "picture at " << x << ", " << y << ": " << std::hex << Pixel(x, y);
     // The grid's lines every 8 units: 0x303030 at half over the picture.
-    EXPECT_TRUE(RgbNear(Pixel(64, 90), Half(0x303030, green), 10)) << std::hex << Pixel(64, 90);
-    // Around it the sheet.
-    for (auto [x, y] : {std::pair{17, 100}, {158, 100}, {100, 59}, {100, 200}, {230, 100}})
-        EXPECT_TRUE(RgbNear(Pixel(x, y), red, 8)) << "sheet at " << x << ", " << y << ": " << std::hex << Pixel(x, y);
+    EXPECT_TRUE(UnitNear(64, 90, Half(0x303030, green), 10)) << std::hex << Pixel(64, 90);
+    // Around it the sheet, dimmed by the zoom's tile (70 x 0x000101).
+    const u32 lit = Minus(red, 70 * 0x000101u);
+    for (auto [x, y] : {std::pair{12, 100}, {165, 100}, {100, 54}, {100, 205}, {230, 100}})
+        EXPECT_TRUE(RgbNear(Pixel(x, y), lit, 8)) << "sheet at " << x << ", " << y << ": " << std::hex << Pixel(x, y);
 }
 
-TEST_F(MapDetailGl, WhileTheWindowGrowsItIsBlackInsideAndTheSheetLitAround) {
+TEST_F(MapDetailGl, WhileTheWindowGrowsItIsBlackInsideAndTheSheetDimmedAround) {
     if (gl == nullptr) GTEST_SKIP() << "no GL";
     // The ninth frame of the zoom draws at 36 (before its step of 4).
     for (int i = 0; i < 9; ++i) MapFrame();
@@ -168,7 +192,7 @@ TEST_F(MapDetailGl, WhileTheWindowGrowsItIsBlackInsideAndTheSheetLitAround) {
     const i32 left = 271 - 36 * (271 - 18) / 70, top = 141 - 36 * (141 - 60) / 70;
     ASSERT_EQ(left, 141);
     ASSERT_EQ(top, 100);
-    const u32 red = Texel(kRed), blue = Texel(kBlue);
+    const u32 red = Minus(Texel(kRed), 36 * 0x000101u), blue = Minus(Texel(kBlue), 36 * 0x000101u);
     for (auto [x, y] : {std::pair{left, top}, {left + 71, top + 71}, {left + 36, top + 20}, {left + 10, top + 60}})
         EXPECT_TRUE(RgbNear(Pixel(x, y), 0x000000, 4)) << "black at " << x << ", " << y << ": " << std::hex << Pixel(x, y);
     for (auto [x, y] : {std::pair{left - 1, top + 20}, {left + 20, top - 1}, {left + 20, top + 72}, {left - 30, top + 30}})
