@@ -1406,3 +1406,131 @@ TEST_F(RoadRunTest, ATRexPlacedInRoomOneStartsUpAndWalks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first run of sound near `hz` starting at or after sample `from`.
+const Sound* ToneNear(const std::vector<Sound>& sounds, double hz, size_t from = 0) {
+    for (const Sound& s : sounds)
+        if (s.start >= from && std::abs(s.hz - hz) <= 10) return &s;
+    return nullptr;
+}
+
+// Whether a pass of the draw log holds the interference band: a quad from
+// the left edge in 0x101010 (twice its units in the back end's 640 x 480).
+bool HasBandTile(const RoadRun& run) {
+    static const std::regex band(R"( x4 .* v0 0\.0,\d+\.0 .* c [0-9A-F]{2}101010 )");
+    for (const auto& [pass, lines] : run.draws)
+        for (const std::string& l : lines)
+            if (std::regex_search(l, band)) return true;
+    return false;
+}
+
+// The map button in room 1 (global room 7, which has no map entry): the menu
+// opens on the map screen's interference, whose band tile is in the draw
+// log, and a confirm goes back to the status page with effect 13's tone.
+// Controls: without the map press there is no band and no tone; without the
+// confirm the band shows but the tone never plays.
+TEST_F(RoadRunTest, TheMapButtonInRoomOneShowsInterferenceAndConfirmSoundsTheWayBack) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    constexpr u32 kMapButton = 0x0001;
+    const RoadPlan plan;
+    const int open = plan.prompt_press + 30;
+    const int confirm = open + 60;
+    const int frames = confirm + 60;
+    struct Case {
+        const char* what;
+        bool map, confirm;
+    } cases[] = {{"map and confirm", true, true}, {"control: no map press", false, true},
+                 {"control: no confirm", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder base;
+        RoadOptions options;
+        options.map_files = true;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        std::vector<std::string> presses = {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                            Press(plan.prompt_press, kConfirm)};
+        if (c.map) presses.push_back(Press(open, kMapButton));
+        if (c.confirm) presses.push_back(Press(confirm, kConfirm));
+        const RoadRun run = PlayRoad(road, presses, frames, frames - 2,
+                                     {{"VSN_DRAWLOG", std::to_string(open)},
+                                      {"VSN_DRAWLOG_N", std::to_string(confirm - open)}});
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        ASSERT_TRUE(Find(run, "game mode 3, room ST101")) << Describe(run);
+        ASSERT_TRUE(run.wav_read);
+        const std::vector<Sound> sounds = Sounds(run.wav);
+        const Sound* opened = ToneNear(sounds, kRoadMenuOpenHz);
+        const Sound* back = ToneNear(sounds, kRoadMapBackHz);
+        const bool band = HasBandTile(run);
+        if (c.map && c.confirm) {
+            EXPECT_TRUE(band) << "no interference band in the draw log";
+            ASSERT_TRUE(opened) << "the menu did not open";
+            ASSERT_TRUE(back) << "no tone 13 after the confirm";
+            // The confirm comes 60 passes after the opening (the map screen
+            // runs at divider 2); the tone plays on the pass after it.
+            const double pass = kMixRate * 2 / 60.0;
+            EXPECT_GT(static_cast<double>(back->start), static_cast<double>(opened->start) + 50 * pass);
+        } else if (!c.map) {
+            EXPECT_FALSE(band);
+            EXPECT_FALSE(back);
+        } else {
+            EXPECT_TRUE(band);
+            EXPECT_FALSE(back) << "tone 13 without a confirm";
+        }
+    }
+}
+
+// The destination screen opened by room 1's script (menu kind 4): right,
+// confirm and confirm take route 5 (a new game's destination is 1), whose
+// 90 travel passes each start effect 12: its tone runs from the route's
+// first pass for 90 passes and its own length. Control: cancel in place of
+// the last confirm goes back to the choice and no tick plays.
+TEST_F(RoadRunTest, TheDestinationScreenTicksOnTheTravelPassesOfRouteFive) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    if (!HasRoutine("MenuMode_Dest")) GTEST_SKIP() << "no destination screen";
+    constexpr u32 kRight = 0x2000, kCancel = 0x40;
+    constexpr int kTravel = 90, kLeave = 160;
+    const RoadPlan plan;
+    const int s = plan.prompt_press + kPromptToToneA + kRoadShopWait + 40;
+    const int question = s + 60, yes = question + 10;
+    const int frames = yes + kLeave + 80;
+    for (const bool confirms : {true, false}) {
+        SCOPED_TRACE(confirms ? "right, confirm, confirm" : "control: cancel for the last confirm");
+        TempFolder base;
+        RoadOptions options;
+        options.destination = true;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        const std::vector<std::string> presses = {
+            Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm), Press(plan.prompt_press, kConfirm),
+            Press(s, kRight), Press(question, kConfirm), Press(yes, confirms ? kConfirm : kCancel)};
+        const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        ASSERT_TRUE(Find(run, "game mode 3, room ST101")) << Describe(run);
+        ASSERT_TRUE(run.wav_read);
+        const std::vector<Sound> sounds = Sounds(run.wav);
+        // The right press toggles the choice with effect 13: the anchor.
+        const Sound* toggled = ToneNear(sounds, kRoadMapBackHz);
+        ASSERT_TRUE(toggled) << "the destination screen did not take the right press";
+        const Sound* tick = ToneNear(sounds, kRoadMapTickHz);
+        if (!confirms) {
+            EXPECT_FALSE(tick) << "a route tick without the yes";
+            continue;
+        }
+        ASSERT_TRUE(tick) << "no tone 12";
+        // The menu runs at divider 1. The yes comes 70 passes after the right
+        // press; the route's set-up takes one pass, its first travel pass
+        // ticks on the next.
+        const double pass = kMixRate / 60.0;
+        EXPECT_NEAR(static_cast<double>(tick->start), static_cast<double>(toggled->start) + (yes - s + 2) * pass,
+                    2 * pass);
+        // Started on each of the 90 travel passes: the tone lasts from the
+        // first to the last start and then its own length.
+        const double length = static_cast<double>(kRoadToneFrames) * kMixRate / kRoadToneRate;
+        EXPECT_NEAR(static_cast<double>(tick->end - tick->start), (kTravel - 1) * pass + length, 2 * pass);
+    }
+}
+
+}  // namespace

@@ -13,7 +13,10 @@
 #include "state/progress_block.h"
 #include "state/room_records.h"
 #include "creatures/trex.h"
+#include "sound/music.h"
+#include "ui/menu_task.h"
 #include "world/animation.h"
+#include "world/game_task.h"
 #include "world/room_load.h"
 #include "support/audio_makers.h"
 #include "support/data_files.h"
@@ -142,6 +145,11 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
     if (options.shop) {
         a.Wait(kRoadShopWait);
         a.GameOp(0x2C, {2, 0, 0, 0, 0}, true);
+    }
+    // The destination screen likewise: menu kind 4, first argument 0.
+    if (options.destination) {
+        a.Wait(kRoadShopWait);
+        a.GameOp(0x2C, {4, 0, 0, 0, 0}, true);
     }
     const QuadXz q = RectQuad(kRoadDoorQuad[0], kRoadDoorQuad[1], kRoadDoorQuad[2], kRoadDoorQuad[3]);
     a.GameOp(0x30, {0, 0, 0, q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7],
@@ -298,7 +306,7 @@ std::string Road_TRexFile() {
 }
 
 // Glyphs, CLUTs, cursor, sound bank 0 and the two tones' descriptors.
-std::string Road_CoreDat() {
+std::string Road_CoreDat(bool map_tones) {
     std::vector<DataChunk> chunks;
     chunks.push_back(PcBufferChunk(std::string(kGlyphs * kGlyphBytes, '\x11')));
     std::vector<u16> clut(16, 0x7FFF);
@@ -329,9 +337,15 @@ std::string Road_CoreDat() {
     entry(1, 2, 3);
     entry(1, 3, 4);
     const std::string silence = WavImage(kRoadToneRate, std::vector<i16>(64, 0));
-    chunks.push_back(BankChunk(0, BankData({silence, Tone(kRoadToneAHz), Tone(kRoadToneBHz), Tone(kRoadMenuOpenHz),
-                                         Tone(kRoadMenuCloseHz)},
-                                        entries)));
+    std::vector<std::string> waves = {silence, Tone(kRoadToneAHz), Tone(kRoadToneBHz), Tone(kRoadMenuOpenHz),
+                                      Tone(kRoadMenuCloseHz)};
+    if (map_tones) {
+        entry(1, 4, 5);
+        entry(1, 5, 6);
+        waves.push_back(Tone(kRoadMapTickHz));
+        waves.push_back(Tone(kRoadMapBackHz));
+    }
+    chunks.push_back(BankChunk(0, BankData(waves, entries)));
 
     std::string desc(8 * (kRoadToneBId + 1), '\0');
     desc[8 * kRoadToneAId + 2] = 1;            // bank 0, list 1
@@ -342,6 +356,12 @@ std::string Road_CoreDat() {
     desc[8 * kRoadMenuOpenId + 3] = 2 << 4;
     desc[8 * kRoadMenuCloseId + 2] = 1;
     desc[8 * kRoadMenuCloseId + 3] = 3 << 4;
+    if (map_tones) {
+        desc[8 * kRoadMapTickId + 2] = 1;
+        desc[8 * kRoadMapTickId + 3] = 4 << 4;
+        desc[8 * kRoadMapBackId + 2] = 1;
+        desc[8 * kRoadMapBackId + 3] = 5 << 4;
+    }
     chunks.push_back(CopyChunk(kSeDescriptorTable, desc));
     return ChunkFile(chunks);
 }
@@ -453,7 +473,8 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         road.files[name] = static_cast<u32>(n);
     };
 
-    add("CORE.DAT", Road_CoreDat());
+    const bool map_files = options.map_files || options.destination;
+    add("CORE.DAT", Road_CoreDat(map_files));
     add("WARNINGE.PXL", Road_Picture(kRoadWarningColour));
     add("ZORLOGO.PXL", Road_Picture(kRoadLogoColour));
     add("TITLE.DAT", Road_TitleDat());
@@ -479,6 +500,27 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
             if (road.error.empty()) road.error = "the image names no model file of kind 3";
         } else {
             add(name, Road_TRexDat());
+        }
+    }
+    if (map_files) {
+        // The sheet of room 1's area, the destination screen's data (empty
+        // directories: the screens draw without them) and the menu picture.
+        const auto mode_file = [&](u32 n) -> std::string {
+            const char* name = File_DefaultName(g_ref<GameModeEntry>(kGameModeTable + 8 * n).file);
+            return name != nullptr ? name : "";
+        };
+        const auto name_of = [&](u32 file) -> std::string {
+            const char* name = File_DefaultName(file);
+            return name != nullptr ? name : "";
+        };
+        const std::string sheet = mode_file(5 + Area_SoundArea(1, 1)), dest = mode_file(4);
+        const std::string picture = name_of(kMenuScreenFile);
+        if (sheet.empty() || dest.empty() || picture.empty()) {
+            if (road.error.empty()) road.error = "the image names no map sheet, destination or menu picture file";
+        } else {
+            add(sheet, Road_EmptyDirectory());
+            if (dest != sheet) add(dest, Road_EmptyDirectory());
+            add(picture, FlatPixels(kRoadPictureBytes / 2, 0x4210));
         }
     }
     if (options.load_screen) {

@@ -49,6 +49,12 @@ inline constexpr double kRoadMenuOpenHz = 880.0;
 inline constexpr double kRoadMenuCloseHz = 1100.0;
 inline constexpr u32 kRoadMenuOpenId = 6;
 inline constexpr u32 kRoadMenuCloseId = 7;
+// The map runs' tones: menu effect 12 (the crosshair's and the route's tick)
+// and 13 (the map's way back).
+inline constexpr double kRoadMapTickHz = 1320.0;
+inline constexpr double kRoadMapBackHz = 1760.0;
+inline constexpr u32 kRoadMapTickId = 12;
+inline constexpr u32 kRoadMapBackId = 13;
 // The shop run: the script's frames from tone A to the shop's opening.
 inline constexpr i32 kRoadShopWait = 60;
 
@@ -139,6 +145,15 @@ struct RoadOptions {
     // More files the road asks for but does not read, written as an empty
     // chunk directory, by FileTable name.
     std::vector<std::string> placeholders;
+    // The map runs: the map sheet file of room 1's area (GameModeTable entry
+    // 5 + its map), the destination screen's file (entry 4), the menu
+    // picture (file 137, grey), and menu effects 12 and 13 as the tones
+    // kRoadMapTickHz and kRoadMapBackHz.
+    bool map_files = false;
+    // The destination run: room 1's script opens the destination screen
+    // (op 0x2C, menu kind 4, first argument 0) kRoadShopWait passes after
+    // tone A. Writes the map_files files too.
+    bool destination = false;
 };
 
 struct RoadFolder {
@@ -173,7 +188,8 @@ i32 Road_FileNumber(const std::string& name);
 RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options = {});
 
 // The single files, for tests that read them back.
-std::string Road_CoreDat();
+// With map_tones, effects 12 and 13 play the map runs' tones.
+std::string Road_CoreDat(bool map_tones = false);
 std::string Road_Picture(u16 colour);  // a raw 320 x 240 picture
 std::string Road_TitleDat();
 std::string Road_EmptyDirectory();     // 2048 zero bytes

@@ -15,6 +15,7 @@
 #include "state/screen_buffer.h"
 #include "ui/dest_screen.h"
 #include "ui/menu_task.h"
+#include "ui/menu_sounds.h"
 #include "ui/ui_fixture.h"
 
 namespace {
@@ -193,6 +194,41 @@ TEST_F(DestScreen, TheLogKeepsItsNewestEntryInsideItsWindow) {
         EXPECT_LE(lowest + 8, 96 + 72) << count;
         EXPECT_GE(lowest, 96) << count;
     }
+}
+
+TEST_F(DestScreen, EachStepSoundsAsItsPadWordsAndTheRouteTicksOnItsTravelFrames) {
+    using Sounds = std::vector<u32>;
+    menusound::MakeSounds({0, 1, 2, 12, 13});
+    struct Press {
+        u16 pressed, pad;
+        u8 step;
+        Sounds sounds;
+    };
+    const std::vector<Press> presses = {
+        {0, 0, 1, {}},
+        {0, kRight, 1, {13}},     // the choice toggles
+        {kConfirm, 0, 2, {2}},    // to the question
+        {0, 0x2000, 2, {0}},      // the answer toggles: no
+        {kConfirm, 0, 1, {1}},    // no
+        {kConfirm, 0, 2, {2}},
+        {kCancel, 0, 1, {1}},     // cancel at the question
+        {kConfirm, 0, 2, {2}},
+        {kConfirm, 0, 3, {}},     // yes: the route starts
+        {0, 0, 5, {}},
+    };
+    for (size_t i = 0; i < presses.size(); ++i) {
+        Frame(presses[i].pressed, presses[i].pad);
+        EXPECT_EQ(Mb().step, presses[i].step) << i;
+        EXPECT_EQ(menusound::Heard(), presses[i].sounds) << i;
+    }
+    // Route 5 (a to b): a tick on each travel frame, none after, up to the leave.
+    const DestRoute& r = kDestRoutes[5 - 4];
+    for (i32 n = 0; Mb().step == 5; ++n) {
+        Frame();
+        EXPECT_EQ(menusound::Heard(), n < r.travel ? Sounds{12} : Sounds{}) << "route frame " << n;
+        ASSERT_LT(n, 400);
+    }
+    Mix_Reset();
 }
 
 }  // namespace

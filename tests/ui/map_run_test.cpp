@@ -24,6 +24,10 @@
 #include "state/screen_buffer.h"
 #include "support/data_files.h"
 #include "support/guest_machine.h"
+#include "guest/flags.h"
+#include "ui/map_screen.h"
+#include "ui/map_sheets.h"
+#include "ui/menu_draw.h"
 #include "ui/menu_task.h"
 #include "world/game_task.h"
 
@@ -139,6 +143,44 @@ TEST_F(MapRun, ADestinationChosenWithAFirstArgumentIsWrittenAndTheMenuCloses) {
     Pass(kConfirm);
     EXPECT_EQ(Gs().progress.destination, 2);
     EXPECT_TRUE(RunToPlay(200));
+}
+
+TEST_F(MapRun, AFlipLoadsTheNextSheetsDataAndShowsIt) {
+    constexpr GuestAddr kList = 0x6A8000, kMark = 0x6A9000;
+    const SpriteFrame f{0, 0, 4, 4, 0, 0, 1, 0};
+    // Each sheet's data leaves its own mark where the test can read it.
+    auto sheet = [&](u32 map, const std::string& mark) {
+        folder.Add(g_ref<GameModeEntry>(kGameModeTable + 8 * (5 + map)).file, ChunkFile({CopyChunk(kMark, mark)}));
+    };
+    auto mark = [&] {
+        std::string m(6, '\0');
+        g_read(kMark, m.data(), 6);
+        return m;
+    };
+    for (bool own3 : {true, false}) {
+        SCOPED_TRACE(own3 ? "sheets 1 and 3 owned" : "sheet 1 alone");
+        SetUp();
+        sheet(1, "SHEET1");
+        sheet(3, "SHEET3");
+        g_ref<MapRoom>(kMapRooms + 16 * 6) = MapRoom{0, 0, 0, kList, 100, 100};  // area 1, room 0
+        g_write(kList, &f, sizeof f);
+        Gs().room_word = 0x0100;
+        Flag_Set(11, kMapOwnedFirst + 1, 1);
+        if (own3) Flag_Set(11, kMapOwnedFirst + 3, 1);
+        Menu_Open(kMenuMapButton, 0x0100, 0, 0, 0);
+        Task_Start(0, rid::Menu_Task);
+        ASSERT_TRUE(RunTo(kScreenMap, 1, 300));
+        EXPECT_EQ(mark(), "SHEET1") << "the shown sheet's data came in with the menu";
+        EXPECT_EQ(Mb().map_page, 1);
+        Pass(0x2000);  // right
+        EXPECT_EQ(Mb().step, own3 ? 2 : 1);
+        for (int i = 0; i < 5; ++i) Pass();
+        ASSERT_TRUE(RunTo(kScreenMap, 1, 300));
+        EXPECT_EQ(mark(), own3 ? "SHEET3" : "SHEET1");
+        EXPECT_EQ(Mb().map_page, own3 ? 3 : 1);
+        EXPECT_EQ(Gs().screen_data_mark, own3 ? 8 : 6);
+        TearDown();
+    }
 }
 
 }  // namespace

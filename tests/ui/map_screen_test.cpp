@@ -26,6 +26,7 @@
 #include "ui/map_sheets.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_task.h"
+#include "ui/menu_sounds.h"
 #include "ui/ui_fixture.h"
 #include "world/game_task.h"
 
@@ -87,7 +88,10 @@ protected:
         Flag_Set(11, kMapOwnedFirst + 1, 1);
         Mb().kind = kMenuStatus;
         Mb().screen = kScreenMap;
+        menusound::MakeSounds({12, 13, 14});
+        heard.clear();
     }
+    void TearDown() override { Mix_Reset(); }
     void PlaceIn(u32 area, u32 room) {
         Gs().stage = static_cast<u8>(area);
         Gs().room = static_cast<u8>(room);
@@ -100,7 +104,9 @@ protected:
         g_set_u16(kPad1Pressed, pressed);
         g_set_u16(kPad1Held, held);
         Screen_Map(kMenuBlock);
+        heard.push_back(menusound::Heard());
     }
+    std::vector<std::vector<u32>> heard;
 };
 
 // ---- set-up ---------------------------------------------------------------------
@@ -626,6 +632,95 @@ TEST_F(MapDetail, ARequestTheBusyLoaderRefusesIsAskedAgain) {
     EXPECT_EQ(Mb().step, 4);
     Frame();
     EXPECT_EQ(Mb().step, 4);
+}
+
+// ---- sounds ----------------------------------------------------------------------
+
+using Sounds = std::vector<u32>;
+
+TEST_F(MapScreen, FlipsAndTheZoomRequestSoundAndTheRestIsQuiet) {
+    PutRoom(6, 1000000, 70, kList, 271, 141);
+    Flag_Set(11, kMapOwnedFirst + 3, 1);
+    struct Case {
+        u8 shown;
+        u16 pressed;
+        u8 step;
+        Sounds sounds;
+    } cases[] = {
+        {1, kRight, 2, {13}}, {1, kLeft, 2, {13}}, {1, kConfirm, 4, {14}}, {3, kConfirm, 1, {}}, {1, kCancel, 8, {}},
+        {1, 0, 1, {}},
+    };
+    for (const Case& c : cases) {
+        Mb().step = 1;
+        Mb().map_page = c.shown;
+        SetW(kMbGlide, 0);  // the crosshair settled: no tick of its own
+        Frame(c.pressed);
+        EXPECT_EQ(Mb().step, c.step) << c.pressed;
+        EXPECT_EQ(heard.back(), c.sounds) << c.pressed << " on sheet " << int(c.shown);
+    }
+}
+
+TEST_F(MapScreen, TheCrosshairTicksOnEachOfItsThirtyGlideFramesOnly) {
+    PutRoom(6, 1000000, 70, kList, 271, 141);
+    Mb().step = 0;
+    Frame();
+    ASSERT_EQ(Mb().step, 1);
+    for (int frame = 1; frame <= 33; ++frame) {
+        Frame();
+        EXPECT_EQ(heard.back(), frame <= 30 ? Sounds{12} : Sounds{}) << frame;
+    }
+}
+
+TEST_F(MapScreen, TheWayBackToTheStatusPageSoundsAndAFoundMapClosesQuietly) {
+    for (u8 kind : {u8(kMenuMapFound), u8(kMenuMapButton), u8(kMenuStatus)}) {
+        Mb().mode = 2;
+        Mb().screen = kScreenMap;
+        Mb().step = 8;
+        Mb().kind = kind;
+        Frame();
+        EXPECT_EQ(heard.back(), kind == kMenuMapFound ? Sounds{} : Sounds{13}) << int(kind);
+    }
+}
+
+TEST_F(MapDetail, ScrollTicksOnlyOnAMoveAndCancelSoundsOnce) {
+    struct Case {
+        i16 x, y;
+        u16 pressed, held;
+        Sounds sounds;
+        u8 sub_step;
+    } cases[] = {
+        {88, 130, 0, kDown, {12}, 1},
+        {31, 130, 0, kRight | kDown, {12}, 1},
+        {31, 73, 0, kRight | kDown, {}, 1},  // both at their bounds
+        {88, 130, kCancel, kUp, {12}, 1},    // a held direction keeps the cancel back
+        {88, 130, kCancel, 0, {13}, 2},
+        {88, 130, 0, 0, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Mb().sub_step = 1;
+        SetW(kMbZoom, 70);
+        SetW(kMbScrollX, c.x);
+        SetW(kMbScrollY, c.y);
+        Frame(c.pressed, c.held);
+        EXPECT_EQ(heard.back(), c.sounds) << c.x << "," << c.y << " held " << c.held;
+        EXPECT_EQ(Mb().sub_step, c.sub_step);
+        TearDown();
+    }
+}
+
+TEST_F(MapDetail, ZoomingInAndOutIsQuiet) {
+    for (int i = 0; i < 18; ++i) {
+        Frame();
+        EXPECT_EQ(heard.back(), Sounds{}) << i;
+    }
+    ASSERT_EQ(Mb().sub_step, 1);
+    Mb().sub_step = 2;
+    for (int i = 0; i < 18; ++i) {
+        Frame();
+        EXPECT_EQ(heard.back(), Sounds{}) << i;
+    }
+    EXPECT_EQ(Mb().step, 1);
 }
 
 }  // namespace

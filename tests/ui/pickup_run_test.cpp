@@ -6,6 +6,7 @@
 
 #include "menu_run_fixture.h"
 
+#include <cstring>
 #include <string>
 
 #include "guest/file_api.h"
@@ -27,6 +28,7 @@
 #include "gfx/core/ordering_table.h"
 #include "gfx/core/packets.h"
 #include "ui/menu_task.h"
+#include "ui/ui_fixture.h"
 #include "world/game_task.h"
 
 namespace {
@@ -45,6 +47,20 @@ protected:
         gs.aot_table = kAots;
         for (u32 i = 0; i < kAotCount; ++i) g_set_u8(kAots + kAotSize * i, 0x05);
     }
+    // The CLUT of the 128 x 64 sprite at (96, 40) the last pass linked into
+    // buffer 0's scene table (0 when there is none, -1 when two differ).
+    static i32 IconClut() {
+        i32 clut = 0;
+        for (u32 s = 0; s < kSceneOtSlots; ++s)
+            for (const uitest::Pkt& p : uitest::SlotOf(s)) {
+                if ((p.code() & kCodeKindMask) != kCodeSprite) continue;
+                SpritePacket sp{};
+                std::memcpy(reinterpret_cast<u8*>(&sp) + 4, p.body.data(), sizeof sp - 4);
+                if (sp.pos.x != 96.0f || sp.pos.y != 40.0f || sp.w != 128 || sp.h != 64) continue;
+                clut = (clut == 0 || clut == sp.clut) ? sp.clut : -1;
+            }
+        return clut;
+    }
 };
 
 TEST_F(PickupRun, OneConfirmTakesTheItemAndPlayComesBack) {
@@ -58,6 +74,7 @@ TEST_F(PickupRun, OneConfirmTakesTheItemAndPlayComesBack) {
         EXPECT_EQ(Mb().mode, 2);
         EXPECT_EQ(Mb().screen, kScreenPickup);
         EXPECT_EQ(Mb().step, 1);
+        EXPECT_EQ(IconClut(), 0x7C40) << "the icon sprite's CLUT in the last pass";
         if (confirm) Pass(kConfirm);
         for (int i = 0; i < 60 && Task_LastStart(0) != rid::GameTask; ++i) Pass();
         if (confirm) {
