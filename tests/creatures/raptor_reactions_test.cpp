@@ -4,7 +4,13 @@
 // darkening, and the kill given once on every path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
+
+#include "audio/mixer.h"
+#include "sound/sound_fixture.h"
+#include "state/spawn_script.h"
+#include "world/effect_slots.h"
 
 #include "creatures/raptor.h"
 #include "creatures/raptor_reactions.h"
@@ -715,6 +721,155 @@ TEST_F(RaptorShotTest, AVariantFiveRaptorLosesHalfAndGoesOn) {
     EXPECT_EQ(o.health, 10000 - static_cast<i32>(damage / 2));
     EXPECT_NE(o.state, 2);
     EXPECT_EQ(o.state_word & 0xFFFF, before & 0xFFFF);
+}
+
+}  // namespace
+}  // namespace creature_test
+
+namespace creature_test {
+namespace {
+
+// ---- Sounds and blood ---------------------------------------------------------
+
+// Every effect id of the reactions answers from one bank entry; every
+// descriptor a reaction may attach ends at once, so the spawner keeps the
+// descriptor it was given.
+class RaptorReactionSoundTest : public RaptorReactionTest {
+protected:
+    void SetUp() override {
+        RaptorReactionTest::SetUp();
+        Mix_Reset();
+        sound_test::SetOptions(1, 15, 15);
+        sound_test::MakeBank(0, {{1, 0, 1, 0, 127, 64}}, {sound_test::ToneWav()});
+        for (u32 id : {54u, 72u, 73u, 75u}) sound_test::SetDescriptor(id, 0, 1, 0);
+        for (GuestAddr table : {kRaptorSparks, kRaptorDownBlood, kRaptorKnockBlood, kRaptorBlowBlood}) {
+            const u32 n = table == kRaptorSparks ? 8 : 4;
+            for (u32 i = 0; i < n; ++i) g_set_u32(g_u32(table + 4 * i), kSpawnScriptEnd);
+        }
+        for (GuestAddr d : {kRaptorKnockDownBlood, kRaptorAirBlood, kRaptorAirBloodHeavy, kRaptorDeathEffect})
+            g_set_u32(d, kSpawnScriptEnd);
+    }
+    void TearDown() override {
+        Mix_Reset();
+        RaptorReactionTest::TearDown();
+    }
+    static std::vector<u32> TakeSounds() {
+        std::vector<u32> ids;
+        for (u32 n : sound_test::ChannelsInUse()) ids.push_back(Effect_Channel(n).group);
+        std::sort(ids.begin(), ids.end());
+        g_fill(kEffectChannels, 0, 16 * kEffectChannelCount);
+        return ids;
+    }
+    // The descriptors of the spawners at the raptor, in pool order; they
+    // are taken out of the pool.
+    static std::vector<GuestAddr> TakeSpawners(GuestAddr r) {
+        std::vector<GuestAddr> v;
+        for (u32 i = 0; i < EffectCount(); ++i) {
+            const GuestAddr e = Gs().effect_objects + static_cast<u32>(sizeof(EffectObject)) * i;
+            EffectObject& x = EffAt(e);
+            if ((x.flags & kEffInUse) == 0 || x.type != kEffTypeSpawner || x.source != r) continue;
+            v.push_back(x.descriptor);
+            K2_Unlink(e);
+        }
+        return v;
+    }
+};
+
+TEST_F(RaptorReactionSoundTest, EachReactionsSoundAndBloodDescriptor) {
+    struct Row {
+        const char* what;
+        i16 posture, kind;
+        i16 hp;
+        u8 order, hurt_count;
+        i16 flags;  // +0x170
+        std::vector<u32> sounds;
+        i32 blood;  // the descriptor, -2 the blow's by the side of the blow, 0 none
+    } rows[] = {
+        {"hurt, order 0", 0, 0, 500, 0, 0, 0, {72}, 0x65A250},
+        {"hurt, order 1", 0, 0, 500, 1, 0, 0, {72}, 0x65A31C},
+        {"hurt, order 2", 0, 0, 500, 2, 0, 0, {72}, 0x65A5A8},
+        {"hurt, order 3", 0, 0, 500, 3, 0, 0, {72}, 0x65A1AC},
+        {"hurt kind 4, now odd", 0, 4, 500, 0, 2, 0, {72}, 0x65A250},
+        {"hurt kind 4, now even", 0, 4, 500, 0, 1, 0, {}, 0x65A250},
+        {"hurt heavy", 0, 0, 500, 0, 0, 1, {72}, 0x65A250},
+        {"hurt to death", 0, 0, 50, 0, 0, 0, {72}, 0x65A250},
+        {"hurt, no blood", 0, 0, 500, 0, 0, 4, {72}, 0},
+        {"hurt in the air", 4, 0, 500, 0, 0, 0, {72}, 0x65AB84},
+        {"blow in the air", 4, 2, 500, 0, 0, 0, {72}, 0x65AB84},
+        {"kind 4 in the air", 4, 4, 500, 0, 0, 0, {72}, 0x65ACA0},
+        {"knock standing", 0, 1, 500, 0, 0, 0, {}, 0x658DA4},  // side 1: the blow from the raptor's left
+        {"knock lying", 2, 1, 500, 0, 0, 0, {73}, 0x65A978},
+        {"blow lying", 2, 2, 50, 0, 0, 0, {73}, 0x65A978},
+        {"blow standing", 0, 2, 500, 0, 0, 0, {75}, -2},
+        {"drowning survived", 0, 5, 500, 0, 0, 0, {75}, -2},
+        {"fire", 0, 3, 500, 0, 0, 0, {}, 0x659F50},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const GuestAddr r = MakeRaptor(3, row.hp);
+        sound_test::SetCamera(0, 0, 3000, 0);
+        ObjectRecord& o = ObjAt(r);
+        o.hit_marks = row.posture;
+        W(r).hurt_count = row.hurt_count;
+        Hit(r, row.kind, 100, row.order, row.flags);
+        o.hit_direction = 1024;
+        TakeSounds();
+        TakeSpawners(r);
+        Raptor_Hit(r);
+        EXPECT_EQ(TakeSounds(), row.sounds);
+        // The blow may turn the raptor to face it: the side it found is left
+        // in +0x178.
+        GuestAddr want = static_cast<GuestAddr>(row.blood);
+        if (row.blood == -2) want = g_u32(kRaptorBlowBlood + 4 * (o.hit_direction & 3));
+        const std::vector<GuestAddr> spawners = TakeSpawners(r);
+        if (want == 0) {
+            EXPECT_TRUE(spawners.empty());
+        } else {
+            EXPECT_EQ(spawners, std::vector<GuestAddr>{want});
+        }
+    }
+}
+
+TEST_F(RaptorReactionSoundTest, TheLyingHurtsBloodByTheDrawAndAThrowLandsWithItsSound) {
+    // The lying hurt: the slot's entry when the draw has a bit of 0x14, else
+    // the frame count's.
+    for (u16 seed = 1; seed < 12; ++seed) {
+        const GuestAddr r = MakeRaptor(3, 500);
+        ObjAt(r).hit_marks = 2;
+        W(r).frame_count = 1;
+        Hit(r, 0, 100);
+        g_set_u16(kRand8State, seed);
+        const u32 draw = Draws(1)[0];
+        TakeSpawners(r);
+        Raptor_Hit(r);
+        EXPECT_TRUE(TakeSounds().empty());
+        const GuestAddr want = (draw & 0x14) != 0 ? 0x65A674u : 0x65A768u;
+        EXPECT_EQ(TakeSpawners(r), std::vector<GuestAddr>{want}) << "seed " << seed;
+    }
+    // Thrown through the air: 72 at the throw, 54 when it is down again.
+    const GuestAddr r = MakeRaptor(3, 500);
+    ObjectRecord& o = ObjAt(r);
+    sound_test::SetCamera(0, 0, 3000, 0);
+    o.hit_marks = 4;
+    o.y = -4000;  // above the raised floor it stands over
+    Hit(r, 0, 100);
+    Raptor_Hit(r);
+    EXPECT_EQ(TakeSounds(), std::vector<u32>{72});
+    u32 frames = 0, landings = 0;
+    for (; frames < 30 && o.state == 2; ++frames) {
+        Raptor_Hit(r);
+        const std::vector<u32> heard = TakeSounds();
+        if (o.state != 2) {
+            ++landings;
+            EXPECT_EQ(heard, std::vector<u32>{54});
+            EXPECT_EQ(o.y, -2000);
+        } else {
+            EXPECT_TRUE(heard.empty()) << "frame " << frames;
+        }
+    }
+    EXPECT_EQ(landings, 1u);
+    EXPECT_GT(frames, 4u);
+    EXPECT_EQ(o.state_word, 0x20401u);
 }
 
 }  // namespace

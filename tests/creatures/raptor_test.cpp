@@ -4,10 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "audio/mixer.h"
+#include "creatures/creature_records.h"
 #include "creatures/raptor.h"
+#include "creatures/raptor_attacks.h"
+#include "state/effect_object.h"
+#include "state/room_pools.h"
+#include "state/spawn_script.h"
+#include "world/effect_slots.h"
 #include "guest/dispatch.h"
 #include "guest/flags.h"
 #include "guest/memory.h"
@@ -21,6 +29,7 @@
 #include "state/object_record.h"
 #include "support/creature_room.h"
 #include "support/guest_machine.h"
+#include "sound/sound_fixture.h"
 
 namespace creature_test {
 namespace {
@@ -705,6 +714,320 @@ TEST_F(RaptorTest, AWalkerReachingItsTargetDirectlyStopsAtTheWall) {
     EXPECT_EQ(o.action, 0);
     EXPECT_LT(o.z, 1000);
     EXPECT_GT(o.z, -2000);  // it walked toward the point first
+}
+
+}  // namespace
+}  // namespace creature_test
+
+namespace creature_test {
+namespace {
+
+// ---- The handler's order, seen through the call-trace hook ------------------
+
+constexpr u32 kTraceMain = 0x4DE500;  // this test's own routine ids
+constexpr u32 kTraceGrab = 0x4DE504;
+
+// What the raptor looked like when a traced routine was called.
+struct TraceShot {
+    std::string name;
+    u32 work_word, state_word, prev_state;
+    u16 frame_count;
+    u32 cooldown;
+    i16 x, z, prev_x, prev_z, health;
+    u32 flags;
+    i8 attack_hit;
+};
+GuestAddr g_traced = 0;
+std::vector<TraceShot> g_trace;
+
+void TraceCall(const char* what) {
+    if (g_traced == 0) return;
+    const ObjectRecord& o = ObjAt(g_traced);
+    const RaptorWork& w = g_ref<RaptorWork>(g_traced + kRaptorWorkAt);
+    g_trace.push_back({what, g_u32(kRaptorWorkPtr), o.state_word, w.prev_state, w.frame_count, w.attack_cooldown,
+                       o.x, o.z, o.prev_x, o.prev_z, o.health, o.flags, o.attack_hit});
+}
+
+// main[1] for the trace: turns the raptor a quarter and gives it a forward
+// speed, then puts it into the attack of kind 3 at attack step 1.
+u32 TraceMain(u32 r) {
+    ObjectRecord& o = ObjAt(r);
+    o.yaw = 1024;
+    o.move[0] = o.move[1] = 0;
+    o.move[2] = 100;
+    o.state_word = 0x01030201;
+    return 0;
+}
+// attack-hit[3] for the trace (no two-argument routine: run with the raptor
+// alone): asks for the removal.
+u32 TraceGrab(u32 r) {
+    ObjAt(r).flags |= kObjDisableRequest;
+    return 0;
+}
+VSN_ROUTINE_TABLE(zz_test_raptor_trace, RoutineEntry{kTraceMain, TraceMain, "Test_RaptorMain"},
+                  RoutineEntry{kTraceGrab, TraceGrab, "Test_RaptorGrab"});
+
+class RaptorTraceTest : public RaptorTest {
+protected:
+    void SetUp() override {
+        RaptorTest::SetUp();
+        main1_ = g_u32(kRaptorMain + 4 * 1);
+        hit3_ = g_u32(kRaptorAttackHitTab + 4 * 3);
+        g_set_u32(kRaptorMain + 4 * 1, kTraceMain);
+        g_set_u32(kRaptorAttackHitTab + 4 * 3, kTraceGrab);
+        g_trace.clear();
+    }
+    void TearDown() override {
+        Routine_SetObserver(nullptr);
+        g_traced = 0;
+        g_set_u32(kRaptorMain + 4 * 1, main1_);
+        g_set_u32(kRaptorAttackHitTab + 4 * 3, hit3_);
+        RaptorTest::TearDown();
+    }
+    // The traced calls of the test's own routines, in order.
+    static std::vector<const TraceShot*> Own() {
+        std::vector<const TraceShot*> v;
+        for (const TraceShot& s : g_trace) {
+            if (s.name.rfind("Test_", 0) == 0) v.push_back(&s);
+        }
+        return v;
+    }
+    u32 main1_ = 0, hit3_ = 0;
+};
+
+TEST_F(RaptorTraceTest, TheHandlerRunsItsStepsInOrder) {
+    EnterPlayer(0, 0, 0, 0);
+    const GuestAddr r = MakeRaptor(3, 0, 600, 0, 0x1);
+    ObjectRecord& o = ObjAt(r);
+    // A body box that reaches the player on every frame of the animation.
+    AttackBox box{};
+    box.radius = 700;
+    box.first = 0;
+    box.last = 200;
+    box.part = 255;
+    box.half_height = 1000;
+    SetBoxes(r, {box});
+    o.flags |= kObjNoObjTest | kObjNoWalls;
+    W(r).prev_state = 0x77;
+    W(r).frame_count = 40;
+    W(r).attack_cooldown = 5;
+    o.prev_x = o.prev_z = 1234;
+    g_set_u32(kRaptorWorkPtr, 0);
+    g_traced = r;
+    Routine_SetObserver(TraceCall);
+    Raptor_Handler(r);
+    Routine_SetObserver(nullptr);
+    const std::vector<const TraceShot*> own = Own();
+    ASSERT_EQ(own.size(), 2u);
+    // main[] runs with the block's word written and the position saved,
+    // before the counters, the move and the end-of-frame word.
+    const TraceShot& m = *own[0];
+    EXPECT_EQ(m.name, "Test_RaptorMain");
+    EXPECT_EQ(m.work_word, r + kRaptorWorkAt);
+    EXPECT_EQ(m.prev_x, 0);
+    EXPECT_EQ(m.prev_z, 600);
+    EXPECT_EQ(m.frame_count, 40);
+    EXPECT_EQ(m.cooldown, 5u);
+    EXPECT_EQ(m.prev_state, 0x77u);
+    // The grab runs after the counters, the move (turned by the yaw main[]
+    // gave: along x, not z) and the box test, before PrevStateWord.
+    const TraceShot& g = *own[1];
+    EXPECT_EQ(g.name, "Test_RaptorGrab");
+    EXPECT_EQ(g.frame_count, 41);
+    EXPECT_EQ(g.cooldown, 4u);
+    EXPECT_EQ(std::abs(g.x), 100);
+    EXPECT_EQ(g.z, 600);
+    EXPECT_EQ(g.attack_hit, 0);
+    EXPECT_EQ(g.prev_state, 0x77u);
+    EXPECT_NE(g.flags & kObjActive, 0u);
+    // Then PrevStateWord, and the removal asked for in the same frame.
+    EXPECT_EQ(W(r).prev_state, 0x01030201u);
+    EXPECT_EQ(o.flags & kObjActive, 0u);
+    EXPECT_EQ(ObjAt(player()).foot_mode, 0);
+}
+
+TEST_F(RaptorTraceTest, TheArmourAndTheStandInTrackRunBeforeMain) {
+    // A variant-5 raptor hit by a shot: the filter absorbs half and restores
+    // Normal before main[] runs, so main[1] sees the lower health.
+    const GuestAddr s = MakeRaptor(5, 3000, 9000);
+    Gs().player_standin = s;
+    const GuestAddr r = MakeRaptor(3, 0, 600, 0, 0x2);
+    ObjectRecord& o = ObjAt(r);
+    o.fight_flags |= kFightStandin;
+    o.spawn_param = 5;
+    o.hit_kind = 1;
+    o.hit_damage = 100;
+    o.health = 1000;
+    o.zone_target[0] = o.zone_target[1] = o.zone_target[2] = 7777;
+    W(r).prev_state = 0x1;
+    g_traced = r;
+    Routine_SetObserver(TraceCall);
+    Raptor_Handler(r);
+    Routine_SetObserver(nullptr);
+    Gs().player_standin = 0;
+    const std::vector<const TraceShot*> own = Own();
+    ASSERT_GE(own.size(), 1u);
+    EXPECT_EQ(own[0]->name, "Test_RaptorMain");
+    EXPECT_EQ(own[0]->health, 950);
+    EXPECT_EQ(own[0]->state_word, 0x1u);
+    // The stand-in's tracking wrote the point toward it.
+    EXPECT_NE(o.zone_target[0], 7777);
+}
+
+// ---- Think on difficulty 0 in Wait --------------------------------------------
+
+TEST_F(RaptorTest, OnDifficultyZeroAWaitingRaptorAttacksOnlyOnceTheCooldownIsOut) {
+    Gs().progress.difficulty = 0;
+    for (u32 cooldown : {0u, 40u}) {
+        for (u16 seed = 1; seed < 24; ++seed) {
+            for (i16 z : {2000, 2236, 2999, 3001, 3700}) {
+                const GuestAddr r = MakeRaptor(3, 0, z, 2048);
+                W(r).attack_cooldown = cooldown;
+                g_set_u16(kRand8State, seed);
+                const std::vector<u32> d = Draws(2);
+                const u32 dist = static_cast<u32>(z) * static_cast<u32>(z);
+                u32 want = 0x1;
+                if (cooldown == 0) {
+                    const u32 s = (d[1] + 3) & 1;
+                    if (dist <= 5000000) want = s == 1 ? 0x201 : 0x20201;
+                    if (dist >= 13000000 && s == 1) want = 0x40201;
+                } else {
+                    want = dist < 9000000 ? 0x501 : (d[0] & 1) ? 0x801 : 0x401;
+                }
+                Raptor_Think(r);
+                EXPECT_EQ(ObjAt(r).state_word, want)
+                    << "cooldown " << cooldown << " seed " << seed << " z " << z;
+                ObjAt(r).flags = 0;
+            }
+        }
+    }
+    Gs().progress.difficulty = 1;
+}
+
+// ---- Sounds -------------------------------------------------------------------
+
+// A raptor room with one sound bank whose single entry answers every effect
+// id the test names; the channels then tell which ids sounded.
+class RaptorSoundTest : public RaptorTest {
+protected:
+    void SetUp() override {
+        RaptorTest::SetUp();
+        Mix_Reset();
+        sound_test::SetOptions(1, 15, 15);
+        sound_test::MakeBank(0, {{1, 0, 1, 0, 127, 64}}, {sound_test::ToneWav()});
+        for (u32 id : {54u, 59u, 72u, 73u, 75u}) sound_test::SetDescriptor(id, 0, 1, 0);
+    }
+    void TearDown() override {
+        Mix_Reset();
+        RaptorTest::TearDown();
+    }
+    // The ids of the channels in use, sorted; the channels are freed.
+    static std::vector<u32> TakeSounds() {
+        std::vector<u32> ids;
+        for (u32 n : sound_test::ChannelsInUse()) ids.push_back(Effect_Channel(n).group);
+        std::sort(ids.begin(), ids.end());
+        g_fill(kEffectChannels, 0, 16 * kEffectChannelCount);
+        return ids;
+    }
+    static void CameraAt(GuestAddr r) { sound_test::SetCamera(ObjAt(r).x, ObjAt(r).y, ObjAt(r).z, 0); }
+};
+
+TEST_F(RaptorSoundTest, EntryModeFourThroughTheHandlerDropsInAndLandsWithItsSound) {
+    SetAnimLength(18, 4);
+    const GuestAddr r = MakeRaptor(3, 0, 30000, 0, 0x0);
+    ObjectRecord& o = ObjAt(r);
+    o.spawn_param = 0x20;
+    o.spawn_mode = 0x04;  // variant 0, entry mode 4
+    CameraAt(r);
+    Raptor_Handler(r);
+    ASSERT_EQ(o.state_word, 0x701u);
+    o.anim_set = kPlayerAnims;  // the start-up gave it the family's set, empty here
+    Raptor_Handler(r);
+    ASSERT_EQ(o.state_word, 0x20301u);
+    EXPECT_EQ(W(r).lift_speed, -420);
+    EXPECT_EQ(o.hit_marks & 4, 4);
+    EXPECT_TRUE(TakeSounds().empty());
+    // The flight from the handler's frames: y by the formula until it is
+    // back at its floor, the landing's sound in that frame only.
+    i32 y = 0, lift = -420;
+    u32 landed = 0, frames = 0;
+    for (; frames < 100 && o.state_word != 0x0A000001u; ++frames) {
+        const u8 step = o.step;
+        Raptor_Handler(r);
+        const std::vector<u32> heard = TakeSounds();
+        if (step == 3 && o.step == 4) {
+            ++landed;
+            EXPECT_EQ(o.y, 0);
+            EXPECT_EQ(heard, std::vector<u32>{54});
+            continue;
+        }
+        EXPECT_TRUE(heard.empty()) << "frame " << frames;
+        if (o.step == 4) continue;
+        lift += 60;
+        y += lift;
+        EXPECT_EQ(o.y, y) << "frame " << frames;
+    }
+    EXPECT_EQ(landed, 1u);
+    EXPECT_LT(frames, 100u);
+    EXPECT_EQ(o.state_word, 0x0A000001u);
+    EXPECT_EQ(o.hit_marks & 4, 0);
+    EXPECT_EQ(o.flags & 0x850, 0u);
+    // Back in Wait, the decision step sends it after the far player at once.
+    Raptor_Handler(r);
+    EXPECT_EQ(o.state_word & 0xFFFF, 0x101u);
+}
+
+TEST_F(RaptorSoundTest, TheArmourSparksTakeAnEvenEntryByTheDraw) {
+    for (u32 i = 0; i < 8; i += 2) g_set_u32(g_u32(kRaptorSparks + 4 * i), kSpawnScriptEnd);
+    std::vector<bool> seen(8, false);
+    for (u16 seed = 1; seed < 40; ++seed) {
+        const GuestAddr r = MakeRaptor(3, 0, 5000, 0, 0x2);
+        ObjectRecord& o = ObjAt(r);
+        o.spawn_param = 5;
+        o.hit_kind = 1;
+        o.hit_damage = 100;
+        o.health = 1000;
+        o.hit_cooldown = 0;
+        W(r).prev_state = 0x1;
+        g_set_u16(kRand8State, seed);
+        const u32 entry = 2 * (Draws(1)[0] & 3);
+        seen[entry] = true;
+        Raptor_Armour(r);
+        std::vector<GuestAddr> spawners;
+        for (u32 n = 0; n < EffectCount(); ++n) {
+            const GuestAddr e = Gs().effect_objects + static_cast<u32>(sizeof(EffectObject)) * n;
+            EffectObject& x = EffAt(e);
+            if ((x.flags & kEffInUse) == 0 || x.type != kEffTypeSpawner || x.source != r) continue;
+            spawners.push_back(x.descriptor);
+            K2_Unlink(e);
+        }
+        EXPECT_EQ(spawners, std::vector<GuestAddr>{g_u32(kRaptorSparks + 4 * entry)}) << "seed " << seed;
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 4);
+}
+
+TEST_F(RaptorSoundTest, TheSideBiteSoundsWhenItLandsAndTheOtherHitsDoNot) {
+    struct Row {
+        u32 state;  // the raptor's attack, at attack step 1
+        u32 (*hit)(u32, u32);
+        std::vector<u32> sounds;
+    } rows[] = {
+        {0x01020201, Raptor_SideBiteHit, {59}},
+        {0x02020201, Raptor_SideBiteHit, {59}},
+        {0x01000201, Raptor_LungeHit, {}},
+        {0x01030201, Raptor_LeapHit, {}},
+        {0x01040201, Raptor_TailHit, {}},
+    };
+    for (const Row& row : rows) {
+        EnterPlayer(0, 0, 0, 0);
+        const GuestAddr r = MakeRaptor(3, 0, 700, 2048, row.state);
+        ObjAt(r).attack_hit = 0;
+        W(r).damage_row = 1;
+        CameraAt(r);
+        TakeSounds();
+        row.hit(r, player());
+        EXPECT_EQ(TakeSounds(), row.sounds) << std::hex << row.state;
+    }
 }
 
 }  // namespace

@@ -1534,3 +1534,67 @@ TEST_F(RoadRunTest, TheDestinationScreenTicksOnTheTravelPassesOfRouteFive) {
 }
 
 }  // namespace
+
+namespace {
+
+// The raptor run: room 1's script places a raptor (object kind 2) in slot 2
+// far ahead of the player, its model file and its variant file are read, and
+// the road goes on through the door into room 2. Every status line of room 1
+// from the spawn on shows the raptor in its walk-in entry with one health of
+// the normal difficulty's range (variant 0: 395 and a draw of 0 to 31), ever
+// nearer the player; in room 2 it is gone. The control road has no object
+// of kind 2.
+TEST_F(RoadRunTest, ARaptorPlacedInRoomOneWalksInWhileTheRoadGoesOn) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    const RoadPlan plan;
+    static const std::regex line(
+        R"(\n  object 2 type (\d+) state ([0-9A-F]+) at (-?\d+),(-?\d+),(-?\d+) yaw [0-9A-F]+ health (-?\d+))");
+    for (const bool raptor : {true, false}) {
+        SCOPED_TRACE(raptor ? "the raptor" : "control: no raptor");
+        TempFolder base;
+        RoadOptions options;
+        options.raptor = raptor;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        const RoadRun run = PlayRoad(road,
+                                     {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                      Press(plan.prompt_press, kConfirm), Hold(plan.walk_first, plan.walk_last, kUp),
+                                      Hold(plan.act_first, plan.act_last, kConfirm)},
+                                     plan.frames, plan.dump());
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        const RoadVerdict v = CheckRoad(run, road, plan);
+        EXPECT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
+        std::vector<std::smatch> seen;
+        for (auto it = std::sregex_iterator(run.proc.out.begin(), run.proc.out.end(), line);
+             it != std::sregex_iterator(); ++it) {
+            if ((*it)[1] == "2") seen.push_back(*it);
+        }
+        if (!raptor) {
+            EXPECT_TRUE(seen.empty()) << run.proc.out;
+            continue;
+        }
+        const TraceLine* play = Find(run, "game mode 3, room ST101");
+        ASSERT_TRUE(play) << Describe(run);
+        for (const std::string& file : {Road_RaptorFile(), Road_RaptorVariantFile()}) {
+            EXPECT_TRUE(Find(run, LoadTrace(road, file), play->frame)) << "no load of " << file << "\n"
+                                                                       << Describe(run);
+        }
+        EXPECT_EQ(run.proc.err.find("not rewritten yet: Raptor"), std::string::npos) << run.proc.err;
+        ASSERT_GE(seen.size(), 2u) << "no raptor in the status lines:\n" << run.proc.out;
+        const int health = std::stoi(seen[0][6]);
+        EXPECT_GE(health, 395);
+        EXPECT_LE(health, 395 + 31);
+        int z = kRoadRaptorPos[2];
+        for (const std::smatch& m : seen) {
+            const u32 state = static_cast<u32>(std::stoul(m[2], nullptr, 16));
+            EXPECT_EQ(state, 0x10701u) << "not walking in: " << m[2];
+            EXPECT_EQ(std::stoi(m[6]), health);
+            EXPECT_LT(std::stoi(m[5]), z) << "it did not walk toward the player";
+            z = std::stoi(m[5]);
+        }
+        // The dump is taken in room 2: the raptor stayed in room 1.
+        EXPECT_EQ(run.dump.find("type 2 state"), std::string::npos) << run.dump;
+    }
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "state/model_header.h"
 #include "state/progress_block.h"
 #include "state/room_records.h"
+#include "creatures/raptor.h"
 #include "creatures/trex.h"
 #include "sound/music.h"
 #include "ui/menu_task.h"
@@ -135,6 +136,12 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
         // Slot, kind, x, y, z, yaw, model, spawn parameter, family word, kill flag.
         a.GameOp(0x1A, {static_cast<i32>(kRoadTRexSlot), 3, kRoadTRexPos[0], kRoadTRexPos[1], kRoadTRexPos[2],
                         kRoadTRexYaw, 0, 0, 0, 0},
+                 true);
+    }
+    if (options.raptor) {
+        // Slot, kind, x, y, z, yaw, model, spawn parameter, family word, kill flag.
+        a.GameOp(0x1A, {static_cast<i32>(kRoadRaptorSlot), 2, kRoadRaptorPos[0], kRoadRaptorPos[1],
+                        kRoadRaptorPos[2], kRoadRaptorYaw, 0, kRoadRaptorSpawn, kRoadRaptorDelay, 0},
                  true);
     }
     a.GameOp(0x11, {static_cast<i32>(text_offset)}, true);
@@ -301,6 +308,55 @@ std::string Road_TRexDat() {
 std::string Road_TRexFile() {
     FreshGuest();
     const u32 file = g_ref<CreatureModelEntry>(kCreatureModels + 8 * 3).file;
+    const char* name = File_DefaultName(file);
+    return name != nullptr ? name : "";
+}
+
+// The raptor's body (parts hanging one from the other, 100 apart, nothing to
+// draw) at its model address and its animation set at its set address, the
+// records after the set; one file of two copy chunks.
+std::string Road_RaptorDat() {
+    FreshGuest();
+    const u32 body = sizeof(ModelHeader) + kRoadRaptorParts * sizeof(ModelPartEntry);
+    g_fill(kRaptorModel, 0, body);
+    ModelAt(kRaptorModel).part_count = kRoadRaptorParts;
+    for (u32 j = 0; j < kRoadRaptorParts; ++j) {
+        ModelPartEntry& e = ModelPartAt(kRaptorModel, j);
+        e.offset[1] = static_cast<i16>(j ? -100 : 0);
+        e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
+    }
+    std::string model(body, '\0');
+    std::memcpy(model.data(), g_ptr(kRaptorModel), body);
+    const u32 key = (6 * kRoadRaptorParts + 19) & ~3u;
+    const u32 block = (sizeof(AnimRecord) + 2 * key + 15) & ~15u;
+    const GuestAddr records = (kRaptorAnims + 4 * kRoadRaptorAnimCount + 15) & ~15u;
+    const u32 bytes = records + block * kRoadRaptorAnimCount - kRaptorAnims;
+    g_fill(kRaptorAnims, 0, bytes);
+    for (u32 n = 0; n < kRoadRaptorAnimCount; ++n) {
+        const GuestAddr a = records + block * n;
+        g_set_u32(kRaptorAnims + 4 * n, a);
+        g_ref<AnimRecord>(a).key_count = 2;
+        g_set_i16(a + sizeof(AnimRecord) + 2, static_cast<i16>(2 * kRoadRaptorAnimFrames));
+        g_set_i16(a + sizeof(AnimRecord) + key + 2, 2);
+    }
+    std::string set(bytes, '\0');
+    std::memcpy(set.data(), g_ptr(kRaptorAnims), bytes);
+    FreshGuest();
+    return ChunkFile({CopyChunk(kRaptorModel, model), CopyChunk(kRaptorAnims, set)});
+}
+
+std::string Road_RaptorFile() {
+    FreshGuest();
+    const u32 file = g_ref<CreatureModelEntry>(kCreatureModels + 8 * 2).file;
+    const char* name = File_DefaultName(file);
+    return name != nullptr ? name : "";
+}
+
+// The variant file of the spawn parameter's variant at the new game's
+// creature level (0).
+std::string Road_RaptorVariantFile() {
+    FreshGuest();
+    const u32 file = g_u32(kVariantFiles2 + 4 * (static_cast<u32>(kRoadRaptorSpawn) & 15));
     const char* name = File_DefaultName(file);
     return name != nullptr ? name : "";
 }
@@ -521,6 +577,16 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
             add(sheet, Road_EmptyDirectory());
             if (dest != sheet) add(dest, Road_EmptyDirectory());
             add(picture, FlatPixels(kRoadPictureBytes / 2, 0x4210));
+        }
+    }
+    if (options.raptor) {
+        const std::string name = Road_RaptorFile();
+        const std::string variant = Road_RaptorVariantFile();
+        if (name.empty() || variant.empty()) {
+            if (road.error.empty()) road.error = "the image names no model or variant file of kind 2";
+        } else {
+            add(name, Road_RaptorDat());
+            add(variant, Road_EmptyDirectory());
         }
     }
     if (options.load_screen) {

@@ -112,6 +112,22 @@ inline constexpr u32 kRoadTRexParts = 17;
 inline constexpr u32 kRoadTRexAnimCount = 36;
 inline constexpr u32 kRoadTRexAnimFrames = 40;
 
+// The raptor of the raptor run: object slot 2 of room 1, placed by room 1's
+// script far ahead of the entry, facing the player. Its spawn parameter asks
+// for the walk-in entry with the think delay from the family word, so that
+// it walks toward the player at its entry speed for kRoadRaptorDelay frames
+// and stays in its entry all that time. Its model file holds a body of 14
+// parts at the kind's model address and 70 animations of two keys at the
+// set address its start-up gives it.
+inline constexpr u32 kRoadRaptorSlot = 2;
+inline constexpr i16 kRoadRaptorPos[3] = {0, 0, 20000};
+inline constexpr i16 kRoadRaptorYaw = 2048;
+inline constexpr i32 kRoadRaptorSpawn = 0x10;  // bit 4: the walk-in entry, variant 0
+inline constexpr i32 kRoadRaptorDelay = 255;   // the family word's low byte: the think delay
+inline constexpr u32 kRoadRaptorParts = 14;
+inline constexpr u32 kRoadRaptorAnimCount = 70;
+inline constexpr u32 kRoadRaptorAnimFrames = 40;
+
 struct RoadOptions {
     // SAVE03.DAT in the saves folder (the save run).
     bool save = false;
@@ -154,6 +170,10 @@ struct RoadOptions {
     // (op 0x2C, menu kind 4, first argument 0) kRoadShopWait passes after
     // tone A. Writes the map_files files too.
     bool destination = false;
+    // The raptor run: room 1's thread 0 first places a raptor (op 0x1A,
+    // object kind 2), and the kind's model file and its variant file are
+    // written.
+    bool raptor = false;
 };
 
 struct RoadFolder {
@@ -201,6 +221,11 @@ std::string Road_DemoRecord();
 std::string Road_TRexDat();            // the TRex's body and animation set
 // The FileTable name of the TRex's model file ("" when the image has none).
 std::string Road_TRexFile();
+std::string Road_RaptorDat();          // the raptor's body and animation set
+// The FileTable names of the raptor's model file and of the variant file its
+// spawn parameter loads ("" when the image has none).
+std::string Road_RaptorFile();
+std::string Road_RaptorVariantFile();
 std::vector<uint8_t> Road_RoomJpeg(RoadRgb rgb);
 // SAVE03.DAT's 1524 bytes made by the game's Card_Build; "" when this build
 // has no Card_Build yet.
