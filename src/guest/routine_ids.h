@@ -1136,7 +1136,17 @@
     X(TRex_LungeHit, 0x4C4BFC) \
     X(TRex_PlSnatched, 0x4C4C00) \
     X(TRex_PlBitten, 0x4C4C04) \
-    /* next free band id: 0x4C4C08 */
+    X(Title2_Init, 0x4C4C08) \
+    X(Title2_Run, 0x4C4C0C) \
+    X(Title2_NewGame, 0x4C4C10) \
+    X(Title2_ClearGame, 0x4C4C14) \
+    X(Title2_Extra, 0x4C4C18) \
+    X(Title2_Load, 0x4C4C1C) \
+    X(Title2_Option, 0x4C4C20) \
+    X(Title2_NewState, 0x4C4C24) \
+    X(Title2_AnimAll, 0x4C4C28) \
+    X(Title2_DrawAll, 0x4C4C2C) \
+    /* next free band id: 0x4C4C30 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

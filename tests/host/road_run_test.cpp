@@ -1598,3 +1598,82 @@ TEST_F(RoadRunTest, ARaptorPlacedInRoomOneWalksInWhileTheRoadGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ammunition sub-shop in the shop run: the save's player owns no weapon
+// the sub-shop lists (no item's flags are given), so the ammunition entry
+// opens on the no-weapons text at (24, 180), typed one glyph more per pass;
+// cancel returns to the shop menu, whose text (y 160) shows again while the
+// no-weapons text is gone.
+TEST_F(RoadRunTest, TheAmmunitionEntryOpensOnTheNoWeaponsText) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    if (!HasRoutine("Shop_Task") || !HasRoutine("Shop_Ammo")) GTEST_SKIP() << "no shop or ammunition sub-shop";
+    constexpr u32 kRight = 0x2000, kDown = 0x4000, kCancel = 0x40;
+    constexpr int kScreenBound = 30, kPressGap = 6, kStep = 10;
+    const RoadPlan plan;
+    TempFolder base;
+    RoadOptions options;
+    options.save = true;
+    options.load_screen = true;
+    options.shop = true;
+    options.save_points = 1000;
+    const RoadFolder road = WriteRoadFolder(base.path(), options);
+    ASSERT_TRUE(road.error.empty()) << road.error;
+    if (!road.save_written) GTEST_SKIP() << "no SAVE03.DAT: " << road.save_missing;
+    const int open = plan.menu_press;
+    const int screen = open + kScreenBound;
+    std::vector<std::string> presses = {Press(open, kConfirm)};
+    for (int k = 1; k <= 3; ++k) presses.push_back(Press(screen + k * kPressGap, kRight));
+    const int chosen = screen + 4 * kPressGap;
+    presses.push_back(Press(chosen, kConfirm));
+    const int prompt = chosen + 60 + kNewGameFade + kRoomEntryBound + kTypingPasses + 10;
+    presses.push_back(Press(prompt, kConfirm));
+    const int s = prompt + kPromptToToneA + kRoadShopWait + 40;
+    const std::vector<std::pair<int, u32>> shop = {
+        {0, kConfirm},  // shop
+        {1, kDown},
+        {2, kDown},     // the ammunition
+        {3, kConfirm},
+        {8, kCancel},   // back to the menu
+        {10, kCancel},  // back to the question
+        {12, kCancel},  // out of the shop
+    };
+    for (const auto& [k, bits] : shop) presses.push_back(Press(s + k * kStep, bits));
+    const int entered = s + 3 * kStep, back = s + 8 * kStep;
+    const int frames = s + 12 * kStep + 60;
+    const RoadRun run = PlayRoad(road, presses, frames, frames - 2,
+                                 {{"VSN_DRAWLOG", std::to_string(entered)},
+                                  {"VSN_DRAWLOG_N", std::to_string(back - entered + 10)}});
+    ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+    ASSERT_TRUE(Find(run, "game mode 3, room ST101", chosen)) << Describe(run);
+    // Draws whose first vertex lies on a text line at y (twice that in the
+    // back end's 640 x 480), per pass.
+    const auto on_line = [&](int pass, int y) {
+        int n = 0;
+        const auto it = run.draws.find(pass);
+        if (it == run.draws.end()) return 0;
+        for (const std::string& l : it->second) {
+            std::smatch m;
+            static const std::regex v0(R"( v0 (-?[0-9.]+),(-?[0-9.]+) )");
+            if (std::regex_search(l, m, v0) && std::abs(std::stod(m[2]) - 2.0 * y) < 1.0) ++n;
+        }
+        return n;
+    };
+    // The text starts within a few passes of the entry's confirm and gains
+    // one glyph a pass.
+    int first = -1;
+    for (int p = entered; p < entered + 6 && first < 0; ++p)
+        if (on_line(p, 180) == 1) first = p;
+    ASSERT_GE(first, 0) << "no no-weapons text at y 180 after the entry";
+    EXPECT_EQ(on_line(first - 1, 180), 0);
+    for (int k = 1; k <= 20; ++k) EXPECT_EQ(on_line(first + k, 180), k + 1) << "pass " << first + k;
+    // Cancel: the shop menu again, its text at y 160, the no-weapons text gone.
+    int menu = -1;
+    for (int p = back + 1; p < back + 6 && menu < 0; ++p)
+        if (on_line(p, 160) >= 10) menu = p;
+    ASSERT_GE(menu, 0) << "no shop menu text after the cancel";
+    EXPECT_EQ(on_line(menu, 180), 0);
+}
+
+}  // namespace
