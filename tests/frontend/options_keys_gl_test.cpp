@@ -30,6 +30,9 @@ constexpr u32 kDimWhite = 0x606060, kDimGreen = 0x006000;
 class OptKeysGl : public GuestGlTest {
 protected:
     void SetUp() override {
+        // A window of its own: a test before it in this program may have left
+        // the shared one open with its own drawing state.
+        HeadlessGl_Close();
         GuestGlTest::SetUp();
         if (gl == nullptr) return;
         // Page 6 (x 384), 4-bit, all index 1; CLUTs 0x7C01 (x 16) and 0x7C03
@@ -57,12 +60,15 @@ protected:
         gltest::RunTextFrame(2, [] { Opt_Controller(kOptionState); });
     }
     static i32 RowY(u32 row) { return 64 + 16 * static_cast<i32>(row); }
-    // The list's first frame (the outer cap) and the connector's first tile.
-    static SpriteFrame First(GuestAddr lists, u32 row) { return g_ref<SpriteFrame>(g_u32(lists + 4 * row)); }
+    // Frame k of row `row`'s box or connector list (a box's frame 0 is its
+    // outer cap, frame 1 its first middle tile).
+    static SpriteFrame Frame(GuestAddr lists, u32 row, u32 k = 0) {
+        return g_ref<SpriteFrame>(g_u32(lists + 4 * row) + sizeof(SpriteFrame) * k);
+    }
     static f32 ListX(u32 row) { return (row & 1) == 0 ? 80.0f : 240.0f; }
-    // The centre of the first frame of row `row`'s box or connector list.
-    static u32 FramePixel(GuestAddr lists, u32 row) {
-        const SpriteFrame f = First(lists, row);
+    // The centre of that frame on the screen.
+    static u32 FramePixel(GuestAddr lists, u32 row, u32 k = 0) {
+        const SpriteFrame f = Frame(lists, row, k);
         return UnitPixel(ListX(row) + static_cast<f32>(f.dx) + static_cast<f32>(f.w) / 2.0f,
                          static_cast<f32>(RowY(row) + f.dy) + static_cast<f32>(f.h) / 2.0f);
     }
@@ -75,7 +81,7 @@ TEST_F(OptKeysGl, TheCursorRowIsLitAndEachRowsBoxAndConnectorLieOnItsSide) {
     for (u32 row = 0; row < kOptKeyRows; ++row) {
         SCOPED_TRACE(row);
         const bool lit = row == 1;
-        const SpriteFrame cap = First(kOptKeyBoxes, row);
+        const SpriteFrame cap = Frame(kOptKeyBoxes, row);
         ASSERT_GT(g_u8(g_u32(kOptKeyBoxes + 4 * row) + offsetof(SpriteFrame, count)), 2u);
         // Even rows' boxes left of the middle, odd rows' right of it.
         const f32 cap_x = ListX(row) + static_cast<f32>(cap.dx);
@@ -84,7 +90,7 @@ TEST_F(OptKeysGl, TheCursorRowIsLitAndEachRowsBoxAndConnectorLieOnItsSide) {
         } else {
             EXPECT_GT(cap_x, 280.0f);
         }
-        EXPECT_TRUE(RgbNear(FramePixel(kOptKeyBoxes, row), lit ? kWhite : kDimWhite, 10));
+        EXPECT_TRUE(RgbNear(FramePixel(kOptKeyBoxes, row, 1), lit ? kWhite : kDimWhite, 10));
         EXPECT_TRUE(RgbNear(FramePixel(kOptKeyConnectors, row), lit ? kGreen : kDimGreen, 10));
         // The function name's first glyph.
         const f32 name_x = g_i16(kOptNameX + 2 * row);
@@ -103,8 +109,8 @@ TEST_F(OptKeysGl, APressDownMovesTheLightToTheNextRow) {
     g_set_u16(kPad1Pressed, 0x4000);
     gltest::RunTextFrame(2, [] { Opt_Controller(kOptionState); });
     ASSERT_EQ(Opt().item_cursor, 2);
-    EXPECT_TRUE(RgbNear(FramePixel(kOptKeyBoxes, 2), kWhite, 10));
-    EXPECT_TRUE(RgbNear(FramePixel(kOptKeyBoxes, 1), kDimWhite, 10));
+    EXPECT_TRUE(RgbNear(FramePixel(kOptKeyBoxes, 2, 1), kWhite, 10));
+    EXPECT_TRUE(RgbNear(FramePixel(kOptKeyBoxes, 1, 1), kDimWhite, 10));
 }
 
 }  // namespace
