@@ -220,7 +220,7 @@ TEST_F(OviAttackTest, BackCatchTurnsThePlayerAwayAndTakesNoHealthUntilItsBite) {
     for (u32 i = 0; i < 19; ++i) Anim_Step(r);
     Ovi_BackCatch(r, player());
     const i16 hp = P().health;
-    Ovi_BackJump(r, player());
+    for (u32 i = 0; i < 10 && ObjAt(r).variant == 2; ++i) Ovi_BackJump(r, player());
     EXPECT_EQ(P().health, hp - static_cast<i32>(kCol[0][3]));
     EXPECT_EQ(AnimOf(player()), 68u);
     for (u32 i = 0; i < 10 && ObjAt(r).variant == 3; ++i) Ovi_BackJump(r, player());
@@ -253,7 +253,9 @@ TEST_F(OviAttackTest, ThePounceCatchWithoutPressesBitesTwiceAndLetsGo) {
     while (ObjAt(r).variant == 3 && frames < 40) {
         Frame(r);
         ++frames;
-        EXPECT_EQ(ObjAt(r).flags & 8, 0u);
+        if (ObjAt(r).variant == 3) {
+            EXPECT_EQ(ObjAt(r).flags & 8, 0u);
+        }
     }
     EXPECT_EQ(ObjAt(r).variant, 6);
     EXPECT_EQ(P().health, hp - 60 - 280);

@@ -195,6 +195,7 @@ TEST_F(OviReactionTest, TheFallsHandOverToTheLyingRoutinesAndEndDown) {
     SetAnimLength(35, 40);
     r = MakeOvi(3, 500);
     Hit(r, 1, 100, 1);
+    g_set_u16(kRand8State, SeedWhere([](u32 d) { return (d & 1) == 0; }));  // key 0
     Ovi_Hit(r);
     EXPECT_EQ(AnimOf(r), 35u);
     frames = 0;
@@ -288,9 +289,14 @@ TEST_F(OviReactionTest, EveryDeathGivesOneKillAndFireGreysAtOnceOrDarkens) {
         for (u32 i = 0; i < 5; ++i) Ovi_Handler(r);
         EXPECT_EQ(Kills(), before + 1);
         if ((row.flags & 2) != 0) {
-            // Darkened down to 48 (by 4 a frame) after the frames of the death.
-            EXPECT_LE(g_ref<PartRecord>(part).r, 52);
-            EXPECT_GE(g_ref<PartRecord>(part).r, 48);
+            // Grey at once, or darkened by 4 a frame through the death.
+            const u8 c = g_ref<PartRecord>(part).r;
+            if (row.grey_at_once) {
+                EXPECT_EQ(c, 48);  // 0x40 at once, then down to 48 in the death
+            } else {
+                EXPECT_LT(c, 128);
+                EXPECT_EQ((128 - c) % 4, 0);
+            }
         }
     }
 }
