@@ -474,6 +474,50 @@ TEST_F(OviTest, EntryModeFourDropsInAndLandsWithAnim58) {
     EXPECT_EQ(o.state_word, 0x0A000001u);
 }
 
+TEST_F(OviTest, AClimbOntoTheLevelTwoUpFrameByFrame) {
+    SetAnimLength(11, 3);
+    const GuestAddr r = MakeOvi(3, 0, 30000, 0, 0x301);
+    ObjectRecord& o = ObjAt(r);
+    Ovi_Climb(r);
+    EXPECT_EQ(W(r).climb_level, 2);
+    EXPECT_EQ(W(r).climb_ready, 0);
+    o.floor_layer = 2;  // the upper floor, as the probe finds it
+    u32 frames = 0;
+    while (o.step == 1 && frames < 40) {
+        Ovi_Climb(r);
+        ++frames;
+    }
+    ASSERT_EQ(o.step, 2);
+    EXPECT_EQ(AnimOf(r), 59u);
+    EXPECT_EQ(W(r).lift_speed, -580);
+    EXPECT_EQ(o.move[2], 40);
+    EXPECT_EQ(o.flags & 0x840, 0x840u);
+    i32 y = 0, lift = -580, speed = 40;
+    while (o.step != 4 && frames < 100) {
+        const u8 step = o.step;
+        Ovi_Climb(r);
+        ++frames;
+        if (speed <= 179) speed += 30;
+        lift += step == 2 ? 50 : 60;
+        y += lift;
+        if (o.step == 4) break;
+        EXPECT_EQ(o.y, y) << "frame " << frames;
+        EXPECT_EQ(o.move[2], speed) << "frame " << frames;
+        if (step == 2 && lift >= 0) {
+            EXPECT_EQ(o.step, 3);
+            EXPECT_EQ(AnimOf(r), 55u);
+        }
+    }
+    ASSERT_EQ(o.step, 4);
+    EXPECT_EQ(o.y, -2000);
+    EXPECT_EQ(AnimOf(r), 56u);
+    EXPECT_EQ(o.flags & 0x850, 0u);
+    EXPECT_EQ(o.hit_marks & 4, 0);
+    EXPECT_EQ(o.move[2], 0);
+    for (u32 i = 0; i < 40 && o.state_word != 0x0A000001u; ++i) Ovi_Climb(r);
+    EXPECT_EQ(o.state_word, 0x0A000001u);
+}
+
 TEST_F(OviTest, HandlerOrderBoundsAndTheGrab) {
     // Out-of-table indices run nothing; the frame counts and PrevStateWord follows.
     struct Row {
