@@ -105,6 +105,15 @@ inline constexpr i16 kRoadTRexYaw = 2048;
 inline constexpr u32 kRoadTRexParts = 17;
 inline constexpr u32 kRoadTRexAnimCount = 36;
 inline constexpr u32 kRoadTRexAnimFrames = 40;
+// The Ovi of the Ovi run: object slot 1 of room 1, placed as the TRex is; its
+// model file holds a body of 14 parts and an animation set of 112 two-key
+// animations (its own and the player's caught ones).
+inline constexpr u32 kRoadOviSlot = 1;
+inline constexpr i16 kRoadOviPos[3] = {0, 0, 20000};
+inline constexpr i16 kRoadOviYaw = 2048;
+inline constexpr u32 kRoadOviParts = 14;
+inline constexpr u32 kRoadOviAnimCount = 112;
+inline constexpr u32 kRoadOviAnimFrames = 40;
 
 struct RoadOptions {
     // SAVE03.DAT in the saves folder (the save run).
@@ -139,6 +148,9 @@ struct RoadOptions {
     // More files the road asks for but does not read, written as an empty
     // chunk directory, by FileTable name.
     std::vector<std::string> placeholders;
+    // The Ovi run: room 1's thread 0 first places an Ovi (op 0x1A, object
+    // kind 7), and the kind's model file and its variant file are written.
+    bool ovi = false;
 };
 
 struct RoadFolder {
@@ -185,6 +197,10 @@ std::string Road_DemoRecord();
 std::string Road_TRexDat();            // the TRex's body and animation set
 // The FileTable name of the TRex's model file ("" when the image has none).
 std::string Road_TRexFile();
+std::string Road_OviDat();             // the Ovi's body and animation set
+// The FileTable names of the Ovi's model file and of its variant 0 file.
+std::string Road_OviFile();
+std::string Road_OviVariantFile();
 std::vector<uint8_t> Road_RoomJpeg(RoadRgb rgb);
 // SAVE03.DAT's 1524 bytes made by the game's Card_Build; "" when this build
 // has no Card_Build yet.
