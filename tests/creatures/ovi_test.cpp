@@ -3,6 +3,7 @@
 // actions other than the attacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "creatures/ovi.h"
@@ -15,6 +16,7 @@
 #include "guest/routine_ids.h"
 #include "guest/routines.h"
 #include "guest/runtime.h"
+#include "player/player.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/model_header.h"
@@ -516,6 +518,58 @@ TEST_F(OviTest, AClimbOntoTheLevelTwoUpFrameByFrame) {
     EXPECT_EQ(o.move[2], 0);
     for (u32 i = 0; i < 40 && o.state_word != 0x0A000001u; ++i) Ovi_Climb(r);
     EXPECT_EQ(o.state_word, 0x0A000001u);
+}
+
+TEST_F(OviTest, AWallOnAZoneRouteEndsTheDecisionAndTheOviClimbsTheLedge) {
+    // Facing the room's ledge (z 1000), the player in sight just ahead.
+    for (u8 zone : {0, 1}) {
+        for (u16 seed : {0x1234, 0x0042, 0x5151}) {
+            SCOPED_TRACE(testing::Message() << "zone " << +zone << " seed " << seed);
+            EnterPlayer(0, 0, 400, 0);
+            const GuestAddr r = MakeOvi(3, 0, 0, 0, 0x1);
+            ObjAt(r).zone_heading = zone;
+            ASSERT_NE(Wall_Ahead(r, 1400), 0u);
+            const bool step = Step_Ahead(r, 2000, 410, 0) != 0;
+            g_set_u16(kRand8State, seed);
+            const std::vector<u32> d = Draws(2);
+            Ovi_Think(r);
+            u32 want;
+            if (zone == 0) {
+                want = 0x201 | ((d[0] + 3) & 3) << 16;  // the decision went on to the attack
+            } else {
+                want = step ? 0x301 : d[0] > 144 ? 0x601 : d[0] > 48 ? 0x401 : 0x1;
+            }
+            EXPECT_EQ(ObjAt(r).state_word, want);
+            EXPECT_EQ(Rand8() & 0xFF, d[1]);
+        }
+    }
+    // The climb through the handler, with the real floor probe.
+    for (u32 n : {11u, 55u, 56u, 59u}) SetAnimLength(n, 4);
+    EnterPlayer(0, 0, -9000, 0);
+    const GuestAddr r = MakeOvi(3, 0, 600, 0, 0x301);
+    ObjectRecord& o = ObjAt(r);
+    o.zone_heading = 1;
+    o.zone_target[0] = 0;
+    o.zone_target[1] = -2000;
+    o.zone_target[2] = 3000;
+    i32 lowest = 0;
+    bool landed = false;
+    for (u32 i = 0; i < 200 && o.state_word != 0x0A000001u; ++i) {
+        const u8 step = o.step;
+        Ovi_Handler(r);
+        lowest = std::min<i32>(lowest, o.y);
+        if (step == 3 && o.step == 4) {
+            landed = true;
+            EXPECT_EQ(o.y, -2000);
+            EXPECT_EQ(AnimOf(r), 56u);
+        }
+    }
+    EXPECT_TRUE(landed);
+    EXPECT_EQ(o.state_word, 0x0A000001u);
+    EXPECT_EQ(o.y, -2000);
+    EXPECT_EQ(o.floor_layer, 2);
+    EXPECT_GT(o.z, 1000);
+    EXPECT_LT(lowest, -2000);
 }
 
 TEST_F(OviTest, HandlerOrderBoundsAndTheGrab) {
