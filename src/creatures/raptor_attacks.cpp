@@ -581,3 +581,5 @@ VSN_IMAGE_TABLES(creatures_raptor_attacks) {
 
 VSN_ROUTINE_TABLE(creatures_raptor_attacks, VSN_ROUTINE(Raptor_Attack), VSN_ROUTINE(Raptor_Pounce),
                   VSN_ROUTINE(Raptor_SideBite), VSN_ROUTINE(Raptor_Leap), VSN_ROUTINE(Raptor_Tail));
+
+void Raptor_PlayerLoss(GuestAddr target, u32 damage) noexcept { PlayerLoss(target, damage); }

@@ -572,3 +572,12 @@ VSN_IMAGE_TABLES(creatures_raptor_reactions) {
 VSN_ROUTINE_TABLE(creatures_raptor_reactions, VSN_ROUTINE(Raptor_Hurt), VSN_ROUTINE(Raptor_Knock),
                   VSN_ROUTINE(Raptor_Blow), VSN_ROUTINE(Raptor_Burn), VSN_ROUTINE(Raptor_Drown),
                   VSN_ROUTINE(Raptor_Die));
+
+// ---- Shared with the Ovi family --------------------------------------------------
+
+void Raptor_TakeDamage(GuestAddr creature) noexcept { Damage(creature); }
+void Raptor_DeadMark(GuestAddr creature) noexcept { DeadMark(creature); }
+void Raptor_Kill(GuestAddr creature) noexcept { Kill(creature); }
+i32 Raptor_FloorLevel(GuestAddr creature) noexcept { return FloorLevel(creature); }
+void Raptor_FloorSnap(GuestAddr creature) noexcept { FloorSnap(creature); }
+void Raptor_PushAlong(GuestAddr creature, i32 length) noexcept { Push(creature, length); }

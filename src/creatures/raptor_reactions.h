@@ -39,3 +39,18 @@ void Raptor_BlowStand(GuestAddr raptor) noexcept;
 
 // Main entry 3.
 u32 Raptor_Die(u32 raptor) noexcept;
+
+// Pieces of the reactions shared with the Ovi family, which follows the same
+// rules for damage, the dead mark, the kill, the floor and the push.
+// The hit's damage taken (half again with the attack window open).
+void Raptor_TakeDamage(GuestAddr creature) noexcept;
+// Clears flags bit 3 (targetable) once the health is below 0.
+void Raptor_DeadMark(GuestAddr creature) noexcept;
+// Flag (4, +0x11C) and the kill's score.
+void Raptor_Kill(GuestAddr creature) noexcept;
+// The floor height under the frame's move, +0x5A from it; returns the height.
+i32 Raptor_FloorLevel(GuestAddr creature) noexcept;
+// As Raptor_FloorLevel, and y put on the level (cut to a multiple of 1000).
+void Raptor_FloorSnap(GuestAddr creature) noexcept;
+// A local move of the length along the blow (+0x178).
+void Raptor_PushAlong(GuestAddr creature, i32 length) noexcept;

@@ -1146,7 +1146,32 @@
     X(Title2_NewState, 0x4C4C24) \
     X(Title2_AnimAll, 0x4C4C28) \
     X(Title2_DrawAll, 0x4C4C2C) \
-    /* next free band id: 0x4C4C30 */
+    X(Ovi_Init, 0x4C4C30) \
+    X(Ovi_Normal, 0x4C4C34) \
+    X(Ovi_Hit, 0x4C4C38) \
+    X(Ovi_Die, 0x4C4C3C) \
+    X(Ovi_Walk, 0x4C4C40) \
+    X(Ovi_Attack, 0x4C4C44) \
+    X(Ovi_Jump, 0x4C4C48) \
+    X(Ovi_Look, 0x4C4C4C) \
+    X(Ovi_Hide, 0x4C4C50) \
+    X(Ovi_Turn, 0x4C4C54) \
+    X(Ovi_Enter, 0x4C4C58) \
+    X(Ovi_Hurt, 0x4C4C5C) \
+    X(Ovi_Knock, 0x4C4C60) \
+    X(Ovi_Blow, 0x4C4C64) \
+    X(Ovi_GrabBite, 0x4C4C68) \
+    X(Ovi_PounceCatch, 0x4C4C6C) \
+    X(Ovi_LungeHit, 0x4C4C70) \
+    X(Ovi_KickHit, 0x4C4C74) \
+    X(Ovi_BackCatch, 0x4C4C78) \
+    X(Ovi_LeapBack, 0x4C4C7C) \
+    X(Ovi_Peck, 0x4C4C80) \
+    X(Ovi_Pounce, 0x4C4C84) \
+    X(Ovi_Lunge, 0x4C4C88) \
+    X(Ovi_Kick, 0x4C4C8C) \
+    X(Ovi_BackJump, 0x4C4C90) \
+    /* next free band id: 0x4C4C94 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -1677,3 +1677,53 @@ TEST_F(RoadRunTest, TheAmmunitionEntryOpensOnTheNoWeaponsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Ovi run: room 1's script places an Ovi (object kind 7) in slot 1 far
+// ahead of the player (entry mode 0: it walks at once) and its model and
+// variant files are read. The state dump shows it through its start-up in
+// its normal state with the health of the normal difficulty (400 and up to
+// 31 more), nearer the player than where it was placed. The control run has
+// no object of kind 7.
+TEST_F(RoadRunTest, AnOviPlacedInRoomOneStartsUpAndWalks) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    const RoadPlan plan;
+    const int frames = plan.prompt_press + 120;
+    static const std::regex line(R"(\n  object 1 type (\d+) state ([0-9A-F]+) at (-?\d+),(-?\d+),(-?\d+) yaw [0-9A-F]+ health (-?\d+))");
+    for (const bool ovi : {true, false}) {
+        SCOPED_TRACE(ovi ? "the Ovi" : "control: no Ovi");
+        TempFolder base;
+        RoadOptions options;
+        options.ovi = ovi;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        const std::vector<std::string> presses = {Press(plan.menu_press, kConfirm),
+                                                  Press(plan.difficulty_press, kConfirm),
+                                                  Press(plan.prompt_press, kConfirm)};
+        const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        const TraceLine* play = Find(run, "game mode 3, room ST101");
+        ASSERT_TRUE(play) << Describe(run);
+        std::smatch m;
+        const bool found = std::regex_search(run.dump, m, line);
+        if (!ovi) {
+            EXPECT_FALSE(found && m[1] == "7") << run.dump;
+            continue;
+        }
+        const std::string file = Road_OviFile();
+        EXPECT_TRUE(Find(run, LoadTrace(road, file), play->frame)) << "no load of " << file << "\n" << Describe(run);
+        char missing[40];
+        std::snprintf(missing, sizeof missing, "handler 0x%X", static_cast<unsigned>(rid::Ovi_Handler));
+        EXPECT_EQ(run.proc.err.find(missing), std::string::npos) << run.proc.err;
+        ASSERT_TRUE(found) << "no object 1 in the dump:\n" << run.dump;
+        EXPECT_EQ(m[1], "7");
+        const u32 state = static_cast<u32>(std::stoul(m[2], nullptr, 16));
+        EXPECT_EQ(state & 0xFF, 1u) << "not in its normal state: " << m[2];
+        EXPECT_LT(std::stoi(m[5]), kRoadOviPos[2]) << "it did not walk toward the player";
+        EXPECT_GE(std::stoi(m[6]), 400) << "not the start-up's health of the normal difficulty";
+        EXPECT_LE(std::stoi(m[6]), 431) << "not the start-up's health of the normal difficulty";
+    }
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "creatures/trex.h"
 #include "sound/music.h"
 #include "ui/menu_task.h"
+#include "creatures/ovi.h"
 #include "world/animation.h"
 #include "world/game_task.h"
 #include "world/room_load.h"
@@ -142,6 +143,11 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
         // Slot, kind, x, y, z, yaw, model, spawn parameter, family word, kill flag.
         a.GameOp(0x1A, {static_cast<i32>(kRoadRaptorSlot), 2, kRoadRaptorPos[0], kRoadRaptorPos[1],
                         kRoadRaptorPos[2], kRoadRaptorYaw, 0, kRoadRaptorSpawn, kRoadRaptorDelay, 0},
+                 true);
+    }
+    if (options.ovi) {
+        a.GameOp(0x1A, {static_cast<i32>(kRoadOviSlot), 7, kRoadOviPos[0], kRoadOviPos[1], kRoadOviPos[2],
+                        kRoadOviYaw, 0, 0, 0, 0},
                  true);
     }
     a.GameOp(0x11, {static_cast<i32>(text_offset)}, true);
@@ -303,6 +309,50 @@ std::string Road_TRexDat() {
     std::memcpy(set.data(), g_ptr(kTRexAnims), bytes);
     FreshGuest();
     return ChunkFile({CopyChunk(kTRexModel, model), CopyChunk(kTRexAnims, set)});
+}
+
+// The Ovi's body (14 parts, 300 apart) and its animation set, as the TRex's.
+std::string Road_OviDat() {
+    FreshGuest();
+    const u32 body = sizeof(ModelHeader) + kRoadOviParts * sizeof(ModelPartEntry);
+    g_fill(kOviModel, 0, body);
+    ModelAt(kOviModel).part_count = kRoadOviParts;
+    for (u32 j = 0; j < kRoadOviParts; ++j) {
+        ModelPartEntry& e = ModelPartAt(kOviModel, j);
+        e.offset[1] = static_cast<i16>(j ? -300 : 0);
+        e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
+    }
+    std::string model(body, '\0');
+    std::memcpy(model.data(), g_ptr(kOviModel), body);
+    const u32 key = (6 * kRoadOviParts + 19) & ~3u;
+    const u32 block = (sizeof(AnimRecord) + 2 * key + 15) & ~15u;
+    const GuestAddr records = (kOviAnims + 4 * kRoadOviAnimCount + 15) & ~15u;
+    const u32 bytes = records + block * kRoadOviAnimCount - kOviAnims;
+    g_fill(kOviAnims, 0, bytes);
+    for (u32 n = 0; n < kRoadOviAnimCount; ++n) {
+        const GuestAddr a = records + block * n;
+        g_set_u32(kOviAnims + 4 * n, a);
+        g_ref<AnimRecord>(a).key_count = 2;
+        g_set_i16(a + sizeof(AnimRecord) + 2, static_cast<i16>(2 * kRoadOviAnimFrames));
+        g_set_i16(a + sizeof(AnimRecord) + key + 2, 2);
+    }
+    std::string set(bytes, '\0');
+    std::memcpy(set.data(), g_ptr(kOviAnims), bytes);
+    FreshGuest();
+    return ChunkFile({CopyChunk(kOviModel, model), CopyChunk(kOviAnims, set)});
+}
+
+std::string Road_OviFile() {
+    FreshGuest();
+    const u32 file = g_ref<CreatureModelEntry>(kCreatureModels + 8 * 7).file;
+    const char* name = File_DefaultName(file);
+    return name != nullptr ? name : "";
+}
+
+std::string Road_OviVariantFile() {
+    FreshGuest();
+    const char* name = File_DefaultName(g_u32(kVariantFiles7));
+    return name != nullptr ? name : "";
 }
 
 std::string Road_TRexFile() {
@@ -587,6 +637,15 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         } else {
             add(name, Road_RaptorDat());
             add(variant, Road_EmptyDirectory());
+        }
+    }
+    if (options.ovi) {
+        const std::string name = Road_OviFile(), variant = Road_OviVariantFile();
+        if (name.empty() || variant.empty()) {
+            if (road.error.empty()) road.error = "the image names no model or variant file of kind 7";
+        } else {
+            add(name, Road_OviDat());
+            if (variant != name) add(variant, Road_EmptyDirectory());
         }
     }
     if (options.load_screen) {

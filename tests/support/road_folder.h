@@ -111,6 +111,15 @@ inline constexpr i16 kRoadTRexYaw = 2048;
 inline constexpr u32 kRoadTRexParts = 17;
 inline constexpr u32 kRoadTRexAnimCount = 36;
 inline constexpr u32 kRoadTRexAnimFrames = 40;
+// The Ovi of the Ovi run: object slot 1 of room 1, placed as the TRex is; its
+// model file holds a body of 14 parts and an animation set of 112 two-key
+// animations (its own and the player's caught ones).
+inline constexpr u32 kRoadOviSlot = 1;
+inline constexpr i16 kRoadOviPos[3] = {0, 0, 20000};
+inline constexpr i16 kRoadOviYaw = 2048;
+inline constexpr u32 kRoadOviParts = 14;
+inline constexpr u32 kRoadOviAnimCount = 112;
+inline constexpr u32 kRoadOviAnimFrames = 40;
 
 // The raptor of the raptor run: object slot 2 of room 1, placed by room 1's
 // script far ahead of the entry, facing the player. Its spawn parameter asks
@@ -174,6 +183,9 @@ struct RoadOptions {
     // object kind 2), and the kind's model file and its variant file are
     // written.
     bool raptor = false;
+    // The Ovi run: room 1's thread 0 first places an Ovi (op 0x1A, object
+    // kind 7), and the kind's model file and its variant file are written.
+    bool ovi = false;
 };
 
 struct RoadFolder {
@@ -226,6 +238,10 @@ std::string Road_RaptorDat();          // the raptor's body and animation set
 // spawn parameter loads ("" when the image has none).
 std::string Road_RaptorFile();
 std::string Road_RaptorVariantFile();
+std::string Road_OviDat();             // the Ovi's body and animation set
+// The FileTable names of the Ovi's model file and of its variant 0 file.
+std::string Road_OviFile();
+std::string Road_OviVariantFile();
 std::vector<uint8_t> Road_RoomJpeg(RoadRgb rgb);
 // SAVE03.DAT's 1524 bytes made by the game's Card_Build; "" when this build
 // has no Card_Build yet.
