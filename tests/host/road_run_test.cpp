@@ -1404,3 +1404,68 @@ TEST_F(RoadRunTest, ATRexPlacedInRoomOneStartsUpAndWalks) {
 }
 
 }  // namespace
+
+// ---- The effect sprite: an effect-slot controller placed by room 1's script ----
+
+namespace {
+
+// The whole picture's mean while the sprite covers its top-left quarter:
+// the texels (pure blue) added to the yellow room keep red and green full
+// and give blue a quarter of full.
+bool SpriteBlend(Rgb c) {
+    const Rgb yellow = ToRgb31(kRoadRoom1Rgb);
+    return std::abs(c.r - yellow.r) <= 1 && std::abs(c.g - yellow.g) <= 1 && c.b >= 31 / 4 - 1 && c.b <= 31 / 4 + 1;
+}
+
+// "" when the picture shows the sprite's blend in exactly the sprite's ticks
+// from the pass of tone A on (op 0x44 runs in the same script frame) and room
+// 1's colour before and after; else the first pass that does not.
+std::string CheckSpriteWindow(const RoadRun& run, const RoadPlan& plan) {
+    const Rgb yellow = ToRgb31(kRoadRoom1Rgb);
+    const int placed = plan.prompt_press + kPromptToToneA;
+    for (int p = placed - 5; p < placed + static_cast<int>(kRoadSpriteTicks) + 5; ++p) {
+        if (!run.picture.count(p)) return Pass(p) + ": no picture";
+        const Rgb c = run.picture.at(p);
+        const bool lit = p >= placed && p < placed + static_cast<int>(kRoadSpriteTicks);
+        if (lit ? !SpriteBlend(c) : !Near(c, yellow))
+            return Pass(p) + (lit ? " wants the sprite: " : " wants room 1: ") + std::to_string(c.r) + "," +
+                   std::to_string(c.g) + "," + std::to_string(c.b);
+    }
+    return "";
+}
+
+// Room 1's script places an effect-slot controller with tone A whose one
+// entry is a 160 x 120 2D sprite over the top-left quarter: the picture's
+// mean shows its blend for the sprite's ticks, then room 1 again, and the
+// road goes on to the door. An entry of frame 200 never spawns, and the same
+// check fails on it.
+TEST_F(RoadRunTest, AControllersSpriteCoversTheTopLeftQuarterForItsTicksAfterToneA) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    const RoadPlan plan;
+    const std::vector<std::string> presses = {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                              Press(plan.prompt_press, kConfirm),
+                                              Hold(plan.walk_first, plan.walk_last, kUp),
+                                              Hold(plan.act_first, plan.act_last, kConfirm)};
+    for (u8 frame : {u8{0}, u8{200}}) {
+        SCOPED_TRACE(frame);
+        TempFolder base;
+        RoadOptions options;
+        options.effect_sprite = true;
+        options.effect_sprite_frame = frame;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        EXPECT_EQ(road.sprite_page, 0x2B);
+        EXPECT_EQ(road.sprite_clut, 0x7DC3);
+        const RoadRun run = PlayRoad(road, presses, plan.frames, plan.dump());
+        const RoadVerdict v = CheckRoad(run, road, plan);
+        EXPECT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
+        const std::string why = CheckSpriteWindow(run, plan);
+        if (frame == 0) {
+            EXPECT_EQ(why, "");
+        } else {
+            EXPECT_NE(why, "") << "an entry of frame 200 never spawns";
+        }
+    }
+}
+
+}  // namespace
