@@ -264,8 +264,9 @@ std::string Road_CharacterDat() {
 // The body's copy chunk and, from look 3's entry in the image, its
 // animation (frames of one 160 x 120 piece at (0, 0) of the page, the last
 // ending it) at the look's address, the page's first 160 x 120 texels index
-// 1 and the CLUT with index 1 kRoadSpriteColour.
-std::string Road_CharacterDatWithSprite(RoadFolder* road) {
+// 1 and the CLUT with index 1 kRoadSpriteColour; with `shot_script` also the
+// handgun's spawn script.
+std::string Road_CharacterDatWithSprite(RoadFolder* road, bool shot_script) {
     FreshGuest();
     constexpr GuestAddr kLookTable = 0x721668;  // 16 looks of 8 bytes
     const GuestAddr look = kLookTable + 8 * 3;
@@ -294,9 +295,27 @@ std::string Road_CharacterDatWithSprite(RoadFolder* road) {
     std::string model(bytes, '\0');
     std::memcpy(model.data(), g_ptr(kPlayerModel), bytes);
     FreshGuest();
-    return ChunkFile({CopyChunk(kPlayerModel, model), CopyChunk(road->sprite_anim, anim),
-                      TilesChunk(page_x, 0, 40, 120, TileImage(40, 120, std::vector<u16>(40 * 120, 0x1111))),
-                      ClutChunk(ClutX(road->sprite_clut), ClutY(road->sprite_clut), 16, 1, PixelBytes(clut))});
+    std::vector<DataChunk> chunks = {
+        CopyChunk(kPlayerModel, model), CopyChunk(road->sprite_anim, anim),
+        TilesChunk(page_x, 0, 40, 120, TileImage(40, 120, std::vector<u16>(40 * 120, 0x1111))),
+        ClutChunk(ClutX(road->sprite_clut), ClutY(road->sprite_clut), 16, 1, PixelBytes(clut))};
+    if (shot_script) {
+        // One type-3 entry of frame 0: look 3 on body part 3, 16 x 16, the
+        // sprite code; then the end marker.
+        std::string e(80, '\0');
+        e[0] = 3;
+        e[1] = e[2] = 16;
+        e[4] = static_cast<char>(kRoadShotRgb.r);
+        e[5] = static_cast<char>(kRoadShotRgb.g);
+        e[6] = static_cast<char>(kRoadShotRgb.b);
+        e[7] = 0x2C;
+        e[28] = 3;
+        e[31] = 3;
+        for (size_t k = 0; k < 4; ++k) e[40 + k] = '\xFF';
+        e[40 + 15] = '\xFF';
+        chunks.push_back(CopyChunk(kRoadHandgunScript, e));
+    }
+    return ChunkFile(chunks);
 }
 
 // The weapon's animation set: every entry an animation of two keys of the
@@ -535,7 +554,8 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
     add(kRoadPlayerFiles[0], Road_CharacterDat());
     add(kRoadPlayerFiles[1], Road_WeaponDat());
     add(kRoadPlayerFiles[2], Road_EmptyDirectory());
-    if (options.effect_sprite) add(kRoadPlayerFiles[0], Road_CharacterDatWithSprite(&road));
+    if (options.effect_sprite || options.shot_sprite)
+        add(kRoadPlayerFiles[0], Road_CharacterDatWithSprite(&road, options.shot_sprite));
     for (const std::string& name : options.placeholders) add(name, Road_EmptyDirectory());
     if (options.item_area || options.low_health || options.key_item_area) add("ITEM.DAT", Road_ItemDat());
     if (options.shop) add("SAVE.DAT", Road_LoadDat());
