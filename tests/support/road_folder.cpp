@@ -141,9 +141,15 @@ std::vector<u8> SpriteEntries(u8 frame) {
     return e;
 }
 
-// Op 0x44 with the entry's address (found by a first assembly), then twice
-// the sprite's ticks of waiting.
+// The pools, op 0x44 with the entry's address (found by a first assembly),
+// then twice the sprite's ticks of waiting.
 void SpriteOps(ScriptAsm& a, const RoadOptions& options, GuestAddr entry, ScriptAsm::Data* data) {
+    // The room's effect objects, no front reserve, its stage effects and one
+    // of them for the script (ScriptBlock bytes +4 to +7).
+    a.pools.effect_objects = 16;
+    a.pools.front_effects = 0;
+    a.pools.stage_effects = 4;
+    a.pools.script_stage_effects = 1;
     *data = a.AddData(SpriteEntries(options.effect_sprite_frame));
     a.GameOp(0x44, {0, 1, 0, 0, static_cast<i32>(entry & 0xFFFF), static_cast<i32>(entry >> 16), 0, 0}, true);
     a.Wait(static_cast<i32>(2 * kRoadSpriteTicks));
