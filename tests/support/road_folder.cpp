@@ -13,6 +13,7 @@
 #include "state/progress_block.h"
 #include "state/room_records.h"
 #include "creatures/trex.h"
+#include "effects/effect_core.h"
 #include "world/animation.h"
 #include "world/room_load.h"
 #include "support/audio_makers.h"
@@ -274,8 +275,7 @@ std::string Road_CharacterDat() {
 // handgun's spawn script.
 std::string Road_CharacterDatWithSprite(RoadFolder* road, bool shot_script) {
     FreshGuest();
-    constexpr GuestAddr kLookTable = 0x721668;  // 16 looks of 8 bytes
-    const GuestAddr look = kLookTable + 8 * 3;
+    const GuestAddr look = kEffectLookTable + 8 * 3;
     const u8 blend = g_u8(look + 1), palette = g_u8(look + 2);
     road->sprite_anim = g_u32(look + 4);
     road->sprite_page = static_cast<u16>((blend << 5) | 11);  // column 11 of the upper half
