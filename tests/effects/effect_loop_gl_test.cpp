@@ -1,24 +1,26 @@
 // Effects in the player's room through the real frame loop on the OpenGL
 // back end: a room script's effect-slot controller puts a 2D sprite over the
 // picture's top-left quarter; a shot of weapon 7's burst puts a sprite on the
-// player's body part 3 that follows the part while the player turns.
+// player's body part 3 that follows the part as the fire animation swings it.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "effects/effect_core.h"
 #include "effects/effect_loop_gl_fixture.h"
 #include "gfx/core/geometry.h"
+#include "player/player.h"
 #include "state/effect_object.h"
 #include "state/model_header.h"
 #include "state/object_record.h"
 #include "state/room_pools.h"
-#include "player/player.h"
-#include "world/animation.h"
-#include "world/objects.h"
 #include "state/spawn_script.h"
 #include "state/stage_eff_record.h"
+#include "world/animation.h"
+#include "world/objects.h"
 
 namespace {
 
