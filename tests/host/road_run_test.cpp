@@ -1727,3 +1727,142 @@ TEST_F(RoadRunTest, AnOviPlacedInRoomOneStartsUpAndWalks) {
 }
 
 }  // namespace
+
+// ---- The effect sprite: an effect-slot controller placed by room 1's script ----
+
+namespace {
+
+// The whole picture's mean while the sprite covers its top-left quarter:
+// the texels (pure blue) added to the yellow room keep red and green full
+// and give blue a quarter of full.
+bool SpriteBlend(Rgb c) {
+    const Rgb yellow = ToRgb31(kRoadRoom1Rgb);
+    return std::abs(c.r - yellow.r) <= 1 && std::abs(c.g - yellow.g) <= 1 && c.b >= 31 / 4 - 1 && c.b <= 31 / 4 + 1;
+}
+
+// "" when the picture shows the sprite's blend in exactly the sprite's ticks
+// from the pass of tone A on (op 0x44 runs in the same script frame) and room
+// 1's colour before and after; else the first pass that does not.
+std::string CheckSpriteWindow(const RoadRun& run, const RoadPlan& plan) {
+    const Rgb yellow = ToRgb31(kRoadRoom1Rgb);
+    const int placed = plan.prompt_press + kPromptToToneA;
+    for (int p = placed - 5; p < placed + static_cast<int>(kRoadSpriteTicks) + 5; ++p) {
+        if (!run.picture.count(p)) return Pass(p) + ": no picture";
+        const Rgb c = run.picture.at(p);
+        const bool lit = p >= placed && p < placed + static_cast<int>(kRoadSpriteTicks);
+        if (lit ? !SpriteBlend(c) : !Near(c, yellow))
+            return Pass(p) + (lit ? " wants the sprite: " : " wants room 1: ") + std::to_string(c.r) + "," +
+                   std::to_string(c.g) + "," + std::to_string(c.b);
+    }
+    return "";
+}
+
+// Room 1's script places an effect-slot controller with tone A whose one
+// entry is a 160 x 120 2D sprite over the top-left quarter: the picture's
+// mean shows its blend for the sprite's ticks, then room 1 again, and the
+// road goes on to the door. An entry of frame 200 never spawns, and the same
+// check fails on it.
+TEST_F(RoadRunTest, AControllersSpriteCoversTheTopLeftQuarterForItsTicksAfterToneA) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    const RoadPlan plan;
+    const std::vector<std::string> presses = {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                              Press(plan.prompt_press, kConfirm),
+                                              Hold(plan.walk_first, plan.walk_last, kUp),
+                                              Hold(plan.act_first, plan.act_last, kConfirm)};
+    for (u8 frame : {u8{0}, u8{200}}) {
+        SCOPED_TRACE(frame);
+        TempFolder base;
+        RoadOptions options;
+        options.effect_sprite = true;
+        options.effect_sprite_frame = frame;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        EXPECT_EQ(road.sprite_page, 0x2B);
+        EXPECT_EQ(road.sprite_clut, 0x7DC3);
+        const RoadRun run = PlayRoad(road, presses, plan.frames, plan.dump());
+        const RoadVerdict v = CheckRoad(run, road, plan);
+        EXPECT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
+        const std::string why = CheckSpriteWindow(run, plan);
+        if (frame == 0) {
+            EXPECT_EQ(why, "");
+        } else {
+            EXPECT_NE(why, "") << "an entry of frame 200 never spawns";
+        }
+    }
+}
+
+}  // namespace
+
+// ---- The shot sprite: the handgun's spawn script puts a sprite on body part 3 ----
+
+namespace {
+
+constexpr u32 kAimBit = 0x08;
+constexpr int kShotAim = 4;     // passes after tone A the aim starts (the box has closed)
+constexpr int kShotFire = 22;   // passes after tone A of the fire press (the gun is up)
+constexpr int kShotAimEnd = 30; // the last aimed pass
+constexpr int kShotBound = 3;   // passes from the press to the shot's first drawn sprite
+constexpr int kShotWalkDelay = 100;  // the walk and act two status lines later: the gun is lowered by then
+
+// The draw log's lines of the shot sprite: its vertex colour is kRoadShotRgb.
+bool IsShotQuad(const std::string& line) {
+    char c[16];
+    std::snprintf(c, sizeof c, " c FF%02X%02X%02X", 2 * kRoadShotRgb.r, 2 * kRoadShotRgb.g, 2 * kRoadShotRgb.b);
+    return line.find(c) != std::string::npos;
+}
+
+// In room 1 the player (a new game's handgun and rounds) aims after tone A
+// and fires once: the handgun's shot attaches our spawn script, whose sprite
+// on body part 3 is drawn (its quad in the shot colour, doubled by the back
+// end's vertex colour) in exactly its animation's ticks, from the passes
+// right after the press and never before it; aiming alone draws none. The
+// road's walk and door come two status lines later, once the gun is down.
+TEST_F(RoadRunTest, TheHandgunsShotShowsItsSpriteOnPartThreeForItsTicks) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    RoadPlan plan;
+    plan.walk_first += kShotWalkDelay;
+    plan.walk_last += kShotWalkDelay;
+    plan.act_first += kShotWalkDelay;
+    plan.act_last += kShotWalkDelay;
+    plan.frames += kShotWalkDelay;
+    const int tone = plan.prompt_press + kPromptToToneA;
+    const int fire = tone + kShotFire;
+    for (const bool fires : {true, false}) {
+        SCOPED_TRACE(fires ? "aim and fire" : "control: aim alone");
+        TempFolder base;
+        RoadOptions options;
+        options.shot_sprite = true;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        std::vector<std::string> presses = {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                            Press(plan.prompt_press, kConfirm),
+                                            Hold(tone + kShotAim, tone + kShotAimEnd, kAimBit),
+                                            Hold(plan.walk_first, plan.walk_last, kUp),
+                                            Hold(plan.act_first, plan.act_last, kConfirm)};
+        if (fires) presses.push_back(Press(fire, kConfirm));
+        const RoadRun run = PlayRoad(road, presses, plan.frames, plan.dump(),
+                                     {{"VSN_DRAWLOG", std::to_string(tone)}, {"VSN_DRAWLOG_N", "60"}});
+        const RoadVerdict v = CheckRoad(run, road, plan);
+        EXPECT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
+        std::vector<int> shown;
+        for (const auto& [pass, lines] : run.draws)
+            for (const std::string& l : lines) {
+                if (IsShotQuad(l)) {
+                    shown.push_back(pass);
+                    break;
+                }
+            }
+        if (!fires) {
+            EXPECT_TRUE(shown.empty()) << "a sprite without a shot in pass " << shown.front();
+            continue;
+        }
+        ASSERT_FALSE(shown.empty()) << "no shot sprite drawn";
+        EXPECT_GT(shown.front(), fire - 1) << "a sprite before the shot";
+        EXPECT_LE(shown.front(), fire + kShotBound);
+        std::vector<int> want;
+        for (u32 k = 0; k < kRoadSpriteTicks; ++k) want.push_back(shown.front() + static_cast<int>(k));
+        EXPECT_EQ(shown, want) << "the sprite's animation ticks, one after the other";
+    }
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include "sound/music.h"
 #include "ui/menu_task.h"
 #include "creatures/ovi.h"
+#include "effects/effect_core.h"
 #include "world/animation.h"
 #include "world/game_task.h"
 #include "world/room_load.h"
@@ -129,8 +130,40 @@ void BlinkQuadOps(ScriptAsm& a, GuestAddr quad, ScriptAsm::Data* quad_data, Scri
     a.GameOp(0x1E, {10, kRoadBlinkLevel}, true);
 }
 
+// The effect sprite's controller script: its entry (a look-3 2D sprite at
+// (0, 0) in front, neutral colour, nothing attached, of the given frame) and
+// the end marker after it.
+std::vector<u8> SpriteEntries(u8 frame) {
+    std::vector<u8> e(80, 0);
+    e[0] = 3;       // type
+    e[3] = 0x80;    // draw flags: 2D
+    e[4] = e[5] = e[6] = 0x80;
+    e[12] = 10;     // z: the ordering-table slot
+    e[15] = frame;
+    e[28] = 3;      // look
+    e[30] = 0x10;   // attach nibble 1: nothing attached
+    for (size_t k = 0; k < 4; ++k) e[40 + k] = 0xFF;  // the end marker, frame 255
+    e[40 + 15] = 0xFF;
+    return e;
+}
+
+// The pools, op 0x44 with the entry's address (found by a first assembly),
+// then twice the sprite's ticks of waiting.
+void SpriteOps(ScriptAsm& a, const RoadOptions& options, GuestAddr entry, ScriptAsm::Data* data) {
+    // The room's effect objects, no front reserve, its stage effects and one
+    // of them for the script (ScriptBlock bytes +4 to +7).
+    a.pools.effect_objects = 16;
+    a.pools.front_effects = 0;
+    a.pools.stage_effects = 4;
+    a.pools.script_stage_effects = 1;
+    *data = a.AddData(SpriteEntries(options.effect_sprite_frame));
+    a.GameOp(0x44, {0, 1, 0, 0, static_cast<i32>(entry & 0xFFFF), static_cast<i32>(entry >> 16), 0, 0}, true);
+    a.Wait(static_cast<i32>(2 * kRoadSpriteTicks));
+}
+
 void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, ScriptAsm::Data* text,
-                 GuestAddr quad = 0, ScriptAsm::Data* quad_data = nullptr, ScriptAsm::Data* header = nullptr) {
+                 GuestAddr quad = 0, ScriptAsm::Data* quad_data = nullptr, ScriptAsm::Data* header = nullptr,
+                 GuestAddr sprite_entry = 0, ScriptAsm::Data* sprite_data = nullptr) {
     *text = a.AddData(GameText("Hello", {0x6000, 0xF000}));
     a.Sub(0);
     if (options.trex) {
@@ -164,6 +197,7 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
         a.Wait(kRoadShopWait);
         a.GameOp(0x2C, {4, 0, 0, 0, 0}, true);
     }
+    if (options.effect_sprite) SpriteOps(a, options, sprite_entry, sprite_data);
     const QuadXz q = RectQuad(kRoadDoorQuad[0], kRoadDoorQuad[1], kRoadDoorQuad[2], kRoadDoorQuad[3]);
     a.GameOp(0x30, {0, 0, 0, q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7],
                     0, 0, 0, 0, static_cast<i32>(kRoadDoorDestination), kRoadDoorKind | (kRoadDoorLight << 8),
@@ -253,6 +287,62 @@ std::string Road_CharacterDat() {
     std::memcpy(b.data(), g_ptr(at), bytes);
     FreshGuest();
     return ChunkFile({CopyChunk(at, b)});
+}
+
+// The body's copy chunk and, from look 3's entry in the image, its
+// animation (frames of one 160 x 120 piece at (0, 0) of the page, the last
+// ending it) at the look's address, the page's first 160 x 120 texels index
+// 1 and the CLUT with index 1 kRoadSpriteColour; with `shot_script` also the
+// handgun's spawn script.
+std::string Road_CharacterDatWithSprite(RoadFolder* road, bool shot_script) {
+    FreshGuest();
+    const GuestAddr look = kEffectLookTable + 8 * 3;
+    const u8 blend = g_u8(look + 1), palette = g_u8(look + 2);
+    road->sprite_anim = g_u32(look + 4);
+    road->sprite_page = static_cast<u16>((blend << 5) | 11);  // column 11 of the upper half
+    road->sprite_clut = static_cast<u16>(0x7DC0 + palette);   // column 11's CLUTs
+    std::string anim;
+    for (size_t k = 0; k < std::size(kRoadSpriteDurations); ++k) {
+        const u8 flow = k + 1 == std::size(kRoadSpriteDurations) ? 1 : 0;
+        const u8 piece[8] = {0, 0, 160, 120, static_cast<u8>(flow << 5 | 1), kRoadSpriteDurations[k], 0, 0};
+        anim.append(reinterpret_cast<const char*>(piece), sizeof piece);
+    }
+    std::vector<u16> clut(16, 0);
+    clut[1] = kRoadSpriteColour;
+    const u32 page_x = (road->sprite_page & 15u) * 64;
+    // The body as Road_CharacterDat lays it.
+    const u32 bytes = sizeof(ModelHeader) + kRoadBodyParts * sizeof(ModelPartEntry);
+    g_fill(kPlayerModel, 0, bytes);
+    ModelAt(kPlayerModel).part_count = kRoadBodyParts;
+    for (u32 j = 0; j < kRoadBodyParts; ++j) {
+        ModelPartEntry& e = ModelPartAt(kPlayerModel, j);
+        e.offset[1] = static_cast<i16>(j ? -100 : 0);
+        e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
+    }
+    std::string model(bytes, '\0');
+    std::memcpy(model.data(), g_ptr(kPlayerModel), bytes);
+    FreshGuest();
+    std::vector<DataChunk> chunks = {
+        CopyChunk(kPlayerModel, model), CopyChunk(road->sprite_anim, anim),
+        TilesChunk(page_x, 0, 40, 120, TileImage(40, 120, std::vector<u16>(40 * 120, 0x1111))),
+        ClutChunk(ClutX(road->sprite_clut), ClutY(road->sprite_clut), 16, 1, PixelBytes(clut))};
+    if (shot_script) {
+        // One type-3 entry of frame 0: look 3 on body part 3, 16 x 16, the
+        // sprite code; then the end marker.
+        std::string e(80, '\0');
+        e[0] = 3;
+        e[1] = e[2] = 16;
+        e[4] = static_cast<char>(kRoadShotRgb.r);
+        e[5] = static_cast<char>(kRoadShotRgb.g);
+        e[6] = static_cast<char>(kRoadShotRgb.b);
+        e[7] = 0x2C;
+        e[28] = 3;
+        e[31] = 3;
+        for (size_t k = 0; k < 4; ++k) e[40 + k] = '\xFF';
+        e[40 + 15] = '\xFF';
+        chunks.push_back(CopyChunk(kRoadHandgunScript, e));
+    }
+    return ChunkFile(chunks);
 }
 
 // The weapon's animation set: every entry an animation of two keys of the
@@ -597,6 +687,8 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
     add(kRoadPlayerFiles[0], Road_CharacterDat());
     add(kRoadPlayerFiles[1], Road_WeaponDat());
     add(kRoadPlayerFiles[2], Road_EmptyDirectory());
+    if (options.effect_sprite || options.shot_sprite)
+        add(kRoadPlayerFiles[0], Road_CharacterDatWithSprite(&road, options.shot_sprite));
     for (const std::string& name : options.placeholders) add(name, Road_EmptyDirectory());
     if (options.item_area || options.low_health || options.key_item_area) add("ITEM.DAT", Road_ItemDat());
     if (options.shop) add("SAVE.DAT", Road_LoadDat());
@@ -661,20 +753,25 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         RoomDesc room;
         std::string dbs;
         RoomFiles(room, kRoadRoom1Rgb, &dbs);
-        ScriptAsm::Data text, quad, header;
-        Room1Script(room.script, 0, options, &text, 0, &quad, &header);
+        ScriptAsm::Data text, quad, header, sprite;
+        Room1Script(room.script, 0, options, &text, 0, &quad, &header, 0, &sprite);
         RoomData(room);
         const u32 offset = room.script.TableOffset(text);
         const GuestAddr quad_at = options.blink_quad ? room.script.AddrOf(quad) : 0;
+        const GuestAddr sprite_at = options.effect_sprite ? room.script.AddrOf(sprite) : 0;
         RoomDesc again;
         RoomFiles(again, kRoadRoom1Rgb, &dbs);
-        Room1Script(again.script, offset, options, &text, quad_at, &quad, &header);
+        Room1Script(again.script, offset, options, &text, quad_at, &quad, &header, sprite_at, &sprite);
         RoomLayout layout;
         const std::string dat = RoomFile(again, &layout);
         if (again.script.TableOffset(text) != offset && road.error.empty()) road.error = "room 1's text moved";
         if (options.blink_quad) {
             if (again.script.AddrOf(quad) != quad_at && road.error.empty()) road.error = "room 1's quad moved";
             road.blink_mesh = again.script.AddrOf(header);
+        }
+        if (options.effect_sprite) {
+            if (again.script.AddrOf(sprite) != sprite_at && road.error.empty()) road.error = "room 1's sprite moved";
+            road.sprite_entry = sprite_at;
         }
         road.room1_script = layout.script_block;
         road.room1_text = again.script.AddrOf(text);

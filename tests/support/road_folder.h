@@ -137,6 +137,16 @@ inline constexpr u32 kRoadRaptorParts = 14;
 inline constexpr u32 kRoadRaptorAnimCount = 70;
 inline constexpr u32 kRoadRaptorAnimFrames = 40;
 
+// The sprite of RoadOptions::effect_sprite: the frames' ticks and the texel
+// colour (pure blue: added to the yellow room it shows in blue alone).
+inline constexpr u8 kRoadSpriteDurations[] = {2, 3};
+inline constexpr u32 kRoadSpriteTicks = 5;
+inline constexpr u16 kRoadSpriteColour = 0x7C00;
+// The spawn script the handgun's shot attaches to the player (weapon 1's fire
+// row), and the shot sprite's colour (the quad's vertex colour).
+inline constexpr GuestAddr kRoadHandgunScript = 0x67A7BC;
+inline constexpr RoadRgb kRoadShotRgb{0x41, 0x52, 0x63};
+
 struct RoadOptions {
     // SAVE03.DAT in the saves folder (the save run).
     bool save = false;
@@ -186,6 +196,21 @@ struct RoadOptions {
     // The Ovi run: room 1's thread 0 first places an Ovi (op 0x1A, object
     // kind 7), and the kind's model file and its variant file are written.
     bool ovi = false;
+    // The effect-sprite run: room 1's thread 0, after tone A, places an
+    // effect-slot controller (op 0x44: stage slot 0, kind 1, first effect
+    // slot 0) whose one entry, of this frame, is a look-3 2D sprite at
+    // (0, 0), then waits twice the sprite's ticks before the door ops. The
+    // character's common file also carries look 3's animation (one
+    // 160 x 120 piece a frame, kRoadSpriteDurations) at the look's address
+    // and its texels (page and CLUT from look 3's entry in the image, index
+    // 1 kRoadSpriteColour).
+    bool effect_sprite = false;
+    u8 effect_sprite_frame = 0;
+    // The shot-sprite run: the script the handgun's shot attaches
+    // (kRoadHandgunScript) is ours, one type-3 entry of look 3 on body part 3
+    // in kRoadShotRgb, and look 3's animation and texels are laid as for
+    // effect_sprite (one chunk serves both).
+    bool shot_sprite = false;
 };
 
 struct RoadFolder {
@@ -207,6 +232,12 @@ struct RoadFolder {
     GuestAddr room1_text = 0;          // the GameText op 0x11 shows
     u32 room1_text_offset = 0;         // op 0x11's argument: from the subroutine table
     GuestAddr blink_mesh = 0;          // the blinking quad's mesh header (blink_quad)
+    // The effect sprite (effect_sprite): its entry's address, look 3's
+    // animation address, texture page and CLUT word as read from the image.
+    GuestAddr sprite_entry = 0;
+    GuestAddr sprite_anim = 0;
+    u16 sprite_page = 0;
+    u16 sprite_clut = 0;
     // Whether SAVE03.DAT was written, and when not, why.
     bool save_written = false;
     std::string save_missing;
@@ -229,6 +260,10 @@ std::string Road_LoadDat();            // LOAD.DAT of the load run
 std::string Road_ItemDat();            // ITEM.DAT of the pick-up run
 std::string Road_CharacterDat();       // the player's body at the player's model address
 std::string Road_WeaponDat();          // the weapon's animation set
+// The character's common file with look 3's animation and texels added
+// (RoadOptions::effect_sprite); fills the sprite fields of `road`.
+// With `shot_script` also our script at kRoadHandgunScript.
+std::string Road_CharacterDatWithSprite(RoadFolder* road, bool shot_script = false);
 std::string Road_DemoRecord();
 std::string Road_TRexDat();            // the TRex's body and animation set
 // The FileTable name of the TRex's model file ("" when the image has none).
