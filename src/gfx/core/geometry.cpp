@@ -68,6 +68,8 @@ struct GeomRegisters {
 
 constexpr GuestAddr kRegs = 0x87B370;
 static_assert(sizeof(GeomRegisters) == 0x87B710 - kRegs);
+static_assert(kRegs == kGeomRegisters && kRegs + sizeof(GeomRegisters) == kGeomRegistersEnd);
+static_assert(offsetof(GeomRegisters, rotation) == kGeomRotationReg - kRegs);
 static_assert(offsetof(GeomRegisters, color_matrix) == 0x87B380 - kRegs);
 static_assert(offsetof(GeomRegisters, back_color) == 0x87B3A8 - kRegs);
 static_assert(offsetof(GeomRegisters, ir0) == 0x87B3B4 - kRegs);

@@ -44,6 +44,10 @@ static_assert(offsetof(ClipVertex, u) == 12);
 // Guest tables of the library in the data image.
 inline constexpr GuestAddr kIdentityMatrix = 0x73C050;  // 20 bytes: the identity rotation
 inline constexpr GuestAddr kSineTable = 0x73C064;       // 1025 i16: 4096 sin(i pi / 2048)
+// The library's register block and, inside it, the rotation register (nine
+// i16), for callers that must know what the registers hold or where they lie.
+inline constexpr GuestAddr kGeomRegisters = 0x87B370, kGeomRegistersEnd = 0x87B710;
+inline constexpr GuestAddr kGeomRotationReg = 0x87B3F8;
 
 // ---- Trigonometry and roots ----------------------------------------------
 

@@ -249,9 +249,21 @@ public:
     friend HardExt operator*(HardExt a, HardExt b) noexcept { return HardExt(a.v_ * b.v_); }
     friend HardExt operator/(HardExt a, HardExt b) noexcept { return HardExt(a.v_ / b.v_); }
     f32 ToF32() const noexcept { return static_cast<f32>(v_); }
+    // Truncation without switching the unit's rounding mode (which a direct
+    // conversion does twice per value, and which stalls): the value rounded
+    // to a double lies within half a double step of it, so that double's
+    // truncation is the answer or one further from zero, and a comparison
+    // with the value tells which.
     i32 TruncI32() const noexcept {
-        if (v_ > -2147483649.0L && v_ < 2147483648.0L) return static_cast<i32>(v_);
-        return INT_MIN;
+        if (!(v_ > -2147483649.0L && v_ < 2147483648.0L)) return INT_MIN;
+        i64 t = static_cast<i64>(static_cast<double>(v_));
+        const long double back = static_cast<long double>(t);
+        if (v_ >= 0.0L) {
+            if (back > v_) --t;
+        } else if (back < v_) {
+            ++t;
+        }
+        return static_cast<i32>(t);
     }
 
 private:

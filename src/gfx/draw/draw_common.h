@@ -8,6 +8,7 @@
 // every frame.
 #pragma once
 #include <cmath>
+#include <cstring>
 
 #include "gfx/core/geometry.h"
 #include "gfx/core/ordering_table.h"
@@ -47,7 +48,12 @@ inline u32 Draw_DepthShift() noexcept { return Gs().depth_shift & 31u; }
 // uses and never overflows; the quotient is exact in double and rounded to
 // f32 once.
 inline f32 Draw_DepthZ(u32 depth, u32 s) noexcept {
-    return static_cast<f32>(std::ldexp(static_cast<double>(depth), -static_cast<int>(11 + s)));
+    // 2^-(11 + s) built from its bits (s < 32): the product is exact, as the
+    // scaling would be.
+    const u64 bits = static_cast<u64>(1023 - 11 - static_cast<i32>(s & 31)) << 52;
+    double scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return static_cast<f32>(static_cast<double>(depth) * scale);
 }
 
 // The head word of slot k of the current buffer's scene table.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "gfx/core/geometry.h"
 #include "gfx/draw/draw_common.h"
@@ -53,6 +54,64 @@ void PutVertex(GuestAddr at, GuestAddr positions, u32 v, f32 z) noexcept {
     g_set_f32(at + 8, z);
 }
 
+// The environment coordinates of one vertex from its normal: the normal is
+// turned into the view (rtv), u goes once round 256 texels per turn about the
+// view axis, v follows the tilt. The scratch words at `ir` take the turned
+// normal.
+void EnvUv(u32 k, GuestAddr ir, GuestAddr at) noexcept {
+    if (k == 0) gte_rtv0();
+    if (k == 1) gte_rtv1();
+    if (k == 2) gte_rtv2();
+    gte_stsv(ir);
+    const i32 nx = g_i16(ir), ny = g_i16(ir + 2), nz = g_i16(ir + 4);
+    const i32 u = ratan2(static_cast<f32>(nx), static_cast<f32>(nz)) >> 4;
+    const i32 w = ratan2(static_cast<f32>(std::abs(nz)), static_cast<f32>(ny)) >> 3;
+    g_set_u8(at, static_cast<u8>(u));
+    g_set_u8(at + 1, static_cast<u8>(w));
+}
+
+// The environment coordinates depend on nothing but the rotation register and
+// the normals, and the scenes draw the same normals under the same rotation
+// again and again (scene 1's camera stands still, scene 2's flyers share one
+// turn per frame). A few recent results are kept, each with the rotation and
+// a copy of the normals it was made from; a pass whose rotation and normals
+// match byte for byte takes the stored coordinates instead of working them
+// out again.
+struct UvMemo {
+    GuestAddr normals = 0;
+    u32 triples = 0;  // 0: empty
+    i16 rotation[9] = {};
+    u8 normal_bytes[24 * kEnvMaxTriples] = {};
+    u8 uv[6 * kEnvMaxTriples] = {};
+};
+constexpr u32 kUvMemos = 8;
+UvMemo g_uv_memo[kUvMemos];
+u32 g_uv_memo_next = 0;
+
+bool Overlaps(GuestAddr a, u32 an, GuestAddr b, u32 bn) noexcept { return a < b + bn && b < a + an; }
+
+// The rotation register as it stands.
+void ReadRotation(i16 (&r)[9]) noexcept { std::memcpy(r, g_ptr(kGeomRotationReg), sizeof r); }
+
+// The memo holding this pass's coordinates, or null.
+const UvMemo* FindUv(GuestAddr normals, u32 triples, const i16 (&rot)[9]) noexcept {
+    for (const UvMemo& m : g_uv_memo)
+        if (m.triples == triples && m.normals == normals && std::memcmp(m.rotation, rot, sizeof rot) == 0 &&
+            std::memcmp(m.normal_bytes, g_ptr(normals), 24 * triples) == 0)
+            return &m;
+    return nullptr;
+}
+
+void StoreUv(GuestAddr normals, u32 triples, const i16 (&rot)[9], const u8* normal_bytes, GuestAddr uv) noexcept {
+    UvMemo& m = g_uv_memo[g_uv_memo_next];
+    g_uv_memo_next = (g_uv_memo_next + 1) % kUvMemos;
+    m.normals = normals;
+    m.triples = triples;
+    std::memcpy(m.rotation, rot, sizeof rot);
+    std::memcpy(m.normal_bytes, normal_bytes, 24 * triples);
+    std::memcpy(m.uv, g_ptr(uv), 6 * triples);
+}
+
 // The transform pass shared by Mesh_Light and EnvMapDraw: depths are stored
 // raw or as slots. The scratch stack lends 20 bytes: three depths and the
 // rotated normal.
@@ -61,13 +120,36 @@ void LightPass(u32 triples, GuestAddr vertices, GuestAddr normals, GuestAddr pos
     triples = std::min({triples, Draw_ListCount(vertices, triples, 24), Draw_ListCount(normals, triples, 24)});
     const GuestAddr scratch = Scratch_Alloc(20);
     const GuestAddr sz = scratch, ir = scratch + 12;
+    // A stored result serves only where nothing the pass writes can reach
+    // the normals or the vertices before they are read: then the
+    // coordinates are a function of the rotation and the normals alone,
+    // and writing them after the loop leaves memory as writing them inside
+    // it would.
+    const u32 n = 3 * triples;
+    bool memo = uv != 0 && triples > 0 && triples <= kEnvMaxTriples && Draw_ListCount(uv, n, 2) == n &&
+                !Overlaps(uv, 2 * n, vertices, 8 * n) && !Overlaps(uv, 2 * n, normals, 8 * n) &&
+                !Overlaps(uv, 2 * n, positions, 8 * n) && !Overlaps(uv, 2 * n, depths, 4 * n) &&
+                !Overlaps(normals, 8 * n, positions, 8 * n) && !Overlaps(normals, 8 * n, depths, 4 * n) &&
+                !Overlaps(uv, 2 * n, scratch, 20) && !Overlaps(normals, 8 * n, scratch, 20) &&
+                !Overlaps(uv, 2 * n, kGeomRegisters, kGeomRegistersEnd - kGeomRegisters) &&
+                !Overlaps(normals, 8 * n, kGeomRegisters, kGeomRegistersEnd - kGeomRegisters) &&
+                (colours == 0 || (!Overlaps(uv, 2 * n, colours, 4 * n) && !Overlaps(normals, 8 * n, colours, 4 * n)));
+    i16 rot[9];
+    const UvMemo* found = nullptr;
+    u8 normal_bytes[24 * kEnvMaxTriples];
+    if (memo) {
+        ReadRotation(rot);
+        found = FindUv(normals, triples, rot);
+        if (found == nullptr) std::memcpy(normal_bytes, g_ptr(normals), 24 * triples);
+    }
     for (u32 j = 0; j < triples; ++j) {
         const u32 v = 3 * j;
         gte_ldv3c(vertices + 8 * v);
         gte_rtpt();
         gte_stsxy3c(positions + 8 * v);
         gte_stsz3(sz);
-        if (colours != 0 || uv != 0) gte_ldv3c(normals + 8 * v);
+        const bool last = j + 1 == triples;
+        if (colours != 0 || (uv != 0 && (found == nullptr || last))) gte_ldv3c(normals + 8 * v);
         if (colours != 0) {
             gte_ncct();
             gte_strgb3(colours + 4 * v);
@@ -77,21 +159,17 @@ void LightPass(u32 triples, GuestAddr vertices, GuestAddr normals, GuestAddr pos
             g_set_u32(depths + 4 * (v + k), raw ? d : DepthSlot(d));
         }
         if (uv == 0) continue;
-        // Environment coordinates from the normal turned into the view: u
-        // goes once round 256 texels per turn about the view axis, v
-        // follows the tilt.
-        for (u32 k = 0; k < 3; ++k) {
-            if (k == 0) gte_rtv0();
-            if (k == 1) gte_rtv1();
-            if (k == 2) gte_rtv2();
+        if (found == nullptr) {
+            for (u32 k = 0; k < 3; ++k) EnvUv(k, ir, uv + 2 * (v + k));
+        } else if (last) {
+            // The registers and the scratch words end as the last vertex's
+            // turn leaves them.
+            gte_rtv2();
             gte_stsv(ir);
-            const i32 nx = g_i16(ir), ny = g_i16(ir + 2), nz = g_i16(ir + 4);
-            const i32 u = ratan2(static_cast<f32>(nx), static_cast<f32>(nz)) >> 4;
-            const i32 w = ratan2(static_cast<f32>(std::abs(nz)), static_cast<f32>(ny)) >> 3;
-            g_set_u8(uv + 2 * (v + k), static_cast<u8>(u));
-            g_set_u8(uv + 2 * (v + k) + 1, static_cast<u8>(w));
         }
     }
+    if (found != nullptr) g_write(uv, found->uv, 6 * triples);
+    else if (memo) StoreUv(normals, triples, rot, normal_bytes, uv);
     Scratch_Free(20);
 }
 

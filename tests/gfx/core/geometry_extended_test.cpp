@@ -170,6 +170,28 @@ TEST(SoftExt, BasicOperationsAgreeWithLongDouble) {
         }
     }
 }
+
+// Values a hair from a whole number, nearer than a double can tell: the
+// truncation still goes toward zero from the value itself.
+TEST(SoftExt, TruncationOfValuesAHairFromAWholeNumber) {
+    const SoftExt s_tiny = SoftExt::FromI32(1) / SoftExt::FromI32(1 << 30) / SoftExt::FromI32(1 << 30);
+    const HardExt h_tiny = HardExt::FromI32(1) / HardExt::FromI32(1 << 30) / HardExt::FromI32(1 << 30);
+    struct Case {
+        i32 whole, scale;  // whole +- 2^-60 x scale
+        i32 below, above;  // truncations of whole - hair and whole + hair
+    };
+    const Case cases[] = {{3, 1, 2, 3},       {-3, 1, -3, -2},          {1, 1, 0, 1},     {-1, 1, -1, 0},
+                          {1000000, 1 << 20, 999999, 1000000}, {-1000000, 1 << 20, -1000000, -999999},
+                          {0, 1, 0, 0},       {2147483647, 1 << 30, 2147483646, 2147483647}};
+    for (const Case& c : cases) {
+        const SoftExt sw = SoftExt::FromI32(c.whole), shair = s_tiny * SoftExt::FromI32(c.scale);
+        const HardExt hw = HardExt::FromI32(c.whole), hhair = h_tiny * HardExt::FromI32(c.scale);
+        EXPECT_EQ((sw - shair).TruncI32(), c.below) << c.whole;
+        EXPECT_EQ((hw - hhair).TruncI32(), c.below) << c.whole;
+        EXPECT_EQ((sw + shair).TruncI32(), c.above) << c.whole;
+        EXPECT_EQ((hw + hhair).TruncI32(), c.above) << c.whole;
+    }
+}
 #endif
 
 }  // namespace

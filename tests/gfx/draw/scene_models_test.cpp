@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
 #include "draw_fixture.h"
 
 using namespace drawtest;
@@ -147,6 +151,78 @@ TEST_F(SceneModels, TheTransformPassWritesPointsSlotsColoursAndEnvironmentCoordi
     EXPECT_EQ(g_u8(kUv + 4), static_cast<u8>(u >> 4)) << "the byte of the shifted negative angle";
     EXPECT_EQ(g_u8(kUv + 5), static_cast<u8>(ratan2(2896.0f, 0.0f) >> 3));
     EXPECT_EQ(g_u16(kUv + 6), 0xEEEEu);
+}
+
+// The coordinates a pass gives vertex v under the rotation at kRegs, worked
+// out here from the normal: the turned normal in 32-bit sums, then the two
+// angle bytes.
+u16 ExpectedUv(u32 v) {
+    const GeomMatrix& r = g_ref<GeomMatrix>(kRegs);
+    i32 n[3];
+    for (u32 row = 0; row < 3; ++row) {
+        u32 sum = 0;
+        for (u32 c = 0; c < 3; ++c)
+            sum += static_cast<u32>(r.m[row][c]) * static_cast<u32>(static_cast<i32>(g_i16(kNorms + 8 * v + 2 * c)));
+        n[row] = static_cast<i16>(static_cast<i32>(sum) >> 12);
+    }
+    const u8 u = static_cast<u8>(ratan2(static_cast<f32>(n[0]), static_cast<f32>(n[2])) >> 4);
+    const u8 w = static_cast<u8>(ratan2(static_cast<f32>(std::abs(n[2])), static_cast<f32>(n[1])) >> 3);
+    return static_cast<u16>(u | w << 8);
+}
+
+TEST_F(SceneModels, ARepeatedPassKeepsTheCoordinatesOfItsOwnRotationAndNormals) {
+    // Passes of the same normals under the same rotation take the coordinates
+    // worked out before; a changed normal or rotation must not.
+    constexpr u32 kTriples = 40;
+    u32 seed = 7;
+    auto next = [&seed](i32 span) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<i16>(static_cast<i32>((seed >> 8) % static_cast<u32>(2 * span + 1)) - span);
+    };
+    for (u32 v = 0; v < 3 * kTriples; ++v) {
+        SetShort(kVerts + 8 * v, next(400), next(400), next(300));
+        SetShort(kNorms + 8 * v, next(4096), next(4096), next(4096));
+    }
+    g_ref<GeomMatrix>(kRegs) = Matrix(4096, 4096, 4096, 0, 0, 1000);
+    g_ref<GeomMatrix>(kRegs).m[0][1] = 1200;
+    g_ref<GeomMatrix>(kRegs).m[2][0] = -700;
+    SetRotMatrix(kRegs);
+    auto check = [](const char* what) {
+        for (u32 v = 0; v < 3 * kTriples; ++v) ASSERT_EQ(g_u16(kUv + 2 * v), ExpectedUv(v)) << what << " vertex " << v;
+    };
+    std::vector<u8> regs_first(kGeomRegistersEnd - kGeomRegisters);
+    Mesh_Light(kTriples, kVerts, kNorms, kPos, kDepth, 0, kUv);
+    check("first pass");
+    std::memcpy(regs_first.data(), g_ptr(kGeomRegisters), regs_first.size());
+    g_fill(kUv, 0xEE, 6 * kTriples);
+    Mesh_Light(kTriples, kVerts, kNorms, kPos, kDepth, 0, kUv);
+    check("same pass again");
+    EXPECT_EQ(std::memcmp(regs_first.data(), g_ptr(kGeomRegisters), regs_first.size()), 0)
+        << "the registers end as the first pass left them";
+    SetShort(kNorms + 8 * 77, 3000, -2000, 100);
+    Mesh_Light(kTriples, kVerts, kNorms, kPos, kDepth, 0, kUv);
+    check("one normal changed");
+    g_ref<GeomMatrix>(kRegs).m[1][2] = 900;
+    SetRotMatrix(kRegs);
+    Mesh_Light(kTriples, kVerts, kNorms, kPos, kDepth, kColour, kUv);
+    check("rotation changed");
+    // Coordinates written over the pass's own normals: each triple turns the
+    // normals as they stand when it comes to them, on every pass.
+    const u32 bytes = 8 * 3 * kTriples;
+    const GuestAddr overlap = kNorms + bytes - 2 * 3 * kTriples;
+    std::vector<u8> start(bytes), expected(bytes);
+    std::memcpy(start.data(), g_ptr(kNorms), bytes);
+    for (int pass = 0; pass < 2; ++pass)
+        for (u32 j = 0; j < kTriples; ++j) {
+            u16 e[3];
+            for (u32 k = 0; k < 3; ++k) e[k] = ExpectedUv(3 * j + k);
+            for (u32 k = 0; k < 3; ++k) g_set_u16(overlap + 2 * (3 * j + k), e[k]);
+        }
+    std::memcpy(expected.data(), g_ptr(kNorms), bytes);
+    g_write(kNorms, start.data(), bytes);
+    Mesh_Light(kTriples, kVerts, kNorms, kPos, kDepth, 0, overlap);
+    Mesh_Light(kTriples, kVerts, kNorms, kPos, kDepth, 0, overlap);
+    EXPECT_EQ(std::memcmp(expected.data(), g_ptr(kNorms), bytes), 0) << "overlapping coordinates";
 }
 
 TEST_F(SceneModels, EnvMapDrawStaysInsideItsFixedArrays) {
