@@ -158,7 +158,7 @@ void SetUpCreature(GuestAddr obj, const SpawnPoint& p, u32 z) noexcept {
     } else if (kind == kKindRaptor || kind == kKindSeven) {
         const i32 last = kind == kKindRaptor ? 9 : 8;
         const i32 n = r < 0 ? 0 : (r > last ? last : r);  // a negative row uses row 0
-        row = (kind == kKindRaptor ? kRaptorVariants : kKind7Variants) + 4 * static_cast<u32>(n);
+        row = (kind == kKindRaptor ? kSetRaptorVariants : kKind7Variants) + 4 * static_cast<u32>(n);
         column = static_cast<i32>(Rand8() & 1);
         v = g_u8(row + static_cast<u32>(column));
     }
@@ -207,7 +207,7 @@ VSN_IMAGE_TABLES(world_enemy_sets) {
         {"\x5B\x05\x5A\x03\x5B\x13\x5A\x02\x5B", 9},
     };
     for (u32 i = 0; i < 6; ++i) b.words(kCryTable + 4 * i, {b.pool_string(cries[i])});
-    b.bytes(kRaptorVariants, {0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 1, 0, 6, 6, 1, 0, 2, 3, 0, 0,
+    b.bytes(kSetRaptorVariants, {0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 1, 0, 6, 6, 1, 0, 2, 3, 0, 0,
                               3, 3, 1, 0, 4, 4, 1, 0, 2, 4, 0, 0, 4, 4, 1, 0, 5, 5, 1, 0});
     b.bytes(kKind7Variants, {0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0,
                              1, 1, 1, 0, 2, 2, 1, 0, 2, 3, 0, 0, 3, 3, 1, 0});

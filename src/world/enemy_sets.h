@@ -56,7 +56,7 @@ static_assert(sizeof(SpawnPoint) == 16);
 static_assert(offsetof(SpawnPoint, cry) == 0x0A && offsetof(SpawnPoint, byte_18e) == 0x0E);
 
 inline constexpr GuestAddr kCryTable = 0x73758C;        // six pointers to {sound, delay} lists
-inline constexpr GuestAddr kRaptorVariants = 0x703E9C;  // kind 2: 10 rows {A, B, plain, 0}
+inline constexpr GuestAddr kSetRaptorVariants = 0x703E9C;  // kind 2: 10 rows {A, B, plain, 0}
 inline constexpr GuestAddr kKind7Variants = 0x703EC4;   // kind 7: 9 rows
 inline constexpr u32 kMaxSetZones = 32;
 

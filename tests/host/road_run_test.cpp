@@ -1866,3 +1866,62 @@ TEST_F(RoadRunTest, TheHandgunsShotShowsItsSpriteOnPartThreeForItsTicks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The raptor of an enemy set: room 1's script loads and starts a set of kind
+// 2 whose zone covers the walk; when the player walks in, the set spawns one
+// raptor at its point off the walk with entry mode 5, so it stays in its
+// entry: the status lines show the set's line and the raptor in state 701
+// with one health from its spawn to the door, and the road goes on into
+// room 2. Control: without the set no kind-2 object is ever seen.
+TEST_F(RoadRunTest, AnEnemySetSpawnsARaptorThatStaysInItsEntryWhileTheRoadGoesOn) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    const RoadPlan plan;
+    static const std::regex line(
+        R"(\n  object (\d+) type 2 state ([0-9A-F]+) at (-?\d+),(-?\d+),(-?\d+) yaw [0-9A-F]+ health (-?\d+))");
+    for (const bool set : {true, false}) {
+        SCOPED_TRACE(set ? "the set" : "control: no set");
+        TempFolder base;
+        RoadOptions options;
+        options.raptor_set = set;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        const RoadRun run = PlayRoad(road,
+                                     {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                      Press(plan.prompt_press, kConfirm), Hold(plan.walk_first, plan.walk_last, kUp),
+                                      Hold(plan.act_first, plan.act_last, kConfirm)},
+                                     plan.frames, plan.dump());
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        const RoadVerdict v = CheckRoad(run, road, plan);
+        EXPECT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
+        const TraceLine* play = Find(run, "game mode 3, room ST101");
+        ASSERT_TRUE(play) << Describe(run);
+        // E00.DAT is in the folder only with the set; the load trace names its number.
+        const std::string model_load = "load file " + std::to_string(Road_FileNumber(Road_RaptorFile())) + " ";
+        const bool model = Find(run, model_load, play->frame) != nullptr;
+        std::vector<std::smatch> seen;
+        for (auto it = std::sregex_iterator(run.proc.out.begin(), run.proc.out.end(), line);
+             it != std::sregex_iterator(); ++it)
+            seen.push_back(*it);
+        if (!set) {
+            EXPECT_TRUE(seen.empty()) << run.proc.out;
+            EXPECT_FALSE(model);
+            continue;
+        }
+        EXPECT_TRUE(model) << Describe(run);
+        EXPECT_NE(run.proc.out.find("  enemy set n 1 type 2 "), std::string::npos) << "no set line:\n" << run.proc.out;
+        ASSERT_GE(seen.size(), 2u) << "no raptor in the status lines:\n" << run.proc.out;
+        const int health = std::stoi(seen[0][6]);
+        EXPECT_GE(health, 395);
+        EXPECT_LE(health, 395 + 31);
+        for (const std::smatch& m : seen) {
+            EXPECT_EQ(m[2], "701") << "not in its entry: " << m.str();
+            EXPECT_EQ(std::stoi(m[6]), health) << m.str();
+            EXPECT_EQ(std::stoi(m[3]), kRoadSetPoint[0]) << "it left its spawn point: " << m.str();
+            EXPECT_EQ(std::stoi(m[5]), kRoadSetPoint[2]) << "it left its spawn point: " << m.str();
+        }
+    }
+}
+
+}  // namespace

@@ -19,6 +19,7 @@
 #include "creatures/ovi.h"
 #include "effects/effect_core.h"
 #include "world/animation.h"
+#include "world/enemy_sets.h"
 #include "world/game_task.h"
 #include "world/room_load.h"
 #include "support/audio_makers.h"
@@ -161,9 +162,41 @@ void SpriteOps(ScriptAsm& a, const RoadOptions& options, GuestAddr entry, Script
     a.Wait(static_cast<i32>(2 * kRoadSpriteTicks));
 }
 
+// The enemy set of the enemy-set run: one zone of kind 2 on the walk with one
+// spawn point, one creature in all, the variants' row 0.
+std::vector<u8> RaptorSet() {
+    constexpr u32 kZoneAt = sizeof(EnemySet), kPointAt = kZoneAt + sizeof(EnemyZone);
+    std::vector<u8> b(kPointAt + sizeof(SpawnPoint), 0);
+    EnemySet set{};
+    set.zone_count = 1;
+    set.kind = 2;
+    set.spawn_limit = 1;
+    set.kill_cap = 255;
+    set.generation = 1;
+    EnemyZone zone{};
+    const QuadXz q = RectQuad(kRoadSetZone[0], kRoadSetZone[1], kRoadSetZone[2], kRoadSetZone[3]);
+    for (u32 k = 0; k < 8; ++k) zone.quad[k] = static_cast<i16>(q[k]);
+    zone.points = static_cast<u16>(kPointAt);
+    zone.point_count = 1;
+    zone.alive_limit = 1;
+    zone.zone_limit = 1;
+    zone.base_wait = 1;
+    SpawnPoint point{};
+    point.x = kRoadSetPoint[0];
+    point.y = kRoadSetPoint[1];
+    point.z = kRoadSetPoint[2];
+    point.yaw = kRoadSetPoint[3];
+    point.arrival = kRoadSetEntryMode;
+    std::memcpy(b.data(), &set, sizeof set);
+    std::memcpy(b.data() + kZoneAt, &zone, sizeof zone);
+    std::memcpy(b.data() + kPointAt, &point, sizeof point);
+    return b;
+}
+
 void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, ScriptAsm::Data* text,
                  GuestAddr quad = 0, ScriptAsm::Data* quad_data = nullptr, ScriptAsm::Data* header = nullptr,
-                 GuestAddr sprite_entry = 0, ScriptAsm::Data* sprite_data = nullptr) {
+                 GuestAddr sprite_entry = 0, ScriptAsm::Data* sprite_data = nullptr, GuestAddr set_at = 0,
+                 ScriptAsm::Data* set_data = nullptr) {
     *text = a.AddData(GameText("Hello", {0x6000, 0xF000}));
     a.Sub(0);
     if (options.trex) {
@@ -177,6 +210,13 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
         a.GameOp(0x1A, {static_cast<i32>(kRoadRaptorSlot), 2, kRoadRaptorPos[0], kRoadRaptorPos[1],
                         kRoadRaptorPos[2], kRoadRaptorYaw, 0, kRoadRaptorSpawn, kRoadRaptorDelay, 0},
                  true);
+    }
+    if (options.raptor_set) {
+        // The set's record (found by a first assembly, as the layout does not
+        // change with the value): its model loaded, then the set started.
+        *set_data = a.AddData(RaptorSet());
+        a.GameOp(0x23, {static_cast<i32>(set_at), 0}, true);
+        a.GameOp(0x4F, {static_cast<i32>(set_at)}, true);
     }
     if (options.ovi) {
         a.GameOp(0x1A, {static_cast<i32>(kRoadOviSlot), 7, kRoadOviPos[0], kRoadOviPos[1], kRoadOviPos[2],
@@ -721,7 +761,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
             add(picture, FlatPixels(kRoadPictureBytes / 2, 0x4210));
         }
     }
-    if (options.raptor) {
+    if (options.raptor || options.raptor_set) {
         const std::string name = Road_RaptorFile();
         const std::string variant = Road_RaptorVariantFile();
         if (name.empty() || variant.empty()) {
@@ -753,15 +793,16 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         RoomDesc room;
         std::string dbs;
         RoomFiles(room, kRoadRoom1Rgb, &dbs);
-        ScriptAsm::Data text, quad, header, sprite;
-        Room1Script(room.script, 0, options, &text, 0, &quad, &header, 0, &sprite);
+        ScriptAsm::Data text, quad, header, sprite, set;
+        Room1Script(room.script, 0, options, &text, 0, &quad, &header, 0, &sprite, 0, &set);
         RoomData(room);
         const u32 offset = room.script.TableOffset(text);
         const GuestAddr quad_at = options.blink_quad ? room.script.AddrOf(quad) : 0;
         const GuestAddr sprite_at = options.effect_sprite ? room.script.AddrOf(sprite) : 0;
+        const GuestAddr set_at = options.raptor_set ? room.script.AddrOf(set) : 0;
         RoomDesc again;
         RoomFiles(again, kRoadRoom1Rgb, &dbs);
-        Room1Script(again.script, offset, options, &text, quad_at, &quad, &header, sprite_at, &sprite);
+        Room1Script(again.script, offset, options, &text, quad_at, &quad, &header, sprite_at, &sprite, set_at, &set);
         RoomLayout layout;
         const std::string dat = RoomFile(again, &layout);
         if (again.script.TableOffset(text) != offset && road.error.empty()) road.error = "room 1's text moved";

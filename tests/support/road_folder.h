@@ -132,7 +132,12 @@ inline constexpr u32 kRoadRaptorSlot = 2;
 inline constexpr i16 kRoadRaptorPos[3] = {0, 0, 20000};
 inline constexpr i16 kRoadRaptorYaw = 2048;
 inline constexpr i32 kRoadRaptorSpawn = 0x10;  // bit 4: the walk-in entry, variant 0
-inline constexpr i32 kRoadRaptorDelay = 255;   // the family word's low byte: the think delay
+inline constexpr i32 kRoadRaptorDelay = 255;
+// The enemy set's zone (x0, z0, x1, z1: the walk from the entry to the door
+// area) and its spawn point (x, y, z, yaw) off the walk.
+inline constexpr i16 kRoadSetZone[4] = {-1000, -1000, 1000, 3000};
+inline constexpr i16 kRoadSetPoint[4] = {4000, 0, 1000, 3072};
+inline constexpr u8 kRoadSetEntryMode = 5;   // the family word's low byte: the think delay
 inline constexpr u32 kRoadRaptorParts = 14;
 inline constexpr u32 kRoadRaptorAnimCount = 70;
 inline constexpr u32 kRoadRaptorAnimFrames = 40;
@@ -211,6 +216,12 @@ struct RoadOptions {
     // in kRoadShotRgb, and look 3's animation and texels are laid as for
     // effect_sprite (one chunk serves both).
     bool shot_sprite = false;
+    // The enemy-set run: room 1's thread 0 first loads and starts an enemy
+    // set of kind 2 (ops 0x23 and 0x4F) whose one zone lies on the walk and
+    // whose one spawn point (kRoadSetPoint, off the walk) has entry mode 5,
+    // so the raptor it spawns stays in its entry; the raptor's model and
+    // variant files are written as for `raptor`.
+    bool raptor_set = false;
 };
 
 struct RoadFolder {
