@@ -1925,3 +1925,91 @@ TEST_F(RoadRunTest, AnEnemySetSpawnsARaptorThatStaysInItsEntryWhileTheRoadGoesOn
 }
 
 }  // namespace
+
+namespace {
+
+// The title after a cleared game: slot 4 holds a game saved in room 2 with
+// one clear. The first title's load screen loads it; the load hands over to
+// the cleared-game title, which reads TITLE2.DAT and shows its magenta
+// picture. Down moves to continue; its confirm plays the start sound and,
+// after the 150-pass fade, the saved game resumes in room 2 (cyan). Control:
+// with no clear in the save, the load goes straight into room 2 and
+// TITLE2.DAT is never read.
+TEST_F(RoadRunTest, LoadingAClearedGameOpensTheClearedTitleAndContinueResumesRoomTwo) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    constexpr u32 kRight = 0x2000, kDown = 0x4000;
+    constexpr int kScreenBound = 30, kPressGap = 6;
+    // Load_Done's 60 counted passes, the start of the cleared-game title,
+    // TITLE2.DAT and its 10-pass fade-in.
+    constexpr int kToTitle2 = 60 + 40;
+    constexpr int kContinueFade = 150;
+    const RoadPlan plan;
+    const int open = plan.menu_press;
+    const int screen = open + kScreenBound;
+    const int chosen = screen + (static_cast<int>(kRoadTitle2Slot) + 1) * kPressGap;
+    const int down = chosen + kToTitle2;
+    const int confirm = down + 20;
+    const int frames = confirm + kContinueFade + kRoomEntryBound + 60;
+    for (const u8 clears : {u8{1}, u8{0}}) {
+        SCOPED_TRACE(clears ? "one clear" : "control: no clear");
+        TempFolder base;
+        RoadOptions options;
+        options.load_screen = true;
+        options.title2 = true;
+        options.title2_clears = clears;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        if (!road.save_written) GTEST_SKIP() << "no SAVE04.DAT: " << road.save_missing;
+        std::vector<std::string> presses = {Press(open, kConfirm)};
+        for (u32 k = 1; k <= kRoadTitle2Slot; ++k)
+            presses.push_back(Press(screen + static_cast<int>(k) * kPressGap, kRight));
+        presses.push_back(Press(chosen, kConfirm));
+        presses.push_back(Press(down, kDown));
+        presses.push_back(Press(confirm, kConfirm));
+        const RoadRun run = PlayRoad(road, presses, frames, 0);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        ASSERT_TRUE(Find(run, LoadTrace(road, "LOAD.DAT"), open)) << "LOAD.DAT is not read\n" << Describe(run);
+        const TraceLine* title2 = Find(run, LoadTrace(road, "TITLE2.DAT"), chosen);
+        const std::vector<Sound> sounds = Sounds(run.wav);
+        const auto start_tone = FindTone(sounds, kRoadTitle2StartHz);
+        const TraceLine* room2 = Find(run, "game mode 1, room ST102", chosen);
+        if (clears == 0) {
+            EXPECT_FALSE(title2) << "TITLE2.DAT is read after a save with no clear";
+            EXPECT_EQ(start_tone, sounds.end()) << "the start sound plays without the cleared-game title";
+            ASSERT_TRUE(room2) << "the load does not resume room 2\n" << Describe(run);
+            EXPECT_LT(room2->frame, down) << "the load does not go straight into room 2";
+            continue;
+        }
+        ASSERT_TRUE(title2) << "TITLE2.DAT is not read\n" << Describe(run);
+        EXPECT_LT(title2->frame, down) << "TITLE2.DAT is read too late for the presses";
+        // The picture: magenta from the fade-in's end up to the confirm.
+        const Rgb magenta{kRoadTitle2Colour & 0x1F, (kRoadTitle2Colour >> 5) & 0x1F, kRoadTitle2Colour >> 10};
+        const int shown = FirstNear(run, magenta, title2->frame);
+        ASSERT_GE(shown, 0) << "the cleared-game title's picture is not shown\n" << Describe(run);
+        EXPECT_LT(shown, down) << Describe(run);
+        EXPECT_EQ(NotHeld(run, magenta, shown, confirm), -1) << "the magenta picture is not held up to the confirm";
+        // Continue: the start sound, then the fade, then room 2.
+        EXPECT_NE(start_tone, sounds.end()) << "no start sound on continue";
+        ASSERT_TRUE(room2) << "continue does not resume room 2\n" << Describe(run);
+        EXPECT_GE(room2->frame, confirm + kContinueFade) << "room 2 starts before the continue's fade ends";
+        EXPECT_LE(room2->frame, confirm + kContinueFade + kRoomEntryBound);
+        const TraceLine* play = Find(run, "game mode 3, room ST102", room2->frame);
+        ASSERT_TRUE(play) << Describe(run);
+        EXPECT_GE(FirstNear(run, ToRgb31(kRoadRoom2Rgb), play->frame), play->frame) << Describe(run);
+        // Room 2's tone B begins in its first play pass. The fade's passes
+        // mix a sixtieth of a second each, the room entry's few passes two,
+        // so the start sound lies at least the passes from the confirm to
+        // that pass before it and at most kEntryPasses more: it plays on the
+        // confirm, not on the load or the cursor's move 20 passes earlier.
+        const auto b = FindTone(sounds, kRoadToneBHz);
+        if (start_tone != sounds.end() && b != sounds.end()) {
+            const double pass = kMixRate / 60.0;
+            const double gap = static_cast<double>(b->start) - static_cast<double>(start_tone->start);
+            EXPECT_GE(gap, (play->frame - confirm - 1) * pass) << "the start sound plays after the confirm";
+            constexpr int kEntryPasses = 12;
+            EXPECT_LE(gap, (play->frame - confirm + kEntryPasses) * pass) << "the start sound plays before the confirm";
+        }
+    }
+}
+
+}  // namespace

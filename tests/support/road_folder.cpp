@@ -10,6 +10,7 @@
 #include "state/aot_record.h"
 #include "state/game_state.h"
 #include "state/model_header.h"
+#include "state/object_record.h"
 #include "state/progress_block.h"
 #include "state/room_records.h"
 #include "creatures/raptor.h"
@@ -43,6 +44,7 @@ namespace {
 constexpr GuestAddr kSeDescriptorTable = 0x6EED00;  // 8 bytes per effect id
 constexpr GuestAddr kDoorFileTable = 0x71FEB0;      // u16 data-file number per door kind
 constexpr GuestAddr kTitlePicture = 0x600000;       // where TITLE.DAT unpacks its picture
+constexpr GuestAddr kTitle2Picture = 0x6C1500;      // where TITLE2.DAT unpacks its picture
 
 // CLUT words to video-memory positions: x / 16 in bits 0-5, y above.
 constexpr u32 ClutX(u16 clut) { return (clut & 0x3Fu) * 16; }
@@ -542,7 +544,9 @@ std::string Road_RaptorVariantFile() {
 }
 
 // Glyphs, CLUTs, cursor, sound bank 0 and the two tones' descriptors.
-std::string Road_CoreDat(bool map_tones) {
+std::string Road_CoreDat(bool map_tones) { return Road_CoreDat(map_tones, false); }
+
+std::string Road_CoreDat(bool map_tones, bool start_tone) {
     std::vector<DataChunk> chunks;
     chunks.push_back(PcBufferChunk(std::string(kGlyphs * kGlyphBytes, '\x11')));
     std::vector<u16> clut(16, 0x7FFF);
@@ -581,6 +585,11 @@ std::string Road_CoreDat(bool map_tones) {
         waves.push_back(Tone(kRoadMapTickHz));
         waves.push_back(Tone(kRoadMapBackHz));
     }
+    constexpr u32 kStartToneEntry = 6;
+    if (start_tone) {
+        entry(1, kStartToneEntry, static_cast<u8>(waves.size()));
+        waves.push_back(Tone(kRoadTitle2StartHz));
+    }
     chunks.push_back(BankChunk(0, BankData(waves, entries)));
 
     std::string desc(8 * (kRoadToneBId + 1), '\0');
@@ -597,6 +606,10 @@ std::string Road_CoreDat(bool map_tones) {
         desc[8 * kRoadMapTickId + 3] = 4 << 4;
         desc[8 * kRoadMapBackId + 2] = 1;
         desc[8 * kRoadMapBackId + 3] = 5 << 4;
+    }
+    if (start_tone) {
+        desc[8 * kRoadTitle2StartId + 2] = 1;
+        desc[8 * kRoadTitle2StartId + 3] = kStartToneEntry << 4;
     }
     chunks.push_back(CopyChunk(kSeDescriptorTable, desc));
     return ChunkFile(chunks);
@@ -663,7 +676,13 @@ std::vector<uint8_t> Road_RoomJpeg(RoadRgb c) {
 
 // Card_Build over a fresh machine whose ProgressBlock is a new game's in
 // room 1 of stage 1, for slot 3.
-std::string Road_SaveImage(i32 points) {
+std::string Road_SaveImage(i32 points) { return Road_SaveImage(points, kRoadSaveSlot, 1, 1, 0); }
+
+std::string Road_Title2Dat() {
+    return ChunkFile({UnpackChunk(kTitle2Picture, LzssEncode(Road_Picture(kRoadTitle2Colour)))});
+}
+
+std::string Road_SaveImage(i32 points, u32 slot, u8 stage, u8 room, u8 clears) {
 #ifdef VSN_ROAD_HAS_CARD_BUILD
     FreshGuest();
     constexpr GuestAddr kImage = 0x900000, kWork = 0x910000;
@@ -671,10 +690,17 @@ std::string Road_SaveImage(i32 points) {
     std::memset(&p, 0, sizeof p);
     p.difficulty = 1;
     p.character = 1;
-    p.stage = 1;
-    p.room = 1;
+    p.stage = stage;
+    p.room = room;
+    p.clear_count = clears;
     p.points = points;
-    g_set_u32(kWork + kSaveWorkSlot, kRoadSaveSlot);
+    // Outside room 1 of stage 1 the save takes the player's position and
+    // health from the player's record: a zeroed one at the origin, full health.
+    constexpr GuestAddr kPlayer = 0x920000;
+    g_fill(kPlayer, 0, sizeof(ObjectRecord));
+    g_ref<ObjectRecord>(kPlayer).health = kSaveFullHealth;
+    Gs().objects = kPlayer;
+    g_set_u32(kWork + kSaveWorkSlot, slot);
     Card_Build(kImage, kWork);
     std::string s(kSaveImageSize, '\0');
     std::memcpy(s.data(), g_ptr(kImage), s.size());
@@ -710,7 +736,8 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
     };
 
     const bool map_files = options.map_files || options.destination;
-    add("CORE.DAT", Road_CoreDat(map_files));
+    add("CORE.DAT", Road_CoreDat(map_files, options.title2));
+    if (options.title2) add("TITLE2.DAT", Road_Title2Dat());
     add("WARNINGE.PXL", Road_Picture(kRoadWarningColour));
     add("ZORLOGO.PXL", Road_Picture(kRoadLogoColour));
     add("TITLE.DAT", Road_TitleDat());
@@ -841,6 +868,16 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
             road.save_missing = "Card_Build is not in this build";
         } else if (!WriteFile(road.saves + "/SAVE0" + std::to_string(kRoadSaveSlot) + ".DAT", save)) {
             if (road.error.empty()) road.error = "cannot write the save";
+        } else {
+            road.save_written = true;
+        }
+    }
+    if (options.title2) {
+        const std::string save = Road_SaveImage(0, kRoadTitle2Slot, 1, 2, options.title2_clears);
+        if (save.empty()) {
+            road.save_missing = "Card_Build is not in this build";
+        } else if (!WriteFile(road.saves + "/SAVE0" + std::to_string(kRoadTitle2Slot) + ".DAT", save)) {
+            if (road.error.empty()) road.error = "cannot write the cleared-game save";
         } else {
             road.save_written = true;
         }

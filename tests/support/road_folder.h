@@ -62,6 +62,13 @@ inline constexpr u32 kRoadPictureBytes = 320 * 240 * 2;  // 153,600
 inline constexpr u32 kRoadSaveSlot = 3;
 inline constexpr u32 kRoadDemoPadEntries = 600;
 
+// The cleared-game run: TITLE2.DAT's picture, the slot of its save and the
+// start sound's tone.
+inline constexpr u16 kRoadTitle2Colour = 0x7C1F;  // magenta
+inline constexpr u32 kRoadTitle2Slot = 4;
+inline constexpr double kRoadTitle2StartHz = 990.0;
+inline constexpr u32 kRoadTitle2StartId = 89;
+
 // The door of room 1.
 inline constexpr u16 kRoadDoorDestination = 0x0102;  // high byte stage 1, low byte room 2
 inline constexpr u8 kRoadDoorKind = 0;
@@ -222,6 +229,12 @@ struct RoadOptions {
     // so the raptor it spawns stays in its entry; the raptor's model and
     // variant files are written as for `raptor`.
     bool raptor_set = false;
+    // The cleared-game run: TITLE2.DAT (a flat kRoadTitle2Colour picture at
+    // the cleared-game title's picture address), SAVE04.DAT of a game saved
+    // in room 2 (stage 1) with this clear count, and effect 89 (the title's
+    // start sound) as the tone kRoadTitle2StartHz.
+    bool title2 = false;
+    u8 title2_clears = 1;
 };
 
 struct RoadFolder {
@@ -264,6 +277,8 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options =
 // The single files, for tests that read them back.
 // With map_tones, effects 12 and 13 play the map runs' tones.
 std::string Road_CoreDat(bool map_tones = false);
+// With start_tone also effect 89 as the tone kRoadTitle2StartHz.
+std::string Road_CoreDat(bool map_tones, bool start_tone);
 std::string Road_Picture(u16 colour);  // a raw 320 x 240 picture
 std::string Road_TitleDat();
 std::string Road_EmptyDirectory();     // 2048 zero bytes
@@ -292,3 +307,7 @@ std::vector<uint8_t> Road_RoomJpeg(RoadRgb rgb);
 // SAVE03.DAT's 1524 bytes made by the game's Card_Build; "" when this build
 // has no Card_Build yet.
 std::string Road_SaveImage(i32 points = 0);
+// A save image of the given slot, room (stage and room) and clear count.
+std::string Road_SaveImage(i32 points, u32 slot, u8 stage, u8 room, u8 clears);
+// TITLE2.DAT of the cleared-game run: the flat kRoadTitle2Colour picture.
+std::string Road_Title2Dat();
