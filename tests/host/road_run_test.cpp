@@ -2013,3 +2013,61 @@ TEST_F(RoadRunTest, LoadingAClearedGameOpensTheClearedTitleAndContinueResumesRoo
 }
 
 }  // namespace
+
+namespace {
+
+// The raptor kill run: the raptor walks in from far ahead while the player
+// (his arm turned ahead: see RoadOptions::arm_ahead) holds aim after tone A
+// and presses fire again and again from beyond weapon 1's second class
+// distance. The raptor's health in the status lines falls below its first
+// value, and the dump after the shots shows it dead (low half of its state
+// 0x0203, the death's fade) with health below 0. The control aims alone:
+// the health never changes and the raptor does not die.
+TEST_F(RoadRunTest, ARaptorShotFromAfarLosesHealthUntilItDies) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    constexpr u32 kAim = 0x08;
+    constexpr int kAimFrom = 4, kFireFrom = 22, kFireEvery = 12, kShots = 8, kAimPasses = 200;
+    const RoadPlan plan;
+    const int tone = plan.prompt_press + kPromptToToneA;
+    const int frames = tone + kAimPasses + 20, dump = tone + kAimPasses + 10;
+    static const std::regex line(
+        R"(\n  object 2 type (\d+) state ([0-9A-F]+) at (-?\d+),(-?\d+),(-?\d+) yaw [0-9A-F]+ health (-?\d+))");
+    for (const bool fires : {true, false}) {
+        SCOPED_TRACE(fires ? "aim and fire" : "control: aim alone");
+        TempFolder base;
+        RoadOptions options;
+        options.raptor = true;
+        options.arm_ahead = true;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        std::vector<std::string> presses = {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                            Press(plan.prompt_press, kConfirm),
+                                            Hold(tone + kAimFrom, tone + kAimPasses, kAim)};
+        if (fires) {
+            for (int k = 0; k < kShots; ++k) presses.push_back(Press(tone + kFireFrom + k * kFireEvery, kConfirm));
+        }
+        const RoadRun run = PlayRoad(road, presses, frames, dump);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        std::vector<int> health;
+        for (auto it = std::sregex_iterator(run.proc.out.begin(), run.proc.out.end(), line);
+             it != std::sregex_iterator(); ++it) {
+            if ((*it)[1] == "2") health.push_back(std::stoi((*it)[6]));
+        }
+        ASSERT_GE(health.size(), 2u) << "no raptor in the status lines:\n" << run.proc.out;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(run.dump, m, line)) << "no raptor in the dump:\n" << run.dump;
+        const u32 state = static_cast<u32>(std::stoul(m[2], nullptr, 16));
+        const int last = std::stoi(m[6]);
+        if (!fires) {
+            for (int h : health) EXPECT_EQ(h, health.front());
+            EXPECT_EQ(last, health.front());
+            EXPECT_NE(state & 0xFFFF, 0x0203u) << m[2];
+            continue;
+        }
+        EXPECT_LT(*std::min_element(health.begin(), health.end()), health.front()) << "the health never fell";
+        EXPECT_EQ(state & 0xFFFF, 0x0203u) << "not in its death: " << m[2];
+        EXPECT_LT(last, 0);
+    }
+}
+
+}  // namespace

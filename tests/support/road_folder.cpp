@@ -389,7 +389,7 @@ std::string Road_CharacterDatWithSprite(RoadFolder* road, bool shot_script) {
 
 // The weapon's animation set: every entry an animation of two keys of the
 // body, the first lasting kRoadAnimFrames frames, the records after the set.
-std::string Road_WeaponDat() {
+std::string Road_WeaponDat(bool arm_ahead) {
     FreshGuest();
     const u32 key = (6 * kRoadBodyParts + 19) & ~3u;  // a key's bytes for the body's parts
     const u32 block = (sizeof(AnimRecord) + 2 * key + 15) & ~15u;
@@ -403,6 +403,10 @@ std::string Road_WeaponDat() {
         g_ref<AnimRecord>(a).key_count = 2;
         g_set_i16(a + sizeof(AnimRecord) + 2, static_cast<i16>(2 * kRoadAnimFrames));
         g_set_i16(a + sizeof(AnimRecord) + key + 2, 2);
+        // Part 1's first angle: after the key's head and the root's two vectors.
+        if (arm_ahead) {
+            for (u32 k = 0; k < 2; ++k) g_set_i16(a + sizeof(AnimRecord) + k * key + 4 + 12 + 6, 1024);
+        }
     }
     std::string b(bytes, '\0');
     std::memcpy(b.data(), g_ptr(kRoadAnimSet), bytes);
@@ -752,7 +756,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
     // sub-weapon 1) loads its character's common file (the body), its weapon
     // file (the animation set) and its sub-weapon file (read, not used).
     add(kRoadPlayerFiles[0], Road_CharacterDat());
-    add(kRoadPlayerFiles[1], Road_WeaponDat());
+    add(kRoadPlayerFiles[1], Road_WeaponDat(options.arm_ahead));
     add(kRoadPlayerFiles[2], Road_EmptyDirectory());
     if (options.effect_sprite || options.shot_sprite)
         add(kRoadPlayerFiles[0], Road_CharacterDatWithSprite(&road, options.shot_sprite));

@@ -235,6 +235,11 @@ struct RoadOptions {
     // start sound) as the tone kRoadTitle2StartHz.
     bool title2 = false;
     u8 title2_clears = 1;
+    // The kill runs: every key of the weapon file's animations turns body
+    // part 1 a quarter turn about its x axis, so that the parts below it
+    // (the hand the shots leave from, part 3) point their y axis, the shot's
+    // axis, ahead along the player's facing instead of down into the floor.
+    bool arm_ahead = false;
 };
 
 struct RoadFolder {
@@ -285,7 +290,7 @@ std::string Road_EmptyDirectory();     // 2048 zero bytes
 std::string Road_LoadDat();            // LOAD.DAT of the load run
 std::string Road_ItemDat();            // ITEM.DAT of the pick-up run
 std::string Road_CharacterDat();       // the player's body at the player's model address
-std::string Road_WeaponDat();          // the weapon's animation set
+std::string Road_WeaponDat(bool arm_ahead = false);  // the weapon's animation set
 // The character's common file with look 3's animation and texels added
 // (RoadOptions::effect_sprite); fills the sprite fields of `road`.
 // With `shot_script` also our script at kRoadHandgunScript.
