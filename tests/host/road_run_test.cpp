@@ -39,6 +39,7 @@
 #include "guest/routines.h"
 #include "state/game_state.h"
 #include "support/guest_machine.h"
+#include "support/movie_maker.h"
 #include "support/road_folder.h"
 #include "support/run_process.h"
 #include "support/temp_folder.h"
@@ -1920,6 +1921,76 @@ TEST_F(RoadRunTest, AnEnemySetSpawnsARaptorThatStaysInItsEntryWhileTheRoadGoesOn
             EXPECT_EQ(std::stoi(m[6]), health) << m.str();
             EXPECT_EQ(std::stoi(m[3]), kRoadSetPoint[0]) << "it left its spawn point: " << m.str();
             EXPECT_EQ(std::stoi(m[5]), kRoadSetPoint[2]) << "it left its spawn point: " << m.str();
+        }
+    }
+}
+
+}  // namespace
+
+// ---- The ending: room 1's script asks for it, the movies, the results ----
+
+namespace {
+
+// Passes from tone A to the ending's file: the script's next pass sets the
+// request, the game task fades the sounds, resets the room and sleeps 30.
+constexpr int kEndingBound = 40 + kLoadBound;
+// The movies' passes: a second of pictures each at their divider, with the
+// start and the end steps.
+constexpr int kEndingMovieBound = 120;
+// From the results' scene start to the rank letter: the 150-pass wait, then
+// eight lines of 11 passes.
+constexpr int kResultsToRank = 150 + 8 * 11;
+constexpr int kEndingTail = 60;
+
+// A picture of movie colour c: the movie covers 160 of the 240 lines, so each
+// channel is c's 31-scale value times 2/3, within 2.
+bool MovieShown(Rgb got, RoadRgb c) {
+    const auto ch = [](int v) { return (v >> 3) * 2 / 3; };
+    return std::abs(got.r - ch(c.r)) <= 2 && std::abs(got.g - ch(c.g)) <= 2 && std::abs(got.b - ch(c.b)) <= 2;
+}
+int FirstMovie(const RoadRun& run, RoadRgb c, int from) {
+    for (const auto& [f, rgb] : run.picture)
+        if (f >= from && MovieShown(rgb, c)) return f;
+    return -1;
+}
+
+// The ending's checks in their order, from the pass of tone A.
+RoadVerdict CheckEnding(const RoadRun& run, const RoadFolder& road, int tone) {
+    const TraceLine* ending = Find(run, LoadTrace(road, "ENDING.DAT"), tone);
+    if (!ending || ending->frame > tone + kEndingBound) return Fail("ENDING.DAT", "ENDING.DAT is not loaded");
+    const int m7 = FirstMovie(run, kRoadMovie7Rgb, ending->frame);
+    if (m7 < 0 || m7 > ending->frame + kEndingMovieBound) return Fail("movie 7", "movie 7's colour is not shown");
+    const int m8 = FirstMovie(run, kRoadMovie8Rgb, m7);
+    if (m8 < 0 || m8 > m7 + kEndingMovieBound) return Fail("movie 8", "movie 8's colour is not shown after movie 7's");
+    const TraceLine* res = Find(run, LoadTrace(road, "RES00.DAT"), m8);
+    if (!res || res->frame > m8 + kEndingMovieBound) return Fail("RES00.DAT", "RES00.DAT is not loaded after the movies");
+    return {};
+}
+
+TEST_F(RoadRunTest, TheEndingRequestPlaysTheMoviesAndTheResultsOverTheScene) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    if (!movie_maker::HaveFfmpeg()) GTEST_SKIP() << "the ffmpeg command is needed to make the ending movies";
+    const RoadPlan plan;
+    const int tone = plan.prompt_press + kPromptToToneA;
+    const int frames = tone + kEndingBound + 3 * kEndingMovieBound + kResultsToRank + kEndingTail;
+    for (const bool request : {true, false}) {
+        SCOPED_TRACE(request ? "the request" : "control: no request");
+        TempFolder base;
+        RoadOptions options;
+        options.ending = true;
+        options.ending_request = request;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        const RoadRun run = PlayRoad(road,
+                                     {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                      Press(plan.prompt_press, kConfirm)},
+                                     frames, frames - 2);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        const RoadVerdict v = CheckEnding(run, road, tone);
+        if (request) {
+            EXPECT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
+        } else {
+            EXPECT_EQ(v.stage, "ENDING.DAT") << v.why;
         }
     }
 }
