@@ -826,6 +826,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         add("ENDING.DAT", EndingDat());
         add("RES00.DAT", Res00Dat());
         add("EX_GET.PXL", Road_Picture(kRoadBonusColour));
+        add("ENTRY.DAT", Road_EmptyDirectory());  // the shop's file after the bonus screens
         const std::string folder = base + "/movie";
         std::filesystem::create_directories(folder, ec);
         const std::string m7 = MovieName(7), m8 = MovieName(8);

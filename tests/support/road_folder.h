@@ -233,7 +233,8 @@ struct RoadOptions {
     // (scene 1's backdrop and sky pages with their CLUTs all
     // kRoadEndingGreen), the ending movies 7 and 8 as flat
     // kRoadMovie7Rgb / kRoadMovie8Rgb pictures (made by the ffmpeg command
-    // under base/movie), and picture 5 (EX_GET.PXL) flat kRoadBonusColour.
+    // under base/movie), picture 5 (EX_GET.PXL) flat kRoadBonusColour and
+    // the shop's ENTRY.DAT (an empty directory).
     bool ending = false;
     // Room 1's script sets the ending request (2,27) with op 0x1C after tone A.
     bool ending_request = false;
