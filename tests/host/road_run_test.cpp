@@ -39,6 +39,7 @@
 #include "guest/routines.h"
 #include "state/game_state.h"
 #include "support/guest_machine.h"
+#include "support/movie_maker.h"
 #include "support/road_folder.h"
 #include "support/run_process.h"
 #include "support/temp_folder.h"
@@ -2067,6 +2068,133 @@ TEST_F(RoadRunTest, ARaptorShotFromAfarLosesHealthUntilItDies) {
         EXPECT_LT(*std::min_element(health.begin(), health.end()), health.front()) << "the health never fell";
         EXPECT_EQ(state & 0xFFFF, 0x0203u) << "not in its death: " << m[2];
         EXPECT_LT(last, 0);
+    }
+}
+
+}  // namespace
+
+// ---- The ending: room 1's script asks for it, the movies, the results ----
+
+namespace {
+
+// Passes from tone A to the ending's file: the script's next pass sets the
+// request, the game task fades the sounds, resets the room and sleeps 30.
+constexpr int kEndingBound = 40 + kLoadBound;
+// The movies' passes: a second of pictures each at their divider, with the
+// start and the end steps.
+constexpr int kEndingMovieBound = 120;
+// From the results' scene start to the rank letter: the 150-pass wait, then
+// eight lines of 11 passes.
+constexpr int kResultsToRank = 150 + 8 * 11;
+constexpr int kEndingTail = 60;
+// A screen's fade; passes from a confirm to the next screen's file.
+constexpr int kResultsFade = 10;
+constexpr int kEndingStepBound = 20;
+// Passes from tone A to RES00.DAT's load in this road (the movies' lengths
+// and the loads fix it); the presses are placed by it, the checks only
+// bound it.
+constexpr int kToneToResults = 104;
+// The results' confirm a while after the rank letter, and the bonus
+// screen's a while after its picture has faded in.
+constexpr int kResultsConfirm = kToneToResults + kResultsToRank + 30;
+constexpr int kBonusConfirm = kResultsConfirm + 60;
+
+// A picture of movie colour c: the movie covers 160 of the 240 lines, so each
+// channel is c's 31-scale value times 2/3, within 2.
+bool MovieShown(Rgb got, RoadRgb c) {
+    const auto ch = [](int v) { return (v >> 3) * 2 / 3; };
+    return std::abs(got.r - ch(c.r)) <= 2 && std::abs(got.g - ch(c.g)) <= 2 && std::abs(got.b - ch(c.b)) <= 2;
+}
+int FirstMovie(const RoadRun& run, RoadRgb c, int from) {
+    for (const auto& [f, rgb] : run.picture)
+        if (f >= from && MovieShown(rgb, c)) return f;
+    return -1;
+}
+
+// The ending's checks in their order, from the pass of tone A, with the
+// passes of the results' and the bonus screen's confirm.
+RoadVerdict CheckEnding(const RoadRun& run, const RoadFolder& road, int tone, int results_confirm,
+                        int bonus_confirm) {
+    const TraceLine* ending = Find(run, LoadTrace(road, "ENDING.DAT"), tone);
+    if (!ending || ending->frame > tone + kEndingBound) return Fail("ENDING.DAT", "ENDING.DAT is not loaded");
+    const int m7 = FirstMovie(run, kRoadMovie7Rgb, ending->frame);
+    if (m7 < 0 || m7 > ending->frame + kEndingMovieBound) return Fail("movie 7", "movie 7's colour is not shown");
+    const int m8 = FirstMovie(run, kRoadMovie8Rgb, m7);
+    if (m8 < 0 || m8 > m7 + kEndingMovieBound) return Fail("movie 8", "movie 8's colour is not shown after movie 7's");
+    const TraceLine* res = Find(run, LoadTrace(road, "RES00.DAT"), m8);
+    if (!res || res->frame > m8 + kEndingMovieBound) return Fail("RES00.DAT", "RES00.DAT is not loaded after the movies");
+
+    // Green behind the results: from the scene's fade-in to the first line
+    // the picture is the backdrop's and the sky's green alone.
+    const int lines = res->frame + kResultsToRank - 8 * 11;
+    for (int p = res->frame + kResultsFade; p < lines; ++p) {
+        const auto it = run.picture.find(p);
+        if (it == run.picture.end() || it->second.r != 0 || it->second.b != 0 || it->second.g < 8)
+            return Fail("results", "the scene's green is not shown alone in " + Pass(p));
+    }
+    // The white lines over the green brighten the picture once the rank
+    // letter is up: red and blue come up together, green does not drop.
+    const auto rank = run.picture.find(res->frame + kResultsToRank + 10);
+    const auto before = run.picture.find(lines - 1);
+    if (rank == run.picture.end() || before == run.picture.end() || results_confirm <= rank->first)
+        return Fail("results", "no picture at the rank");
+    const Rgb r = rank->second, g = before->second;
+    if (r.r < 2 || r.r != r.b || r.g < g.g)
+        return Fail("results", "the lines do not brighten the green evenly: " + std::to_string(r.r) + "," +
+                                   std::to_string(r.g) + "," + std::to_string(r.b));
+
+    // The confirm fades the results out and bonus 2 loads picture 5, whose
+    // grey is held once it has faded in.
+    if (const TraceLine* early = Find(run, LoadTrace(road, "EX_GET.PXL"), tone); early && early->frame < results_confirm)
+        return Fail("bonus", "picture 5 is loaded before the results' confirm");
+    const TraceLine* bonus = Find(run, LoadTrace(road, "EX_GET.PXL"), results_confirm);
+    if (!bonus || bonus->frame > results_confirm + kEndingStepBound) return Fail("bonus", "picture 5 is not loaded");
+    const Rgb grey{kRoadBonusColour & 31, (kRoadBonusColour >> 5) & 31, (kRoadBonusColour >> 10) & 31};
+    if (const int p = NotHeld(run, grey, bonus->frame + kResultsFade, bonus_confirm); p >= 0)
+        return Fail("bonus", "picture 5's grey is not shown in " + Pass(p));
+
+    // The bonus screen's confirm leads on to the shop and its file.
+    if (const TraceLine* early = Find(run, LoadTrace(road, "ENTRY.DAT"), tone); early && early->frame < bonus_confirm)
+        return Fail("shop", "ENTRY.DAT is loaded before the bonus screen's confirm");
+    const TraceLine* shop = Find(run, LoadTrace(road, "ENTRY.DAT"), bonus_confirm);
+    if (!shop || shop->frame > bonus_confirm + kEndingStepBound) return Fail("shop", "ENTRY.DAT is not loaded");
+    if (!run.proc.err.empty()) return Fail("standard error", run.proc.err);
+    return {};
+}
+
+// Room 1's script sets the ending request after tone A: the game task loads
+// ENDING.DAT, the two ending movies show their flat colours one after the
+// other, RES00.DAT's scene shows its green behind the results, whose white
+// lines brighten it; the confirm leads to bonus 2's picture 5 (bonus 1 wants
+// all eleven items) and its confirm on to the shop's ENTRY.DAT, with nothing
+// on standard error. Control: the same folder without the request never
+// loads ENDING.DAT.
+TEST_F(RoadRunTest, TheEndingRequestPlaysTheMoviesAndTheResultsOverTheScene) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    if (!movie_maker::HaveFfmpeg()) GTEST_SKIP() << "the ffmpeg command is needed to make the ending movies";
+    const RoadPlan plan;
+    const int tone = plan.prompt_press + kPromptToToneA;
+    const int frames = tone + kBonusConfirm + kEndingTail;
+    for (const bool request : {true, false}) {
+        SCOPED_TRACE(request ? "the request" : "control: no request");
+        TempFolder base;
+        RoadOptions options;
+        options.ending = true;
+        options.ending_request = request;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        const RoadRun run = PlayRoad(road,
+                                     {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                      Press(plan.prompt_press, kConfirm), Press(tone + kResultsConfirm, kConfirm),
+                                      Press(tone + kBonusConfirm, kConfirm)},
+                                     frames, frames - 2);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        const RoadVerdict v = CheckEnding(run, road, tone, tone + kResultsConfirm, tone + kBonusConfirm);
+        if (request) {
+            EXPECT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
+        } else {
+            EXPECT_EQ(v.stage, "ENDING.DAT") << v.why;
+        }
     }
 }
 

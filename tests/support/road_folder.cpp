@@ -27,6 +27,8 @@
 #include "support/data_files.h"
 #include "support/guest_machine.h"
 #include "support/jpeg_maker.h"
+#include "support/movie_maker.h"
+#include "movie/movie_player.h"
 #include "support/room_files.h"
 #include "support/script_assembler.h"
 #include "support/temp_folder.h"
@@ -228,6 +230,7 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
     a.GameOp(0x11, {static_cast<i32>(text_offset)}, true);
     a.Op(0x20);
     a.GameOp(0x2E, {static_cast<i32>(kRoadToneAId), 127, 64}, true);
+    if (options.ending_request) a.FlagSet(2, 27, 1);
     // The shop a second after tone A has ended: menu kind 2 (the argument
     // the op reads last).
     if (options.shop) {
@@ -299,6 +302,45 @@ void RoomFiles(RoomDesc& room, RoadRgb rgb, std::string* camera_file) {
     room.cameras = {RoomCameraDesc{}};
     room.zones = {CameraZoneDesc{.camera = 0, .trigger = RectQuad(-8000, -8000, 8000, 8000)}};
     SetCameraPlaces(room, places);
+}
+
+// ENDING.DAT: the results' page 5 (x 320, 4-bit) all index 1, and CLUT
+// rows 0x7C00 and 0x7C01 (x 0 and 16 of line 496) with index 1 white.
+std::string EndingDat() {
+    std::vector<u16> clut(32, 0);
+    clut[1] = clut[17] = 0x7FFF;
+    return ChunkFile({TilesChunk(320, 0, 64, 256, TileImage(64, 256, std::vector<u16>(64 * 256, 0x1111))),
+                      ClutChunk(0, 496, 32, 1, PixelBytes(clut))});
+}
+
+// RES00.DAT: scene 1's backdrop page (26: x 640 of the lower half) and sky
+// page (30: x 896), 8-bit texels all index 0, and their 256-entry CLUTs
+// 0x7F00 (line 508) and 0x7F80 (line 510) all green.
+std::string Res00Dat() {
+    const std::string page = TileImage(128, 256, std::vector<u16>(128 * 256, 0));
+    const std::string green = PixelBytes(std::vector<u16>(256, kRoadEndingGreen));
+    return ChunkFile({TilesChunk(640, 256, 128, 256, page), TilesChunk(896, 256, 128, 256, page),
+                      ClutChunk(0, 508, 256, 1, green), ClutChunk(0, 510, 256, 1, green)});
+}
+
+// A movie of one flat colour, 320 x 160 at 30 frames a second with a quiet
+// tone, made by the ffmpeg command; false when it could not be made.
+bool FlatMovie(const std::string& path, RoadRgb c) {
+    char cmd[600];
+    std::snprintf(cmd, sizeof cmd,
+                  "ffmpeg -hide_banner -loglevel error -y -f lavfi -i 'color=c=0x%02X%02X%02X:size=320x160:rate=30:"
+                  "duration=1' -f lavfi -i 'aevalsrc=0.01*sin(2*PI*300*t):s=44100:d=1' -c:v mpeg1video -b:v 1000k "
+                  "-c:a mp2 -b:a 192k -f mpeg '%s'",
+                  c.r, c.g, c.b, path.c_str());
+    return movie_maker::Run(cmd);
+}
+
+// The file name of movie n as the image's table gives it.
+std::string MovieName(u32 n) {
+    const GuestAddr name = g_u32(kMovieTable + sizeof(MovieEntry) * n);
+    std::string s;
+    for (GuestAddr a = name; name != 0 && g_u8(a) != 0 && s.size() < 32; ++a) s += static_cast<char>(g_u8(a));
+    return s;
 }
 
 }  // namespace
@@ -809,6 +851,24 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         } else {
             add(name, Road_OviDat());
             if (variant != name) add(variant, Road_EmptyDirectory());
+        }
+    }
+    if (options.ending) {
+        add("ENDING.DAT", EndingDat());
+        add("RES00.DAT", Res00Dat());
+        add("EX_GET.PXL", Road_Picture(kRoadBonusColour));
+        add("ENTRY.DAT", Road_EmptyDirectory());  // the shop's file after the bonus screens
+        const std::string folder = base + "/movie";
+        std::filesystem::create_directories(folder, ec);
+        const std::string m7 = MovieName(7), m8 = MovieName(8);
+        if (m7.empty() || m8.empty()) {
+            if (road.error.empty()) road.error = "the image names no movies 7 and 8";
+        } else if (!FlatMovie(folder + "/" + m7 + ".dat", kRoadMovie7Rgb) ||
+                   !FlatMovie(folder + "/" + m8 + ".dat", kRoadMovie8Rgb)) {
+            if (road.error.empty()) road.error = "the ffmpeg command made no movies";
+        } else {
+            road.movie7 = m7;
+            road.movie8 = m8;
         }
     }
     if (options.load_screen) {

@@ -159,6 +159,12 @@ inline constexpr u16 kRoadSpriteColour = 0x7C00;
 inline constexpr GuestAddr kRoadHandgunScript = 0x67A7BC;
 inline constexpr RoadRgb kRoadShotRgb{0x41, 0x52, 0x63};
 
+// The ending run's colours.
+inline constexpr u16 kRoadEndingGreen = 0x03E0;       // the scene's backdrop and sky
+inline constexpr RoadRgb kRoadMovie7Rgb{255, 0, 255};  // magenta
+inline constexpr RoadRgb kRoadMovie8Rgb{255, 128, 0};  // orange
+inline constexpr u16 kRoadBonusColour = 0x4210;        // grey (16, 16, 16)
+
 struct RoadOptions {
     // SAVE03.DAT in the saves folder (the save run).
     bool save = false;
@@ -240,6 +246,16 @@ struct RoadOptions {
     // (the hand the shots leave from, part 3) point their y axis, the shot's
     // axis, ahead along the player's facing instead of down into the floor.
     bool arm_ahead = false;
+    // The ending run: ENDING.DAT (results page 5 with flat white labels:
+    // every texel index 1, CLUTs 0x7C00 and 0x7C01 index 1 white), RES00.DAT
+    // (scene 1's backdrop and sky pages with their CLUTs all
+    // kRoadEndingGreen), the ending movies 7 and 8 as flat
+    // kRoadMovie7Rgb / kRoadMovie8Rgb pictures (made by the ffmpeg command
+    // under base/movie), picture 5 (EX_GET.PXL) flat kRoadBonusColour and
+    // the shop's ENTRY.DAT (an empty directory).
+    bool ending = false;
+    // Room 1's script sets the ending request (2,27) with op 0x1C after tone A.
+    bool ending_request = false;
 };
 
 struct RoadFolder {
@@ -270,6 +286,8 @@ struct RoadFolder {
     // Whether SAVE03.DAT was written, and when not, why.
     bool save_written = false;
     std::string save_missing;
+    // The ending movies' files (ending), "" when not made.
+    std::string movie7, movie8;
 };
 
 // The FileTable number of a name (case as the table has it), or -1.
