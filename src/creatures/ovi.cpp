@@ -29,33 +29,19 @@
 #include "world/object_motion.h"
 #include "world/objects.h"
 #include "world/zones.h"
+#include "creatures/creature_kit.h"
+
+using namespace creature_kit;
 
 namespace {
 
 constexpr u32 kOviKind = 7;
-constexpr u32 kLoop = 1, kFast = 4, kSlow = 8, kRoot = 0x40;
-constexpr i32 kFloorDivisor = -1000;
-constexpr u32 kAnimWord = 0x7C;  // cleared for a start without pose blend
 constexpr i16 kPostureGround = 2, kPostureAir = 4;
 constexpr u32 kWalk = 0x1, kWalkOn = 0x10001, kJump = 0x301, kLook = 0x401, kTurn = 0x601;
 
-ObjectRecord& O(GuestAddr a) noexcept { return ObjAt(a); }
-GuestAddr Pos(GuestAddr a) noexcept { return a + offsetof(ObjectRecord, x); }
 u32 Slot(GuestAddr a) noexcept { return O(a).slot; }
 void HeadMode(GuestAddr r, u32 m) noexcept { g_set_u32(r + kObjHeadModeWord, m); }
-void MoveZero(GuestAddr r) noexcept {
-    O(r).move[0] = 0;
-    O(r).move[1] = 0;
-    O(r).move[2] = 0;
-}
 void Speed(GuestAddr r, i32 s) noexcept { O(r).move[2] = static_cast<i16>(s); }
-i16& Posture(GuestAddr r) noexcept { return O(r).hit_marks; }
-void Start(GuestAddr r, u32 anim, u32 key, u32 flags, i32 blend) noexcept { Anim_Start(r, anim, key, flags, blend); }
-void StartFresh(GuestAddr r, u32 anim, u32 key, u32 flags, i32 blend) noexcept {
-    g_set_u32(r + kAnimWord, 0);
-    Anim_Start(r, anim, key, flags, blend);
-}
-bool Advance(GuestAddr r) noexcept { return Anim_Step(r) != 0; }
 i32 TurnToward(GuestAddr r, i32 target, i32 step) noexcept {
     ObjectRecord& o = O(r);
     const i32 t = Angle_Approach(o.yaw, step, target);

@@ -21,29 +21,16 @@
 #include "world/game_over.h"
 #include "world/motion_math.h"
 #include "world/objects.h"
+#include "creatures/creature_kit.h"
+
+using namespace creature_kit;
 
 namespace {
 
-constexpr u32 kLoop = 1, kRoot = 0x40;
-constexpr i32 kFloorDivisor = -1000;
-constexpr u32 kAnimWord = 0x7C;
 constexpr i16 kPostureAir = 4;
 constexpr u32 kWalk = 0x1, kWalkOn = 0x10001, kHeld = 0x205, kLightHit = 0x10102;
 
-ObjectRecord& O(GuestAddr a) noexcept { return ObjAt(a); }
 PlayerWork& PW(GuestAddr p) noexcept { return g_ref<PlayerWork>(p + 0x1C0); }
-void MoveZero(GuestAddr r) noexcept {
-    O(r).move[0] = 0;
-    O(r).move[1] = 0;
-    O(r).move[2] = 0;
-}
-void Start(GuestAddr r, u32 anim, u32 key, u32 flags, i32 blend) noexcept { Anim_Start(r, anim, key, flags, blend); }
-void StartFresh(GuestAddr r, u32 anim, u32 key, u32 flags, i32 blend) noexcept {
-    g_set_u32(r + kAnimWord, 0);
-    Anim_Start(r, anim, key, flags, blend);
-}
-bool Advance(GuestAddr r) noexcept { return Anim_Step(r) != 0; }
-i16& Posture(GuestAddr r) noexcept { return O(r).hit_marks; }
 void AirOn(GuestAddr r) noexcept { Posture(r) = static_cast<i16>(Posture(r) | kPostureAir); }
 void AirOff(GuestAddr r) noexcept { Posture(r) = static_cast<i16>(Posture(r) & ~kPostureAir); }
 // Posture bit 2 on for frames first..last of the animation, off after.

@@ -26,28 +26,20 @@
 #include "world/game_over.h"
 #include "world/motion_math.h"
 #include "world/objects.h"
+#include "creatures/creature_kit.h"
+
+using namespace creature_kit;
 
 namespace {
 
-constexpr u32 kLoop = 1, kRoot = 0x40;
 constexpr u32 kPostureGround = 2, kPostureAir = 4;
 constexpr u32 kWait = 0x1, kCry = 0x401;
 // The player's animations in the raptor's set: 70 + 32 x character + k.
 constexpr u32 kPlayerAnimBase = 70, kPlayerAnimStride = 32;
 constexpr u32 kPinnedFlags = 0x900, kHeldFlags = 0x800;
 
-ObjectRecord& O(GuestAddr a) noexcept { return ObjAt(a); }
-GuestAddr Pos(GuestAddr a) noexcept { return a + offsetof(ObjectRecord, x); }
 GuestAddr Player() noexcept { return Gs().objects; }
 PlayerWork& PW(GuestAddr p) noexcept { return g_ref<PlayerWork>(p + 0x1C0); }
-void MoveZero(GuestAddr r) noexcept {
-    O(r).move[0] = 0;
-    O(r).move[1] = 0;
-    O(r).move[2] = 0;
-}
-void Start(GuestAddr r, u32 anim, u32 key, u32 flags, i32 blend) noexcept { Anim_Start(r, anim, key, flags, blend); }
-bool Advance(GuestAddr r) noexcept { return Anim_Step(r) != 0; }
-i16& Posture(GuestAddr r) noexcept { return O(r).hit_marks; }
 // Attack step byte (+0x57).
 u8& Step(GuestAddr r) noexcept { return O(r).variant; }
 

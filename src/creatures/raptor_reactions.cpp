@@ -23,12 +23,12 @@
 #include "world/floors.h"
 #include "world/motion_math.h"
 #include "world/point_in_quad.h"
+#include "creatures/creature_kit.h"
+
+using namespace creature_kit;
 
 namespace {
 
-constexpr u32 kRoot = 0x40;
-constexpr i32 kFloorDivisor = -1000;
-constexpr u32 kAnimWord = 0x7C;  // cleared for a start without pose blend
 constexpr i16 kPostureGround = 2, kPostureAir = 4;
 constexpr u32 kWait = 0x1, kGetUp = 0x601, kDeath = 0x3;
 constexpr u32 kReactionClear = 0x2870, kBurnClear = 0x2878;
@@ -36,21 +36,7 @@ constexpr u32 kGrey = 0x303030;
 constexpr u32 kKillFlagGroup = 4;
 constexpr i32 kFallStep = 280;
 
-ObjectRecord& O(GuestAddr a) noexcept { return ObjAt(a); }
-GuestAddr Pos(GuestAddr a) noexcept { return a + offsetof(ObjectRecord, x); }
 GuestAddr PrevPos(GuestAddr a) noexcept { return a + offsetof(ObjectRecord, prev_x); }
-void MoveZero(GuestAddr r) noexcept {
-    O(r).move[0] = 0;
-    O(r).move[1] = 0;
-    O(r).move[2] = 0;
-}
-void Start(GuestAddr r, u32 anim, u32 key, u32 flags, i32 blend) noexcept { Anim_Start(r, anim, key, flags, blend); }
-void StartFresh(GuestAddr r, u32 anim, u32 key, u32 flags, i32 blend) noexcept {
-    g_set_u32(r + kAnimWord, 0);
-    Anim_Start(r, anim, key, flags, blend);
-}
-bool Advance(GuestAddr r) noexcept { return Anim_Step(r) != 0; }
-i16& Posture(GuestAddr r) noexcept { return O(r).hit_marks; }
 bool InAir(GuestAddr r) noexcept { return (Posture(r) & kPostureAir) != 0; }
 bool Lying(GuestAddr r) noexcept { return (Posture(r) & kPostureGround) != 0; }
 u32 Rand() noexcept { return Rand8() & 0xFF; }
