@@ -427,14 +427,7 @@ void Ovi_JumpOver(GuestAddr ovi) noexcept {
 
 u32 Ovi_Jump(u32 ovi) noexcept {
     ObjectRecord& o = O(ovi);
-    // The floor under the Ovi, probed from high below (an upward query).
-    const GuestAddr probe = Scratch_Alloc(8);
-    g_set_i16(probe + 0, o.x);
-    g_set_i16(probe + 2, 31000);
-    g_set_i16(probe + 4, o.z);
-    const i16 h = static_cast<i16>(Floor_Height(probe, Pos(ovi), 0x40, 0));
-    Scratch_Free(8);
-    o.floor_layer = static_cast<i16>(h / kFloorDivisor);
+    o.floor_layer = static_cast<i16>(FloorUnder(ovi) / kFloorDivisor);
     if (o.wall_probe & 0x40) {
         Ovi_JumpOver(ovi);
     } else {

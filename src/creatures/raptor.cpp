@@ -557,14 +557,7 @@ void Raptor_JumpOver(GuestAddr raptor) noexcept {
 
 u32 Raptor_Jump(u32 raptor) noexcept {
     ObjectRecord& o = O(raptor);
-    // The floor under the raptor, probed from high below (an upward query).
-    const GuestAddr probe = Scratch_Alloc(8);
-    g_set_i16(probe + 0, o.x);
-    g_set_i16(probe + 2, 31000);
-    g_set_i16(probe + 4, o.z);
-    const i16 h = static_cast<i16>(Floor_Height(probe, Pos(raptor), 0x40, 0));
-    Scratch_Free(8);
-    o.floor_layer = static_cast<i16>(h / kFloorDivisor);
+    o.floor_layer = static_cast<i16>(FloorUnder(raptor) / kFloorDivisor);
     if (o.wall_probe & 0x40) {
         Raptor_JumpOver(raptor);
     } else {
