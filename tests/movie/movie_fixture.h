@@ -14,6 +14,7 @@
 #include "guest/frame_words.h"
 #include "guest/file_api.h"
 #include "guest/flags.h"
+#include "guest/loader.h"
 #include "guest/memory.h"
 #include "movie/movie_player.h"
 #include "movie/mpeg_stream.h"
@@ -27,7 +28,6 @@ namespace movie_test {
 
 namespace mm = movie_maker;
 
-inline constexpr GuestAddr kLoadCounter = 0x87DC9C;
 inline constexpr GuestAddr kFade = kGameState + 0x804;
 inline constexpr GuestAddr kFadeKind = kFade + 0x10;
 inline constexpr GuestAddr kClear0 = 0x87DCEC;  // clear-background bytes of the two drawing buffers

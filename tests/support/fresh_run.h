@@ -13,8 +13,6 @@
 inline void FreshRun() {
     FreshGuest();
     Task_EndAll();
-    File_Reset();
-    Quit_Reset();
     Disc_CloseAll();
     g_set_u32(kGameStatePtrWord, kGameState);
 }
