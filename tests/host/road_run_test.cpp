@@ -2162,6 +2162,12 @@ RoadVerdict CheckEnding(const RoadRun& run, const RoadFolder& road, int tone, in
     return {};
 }
 
+// The two confirms that take the ending from the results through the bonus
+// screen to the shop, placed from the pass of tone A.
+std::vector<std::string> EndingPresses(int tone) {
+    return {Press(tone + kResultsConfirm, kConfirm), Press(tone + kBonusConfirm, kConfirm)};
+}
+
 // Room 1's script sets the ending request after tone A: the game task loads
 // ENDING.DAT, the two ending movies show their flat colours one after the
 // other, RES00.DAT's scene shows its green behind the results, whose white
@@ -2183,11 +2189,10 @@ TEST_F(RoadRunTest, TheEndingRequestPlaysTheMoviesAndTheResultsOverTheScene) {
         options.ending_request = request;
         const RoadFolder road = WriteRoadFolder(base.path(), options);
         ASSERT_TRUE(road.error.empty()) << road.error;
-        const RoadRun run = PlayRoad(road,
-                                     {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
-                                      Press(plan.prompt_press, kConfirm), Press(tone + kResultsConfirm, kConfirm),
-                                      Press(tone + kBonusConfirm, kConfirm)},
-                                     frames, frames - 2);
+        std::vector<std::string> presses = {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                            Press(plan.prompt_press, kConfirm)};
+        for (const std::string& p : EndingPresses(tone)) presses.push_back(p);
+        const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
         ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
         const RoadVerdict v = CheckEnding(run, road, tone, tone + kResultsConfirm, tone + kBonusConfirm);
         if (request) {
@@ -2195,6 +2200,103 @@ TEST_F(RoadRunTest, TheEndingRequestPlaysTheMoviesAndTheResultsOverTheScene) {
         } else {
             EXPECT_EQ(v.stage, "ENDING.DAT") << v.why;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The shop after the ending, and the save of the cleared game: a save of
+// 150000 points earned in all (the points the character shop spends) on
+// difficulty 2 with no clear is loaded from the title; room
+// 1's script asks for the ending, which runs through the results and bonus
+// 2 into the character shop. There the cursor stands on entry 2, the first
+// one not owned (entries 0 and 1 are free on every visit): confirm asks,
+// confirm answers yes and buys it for 100000; down leaves the portraits and
+// confirm on the exit button fades the shop out. The save screen follows;
+// its confirm on slot 0 (empty) writes SAVE00.DAT, whose progress is the
+// cleared game's: clear count 1, difficulty 2, unlock bits 0x7 (the two free
+// entries and the bought one), bonus bits 0x2 (bonus 2 alone: bonus 1 wants
+// all eleven items). Control: the same run without the two buying confirms
+// saves unlock bits 0x3.
+TEST_F(RoadRunTest, TheShopAfterTheEndingBuysEntryTwoAndTheSaveKeepsIt) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    if (!movie_maker::HaveFfmpeg()) GTEST_SKIP() << "the ffmpeg command is needed to make the ending movies";
+    constexpr u32 kRight = 0x2000, kDown = 0x4000;
+    constexpr int kScreenBound = 30, kPressGap = 6, kStep = 10;
+    // From the bonus screen's confirm: its fade, ENTRY.DAT and the shop's
+    // fade-in lie within kShopOpen passes. After the buy the points shown
+    // fall by a fifteenth of the price a pass and pass the new value in the
+    // 16th; the check takes one pass more.
+    constexpr int kShopOpen = kEndingStepBound + kResultsFade + 10;
+    constexpr int kCountDown = 16 + 1;
+    // From the exit's confirm: the shop's fade-out, the restart, SAVE.DAT
+    // and the save screen's first pass.
+    constexpr int kToSaveScreen = kResultsFade + kEndingStepBound + 20;
+    constexpr int kSaveTail = 20;
+    constexpr i32 kPoints = 150000;
+    constexpr u8 kDifficulty = 2;
+    const RoadPlan plan;
+    const int open = plan.menu_press;
+    const int screen = open + kScreenBound;
+    const int chosen = screen + static_cast<int>(kRoadSaveSlot + 1) * kPressGap;
+    const int prompt = chosen + 60 + kNewGameFade + kRoomEntryBound + kTypingPasses + 10;
+    const int tone = prompt + kPromptToToneA;
+    const int shop = tone + kBonusConfirm + kShopOpen;
+    const int down = shop + kStep + kCountDown + kPressGap;
+    const int exit = down + kStep;
+    const int save = exit + kToSaveScreen;
+    const int frames = save + kSaveTail;
+    for (const bool buys : {true, false}) {
+        SCOPED_TRACE(buys ? "buys entry 2" : "control: no buy");
+        TempFolder base;
+        RoadOptions options;
+        options.save = true;
+        options.save_points_earned = kPoints;
+        options.save_difficulty = kDifficulty;
+        options.load_screen = true;
+        options.ending = true;
+        options.ending_request = true;
+        options.ending_save = true;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        if (!road.save_written) GTEST_SKIP() << "no SAVE03.DAT: " << road.save_missing;
+        // The title's load of slot 3, the prompt of room 1, the ending.
+        std::vector<std::string> presses = {Press(open, kConfirm)};
+        for (u32 k = 1; k <= kRoadSaveSlot; ++k) presses.push_back(Press(screen + static_cast<int>(k) * kPressGap, kRight));
+        presses.push_back(Press(chosen, kConfirm));
+        presses.push_back(Press(prompt, kConfirm));
+        for (const std::string& p : EndingPresses(tone)) presses.push_back(p);
+        if (buys) {
+            presses.push_back(Press(shop, kConfirm));          // the question
+            presses.push_back(Press(shop + kStep, kConfirm));  // yes
+        }
+        presses.push_back(Press(down, kDown));       // to the exit button
+        presses.push_back(Press(exit, kConfirm));    // out of the shop
+        presses.push_back(Press(save, kConfirm));    // slot 0
+        const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        const RoadVerdict v = CheckEnding(run, road, tone, tone + kResultsConfirm, tone + kBonusConfirm);
+        ASSERT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
+        const TraceLine* entry = Find(run, LoadTrace(road, "ENTRY.DAT"), tone);
+        ASSERT_TRUE(entry);
+        EXPECT_LT(entry->frame + kResultsFade, shop) << "the shop's first press comes before its fade-in";
+        const TraceLine* screen_file = Find(run, LoadTrace(road, "SAVE.DAT"), exit);
+        ASSERT_TRUE(screen_file) << "the save screen's SAVE.DAT is not read\n" << run.dump << Describe(run);
+        EXPECT_LT(screen_file->frame, save) << "the save screen opens after its confirm";
+
+        FreshGuest();
+        FileApi_SetSaveFolder(road.saves);
+        constexpr GuestAddr kImage = 0x900000;
+        const u32 read = Card_ReadSlot(0, kImage);
+        FileApi_SetSaveFolder("");
+        ASSERT_EQ(read, kCardValid) << "SAVE00.DAT is not a valid save\n" << Describe(run);
+        const ProgressBlock& saved = g_ref<SaveImage>(kImage).progress;
+        EXPECT_EQ(saved.clear_count, 1);
+        EXPECT_EQ(saved.difficulty, kDifficulty);
+        EXPECT_EQ(saved.unlock_bits, buys ? 0x7 : 0x3);
+        EXPECT_EQ(saved.bonus_bits, 0x2);
     }
 }
 

@@ -728,18 +728,19 @@ std::string Road_Title2Dat() {
     return ChunkFile({UnpackChunk(kTitle2Picture, LzssEncode(Road_Picture(kRoadTitle2Colour)))});
 }
 
-std::string Road_SaveImage(i32 points, u32 slot, u8 stage, u8 room, u8 clears) {
+std::string Road_SaveImage(i32 points, u32 slot, u8 stage, u8 room, u8 clears, u8 difficulty, i32 points_earned) {
 #ifdef VSN_ROAD_HAS_CARD_BUILD
     FreshGuest();
     constexpr GuestAddr kImage = 0x900000, kWork = 0x910000;
     ProgressBlock& p = Gs().progress;
     std::memset(&p, 0, sizeof p);
-    p.difficulty = 1;
+    p.difficulty = difficulty;
     p.character = 1;
     p.stage = stage;
     p.room = room;
     p.clear_count = clears;
     p.points = points;
+    p.points_earned = points_earned;
     // Outside room 1 of stage 1 the save takes the player's position and
     // health from the player's record: a zeroed one at the origin, full health.
     constexpr GuestAddr kPlayer = 0x920000;
@@ -804,7 +805,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         add(kRoadPlayerFiles[0], Road_CharacterDatWithSprite(&road, options.shot_sprite));
     for (const std::string& name : options.placeholders) add(name, Road_EmptyDirectory());
     if (options.item_area || options.low_health || options.key_item_area) add("ITEM.DAT", Road_ItemDat());
-    if (options.shop) add("SAVE.DAT", Road_LoadDat());
+    if (options.shop || options.ending_save) add("SAVE.DAT", Road_LoadDat());
     if (options.trex) {
         const std::string name = Road_TRexFile();
         if (name.empty()) {
@@ -927,7 +928,8 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
     }
 
     if (options.save) {
-        const std::string save = Road_SaveImage(options.save_points < 0 ? 0 : options.save_points);
+        const std::string save = Road_SaveImage(options.save_points < 0 ? 0 : options.save_points, kRoadSaveSlot, 1,
+                                                1, 0, options.save_difficulty, options.save_points_earned);
         if (save.empty()) {
             road.save_missing = "Card_Build is not in this build";
         } else if (!WriteFile(road.saves + "/SAVE0" + std::to_string(kRoadSaveSlot) + ".DAT", save)) {

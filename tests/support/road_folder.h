@@ -256,6 +256,13 @@ struct RoadOptions {
     bool ending = false;
     // Room 1's script sets the ending request (2,27) with op 0x1C after tone A.
     bool ending_request = false;
+    // The difficulty and the points earned in all (the ones the ending's
+    // character shop spends) of SAVE03.DAT (save).
+    u8 save_difficulty = 1;
+    i32 save_points_earned = 0;
+    // SAVE.DAT (the save screen's file) with the card screens' background
+    // pages as LOAD.DAT has them: the save screen after the ending.
+    bool ending_save = false;
 };
 
 struct RoadFolder {
@@ -330,7 +337,9 @@ std::vector<uint8_t> Road_RoomJpeg(RoadRgb rgb);
 // SAVE03.DAT's 1524 bytes made by the game's Card_Build; "" when this build
 // has no Card_Build yet.
 std::string Road_SaveImage(i32 points = 0);
-// A save image of the given slot, room (stage and room) and clear count.
-std::string Road_SaveImage(i32 points, u32 slot, u8 stage, u8 room, u8 clears);
+// A save image of the given slot, room (stage and room), clear count,
+// difficulty and points earned in all.
+std::string Road_SaveImage(i32 points, u32 slot, u8 stage, u8 room, u8 clears, u8 difficulty = 1,
+                           i32 points_earned = 0);
 // TITLE2.DAT of the cleared-game run: the flat kRoadTitle2Colour picture.
 std::string Road_Title2Dat();
