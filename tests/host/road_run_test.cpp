@@ -1544,8 +1544,9 @@ namespace {
 // the road goes on through the door into room 2. Every status line of room 1
 // from the spawn on shows the raptor in its walk-in entry with one health of
 // the normal difficulty's range (variant 0: 395 and a draw of 0 to 31), ever
-// nearer the player; in room 2 it is gone. The control road has no object
-// of kind 2.
+// nearer the player; in room 2 it is gone. Nothing hits it, so tone C, the
+// sound of its reactions (in its model file), is never heard. The control
+// road has no object of kind 2.
 TEST_F(RoadRunTest, ARaptorPlacedInRoomOneWalksInWhileTheRoadGoesOn) {
     SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
     const RoadPlan plan;
@@ -1566,6 +1567,12 @@ TEST_F(RoadRunTest, ARaptorPlacedInRoomOneWalksInWhileTheRoadGoesOn) {
         ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
         const RoadVerdict v = CheckRoad(run, road, plan);
         EXPECT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
+        ASSERT_TRUE(run.wav_read);
+        const std::vector<Sound> sounds = Sounds(run.wav);
+        const auto a = FindTone(sounds, kRoadToneAHz);
+        ASSERT_NE(a, sounds.end()) << "no tone A";
+        const double tone_a_level = ToneAmplitude(run.wav, kRoadToneAHz, a->start + 2000, kMixRate / 60);
+        EXPECT_EQ(FirstTone(run.wav, kRoadToneCHz, 0, tone_a_level), run.wav.size()) << "tone C without a hit";
         std::vector<std::smatch> seen;
         for (auto it = std::sregex_iterator(run.proc.out.begin(), run.proc.out.end(), line);
              it != std::sregex_iterator(); ++it) {
