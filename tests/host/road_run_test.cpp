@@ -2025,44 +2025,6 @@ TEST_F(RoadRunTest, LoadingAClearedGameOpensTheClearedTitleAndContinueResumesRoo
 
 namespace {
 
-// The road's walk and door as CheckRoad sees them, for a walk later than the
-// road's own: the player standing at the entry in the status line before the
-// walk and walking at its status line; act held in the door area covers the
-// screen in black, loads ST102.DAT (never before act) and enters room 2,
-// whose picture is then held to the end; tone B begins in room 2's first play
-// pass. `act_at` is the mixer frame at which the act hold's pass begins
-// (play and the door run at divider 2).
-void ExpectWalkIntoRoomTwo(const RoadRun& run, const RoadFolder& road, const RoadPlan& walk, double act_at) {
-    const int before_walk = walk.walk_first / kStatusEvery * kStatusEvery;
-    const TraceLine* stood = Find(run, "player ", before_walk);
-    ASSERT_TRUE(stood && stood->frame == before_walk) << Describe(run);
-    EXPECT_EQ(stood->text.rfind("player 0,0,0 yaw 000 state 10001 ", 0), 0u) << "not standing at the entry: "
-                                                                               << stood->text;
-    const std::string walking = "player 0,0," + std::to_string(walk.walk_status_z()) + " yaw 000 state 10201 ";
-    const TraceLine* walked = Find(run, "player ", walk.walk_status());
-    ASSERT_TRUE(walked && walked->frame == walk.walk_status()) << Describe(run);
-    EXPECT_EQ(walked->text.rfind(walking, 0), 0u) << "not \"" << walking << "\": " << walked->text;
-    const TraceLine* st102 = Find(run, LoadTrace(road, "ST102.DAT"));
-    ASSERT_TRUE(st102) << "ST102.DAT is not loaded\n" << Describe(run);
-    EXPECT_GE(st102->frame, walk.act_first) << "ST102.DAT is loaded before act is held";
-    EXPECT_LE(st102->frame, walk.act_first + kDoorBound);
-    const int covered = FirstPicture(run, {0, 0, 0}, walk.act_first);
-    EXPECT_TRUE(covered >= 0 && covered <= st102->frame) << "the screen is not black before ST102.DAT";
-    const TraceLine* enter2 = Find(run, "game mode 2, room ST102", st102->frame);
-    const TraceLine* play2 = enter2 ? Find(run, "game mode 3, room ST102", enter2->frame) : nullptr;
-    ASSERT_TRUE(play2) << "room 2 is not entered\n" << Describe(run);
-    EXPECT_LE(play2->frame, walk.act_first + kDoorBound) << "room 2 is entered too late";
-    const int cyan = FirstNear(run, ToRgb31(kRoadRoom2Rgb), play2->frame);
-    ASSERT_GE(cyan, 0) << "room 2's picture is not shown";
-    EXPECT_EQ(NotHeld(run, ToRgb31(kRoadRoom2Rgb), cyan, walk.frames - 1), -1) << "room 2's picture is not held";
-    const std::vector<Sound> sounds = Sounds(run.wav);
-    const auto b = FindTone(sounds, kRoadToneBHz);
-    ASSERT_NE(b, sounds.end()) << "no tone B";
-    const double pass = kMixRate * 2 / 60.0;
-    EXPECT_NEAR(static_cast<double>(b->start), act_at + (play2->frame - walk.act_first) * pass, pass)
-        << "tone B is not in room 2's first play pass";
-}
-
 // The raptor kill run: the raptor walks in from far ahead while the player
 // (his arm turned ahead: see RoadOptions::arm_ahead) holds aim after tone A
 // and presses fire again and again from beyond weapon 1's second class
@@ -2094,6 +2056,42 @@ TEST_F(RoadRunTest, ARaptorShotFromAfarLosesHealthUntilItDies) {
     walk.act_last = walk.act_first + kActPasses - 1;
     walk.frames = walk.act_first + kDoorBound + 40;
     const double play_pass = kMixRate * 2 / 60.0;
+    // The road's walk and door as CheckRoad sees them, for this later walk:
+    // the player standing at the entry in the status line before the walk
+    // and walking at its status line; act held in the door area covers the
+    // screen in black, loads ST102.DAT (never before act) and enters room 2,
+    // whose picture is then held to the end; tone B begins in room 2's first
+    // play pass. `act_at` is the mixer frame at which the act hold's pass
+    // begins (play and the door run at divider 2).
+    const auto expect_walk_into_room_two = [&](const RoadRun& run, const RoadFolder& road, double act_at) {
+        const int before_walk = walk.walk_first / kStatusEvery * kStatusEvery;
+        const TraceLine* stood = Find(run, "player ", before_walk);
+        ASSERT_TRUE(stood && stood->frame == before_walk) << Describe(run);
+        EXPECT_EQ(stood->text.rfind("player 0,0,0 yaw 000 state 10001 ", 0), 0u) << "not standing at the entry: "
+                                                                                   << stood->text;
+        const std::string walking = "player 0,0," + std::to_string(walk.walk_status_z()) + " yaw 000 state 10201 ";
+        const TraceLine* walked = Find(run, "player ", walk.walk_status());
+        ASSERT_TRUE(walked && walked->frame == walk.walk_status()) << Describe(run);
+        EXPECT_EQ(walked->text.rfind(walking, 0), 0u) << "not \"" << walking << "\": " << walked->text;
+        const TraceLine* st102 = Find(run, LoadTrace(road, "ST102.DAT"));
+        ASSERT_TRUE(st102) << "ST102.DAT is not loaded\n" << Describe(run);
+        EXPECT_GE(st102->frame, walk.act_first) << "ST102.DAT is loaded before act is held";
+        EXPECT_LE(st102->frame, walk.act_first + kDoorBound);
+        const int covered = FirstPicture(run, {0, 0, 0}, walk.act_first);
+        EXPECT_TRUE(covered >= 0 && covered <= st102->frame) << "the screen is not black before ST102.DAT";
+        const TraceLine* enter2 = Find(run, "game mode 2, room ST102", st102->frame);
+        const TraceLine* play2 = enter2 ? Find(run, "game mode 3, room ST102", enter2->frame) : nullptr;
+        ASSERT_TRUE(play2) << "room 2 is not entered\n" << Describe(run);
+        EXPECT_LE(play2->frame, walk.act_first + kDoorBound) << "room 2 is entered too late";
+        const int cyan = FirstNear(run, ToRgb31(kRoadRoom2Rgb), play2->frame);
+        ASSERT_GE(cyan, 0) << "room 2's picture is not shown";
+        EXPECT_EQ(NotHeld(run, ToRgb31(kRoadRoom2Rgb), cyan, walk.frames - 1), -1) << "room 2's picture is not held";
+        const std::vector<Sound> sounds = Sounds(run.wav);
+        const auto b = FindTone(sounds, kRoadToneBHz);
+        ASSERT_NE(b, sounds.end()) << "no tone B";
+        EXPECT_NEAR(static_cast<double>(b->start), act_at + (play2->frame - walk.act_first) * play_pass, play_pass)
+            << "tone B is not in room 2's first play pass";
+    };
     static const std::regex line(
         R"(\n  object 2 type (\d+) state ([0-9A-F]+) at (-?\d+),(-?\d+),(-?\d+) yaw [0-9A-F]+ health (-?\d+))");
     for (const bool fires : {true, false}) {
@@ -2163,7 +2161,7 @@ TEST_F(RoadRunTest, ARaptorShotFromAfarLosesHealthUntilItDies) {
                 << " passes from its reaction";
         }
         EXPECT_GE(static_cast<double>(first_c), reaction(0) - play_pass) << "tone C before the first landed shot";
-        ExpectWalkIntoRoomTwo(run, road, walk, static_cast<double>(a->start) + (walk.act_first - tone) * play_pass);
+        expect_walk_into_room_two(run, road, static_cast<double>(a->start) + (walk.act_first - tone) * play_pass);
     }
 }
 

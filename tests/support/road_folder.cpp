@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -587,13 +586,13 @@ std::string Road_RaptorDat() {
     descriptors.erase(std::unique(descriptors.begin(), descriptors.end()), descriptors.end());
     const std::string end_marker(4, '\xFF');
     for (GuestAddr d : descriptors) chunks.push_back(CopyChunk(d, end_marker));
-    // Bank 1: tone C as list 1's first entry; effects 72, 73 and 75 (the
-    // reactions' sounds) play it.
+    // Bank 1: list 0 empty, tone C as list 1's first entry (16 entries of
+    // 8 bytes a list); effects 72, 73 and 75 (the reactions' sounds) play it.
     std::string entries(256, '\0');
-    const size_t at = (16 + 0) * 8;
-    entries[at] = 1;                                       // wave 1
-    entries[at + 2] = 127;                                 // level
-    entries[at + 3] = 64;                                  // pan: centre
+    const size_t at = 16 * 8;
+    entries[at] = 1;        // wave 1
+    entries[at + 2] = 127;  // level
+    entries[at + 3] = 64;   // pan: centre
     const std::string silence = WavImage(kRoadToneRate, std::vector<i16>(64, 0));
     const std::string tone_c = WavImage(
         kRoadToneRate, audio_makers::TonePcm(kRoadToneRate, 1, kRoadToneCFrames, {kRoadToneCHz}, 8000.0));

@@ -149,10 +149,10 @@ inline constexpr u32 kRoadRaptorParts = 14;
 inline constexpr u32 kRoadRaptorAnimCount = 70;
 inline constexpr u32 kRoadRaptorAnimFrames = 40;
 // The raptor's model file also carries sound bank 1, whose one entry is tone
-// C, a tenth of a second long (shorter than weapon 1's interval between
-// shots, so that the tones of two landed shots stay apart), and points the
-// reactions' effects at it; and an end marker at every effect descriptor the
-// reactions and the death attach.
+// C, a tenth of a second long (three passes of play, so that the tones of
+// shots a few passes apart stay apart), and points the reactions' effects at
+// it; and an end marker at every effect descriptor the reactions and the
+// death attach.
 inline constexpr double kRoadToneCHz = 770.0;
 inline constexpr u32 kRoadToneCFrames = 2205;
 inline constexpr u32 kRoadRaptorBank = 1;
