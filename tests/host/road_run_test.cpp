@@ -2150,8 +2150,10 @@ TEST_F(RoadRunTest, ARaptorShotFromAfarLosesHealthUntilItDies) {
         const int landed = health.front() / damage + 1;
         EXPECT_EQ(last, health.front() - landed * damage) << "the health did not fall by whole shots";
         ASSERT_LE(landed, kShots);
+        // Shot k's reaction: the pass after its press, counted from tone A's pass.
         const auto reaction = [&](int k) {
-            return static_cast<double>(a->start) + (tone + kFireFrom + k * kFireEvery + 1 - tone) * play_pass;
+            const int press = tone + kFireFrom + k * kFireEvery;
+            return static_cast<double>(a->start) + (press + 1 - tone) * play_pass;
         };
         EXPECT_EQ(c_starts.size(), static_cast<size_t>(landed)) << "not one tone C per landed shot";
         for (size_t k = 0; k < c_starts.size() && k < static_cast<size_t>(landed); ++k) {
