@@ -37,6 +37,7 @@
 #include "guest/file_api.h"
 #include "guest/routine_ids.h"
 #include "guest/routines.h"
+#include "state/attack_record.h"
 #include "state/game_state.h"
 #include "support/guest_machine.h"
 #include "support/movie_maker.h"
@@ -1543,8 +1544,9 @@ namespace {
 // the road goes on through the door into room 2. Every status line of room 1
 // from the spawn on shows the raptor in its walk-in entry with one health of
 // the normal difficulty's range (variant 0: 395 and a draw of 0 to 31), ever
-// nearer the player; in room 2 it is gone. The control road has no object
-// of kind 2.
+// nearer the player; in room 2 it is gone. Nothing hits it, so tone C, the
+// sound of its reactions (in its model file), is never heard. The control
+// road has no object of kind 2.
 TEST_F(RoadRunTest, ARaptorPlacedInRoomOneWalksInWhileTheRoadGoesOn) {
     SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
     const RoadPlan plan;
@@ -1565,6 +1567,12 @@ TEST_F(RoadRunTest, ARaptorPlacedInRoomOneWalksInWhileTheRoadGoesOn) {
         ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
         const RoadVerdict v = CheckRoad(run, road, plan);
         EXPECT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
+        ASSERT_TRUE(run.wav_read);
+        const std::vector<Sound> sounds = Sounds(run.wav);
+        const auto a = FindTone(sounds, kRoadToneAHz);
+        ASSERT_NE(a, sounds.end()) << "no tone A";
+        const double tone_a_level = ToneAmplitude(run.wav, kRoadToneAHz, a->start + 2000, kMixRate / 60);
+        EXPECT_EQ(FirstTone(run.wav, kRoadToneCHz, 0, tone_a_level), run.wav.size()) << "tone C without a hit";
         std::vector<std::smatch> seen;
         for (auto it = std::sregex_iterator(run.proc.out.begin(), run.proc.out.end(), line);
              it != std::sregex_iterator(); ++it) {
@@ -2022,32 +2030,88 @@ namespace {
 // and presses fire again and again from beyond weapon 1's second class
 // distance. The raptor's health in the status lines falls below its first
 // value, and the dump after the shots shows it dead (low half of its state
-// 0x0203, the death's fade) with health below 0. The control aims alone:
-// the health never changes and the raptor does not die.
+// 0x0203, the death's fade) with health below 0. Each shot that lands takes
+// the far class's damage of weapon 1's attack record, so the health alone
+// says how many land: the first ones, until it is below 0. Each of them
+// starts a reaction, whose sound is tone C: one tone C per landed shot, in
+// the pass after its press (the press's pass puts the player in the fire
+// state; the raptor answers in the next), and none before the first. After
+// the death the player lets go of aim and walks the road's walk through the
+// door into room 2. The control aims alone: the health never changes, the
+// raptor does not die and tone C is never heard.
 TEST_F(RoadRunTest, ARaptorShotFromAfarLosesHealthUntilItDies) {
     SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
     constexpr u32 kAim = 0x08;
     constexpr int kAimFrom = 4, kFireFrom = 22, kFireEvery = 12, kShots = 8, kAimPasses = 200;
+    constexpr u32 kWeapon1Attack = 1;  // the attack record weapon 1's shots test with
     const RoadPlan plan;
     const int tone = plan.prompt_press + kPromptToToneA;
-    const int frames = tone + kAimPasses + 20, dump = tone + kAimPasses + 10;
+    const int dump = tone + kAimPasses + 10;
+    // The road's walk and door from a status line after the dump: the one
+    // before the walk shows the player standing at the entry again.
+    RoadPlan walk = plan;
+    walk.walk_first = (dump + kStatusEvery) / kStatusEvery * kStatusEvery + kStatusEvery - 9;
+    walk.walk_last = walk.walk_first + kWalkPasses - 1;
+    walk.act_first = walk.walk_last + 4;
+    walk.act_last = walk.act_first + kActPasses - 1;
+    walk.frames = walk.act_first + kDoorBound + 40;
+    const double play_pass = kMixRate * 2 / 60.0;
+    // The road's walk and door as CheckRoad sees them, for this later walk:
+    // the player standing at the entry in the status line before the walk
+    // and walking at its status line; act held in the door area covers the
+    // screen in black, loads ST102.DAT (never before act) and enters room 2,
+    // whose picture is then held to the end; tone B begins in room 2's first
+    // play pass. `act_at` is the mixer frame at which the act hold's pass
+    // begins (play and the door run at divider 2).
+    const auto expect_walk_into_room_two = [&](const RoadRun& run, const RoadFolder& road, double act_at) {
+        const int before_walk = walk.walk_first / kStatusEvery * kStatusEvery;
+        const TraceLine* stood = Find(run, "player ", before_walk);
+        ASSERT_TRUE(stood && stood->frame == before_walk) << Describe(run);
+        EXPECT_EQ(stood->text.rfind("player 0,0,0 yaw 000 state 10001 ", 0), 0u) << "not standing at the entry: "
+                                                                                   << stood->text;
+        const std::string walking = "player 0,0," + std::to_string(walk.walk_status_z()) + " yaw 000 state 10201 ";
+        const TraceLine* walked = Find(run, "player ", walk.walk_status());
+        ASSERT_TRUE(walked && walked->frame == walk.walk_status()) << Describe(run);
+        EXPECT_EQ(walked->text.rfind(walking, 0), 0u) << "not \"" << walking << "\": " << walked->text;
+        const TraceLine* st102 = Find(run, LoadTrace(road, "ST102.DAT"));
+        ASSERT_TRUE(st102) << "ST102.DAT is not loaded\n" << Describe(run);
+        EXPECT_GE(st102->frame, walk.act_first) << "ST102.DAT is loaded before act is held";
+        EXPECT_LE(st102->frame, walk.act_first + kDoorBound);
+        const int covered = FirstPicture(run, {0, 0, 0}, walk.act_first);
+        EXPECT_TRUE(covered >= 0 && covered <= st102->frame) << "the screen is not black before ST102.DAT";
+        const TraceLine* enter2 = Find(run, "game mode 2, room ST102", st102->frame);
+        const TraceLine* play2 = enter2 ? Find(run, "game mode 3, room ST102", enter2->frame) : nullptr;
+        ASSERT_TRUE(play2) << "room 2 is not entered\n" << Describe(run);
+        EXPECT_LE(play2->frame, walk.act_first + kDoorBound) << "room 2 is entered too late";
+        const int cyan = FirstNear(run, ToRgb31(kRoadRoom2Rgb), play2->frame);
+        ASSERT_GE(cyan, 0) << "room 2's picture is not shown";
+        EXPECT_EQ(NotHeld(run, ToRgb31(kRoadRoom2Rgb), cyan, walk.frames - 1), -1) << "room 2's picture is not held";
+        const std::vector<Sound> sounds = Sounds(run.wav);
+        const auto b = FindTone(sounds, kRoadToneBHz);
+        ASSERT_NE(b, sounds.end()) << "no tone B";
+        EXPECT_NEAR(static_cast<double>(b->start), act_at + (play2->frame - walk.act_first) * play_pass, play_pass)
+            << "tone B is not in room 2's first play pass";
+    };
     static const std::regex line(
         R"(\n  object 2 type (\d+) state ([0-9A-F]+) at (-?\d+),(-?\d+),(-?\d+) yaw [0-9A-F]+ health (-?\d+))");
     for (const bool fires : {true, false}) {
-        SCOPED_TRACE(fires ? "aim and fire" : "control: aim alone");
+        SCOPED_TRACE(fires ? "aim and fire, then the walk" : "control: aim alone");
         TempFolder base;
         RoadOptions options;
         options.raptor = true;
         options.arm_ahead = true;
         const RoadFolder road = WriteRoadFolder(base.path(), options);
         ASSERT_TRUE(road.error.empty()) << road.error;
+        const i32 damage = AttackAt(kWeapon1Attack).damage[2];
         std::vector<std::string> presses = {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
                                             Press(plan.prompt_press, kConfirm),
                                             Hold(tone + kAimFrom, tone + kAimPasses, kAim)};
         if (fires) {
             for (int k = 0; k < kShots; ++k) presses.push_back(Press(tone + kFireFrom + k * kFireEvery, kConfirm));
+            presses.push_back(Hold(walk.walk_first, walk.walk_last, kUp));
+            presses.push_back(Hold(walk.act_first, walk.act_last, kConfirm));
         }
-        const RoadRun run = PlayRoad(road, presses, frames, dump);
+        const RoadRun run = PlayRoad(road, presses, fires ? walk.frames : tone + kAimPasses + 20, dump);
         ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
         std::vector<int> health;
         for (auto it = std::sregex_iterator(run.proc.out.begin(), run.proc.out.end(), line);
@@ -2059,15 +2123,47 @@ TEST_F(RoadRunTest, ARaptorShotFromAfarLosesHealthUntilItDies) {
         ASSERT_TRUE(std::regex_search(run.dump, m, line)) << "no raptor in the dump:\n" << run.dump;
         const u32 state = static_cast<u32>(std::stoul(m[2], nullptr, 16));
         const int last = std::stoi(m[6]);
+        // Tone C against tone A: both play their waves at full level.
+        ASSERT_TRUE(run.wav_read);
+        const std::vector<Sound> sounds = Sounds(run.wav);
+        const auto a = FindTone(sounds, kRoadToneAHz);
+        ASSERT_NE(a, sounds.end()) << "no tone A";
+        const double tone_a_level = ToneAmplitude(run.wav, kRoadToneAHz, a->start + 2000, kMixRate / 60);
+        const size_t first_c = FirstTone(run.wav, kRoadToneCHz, 0, tone_a_level);
+        std::vector<size_t> c_starts;
+        for (const Sound& x : sounds) {
+            if (std::abs(x.hz - kRoadToneCHz) <= 10) c_starts.push_back(x.start);
+        }
         if (!fires) {
             for (int h : health) EXPECT_EQ(h, health.front());
             EXPECT_EQ(last, health.front());
             EXPECT_NE(state & 0xFFFF, 0x0203u) << m[2];
+            EXPECT_TRUE(c_starts.empty()) << "tone C without a shot";
+            EXPECT_EQ(first_c, run.wav.size()) << "tone C without a shot";
             continue;
         }
         EXPECT_LT(*std::min_element(health.begin(), health.end()), health.front()) << "the health never fell";
         EXPECT_EQ(state & 0xFFFF, 0x0203u) << "not in its death: " << m[2];
         EXPECT_LT(last, 0);
+        // The landed shots: as many as bring the first health below 0.
+        ASSERT_GT(damage, 0);
+        const int landed = health.front() / damage + 1;
+        EXPECT_EQ(last, health.front() - landed * damage) << "the health did not fall by whole shots";
+        ASSERT_LE(landed, kShots);
+        // Shot k's reaction: the pass after its press, counted from tone A's pass.
+        const auto reaction = [&](int k) {
+            const int press = tone + kFireFrom + k * kFireEvery;
+            return static_cast<double>(a->start) + (press + 1 - tone) * play_pass;
+        };
+        EXPECT_EQ(c_starts.size(), static_cast<size_t>(landed)) << "not one tone C per landed shot";
+        for (size_t k = 0; k < c_starts.size() && k < static_cast<size_t>(landed); ++k) {
+            EXPECT_NEAR(static_cast<double>(c_starts[k]), reaction(static_cast<int>(k)), play_pass)
+                << "landed shot " << k << ": tone C "
+                << (static_cast<double>(c_starts[k]) - reaction(static_cast<int>(k))) / play_pass
+                << " passes from its reaction";
+        }
+        EXPECT_GE(static_cast<double>(first_c), reaction(0) - play_pass) << "tone C before the first landed shot";
+        expect_walk_into_room_two(run, road, static_cast<double>(a->start) + (walk.act_first - tone) * play_pass);
     }
 }
 

@@ -1,6 +1,7 @@
 // The road's Data folder.
 #include "support/road_folder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "state/progress_block.h"
 #include "state/room_records.h"
 #include "creatures/raptor.h"
+#include "creatures/raptor_reactions.h"
 #include "creatures/trex.h"
 #include "sound/music.h"
 #include "ui/menu_task.h"
@@ -569,8 +571,38 @@ std::string Road_RaptorDat() {
     }
     std::string set(bytes, '\0');
     std::memcpy(set.data(), g_ptr(kRaptorAnims), bytes);
+    // Every effect descriptor a reaction or a death attaches, from the
+    // family's tables and its single ones: each gets an end marker, so a
+    // spawner there ends at once.
+    std::vector<GuestAddr> descriptors = {kRaptorKnockDownBlood, kRaptorAirBlood, kRaptorAirBloodHeavy,
+                                          kRaptorDeathEffect};
+    for (GuestAddr table : {kRaptorSparks, kRaptorDownBlood, kRaptorKnockBlood, kRaptorBlowBlood}) {
+        const u32 n = table == kRaptorSparks ? 8 : 4;
+        for (u32 i = 0; i < n; ++i) descriptors.push_back(g_u32(table + 4 * i));
+    }
     FreshGuest();
-    return ChunkFile({CopyChunk(kRaptorModel, model), CopyChunk(kRaptorAnims, set)});
+    std::vector<DataChunk> chunks = {CopyChunk(kRaptorModel, model), CopyChunk(kRaptorAnims, set)};
+    std::sort(descriptors.begin(), descriptors.end());
+    descriptors.erase(std::unique(descriptors.begin(), descriptors.end()), descriptors.end());
+    const std::string end_marker(4, '\xFF');
+    for (GuestAddr d : descriptors) chunks.push_back(CopyChunk(d, end_marker));
+    // Bank 1: list 0 empty, tone C as list 1's first entry (16 entries of
+    // 8 bytes a list); effects 72, 73 and 75 (the reactions' sounds) play it.
+    std::string entries(256, '\0');
+    const size_t at = 16 * 8;
+    entries[at] = 1;        // wave 1
+    entries[at + 2] = 127;  // level
+    entries[at + 3] = 64;   // pan: centre
+    const std::string silence = WavImage(kRoadToneRate, std::vector<i16>(64, 0));
+    const std::string tone_c = WavImage(
+        kRoadToneRate, audio_makers::TonePcm(kRoadToneRate, 1, kRoadToneCFrames, {kRoadToneCHz}, 8000.0));
+    chunks.push_back(BankChunk(kRoadRaptorBank, BankData({silence, tone_c}, entries)));
+    std::string desc(8, '\0');
+    desc[1] = static_cast<char>(kRoadRaptorBank);
+    desc[2] = 1;       // list 1
+    desc[3] = 0 << 4;  // first entry 0
+    for (u32 id : kRoadToneCIds) chunks.push_back(CopyChunk(kSeDescriptorTable + 8 * id, desc));
+    return ChunkFile(chunks);
 }
 
 std::string Road_RaptorFile() {

@@ -148,6 +148,15 @@ inline constexpr u8 kRoadSetEntryMode = 5;   // the family word's low byte: the 
 inline constexpr u32 kRoadRaptorParts = 14;
 inline constexpr u32 kRoadRaptorAnimCount = 70;
 inline constexpr u32 kRoadRaptorAnimFrames = 40;
+// The raptor's model file also carries sound bank 1, whose one entry is tone
+// C, a tenth of a second long (three passes of play, so that the tones of
+// shots a few passes apart stay apart), and points the reactions' effects at
+// it; and an end marker at every effect descriptor the reactions and the
+// death attach.
+inline constexpr double kRoadToneCHz = 770.0;
+inline constexpr u32 kRoadToneCFrames = 2205;
+inline constexpr u32 kRoadRaptorBank = 1;
+inline constexpr u32 kRoadToneCIds[] = {72, 73, 75};
 
 // The sprite of RoadOptions::effect_sprite: the frames' ticks and the texel
 // colour (pure blue: added to the yellow room it shows in blue alone).
@@ -324,7 +333,7 @@ std::string Road_DemoRecord();
 std::string Road_TRexDat();            // the TRex's body and animation set
 // The FileTable name of the TRex's model file ("" when the image has none).
 std::string Road_TRexFile();
-std::string Road_RaptorDat();          // the raptor's body and animation set
+std::string Road_RaptorDat();          // the raptor's body, animation set, tone C and end markers
 // The FileTable names of the raptor's model file and of the variant file its
 // spawn parameter loads ("" when the image has none).
 std::string Road_RaptorFile();
