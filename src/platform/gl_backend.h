@@ -11,5 +11,5 @@ using GlFogCoordFn = void (*)(float);
 void GlBackend_Start(std::int32_t base_w, std::int32_t base_h, GlFogCoordFn fog_coord) noexcept;
 // Deletes every GL texture of the texture table and empties it.
 void GlBackend_Stop() noexcept;
-// The table of the six operations.
+// The table of the operations.
 const HostGfxOps* GlBackend_Ops() noexcept;
