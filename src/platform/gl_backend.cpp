@@ -34,6 +34,7 @@ struct CopyProcs {
     PFNGLBINDFRAMEBUFFERPROC bind_framebuffer = nullptr;
     PFNGLFRAMEBUFFERTEXTURE2DPROC framebuffer_texture = nullptr;
     PFNGLCHECKFRAMEBUFFERSTATUSPROC check_framebuffer = nullptr;
+    PFNGLBLITFRAMEBUFFERPROC blit_framebuffer = nullptr;
     PFNGLGENPROGRAMSARBPROC gen_programs = nullptr;
     PFNGLDELETEPROGRAMSARBPROC delete_programs = nullptr;
     PFNGLBINDPROGRAMARBPROC bind_program = nullptr;
@@ -370,7 +371,8 @@ bool CopyReady() noexcept {
     if (!Lookup(p.gen_framebuffers, "glGenFramebuffers") || !Lookup(p.delete_framebuffers, "glDeleteFramebuffers") ||
         !Lookup(p.bind_framebuffer, "glBindFramebuffer") ||
         !Lookup(p.framebuffer_texture, "glFramebufferTexture2D") ||
-        !Lookup(p.check_framebuffer, "glCheckFramebufferStatus") || !Lookup(p.gen_programs, "glGenProgramsARB") ||
+        !Lookup(p.check_framebuffer, "glCheckFramebufferStatus") ||
+        !Lookup(p.blit_framebuffer, "glBlitFramebuffer") || !Lookup(p.gen_programs, "glGenProgramsARB") ||
         !Lookup(p.delete_programs, "glDeleteProgramsARB") || !Lookup(p.bind_program, "glBindProgramARB") ||
         !Lookup(p.program_string, "glProgramStringARB"))
         return false;
@@ -403,20 +405,38 @@ void CopyStop() noexcept {
     c = CopyState{};
 }
 
+// Attaches a texture to the copies' framebuffer object, bound for drawing;
+// false (nothing bound) when the GL cannot draw into it.
+bool AttachTarget(GLuint texture) noexcept {
+    CopyState& c = g_gl.copy;
+    c.gl.bind_framebuffer(GL_FRAMEBUFFER, c.framebuffer);
+    c.gl.framebuffer_texture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    if (c.gl.check_framebuffer(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
+    c.gl.framebuffer_texture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    c.gl.bind_framebuffer(GL_FRAMEBUFFER, 0);
+    return false;
+}
+
 // Copies the viewport one to one into the picture texture (made or resized to
-// the viewport first); its row 0 is the viewport's bottom row.
+// the viewport first), turned so its row 0 is the picture's top row. A blit
+// with the rows turned is drawn by the GL like any draw, queued behind the
+// frame: a plain copy would make the GL finish the frame first. The scissor
+// test must be off (it limits blits too).
 bool CopyViewport(const GlViewportRect& vp) noexcept {
     CopyState& c = g_gl.copy;
     if (c.picture == 0) glGenTextures(1, &c.picture);
-    glBindTexture(GL_TEXTURE_2D, c.picture);
     if (c.picture_w != vp.width || c.picture_h != vp.height) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, vp.width, vp.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, c.picture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, vp.width, vp.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         c.picture_w = vp.width;
         c.picture_h = vp.height;
     }
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, vp.x, vp.y, vp.width, vp.height);
+    if (!AttachTarget(c.picture)) return false;
+    c.gl.bind_framebuffer(GL_READ_FRAMEBUFFER, 0);  // from the window's picture
+    c.gl.blit_framebuffer(vp.x, vp.y, vp.x + vp.width, vp.y + vp.height, 0, vp.height, vp.width, 0,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
     return true;
 }
 
@@ -453,17 +473,26 @@ std::uint32_t Gl_CopyToTexture(const HostTexture* dst, std::uint32_t new_version
     if (vp.width <= 0 || vp.height <= 0 || !CopyReady()) return 0;
     CopyState& c = g_gl.copy;
 
-    // The source: texel rectangle (sw x sh), its texture size and whether its
-    // row 0 is the picture's bottom row.
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    const auto restore = [&] {
+        c.gl.bind_framebuffer(GL_FRAMEBUFFER, 0);
+        if (scissor == GL_TRUE) glEnable(GL_SCISSOR_TEST);
+    };
+
+    // The source: texel rectangle (sw x sh) and its texture's size; row 0 is
+    // the picture's top row in both.
     std::uint32_t sw = width, sh = height, tw = 1, th = 1;
-    bool flipped = false;
     if (src == nullptr) {
-        CopyViewport(vp);
+        if (!CopyViewport(vp)) {
+            restore();
+            return 0;
+        }
+        c.gl.bind_framebuffer(GL_FRAMEBUFFER, 0);
         sw = static_cast<std::uint32_t>(vp.width);
         sh = static_cast<std::uint32_t>(vp.height);
         tw = sw;
         th = sh;
-        flipped = true;
     } else {
         BindTexture(*src);
         tw = src->width;
@@ -473,15 +502,10 @@ std::uint32_t Gl_CopyToTexture(const HostTexture* dst, std::uint32_t new_version
 
     BindTexture(*dst);
     TextureEntry& out = g_gl.textures[dst->handle & (kTextureSlots - 1)];
-    c.gl.bind_framebuffer(GL_FRAMEBUFFER, c.framebuffer);
-    c.gl.framebuffer_texture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, out.name, 0);
-    if (c.gl.check_framebuffer(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        c.gl.framebuffer_texture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-        c.gl.bind_framebuffer(GL_FRAMEBUFFER, 0);
+    if (!AttachTarget(out.name)) {
+        restore();
         return 0;
     }
-    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_DEPTH_TEST);
@@ -497,10 +521,6 @@ std::uint32_t Gl_CopyToTexture(const HostTexture* dst, std::uint32_t new_version
     float u0 = 0, u1 = 0, v0 = 0, v1 = 0;
     EdgeTexels(width, sw, u0, u1);
     EdgeTexels(height, sh, v0, v1);
-    if (flipped) {
-        v0 = static_cast<float>(sh) - v0;
-        v1 = static_cast<float>(sh) - v1;
-    }
     u0 /= static_cast<float>(tw);
     u1 /= static_cast<float>(tw);
     v0 /= static_cast<float>(th);
@@ -522,10 +542,8 @@ std::uint32_t Gl_CopyToTexture(const HostTexture* dst, std::uint32_t new_version
 
     c.gl.bind_program(GL_FRAGMENT_PROGRAM_ARB, 0);
     glDisable(GL_FRAGMENT_PROGRAM_ARB);
-    c.gl.framebuffer_texture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    c.gl.bind_framebuffer(GL_FRAMEBUFFER, 0);
+    restore();
     glViewport(vp.x, vp.y, vp.width, vp.height);
-    if (scissor == GL_TRUE) glEnable(GL_SCISSOR_TEST);
     out.uploaded = new_version;
     return 1;
 }

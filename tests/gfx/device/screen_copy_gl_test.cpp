@@ -59,10 +59,19 @@ protected:
         return out;
     }
 
+    // Starts the device afresh on a table. The back end keeps its textures
+    // across device starts, and a new device counts its handles' versions
+    // from the start again: the textures go first, so no draw meets one left
+    // by an earlier start at the same handle and version.
+    void Restart(const HostGfxOps* ops) const {
+        for (u32 h = 1; h <= kDevHandleCount; ++h) gl->delete_texture(h);
+        Gfx_Start(ops, 640, 480);
+    }
+
     // Starts the device on a table, captures the gradient, draws the
     // screen-copy texture as the device hands it to the host, then locks.
     Captured Capture(const HostGfxOps* ops) const {
-        Gfx_Start(ops, 640, 480);
+        Restart(ops);
         DrawGradient();
         Screen_Capture();
         Captured c;
@@ -123,7 +132,7 @@ TEST_P(ScreenCopyGl, ALockOfTheCaptureSeesThePicture) {
     if (gl == nullptr) GTEST_SKIP() << "no GL";
     const HostGfxOps by_memory = ByMemory();
     const Captured old_way = Capture(&by_memory);
-    Gfx_Start(gl, 640, 480);
+    Restart(gl);
     DrawGradient();
     Screen_Capture();
     const u32 capture = g_u32(kCaptureSurfaceWord);
