@@ -44,6 +44,8 @@ struct CopyProcs {
 // What the copies keep between calls.
 struct CopyState {
     int ready = 0;          // 0: not tried yet, 1: usable, -1: the GL cannot copy this way
+    int wanted = -1;        // -1: unless the renderer is a software one, 0: never, 1: whenever the GL can
+    int software = -1;      // whether the renderer draws on the CPU (-1: not asked yet)
     CopyProcs gl;
     GLuint framebuffer = 0;  // the destination texture is attached to it for each copy
     GLuint program = 0;      // samples, keeps each channel's top five bits, alpha 1
@@ -358,10 +360,26 @@ bool Lookup(Fn& fn, const char* name) noexcept {
     return fn != nullptr;
 }
 
-// Looks up the entry points, makes the framebuffer object and the program;
-// false (for good) when the GL offers no framebuffer objects or programs.
+// Whether the GL draws on the CPU. There a copy through a framebuffer object
+// costs more than the read-back it saves: every change of the framebuffer
+// ends a batch of drawing, and the rasterizer then waits for an earlier batch
+// to finish just as the read-back waits for the picture, while the blit and
+// the quads cost more to draw than the read-back costs to pack.
+bool SoftwareRenderer() noexcept {
+    const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (r == nullptr) return true;
+    for (const char* name : {"llvmpipe", "softpipe", "Software", "swrast"})
+        if (std::strstr(r, name) != nullptr) return true;
+    return false;
+}
+
+// Whether the copies are wanted here and ready: on the first wanted copy it
+// looks up the entry points, makes the framebuffer object and the program;
+// false for good when the GL offers no framebuffer objects or programs.
 bool CopyReady() noexcept {
     CopyState& c = g_gl.copy;
+    if (c.software < 0) c.software = SoftwareRenderer() ? 1 : 0;
+    if (c.wanted == 0 || (c.wanted < 0 && c.software == 1)) return false;
     if (c.ready != 0) return c.ready > 0;
     c.ready = -1;
     const bool fbo = SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object") == SDL_TRUE;
@@ -394,7 +412,7 @@ bool CopyReady() noexcept {
     return true;
 }
 
-// Frees what the copies made (the context is current).
+// Frees what the copies made (the context is current); the wish stays.
 void CopyStop() noexcept {
     CopyState& c = g_gl.copy;
     if (c.ready > 0) {
@@ -402,7 +420,9 @@ void CopyStop() noexcept {
         if (c.program != 0) c.gl.delete_programs(1, &c.program);
         if (c.picture != 0) glDeleteTextures(1, &c.picture);
     }
+    const int wanted = c.wanted;
     c = CopyState{};
+    c.wanted = wanted;
 }
 
 // Attaches a texture to the copies' framebuffer object, bound for drawing;
@@ -613,11 +633,20 @@ void GlBackend_Stop() noexcept {
         for (TextureEntry& e : g_gl.textures)
             if (e.name != 0) glDeleteTextures(1, &e.name);
     }
-    if (g_gl.started) CopyStop();
-    g_gl.copy = CopyState{};
+    if (g_gl.started) {
+        CopyStop();
+    } else {
+        const int wanted = g_gl.copy.wanted;
+        g_gl.copy = CopyState{};
+        g_gl.copy.wanted = wanted;
+    }
     for (TextureEntry& e : g_gl.textures) e = TextureEntry{};
     g_gl.started = false;
     g_gl.fog_coord = nullptr;
 }
 
 const HostGfxOps* GlBackend_Ops() noexcept { return &kOps; }
+
+void GlBackend_SetTextureCopies(int mode) noexcept {
+    g_gl.copy.wanted = mode < 0 ? -1 : mode > 0 ? 1 : 0;
+}

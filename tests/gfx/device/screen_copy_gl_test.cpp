@@ -10,6 +10,7 @@
 
 #include "gfx/device/device.h"
 #include "guest/memory.h"
+#include "platform/gl_backend.h"
 #include "support/gl_test_util.h"
 #include "support/guest_gl.h"
 
@@ -28,7 +29,16 @@ struct Captured {
 class ScreenCopyGl : public GuestGlTest, public ::testing::WithParamInterface<i32> {
 protected:
     i32 Scale() const override { return GetParam(); }
-    void TearDown() override { HeadlessGl_Close(); }
+    // The copies on the GL side are asked for even on the software renderer
+    // the tests run on (which by itself reads back instead).
+    void SetUp() override {
+        GlBackend_SetTextureCopies(1);
+        GuestGlTest::SetUp();
+    }
+    void TearDown() override {
+        GlBackend_SetTextureCopies(-1);
+        HeadlessGl_Close();
+    }
 
     // The table without the GL-side copies: the device reads the picture back.
     HostGfxOps ByMemory() const {
@@ -120,6 +130,11 @@ TEST_P(ScreenCopyGl, TheCopyOnTheGlSideDrawsAsTheReadBackDid) {
     ASSERT_TRUE(gl_side.held_by_host) << "the capture went through the GL-side copy";
     EXPECT_TRUE(Same(gl_side.drawn, old_way.drawn, 640)) << "the screen-copy texture as drawn";
     EXPECT_TRUE(Same(gl_side.screen_copy, old_way.screen_copy, 512)) << "the screen-copy surface locked";
+    // Copies refused by the back end leave the device reading back.
+    GlBackend_SetTextureCopies(0);
+    const Captured refused = Capture(gl);
+    EXPECT_FALSE(refused.held_by_host);
+    EXPECT_TRUE(Same(refused.drawn, old_way.drawn, 640));
     // The gradient really has every low-bit pattern the packing drops.
     bool low_bits[8] = {};
     for (u16 p : old_way.capture) low_bits[p & 7] = true;
