@@ -394,7 +394,7 @@ bool CopyReady() noexcept {
         !Lookup(p.delete_programs, "glDeleteProgramsARB") || !Lookup(p.bind_program, "glBindProgramARB") ||
         !Lookup(p.program_string, "glProgramStringARB"))
         return false;
-    while (glGetError() != GL_NO_ERROR) {
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
     }
     p.gen_programs(1, &c.program);
     p.bind_program(GL_FRAGMENT_PROGRAM_ARB, c.program);
@@ -440,7 +440,7 @@ bool AttachTarget(GLuint texture) noexcept {
 // Copies the viewport one to one into the picture texture (made or resized to
 // the viewport first), turned so its row 0 is the picture's top row. A blit
 // with the rows turned is drawn by the GL like any draw, queued behind the
-// frame: a plain copy would make the GL finish the frame first. The scissor
+// frame, where a plain copy makes some GLs finish the frame first. The scissor
 // test must be off (it limits blits too).
 bool CopyViewport(const GlViewportRect& vp) noexcept {
     CopyState& c = g_gl.copy;
