@@ -76,7 +76,7 @@ void NullClear(u32, u32, u32) {}
 void NullDraw(u32, const TlVertex*, u32, const HostDrawState*, const HostTexture*) {}
 void NullReadBack(void*, u32, u32, u32) {}
 void NullDelete(u32) {}
-const HostGfxOps kNullHost = {Nothing, NullClear, NullDraw, Nothing, NullReadBack, NullDelete, nullptr};
+const HostGfxOps kNullHost = {Nothing, NullClear, NullDraw, Nothing, NullReadBack, NullDelete, nullptr, nullptr, nullptr};
 
 void BM_WalkMenuFrameCopies(benchmark::State& state) {
     MenuInScreenMode();

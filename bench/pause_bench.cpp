@@ -5,6 +5,8 @@
 // driver (Mesa llvmpipe), at window scale 1 and 4: the play pass alone, and
 // the pause pass (the same frame with the pause box, its two entries and the
 // inset picture). Target: the pause adds under 2 ms per pass at scale 1.
+// BM_PausePassGlCopy asks the back end for the capture's copies on the GL
+// side, which it leaves off on a software renderer such as this one.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "host/frame_loop.h"
+#include "platform/gl_backend.h"
 #include "platform/window.h"
 #include "state/screen_buffer.h"
 #include "ui/menu_draw.h"
@@ -68,8 +71,9 @@ void PausePacketsOnTop() {
     Pause_Back();
 }
 
-void Pass(benchmark::State& state, bool paused) {
+void Pass(benchmark::State& state, bool paused, int gl_copies = -1) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    GlBackend_SetTextureCopies(gl_copies);
     const i32 scale = static_cast<i32>(state.range(0));
     const HostGfxOps* gl = Platform_Init(640, 480, scale, 0);
     if (gl == nullptr) {
@@ -89,12 +93,15 @@ void Pass(benchmark::State& state, bool paused) {
     }
     Frame_SetCalls(nullptr);
     Platform_Shutdown();
+    GlBackend_SetTextureCopies(-1);
 }
 
 void BM_PlayPass(benchmark::State& state) { Pass(state, false); }
 void BM_PausePass(benchmark::State& state) { Pass(state, true); }
+void BM_PausePassGlCopy(benchmark::State& state) { Pass(state, true, 1); }
 BENCHMARK(BM_PlayPass)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PausePass)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PausePassGlCopy)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -104,7 +104,7 @@ void Nothing() {}
 void NullClear(u32, u32, u32) {}
 void NullReadBack(void*, u32, u32, u32) {}
 void NullDelete(u32) {}
-const HostGfxOps kNullHost = {Nothing, NullClear, NullDraw, Nothing, NullReadBack, NullDelete, nullptr};
+const HostGfxOps kNullHost = {Nothing, NullClear, NullDraw, Nothing, NullReadBack, NullDelete, nullptr, nullptr, nullptr};
 
 void BM_WalkNullHost(benchmark::State& state) {
     FreshMachine();

@@ -1,6 +1,7 @@
 // The OpenGL back end behind HostGfxOps: clears, immediate-mode draws of
 // transformed-and-lit vertices with the device's packed render state, the
-// texture table, present, read-back of the picture and texture deletion.
+// texture table, present, read-back of the picture, texture deletion, and
+// copies of the picture or of a texture into a texture that stay on the GL side.
 #include "platform/gl_backend.h"
 
 #include <SDL.h>
@@ -25,6 +26,33 @@ struct TextureEntry {
     GLuint name;   // 0: no GL texture
 };
 
+// The entry points of the GL-side copies: framebuffer objects and the
+// assembly fragment programs, looked up on the first copy.
+struct CopyProcs {
+    PFNGLGENFRAMEBUFFERSPROC gen_framebuffers = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC delete_framebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC bind_framebuffer = nullptr;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC framebuffer_texture = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC check_framebuffer = nullptr;
+    PFNGLBLITFRAMEBUFFERPROC blit_framebuffer = nullptr;
+    PFNGLGENPROGRAMSARBPROC gen_programs = nullptr;
+    PFNGLDELETEPROGRAMSARBPROC delete_programs = nullptr;
+    PFNGLBINDPROGRAMARBPROC bind_program = nullptr;
+    PFNGLPROGRAMSTRINGARBPROC program_string = nullptr;
+};
+
+// What the copies keep between calls.
+struct CopyState {
+    int ready = 0;          // 0: not tried yet, 1: usable, -1: the GL cannot copy this way
+    int wanted = -1;        // -1: unless the renderer is a software one, 0: never, 1: whenever the GL can
+    int software = -1;      // whether the renderer draws on the CPU (-1: not asked yet)
+    CopyProcs gl;
+    GLuint framebuffer = 0;  // the destination texture is attached to it for each copy
+    GLuint program = 0;      // samples, keeps each channel's top five bits, alpha 1
+    GLuint picture = 0;      // RGBA8 texture the viewport is copied into first
+    std::int32_t picture_w = 0, picture_h = 0;
+};
+
 struct Backend {
     bool started = false;
     std::int32_t base_w = 640;
@@ -33,6 +61,7 @@ struct Backend {
     TextureEntry textures[kTextureSlots] = {};
     std::vector<std::uint8_t> read_buffer;  // BGRA rows of the viewport for the read-back
     std::vector<std::uint32_t> read_columns;  // source column of each delivered column
+    CopyState copy;
 };
 Backend g_gl;
 HostStats g_stats;
@@ -310,6 +339,262 @@ void Gl_DeleteTexture(std::uint32_t handle) {
     }
 }
 
+// ---- copies on the GL side ----
+
+// Keeps each channel's top five bits of an 8-bit (or 5-bit) texel as a 5-bit
+// value k, written as k / 31 so a 1-5-5-5 target stores exactly k; alpha is 1.
+// floor(v / 8 + 1/16) is v's top five bits for v = 0..255 with room for the
+// sampler's rounding, and k's own 8-bit expansion maps back to k as well.
+constexpr char kCopyProgram[] =
+    "!!ARBfp1.0\n"
+    "TEMP c;\n"
+    "TEX c, fragment.texcoord[0], texture[0], 2D;\n"
+    "MAD c, c, {31.875, 31.875, 31.875, 0.0}, {0.0625, 0.0625, 0.0625, 1.0};\n"
+    "FLR c, c;\n"
+    "MUL result.color, c, {0.032258064516129, 0.032258064516129, 0.032258064516129, 1.0};\n"
+    "END\n";
+
+template <typename Fn>
+bool Lookup(Fn& fn, const char* name) noexcept {
+    fn = reinterpret_cast<Fn>(SDL_GL_GetProcAddress(name));
+    return fn != nullptr;
+}
+
+// Whether the GL draws on the CPU. There a copy through a framebuffer object
+// costs more than the read-back it saves: every change of the framebuffer
+// ends a batch of drawing, and the rasterizer then waits for an earlier batch
+// to finish just as the read-back waits for the picture, while the blit and
+// the quads cost more to draw than the read-back costs to pack.
+bool SoftwareRenderer() noexcept {
+    const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (r == nullptr) return true;
+    for (const char* name : {"llvmpipe", "softpipe", "Software", "swrast"})
+        if (std::strstr(r, name) != nullptr) return true;
+    return false;
+}
+
+// Whether the copies are wanted here and ready: on the first wanted copy it
+// looks up the entry points, makes the framebuffer object and the program;
+// false for good when the GL offers no framebuffer objects or programs.
+bool CopyReady() noexcept {
+    CopyState& c = g_gl.copy;
+    if (c.software < 0) c.software = SoftwareRenderer() ? 1 : 0;
+    if (c.wanted == 0 || (c.wanted < 0 && c.software == 1)) return false;
+    if (c.ready != 0) return c.ready > 0;
+    c.ready = -1;
+    const bool fbo = SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object") == SDL_TRUE;
+    const bool fp = SDL_GL_ExtensionSupported("GL_ARB_fragment_program") == SDL_TRUE;
+    if (!fbo || !fp) return false;
+    CopyProcs& p = c.gl;
+    if (!Lookup(p.gen_framebuffers, "glGenFramebuffers") || !Lookup(p.delete_framebuffers, "glDeleteFramebuffers") ||
+        !Lookup(p.bind_framebuffer, "glBindFramebuffer") ||
+        !Lookup(p.framebuffer_texture, "glFramebufferTexture2D") ||
+        !Lookup(p.check_framebuffer, "glCheckFramebufferStatus") ||
+        !Lookup(p.blit_framebuffer, "glBlitFramebuffer") || !Lookup(p.gen_programs, "glGenProgramsARB") ||
+        !Lookup(p.delete_programs, "glDeleteProgramsARB") || !Lookup(p.bind_program, "glBindProgramARB") ||
+        !Lookup(p.program_string, "glProgramStringARB"))
+        return false;
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    p.gen_programs(1, &c.program);
+    p.bind_program(GL_FRAGMENT_PROGRAM_ARB, c.program);
+    p.program_string(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(sizeof kCopyProgram - 1),
+                     kCopyProgram);
+    const bool compiled = glGetError() == GL_NO_ERROR;
+    p.bind_program(GL_FRAGMENT_PROGRAM_ARB, 0);
+    if (!compiled) {
+        p.delete_programs(1, &c.program);
+        c.program = 0;
+        return false;
+    }
+    p.gen_framebuffers(1, &c.framebuffer);
+    c.ready = 1;
+    return true;
+}
+
+// Frees what the copies made (the context is current); the wish stays.
+void CopyStop() noexcept {
+    CopyState& c = g_gl.copy;
+    if (c.ready > 0) {
+        if (c.framebuffer != 0) c.gl.delete_framebuffers(1, &c.framebuffer);
+        if (c.program != 0) c.gl.delete_programs(1, &c.program);
+        if (c.picture != 0) glDeleteTextures(1, &c.picture);
+    }
+    const int wanted = c.wanted;
+    c = CopyState{};
+    c.wanted = wanted;
+}
+
+// Attaches a texture to the copies' framebuffer object, bound for drawing;
+// false (nothing bound) when the GL cannot draw into it.
+bool AttachTarget(GLuint texture) noexcept {
+    CopyState& c = g_gl.copy;
+    c.gl.bind_framebuffer(GL_FRAMEBUFFER, c.framebuffer);
+    c.gl.framebuffer_texture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    if (c.gl.check_framebuffer(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
+    c.gl.framebuffer_texture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    c.gl.bind_framebuffer(GL_FRAMEBUFFER, 0);
+    return false;
+}
+
+// Copies the viewport one to one into the picture texture (made or resized to
+// the viewport first), turned so its row 0 is the picture's top row. A blit
+// with the rows turned is drawn by the GL like any draw, queued behind the
+// frame, where a plain copy makes some GLs finish the frame first. The scissor
+// test must be off (it limits blits too).
+bool CopyViewport(const GlViewportRect& vp) noexcept {
+    CopyState& c = g_gl.copy;
+    if (c.picture == 0) glGenTextures(1, &c.picture);
+    if (c.picture_w != vp.width || c.picture_h != vp.height) {
+        glBindTexture(GL_TEXTURE_2D, c.picture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, vp.width, vp.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        c.picture_w = vp.width;
+        c.picture_h = vp.height;
+    }
+    if (!AttachTarget(c.picture)) return false;
+    c.gl.bind_framebuffer(GL_READ_FRAMEBUFFER, 0);  // from the window's picture
+    c.gl.blit_framebuffer(vp.x, vp.y, vp.x + vp.width, vp.y + vp.height, 0, vp.height, vp.width, 0,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    return true;
+}
+
+std::uint32_t Gcd(std::uint32_t a, std::uint32_t b) noexcept {
+    while (b != 0) {
+        const std::uint32_t t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
+}
+
+// Texel coordinates at the destination's edges 0 and n for n pixels taken
+// from m source texels by nearest pixel, pixel j taking texel floor(j m / n)
+// as the read-back does: the coordinate at pixel j's centre is j m / n plus
+// half the smallest step of j m / n's fraction, so no rounding of the
+// interpolation can carry it into the next texel.
+void EdgeTexels(std::uint32_t n, std::uint32_t m, float& at0, float& atn) noexcept {
+    const double r = static_cast<double>(m) / n;
+    const double e = 0.5 * Gcd(m, n) / n;
+    at0 = static_cast<float>(-0.5 * r + e);
+    atn = static_cast<float>(m - 0.5 * r + e);
+}
+
+// 7: the copy into a texture through a framebuffer object: one quad over the
+// destination rectangle, sampled by nearest texel through the program.
+std::uint32_t Gl_CopyToTexture(const HostTexture* dst, std::uint32_t new_version, const HostTexture* src,
+                               std::uint32_t width, std::uint32_t height) {
+    if (!g_gl.started || dst == nullptr || !TextureUsable(*dst) || dst->bytes_per_pixel != 2) return 0;
+    if (width == 0 || height == 0 || width > dst->width || height > dst->height) return 0;
+    if (dst->handle == 0 || (src != nullptr && (!TextureUsable(*src) || src->handle == dst->handle))) return 0;
+    if (src != nullptr && (width > src->width || height > src->height)) return 0;
+    const GlViewportRect vp = Gl_GetViewport();
+    if (vp.width <= 0 || vp.height <= 0 || !CopyReady()) return 0;
+    CopyState& c = g_gl.copy;
+
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    const auto restore = [&] {
+        c.gl.bind_framebuffer(GL_FRAMEBUFFER, 0);
+        if (scissor == GL_TRUE) glEnable(GL_SCISSOR_TEST);
+    };
+
+    // The source: texel rectangle (sw x sh) and its texture's size; row 0 is
+    // the picture's top row in both.
+    std::uint32_t sw = width, sh = height, tw = 1, th = 1;
+    if (src == nullptr) {
+        if (!CopyViewport(vp)) {
+            restore();
+            return 0;
+        }
+        c.gl.bind_framebuffer(GL_FRAMEBUFFER, 0);
+        sw = static_cast<std::uint32_t>(vp.width);
+        sh = static_cast<std::uint32_t>(vp.height);
+        tw = sw;
+        th = sh;
+    } else {
+        BindTexture(*src);
+        tw = src->width;
+        th = src->height;
+    }
+    const GLuint source = src == nullptr ? c.picture : g_gl.textures[src->handle & (kTextureSlots - 1)].name;
+
+    BindTexture(*dst);
+    TextureEntry& out = g_gl.textures[dst->handle & (kTextureSlots - 1)];
+    if (!AttachTarget(out.name)) {
+        restore();
+        return 0;
+    }
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_FOG);
+    glViewport(0, 0, static_cast<GLsizei>(dst->width), static_cast<GLsizei>(dst->height));
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, source);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glEnable(GL_FRAGMENT_PROGRAM_ARB);
+    c.gl.bind_program(GL_FRAGMENT_PROGRAM_ARB, c.program);
+
+    float u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+    EdgeTexels(width, sw, u0, u1);
+    EdgeTexels(height, sh, v0, v1);
+    u0 /= static_cast<float>(tw);
+    u1 /= static_cast<float>(tw);
+    v0 /= static_cast<float>(th);
+    v1 /= static_cast<float>(th);
+    // The texture's row 0 (the picture's top row) is the framebuffer's row 0.
+    const float x1 = 2.0f * static_cast<float>(width) / static_cast<float>(dst->width) - 1.0f;
+    const float y1 = 2.0f * static_cast<float>(height) / static_cast<float>(dst->height) - 1.0f;
+    glColor4ub(255, 255, 255, 255);
+    glBegin(GL_QUADS);
+    glTexCoord2f(u0, v0);
+    glVertex2f(-1.0f, -1.0f);
+    glTexCoord2f(u1, v0);
+    glVertex2f(x1, -1.0f);
+    glTexCoord2f(u1, v1);
+    glVertex2f(x1, y1);
+    glTexCoord2f(u0, v1);
+    glVertex2f(-1.0f, y1);
+    glEnd();
+
+    c.gl.bind_program(GL_FRAGMENT_PROGRAM_ARB, 0);
+    glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    restore();
+    glViewport(vp.x, vp.y, vp.width, vp.height);
+    out.uploaded = new_version;
+    return 1;
+}
+
+// 8: reads the whole level of the handle's texture as 1-5-5-5 and delivers
+// its top left rectangle.
+std::uint32_t Gl_ReadTexture(std::uint32_t handle, void* buffer, std::uint32_t width, std::uint32_t height,
+                             std::uint32_t pitch) {
+    if (!g_gl.started || buffer == nullptr || width == 0 || height == 0) return 0;
+    if (std::uint64_t{pitch} < std::uint64_t{width} * 2) return 0;
+    const TextureEntry& e = g_gl.textures[handle & (kTextureSlots - 1)];
+    if (e.handle != handle || e.name == 0) return 0;
+    glBindTexture(GL_TEXTURE_2D, e.name);
+    GLint tw = 0, th = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &tw);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &th);
+    if (tw <= 0 || th <= 0 || width > static_cast<std::uint32_t>(tw) || height > static_cast<std::uint32_t>(th))
+        return 0;
+    const size_t need = size_t{static_cast<std::uint32_t>(tw)} * static_cast<std::uint32_t>(th) * 2;
+    try {
+        if (g_gl.read_buffer.size() < need) g_gl.read_buffer.resize(need);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, g_gl.read_buffer.data());
+    for (std::uint32_t y = 0; y < height; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(buffer) + size_t{y} * pitch,
+                    g_gl.read_buffer.data() + size_t{y} * static_cast<std::uint32_t>(tw) * 2, size_t{width} * 2);
+    return 1;
+}
+
 // 6: the scissor rectangle, from picture pixels to the viewport (whose origin
 // is its bottom-left corner); its edges round to the nearest window pixel.
 void Gl_Scissor(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
@@ -327,7 +612,8 @@ void Gl_Scissor(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) 
     glEnable(GL_SCISSOR_TEST);
 }
 
-const HostGfxOps kOps = {Gl_FrameHook, Gl_Clear, Gl_Draw, Gl_Present, Gl_ReadBack, Gl_DeleteTexture, Gl_Scissor};
+const HostGfxOps kOps = {Gl_FrameHook, Gl_Clear,   Gl_Draw,          Gl_Present,    Gl_ReadBack,
+                         Gl_DeleteTexture, Gl_Scissor, Gl_CopyToTexture, Gl_ReadTexture};
 
 }  // namespace
 
@@ -347,9 +633,20 @@ void GlBackend_Stop() noexcept {
         for (TextureEntry& e : g_gl.textures)
             if (e.name != 0) glDeleteTextures(1, &e.name);
     }
+    if (g_gl.started) {
+        CopyStop();
+    } else {
+        const int wanted = g_gl.copy.wanted;
+        g_gl.copy = CopyState{};
+        g_gl.copy.wanted = wanted;
+    }
     for (TextureEntry& e : g_gl.textures) e = TextureEntry{};
     g_gl.started = false;
     g_gl.fog_coord = nullptr;
 }
 
 const HostGfxOps* GlBackend_Ops() noexcept { return &kOps; }
+
+void GlBackend_SetTextureCopies(int mode) noexcept {
+    g_gl.copy.wanted = mode < 0 ? -1 : mode > 0 ? 1 : 0;
+}

@@ -11,5 +11,10 @@ using GlFogCoordFn = void (*)(float);
 void GlBackend_Start(std::int32_t base_w, std::int32_t base_h, GlFogCoordFn fog_coord) noexcept;
 // Deletes every GL texture of the texture table and empties it.
 void GlBackend_Stop() noexcept;
-// The table of the six operations.
+// The table of the operations.
 const HostGfxOps* GlBackend_Ops() noexcept;
+// Whether copy_to_texture copies on the GL side: -1 (the start) unless the
+// renderer draws on the CPU, where the read-back through memory is cheaper;
+// 0 never; 1 whenever the GL offers framebuffer objects and fragment
+// programs. It fails otherwise, and the device copies by memory.
+void GlBackend_SetTextureCopies(int mode) noexcept;

@@ -88,7 +88,7 @@ enum : std::uint32_t {
     kPrimTriangleFan = 6,
 };
 
-// The seven operations, in this order.
+// The nine operations, in this order.
 struct HostGfxOps {
     // 0: called by the device once at start and after every flip; does nothing.
     void (*frame_hook)();
@@ -110,6 +110,23 @@ struct HostGfxOps {
     // picture, in the vertices' pixels; a width or height of 0 draws on the
     // whole picture again. Clears are limited too.
     void (*scissor)(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
+    // 7: copies a picture into the top left width x height of dst's texture
+    // without the pixels passing through memory: src nullptr copies the
+    // current picture scaled to width x height by nearest pixels exactly as
+    // read_back delivers it (each channel's top five bits, bit 15 set); else
+    // the top left width x height of src's texture, one to one. dst and src
+    // are bound as a draw binds them (uploaded when the host's copy is older).
+    // Afterwards the host counts dst's texture as holding version new_version;
+    // the device's own pixels of that rectangle are not written. 1 when done,
+    // 0 when it could not copy (nothing changed: the caller copies by memory).
+    // Only 2-byte destinations are copied. May be nullptr.
+    std::uint32_t (*copy_to_texture)(const HostTexture* dst, std::uint32_t new_version, const HostTexture* src,
+                                     std::uint32_t width, std::uint32_t height);
+    // 8: delivers the top left width x height of the host's texture of a
+    // handle as 16-bit pixels (1-5-5-5), top row first. 1 when done, 0 when the
+    // host holds no such texture. May be nullptr.
+    std::uint32_t (*read_texture)(std::uint32_t handle, void* buffer, std::uint32_t width, std::uint32_t height,
+                                  std::uint32_t pitch);
 };
 
 // Counters of the back end, one record per process.

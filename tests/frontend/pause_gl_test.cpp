@@ -10,6 +10,7 @@
 #include "gfx/core/packets.h"
 #include "gfx/device/device.h"
 #include "guest/memory.h"
+#include "platform/gl_backend.h"
 #include "state/game_state.h"
 #include "support/gl_test_util.h"
 #include "support/guest_gl.h"
@@ -74,6 +75,25 @@ TEST_F(PauseGl, TheLastPictureStaysUnderTheBox) {
     }
     // The copy is semi-transparent at half strength: over a new red scene the
     // last (yellow) picture shows as their average.
+    RunFrame(0xFF0000, true);
+    EXPECT_TRUE(RgbNear(UnitPixel(40, 40), 0xFF8000, 12));
+}
+
+// The same pause with the capture copied on the GL side (which the back end
+// leaves off on the software renderer by itself): the picture under the box
+// and the half-strength copy over a new scene are the same.
+TEST_F(PauseGl, TheCopyOnTheGlSideKeepsTheLastPictureAndItsHalfStrength) {
+    if (gl == nullptr) GTEST_SKIP() << "no GL";
+    struct CopiesAsked {
+        CopiesAsked() { GlBackend_SetTextureCopies(1); }
+        ~CopiesAsked() { GlBackend_SetTextureCopies(-1); }
+    } asked;
+    g_set_u16(kPauseInset, 0);
+    RunFrame(0xFFFF00, true);
+    ASSERT_NE(Dev_Handle(g_u32(kCaptureSurfaceWord))->host_w, 0u) << "the capture went through the GL-side copy";
+    RunFrame(0xFFFF00, true);
+    EXPECT_TRUE(RgbNear(UnitPixel(40, 40), 0xFFFF00, 12));
+    EXPECT_TRUE(RgbNear(UnitPixel(250, 200), 0xFFFF00, 12));
     RunFrame(0xFF0000, true);
     EXPECT_TRUE(RgbNear(UnitPixel(40, 40), 0xFF8000, 12));
 }

@@ -27,6 +27,13 @@ void RecClear(u32 colour, u32 depth, u32 rgb) {
     Add(std::move(c));
 }
 
+// The store's texture of a handle, or nullptr.
+RecordingHostGfx::StoredTexture* Stored(u32 handle) {
+    if (g_rec == nullptr) return nullptr;
+    const auto it = g_rec->textures.find(handle);
+    return it != g_rec->textures.end() ? &it->second : nullptr;
+}
+
 void RecDraw(u32 type, const TlVertex* v, u32 count, const HostDrawState* st, const HostTexture* tex) {
     RecordedHostCall c = Make(HostCall::Draw);
     c.type = type;
@@ -39,7 +46,11 @@ void RecDraw(u32 type, const TlVertex* v, u32 count, const HostDrawState* st, co
     if (tex != nullptr) {
         c.has_texture = true;
         c.texture = *tex;
-        if (tex->pixels != nullptr && (g_rec == nullptr || g_rec->copy_pixels)) {
+        const RecordingHostGfx::StoredTexture* held = Stored(tex->handle);
+        if (held != nullptr && held->version == tex->version && g_rec->copy_pixels) {
+            const u8* p = reinterpret_cast<const u8*>(held->pixels.data());
+            c.pixels.assign(p, p + held->pixels.size() * 2);
+        } else if (tex->pixels != nullptr && (g_rec == nullptr || g_rec->copy_pixels)) {
             const u8* p = static_cast<const u8*>(tex->pixels);
             c.pixels.assign(p, p + size_t{tex->pitch} * tex->height);
         }
@@ -65,6 +76,7 @@ void RecReadBack(void* buffer, u32 width, u32 height, u32 pitch) {
 void RecDeleteTexture(u32 handle) {
     RecordedHostCall c = Make(HostCall::DeleteTexture);
     c.a = handle;
+    if (g_rec != nullptr) g_rec->textures.erase(handle);
     Add(std::move(c));
 }
 
@@ -77,7 +89,61 @@ void RecScissor(i32 x, i32 y, i32 w, i32 h) {
     Add(std::move(c));
 }
 
-const HostGfxOps kRecOps = {RecFrameHook, RecClear, RecDraw, RecPresent, RecReadBack, RecDeleteTexture, RecScissor};
+// The store's texture of a record, taken from its pixels when the store holds
+// no texture of the handle or an older version (as the GL uploads it).
+RecordingHostGfx::StoredTexture& Bound(const HostTexture& t) {
+    RecordingHostGfx::StoredTexture& s = g_rec->textures[t.handle];
+    if (s.pixels.empty() || s.version != t.version) {
+        s.version = t.version;
+        s.width = t.width;
+        s.height = t.height;
+        s.pixels.assign(size_t{t.width} * t.height, 0);
+        for (u32 y = 0; y < t.height && t.pixels != nullptr; ++y)
+            std::memcpy(&s.pixels[size_t{y} * t.width], static_cast<const u8*>(t.pixels) + size_t{y} * t.pitch,
+                        size_t{t.width} * 2);
+    }
+    return s;
+}
+
+// Off, the copy fails before it is recorded: the call sequence is the one of
+// a host without it.
+u32 RecCopyToTexture(const HostTexture* dst, u32 new_version, const HostTexture* src, u32 width, u32 height) {
+    if (g_rec == nullptr || !g_rec->host_copies) return 0;
+    RecordedHostCall c = Make(HostCall::CopyToTexture);
+    c.a = dst != nullptr ? dst->handle : 0;
+    c.b = src != nullptr ? src->handle : 0;
+    c.c = width;
+    c.d = height;
+    Add(std::move(c));
+    if (dst == nullptr || dst->bytes_per_pixel != 2) return 0;
+    if (width > dst->width || height > dst->height) return 0;
+    if (src != nullptr && (src->bytes_per_pixel != 2 || width > src->width || height > src->height)) return 0;
+    std::vector<u16> from;
+    if (src != nullptr) from = Bound(*src).pixels;
+    RecordingHostGfx::StoredTexture& to = Bound(*dst);
+    for (u32 y = 0; y < height; ++y)
+        for (u32 x = 0; x < width; ++x)
+            to.pixels[size_t{y} * to.width + x] = src != nullptr ? from[size_t{y} * src->width + x] : g_rec->read_back_pixel;
+    to.version = new_version;
+    return 1;
+}
+
+u32 RecReadTexture(u32 handle, void* buffer, u32 width, u32 height, u32 pitch) {
+    RecordedHostCall c = Make(HostCall::ReadTexture);
+    c.a = handle;
+    c.b = width;
+    c.c = height;
+    c.d = pitch;
+    Add(std::move(c));
+    const RecordingHostGfx::StoredTexture* s = Stored(handle);
+    if (s == nullptr || buffer == nullptr || width > s->width || height > s->height) return 0;
+    for (u32 y = 0; y < height; ++y)
+        std::memcpy(static_cast<u8*>(buffer) + size_t{y} * pitch, &s->pixels[size_t{y} * s->width], size_t{width} * 2);
+    return 1;
+}
+
+const HostGfxOps kRecOps = {RecFrameHook,     RecClear,   RecDraw,          RecPresent,    RecReadBack,
+                            RecDeleteTexture, RecScissor, RecCopyToTexture, RecReadTexture};
 }  // namespace
 
 RecordingHostGfx::RecordingHostGfx() {

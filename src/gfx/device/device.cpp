@@ -203,14 +203,10 @@ bool BoundTexture(HostTexture& t) noexcept {
         handle = r->aliased;
         r = Dev_Used(handle);
     }
+    // A surface whose picture the host's texture holds is drawn from that
+    // texture as it is: its version is the one the host counts it at.
     if (r == nullptr || r->kind != kDevSurface || !Dev_EnsurePixels(*r)) return false;
-    t.handle = handle;
-    t.version = r->version;
-    t.width = r->width;
-    t.height = r->height;
-    t.bytes_per_pixel = r->bytes_per_pixel;
-    t.pitch = r->width * r->bytes_per_pixel;
-    t.pixels = r->pixels;
+    t = Dev_TextureRecord(*r);
     return true;
 }
 
@@ -285,6 +281,28 @@ bool Dev_EnsurePixels(DevHandle& s) noexcept {
         g_dev.surface_peak = g_dev.surface_bytes;
         if (g_surflog) LogSurfaces();
     }
+    return true;
+}
+
+HostTexture Dev_TextureRecord(const DevHandle& s) noexcept {
+    HostTexture t{};
+    t.handle = static_cast<u32>(&s - g_dev.handles);
+    t.version = s.version;
+    t.width = s.width;
+    t.height = s.height;
+    t.bytes_per_pixel = s.bytes_per_pixel;
+    t.pitch = s.width * s.bytes_per_pixel;
+    t.pixels = s.pixels;
+    return t;
+}
+
+bool Dev_SettlePixels(DevHandle& s) noexcept {
+    if (!Dev_EnsurePixels(s)) return false;
+    if (s.host_w != 0 && s.host_h != 0 && g_dev.host != nullptr && g_dev.host->read_texture != nullptr)
+        g_dev.host->read_texture(static_cast<u32>(&s - g_dev.handles), s.pixels, s.host_w, s.host_h,
+                                 s.width * s.bytes_per_pixel);
+    s.host_w = 0;
+    s.host_h = 0;
     return true;
 }
 

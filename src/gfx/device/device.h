@@ -333,6 +333,11 @@ struct DevHandle {
     u8* pixels;           // made on first need
     TlVertex* vertices;   // kind 8
     u32 vertex_count;     // kind 8
+    // Nonzero: the top left host_w x host_h of the surface's picture is held
+    // only by the host's texture of it (a copy made on the GL side); the
+    // pixels there are read back from the host before anything reads them.
+    u32 host_w;
+    u32 host_h;
 };
 
 // The record of handle h (1..2047), or nullptr for any other number.

@@ -1,6 +1,7 @@
 // The device's rectangle operations: Blt (fill, copy, scaled copy, 2- and
 // 4-byte conversion, and into the window's picture a clear or an image draw),
-// Lock with the picture read-back, and the stretched image draw.
+// Lock with the picture read-back, the copies the host keeps on its side, and
+// the stretched image draw.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -134,6 +135,38 @@ void CopyScaled(DevHandle& d, const DevRect& rd, const DevHandle& s, const DevRe
     }
 }
 
+// The copies the host makes on its own side, when it offers them: the whole
+// picture (scaled) or the top left of a surface its texture holds (one to
+// one) into the top left of a 2-byte surface. The pixels then stay with the
+// host's texture of the destination, and are read back from it only when
+// something reads the destination's pixels. True when the host copied.
+bool HostCopy(DevHandle& d, const DevRect& rd, DevHandle& s, const DevRect& rs) noexcept {
+    const HostGfxOps* host = g_dev.host;
+    if (host == nullptr || host->copy_to_texture == nullptr || host->read_texture == nullptr) return false;
+    if (&d == &s || d.frame != 0 || d.bytes_per_pixel != 2 || rd.left != 0 || rd.top != 0 || rd.right <= 0 ||
+        rd.bottom <= 0 || !Inside(d, rd))
+        return false;
+    const u32 w = static_cast<u32>(rd.right), h = static_cast<u32>(rd.bottom);
+    if (s.frame != 0) {
+        const DevRect all = Whole(s);
+        if (rs.left != all.left || rs.top != all.top || rs.right != all.right || rs.bottom != all.bottom)
+            return false;
+    } else if (s.host_w == 0 || s.bytes_per_pixel != 2 || rs.left != 0 || rs.top != 0 || rs.right != rd.right ||
+               rs.bottom != rd.bottom || w > s.host_w || h > s.host_h) {
+        return false;
+    }
+    if (!Dev_EnsurePixels(d)) return false;
+    const HostTexture to = Dev_TextureRecord(d);
+    const HostTexture from = Dev_TextureRecord(s);
+    if (host->copy_to_texture(&to, d.version + 1, s.frame != 0 ? nullptr : &from, w, h) == 0) return false;
+    // The host's texture holds the whole surface now; its pixels are stale
+    // over both what was held before and the new rectangle.
+    d.version += 1;
+    d.host_w = std::max(d.host_w, w);
+    d.host_h = std::max(d.host_h, h);
+    return true;
+}
+
 }  // namespace
 
 // Missing rectangles mean the whole surface. A source that is not a valid
@@ -150,7 +183,7 @@ u32 Dev_Blt(u32 dst, const DevRect* dst_rect, u32 src, const DevRect* src_rect, 
             if (g_dev.host != nullptr && g_dev.host->clear != nullptr) g_dev.host->clear(1, 0, colour);
             return 0;
         }
-        if (!Dev_EnsurePixels(*d)) return 1;
+        if (!Dev_SettlePixels(*d)) return 1;
         Fill(*d, rd, colour);
         d->version += 1;
         return 0;
@@ -158,7 +191,12 @@ u32 Dev_Blt(u32 dst, const DevRect* dst_rect, u32 src, const DevRect* src_rect, 
 
     DevHandle* s = Dev_Surface(src);
     if (s == nullptr || !Dev_EnsurePixels(*s)) return 1;
-    if (s->frame != 0) ReadPicture(*s);
+    if (d->frame == 0 && HostCopy(*d, rd, *s, src_rect != nullptr ? *src_rect : Whole(*s))) return 0;
+    if (s->frame != 0) {
+        ReadPicture(*s);
+    } else if (!Dev_SettlePixels(*s)) {
+        return 1;
+    }
 
     if (d->frame != 0) {
         // Into the picture: another picture surface adds nothing; an image is
@@ -169,7 +207,7 @@ u32 Dev_Blt(u32 dst, const DevRect* dst_rect, u32 src, const DevRect* src_rect, 
         return 0;
     }
 
-    if (!Dev_EnsurePixels(*d)) return 1;
+    if (!Dev_SettlePixels(*d)) return 1;
     const DevRect rs = src_rect != nullptr ? *src_rect : Whole(*s);
     if (rd.right <= rd.left || rd.bottom <= rd.top) return 0;
     const bool same_size = i64{rd.right} - rd.left == i64{rs.right} - rs.left &&
@@ -185,7 +223,7 @@ u32 Dev_Blt(u32 dst, const DevRect* dst_rect, u32 src, const DevRect* src_rect, 
 // The rectangle is not looked at: the description points at the whole surface.
 u32 Dev_Lock(u32 surface, const DevRect* /*rect*/, DevSurfaceDesc* desc_out, u32 /*flags*/) noexcept {
     DevHandle* s = Dev_Surface(surface);
-    if (s == nullptr || !Dev_EnsurePixels(*s)) return 1;
+    if (s == nullptr || !Dev_SettlePixels(*s)) return 1;
     if (s->frame != 0) ReadPicture(*s);
     if (desc_out != nullptr) {
         desc_out->height = s->height;

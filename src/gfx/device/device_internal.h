@@ -27,6 +27,11 @@ u32 Dev_TakeHandle(DevKind kind) noexcept;
 // Makes a surface's zeroed pixel memory when it has none; false when the
 // surface has no size or the memory cannot be made.
 bool Dev_EnsurePixels(DevHandle& s) noexcept;
+// Makes a surface's pixels current: the rectangle the host's texture alone
+// holds is read back from the host into them. False as Dev_EnsurePixels.
+bool Dev_SettlePixels(DevHandle& s) noexcept;
+// The texture record of a surface as a draw hands it to the host.
+HostTexture Dev_TextureRecord(const DevHandle& s) noexcept;
 // Bytes of a surface's pixel memory: width x height x bytes per pixel.
 u64 Dev_PixelBytes(const DevHandle& s) noexcept;
 // Frees every handle's memory and clears the whole state but the log switch.

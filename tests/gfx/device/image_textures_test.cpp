@@ -200,6 +200,57 @@ TEST_F(Images, ScreenCaptureKeepsThePictureInA512By256Texture) {
     EXPECT_EQ(Texel(tex, 100, 100), 0x801Fu);
 }
 
+// A host that copies on its own side gets both copies of the capture and no
+// read-back; the pixels stay with it until a lock, or a copy by memory, needs
+// them, and a second capture with a new picture is copied over again.
+TEST_F(Images, WithCopiesOnTheHostSideTheCaptureIsReadOnlyWhenNeeded) {
+    rec.host_copies = true;
+    rec.read_back_pixel = 0x8421;
+    Screen_Capture();
+    const u32 cap = g_u32(kCaptureSurfaceWord), copy = g_u32(kScreenCopySurfaceWord);
+    const auto copies = rec.Of(HostCall::CopyToTexture);
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0]->a, cap);
+    EXPECT_EQ(copies[0]->b, 0u) << "from the picture";
+    EXPECT_EQ(copies[1]->a, copy);
+    EXPECT_EQ(copies[1]->b, cap);
+    for (const RecordedHostCall* c : copies) {
+        EXPECT_EQ(c->c, 320u);
+        EXPECT_EQ(c->d, 240u);
+    }
+    EXPECT_TRUE(rec.Of(HostCall::ReadBack).empty());
+    EXPECT_TRUE(rec.Of(HostCall::ReadTexture).empty());
+    EXPECT_EQ(Texel(copy, 0, 0), 0u) << "the device's own pixels are not written";
+
+    DevSurfaceDesc d{};
+    ASSERT_EQ(Device_Lock(cap, nullptr, &d, 1), 0u);
+    Device_Unlock(cap, nullptr);
+    ASSERT_EQ(rec.Of(HostCall::ReadTexture).size(), 1u);
+    EXPECT_EQ(rec.Last(HostCall::ReadTexture)->a, cap);
+    EXPECT_EQ(Texel(cap, 0, 0), 0x8421u);
+    EXPECT_EQ(Texel(cap, 319, 239), 0x8421u);
+
+    // The capture is the device's own now: the next copy from it goes by
+    // memory, and the screen copy is read from the host before it is written.
+    rec.calls.clear();
+    const DevRect r{0, 0, 320, 240};
+    ASSERT_EQ(Device_Blt(copy, &r, cap, &r, kBltWait, nullptr), 0u);
+    EXPECT_TRUE(rec.Of(HostCall::CopyToTexture).empty());
+    ASSERT_EQ(rec.Of(HostCall::ReadTexture).size(), 1u);
+    EXPECT_EQ(rec.Last(HostCall::ReadTexture)->a, copy);
+    EXPECT_EQ(Texel(copy, 319, 239), 0x8421u);
+    EXPECT_EQ(Texel(copy, 320, 0), 0u);
+
+    rec.calls.clear();
+    rec.read_back_pixel = 0x801F;
+    Screen_Capture();
+    EXPECT_EQ(rec.Of(HostCall::CopyToTexture).size(), 2u);
+    ASSERT_EQ(Device_Lock(copy, nullptr, &d, 1), 0u);
+    Device_Unlock(copy, nullptr);
+    EXPECT_EQ(Texel(copy, 100, 100), 0x801Fu);
+    EXPECT_EQ(Texel(copy, 320, 0), 0u);
+}
+
 TEST(TexSize, PowersOfTwoFromTheMinimumUpToTheMaximum) {
     FreshGuest();
     g_set_u8(kTexSizeFlags, 2);
