@@ -288,8 +288,9 @@ struct Projector {
             depth = 0;
             flag |= kFlagBehind;
         }
-        out.x = geom::ProjectAxis<GeomExt>(ofx, Mul(p.x, h), divisor);
-        out.y = geom::ProjectAxis<GeomExt>(ofy, Mul(p.y, h), divisor);
+        const double inverse = geom::QuickInverse(divisor);
+        out.x = geom::ProjectAxisQuick<GeomExt>(ofx, Mul(p.x, h), divisor, inverse);
+        out.y = geom::ProjectAxisQuick<GeomExt>(ofy, Mul(p.y, h), divisor, inverse);
         return depth;
     }
 };
@@ -831,7 +832,7 @@ void Gte_ClampIR(GuestAddr in, GuestAddr out) noexcept {
 // OPZ = normal clip of SXY0..SXY2.
 void gte_nclip() noexcept {
     GeomRegisters& g = Regs();
-    g.opz = geom::NormalClip<GeomExt>(g.sxy[0].x, g.sxy[0].y, g.sxy[1].x, g.sxy[1].y, g.sxy[2].x, g.sxy[2].y);
+    g.opz = geom::NormalClipQuick<GeomExt>(g.sxy[0].x, g.sxy[0].y, g.sxy[1].x, g.sxy[1].y, g.sxy[2].x, g.sxy[2].y);
 }
 
 // ===========================================================================

@@ -16,6 +16,7 @@
 #pragma once
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "guest/types.h"
@@ -309,6 +310,77 @@ inline i32 NormalClip(f32 x0, f32 y0, f32 x1, f32 y1, f32 x2, f32 y2) noexcept {
     const E a = (E::FromF32(x1) - ex0) * (E::FromF32(y2) - ey0);
     const E b = (E::FromF32(x2) - ex0) * (E::FromF32(y1) - ey0);
     return (a - b).TruncI32();
+}
+
+// ---------------------------------------------------------------------------
+// Quick forms of the projection and the normal clip: the same bits from
+// double arithmetic wherever that is sure to give them.
+//
+// The double steps land within a known distance of the exact value, and the
+// extended steps do too. Rounding to a float and truncation to an integer
+// never decrease as their argument grows, so when both ends of an interval
+// around the double result that holds the exact and the extended values map
+// to the same float or integer, that is the extended kernel's answer. Near a
+// rounding boundary (a float half-way point, a whole number), for a zero
+// divisor, a value outside the i32 range or a NaN, the extended kernel runs.
+
+// 2^-50, the half-width of the interval per unit of the magnitudes summed:
+// four times the double steps' own rounding error, which leaves room for the
+// extended error and the rounding of the interval's ends.
+inline constexpr double kQuickSlack = 0x1p-50;
+
+inline u32 F32Bits(f32 f) noexcept {
+    u32 b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+// 1 / divisor for ProjectAxisQuick, taken once per vertex for both axes
+// (0 for a zero divisor, which the extended kernel handles).
+inline double QuickInverse(i32 divisor) noexcept { return divisor != 0 ? 1.0 / static_cast<double>(divisor) : 0.0; }
+
+// ProjectAxis<E>(offset, product, divisor), `inverse` = QuickInverse(divisor).
+// The double quotient is off by at most 2^-52 of its size, the sum by 2^-53
+// of its own more.
+// The extended kernels out of line, so that the double steps keep their
+// values in their own registers instead of sharing loads with x87 code.
+template <class E>
+[[gnu::noinline, gnu::cold]] f32 ProjectAxisOutOfLine(i32 offset, i32 product, i32 divisor) noexcept {
+    return ProjectAxis<E>(offset, product, divisor);
+}
+template <class E>
+[[gnu::noinline, gnu::cold]] i32 NormalClipOutOfLine(f32 x0, f32 y0, f32 x1, f32 y1, f32 x2, f32 y2) noexcept {
+    return NormalClip<E>(x0, y0, x1, y1, x2, y2);
+}
+
+template <class E>
+inline f32 ProjectAxisQuick(i32 offset, i32 product, i32 divisor, double inverse) noexcept {
+    const double q = static_cast<double>(product) * inverse;
+    const double s = static_cast<double>(offset) + q;
+    const double slack = (std::fabs(q) + std::fabs(s)) * kQuickSlack;
+    const f32 lo = static_cast<f32>(s - slack);
+    const f32 hi = static_cast<f32>(s + slack);
+    if (divisor != 0 && F32Bits(lo) == F32Bits(hi)) return lo;
+    return ProjectAxisOutOfLine<E>(offset, product, divisor);
+}
+
+// NormalClip<E> of the same points. Differences of floats and their products
+// are off by at most 3 x 2^-53 of the products, the final difference by 2^-53
+// of itself more.
+template <class E>
+inline i32 NormalClipQuick(f32 x0, f32 y0, f32 x1, f32 y1, f32 x2, f32 y2) noexcept {
+    const double dx0 = x0, dy0 = y0;
+    const double a = (static_cast<double>(x1) - dx0) * (static_cast<double>(y2) - dy0);
+    const double b = (static_cast<double>(x2) - dx0) * (static_cast<double>(y1) - dy0);
+    const double r = a - b;
+    const double slack = (std::fabs(a) + std::fabs(b) + std::fabs(r)) * kQuickSlack;
+    const double lo = r - slack, hi = r + slack;
+    // Every value between the ends truncates inside the i32 range.
+    if (lo > -2147483647.0 && hi < 2147483647.0) {
+        const i32 t = static_cast<i32>(lo);
+        if (t == static_cast<i32>(hi)) return t;
+    }
+    return NormalClipOutOfLine<E>(x0, y0, x1, y1, x2, y2);
 }
 
 // The point where an edge crosses the near plane, from the view position of

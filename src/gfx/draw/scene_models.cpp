@@ -76,7 +76,8 @@ void EnvUv(u32 k, GuestAddr ir, GuestAddr at) noexcept {
 // turn per frame). A few recent results are kept, each with the rotation and
 // a copy of the normals it was made from; a pass whose rotation and normals
 // match byte for byte takes the stored coordinates instead of working them
-// out again.
+// out again. Scene 2's spin goes round in 16 steps of 256 and it draws two
+// models, so 32 results hold every rotation it comes back to.
 struct UvMemo {
     GuestAddr normals = 0;
     u32 triples = 0;  // 0: empty
@@ -84,7 +85,7 @@ struct UvMemo {
     u8 normal_bytes[24 * kEnvMaxTriples] = {};
     u8 uv[6 * kEnvMaxTriples] = {};
 };
-constexpr u32 kUvMemos = 8;
+constexpr u32 kUvMemos = 32;
 UvMemo g_uv_memo[kUvMemos];
 u32 g_uv_memo_next = 0;
 
