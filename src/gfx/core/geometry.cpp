@@ -3,6 +3,7 @@
 // loads and stores of the register block.
 #include "gfx/core/geometry.h"
 
+#include <cassert>
 #include <climits>
 #include <cstddef>
 #include <cmath>
@@ -158,8 +159,17 @@ inline void StoreLong(GuestAddr a, Vec3 v) noexcept {
 }
 
 // Copies bytes between guest records and registers (whole words, as stored).
-inline void GuestCopy(GuestAddr dst, GuestAddr src, u32 n) noexcept { std::memmove(g_ptr(dst), g_ptr(src), n); }
-inline void CopyOut(GuestAddr dst, const void* src, u32 n) noexcept { std::memmove(g_ptr(dst), src, n); }
+// A guest copy reads all its bytes before it writes any, as memmove does,
+// through a buffer that lets the compiler keep these small fixed-size copies
+// in registers rather than call the library.
+inline void GuestCopy(GuestAddr dst, GuestAddr src, u32 n) noexcept {
+    u8 t[32];
+    assert(n <= sizeof t);
+    std::memcpy(t, g_ptr(src), n);
+    std::memcpy(g_ptr(dst), t, n);
+}
+// From a host value (never inside guest memory).
+inline void CopyOut(GuestAddr dst, const void* src, u32 n) noexcept { std::memcpy(g_ptr(dst), src, n); }
 
 // (m . v) >> 12 per row.
 inline Vec3 MatVec(const Mat3& m, Vec3 v) noexcept {
@@ -315,7 +325,7 @@ i32 DepthCue(i32 d) noexcept {
     if (d > far) return 4096;
     // An empty range (both limits 0 while InitGeom has not run) has no ratio.
     if (far == near) return 0;
-    return geom::DepthCueRatio<GeomExt>(geom::WrapSub(d, near), geom::WrapSub(far, near));
+    return geom::DepthCueRatioQuick<GeomExt>(geom::WrapSub(d, near), geom::WrapSub(far, near));
 }
 
 // Rotation-register product without translation into MAC and IR.

@@ -354,6 +354,11 @@ template <class E>
 }
 
 template <class E>
+[[gnu::noinline, gnu::cold]] i32 DepthCueRatioOutOfLine(i32 num, i32 den) noexcept {
+    return DepthCueRatio<E>(num, den);
+}
+
+template <class E>
 inline f32 ProjectAxisQuick(i32 offset, i32 product, i32 divisor, double inverse) noexcept {
     const double q = static_cast<double>(product) * inverse;
     const double s = static_cast<double>(offset) + q;
@@ -362,6 +367,22 @@ inline f32 ProjectAxisQuick(i32 offset, i32 product, i32 divisor, double inverse
     const f32 hi = static_cast<f32>(s + slack);
     if (divisor != 0 && F32Bits(lo) == F32Bits(hi)) return lo;
     return ProjectAxisOutOfLine<E>(offset, product, divisor);
+}
+
+// DepthCueRatio<E>(num, den). The double quotient is off by at most 2^-53 of
+// its size; the scaling by 4096 is exact.
+template <class E>
+inline i32 DepthCueRatioQuick(i32 num, i32 den) noexcept {
+    const double t = static_cast<double>(num) / static_cast<double>(den) * 4096.0;
+    const double slack = std::fabs(t) * kQuickSlack;
+    const double lo = t - slack, hi = t + slack;
+    // Every value between the ends truncates inside the i32 range; a zero
+    // divisor gives an infinity or a NaN, which fails the test.
+    if (lo > -2147483647.0 && hi < 2147483647.0) {
+        const i32 r = static_cast<i32>(lo);
+        if (r == static_cast<i32>(hi)) return r;
+    }
+    return DepthCueRatioOutOfLine<E>(num, den);
 }
 
 // NormalClip<E> of the same points. Differences of floats and their products

@@ -268,6 +268,34 @@ void QuickNormalClipCases() {
     }
 }
 
+template <class E>
+void QuickDepthCueCases() {
+    std::mt19937 rng(203);
+    auto expect = [](i32 num, i32 den) {
+        ASSERT_EQ(geom::DepthCueRatioQuick<E>(num, den), geom::DepthCueRatio<E>(num, den)) << num << " / " << den;
+    };
+    // Any integers: zero divisors, quotients past the i32 range, both signs.
+    for (int i = 0; i < 200000; ++i) expect(AnyInt(rng), AnyInt(rng));
+    // Depths inside a cue range, where the ratio is 0..4096, and ratios that
+    // come out whole (den a divisor of 4096 num) or a hair beside.
+    for (int i = 0; i < 200000; ++i) {
+        const i32 den = static_cast<i32>(rng() % 60000) + 1;
+        expect(static_cast<i32>(rng() % static_cast<u32>(den + 1)), den);
+        const i32 k = static_cast<i32>(rng() % 4097);
+        const i32 part = 1 << (rng() % 13);  // den = part, num = k part / 4096 when whole
+        const i32 whole = static_cast<i32>(static_cast<i64>(k) * part / 4096);
+        expect(whole, part);
+        expect(static_cast<i32>(rng() % 60000) * 4096, 4096 + static_cast<i32>(rng() % 3) - 1);
+    }
+}
+
+TEST(QuickKernels, DepthCueRatioGivesTheExtendedResult) {
+    QuickDepthCueCases<SoftExt>();
+#if VSN_GEOM_HARD_EXT
+    QuickDepthCueCases<geom::HardExt>();
+#endif
+}
+
 TEST(QuickKernels, ProjectionGivesTheExtendedBits) {
     QuickProjectionCases<SoftExt>();
 #if VSN_GEOM_HARD_EXT
