@@ -298,9 +298,9 @@ struct Projector {
             depth = 0;
             flag |= kFlagBehind;
         }
-        const double inverse = geom::QuickInverse(divisor);
-        out.x = geom::ProjectAxisQuick<GeomExt>(ofx, Mul(p.x, h), divisor, inverse);
-        out.y = geom::ProjectAxisQuick<GeomExt>(ofy, Mul(p.y, h), divisor, inverse);
+        const geom::QuickPoint q = geom::ProjectPointQuick<GeomExt>(ofx, ofy, Mul(p.x, h), Mul(p.y, h), divisor);
+        out.x = q.x;
+        out.y = q.y;
         return depth;
     }
 };

@@ -369,6 +369,36 @@ inline f32 ProjectAxisQuick(i32 offset, i32 product, i32 divisor, double inverse
     return ProjectAxisOutOfLine<E>(offset, product, divisor);
 }
 
+// Both axes of a projected point, ProjectAxisQuick<E> of (offset_x,
+// product_x) and (offset_y, product_y) over one divisor, worked side by side
+// in two-lane vectors (the same IEEE steps per lane).
+struct QuickPoint {
+    f32 x, y;
+};
+
+template <class E>
+inline QuickPoint ProjectPointQuick(i32 offset_x, i32 offset_y, i32 product_x, i32 product_y, i32 divisor) noexcept {
+    typedef double V2 __attribute__((vector_size(16)));
+    typedef u64 U2 __attribute__((vector_size(16)));
+    typedef f32 F2 __attribute__((vector_size(8)));
+    const double inverse = QuickInverse(divisor);
+    const V2 q = V2{static_cast<double>(product_x), static_cast<double>(product_y)} * V2{inverse, inverse};
+    const V2 s = V2{static_cast<double>(offset_x), static_cast<double>(offset_y)} + q;
+    // Casts between vector types of one size keep the bits: clearing the
+    // sign bits gives the magnitudes.
+    const U2 magnitude = U2{0x7FFFFFFFFFFFFFFFull, 0x7FFFFFFFFFFFFFFFull};
+    const V2 abs_q = (V2)((U2)q & magnitude);
+    const V2 abs_s = (V2)((U2)s & magnitude);
+    const V2 slack = (abs_q + abs_s) * V2{kQuickSlack, kQuickSlack};
+    const F2 lo = __builtin_convertvector(s - slack, F2);
+    const F2 hi = __builtin_convertvector(s + slack, F2);
+    u64 lo_bits, hi_bits;
+    std::memcpy(&lo_bits, &lo, 8);
+    std::memcpy(&hi_bits, &hi, 8);
+    if (divisor != 0 && lo_bits == hi_bits) return {lo[0], lo[1]};
+    return {ProjectAxisOutOfLine<E>(offset_x, product_x, divisor), ProjectAxisOutOfLine<E>(offset_y, product_y, divisor)};
+}
+
 // DepthCueRatio<E>(num, den). The double quotient is off by at most 2^-53 of
 // its size; the scaling by 4096 is exact.
 template <class E>

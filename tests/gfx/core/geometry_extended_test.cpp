@@ -196,11 +196,21 @@ TEST(SoftExt, TruncationOfValuesAHairFromAWholeNumber) {
 
 // ---- The quick double forms against the extended kernels ----
 
-// Bits of the quick projection and of the extended kernel, for one number type.
+// Bits of the quick projection and of the extended kernel, for one number
+// type: one axis alone, and as either axis of a point whose other axis is
+// (off2, num2) over the same divisor.
 template <class E>
-void ExpectSameProjection(i32 off, i32 num, i32 den) {
-    const f32 quick = geom::ProjectAxisQuick<E>(off, num, den, geom::QuickInverse(den));
-    ASSERT_EQ(Bits(quick), Bits(geom::ProjectAxis<E>(off, num, den))) << off << " + " << num << " / " << den;
+void ExpectSameProjection(i32 off, i32 num, i32 den, i32 off2, i32 num2) {
+    const u32 want = Bits(geom::ProjectAxis<E>(off, num, den));
+    const u32 want2 = Bits(geom::ProjectAxis<E>(off2, num2, den));
+    ASSERT_EQ(Bits(geom::ProjectAxisQuick<E>(off, num, den, geom::QuickInverse(den))), want)
+        << off << " + " << num << " / " << den;
+    const geom::QuickPoint xy = geom::ProjectPointQuick<E>(off, off2, num, num2, den);
+    ASSERT_EQ(Bits(xy.x), want) << off << " + " << num << " / " << den;
+    ASSERT_EQ(Bits(xy.y), want2) << off2 << " + " << num2 << " / " << den;
+    const geom::QuickPoint yx = geom::ProjectPointQuick<E>(off2, off, num2, num, den);
+    ASSERT_EQ(Bits(yx.x), want2);
+    ASSERT_EQ(Bits(yx.y), want);
 }
 
 template <class E>
@@ -214,11 +224,16 @@ template <class E>
 void QuickProjectionCases() {
     std::mt19937 rng(201);
     // Any integers: zero and negative divisors, the extremes, sums past 2^24.
-    for (int i = 0; i < 200000; ++i) ExpectSameProjection<E>(AnyInt(rng), AnyInt(rng), AnyInt(rng));
+    for (int i = 0; i < 200000; ++i) {
+        const i32 off = AnyInt(rng), num = AnyInt(rng), den = AnyInt(rng);
+        ExpectSameProjection<E>(off, num, den, AnyInt(rng), AnyInt(rng));
+    }
     // Screen-sized sums: the scenes' own case.
-    for (int i = 0; i < 100000; ++i)
-        ExpectSameProjection<E>(static_cast<i32>(rng() % 321), static_cast<i32>(rng() % 4000001) - 2000000,
-                                static_cast<i32>(rng() % 30000) + 1);
+    for (int i = 0; i < 100000; ++i) {
+        const i32 off = static_cast<i32>(rng() % 321), num = static_cast<i32>(rng() % 4000001) - 2000000;
+        const i32 den = static_cast<i32>(rng() % 30000) + 1;
+        ExpectSameProjection<E>(off, num, den, static_cast<i32>(rng() % 241), static_cast<i32>(rng() % 4000001) - 2000000);
+    }
     // Sums exactly half-way between two floats, and 2^-30 to either side:
     // offset + product / 2^30 with the half-way point of a float between
     // 2^-6 and 2^7 of either sign.
@@ -229,8 +244,11 @@ void QuickProjectionCases() {
         const double whole = std::floor(half);
         const i32 sign = (rng() & 1) ? -1 : 1;
         const i32 frac = static_cast<i32>(std::ldexp(half - whole, 30));
+        // The other axis an ordinary value, or the same sum.
+        const i32 other = (rng() & 1) ? static_cast<i32>(rng() % 4001) - 2000 : sign * (frac + 1);
         for (i32 hair : {-1, 0, 1})
-            ExpectSameProjection<E>(sign * static_cast<i32>(whole), sign * (frac + hair), 1 << 30);
+            ExpectSameProjection<E>(sign * static_cast<i32>(whole), sign * (frac + hair), 1 << 30,
+                                    sign * static_cast<i32>(whole), other);
     }
 }
 
