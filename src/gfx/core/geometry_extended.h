@@ -403,11 +403,11 @@ inline QuickPoint ProjectPointQuick(i32 offset_x, i32 offset_y, i32 product_x, i
 // its size; the scaling by 4096 is exact.
 template <class E>
 inline i32 DepthCueRatioQuick(i32 num, i32 den) noexcept {
+    if (den == 0) return DepthCueRatioOutOfLine<E>(num, den);
     const double t = static_cast<double>(num) / static_cast<double>(den) * 4096.0;
     const double slack = std::fabs(t) * kQuickSlack;
     const double lo = t - slack, hi = t + slack;
-    // Every value between the ends truncates inside the i32 range; a zero
-    // divisor gives an infinity or a NaN, which fails the test.
+    // Every value between the ends truncates inside the i32 range.
     if (lo > -2147483647.0 && hi < 2147483647.0) {
         const i32 r = static_cast<i32>(lo);
         if (r == static_cast<i32>(hi)) return r;
