@@ -842,7 +842,12 @@ void Gte_ClampIR(GuestAddr in, GuestAddr out) noexcept {
 // OPZ = normal clip of SXY0..SXY2.
 void gte_nclip() noexcept {
     GeomRegisters& g = Regs();
-    g.opz = geom::NormalClipQuick<GeomExt>(g.sxy[0].x, g.sxy[0].y, g.sxy[1].x, g.sxy[1].y, g.sxy[2].x, g.sxy[2].y);
+    // Each point is read whole, as the register loads wrote it.
+    geom::QuickF2 p0, p1, p2;
+    std::memcpy(&p0, &g.sxy[0], 8);
+    std::memcpy(&p1, &g.sxy[1], 8);
+    std::memcpy(&p2, &g.sxy[2], 8);
+    g.opz = geom::NormalClipQuickPoints<GeomExt>(p0, p1, p2);
 }
 
 // ===========================================================================
