@@ -339,9 +339,6 @@ inline u32 F32Bits(f32 f) noexcept {
 // (0 for a zero divisor, which the extended kernel handles).
 inline double QuickInverse(i32 divisor) noexcept { return divisor != 0 ? 1.0 / static_cast<double>(divisor) : 0.0; }
 
-// ProjectAxis<E>(offset, product, divisor), `inverse` = QuickInverse(divisor).
-// The double quotient is off by at most 2^-52 of its size, the sum by 2^-53
-// of its own more.
 // The extended kernels out of line, so that the double steps keep their
 // values in their own registers instead of sharing loads with x87 code.
 template <class E>
@@ -354,6 +351,9 @@ template <class E>
     return DepthCueRatio<E>(num, den);
 }
 
+// ProjectAxis<E>(offset, product, divisor), `inverse` = QuickInverse(divisor).
+// The double quotient is off by at most 2^-52 of its size, the sum by 2^-53
+// of its own more.
 template <class E>
 inline f32 ProjectAxisQuick(i32 offset, i32 product, i32 divisor, double inverse) noexcept {
     const double q = static_cast<double>(product) * inverse;
