@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gfx/core/geometry_extended.h"
 #include "gfx/core/geometry_lighting.h"
@@ -145,7 +148,15 @@ struct Vec3 {
 
 // Vector loads and stores, component by component.
 inline Vec3 LoadShort(GuestAddr a) noexcept { return {g_i16(a), g_i16(a + 2), g_i16(a + 4)}; }
-inline Vec3 LoadShort(const ShortVector& v) noexcept { return {v.x, v.y, v.z}; }
+// A register vector is read as the one 8-byte word its load wrote, then
+// split: loads of its halves straight after that store would each wait for
+// it to reach the cache.
+inline Vec3 LoadShort(const ShortVector& v) noexcept {
+    static_assert(sizeof(ShortVector) == 8);
+    u64 w;
+    std::memcpy(&w, &v, 8);
+    return {static_cast<i16>(w), static_cast<i16>(w >> 16), static_cast<i16>(w >> 32)};
+}
 inline Vec3 LoadLong(GuestAddr a) noexcept { return {g_i32(a), g_i32(a + 4), g_i32(a + 8)}; }
 inline void StoreShort(GuestAddr a, Vec3 v) noexcept {
     g_set_i16(a, static_cast<i16>(v.x));
@@ -839,15 +850,46 @@ void Gte_ClampIR(GuestAddr in, GuestAddr out) noexcept {
     StoreShort(out, {ClampIR(v.x), ClampIR(v.y), ClampIR(v.z)});
 }
 
-// OPZ = normal clip of SXY0..SXY2.
-void gte_nclip() noexcept {
+namespace {
+
+// A screen register point widened to two double lanes, read as the one
+// 8-byte word its load wrote (loads of its halves straight after that store
+// would each wait for it to reach the cache).
+inline geom::QuickD2 WidePoint(const ScreenPoint& p) noexcept {
+#if defined(__SSE2__)
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p))));
+#else
+    return geom::QuickD2{p.x, p.y};
+#endif
+}
+
+// The normal clip of SXY0..SXY2 into OPZ, also returned.
+inline i32 NormalClipOfRegisters() noexcept {
     GeomRegisters& g = Regs();
-    // Each point is read whole, as the register loads wrote it.
-    geom::QuickF2 p0, p1, p2;
-    std::memcpy(&p0, &g.sxy[0], 8);
-    std::memcpy(&p1, &g.sxy[1], 8);
-    std::memcpy(&p2, &g.sxy[2], 8);
-    g.opz = geom::NormalClipQuickPoints<GeomExt>(p0, p1, p2);
+    i32 r;
+    if (!geom::NormalClipQuickWide(WidePoint(g.sxy[0]), WidePoint(g.sxy[1]), WidePoint(g.sxy[2]), r))
+        r = geom::NormalClipOutOfLine<GeomExt>(g.sxy[0].x, g.sxy[0].y, g.sxy[1].x, g.sxy[1].y, g.sxy[2].x,
+                                                 g.sxy[2].y);
+    g.opz = r;
+    return r;
+}
+
+// SXY0..SXY2 := three screen points, one after the other.
+inline void LoadScreenRegisters(GuestAddr a, GuestAddr b, GuestAddr c) noexcept {
+    GuestCopy(GEOM_REG(sxy), a, 8);
+    GuestCopy(GEOM_REG(sxy) + 8, b, 8);
+    GuestCopy(GEOM_REG(sxy) + 16, c, 8);
+}
+
+}  // namespace
+
+// OPZ = normal clip of SXY0..SXY2.
+void gte_nclip() noexcept { NormalClipOfRegisters(); }
+
+// The screen loads and the normal clip in one call, as the drawers use them.
+i32 Gte_NormalClip3(GuestAddr a, GuestAddr b, GuestAddr c) noexcept {
+    LoadScreenRegisters(a, b, c);
+    return NormalClipOfRegisters();
 }
 
 // ===========================================================================
@@ -870,11 +912,7 @@ void gte_ldv3c(GuestAddr v) noexcept { gte_ldv3(v, v + 8, v + 16); }
 void gte_ldrgb(GuestAddr p) noexcept { GuestCopy(GEOM_REG(rgbc), p, 4); }
 
 // SXY0..SXY2 := three screen points.
-void gte_ldsxy3(GuestAddr a, GuestAddr b, GuestAddr c) noexcept {
-    GuestCopy(GEOM_REG(sxy), a, 8);
-    GuestCopy(GEOM_REG(sxy) + 8, b, 8);
-    GuestCopy(GEOM_REG(sxy) + 16, c, 8);
-}
+void gte_ldsxy3(GuestAddr a, GuestAddr b, GuestAddr c) noexcept { LoadScreenRegisters(a, b, c); }
 
 // IR1..IR3 := m[0][0], m[1][0], m[2][0].
 void gte_ldclmv(GuestAddr m) noexcept {

@@ -411,40 +411,38 @@ inline i32 DepthCueRatioQuick(i32 num, i32 den) noexcept {
     return DepthCueRatioOutOfLine<E>(num, den);
 }
 
-// NormalClip<E> of three points, each (x, y) in a two-lane float vector as
-// it lies in memory. Differences of floats and their products are off by at
-// most 3 x 2^-53 of the products, the final difference by 2^-53 of itself
-// more. The differences and products are the scalar steps, two at a time.
-typedef f32 QuickF2 __attribute__((vector_size(8)));
+// The normal clip of three points widened to double lanes (x, y), into out;
+// false where NormalClip<E> must decide. Differences of floats and their
+// products are off by at most 3 x 2^-53 of the products, the final
+// difference by 2^-53 of itself more. The differences and products are the
+// scalar steps, two at a time.
+typedef double QuickD2 __attribute__((vector_size(16)));
 
-template <class E>
-[[gnu::noinline, gnu::cold]] i32 NormalClipPointsOutOfLine(QuickF2 p0, QuickF2 p1, QuickF2 p2) noexcept {
-    return NormalClip<E>(p0[0], p0[1], p1[0], p1[1], p2[0], p2[1]);
-}
-
-template <class E>
-inline i32 NormalClipQuickPoints(QuickF2 p0, QuickF2 p1, QuickF2 p2) noexcept {
-    typedef double V2 __attribute__((vector_size(16)));
-    const V2 w0 = __builtin_convertvector(p0, V2);
-    const V2 d1 = __builtin_convertvector(p1, V2) - w0;  // (x1 - x0, y1 - y0)
-    const V2 d2 = __builtin_convertvector(p2, V2) - w0;  // (x2 - x0, y2 - y0)
-    const V2 ab = d1 * V2{d2[1], d2[0]};                 // (a, b)
+inline bool NormalClipQuickWide(QuickD2 w0, QuickD2 w1, QuickD2 w2, i32& out) noexcept {
+    const QuickD2 d1 = w1 - w0;                    // (x1 - x0, y1 - y0)
+    const QuickD2 d2 = w2 - w0;                    // (x2 - x0, y2 - y0)
+    const QuickD2 ab = d1 * QuickD2{d2[1], d2[0]};  // (a, b)
     const double a = ab[0], b = ab[1];
     const double r = a - b;
     const double slack = (std::fabs(a) + std::fabs(b) + std::fabs(r)) * kQuickSlack;
     const double lo = r - slack, hi = r + slack;
     // Every value between the ends truncates inside the i32 range.
-    if (lo > -2147483647.0 && hi < 2147483647.0) {
-        const i32 t = static_cast<i32>(lo);
-        if (t == static_cast<i32>(hi)) return t;
-    }
-    return NormalClipPointsOutOfLine<E>(p0, p1, p2);
+    if (!(lo > -2147483647.0 && hi < 2147483647.0)) return false;
+    out = static_cast<i32>(lo);
+    return out == static_cast<i32>(hi);
+}
+
+template <class E>
+[[gnu::noinline, gnu::cold]] i32 NormalClipOutOfLine(f32 x0, f32 y0, f32 x1, f32 y1, f32 x2, f32 y2) noexcept {
+    return NormalClip<E>(x0, y0, x1, y1, x2, y2);
 }
 
 // NormalClip<E> of the same points.
 template <class E>
 inline i32 NormalClipQuick(f32 x0, f32 y0, f32 x1, f32 y1, f32 x2, f32 y2) noexcept {
-    return NormalClipQuickPoints<E>(QuickF2{x0, y0}, QuickF2{x1, y1}, QuickF2{x2, y2});
+    i32 r;
+    if (NormalClipQuickWide(QuickD2{x0, y0}, QuickD2{x1, y1}, QuickD2{x2, y2}, r)) return r;
+    return NormalClipOutOfLine<E>(x0, y0, x1, y1, x2, y2);
 }
 
 // The point where an edge crosses the near plane, from the view position of

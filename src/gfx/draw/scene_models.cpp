@@ -41,10 +41,9 @@ MeshLists ReadMesh(GuestAddr mesh) noexcept {
 // The normal clip of three points of a position array through the library;
 // the packet's first colour word lends its bytes for the store.
 i32 NormalClip(GuestAddr positions, u32 a, u32 b, u32 c, GuestAddr packet) noexcept {
-    gte_ldsxy3(positions + 8 * a, positions + 8 * b, positions + 8 * c);
-    gte_nclip();
-    gte_stopz(packet + 4);
-    return g_i32(packet + 4);
+    const i32 opz = Gte_NormalClip3(positions + 8 * a, positions + 8 * b, positions + 8 * c);
+    g_set_i32(packet + 4, opz);
+    return opz;
 }
 
 // A screen point of a position array and a z into a packet vertex.

@@ -527,6 +527,31 @@ TEST_F(GeometryProjection, NormalClipOfTheScreenRegisters) {
     }
 }
 
+// The combined load and clip leaves the registers as the two calls do, also
+// where a point is read from the screen registers themselves.
+TEST_F(GeometryProjection, NormalClip3IsTheLoadThenTheClip) {
+    constexpr GuestAddr kSxy = 0x87B428, kOpz = 0x87B6F0;
+    for (int i = 0; i < 2000; ++i) {
+        f32 v[6];
+        for (f32& x : v) x = static_cast<f32>(static_cast<i32>(rng() % 64001) - 32000) / 64.0f;
+        g_write(kWork, v, 24);
+        const GuestAddr src[3] = {kWork + 16 * static_cast<u32>(rng() % 2), kWork + 8, (i % 4 == 0) ? kSxy : kWork + 16};
+        g_fill(kSxy, static_cast<u8>(i), 24);
+        gte_ldsxy3(src[0], src[1], src[2]);
+        gte_nclip();
+        gte_stopz(kPoints);
+        gte_stsxy3c(kPoints + 8);
+        g_fill(kSxy, static_cast<u8>(i), 24);
+        g_fill(kOpz, 0xEE, 4);
+        const i32 opz = Gte_NormalClip3(src[0], src[1], src[2]);
+        ASSERT_EQ(opz, g_i32(kPoints)) << i;
+        gte_stopz(kPoints + 64);
+        ASSERT_EQ(g_i32(kPoints + 64), opz);
+        gte_stsxy3c(kPoints + 72);
+        ASSERT_EQ(std::memcmp(g_ptr(kPoints + 8), g_ptr(kPoints + 72), 24), 0) << i;
+    }
+}
+
 // ---- Lighting ----
 
 struct Light {
