@@ -267,7 +267,37 @@ inline void BuildRotation(GuestAddr angles, GuestAddr m) noexcept {
 // ---------------------------------------------------------------------------
 // Transform and projection
 
-// The rotation and translation registers, read once per operation.
+// The rotation and translation registers, read once per operation. The
+// vertices are ShortVectors: every component fits 16 bits.
+#if defined(__SSE2__)
+// Each row's sum of three i16 x i16 products is two 16-bit multiply-adds
+// into 32-bit lanes, one row per lane: the products are exact in 32 bits
+// and the lanes add with the same wrap as Dot3 (the single product sum a
+// multiply-add can overflow, 2^31, wraps to the same bits), then shift and
+// take the translation as MatVec and Add do.
+struct Transformer {
+    __m128i xy_rows;  // i16 lanes: r00 r01 r10 r11 r20 r21 0 0
+    __m128i z_rows;   // i16 lanes: r02 0 r12 0 r22 0 0 0
+    __m128i t;        // i32 lanes: t0 t1 t2 0
+
+    Transformer() noexcept {
+        const GeomRegisters& g = Regs();
+        const Mat3 r = LoadMat3(GEOM_REG(rotation));
+        auto h = [&r](int k) { return static_cast<i16>(r.m[k]); };
+        xy_rows = _mm_setr_epi16(h(0), h(1), h(3), h(4), h(6), h(7), 0, 0);
+        z_rows = _mm_setr_epi16(h(2), 0, h(5), 0, h(8), 0, 0, 0);
+        t = _mm_setr_epi32(g.translation[0], g.translation[1], g.translation[2], 0);
+    }
+    Vec3 operator()(Vec3 v) const noexcept {
+        const __m128i xy = _mm_set1_epi32(static_cast<i32>((static_cast<u32>(v.x) & 0xFFFF) | static_cast<u32>(v.y) << 16));
+        const __m128i z = _mm_set1_epi32(static_cast<i32>(static_cast<u32>(v.z) & 0xFFFF));
+        const __m128i sum = _mm_add_epi32(_mm_madd_epi16(xy_rows, xy), _mm_madd_epi16(z_rows, z));
+        const __m128i p = _mm_add_epi32(_mm_srai_epi32(sum, 12), t);
+        return {_mm_cvtsi128_si32(p), _mm_cvtsi128_si32(_mm_shuffle_epi32(p, 0x55)),
+                _mm_cvtsi128_si32(_mm_shuffle_epi32(p, 0xAA))};
+    }
+};
+#else
 struct Transformer {
     Mat3 r;
     i32 t[3];
@@ -284,6 +314,7 @@ struct Transformer {
         return {Add(p.x, t[0]), Add(p.y, t[1]), Add(p.z, t[2])};
     }
 };
+#endif
 
 // The screen parameters, read once per operation.
 struct Projector {

@@ -234,6 +234,37 @@ TEST_F(GeometryProjection, RtptAndRtpsMatchTheReference) {
     }
 }
 
+// The view positions of the extreme matrix entries and coordinates, where
+// the row sums pass the i32 range and wrap.
+TEST_F(GeometryProjection, TransformWrapsAtTheExtremes) {
+    REQUIRE_LONG_DOUBLE();
+    const Screen s{320, 160, 120};
+    UseScreen(s);
+    const i16 values[] = {-32768, 32767, -1, 0, 1, 4096};
+    for (int i = 0; i < 4000; ++i) {
+        Xform x{};
+        for (i16& r : x.r) r = values[rng() % 6];
+        for (i32& t : x.t) t = (rng() % 2) ? static_cast<i32>(rng()) : 0;
+        UseXform(x);
+        i32 c[9];
+        for (i32& v : c) v = values[rng() % 6];
+        for (u32 k = 0; k < 3; ++k) PutShort(kVerts + 8 * k, c[3 * k], c[3 * k + 1], c[3 * k + 2], 0xFFFF);
+        gte_ldv3c(kVerts);
+        gte_rtpt();
+        const View v = x(c[6], c[7], c[8]);
+        gte_stlvnl(kWork);
+        ASSERT_EQ(g_i32(kWork), v.x) << i;
+        ASSERT_EQ(g_i32(kWork + 4), v.y) << i;
+        ASSERT_EQ(g_i32(kWork + 8), v.z) << i;
+        gte_stsxy3c(kPoints);
+        for (u32 k = 0; k < 3; ++k) {
+            const Projected p = RefProject(s, x(c[3 * k], c[3 * k + 1], c[3 * k + 2]));
+            ASSERT_EQ(g_u32(kPoints + 8 * k), Bits(p.x)) << i << " " << k;
+            ASSERT_EQ(g_u32(kPoints + 8 * k + 4), Bits(p.y)) << i << " " << k;
+        }
+    }
+}
+
 TEST_F(GeometryProjection, RotTransPers3And4WriteTheirOwnPoints) {
     REQUIRE_LONG_DOUBLE();
     for (int i = 0; i < 10000; ++i) {
