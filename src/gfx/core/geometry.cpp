@@ -289,8 +289,23 @@ struct Transformer {
         t = _mm_setr_epi32(g.translation[0], g.translation[1], g.translation[2], 0);
     }
     Vec3 operator()(Vec3 v) const noexcept {
-        const __m128i xy = _mm_set1_epi32(static_cast<i32>((static_cast<u32>(v.x) & 0xFFFF) | static_cast<u32>(v.y) << 16));
-        const __m128i z = _mm_set1_epi32(static_cast<i32>(static_cast<u32>(v.z) & 0xFFFF));
+        const u64 word = (static_cast<u64>(v.x) & 0xFFFF) | (static_cast<u64>(v.y) & 0xFFFF) << 16 |
+                         (static_cast<u64>(v.z) & 0xFFFF) << 32;
+        return Word(word);
+    }
+    // A register ShortVector, its 8 bytes read as one word.
+    Vec3 operator()(const ShortVector& v) const noexcept {
+        u64 word;
+        std::memcpy(&word, &v, 8);
+        return Word(word);
+    }
+
+private:
+    // x | y << 16 | z << 32 (the bits above z are not used).
+    Vec3 Word(u64 word) const noexcept {
+        const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&word));
+        const __m128i xy = _mm_shuffle_epi32(w, 0x00);                                 // x y x y x y x y
+        const __m128i z = _mm_and_si128(_mm_shuffle_epi32(w, 0x55), _mm_set1_epi32(0xFFFF));  // z 0 z 0 ...
         const __m128i sum = _mm_add_epi32(_mm_madd_epi16(xy_rows, xy), _mm_madd_epi16(z_rows, z));
         const __m128i p = _mm_add_epi32(_mm_srai_epi32(sum, 12), t);
         return {_mm_cvtsi128_si32(p), _mm_cvtsi128_si32(_mm_shuffle_epi32(p, 0x55)),
@@ -313,6 +328,7 @@ struct Transformer {
         const Vec3 p = MatVec(r, v);
         return {Add(p.x, t[0]), Add(p.y, t[1]), Add(p.z, t[2])};
     }
+    Vec3 operator()(const ShortVector& v) const noexcept { return (*this)(LoadShort(v)); }
 };
 #endif
 
@@ -737,7 +753,7 @@ i32 RotTransPers4(GuestAddr v0, GuestAddr v1, GuestAddr v2, GuestAddr v3, GuestA
 void gte_rtps() noexcept {
     GeomRegisters& g = Regs();
     u32 flag = 0;
-    const Vec3 p = Transformer()(LoadShort(g.v0));
+    const Vec3 p = Transformer()(g.v0);
     StoreMac(p);
     g.sz0 = g.sz1;
     g.sz1 = g.sz2;
@@ -757,9 +773,9 @@ void gte_rtpt() noexcept {
     const Transformer xf;
     const Projector proj;
     u32 flag = 0;
-    const Vec3 p0 = xf(LoadShort(g.v0));
-    const Vec3 p1 = xf(LoadShort(g.v1));
-    const Vec3 p2 = xf(LoadShort(g.v2));
+    const Vec3 p0 = xf(g.v0);
+    const Vec3 p1 = xf(g.v1);
+    const Vec3 p2 = xf(g.v2);
     ScreenPoint s[3];
     const i32 d0 = proj(p0, s[0], flag);
     const i32 d1 = proj(p1, s[1], flag);
