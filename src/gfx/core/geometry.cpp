@@ -3,10 +3,14 @@
 // loads and stores of the register block.
 #include "gfx/core/geometry.h"
 
+#include <cassert>
 #include <climits>
 #include <cstddef>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gfx/core/geometry_extended.h"
 #include "gfx/core/geometry_lighting.h"
@@ -144,7 +148,15 @@ struct Vec3 {
 
 // Vector loads and stores, component by component.
 inline Vec3 LoadShort(GuestAddr a) noexcept { return {g_i16(a), g_i16(a + 2), g_i16(a + 4)}; }
-inline Vec3 LoadShort(const ShortVector& v) noexcept { return {v.x, v.y, v.z}; }
+// A register vector is read as the one 8-byte word its load wrote, then
+// split: loads of its halves straight after that store would each wait for
+// it to reach the cache.
+inline Vec3 LoadShort(const ShortVector& v) noexcept {
+    static_assert(sizeof(ShortVector) == 8);
+    u64 w;
+    std::memcpy(&w, &v, 8);
+    return {static_cast<i16>(w), static_cast<i16>(w >> 16), static_cast<i16>(w >> 32)};
+}
 inline Vec3 LoadLong(GuestAddr a) noexcept { return {g_i32(a), g_i32(a + 4), g_i32(a + 8)}; }
 inline void StoreShort(GuestAddr a, Vec3 v) noexcept {
     g_set_i16(a, static_cast<i16>(v.x));
@@ -158,8 +170,17 @@ inline void StoreLong(GuestAddr a, Vec3 v) noexcept {
 }
 
 // Copies bytes between guest records and registers (whole words, as stored).
-inline void GuestCopy(GuestAddr dst, GuestAddr src, u32 n) noexcept { std::memmove(g_ptr(dst), g_ptr(src), n); }
-inline void CopyOut(GuestAddr dst, const void* src, u32 n) noexcept { std::memmove(g_ptr(dst), src, n); }
+// A guest copy reads all its bytes before it writes any, as memmove does,
+// through a buffer that lets the compiler keep these small fixed-size copies
+// in registers rather than call the library.
+inline void GuestCopy(GuestAddr dst, GuestAddr src, u32 n) noexcept {
+    u8 t[32];
+    assert(n <= sizeof t);
+    std::memcpy(t, g_ptr(src), n);
+    std::memcpy(g_ptr(dst), t, n);
+}
+// From a host value (never inside guest memory).
+inline void CopyOut(GuestAddr dst, const void* src, u32 n) noexcept { std::memcpy(g_ptr(dst), src, n); }
 
 // (m . v) >> 12 per row.
 inline Vec3 MatVec(const Mat3& m, Vec3 v) noexcept {
@@ -246,7 +267,52 @@ inline void BuildRotation(GuestAddr angles, GuestAddr m) noexcept {
 // ---------------------------------------------------------------------------
 // Transform and projection
 
-// The rotation and translation registers, read once per operation.
+// The rotation and translation registers, read once per operation. The
+// vertices are ShortVectors: every component fits 16 bits.
+#if defined(__SSE2__)
+// Each row's sum of three i16 x i16 products is two 16-bit multiply-adds
+// into 32-bit lanes, one row per lane: the products are exact in 32 bits
+// and the lanes add with the same wrap as Dot3 (the single product sum a
+// multiply-add can overflow, 2^31, wraps to the same bits), then shift and
+// take the translation as MatVec and Add do.
+struct Transformer {
+    __m128i xy_rows;  // i16 lanes: r00 r01 r10 r11 r20 r21 0 0
+    __m128i z_rows;   // i16 lanes: r02 0 r12 0 r22 0 0 0
+    __m128i t;        // i32 lanes: t0 t1 t2 0
+
+    Transformer() noexcept {
+        const GeomRegisters& g = Regs();
+        const Mat3 r = LoadMat3(GEOM_REG(rotation));
+        auto h = [&r](int k) { return static_cast<i16>(r.m[k]); };
+        xy_rows = _mm_setr_epi16(h(0), h(1), h(3), h(4), h(6), h(7), 0, 0);
+        z_rows = _mm_setr_epi16(h(2), 0, h(5), 0, h(8), 0, 0, 0);
+        t = _mm_setr_epi32(g.translation[0], g.translation[1], g.translation[2], 0);
+    }
+    Vec3 operator()(Vec3 v) const noexcept {
+        const u64 word = (static_cast<u64>(v.x) & 0xFFFF) | (static_cast<u64>(v.y) & 0xFFFF) << 16 |
+                         (static_cast<u64>(v.z) & 0xFFFF) << 32;
+        return Word(word);
+    }
+    // A register ShortVector, its 8 bytes read as one word.
+    Vec3 operator()(const ShortVector& v) const noexcept {
+        u64 word;
+        std::memcpy(&word, &v, 8);
+        return Word(word);
+    }
+
+private:
+    // x | y << 16 | z << 32 (the bits above z are not used).
+    Vec3 Word(u64 word) const noexcept {
+        const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&word));
+        const __m128i xy = _mm_shuffle_epi32(w, 0x00);                                 // x y x y x y x y
+        const __m128i z = _mm_and_si128(_mm_shuffle_epi32(w, 0x55), _mm_set1_epi32(0xFFFF));  // z 0 z 0 ...
+        const __m128i sum = _mm_add_epi32(_mm_madd_epi16(xy_rows, xy), _mm_madd_epi16(z_rows, z));
+        const __m128i p = _mm_add_epi32(_mm_srai_epi32(sum, 12), t);
+        return {_mm_cvtsi128_si32(p), _mm_cvtsi128_si32(_mm_shuffle_epi32(p, 0x55)),
+                _mm_cvtsi128_si32(_mm_shuffle_epi32(p, 0xAA))};
+    }
+};
+#else
 struct Transformer {
     Mat3 r;
     i32 t[3];
@@ -262,7 +328,9 @@ struct Transformer {
         const Vec3 p = MatVec(r, v);
         return {Add(p.x, t[0]), Add(p.y, t[1]), Add(p.z, t[2])};
     }
+    Vec3 operator()(const ShortVector& v) const noexcept { return (*this)(LoadShort(v)); }
 };
+#endif
 
 // The screen parameters, read once per operation.
 struct Projector {
@@ -288,8 +356,9 @@ struct Projector {
             depth = 0;
             flag |= kFlagBehind;
         }
-        out.x = geom::ProjectAxis<GeomExt>(ofx, Mul(p.x, h), divisor);
-        out.y = geom::ProjectAxis<GeomExt>(ofy, Mul(p.y, h), divisor);
+        const geom::QuickPoint q = geom::ProjectPointQuick<GeomExt>(ofx, ofy, Mul(p.x, h), Mul(p.y, h), divisor);
+        out.x = q.x;
+        out.y = q.y;
         return depth;
     }
 };
@@ -314,7 +383,7 @@ i32 DepthCue(i32 d) noexcept {
     if (d > far) return 4096;
     // An empty range (both limits 0 while InitGeom has not run) has no ratio.
     if (far == near) return 0;
-    return geom::DepthCueRatio<GeomExt>(geom::WrapSub(d, near), geom::WrapSub(far, near));
+    return geom::DepthCueRatioQuick<GeomExt>(geom::WrapSub(d, near), geom::WrapSub(far, near));
 }
 
 // Rotation-register product without translation into MAC and IR.
@@ -684,7 +753,7 @@ i32 RotTransPers4(GuestAddr v0, GuestAddr v1, GuestAddr v2, GuestAddr v3, GuestA
 void gte_rtps() noexcept {
     GeomRegisters& g = Regs();
     u32 flag = 0;
-    const Vec3 p = Transformer()(LoadShort(g.v0));
+    const Vec3 p = Transformer()(g.v0);
     StoreMac(p);
     g.sz0 = g.sz1;
     g.sz1 = g.sz2;
@@ -704,9 +773,9 @@ void gte_rtpt() noexcept {
     const Transformer xf;
     const Projector proj;
     u32 flag = 0;
-    const Vec3 p0 = xf(LoadShort(g.v0));
-    const Vec3 p1 = xf(LoadShort(g.v1));
-    const Vec3 p2 = xf(LoadShort(g.v2));
+    const Vec3 p0 = xf(g.v0);
+    const Vec3 p1 = xf(g.v1);
+    const Vec3 p2 = xf(g.v2);
     ScreenPoint s[3];
     const i32 d0 = proj(p0, s[0], flag);
     const i32 d1 = proj(p1, s[1], flag);
@@ -828,10 +897,46 @@ void Gte_ClampIR(GuestAddr in, GuestAddr out) noexcept {
     StoreShort(out, {ClampIR(v.x), ClampIR(v.y), ClampIR(v.z)});
 }
 
-// OPZ = normal clip of SXY0..SXY2.
-void gte_nclip() noexcept {
+namespace {
+
+// A screen register point widened to two double lanes, read as the one
+// 8-byte word its load wrote (loads of its halves straight after that store
+// would each wait for it to reach the cache).
+inline geom::QuickD2 WidePoint(const ScreenPoint& p) noexcept {
+#if defined(__SSE2__)
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p))));
+#else
+    return geom::QuickD2{p.x, p.y};
+#endif
+}
+
+// The normal clip of SXY0..SXY2 into OPZ, also returned.
+inline i32 NormalClipOfRegisters() noexcept {
     GeomRegisters& g = Regs();
-    g.opz = geom::NormalClip<GeomExt>(g.sxy[0].x, g.sxy[0].y, g.sxy[1].x, g.sxy[1].y, g.sxy[2].x, g.sxy[2].y);
+    i32 r;
+    if (!geom::NormalClipQuickWide(WidePoint(g.sxy[0]), WidePoint(g.sxy[1]), WidePoint(g.sxy[2]), r))
+        r = geom::NormalClipOutOfLine<GeomExt>(g.sxy[0].x, g.sxy[0].y, g.sxy[1].x, g.sxy[1].y, g.sxy[2].x,
+                                                 g.sxy[2].y);
+    g.opz = r;
+    return r;
+}
+
+// SXY0..SXY2 := three screen points, one after the other.
+inline void LoadScreenRegisters(GuestAddr a, GuestAddr b, GuestAddr c) noexcept {
+    GuestCopy(GEOM_REG(sxy), a, 8);
+    GuestCopy(GEOM_REG(sxy) + 8, b, 8);
+    GuestCopy(GEOM_REG(sxy) + 16, c, 8);
+}
+
+}  // namespace
+
+// OPZ = normal clip of SXY0..SXY2.
+void gte_nclip() noexcept { NormalClipOfRegisters(); }
+
+// The screen loads and the normal clip in one call, as the drawers use them.
+i32 Gte_NormalClip3(GuestAddr a, GuestAddr b, GuestAddr c) noexcept {
+    LoadScreenRegisters(a, b, c);
+    return NormalClipOfRegisters();
 }
 
 // ===========================================================================
@@ -854,11 +959,7 @@ void gte_ldv3c(GuestAddr v) noexcept { gte_ldv3(v, v + 8, v + 16); }
 void gte_ldrgb(GuestAddr p) noexcept { GuestCopy(GEOM_REG(rgbc), p, 4); }
 
 // SXY0..SXY2 := three screen points.
-void gte_ldsxy3(GuestAddr a, GuestAddr b, GuestAddr c) noexcept {
-    GuestCopy(GEOM_REG(sxy), a, 8);
-    GuestCopy(GEOM_REG(sxy) + 8, b, 8);
-    GuestCopy(GEOM_REG(sxy) + 16, c, 8);
-}
+void gte_ldsxy3(GuestAddr a, GuestAddr b, GuestAddr c) noexcept { LoadScreenRegisters(a, b, c); }
 
 // IR1..IR3 := m[0][0], m[1][0], m[2][0].
 void gte_ldclmv(GuestAddr m) noexcept {

@@ -168,6 +168,8 @@ void Gte_NormalColor(GuestAddr normal, GuestAddr color, GuestAddr out) noexcept;
 void Gte_ClampIR(GuestAddr in, GuestAddr out) noexcept;
 // OPZ = the normal clip of SXY0..SXY2 (its sign tells the winding, 0 degenerate).
 void gte_nclip() noexcept;
+// gte_ldsxy3(a, b, c) then gte_nclip(); returns OPZ.
+i32 Gte_NormalClip3(GuestAddr a, GuestAddr b, GuestAddr c) noexcept;
 
 // ---- Register loads and stores --------------------------------------------
 

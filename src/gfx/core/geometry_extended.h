@@ -16,6 +16,7 @@
 #pragma once
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "guest/types.h"
@@ -309,6 +310,139 @@ inline i32 NormalClip(f32 x0, f32 y0, f32 x1, f32 y1, f32 x2, f32 y2) noexcept {
     const E a = (E::FromF32(x1) - ex0) * (E::FromF32(y2) - ey0);
     const E b = (E::FromF32(x2) - ex0) * (E::FromF32(y1) - ey0);
     return (a - b).TruncI32();
+}
+
+// ---------------------------------------------------------------------------
+// Quick forms of the projection and the normal clip: the same bits from
+// double arithmetic wherever that is sure to give them.
+//
+// The double steps land within a known distance of the exact value, and the
+// extended steps do too. Rounding to a float and truncation to an integer
+// never decrease as their argument grows, so when both ends of an interval
+// around the double result that holds the exact and the extended values map
+// to the same float or integer, that is the extended kernel's answer. Near a
+// rounding boundary (a float half-way point, a whole number), for a zero
+// divisor, a value outside the i32 range or a NaN, the extended kernel runs.
+
+// 2^-50, the half-width of the interval per unit of the magnitudes summed:
+// four times the double steps' own rounding error, which leaves room for the
+// extended error and the rounding of the interval's ends.
+inline constexpr double kQuickSlack = 0x1p-50;
+
+inline u32 F32Bits(f32 f) noexcept {
+    u32 b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+// 1 / divisor for ProjectAxisQuick, taken once per vertex for both axes
+// (0 for a zero divisor, which the extended kernel handles).
+inline double QuickInverse(i32 divisor) noexcept { return divisor != 0 ? 1.0 / static_cast<double>(divisor) : 0.0; }
+
+// The extended kernels out of line, so that the double steps keep their
+// values in their own registers instead of sharing loads with x87 code.
+template <class E>
+[[gnu::noinline, gnu::cold]] f32 ProjectAxisOutOfLine(i32 offset, i32 product, i32 divisor) noexcept {
+    return ProjectAxis<E>(offset, product, divisor);
+}
+
+template <class E>
+[[gnu::noinline, gnu::cold]] i32 DepthCueRatioOutOfLine(i32 num, i32 den) noexcept {
+    return DepthCueRatio<E>(num, den);
+}
+
+// ProjectAxis<E>(offset, product, divisor), `inverse` = QuickInverse(divisor).
+// The double quotient is off by at most 2^-52 of its size, the sum by 2^-53
+// of its own more.
+template <class E>
+inline f32 ProjectAxisQuick(i32 offset, i32 product, i32 divisor, double inverse) noexcept {
+    const double q = static_cast<double>(product) * inverse;
+    const double s = static_cast<double>(offset) + q;
+    const double slack = (std::fabs(q) + std::fabs(s)) * kQuickSlack;
+    const f32 lo = static_cast<f32>(s - slack);
+    const f32 hi = static_cast<f32>(s + slack);
+    if (divisor != 0 && F32Bits(lo) == F32Bits(hi)) return lo;
+    return ProjectAxisOutOfLine<E>(offset, product, divisor);
+}
+
+// Both axes of a projected point, ProjectAxisQuick<E> of (offset_x,
+// product_x) and (offset_y, product_y) over one divisor, worked side by side
+// in two-lane vectors (the same IEEE steps per lane).
+struct QuickPoint {
+    f32 x, y;
+};
+
+template <class E>
+inline QuickPoint ProjectPointQuick(i32 offset_x, i32 offset_y, i32 product_x, i32 product_y, i32 divisor) noexcept {
+    typedef double V2 __attribute__((vector_size(16)));
+    typedef u64 U2 __attribute__((vector_size(16)));
+    typedef f32 F2 __attribute__((vector_size(8)));
+    const double inverse = QuickInverse(divisor);
+    const V2 q = V2{static_cast<double>(product_x), static_cast<double>(product_y)} * V2{inverse, inverse};
+    const V2 s = V2{static_cast<double>(offset_x), static_cast<double>(offset_y)} + q;
+    // Casts between vector types of one size keep the bits: clearing the
+    // sign bits gives the magnitudes.
+    const U2 magnitude = U2{0x7FFFFFFFFFFFFFFFull, 0x7FFFFFFFFFFFFFFFull};
+    const V2 abs_q = (V2)((U2)q & magnitude);
+    const V2 abs_s = (V2)((U2)s & magnitude);
+    const V2 slack = (abs_q + abs_s) * V2{kQuickSlack, kQuickSlack};
+    const F2 lo = __builtin_convertvector(s - slack, F2);
+    const F2 hi = __builtin_convertvector(s + slack, F2);
+    u64 lo_bits, hi_bits;
+    std::memcpy(&lo_bits, &lo, 8);
+    std::memcpy(&hi_bits, &hi, 8);
+    if (divisor != 0 && lo_bits == hi_bits) return {lo[0], lo[1]};
+    return {ProjectAxisOutOfLine<E>(offset_x, product_x, divisor), ProjectAxisOutOfLine<E>(offset_y, product_y, divisor)};
+}
+
+// DepthCueRatio<E>(num, den). The double quotient is off by at most 2^-53 of
+// its size; the scaling by 4096 is exact.
+template <class E>
+inline i32 DepthCueRatioQuick(i32 num, i32 den) noexcept {
+    if (den == 0) return DepthCueRatioOutOfLine<E>(num, den);
+    const double t = static_cast<double>(num) / static_cast<double>(den) * 4096.0;
+    const double slack = std::fabs(t) * kQuickSlack;
+    const double lo = t - slack, hi = t + slack;
+    // Every value between the ends truncates inside the i32 range.
+    if (lo > -2147483647.0 && hi < 2147483647.0) {
+        const i32 r = static_cast<i32>(lo);
+        if (r == static_cast<i32>(hi)) return r;
+    }
+    return DepthCueRatioOutOfLine<E>(num, den);
+}
+
+// The normal clip of three points widened to double lanes (x, y), into out;
+// false where NormalClip<E> must decide. Differences of floats and their
+// products are off by at most 3 x 2^-53 of the products, the final
+// difference by 2^-53 of itself more. The differences and products are the
+// scalar steps, two at a time.
+typedef double QuickD2 __attribute__((vector_size(16)));
+
+inline bool NormalClipQuickWide(QuickD2 w0, QuickD2 w1, QuickD2 w2, i32& out) noexcept {
+    const QuickD2 d1 = w1 - w0;                    // (x1 - x0, y1 - y0)
+    const QuickD2 d2 = w2 - w0;                    // (x2 - x0, y2 - y0)
+    const QuickD2 ab = d1 * QuickD2{d2[1], d2[0]};  // (a, b)
+    const double a = ab[0], b = ab[1];
+    const double r = a - b;
+    const double slack = (std::fabs(a) + std::fabs(b) + std::fabs(r)) * kQuickSlack;
+    const double lo = r - slack, hi = r + slack;
+    // Every value between the ends truncates inside the i32 range.
+    if (!(lo > -2147483647.0 && hi < 2147483647.0)) return false;
+    out = static_cast<i32>(lo);
+    return out == static_cast<i32>(hi);
+}
+
+template <class E>
+[[gnu::noinline, gnu::cold]] i32 NormalClipOutOfLine(f32 x0, f32 y0, f32 x1, f32 y1, f32 x2, f32 y2) noexcept {
+    return NormalClip<E>(x0, y0, x1, y1, x2, y2);
+}
+
+// NormalClip<E> of the same points.
+template <class E>
+inline i32 NormalClipQuick(f32 x0, f32 y0, f32 x1, f32 y1, f32 x2, f32 y2) noexcept {
+    i32 r;
+    if (NormalClipQuickWide(QuickD2{x0, y0}, QuickD2{x1, y1}, QuickD2{x2, y2}, r)) return r;
+    return NormalClipOutOfLine<E>(x0, y0, x1, y1, x2, y2);
 }
 
 // The point where an edge crosses the near plane, from the view position of

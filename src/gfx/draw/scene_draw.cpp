@@ -110,10 +110,9 @@ WorkVertex ReadWork(u32 v) noexcept {
 
 // The normal clip of three work-area vertices through the library.
 i32 NormalClipOf(u32 a, u32 b, u32 c) noexcept {
-    gte_ldsxy3(kWorkScreen + 8 * a, kWorkScreen + 8 * b, kWorkScreen + 8 * c);
-    gte_nclip();
-    gte_stopz(kWorkVector);
-    return g_i32(kWorkVector);
+    const i32 opz = Gte_NormalClip3(kWorkScreen + 8 * a, kWorkScreen + 8 * b, kWorkScreen + 8 * c);
+    g_set_i32(kWorkVector, opz);
+    return opz;
 }
 
 // One model polygon's vertices from the work area; false when it is dropped.

@@ -41,10 +41,9 @@ MeshLists ReadMesh(GuestAddr mesh) noexcept {
 // The normal clip of three points of a position array through the library;
 // the packet's first colour word lends its bytes for the store.
 i32 NormalClip(GuestAddr positions, u32 a, u32 b, u32 c, GuestAddr packet) noexcept {
-    gte_ldsxy3(positions + 8 * a, positions + 8 * b, positions + 8 * c);
-    gte_nclip();
-    gte_stopz(packet + 4);
-    return g_i32(packet + 4);
+    const i32 opz = Gte_NormalClip3(positions + 8 * a, positions + 8 * b, positions + 8 * c);
+    g_set_i32(packet + 4, opz);
+    return opz;
 }
 
 // A screen point of a position array and a z into a packet vertex.
@@ -76,7 +75,8 @@ void EnvUv(u32 k, GuestAddr ir, GuestAddr at) noexcept {
 // turn per frame). A few recent results are kept, each with the rotation and
 // a copy of the normals it was made from; a pass whose rotation and normals
 // match byte for byte takes the stored coordinates instead of working them
-// out again.
+// out again. Scene 2's spin goes round in 16 steps of 256 and it draws two
+// models, so 32 results hold every rotation it comes back to.
 struct UvMemo {
     GuestAddr normals = 0;
     u32 triples = 0;  // 0: empty
@@ -84,7 +84,7 @@ struct UvMemo {
     u8 normal_bytes[24 * kEnvMaxTriples] = {};
     u8 uv[6 * kEnvMaxTriples] = {};
 };
-constexpr u32 kUvMemos = 8;
+constexpr u32 kUvMemos = 32;
 UvMemo g_uv_memo[kUvMemos];
 u32 g_uv_memo_next = 0;
 

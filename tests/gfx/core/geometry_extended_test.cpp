@@ -194,4 +194,138 @@ TEST(SoftExt, TruncationOfValuesAHairFromAWholeNumber) {
 }
 #endif
 
+// ---- The quick double forms against the extended kernels ----
+
+// Bits of the quick projection and of the extended kernel, for one number
+// type: one axis alone, and as either axis of a point whose other axis is
+// (off2, num2) over the same divisor.
+template <class E>
+void ExpectSameProjection(i32 off, i32 num, i32 den, i32 off2, i32 num2) {
+    const u32 want = Bits(geom::ProjectAxis<E>(off, num, den));
+    const u32 want2 = Bits(geom::ProjectAxis<E>(off2, num2, den));
+    ASSERT_EQ(Bits(geom::ProjectAxisQuick<E>(off, num, den, geom::QuickInverse(den))), want)
+        << off << " + " << num << " / " << den;
+    const geom::QuickPoint xy = geom::ProjectPointQuick<E>(off, off2, num, num2, den);
+    ASSERT_EQ(Bits(xy.x), want) << off << " + " << num << " / " << den;
+    ASSERT_EQ(Bits(xy.y), want2) << off2 << " + " << num2 << " / " << den;
+    const geom::QuickPoint yx = geom::ProjectPointQuick<E>(off2, off, num2, num, den);
+    ASSERT_EQ(Bits(yx.x), want2);
+    ASSERT_EQ(Bits(yx.y), want);
+}
+
+template <class E>
+void ExpectSameNormalClip(const f32 (&v)[6]) {
+    ASSERT_EQ(geom::NormalClipQuick<E>(v[0], v[1], v[2], v[3], v[4], v[5]),
+              geom::NormalClip<E>(v[0], v[1], v[2], v[3], v[4], v[5]))
+        << v[0] << " " << v[1] << " " << v[2] << " " << v[3] << " " << v[4] << " " << v[5];
+}
+
+template <class E>
+void QuickProjectionCases() {
+    std::mt19937 rng(201);
+    // Any integers: zero and negative divisors, the extremes, sums past 2^24.
+    for (int i = 0; i < 200000; ++i) {
+        const i32 off = AnyInt(rng), num = AnyInt(rng), den = AnyInt(rng);
+        ExpectSameProjection<E>(off, num, den, AnyInt(rng), AnyInt(rng));
+    }
+    // Screen-sized sums: the scenes' own case.
+    for (int i = 0; i < 100000; ++i) {
+        const i32 off = static_cast<i32>(rng() % 321), num = static_cast<i32>(rng() % 4000001) - 2000000;
+        const i32 den = static_cast<i32>(rng() % 30000) + 1;
+        ExpectSameProjection<E>(off, num, den, static_cast<i32>(rng() % 241), static_cast<i32>(rng() % 4000001) - 2000000);
+    }
+    // Sums exactly half-way between two floats, and 2^-30 to either side:
+    // offset + product / 2^30 with the half-way point of a float between
+    // 2^-6 and 2^7 of either sign.
+    for (int i = 0; i < 20000; ++i) {
+        const int e = static_cast<int>(rng() % 13) - 6;
+        const double f = std::ldexp(1.0 + static_cast<double>(rng() & 0x7FFFFF) / 8388608.0, e);
+        const double half = f + std::ldexp(1.0, e - 24);
+        const double whole = std::floor(half);
+        const i32 sign = (rng() & 1) ? -1 : 1;
+        const i32 frac = static_cast<i32>(std::ldexp(half - whole, 30));
+        // The other axis an ordinary value, or the same sum.
+        const i32 other = (rng() & 1) ? static_cast<i32>(rng() % 4001) - 2000 : sign * (frac + 1);
+        for (i32 hair : {-1, 0, 1})
+            ExpectSameProjection<E>(sign * static_cast<i32>(whole), sign * (frac + hair), 1 << 30,
+                                    sign * static_cast<i32>(whole), other);
+    }
+}
+
+template <class E>
+void QuickNormalClipCases() {
+    std::mt19937 rng(202);
+    // Floats of every kind, NaNs and infinities among them.
+    for (int i = 0; i < 200000; ++i) {
+        f32 v[6];
+        for (f32& x : v) x = AnyFloat(rng, (rng() % 8) == 0);
+        ExpectSameNormalClip<E>(v);
+    }
+    // Screen points, whole (the clip is a whole number) and fractional, and
+    // far enough apart that the clip leaves the i32 range.
+    for (int i = 0; i < 200000; ++i) {
+        f32 v[6];
+        const u32 kind = rng() % 3;
+        for (f32& x : v) {
+            const i32 n = static_cast<i32>(rng() % 200001) - 100000;
+            x = kind == 0 ? static_cast<f32>(n % 700) : kind == 1 ? static_cast<f32>(n) / 64.0f : static_cast<f32>(n);
+        }
+        ExpectSameNormalClip<E>(v);
+    }
+    // A corner a hair from (n, 0) or (0, 1): the clip lies a few units in
+    // the last place to either side of a whole number, or on it.
+    for (int i = 0; i < 20000; ++i) {
+        const f32 n = static_cast<f32>(static_cast<i32>(rng() % 20001) - 10000);
+        const f32 hair = static_cast<f32>(static_cast<i32>(rng() % 7) - 3);
+        const f32 x1 = (rng() & 1) ? std::nextafter(n, n + hair) : n;
+        const f32 y2 = 1.0f + hair * 0x1p-23f;
+        const f32 v[6] = {0.0f, 0.0f, x1, 0.0f, 0.0f, y2};
+        ExpectSameNormalClip<E>(v);
+        const f32 w[6] = {0.0f, 0.0f, 0.0f, y2, x1, 0.0f};
+        ExpectSameNormalClip<E>(w);
+    }
+}
+
+template <class E>
+void QuickDepthCueCases() {
+    std::mt19937 rng(203);
+    auto expect = [](i32 num, i32 den) {
+        ASSERT_EQ(geom::DepthCueRatioQuick<E>(num, den), geom::DepthCueRatio<E>(num, den)) << num << " / " << den;
+    };
+    // Any integers: zero divisors, quotients past the i32 range, both signs.
+    for (int i = 0; i < 200000; ++i) expect(AnyInt(rng), AnyInt(rng));
+    // Depths inside a cue range, where the ratio is 0..4096, and ratios that
+    // come out whole (den a divisor of 4096 num) or a hair beside.
+    for (int i = 0; i < 200000; ++i) {
+        const i32 den = static_cast<i32>(rng() % 60000) + 1;
+        expect(static_cast<i32>(rng() % static_cast<u32>(den + 1)), den);
+        const i32 k = static_cast<i32>(rng() % 4097);
+        const i32 part = 1 << (rng() % 13);  // den = part, num = k part / 4096 when whole
+        const i32 whole = static_cast<i32>(static_cast<i64>(k) * part / 4096);
+        expect(whole, part);
+        expect(static_cast<i32>(rng() % 60000) * 4096, 4096 + static_cast<i32>(rng() % 3) - 1);
+    }
+}
+
+TEST(QuickKernels, DepthCueRatioGivesTheExtendedResult) {
+    QuickDepthCueCases<SoftExt>();
+#if VSN_GEOM_HARD_EXT
+    QuickDepthCueCases<geom::HardExt>();
+#endif
+}
+
+TEST(QuickKernels, ProjectionGivesTheExtendedBits) {
+    QuickProjectionCases<SoftExt>();
+#if VSN_GEOM_HARD_EXT
+    QuickProjectionCases<geom::HardExt>();
+#endif
+}
+
+TEST(QuickKernels, NormalClipGivesTheExtendedResult) {
+    QuickNormalClipCases<SoftExt>();
+#if VSN_GEOM_HARD_EXT
+    QuickNormalClipCases<geom::HardExt>();
+#endif
+}
+
 }  // namespace

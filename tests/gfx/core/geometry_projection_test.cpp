@@ -234,6 +234,37 @@ TEST_F(GeometryProjection, RtptAndRtpsMatchTheReference) {
     }
 }
 
+// The view positions of the extreme matrix entries and coordinates, where
+// the row sums pass the i32 range and wrap.
+TEST_F(GeometryProjection, TransformWrapsAtTheExtremes) {
+    REQUIRE_LONG_DOUBLE();
+    const Screen s{320, 160, 120};
+    UseScreen(s);
+    const i16 values[] = {-32768, 32767, -1, 0, 1, 4096};
+    for (int i = 0; i < 4000; ++i) {
+        Xform x{};
+        for (i16& r : x.r) r = values[rng() % 6];
+        for (i32& t : x.t) t = (rng() % 2) ? static_cast<i32>(rng()) : 0;
+        UseXform(x);
+        i32 c[9];
+        for (i32& v : c) v = values[rng() % 6];
+        for (u32 k = 0; k < 3; ++k) PutShort(kVerts + 8 * k, c[3 * k], c[3 * k + 1], c[3 * k + 2], 0xFFFF);
+        gte_ldv3c(kVerts);
+        gte_rtpt();
+        const View v = x(c[6], c[7], c[8]);
+        gte_stlvnl(kWork);
+        ASSERT_EQ(g_i32(kWork), v.x) << i;
+        ASSERT_EQ(g_i32(kWork + 4), v.y) << i;
+        ASSERT_EQ(g_i32(kWork + 8), v.z) << i;
+        gte_stsxy3c(kPoints);
+        for (u32 k = 0; k < 3; ++k) {
+            const Projected p = RefProject(s, x(c[3 * k], c[3 * k + 1], c[3 * k + 2]));
+            ASSERT_EQ(g_u32(kPoints + 8 * k), Bits(p.x)) << i << " " << k;
+            ASSERT_EQ(g_u32(kPoints + 8 * k + 4), Bits(p.y)) << i << " " << k;
+        }
+    }
+}
+
 TEST_F(GeometryProjection, RotTransPers3And4WriteTheirOwnPoints) {
     REQUIRE_LONG_DOUBLE();
     for (int i = 0; i < 10000; ++i) {
@@ -524,6 +555,31 @@ TEST_F(GeometryProjection, NormalClipOfTheScreenRegisters) {
         f32 v[6];
         for (f32& x : v) x = static_cast<f32>(static_cast<i32>(rng() % 64001) - 32000) / 100.0f;
         ASSERT_EQ(nclip(v[0], v[1], v[2], v[3], v[4], v[5]), RefNclip(v[0], v[1], v[2], v[3], v[4], v[5]));
+    }
+}
+
+// The combined load and clip leaves the registers as the two calls do, also
+// where a point is read from the screen registers themselves.
+TEST_F(GeometryProjection, NormalClip3IsTheLoadThenTheClip) {
+    constexpr GuestAddr kSxy = 0x87B428, kOpz = 0x87B6F0;
+    for (int i = 0; i < 2000; ++i) {
+        f32 v[6];
+        for (f32& x : v) x = static_cast<f32>(static_cast<i32>(rng() % 64001) - 32000) / 64.0f;
+        g_write(kWork, v, 24);
+        const GuestAddr src[3] = {kWork + 16 * static_cast<u32>(rng() % 2), kWork + 8, (i % 4 == 0) ? kSxy : kWork + 16};
+        g_fill(kSxy, static_cast<u8>(i), 24);
+        gte_ldsxy3(src[0], src[1], src[2]);
+        gte_nclip();
+        gte_stopz(kPoints);
+        gte_stsxy3c(kPoints + 8);
+        g_fill(kSxy, static_cast<u8>(i), 24);
+        g_fill(kOpz, 0xEE, 4);
+        const i32 opz = Gte_NormalClip3(src[0], src[1], src[2]);
+        ASSERT_EQ(opz, g_i32(kPoints)) << i;
+        gte_stopz(kPoints + 64);
+        ASSERT_EQ(g_i32(kPoints + 64), opz);
+        gte_stsxy3c(kPoints + 72);
+        ASSERT_EQ(std::memcmp(g_ptr(kPoints + 8), g_ptr(kPoints + 72), 24), 0) << i;
     }
 }
 
