@@ -7,9 +7,15 @@
 // inset picture). Target: the pause adds under 2 ms per pass at scale 1.
 // BM_PausePassGlCopy asks the back end for the capture's copies on the GL
 // side, which it leaves off on a software renderer such as this one.
+// The ...Drawn forms wait at the end of every pass until the GL has drawn
+// the frame: the offscreen driver's swap does not wait, so a play pass alone
+// leaves its drawing queued, while the capture waits for the whole frame. They
+// compare the two passes with their drawing in both.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+
+#include <GL/gl.h>
 
 #include "bench_guest.h"
 #include "frontend/pause.h"
@@ -71,7 +77,7 @@ void PausePacketsOnTop() {
     Pause_Back();
 }
 
-void Pass(benchmark::State& state, bool paused, int gl_copies = -1) {
+void Pass(benchmark::State& state, bool paused, int gl_copies = -1, bool drawn = false) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     GlBackend_SetTextureCopies(gl_copies);
     const i32 scale = static_cast<i32>(state.range(0));
@@ -90,6 +96,7 @@ void Pass(benchmark::State& state, bool paused, int gl_copies = -1) {
         SceneFrame();
         if (paused) PausePacketsOnTop();
         Frame_End();
+        if (drawn) glFinish();
     }
     Frame_SetCalls(nullptr);
     Platform_Shutdown();
@@ -99,9 +106,15 @@ void Pass(benchmark::State& state, bool paused, int gl_copies = -1) {
 void BM_PlayPass(benchmark::State& state) { Pass(state, false); }
 void BM_PausePass(benchmark::State& state) { Pass(state, true); }
 void BM_PausePassGlCopy(benchmark::State& state) { Pass(state, true, 1); }
+void BM_PlayPassDrawn(benchmark::State& state) { Pass(state, false, -1, true); }
+void BM_PausePassDrawn(benchmark::State& state) { Pass(state, true, -1, true); }
+void BM_PausePassGlCopyDrawn(benchmark::State& state) { Pass(state, true, 1, true); }
 BENCHMARK(BM_PlayPass)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PausePass)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PausePassGlCopy)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayPassDrawn)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PausePassDrawn)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PausePassGlCopyDrawn)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
