@@ -412,10 +412,11 @@ bool CopyReady() noexcept {
     return true;
 }
 
-// Frees what the copies made (the context is current); the wish stays.
-void CopyStop() noexcept {
+// Forgets what the copies made, freeing it when the context is still
+// current; the wish stays.
+void CopyStop(bool context) noexcept {
     CopyState& c = g_gl.copy;
-    if (c.ready > 0) {
+    if (context && c.ready > 0) {
         if (c.framebuffer != 0) c.gl.delete_framebuffers(1, &c.framebuffer);
         if (c.program != 0) c.gl.delete_programs(1, &c.program);
         if (c.picture != 0) glDeleteTextures(1, &c.picture);
@@ -633,13 +634,7 @@ void GlBackend_Stop() noexcept {
         for (TextureEntry& e : g_gl.textures)
             if (e.name != 0) glDeleteTextures(1, &e.name);
     }
-    if (g_gl.started) {
-        CopyStop();
-    } else {
-        const int wanted = g_gl.copy.wanted;
-        g_gl.copy = CopyState{};
-        g_gl.copy.wanted = wanted;
-    }
+    CopyStop(g_gl.started);
     for (TextureEntry& e : g_gl.textures) e = TextureEntry{};
     g_gl.started = false;
     g_gl.fog_coord = nullptr;

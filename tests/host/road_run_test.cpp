@@ -399,9 +399,46 @@ RoadVerdict CheckPicture(const RoadRun& run, const RoadFolder& road, int mode, c
     return {};
 }
 
-RoadVerdict CheckRoad(const RoadRun& run, const RoadFolder& road, const RoadPlan& plan) {
+// The walk and the door of a plan: standing at the entry before the walk,
+// walking at its status line, inside the door area when act is held; the
+// held act opens the door. Every position comes from the walk speed and the
+// held passes. The door covers the screen in black, loads ST102.DAT (never
+// before act) and enters room 2, whose cyan picture is then held to the end.
+// `play2` gets room 2's first play pass.
+RoadVerdict CheckWalkAndDoor(const RoadRun& run, const RoadFolder& road, const RoadPlan& plan,
+                             const TraceLine*& play2) {
     const Rgb black{0, 0, 0};
+    const std::string standing = "player 0,0,0 yaw 000 state 10001 ";
+    const int before_walk = plan.walk_first / kStatusEvery * kStatusEvery;
+    const TraceLine* stood = Find(run, "player ", before_walk);
+    if (!stood || stood->frame != before_walk || stood->text.rfind(standing, 0) != 0)
+        return Fail("walk", "the player does not stand at the entry in " + Pass(before_walk));
+    const std::string walking = "player 0,0," + std::to_string(plan.walk_status_z()) + " yaw 000 state 10201 ";
+    const TraceLine* walked = Find(run, "player ", plan.walk_status());
+    if (!walked || walked->frame != plan.walk_status() || walked->text.rfind(walking, 0) != 0)
+        return Fail("walk", "no \"" + walking + "\" in " + Pass(plan.walk_status()));
 
+    // The door: covered in black, ST102.DAT loaded, room 2 entered.
+    const TraceLine* st102 = Find(run, LoadTrace(road, "ST102.DAT"), plan.act_first);
+    if (!st102 || st102->frame > plan.act_first + kDoorBound) return Fail("door", "ST102.DAT is not loaded");
+    if (Find(run, LoadTrace(road, "ST102.DAT"), plan.prompt_press)->frame < plan.act_first)
+        return Fail("door", "ST102.DAT is loaded before act is held");
+    const int covered = FirstPicture(run, black, plan.act_first);
+    if (covered < 0 || covered > st102->frame) return Fail("door", "the screen is not black before ST102.DAT");
+    const TraceLine* enter2 = Find(run, "game mode 2, room ST102", st102->frame);
+    play2 = enter2 ? Find(run, "game mode 3, room ST102", enter2->frame) : nullptr;
+    if (!play2) return Fail("door", "no \"game mode 2\" and \"game mode 3, room ST102\"");
+    if (play2->frame > plan.act_first + kDoorBound) return Fail("door", "room 2 is entered too late");
+
+    // Room 2's cyan picture.
+    const int cyan = FirstNear(run, ToRgb31(kRoadRoom2Rgb), play2->frame);
+    if (cyan < 0) return Fail("room 2", "room 2's picture is not shown");
+    if (const int p = NotHeld(run, ToRgb31(kRoadRoom2Rgb), cyan, plan.frames - 1); p >= 0)
+        return Fail("room 2", "room 2's picture is not held in " + Pass(p));
+    return {};
+}
+
+RoadVerdict CheckRoad(const RoadRun& run, const RoadFolder& road, const RoadPlan& plan) {
     // Start-up: the root task's first trace in pass 0, the run ends at its
     // frame limit with a WAV file.
     const TraceLine* root = Find(run, "root mode ");
@@ -460,36 +497,10 @@ RoadVerdict CheckRoad(const RoadRun& run, const RoadFolder& road, const RoadPlan
         return Fail("room 1 script", "tone A begins at frame " + std::to_string(a.start) + ", not within a pass of " +
                                          std::to_string(static_cast<long>(a_at)));
 
-    // The walk: standing at the entry before it, walking at its status
-    // line, inside the door area when act is held; the held act opens the
-    // door. Every position comes from the walk speed and the held passes.
-    const std::string standing = "player 0,0,0 yaw 000 state 10001 ";
-    const int before_walk = plan.walk_first / kStatusEvery * kStatusEvery;
-    const TraceLine* stood = Find(run, "player ", before_walk);
-    if (!stood || stood->frame != before_walk || stood->text.rfind(standing, 0) != 0)
-        return Fail("walk", "the player does not stand at the entry in " + Pass(before_walk));
-    const std::string walking = "player 0,0," + std::to_string(plan.walk_status_z()) + " yaw 000 state 10201 ";
-    const TraceLine* walked = Find(run, "player ", plan.walk_status());
-    if (!walked || walked->frame != plan.walk_status() || walked->text.rfind(walking, 0) != 0)
-        return Fail("walk", "no \"" + walking + "\" in " + Pass(plan.walk_status()));
+    const TraceLine* play2 = nullptr;
+    if (RoadVerdict v = CheckWalkAndDoor(run, road, plan, play2); !v.ok()) return v;
 
-    // The door: covered in black, ST102.DAT loaded, room 2 entered.
-    const TraceLine* st102 = Find(run, LoadTrace(road, "ST102.DAT"), plan.act_first);
-    if (!st102 || st102->frame > plan.act_first + kDoorBound) return Fail("door", "ST102.DAT is not loaded");
-    if (Find(run, LoadTrace(road, "ST102.DAT"), plan.prompt_press)->frame < plan.act_first)
-        return Fail("door", "ST102.DAT is loaded before act is held");
-    const int covered = FirstPicture(run, black, plan.act_first);
-    if (covered < 0 || covered > st102->frame) return Fail("door", "the screen is not black before ST102.DAT");
-    const TraceLine* enter2 = Find(run, "game mode 2, room ST102", st102->frame);
-    const TraceLine* play2 = enter2 ? Find(run, "game mode 3, room ST102", enter2->frame) : nullptr;
-    if (!play2) return Fail("door", "no \"game mode 2\" and \"game mode 3, room ST102\"");
-    if (play2->frame > plan.act_first + kDoorBound) return Fail("door", "room 2 is entered too late");
-
-    // Room 2: its cyan picture, tone B in its first play pass, the dump.
-    const int cyan = FirstNear(run, ToRgb31(kRoadRoom2Rgb), play2->frame);
-    if (cyan < 0) return Fail("room 2", "room 2's picture is not shown");
-    if (const int p = NotHeld(run, ToRgb31(kRoadRoom2Rgb), cyan, plan.frames - 1); p >= 0)
-        return Fail("room 2", "room 2's picture is not held in " + Pass(p));
+    // Room 2: tone B in its first play pass, the dump.
     if (sounds.size() < 2 || std::abs(sounds[1].hz - kRoadToneBHz) > 10) return Fail("room 2", "no tone B after tone A");
     if (sounds.size() > 2) return Fail("room 2", "more than two sounds");
     const double b_at = PassStart(dividers, play2->frame);
@@ -1188,6 +1199,12 @@ size_t FirstTone(const std::vector<i16>& w, double hz, size_t from, double level
     return w.size();
 }
 
+// Tone A's level, the one FirstTone measures against: a pass-long window a
+// little after its start, where its wave plays at full level.
+double ToneALevel(const std::vector<i16>& w, const Sound& a) {
+    return ToneAmplitude(w, kRoadToneAHz, a.start + 2000, kMixRate / 60);
+}
+
 // A key item used from the in-game menu where room 1 lets it be used: after
 // tone A room 1's script owns key item 32 and places a wait area for it round
 // the entry, where the player stands. The menu button, the status page's
@@ -1229,7 +1246,7 @@ TEST_F(RoadRunTest, AKeyItemUsedInItsAreaRunsTheRoomsAnswer) {
         const auto a = std::find_if(sounds.begin(), sounds.end(),
                                     [](const Sound& x) { return std::abs(x.hz - kRoadToneAHz) <= 10; });
         ASSERT_NE(a, sounds.end()) << "no tone A";
-        const double tone_a_level = ToneAmplitude(run.wav, kRoadToneAHz, a->start + 2000, kMixRate / 60);
+        const double tone_a_level = ToneALevel(run.wav, *a);
         const size_t closed = FirstTone(run.wav, kRoadMenuCloseHz, a->end, tone_a_level);
         const size_t b = FirstTone(run.wav, kRoadToneBHz, a->end, tone_a_level);
         const bool in_game = std::regex_search(run.dump, std::regex(R"(\n  task 0 state \d+ wait \d+ entry 4510F0 )"));
@@ -1571,7 +1588,7 @@ TEST_F(RoadRunTest, ARaptorPlacedInRoomOneWalksInWhileTheRoadGoesOn) {
         const std::vector<Sound> sounds = Sounds(run.wav);
         const auto a = FindTone(sounds, kRoadToneAHz);
         ASSERT_NE(a, sounds.end()) << "no tone A";
-        const double tone_a_level = ToneAmplitude(run.wav, kRoadToneAHz, a->start + 2000, kMixRate / 60);
+        const double tone_a_level = ToneALevel(run.wav, *a);
         EXPECT_EQ(FirstTone(run.wav, kRoadToneCHz, 0, tone_a_level), run.wav.size()) << "tone C without a hit";
         std::vector<std::smatch> seen;
         for (auto it = std::sregex_iterator(run.proc.out.begin(), run.proc.out.end(), line);
@@ -2056,36 +2073,13 @@ TEST_F(RoadRunTest, ARaptorShotFromAfarLosesHealthUntilItDies) {
     walk.act_last = walk.act_first + kActPasses - 1;
     walk.frames = walk.act_first + kDoorBound + 40;
     const double play_pass = kMixRate * 2 / 60.0;
-    // The road's walk and door as CheckRoad sees them, for this later walk:
-    // the player standing at the entry in the status line before the walk
-    // and walking at its status line; act held in the door area covers the
-    // screen in black, loads ST102.DAT (never before act) and enters room 2,
-    // whose picture is then held to the end; tone B begins in room 2's first
-    // play pass. `act_at` is the mixer frame at which the act hold's pass
-    // begins (play and the door run at divider 2).
+    // The road's walk and door as CheckRoad sees them, for this later walk;
+    // tone B begins in room 2's first play pass. `act_at` is the mixer frame
+    // at which the act hold's pass begins (play and the door run at divider 2).
     const auto expect_walk_into_room_two = [&](const RoadRun& run, const RoadFolder& road, double act_at) {
-        const int before_walk = walk.walk_first / kStatusEvery * kStatusEvery;
-        const TraceLine* stood = Find(run, "player ", before_walk);
-        ASSERT_TRUE(stood && stood->frame == before_walk) << Describe(run);
-        EXPECT_EQ(stood->text.rfind("player 0,0,0 yaw 000 state 10001 ", 0), 0u) << "not standing at the entry: "
-                                                                                   << stood->text;
-        const std::string walking = "player 0,0," + std::to_string(walk.walk_status_z()) + " yaw 000 state 10201 ";
-        const TraceLine* walked = Find(run, "player ", walk.walk_status());
-        ASSERT_TRUE(walked && walked->frame == walk.walk_status()) << Describe(run);
-        EXPECT_EQ(walked->text.rfind(walking, 0), 0u) << "not \"" << walking << "\": " << walked->text;
-        const TraceLine* st102 = Find(run, LoadTrace(road, "ST102.DAT"));
-        ASSERT_TRUE(st102) << "ST102.DAT is not loaded\n" << Describe(run);
-        EXPECT_GE(st102->frame, walk.act_first) << "ST102.DAT is loaded before act is held";
-        EXPECT_LE(st102->frame, walk.act_first + kDoorBound);
-        const int covered = FirstPicture(run, {0, 0, 0}, walk.act_first);
-        EXPECT_TRUE(covered >= 0 && covered <= st102->frame) << "the screen is not black before ST102.DAT";
-        const TraceLine* enter2 = Find(run, "game mode 2, room ST102", st102->frame);
-        const TraceLine* play2 = enter2 ? Find(run, "game mode 3, room ST102", enter2->frame) : nullptr;
-        ASSERT_TRUE(play2) << "room 2 is not entered\n" << Describe(run);
-        EXPECT_LE(play2->frame, walk.act_first + kDoorBound) << "room 2 is entered too late";
-        const int cyan = FirstNear(run, ToRgb31(kRoadRoom2Rgb), play2->frame);
-        ASSERT_GE(cyan, 0) << "room 2's picture is not shown";
-        EXPECT_EQ(NotHeld(run, ToRgb31(kRoadRoom2Rgb), cyan, walk.frames - 1), -1) << "room 2's picture is not held";
+        const TraceLine* play2 = nullptr;
+        const RoadVerdict v = CheckWalkAndDoor(run, road, walk, play2);
+        ASSERT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
         const std::vector<Sound> sounds = Sounds(run.wav);
         const auto b = FindTone(sounds, kRoadToneBHz);
         ASSERT_NE(b, sounds.end()) << "no tone B";
@@ -2128,7 +2122,7 @@ TEST_F(RoadRunTest, ARaptorShotFromAfarLosesHealthUntilItDies) {
         const std::vector<Sound> sounds = Sounds(run.wav);
         const auto a = FindTone(sounds, kRoadToneAHz);
         ASSERT_NE(a, sounds.end()) << "no tone A";
-        const double tone_a_level = ToneAmplitude(run.wav, kRoadToneAHz, a->start + 2000, kMixRate / 60);
+        const double tone_a_level = ToneALevel(run.wav, *a);
         const size_t first_c = FirstTone(run.wav, kRoadToneCHz, 0, tone_a_level);
         std::vector<size_t> c_starts;
         for (const Sound& x : sounds) {

@@ -3,7 +3,6 @@
 // loads and stores of the register block.
 #include "gfx/core/geometry.h"
 
-#include <cassert>
 #include <climits>
 #include <cstddef>
 #include <cmath>
@@ -173,11 +172,12 @@ inline void StoreLong(GuestAddr a, Vec3 v) noexcept {
 // A guest copy reads all its bytes before it writes any, as memmove does,
 // through a buffer that lets the compiler keep these small fixed-size copies
 // in registers rather than call the library.
-inline void GuestCopy(GuestAddr dst, GuestAddr src, u32 n) noexcept {
-    u8 t[32];
-    assert(n <= sizeof t);
-    std::memcpy(t, g_ptr(src), n);
-    std::memcpy(g_ptr(dst), t, n);
+template <u32 N>
+inline void GuestCopy(GuestAddr dst, GuestAddr src) noexcept {
+    static_assert(N <= 32, "register copies are at most 32 bytes");
+    u8 t[N];
+    std::memcpy(t, g_ptr(src), N);
+    std::memcpy(g_ptr(dst), t, N);
 }
 // From a host value (never inside guest memory).
 inline void CopyOut(GuestAddr dst, const void* src, u32 n) noexcept { std::memcpy(g_ptr(dst), src, n); }
@@ -542,16 +542,16 @@ void SetBackColor(i32 r, i32 g, i32 b) noexcept {
 }
 
 // Rotation register := the rotation of a GeomMatrix and its two bytes.
-void SetRotMatrix(GuestAddr m) noexcept { GuestCopy(GEOM_REG(rotation), m, 20); }
+void SetRotMatrix(GuestAddr m) noexcept { GuestCopy<20>(GEOM_REG(rotation), m); }
 
 // Translation register := the translation of a GeomMatrix.
-void SetTransMatrix(GuestAddr m) noexcept { GuestCopy(GEOM_REG(translation), m + 20, 12); }
+void SetTransMatrix(GuestAddr m) noexcept { GuestCopy<12>(GEOM_REG(translation), m + 20); }
 
 // Light matrix := a whole GeomMatrix.
-void SetLightMatrix(GuestAddr m) noexcept { GuestCopy(GEOM_REG(light_matrix), m, 32); }
+void SetLightMatrix(GuestAddr m) noexcept { GuestCopy<32>(GEOM_REG(light_matrix), m); }
 
 // Colour matrix := a whole GeomMatrix.
-void SetColorMatrix(GuestAddr m) noexcept { GuestCopy(GEOM_REG(color_matrix), m, 32); }
+void SetColorMatrix(GuestAddr m) noexcept { GuestCopy<32>(GEOM_REG(color_matrix), m); }
 
 // ===========================================================================
 // Matrix and vector maths
@@ -923,9 +923,9 @@ inline i32 NormalClipOfRegisters() noexcept {
 
 // SXY0..SXY2 := three screen points, one after the other.
 inline void LoadScreenRegisters(GuestAddr a, GuestAddr b, GuestAddr c) noexcept {
-    GuestCopy(GEOM_REG(sxy), a, 8);
-    GuestCopy(GEOM_REG(sxy) + 8, b, 8);
-    GuestCopy(GEOM_REG(sxy) + 16, c, 8);
+    GuestCopy<8>(GEOM_REG(sxy), a);
+    GuestCopy<8>(GEOM_REG(sxy) + 8, b);
+    GuestCopy<8>(GEOM_REG(sxy) + 16, c);
 }
 
 }  // namespace
@@ -943,20 +943,20 @@ i32 Gte_NormalClip3(GuestAddr a, GuestAddr b, GuestAddr c) noexcept {
 // Register loads and stores
 
 // V0 := a ShortVector.
-void gte_ldv0(GuestAddr v) noexcept { GuestCopy(GEOM_REG(v0), v, 8); }
+void gte_ldv0(GuestAddr v) noexcept { GuestCopy<8>(GEOM_REG(v0), v); }
 
 // V0, V1, V2 := three ShortVectors.
 void gte_ldv3(GuestAddr a, GuestAddr b, GuestAddr c) noexcept {
-    GuestCopy(GEOM_REG(v0), a, 8);
-    GuestCopy(GEOM_REG(v1), b, 8);
-    GuestCopy(GEOM_REG(v2), c, 8);
+    GuestCopy<8>(GEOM_REG(v0), a);
+    GuestCopy<8>(GEOM_REG(v1), b);
+    GuestCopy<8>(GEOM_REG(v2), c);
 }
 
 // V0, V1, V2 := three consecutive ShortVectors.
 void gte_ldv3c(GuestAddr v) noexcept { gte_ldv3(v, v + 8, v + 16); }
 
 // RGBC := 4 bytes.
-void gte_ldrgb(GuestAddr p) noexcept { GuestCopy(GEOM_REG(rgbc), p, 4); }
+void gte_ldrgb(GuestAddr p) noexcept { GuestCopy<4>(GEOM_REG(rgbc), p); }
 
 // SXY0..SXY2 := three screen points.
 void gte_ldsxy3(GuestAddr a, GuestAddr b, GuestAddr c) noexcept { LoadScreenRegisters(a, b, c); }
@@ -978,25 +978,25 @@ void gte_stclmv(GuestAddr m) noexcept {
 }
 
 // IR1..IR3 and the two bytes after.
-void gte_stsv(GuestAddr p) noexcept { GuestCopy(p, GEOM_REG(ir), 8); }
+void gte_stsv(GuestAddr p) noexcept { GuestCopy<8>(p, GEOM_REG(ir)); }
 
 // MAC1..MAC3.
-void gte_stlvnl(GuestAddr p) noexcept { GuestCopy(p, GEOM_REG(mac), 12); }
+void gte_stlvnl(GuestAddr p) noexcept { GuestCopy<12>(p, GEOM_REG(mac)); }
 
 // SXY2.
-void gte_stsxy(GuestAddr p) noexcept { GuestCopy(p, GEOM_REG(sxy) + 16, 8); }
+void gte_stsxy(GuestAddr p) noexcept { GuestCopy<8>(p, GEOM_REG(sxy) + 16); }
 
 // SXY0..SXY2, contiguous.
-void gte_stsxy3c(GuestAddr p) noexcept { GuestCopy(p, GEOM_REG(sxy), 24); }
+void gte_stsxy3c(GuestAddr p) noexcept { GuestCopy<24>(p, GEOM_REG(sxy)); }
 
 // SXY k into vertex k of a gouraud triangle packet (x +8 + 16k, y +12 + 16k).
 void gte_stsxy3_g3(GuestAddr packet) noexcept {
-    for (u32 k = 0; k < 3; ++k) GuestCopy(packet + 8 + 16 * k, GEOM_REG(sxy) + 8 * k, 8);
+    for (u32 k = 0; k < 3; ++k) GuestCopy<8>(packet + 8 + 16 * k, GEOM_REG(sxy) + 8 * k);
 }
 
 // SXY k into vertex k of a gouraud-textured triangle packet (+8 + 20k).
 void gte_stsxy3_gt3(GuestAddr packet) noexcept {
-    for (u32 k = 0; k < 3; ++k) GuestCopy(packet + 8 + 20 * k, GEOM_REG(sxy) + 8 * k, 8);
+    for (u32 k = 0; k < 3; ++k) GuestCopy<8>(packet + 8 + 20 * k, GEOM_REG(sxy) + 8 * k);
 }
 
 // SZ3.
@@ -1030,16 +1030,16 @@ void gte_stopz(GuestAddr p) noexcept { g_set_i32(p, Regs().opz); }
 void gte_stflg(GuestAddr p) noexcept { g_set_u32(p, Regs().flag); }
 
 // RGB2, 4 bytes.
-void gte_strgb(GuestAddr p) noexcept { GuestCopy(p, GEOM_REG(rgb) + 8, 4); }
+void gte_strgb(GuestAddr p) noexcept { GuestCopy<4>(p, GEOM_REG(rgb) + 8); }
 
 // RGB0, RGB1, RGB2 at p, p + 4, p + 8.
-void gte_strgb3(GuestAddr p) noexcept { GuestCopy(p, GEOM_REG(rgb), 12); }
+void gte_strgb3(GuestAddr p) noexcept { GuestCopy<12>(p, GEOM_REG(rgb)); }
 
 // RGB0..RGB2 into the colour words of a gouraud-textured triangle packet.
 void gte_strgb3_gt3(GuestAddr packet) noexcept {
-    GuestCopy(packet + 4, GEOM_REG(rgb), 4);
-    GuestCopy(packet + 24, GEOM_REG(rgb) + 4, 4);
-    GuestCopy(packet + 44, GEOM_REG(rgb) + 8, 4);
+    GuestCopy<4>(packet + 4, GEOM_REG(rgb));
+    GuestCopy<4>(packet + 24, GEOM_REG(rgb) + 4);
+    GuestCopy<4>(packet + 44, GEOM_REG(rgb) + 8);
 }
 
 // ===========================================================================
