@@ -62,6 +62,11 @@ VSN_IMAGE_TABLES(player_hits) {
     b.bytes(kLightHitAnims, {1, 3, 0, 2});
 }
 
+void Damage_TakeScaled(GuestAddr object, u16 damage) noexcept {
+    ObjectRecord& o = ObjAt(object);
+    o.health = Health_Less(o.health, Damage_Scale(damage));
+}
+
 u16 Damage_Scale(u16 damage) noexcept {
     const GameState& gs = Gs();
     u16 d = damage;

@@ -126,6 +126,49 @@ TEST_F(ProtocolTest, AFrameRunsItsStepsInOrder) {
     EXPECT_EQ(g_u8(c_ + 0x206), 0);
 }
 
+// The three hooks of the newer families, each seen where the frame runs it:
+// post-main before the local move, after-matrix with the parts already
+// placed from the moved position, after-attack once the attack test has run
+// and before the PrevStateWord is written.
+std::vector<std::string>* g_hook_log = nullptr;
+void HookSaw(GuestAddr c, const char* what) {
+    const ObjectRecord& o = ObjAt(c);
+    const i32 pz = g_ref<PartRecord>(o.parts).z;  // the first part, placed by the matrix update
+    g_hook_log->push_back(std::string(what) + " z" + std::to_string(o.z) + " part z" + std::to_string(pz) +
+                          (o.attack_hit == kAttackNoBox ? " tested" : "") +
+                          (g_u32(c + kPrevStateAt) == o.state_word ? " prev" : ""));
+}
+
+TEST_F(ProtocolTest, TheNewerFamiliesHooksRunAtTheirPlaces) {
+    on_call = [](CreatureTable t, u32 i, GuestAddr c) {
+        if (t == kTabAct && i == 0) {
+            ObjAt(c).move[2] = 100;
+            ObjAt(c).state_word = 0x01000301;
+            ObjAt(c).attack_hit = 0;
+        }
+        return false;
+    };
+    g_hook_log = &log_;
+    probe_.pre_save = nullptr;
+    probe_.before_main = nullptr;
+    probe_.timer = nullptr;
+    probe_.post_main = [](GuestAddr c) { HookSaw(c, "post_main"); };
+    probe_.after_main = [](GuestAddr c) { HookSaw(c, "after_main"); };
+    probe_.after_matrix = [](GuestAddr c) { HookSaw(c, "after_matrix"); };
+    probe_.after_attack = [](GuestAddr c) { HookSaw(c, "after_attack"); };
+    ProbeFrame(c_);
+    const std::vector<std::string> order = {"main1",
+                                            "think0",
+                                            "act0",
+                                            "post_main z3000 part z3000",
+                                            "after_main z3100 part z3000",
+                                            "after_matrix z3100 part z3100",
+                                            "after_attack z3100 part z3100 tested"};
+    EXPECT_EQ(log_, order);
+    EXPECT_EQ(g_u32(c_ + kPrevStateAt), 0x01000301u);
+    g_hook_log = nullptr;
+}
+
 TEST_F(ProtocolTest, AThinkThatSwitchesTheActionHandsOverToTheNewAct) {
     C().state_word = 0x0201;
     on_call = [](CreatureTable t, u32 i, GuestAddr c) {
