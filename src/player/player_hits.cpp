@@ -37,8 +37,7 @@ void ClearArms(PlayerWork& w) noexcept { w.arm1_pitch = w.arm1_yaw = w.arm4_pitc
 
 // Health less the scaled damage; below 0 the player dies.
 void TakeDamage(GuestAddr object) noexcept {
-    ObjectRecord& o = ObjAt(object);
-    o.health = static_cast<i16>(o.health - Damage_Scale(o.hit_damage));
+    Damage_TakeScaled(object, ObjAt(object).hit_damage);
 }
 void DieIfBelowZero(GuestAddr object) noexcept {
     ObjectRecord& o = ObjAt(object);
