@@ -254,6 +254,9 @@ void Creature_Damage(GuestAddr creature, const CreatureFamily& f, const DamageRu
         if (r.plain == PlainLoss::kFifthFloor1 && o.health < 1) o.health = 1;
         if (r.plain == PlainLoss::kFifthBelowZeroTo1 && o.health < 0) o.health = 1;
         if (r.plain == PlainLoss::kFifthMayDie && Dies(r.plain_death, o.health)) {
+            // A creature that dies holding the player or the token lets both go.
+            Player_Release(creature);
+            Enemy_BiteOff(creature);
             Die(o, r.plain_death_state);
             Kill(creature, r);
         }

@@ -379,7 +379,6 @@ TEST_F(DamageTest, TheStepResolvesTheShotByTheFamilysRules) {
         {"plain hit kept at 1", false, W::kAlways, 0x0401, 10, 100, 0, L::kFifthFloor1, D::kBelowZero, D::kNever, 0x0401, 1, 10, false, false, false, -1, "think4"},
         {"plain hit without loss", false, W::kAlways, 0x0401, 10, 100, 0, L::kNone, D::kBelowZero, D::kNever, 0x0401, 10, 10, false, false, false, -1, "think4"},
         {"plain hit to 0 survives", false, W::kAlways, 0x0401, 20, 100, 0, L::kFifthMayDie, D::kAtOrBelowZero, D::kBelowZero, 0x0401, 0, 10, false, false, false, -1, "think4"},
-        {"plain hit below 0 dies", false, W::kAlways, 0x0401, 10, 100, 0, L::kFifthMayDie, D::kAtOrBelowZero, D::kBelowZero, 0x0103, -1, 10, false, true, false, -1, "die1"},
         {"plain hit below 0 becomes 1", false, W::kAlways, 0x0401, 10, 100, 0, L::kFifthBelowZeroTo1, D::kBelowZero, D::kNever, 0x0401, 1, 10, false, false, false, -1, "think4"},
         {"plain hit to 0 stays 0", false, W::kAlways, 0x0401, 20, 100, 0, L::kFifthBelowZeroTo1, D::kBelowZero, D::kNever, 0x0401, 0, 10, false, false, false, -1, "think4"},
         {"fresh reaction", false, W::kAlways, 0x0401, 1000, 100, 0x01000102, L::kFifthFloor1, D::kBelowZero, D::kNever, 0x01000102, 900, 20, false, false, true, 20, "hit1"},
@@ -442,6 +441,33 @@ TEST_F(DamageTest, TheStepResolvesTheShotByTheFamilysRules) {
         }
         EXPECT_EQ(g_u32(c_ + kPrevStateAt), k.state) << k.what;
     }
+}
+
+// A plain hit that kills lets go of the held player and gives the token back,
+// as a fresh reaction does; the creature's other bits and its move stay.
+TEST_F(DamageTest, APlainHitDeathLetsGoOfThePlayerAndTheToken) {
+    rules_.plain = PlainLoss::kFifthMayDie;
+    rules_.plain_death = DeathTest::kBelowZero;
+    g_set_u32(c_ + kPrevStateAt, 0x0401);
+    g_ref<PlayerWork>(player() + kCreatureViewAt).struggle = 40;
+    C().flags |= kObjPassable;
+    C().health = 10;
+    C().move[0] = 50;
+    CreatureAt(c_).own_bits = 0x30;
+    Enemy_BiteOn(c_);
+    ASSERT_EQ(CreatureBits() & kCreatureToken, kCreatureToken);
+    Shoot(c_, 100);
+    ProbeFrame(c_);
+    EXPECT_EQ(C().state_word, 0x0103u);
+    EXPECT_EQ(C().health, -1);
+    EXPECT_EQ(Gs().room_kills, 1);
+    EXPECT_EQ(C().flags & kObjTargetable, 0u) << "dead: no longer a target";
+    EXPECT_EQ(C().flags & kObjPassable, 0u) << "released";
+    EXPECT_EQ(C().fight_flags & kFightToken, 0u);
+    EXPECT_EQ(CreatureBits() & kCreatureToken, 0u);
+    EXPECT_EQ(CreatureAt(c_).own_bits, 0x30u);
+    EXPECT_EQ(g_ref<PlayerWork>(player() + kCreatureViewAt).struggle, 0);
+    EXPECT_EQ(C().move[0], 50);
 }
 
 TEST_F(DamageTest, ModifiersSaturateAndTheKillRoutineIsTheFamilys) {
