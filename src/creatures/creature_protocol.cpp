@@ -190,9 +190,12 @@ bool Dies(DeathTest t, i32 hp) noexcept {
     }
 }
 
+constexpr u32 kKillFlagGroup = 4;
+
 void Kill(GuestAddr creature, const DamageRules& r) noexcept {
     if (r.kill == KillRoutine::kScoreKill) Score_Kill(creature);
     if (r.kill == KillRoutine::kComboKill) Combo_Kill(r.combo_kind);
+    if (r.kill_flag) Flag_Set(kKillFlagGroup, ObjAt(creature).kill_flag, 1);
 }
 
 void Die(ObjectRecord& o, u32 state_word) noexcept {
@@ -223,25 +226,34 @@ void Creature_Damage(GuestAddr creature, const CreatureFamily& f, const DamageRu
     // 2. Back to the state before the hit; 3. the family's reaction.
     if (f.prev_state != 0) o.state_word = prev;
     RunHook(r.choose, creature);
+    d = o.hit_damage;
     const i32 before = o.health;
     if (o.state == 2 && o.step == 0) {
         // 4. A fresh reaction lets go and takes the whole blow.
         Player_Release(creature);
         Enemy_BiteOff(creature);
-        o.move[0] = o.move[1] = o.move[2] = 0;
+        creature_kit::MoveZero(creature);
         CreatureAt(creature).own_bits &= ~r.own_clear;
-        if (window) Score_Event(creature);
+        if (window && r.window_event) Score_Event(creature);
+        RunHook(r.fresh, creature);
         o.health = creature_kit::HpLess(o.health, d);
         o.hit_cooldown = FlashFrames(creature, r, true);
-        if (Dies(r.fresh_death, o.health)) {
+        const bool died = Dies(r.fresh_death, o.health);
+        if (died) {
             if (r.fresh_death_marks_only) {
                 o.flags &= ~kObjTargetable;
                 o.health = -1;
             } else {
-                Die(o, 3u | static_cast<u32>(o.action) << 8);
+                Die(o, r.fresh_death_state != 0 ? r.fresh_death_state : 3u | static_cast<u32>(o.action) << 8);
             }
-            Kill(creature, r);
-        } else if (r.score_hit_fresh) {
+            if (r.fresh_score == nullptr) Kill(creature, r);
+        } else if (r.fresh_floor && o.health < 0) {
+            o.health = 1;
+        }
+        if (r.fresh_score != nullptr) {
+            if (died) Kill(creature, r);
+            r.fresh_score(creature, before - o.health, died);
+        } else if (!died && r.score_hit_fresh) {
             Score_Hit(creature, static_cast<u32>(before - o.health) / 5);
         }
     } else {

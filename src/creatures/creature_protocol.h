@@ -108,6 +108,16 @@ struct DamageRules {
     DeathTest plain_death = DeathTest::kNever; // only with PlainLoss::kFifthMayDie
     u32 plain_death_state = 0x0103;            // the StateWord of a plain death
     bool fresh_death_marks_only = false;       // HP -1 and bit 3 cleared, the state stays
+    u32 fresh_death_state = 0;                 // the StateWord of a fresh death, 0: 3 | action << 8
+    bool fresh_floor = false;                  // a fresh loss below 0 leaves 1 (a creature that never dies)
+    bool window_event = true;                  // a fresh reaction in the open window scores the event
+    // Runs on a fresh reaction after the OwnBits clear and the window event,
+    // before the loss (nullptr: nothing).
+    CreatureHook fresh = nullptr;
+    // The family's own score of a fresh reaction in place of the kill routine
+    // and the survivor's (loss) / 5 (nullptr: those).
+    void (*fresh_score)(GuestAddr creature, i32 loss, bool died) = nullptr;
+    bool kill_flag = false;                    // a death sets the creature's kill flag (group 4, bit +0x11C)
     PlainLoss plain = PlainLoss::kFifthFloor1;
     KillRoutine kill = KillRoutine::kScoreKill;
     u32 combo_kind = 0;                        // Combo_Kill's kind
@@ -118,8 +128,9 @@ struct DamageRules {
 };
 
 // The damage step: the damage modified, the state restored, the reaction
-// chosen, then a fresh reaction (release, token, loss, death) or a plain hit;
-// main runs again at once.
+// chosen (the damage read again after it: a choice may change it), then a
+// fresh reaction (release, token, loss, death) or a plain hit; main runs again
+// at once.
 void Creature_Damage(GuestAddr creature, const CreatureFamily& f, const DamageRules& rules) noexcept;
 
 // Hit points and maximum of a new creature of the kind by difficulty; Raptor

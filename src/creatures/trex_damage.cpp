@@ -21,7 +21,6 @@ using namespace creature_kit;
 
 namespace {
 
-constexpr u32 kWindowBit = kFightWindow;
 constexpr u16 kShotLeavesProp = 1u << 1;
 constexpr u32 kFreshClear = (1u << 1) | (1u << 2) | (1u << 3) | kTRexGateCharge;
 
@@ -29,13 +28,6 @@ TRexWork& W(GuestAddr a) noexcept { return TRexAt(a); }
 u32 Frame(GuestAddr t) noexcept { return ObjAt(t).anim_frame; }
 
 u32 Sat(u32 d) noexcept { return std::min<u32>(d, 0xFFFF); }
-
-void DieAs(GuestAddr t, u32 state_word) noexcept {
-    ObjectRecord& o = O(t);
-    o.flags &= ~kObjTargetable;
-    o.health = -1;
-    o.state_word = state_word;
-}
 
 void Turn(GuestAddr t) noexcept { Obj_TurnFromHead(t, 35, Steer(t)); }
 
@@ -51,24 +43,29 @@ u32 TRex_CharacterDamage(u32 d, u32 character) noexcept {
     }
 }
 
-u32 TRex_Damage(u32 trex) noexcept {
+namespace {
+
+// The damage by attack kind and, in the extra modes, by playable character.
+u32 Modify(GuestAddr trex, u32 d) noexcept {
     ObjectRecord& o = O(trex);
-    TRexWork& w = W(trex);
-    const i32 h = o.health;
-    const i32 max = o.max_health;
-    const u32 prev = w.prev_state;
-    u32 d = o.hit_damage;
-    // 1. An open attack window takes half as much again; 2. attack kind 4 a third.
-    if (o.fight_flags & kWindowBit) d = Sat(d + d / 2);
     if (o.hit_kind == 4) {
         o.knock_class = 4;
         d /= 3;
     }
-    // 3. The reaction by mode.
+    if (W(trex).mode_word == 2) d = TRex_CharacterDamage(d, Gs().progress.character);
+    return d;
+}
+
+// The reaction by mode (the state already restored); enough blows in a row
+// turn the next hard flinch into a stagger; the burst is never interrupted.
+void Choose(GuestAddr trex) noexcept {
+    ObjectRecord& o = O(trex);
+    TRexWork& w = W(trex);
+    const i32 max = o.max_health;
+    const u32 prev = w.prev_state;
+    const u32 d = o.hit_damage;
     switch (w.mode_word) {
         case 2:
-            d = TRex_CharacterDamage(d, Gs().progress.character);
-            o.state_word = prev;
             w.flinch_tally += static_cast<i32>(d / 2);
             if (w.flinch_tally > max / 2) {
                 w.flinch_tally = 0;
@@ -77,7 +74,6 @@ u32 TRex_Damage(u32 trex) noexcept {
             if (o.knock_class == 3) o.state_word = kTRexFlinch;
             break;
         case 0:
-            o.state_word = prev;
             w.flinch_tally += static_cast<i32>(d);
             if (w.flinch_tally > max / 2) {
                 w.flinch_tally = 0;
@@ -95,63 +91,69 @@ u32 TRex_Damage(u32 trex) noexcept {
             if (o.knock_class == 3) o.state_word = kTRexReel;
             break;
     }
-    o.hit_damage = static_cast<u16>(d);
-    // 4. Enough blows in a row turn the next hard flinch into a stagger.
     w.view.own_bits &= ~kTRexToStagger;
     if (w.mode_word != 0 && o.action == 1 && w.stagger_tally > (max / 4) * 3) {
         w.stagger_tally = 0;
         w.view.own_bits |= kTRexToStagger;
         o.state_word = kTRexFlinchHard;
     }
-    // 5. The burst is never interrupted.
     if ((prev >> 8 & 0xFF) == 6) o.state_word = prev;
-    const u8 flash = o.knock_class == 4 ? 20 : 10;
-    if (o.state == 2 && o.step == 0) {
-        // 6. A fresh reaction lets go, takes the whole blow and scores.
-        Player_Release(trex);
-        Enemy_BiteOff(trex);
-        MoveZero(trex);
-        w.view.own_bits &= ~kFreshClear;
-        if (w.mode_word != 0 && (o.fight_flags & kWindowBit)) Score_Event(trex);
-        if (o.hit_flags & kShotLeavesProp) Prop_Attach(trex, 0x659FBC);
-        o.health = HpLess(o.health, d);
-        o.hit_cooldown = flash;
-        if (w.mode_word == 1) {
-            if (o.health < 0) {
-                DieAs(trex, kTRexDown);
-                Score_Hit(trex, 1000);
-            } else {
-                const i32 p = (h - o.health) / 5 - 100 * w.knock_downs;
-                Score_Hit(trex, static_cast<u32>(std::max(p, 100)));
-            }
-        } else if (w.mode_word == 2) {
-            if (o.health < 0) {
-                DieAs(trex, kTRexDead);
-                Score_Kill(trex);
-            }
-        } else if (o.health < 0) {
-            o.health = 1;
-        }
+}
+
+// A fresh reaction to a shot that leaves a prop.
+void FreshProp(GuestAddr trex) noexcept {
+    if (O(trex).hit_flags & kShotLeavesProp) Prop_Attach(trex, 0x659FBC);
+}
+
+u8 Flash(GuestAddr trex, bool) noexcept { return O(trex).knock_class == 4 ? 20 : 10; }
+
+GuestAddr Blood(GuestAddr) noexcept {
+    static constexpr GuestAddr kBlood[3] = {0x659A08, 0x659A84, 0x659B28};
+    return kBlood[R8() % 3];
+}
+
+// The set piece scores every fresh reaction: 1000 for the death, else a fifth
+// of the loss less 100 a knock-down, at least 100.
+void SetPieceScore(GuestAddr trex, i32 loss, bool died) noexcept {
+    const i32 p = loss / 5 - 100 * W(trex).knock_downs;
+    Score_Hit(trex, died ? 1000u : static_cast<u32>(std::max(p, 100)));
+}
+
+// What every mode shares: the x1.5 of an open window, the choice, the fresh
+// reaction's clear and prop, the flash, the blood and prop of a plain hit.
+constexpr DamageRules kCommon{.modify = Modify, .choose = Choose, .flash = Flash, .own_clear = kFreshClear,
+                              .blood_by_side = Blood, .prop = 0x65A498};
+
+constexpr DamageRules WithMode(DamageRules r, u32 mode) noexcept {
+    r.fresh = FreshProp;
+    if (mode == 0) {
+        // The pursuer never dies and scores nothing.
+        r.fresh_death = DeathTest::kNever;
+        r.fresh_floor = true;
+        r.window_event = false;
+        r.score_hit_fresh = false;
+    } else if (mode == 1) {
+        r.fresh_death_state = kTRexDown;
+        r.kill = KillRoutine::kNone;
+        r.fresh_score = SetPieceScore;
     } else {
-        // 7. A plain hit: a fifth of the blow, and the state goes on.
-        o.health = HpLess(o.health, d / 5);
-        o.hit_cooldown = flash;
-        static constexpr GuestAddr kBlood[3] = {0x659A08, 0x659A84, 0x659B28};
-        Effect_Attach(trex, kBlood[(Rand8() & 0xFF) % 3]);
-        if (o.hit_flags & kShotLeavesProp) Prop_Attach(trex, 0x65A498);
-        if (w.mode_word == 2) {
-            if (o.health < 0) {
-                Player_Release(trex);
-                Enemy_BiteOff(trex);
-                DieAs(trex, kTRexDead);
-                Score_Kill(trex);
-            }
-        } else if (o.health <= 0) {
-            o.health = 1;
-        }
+        // The extra modes' TRex dies of a fresh reaction or a plain hit.
+        r.fresh_death_state = kTRexDead;
+        r.score_hit_fresh = false;
+        r.plain = PlainLoss::kFifthMayDie;
+        r.plain_death = DeathTest::kBelowZero;
+        r.plain_death_state = kTRexDead;
     }
-    // 8. The new or restored state works in this same frame.
-    Creature_Run(trex, kTRexFamily, kTabMain, o.state);
+    return r;
+}
+
+constexpr DamageRules kModeRules[3] = {WithMode(kCommon, 0), WithMode(kCommon, 1), WithMode(kCommon, 2)};
+
+}  // namespace
+
+u32 TRex_Damage(u32 trex) noexcept {
+    const i32 mode = W(trex).mode_word;
+    Creature_Damage(trex, kTRexFamily, kModeRules[mode == 1 || mode == 2 ? mode : 0]);
     return 0;
 }
 
