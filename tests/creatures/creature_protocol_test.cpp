@@ -9,6 +9,7 @@
 #include "creatures/creature_attacks.h"
 #include "creatures/creature_protocol.h"
 #include "creatures/creature_records.h"
+#include "guest/flags.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/runtime.h"
@@ -468,6 +469,38 @@ TEST_F(DamageTest, APlainHitDeathLetsGoOfThePlayerAndTheToken) {
     EXPECT_EQ(CreatureAt(c_).own_bits, 0x30u);
     EXPECT_EQ(g_ref<PlayerWork>(player() + kCreatureViewAt).struggle, 0);
     EXPECT_EQ(C().move[0], 50);
+}
+
+// The extensions the newer families use: the choice may change the damage
+// (read again for the loss), a fresh hook sees the OwnBits already cleared,
+// a death may set the creature's kill flag.
+TEST_F(DamageTest, AChoiceMayChangeTheDamageAndADeathMaySetTheKillFlag) {
+    static u32 seen_own;
+    rules_.own_clear = 0x30;
+    rules_.choose = [](GuestAddr c) {
+        ObjAt(c).state_word = 0x0102;
+        ObjAt(c).hit_damage = static_cast<u16>(ObjAt(c).hit_damage / 2);
+    };
+    rules_.fresh = [](GuestAddr c) { seen_own = CreatureAt(c).own_bits; };
+    rules_.kill_flag = true;
+    g_set_u32(c_ + kPrevStateAt, 0x0401);
+    C().kill_flag = 7;
+    struct Case {
+        i16 hp, after;
+        bool dies;
+    } cases[] = {{1000, 950, false}, {40, -1, true}};
+    for (const Case& k : cases) {
+        Flag_Set(4, 7, 0);
+        C().health = k.hp;
+        C().flags |= kObjTargetable;
+        CreatureAt(c_).own_bits = 0x33;  // the token bit, bit 1 and the two the rules clear
+        seen_own = 0xFFFF;
+        Shoot(c_, 100);
+        ProbeFrame(c_);
+        EXPECT_EQ(C().health, k.after) << k.hp;
+        EXPECT_EQ(seen_own, 0x02u) << k.hp;
+        EXPECT_EQ(Flag_Check(4, 7) != 0, k.dies) << k.hp;
+    }
 }
 
 TEST_F(DamageTest, ModifiersSaturateAndTheKillRoutineIsTheFamilys) {
