@@ -1171,7 +1171,27 @@
     X(Ovi_Lunge, 0x4C4C88) \
     X(Ovi_Kick, 0x4C4C8C) \
     X(Ovi_BackJump, 0x4C4C90) \
-    /* next free band id: 0x4C4C94 */
+    X(CamFx_Next, 0x4C4C94) \
+    X(CamFx_Follow, 0x4C4C98) \
+    X(CamFx_Between, 0x4C4C9C) \
+    X(CamFx_Behind, 0x4C4CA0) \
+    X(CamFx_Reset, 0x4C4CA4) \
+    X(CamFx_Over, 0x4C4CA8) \
+    X(Water_Init, 0x4C4CAC) \
+    X(Water_Step, 0x4C4CB0) \
+    X(Water_Draw, 0x4C4CB4) \
+    X(Water2_Init, 0x4C4CB8) \
+    X(Water2_Step, 0x4C4CBC) \
+    X(Water2_Draw, 0x4C4CC0) \
+    X(VScroll_Init, 0x4C4CC4) \
+    X(VScroll_Step, 0x4C4CC8) \
+    X(Meter_Init, 0x4C4CCC) \
+    X(Meter_Fill, 0x4C4CD0) \
+    X(Meter_Fade, 0x4C4CD4) \
+    X(Meter_Rise, 0x4C4CD8) \
+    X(Meter_Hold, 0x4C4CDC) \
+    X(Meter_Draw, 0x4C4CE0) \
+    /* next free band id: 0x4C4CE4 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
