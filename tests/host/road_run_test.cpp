@@ -42,6 +42,7 @@
 #include "support/guest_machine.h"
 #include "support/movie_maker.h"
 #include "support/road_folder.h"
+#include "support/road_plan.h"
 #include "support/run_process.h"
 #include "support/temp_folder.h"
 
@@ -49,7 +50,6 @@ namespace {
 
 const std::string kExe = VSN_EXE;
 
-constexpr u32 kConfirm = 0x20;  // also the act button in play
 constexpr u32 kUp = 0x1000;
 constexpr u32 kMixRate = 44100;
 
@@ -80,64 +80,6 @@ std::string Missing(std::initializer_list<const std::vector<std::string>*> lists
         const std::string missing_ = Missing({__VA_ARGS__});                                       \
         if (!missing_.empty()) GTEST_SKIP() << "not in the routine table yet: " << missing_;      \
     } while (0)
-
-// ---- The timings the presses are placed by ----
-
-// Boot (start-up's one covered frame makes the first fade-in take effect):
-// CORE.DAT is asked for in pass 0 and seen read in pass 1; each picture then
-// takes one pass for its file, 20 fade-in passes, 180 hold passes and 20
-// fade-out passes, and each state runs on the next task turn: the warning
-// starts in pass 2, the logo one pass after the warning ends, and the boot
-// hands task 0 to the save scan in the pass after the logo's last.
-constexpr int kPictureLoad = 1, kPictureFade = 20, kPictureHold = 180;
-constexpr int kPicturePasses = kPictureLoad + kPictureFade + kPictureHold + kPictureFade;  // 221
-constexpr int kWarningStart = 2;
-constexpr int kBootEnd = kWarningStart + kPicturePasses + 1 + kPicturePasses;  // 445: root mode 3
-// The title: the hand-over, the save scan, the title's first step, TITLE.DAT,
-// the missing title movie and the menu's show, all within this bound; then
-// its 10-pass fade-in.
-constexpr int kTitleBound = 20;
-constexpr int kTitleFade = 10;
-constexpr int kNewGameFade = 150;
-// The opening, the area load and the room entry up to room 1's first play pass.
-constexpr int kRoomEntryBound = 40;
-// Typing "Hello" from the box's opening values (speed 24, 32 a glyph): the
-// prompt unit is read in the 7th pass.
-constexpr int kTypingPasses = 7;
-// From the prompt's answer to tone A: the answer sends the box back to
-// typing, whose accumulator restarts at 0 (24 is below a glyph's 32) so the
-// end unit is read a pass later, the box closes in the next, and op 0x20 sees
-// the answer in the pass after that and runs on into op 0x2E.
-constexpr int kPromptToToneA = 4;
-// Passes a load trace may lie from its cause (loads depend on file sizes).
-constexpr int kLoadBound = 8;
-// The door scene: its fade, the room file's load and the new room's entry.
-constexpr int kDoorBound = 160;
-// The walk: each pass with up held moves the player 130 along its facing
-// (yaw 0: +z), the walk's first pass included; the status line of pass p
-// shows the passes before p. Sixteen passes end at z 2080, inside the door
-// area (z 1500 to 2700); the walk's StateWord is 0x10201 (top state 1,
-// walking step 2), standing's 0x10001.
-constexpr int kWalkSpeed = 130;
-constexpr int kWalkPasses = 16;
-constexpr int kStatusEvery = 50;
-constexpr int kActPasses = 11;
-
-struct RoadPlan {
-    int menu_press = kBootEnd + kTitleBound + kTitleFade + 10;
-    int difficulty_press = menu_press + 20;
-    int prompt_press = difficulty_press + kNewGameFade + kRoomEntryBound + kTypingPasses + 10;
-    // Up held from a few passes before a status line, act held after the walk.
-    int walk_first = (prompt_press + kPromptToToneA + kStatusEvery) / kStatusEvery * kStatusEvery - 9;
-    int walk_last = walk_first + kWalkPasses - 1;
-    int act_first = walk_last + 4;
-    int act_last = act_first + kActPasses - 1;
-    int frames = act_first + kDoorBound + 40;
-    int dump() const { return frames - 2; }
-    // The status pass inside the walk and the player's z there.
-    int walk_status() const { return (walk_first + kStatusEvery - 1) / kStatusEvery * kStatusEvery; }
-    int walk_status_z() const { return kWalkSpeed * (walk_status() - walk_first); }
-};
 
 // ---- A run and what it left ----
 
@@ -233,12 +175,6 @@ RoadRun PlayRoad(const RoadFolder& road, const std::vector<std::string>& presses
     Parse(run);
     ReadWav(run, wav);
     return run;
-}
-
-std::string Press(int frame, u32 bits) {
-    char s[32];
-    std::snprintf(s, sizeof s, "%d:%X", frame, bits);
-    return s;
 }
 
 // ---- Lookups over a run ----
