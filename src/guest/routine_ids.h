@@ -1171,7 +1171,24 @@
     X(Ovi_Lunge, 0x4C4C88) \
     X(Ovi_Kick, 0x4C4C8C) \
     X(Ovi_BackJump, 0x4C4C90) \
-    /* next free band id: 0x4C4C94 */
+    X(Flame_Init, 0x4C4C94) \
+    X(Flame_Step, 0x4C4C98) \
+    X(Flame_Draw, 0x4C4C9C) \
+    X(CamFx_Next, 0x4C4CA0) \
+    X(Fx_PlBurst_Wait, 0x4C4CA4) \
+    X(Fx_Idle_Init, 0x4C4CA8) \
+    X(Fx_Bob_Init, 0x4C4CAC) \
+    X(Fx_Bob_Step, 0x4C4CB0) \
+    X(Fx_Pulse_Init, 0x4C4CB4) \
+    X(Fx_Pulse_Step, 0x4C4CB8) \
+    X(Fx_Pulse_Draw, 0x4C4CBC) \
+    X(Tint_Init, 0x4C4CC0) \
+    X(Tint_Step, 0x4C4CC4) \
+    X(Tint_Draw, 0x4C4CC8) \
+    X(Fx_Step1, 0x4C4CCC) \
+    X(Fx_Count_Draw, 0x4C4CD0) \
+    X(Fx_Wave_Draw, 0x4C4CD4) \
+    /* next free band id: 0x4C4CD8 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
