@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "creatures/creature_attacks.h"
+#include "creatures/creature_kit.h"
 #include "creatures/creature_protocol.h"
 #include "creatures/creature_records.h"
 #include "creatures/creature_services.h"
@@ -33,11 +34,11 @@
 #include "world/screen_effects.h"
 #include "world/zones.h"
 
+using namespace creature_kit;
+
 namespace {
 
 constexpr u32 kAlloKind = 8;
-constexpr u32 kLoop = 1, kRoot = 64;
-constexpr i32 kFloorDivisor = -1000;
 
 // StateWords (top state, action, step, variant from the low byte up).
 constexpr u32 kIdle = 0x0001, kIdleAgain = 0x00030001, kWalk = 0x0101, kRun = 0x0201, kLeap = 0x0301,
@@ -52,29 +53,19 @@ constexpr u16 kAttackFlagsBurn = 1u << 1;  // +0x170 bit 1: a burning shot (and 
 constexpr u32 kHeldFlags = 0x120;          // the held player's flags
 constexpr u32 kWallMask = 64;
 
-ObjectRecord& O(GuestAddr a) noexcept { return ObjAt(a); }
 AlloView& V(GuestAddr a) noexcept { return AlloAt(a); }
-GuestAddr Pos(GuestAddr a) noexcept { return a + offsetof(ObjectRecord, x); }
-GuestAddr Aim(GuestAddr a) noexcept { return a + offsetof(ObjectRecord, zone_target); }
-GuestAddr PlayerObj() noexcept { return Gs().objects; }
-const CreatureFamily& Fam() noexcept { return Creature_Family(kFamAllo); }
 
-bool Rage(GuestAddr a) noexcept { return (V(a).own_bits & kAlloRage) != 0; }
+bool Rage(GuestAddr a) noexcept { return (V(a).view.own_bits & kAlloRage) != 0; }
 bool Direct(GuestAddr a) noexcept { return O(a).zone_heading == 0; }
 i64 Dist(GuestAddr a) noexcept { return O(a).zone_distance; }
-i32 AimAngle(GuestAddr a) noexcept { return Angle_DiffTo(Pos(a), Aim(a), O(a).yaw); }
-bool SameFloor(GuestAddr a) noexcept { return O(a).floor_layer == O(PlayerObj()).floor_layer; }
-bool TokenFree() noexcept { return (CreatureBits() & kCreatureToken) == 0; }
+i32 AimAngle(GuestAddr a) noexcept { return Angle_DiffTo(Pos(a), Steer(a), O(a).yaw); }
 bool PlayerLying() noexcept { return (O(PlayerObj()).hit_marks & kMarkLying) != 0; }
 bool NoGrabs() noexcept { return Flag_Check(kFlagNoGrabAttacks) != 0; }
 bool Pushed(GuestAddr a) noexcept {
     const ObjectRecord& o = O(a);
     return o.wall_dx != 0 || o.wall_dy != 0 || o.wall_dz != 0;
 }
-u32 Rand() noexcept { return Rand8() & 0xFF; }
 
-void MoveZero(GuestAddr a) noexcept { O(a).move[0] = O(a).move[1] = O(a).move[2] = 0; }
-void Start(GuestAddr a, u32 anim, u32 key, u32 flags, i32 blend) noexcept { Anim_Start(a, anim, key, flags, blend); }
 // One animation step: true when the animation is over (this frame or before).
 bool Step(GuestAddr a) noexcept {
     const bool ended = Anim_Step(a) != 0;
@@ -90,13 +81,9 @@ void Speed(GuestAddr a, i32 plain, i32 plain_step, i32 rage, i32 rage_step) noex
 void Window(GuestAddr a, i32 first, i32 last) noexcept {
     const i32 f = Frame(a);
     if (f >= first && f <= last) {
-        V(a).own_bits |= kAlloAttacking;
+        V(a).view.own_bits |= kAlloAttacking;
         O(a).hit_cooldown = 0;
     }
-}
-void TurnToward(GuestAddr a, i32 target, i32 step) noexcept {
-    ObjectRecord& o = O(a);
-    o.yaw = static_cast<i16>((o.yaw + Angle_Approach(o.yaw, step, target)) & 4095);
 }
 void Effect(GuestAddr a, GuestAddr descriptor) noexcept { Effect_Attach(a, descriptor); }
 void Flash(GuestAddr a, GuestAddr record) noexcept { Flash_Play(a, record); }
@@ -104,14 +91,14 @@ void Flash(GuestAddr a, GuestAddr record) noexcept { Flash_Play(a, record); }
 // The choice of backing away from the nearer wall side, flipped by chance.
 void BackAway(GuestAddr a) noexcept {
     u32 v = Wall_Dist(a, -1024, kWallMask) < Wall_Dist(a, 1024, kWallMask) ? 0 : 1;
-    if (Rand() < 64) v ^= 1;
+    if (R8() < 64) v ^= 1;
     SetVariant(a, kBack, v);
 }
 
 // Backing away after a wall or being stuck, maybe without turning first.
 void BackAwayAndHold(GuestAddr a) noexcept {
     BackAway(a);
-    if (Rand8() & 1) V(a).own_bits |= kAlloNoTurnBack;
+    if (Rand8() & 1) V(a).view.own_bits |= kAlloNoTurnBack;
     V(a).no_turn = 60;
 }
 
@@ -120,8 +107,6 @@ void TakeToken(GuestAddr a, u32 state_word) noexcept {
     Set(a, state_word);
 }
 
-// |Angle_Diff(Allo yaw, player yaw)| < 1024: the player turns its back.
-bool FromBehind(GuestAddr a) noexcept { return std::abs(Angle_Diff(O(a).yaw, O(PlayerObj()).yaw)) < 1024; }
 
 // The player's held animations from the Allo's set: seized, shaken, thrown,
 // tossed (k = 0..3); entries 32 to 35 for playable character 0, else 36 to 39.
@@ -130,13 +115,6 @@ GuestAddr HeldAnim(GuestAddr a, u32 k) noexcept {
     return g_u32(O(a).anim_set + 4 * (first + k));
 }
 
-// The player loses the scaled damage; the game ends at once below 0.
-void HurtHeld(u16 damage) noexcept {
-    ObjectRecord& p = O(PlayerObj());
-    const i32 hp = p.health - static_cast<i32>(Damage_Scale(damage));
-    p.health = static_cast<i16>(std::max(hp, -32768));
-    if (p.health < 0) GameOver_Start(0);
-}
 
 void HoldFlags(GuestAddr player, bool on) noexcept {
     if (on) {
@@ -190,7 +168,6 @@ void Blood(GuestAddr a) noexcept {
     }
 }
 
-i16 LessHp(i32 hp, u32 loss) noexcept { return static_cast<i16>(std::max<i32>(hp - static_cast<i32>(loss), -32768)); }
 
 // ---- Frame hooks ----------------------------------------------------------------
 
@@ -202,12 +179,12 @@ void PreSave(GuestAddr a) noexcept {
     AlloView& v = V(a);
     ObjectRecord& o = O(a);
     if (v.mode_word != 1) return;
-    v.own_bits |= kAlloRage;
+    v.view.own_bits |= kAlloRage;
     v.rage_timer = 450;
     v.seizes = 0;
     v.guard = 1000;
-    if (o.z > 2500 && Gs().progress.character == 1 && Gs().camera == 12) v.own_bits |= kAlloRunOff;
-    if (v.own_bits & kAlloRunOff) {
+    if (o.z > 2500 && Gs().progress.character == 1 && Gs().camera == 12) v.view.own_bits |= kAlloRunOff;
+    if (v.view.own_bits & kAlloRunOff) {
         const GuestAddr p = Scratch_Alloc(8);
         for (u32 i = 0; i < 3; ++i) g_set_i16(p + 2 * i, kRunOffPoint[i]);
         Zone_TrackPoint(a, p);
@@ -217,11 +194,6 @@ void PreSave(GuestAddr a) noexcept {
 }
 
 void AfterMain(GuestAddr a) noexcept { Allo_Tint(a); }
-
-template <typename T>
-void CountDown(T& v) noexcept {
-    if (v > 0) v = static_cast<T>(v - 1);
-}
 
 void Timers(GuestAddr a) noexcept {
     Allo_Timer(a);
@@ -239,19 +211,20 @@ void Timers(GuestAddr a) noexcept {
 
 void Removal(GuestAddr) noexcept { CreatureBits_Put(CreatureBits() & ~kCreatureAlloDied); }
 
-// The hooks are in the descriptor before any frame runs.
-const bool g_hooks_set = [] {
-    Creature_SetHooks(kFamAllo, PreSave, nullptr, AfterMain, Timers, Removal, nullptr);
-    return true;
-}();
-
 }  // namespace
 
 // ---- Main entries -----------------------------------------------------------
 
+constexpr CreatureFamily kAlloFamily{
+    .name = "Allo", .kind = kAlloKind,
+    .tables = {kAlloMain, kAlloThink, kAlloAct, kAlloHitTab, kAlloDieTab, kAlloAttackHit},
+    .actions = 16, .hit_entries = 4, .character_flag = kAlloViewAt + offsetof(AlloView, character),
+    .head_limit = 1280, .head = HeadAim::kAngle, .prev_state = kPrevStateAt,
+    .pre_save = PreSave, .after_main = AfterMain, .timer = Timers, .removal = Removal,
+    .reports = VSN_CREATURE_REPORTS("Allo")};
+
 u32 Allo_Handler(u32 allo) noexcept {
-    (void)g_hooks_set;
-    Creature_Frame(allo, kFamAllo);
+    Creature_FrameOf(allo, kAlloFamily);
     return 0;
 }
 
@@ -273,7 +246,7 @@ u32 Allo_Init(u32 allo) noexcept {
     o.zone_part = 0;
     Model_Setup(allo, kAlloModel);
     o.anim_set = kAlloAnims;
-    Start(allo, 0, 0, kLoop, 0);
+    Start(allo, 0, 0, kAnimLoop, 0);
     Obj_Set118(allo, 0, 10096, 20096);
     Head_Reset(allo);
     o.head_part = 3;
@@ -284,7 +257,7 @@ u32 Allo_Init(u32 allo) noexcept {
     o.yaw_limit = 512;
     o.look_slot = 0;
     o.look_part = Gs().game_type != 0 ? 0 : 7;
-    v.own_bits |= kAlloLooks;
+    v.view.own_bits |= kAlloLooks;
     o.state_word = (o.spawn_param & 0x20) ? 0x0701 : kRun;
     g_set_u32(kAlloInitWord, 0);
     Obj_SetFeet(allo, 16, 12);
@@ -300,18 +273,18 @@ u32 Allo_Init(u32 allo) noexcept {
 
 u32 Allo_Normal(u32 allo) noexcept {
     Obj_SaveFeet(allo);
-    V(allo).own_bits &= ~kAlloAttacking;
-    Creature_Normal(allo, Fam());
+    V(allo).view.own_bits &= ~kAlloAttacking;
+    Creature_Normal(allo, kAlloFamily);
     return 0;
 }
 
 u32 Allo_Hit(u32 allo) noexcept {
-    Creature_Hit(allo, Fam());
+    Creature_Hit(allo, kAlloFamily);
     return 0;
 }
 
 u32 Allo_Die(u32 allo) noexcept {
-    Creature_Die(allo, Fam());
+    Creature_Die(allo, kAlloFamily);
     return 0;
 }
 
@@ -323,7 +296,7 @@ u32 Allo_ThinkIdle(u32 allo) noexcept {
     if (o.step != 2) return 0;
     i64 d = Dist(allo);
     if (v.seizes == 2 || v.rage_timer == 0 || d > 12000) {
-        v.own_bits &= ~kAlloRage;
+        v.view.own_bits &= ~kAlloRage;
         v.rage_timer = 0;
     }
     const i32 a = AimAngle(allo);
@@ -332,7 +305,7 @@ u32 Allo_ThinkIdle(u32 allo) noexcept {
             Set(allo, kRun);
             return 0;
         }
-        if (TokenFree()) {
+        if (!Token()) {
             const i32 aa = std::abs(a);
             if (v.recovery == 0 && aa < 256) {
                 if (d < 5000) {
@@ -356,7 +329,7 @@ u32 Allo_ThinkIdle(u32 allo) noexcept {
         }
     }
     if (d <= 5000 && SameFloor(allo)) {
-        if (std::abs(a) <= 96 && Rand() > 7 && !Rage(allo) && o.zone_distance > 2999) return 0;
+        if (std::abs(a) <= 96 && R8() > 7 && !Rage(allo) && o.zone_distance > 2999) return 0;
         BackAway(allo);
     } else {
         Set(allo, kRun);
@@ -369,7 +342,7 @@ u32 Allo_ThinkWalk(u32 allo) noexcept {
     AlloView& v = V(allo);
     if (o.step == 0) return 0;
     const i64 d = Dist(allo);
-    if (Direct(allo) && SameFloor(allo) && TokenFree() && std::abs(AimAngle(allo)) < 128) {
+    if (Direct(allo) && SameFloor(allo) && !Token() && std::abs(AimAngle(allo)) < 128) {
         if (v.recovery == 0 && !Rage(allo) && d <= 2999) {
             TakeToken(allo, kSnap);
             return 0;
@@ -393,13 +366,13 @@ u32 Allo_ThinkRun(u32 allo) noexcept {
     AlloView& v = V(allo);
     if (o.step <= 1) return 0;
     const i64 d = Dist(allo);
-    if (Direct(allo) && SameFloor(allo) && TokenFree() && std::abs(AimAngle(allo)) < 128 && v.recovery == 0 &&
+    if (Direct(allo) && SameFloor(allo) && !Token() && std::abs(AimAngle(allo)) < 128 && v.recovery == 0 &&
         d <= 5999) {
         TakeToken(allo, kLunge);
         return 0;
     }
     if (Allo_Steer(allo) != 0) return 0;
-    if (!SameFloor(allo) || (v.own_bits & kAlloRunOff) || v.roar_lock != 0) return 0;
+    if (!SameFloor(allo) || (v.view.own_bits & kAlloRunOff) || v.roar_lock != 0) return 0;
     if ((d < 5000 && (v.recovery != 0 || d < 2000)) || (Direct(allo) && Pushed(allo))) {
         Set(allo, kRoar);
         v.roar_lock = 150;
@@ -415,13 +388,13 @@ u32 Allo_Steer(GuestAddr allo) noexcept {
     const i64 d = Dist(allo);
     const i32 a = AimAngle(allo);
     // 1. A player two levels up within reach: the upward snap.
-    if (Direct(allo) && O(PlayerObj()).floor_layer == o.floor_layer + 2 && TokenFree() && std::abs(a) <= 127 &&
+    if (Direct(allo) && O(PlayerObj()).floor_layer == o.floor_layer + 2 && !Token() && std::abs(a) <= 127 &&
         v.recovery == 0 && d <= 3499) {
         TakeToken(allo, kSnapUp);
         return 1;
     }
     // 2. Now and then a dash.
-    if (d > 3500 && v.dash_lock == 0 && Rand() <= 15) {
+    if (d > 3500 && v.dash_lock == 0 && R8() <= 15) {
         Set(allo, kDash);
         v.dash_lock = 180;
         return 1;
@@ -463,7 +436,7 @@ u32 Allo_Steer(GuestAddr allo) noexcept {
         }
     }
     // 6. Toward the aim point.
-    if (v.no_turn == 0) Obj_TurnToPoint(allo, 40, Aim(allo));
+    if (v.no_turn == 0) Obj_TurnToPoint(allo, 40, Steer(allo));
     // 7.
     if (v.wall_timer != 0) return 1;
     // 8. Pushed for 60 frames in a row: stuck.
@@ -482,7 +455,7 @@ u32 Allo_ThinkBack(u32 allo) noexcept {
     AlloView& v = V(allo);
     if (o.step == 0) return 0;
     const i32 a = AimAngle(allo);
-    if (!(v.own_bits & kAlloNoTurnBack)) Obj_TurnToPoint(allo, 40, Aim(allo));
+    if (!(v.view.own_bits & kAlloNoTurnBack)) Obj_TurnToPoint(allo, 40, Steer(allo));
     if (std::abs(a) <= 96 && Dist(allo) > 1999) return 0;
     const i32 f = Frame(allo);
     const i32 target = f >= 10 && f <= 16 ? (Rage(allo) ? -130 : -100) : 0;
@@ -491,7 +464,7 @@ u32 Allo_ThinkBack(u32 allo) noexcept {
 }
 
 u32 Allo_ThinkLunge(u32 allo) noexcept {
-    if (Rage(allo)) Obj_TurnToPoint(allo, 13, Aim(allo));
+    if (Rage(allo)) Obj_TurnToPoint(allo, 13, Steer(allo));
     return 0;
 }
 
@@ -507,23 +480,23 @@ u32 Allo_Idle(u32 allo) noexcept {
     ObjectRecord& o = O(allo);
     switch (o.step) {
         case 0:
-            Start(allo, 22, 0, kRoot, 10);
+            Start(allo, 22, 0, kAnimRootMotion, 10);
             MoveZero(allo);
-            V(allo).own_bits |= kAlloLooks;
+            V(allo).view.own_bits |= kAlloLooks;
             o.step = 1;
             break;
         case 1:
             Step(allo);
             if (Frame(allo) > 15) {
-                Start(allo, 9, 0, kRoot | kLoop, 5);
+                Start(allo, 9, 0, kAnimRootMotion | kAnimLoop, 5);
                 o.step = 2;
             }
             break;
         case 2: Step(allo); break;
         case 3:
-            Start(allo, 9, 0, kRoot | kLoop, 10);
+            Start(allo, 9, 0, kAnimRootMotion | kAnimLoop, 10);
             MoveZero(allo);
-            V(allo).own_bits |= kAlloLooks;
+            V(allo).view.own_bits |= kAlloLooks;
             o.step = 2;
             break;
         default: break;
@@ -534,14 +507,14 @@ u32 Allo_Idle(u32 allo) noexcept {
 u32 Allo_Walk(u32 allo) noexcept {
     ObjectRecord& o = O(allo);
     if (o.step == 0) {
-        Start(allo, 0, 0, kLoop, 10);
-        V(allo).own_bits |= kAlloLooks;
+        Start(allo, 0, 0, kAnimLoop, 10);
+        V(allo).view.own_bits |= kAlloLooks;
         o.step = 1;
         return 0;
     }
     Step(allo);
     Speed(allo, 130, 30, 160, 40);
-    V(allo).own_bits |= kAlloLooks;
+    V(allo).view.own_bits |= kAlloLooks;
     return 0;
 }
 
@@ -552,18 +525,18 @@ u32 Allo_Run(u32 allo) noexcept {
         case 0:
             if (Dist(allo) > 6999 && v.run_lock == 0) {
                 v.run_lock = 1800;
-                Start(allo, 2, 0, kRoot, 10);
+                Start(allo, 2, 0, kAnimRootMotion, 10);
                 o.step = 1;
             } else {
                 v.run_lock = 1800;
-                Start(allo, 8, 0, kLoop, 10);
+                Start(allo, 8, 0, kAnimLoop, 10);
                 o.step = 2;
             }
             break;
         case 1:
             Window(allo, 17, 40);
             if (Step(allo)) {
-                Start(allo, 8, 0, kLoop, 10);
+                Start(allo, 8, 0, kAnimLoop, 10);
                 o.step = 2;
             }
             break;
@@ -580,11 +553,11 @@ u32 Allo_Leap(u32 allo) noexcept {
     AlloView& v = V(allo);
     const bool down = o.variant != 0;
     if (o.step == 0) {
-        Start(allo, down ? 25 : 24, 0, kRoot, 5);
+        Start(allo, down ? 25 : 24, 0, kAnimRootMotion, 5);
         o.hit_marks = static_cast<i16>(o.hit_marks | kMarkAirborne);
         o.flags |= 0x70;
         MoveZero(allo);
-        v.own_bits &= ~kAlloLooks;
+        v.view.own_bits &= ~kAlloLooks;
         v.landing_y = static_cast<i16>(o.y + (down ? 2000 : -2000));
         Effect(allo, down ? 0x65BF70 : 0x65C6FC);
         o.hit_cooldown = 10;
@@ -599,7 +572,7 @@ u32 Allo_Leap(u32 allo) noexcept {
     } else {
         o.hit_cooldown = 10;
     }
-    if (f >= (down ? 26 : 64) && !(v.own_bits & kAlloEntryLeap)) o.flags &= ~kObjNoWalls;
+    if (f >= (down ? 26 : 64) && !(v.view.own_bits & kAlloEntryLeap)) o.flags &= ~kObjNoWalls;
     if (f == (down ? 35 : 66)) Shake_Set(3, 0, 30);
     if (f > (down ? 46 : 84) && (ended || Dist(allo) <= 4999 || Rage(allo))) {
         o.y = v.landing_y;
@@ -607,7 +580,7 @@ u32 Allo_Leap(u32 allo) noexcept {
         o.hit_marks = static_cast<i16>(o.hit_marks & ~kMarkAirborne);
         o.hit_cooldown = 0;
         Set(allo, kWalk);
-        v.own_bits &= ~kAlloEntryLeap;
+        v.view.own_bits &= ~kAlloEntryLeap;
     }
     return 0;
 }
@@ -626,9 +599,9 @@ u32 Allo_Turn(u32 allo) noexcept {
     AlloView& v = V(allo);
     const TurnRow& t = kTurns[o.variant & 3];
     if (o.step == 0) {
-        Start(allo, t.anim, 0, kRoot, 4);
+        Start(allo, t.anim, 0, kAnimRootMotion, 4);
         MoveZero(allo);
-        v.own_bits &= ~kAlloLooks;
+        v.view.own_bits &= ~kAlloLooks;
         v.turn_made = 0;
         // C division: toward zero.
         v.turn_step = static_cast<i16>((AimAngle(allo) - t.turn) / t.frames);
@@ -645,7 +618,7 @@ u32 Allo_Turn(u32 allo) noexcept {
             root.yaw = static_cast<i16>(root.yaw - t.turn);
         }
         o.yaw = static_cast<i16>((o.yaw + t.turn) & 4095);
-        Anim_Set(allo, 0, 0, kLoop, 10);
+        Anim_Set(allo, 0, 0, kAnimLoop, 10);
         Set(allo, kWalk);
     }
     return 0;
@@ -654,16 +627,16 @@ u32 Allo_Turn(u32 allo) noexcept {
 u32 Allo_Back(u32 allo) noexcept {
     ObjectRecord& o = O(allo);
     if (o.step == 0) {
-        Start(allo, 11 + (o.variant & 1), 0, kRoot, 5);
+        Start(allo, 11 + (o.variant & 1), 0, kAnimRootMotion, 5);
         MoveZero(allo);
-        V(allo).own_bits |= kAlloLooks;
+        V(allo).view.own_bits |= kAlloLooks;
         o.step = 1;
         return 0;
     }
     const bool ended = Step(allo);
     if (ended || (Frame(allo) >= 22 && (Dist(allo) <= 2999 || Rage(allo)))) {
         Set(allo, kIdleAgain);
-        V(allo).own_bits &= ~kAlloNoTurnBack;
+        V(allo).view.own_bits &= ~kAlloNoTurnBack;
         MoveZero(allo);
     }
     return 0;
@@ -672,7 +645,7 @@ u32 Allo_Back(u32 allo) noexcept {
 u32 Allo_Roar(u32 allo) noexcept {
     ObjectRecord& o = O(allo);
     if (o.step == 0) {
-        Start(allo, 21, 0, kRoot, 2);
+        Start(allo, 21, 0, kAnimRootMotion, 2);
         Effect(allo, 0x65C104);
         o.step = 1;
         return 0;
@@ -693,7 +666,7 @@ u32 Allo_Enter(u32 allo) noexcept {
     o.flags &= ~kObjNoWalls;
     if ((o.spawn_mode & 15) == 4) {
         SetVariant(allo, kLeap, 1);
-        V(allo).own_bits |= kAlloEntryLeap;
+        V(allo).view.own_bits |= kAlloEntryLeap;
     } else {
         Set(allo, kWalk);
     }
@@ -704,10 +677,10 @@ u32 Allo_Anger(u32 allo) noexcept {
     ObjectRecord& o = O(allo);
     AlloView& v = V(allo);
     if (o.step == 0) {
-        Start(allo, 7, 0, kRoot, 5);
+        Start(allo, 7, 0, kAnimRootMotion, 5);
         MoveZero(allo);
-        v.own_bits &= ~kAlloLooks;
-        v.own_bits |= kAlloRage;
+        v.view.own_bits &= ~kAlloLooks;
+        v.view.own_bits |= kAlloRage;
         v.rage_timer = 450;
         v.seizes = 0;
         v.guard = 1000;
@@ -737,7 +710,7 @@ u32 Allo_Bite(u32 allo) noexcept {
     const GuestAddr player = PlayerObj();
     switch (o.step) {
         case 0:
-            Start(allo, 13, 0, kRoot, 5);
+            Start(allo, 13, 0, kAnimRootMotion, 5);
             o.step = 1;
             break;
         case 1: {
@@ -764,11 +737,11 @@ u32 Allo_Bite(u32 allo) noexcept {
             Allo_HoldPlayer(allo, player);
             if (Step(allo)) {
                 o.step = 3;
-                Start(allo, 16, 0, kRoot | kLoop, 2);
+                Start(allo, 16, 0, kAnimRootMotion | kAnimLoop, 2);
                 Effect(allo, 0x65A734);
                 Flash(allo, 0x65D908);
                 v.struggle = 0;
-                Anim_Set(player, HeldAnim(allo, 1), 0, kRoot | kLoop, 2);
+                Anim_Set(player, HeldAnim(allo, 1), 0, kAnimRootMotion | kAnimLoop, 2);
                 Allo_SyncHeld(allo, player);
                 Flag_Set(kFlagCameraTickOff, 0);
             }
@@ -784,9 +757,9 @@ u32 Allo_Bite(u32 allo) noexcept {
             const i32 f = Frame(allo);
             if ((Pushed(player) || v.struggle > 20) && (f < 6 || f > 54)) {
                 o.step = 4;
-                Start(allo, 17, 0, kRoot, 10);
+                Start(allo, 17, 0, kAnimRootMotion, 10);
                 Flash(allo, 0x65D918);
-                Anim_Set(player, HeldAnim(allo, 2), 0, kRoot, 0);
+                Anim_Set(player, HeldAnim(allo, 2), 0, kAnimRootMotion, 0);
                 Allo_SyncHeld(allo, player);
                 Effect(player, 0x65A828);
                 Gs().hold_routine = rid::Allo_Thrown;
@@ -799,7 +772,7 @@ u32 Allo_Bite(u32 allo) noexcept {
             if (ended) {
                 if (Rand8() & 1) {
                     o.step = 5;
-                    Start(allo, 7, 0, kRoot, 5);
+                    Start(allo, 7, 0, kAnimRootMotion, 5);
                 } else {
                     Enemy_BiteOff(allo);
                     Set(allo, kIdleAgain);
@@ -823,7 +796,7 @@ u32 Allo_Bite(u32 allo) noexcept {
 u32 Allo_Lunge(u32 allo) noexcept {
     ObjectRecord& o = O(allo);
     if (o.step == 0) {
-        Start(allo, 14, 8, kRoot, 5);
+        Start(allo, 14, 8, kAnimRootMotion, 5);
         o.step = 1;
         return 0;
     }
@@ -842,7 +815,7 @@ u32 Allo_Lunge(u32 allo) noexcept {
 u32 Allo_SnapUp(u32 allo) noexcept {
     ObjectRecord& o = O(allo);
     if (o.step == 0) {
-        Start(allo, 23, 0, kRoot, 4);
+        Start(allo, 23, 0, kAnimRootMotion, 4);
         o.step = 1;
         return 0;
     }
@@ -859,7 +832,7 @@ u32 Allo_SnapUp(u32 allo) noexcept {
 u32 Allo_Snap(u32 allo) noexcept {
     ObjectRecord& o = O(allo);
     if (o.step == 0) {
-        Start(allo, 10, 0, kRoot, 5);
+        Start(allo, 10, 0, kAnimRootMotion, 5);
         o.step = 1;
         return 0;
     }
@@ -873,7 +846,7 @@ u32 Allo_Toss(u32 allo) noexcept {
     const GuestAddr player = PlayerObj();
     switch (o.step) {
         case 0:
-            Start(allo, 7, 0, kRoot, 5);
+            Start(allo, 7, 0, kAnimRootMotion, 5);
             MoveZero(allo);
             o.step = 1;
             break;
@@ -887,8 +860,8 @@ u32 Allo_Toss(u32 allo) noexcept {
             o.step = 2;
             o.flags &= ~kObjTargetable;
             MoveZero(allo);
-            Start(allo, 18, 0, kRoot, 10);
-            v.own_bits &= ~kAlloLooks;
+            Start(allo, 18, 0, kAnimRootMotion, 10);
+            v.view.own_bits &= ~kAlloLooks;
             Effect(allo, 0x65A9E4);
             Flash(allo, 0x65D92C);
             v.seizes = static_cast<u8>(v.seizes + 1);
@@ -899,7 +872,7 @@ u32 Allo_Toss(u32 allo) noexcept {
             if (Frame(allo) > 15) Allo_HoldPlayer(allo, player);
             if (Frame(allo) >= 16) {
                 o.step = 3;
-                Anim_Set(player, HeldAnim(allo, 3), 0, kRoot, 0);
+                Anim_Set(player, HeldAnim(allo, 3), 0, kAnimRootMotion, 0);
                 Effect(player, 0x65AB00);
                 HoldFlags(player, true);
                 Allo_SyncHeld(allo, player);
@@ -927,7 +900,7 @@ u32 Allo_Toss(u32 allo) noexcept {
 u32 Allo_Sidestep(u32 allo) noexcept {
     ObjectRecord& o = O(allo);
     if (o.step == 0) {
-        Start(allo, 19 + (o.variant & 1), 0, kRoot, 4);
+        Start(allo, 19 + (o.variant & 1), 0, kAnimRootMotion, 4);
         o.step = 1;
         return 0;
     }
@@ -941,7 +914,7 @@ u32 Allo_Sidestep(u32 allo) noexcept {
 u32 Allo_Dash(u32 allo) noexcept {
     ObjectRecord& o = O(allo);
     if (o.step == 0) {
-        Start(allo, 2, 0, kLoop, 10);
+        Start(allo, 2, 0, kAnimLoop, 10);
         o.step = 1;
         return 0;
     }
@@ -955,7 +928,7 @@ namespace {
 
 // The blow of an attack: from behind the heavy one (kind 2, variant 30).
 void Blow(GuestAddr allo, u32 behind_damage, u32 face_damage, bool behind_knocks) noexcept {
-    if (FromBehind(allo)) {
+    if (PlayerFacesAway(allo)) {
         if (behind_knocks) {
             Player_Hurt(allo, behind_damage, 2, 30);
         } else {
@@ -1019,14 +992,14 @@ u32 Allo_BiteHit(u32 allo) noexcept {
     ObjectRecord& o = O(allo);
     const GuestAddr player = PlayerObj();
     o.step = 2;
-    Start(allo, 15, 1, kRoot, 3);
+    Start(allo, 15, 1, kAnimRootMotion, 3);
     o.flags &= ~kObjTargetable;
     MoveZero(allo);
     Effect(allo, 0x65A4B0);
     Flash(allo, 0x65D8F8);
     V(allo).seizes = static_cast<u8>(V(allo).seizes + 1);
     Player_Hold(allo, 130, rid::Anim_Step);
-    Anim_Set(player, HeldAnim(allo, 0), 1, kRoot, 3);
+    Anim_Set(player, HeldAnim(allo, 0), 1, kAnimRootMotion, 3);
     Player_Bleed(500);
     HoldFlags(player, true);
     Allo_SyncHeld(allo, player);
@@ -1091,16 +1064,16 @@ u32 Allo_Damage(u32 allo) noexcept {
     u32 d = o.hit_damage;
     if (o.fight_flags & kFightWindow) d = std::min<u32>(d + d / 2, 0xFFFF);
     if (o.hit_sphere <= 1) d = std::min<u32>(d + d / 2, 0xFFFF);
-    if (v.own_bits & kAlloRage) d /= 4;
+    if (v.view.own_bits & kAlloRage) d /= 4;
     if (weapon == 4) {
         o.knock_class = 4;
         d /= 3;
     }
     o.hit_damage = static_cast<u16>(d);
     if (weapon == 1 || weapon == 2 || weapon == 16 || weapon == 17) {
-        v.own_bits |= kAlloLightShot;
+        v.view.own_bits |= kAlloLightShot;
     } else {
-        v.own_bits &= ~kAlloLightShot;
+        v.view.own_bits &= ~kAlloLightShot;
     }
     // 3 to 6. The reaction; a later rule overrides an earlier one.
     o.state_word = v.prev_state;
@@ -1108,17 +1081,17 @@ u32 Allo_Damage(u32 allo) noexcept {
         SetVariant(allo, kStagger, BlowSide(allo));
         if (!SameFloor(allo)) Set(allo, kFall);
     }
-    if ((v.own_bits & kAlloAttacking) && weapon != 16 && weapon != 17) {
+    if ((v.view.own_bits & kAlloAttacking) && weapon != 16 && weapon != 17) {
         Set(allo, kFall);
         o.kill_value = static_cast<i8>(std::max(o.kill_value - 5, -50));
     }
     if (o.knock_class == 3) Set(allo, kFlinch);
     const bool fresh_choice = o.state == 2 && o.step == 0;
     // 7. While the guard holds the rage shrugs the hit off.
-    if ((v.own_bits & kAlloRage) && v.mode_word != 1) {
+    if ((v.view.own_bits & kAlloRage) && v.mode_word != 1) {
         v.guard = static_cast<i16>(std::max<i32>(v.guard - static_cast<i32>(fresh_choice ? d : d / 5), -32768));
         if (v.guard <= 0) {
-            v.own_bits &= ~kAlloRage;
+            v.view.own_bits &= ~kAlloRage;
         } else {
             o.state_word = v.prev_state;
         }
@@ -1127,7 +1100,7 @@ u32 Allo_Damage(u32 allo) noexcept {
         // 8. A fresh reaction.
         Player_Release(allo);
         Enemy_BiteOff(allo);
-        v.own_bits &= ~(kAlloLooks | kAlloRage | kAlloNoTurnBack | kAlloAttacking | kAlloEntryLeap);
+        v.view.own_bits &= ~(kAlloLooks | kAlloRage | kAlloNoTurnBack | kAlloAttacking | kAlloEntryLeap);
         MoveZero(allo);
         v.rage_timer = 0;
         if (v.turn_made != 0) {
@@ -1137,7 +1110,7 @@ u32 Allo_Damage(u32 allo) noexcept {
         if (v.mode_word == 1 && weapon == 28) Boss_Flash(allo, 1);
         if (o.fight_flags & kFightWindow) Score_Event(allo);
         const i32 before = o.health;
-        o.health = LessHp(o.health, d);
+        o.health = HpLess(o.health, d);
         o.hit_cooldown = o.knock_class == 4 ? 20 : 10;
         if (o.health <= 0) {
             o.flags &= ~kObjTargetable;
@@ -1149,14 +1122,14 @@ u32 Allo_Damage(u32 allo) noexcept {
             }
             o.state_word = 3u | action << 8 | static_cast<u32>(o.variant) << 24;
             Score_Kill(allo);
-            v.own_bits &= ~kAlloRage;
+            v.view.own_bits &= ~kAlloRage;
         } else if (v.mode_word == 0) {
             Score_Hit(allo, static_cast<u32>(before - o.health) / 5);
         }
     } else {
         // 9. A plain hit.
         Blood(allo);
-        o.health = LessHp(o.health, d / 5);
+        o.health = HpLess(o.health, d / 5);
         o.hit_cooldown = o.knock_class == 4 ? 20 : 10;
         if (o.health < 0) {
             Player_Release(allo);
@@ -1164,19 +1137,19 @@ u32 Allo_Damage(u32 allo) noexcept {
             o.flags &= ~kObjTargetable;
             o.health = -1;
             o.state_word = kDiePlain;
-            v.own_bits &= ~kAlloRage;
+            v.view.own_bits &= ~kAlloRage;
             Score_Kill(allo);
         }
     }
     // 10.
-    Creature_Run(allo, Fam(), kTabMain, o.state);
+    Creature_Run(allo, kAlloFamily, kTabMain, o.state);
     return 0;
 }
 
 u32 Allo_Flinch(u32 allo) noexcept {
     ObjectRecord& o = O(allo);
     if (o.step == 0) {
-        Start(allo, 26, (CreatureBits() & kCreatureAlloFlinch) ? 4 : 0, kRoot, 2);
+        Start(allo, 26, (CreatureBits() & kCreatureAlloFlinch) ? 4 : 0, kAnimRootMotion, 2);
         CreatureBits_Put(CreatureBits() | kCreatureAlloFlinch);
         Effect(allo, 0x65ADD8);
         o.step = 1;
@@ -1193,13 +1166,13 @@ u32 Allo_Stagger(u32 allo) noexcept {
     ObjectRecord& o = O(allo);
     AlloView& v = V(allo);
     if (o.step == 0) {
-        Start(allo, 27 + (o.variant & 1), 0, kRoot, 2);
+        Start(allo, 27 + (o.variant & 1), 0, kAnimRootMotion, 2);
         BodyBlood(allo, o.variant & 1);
-        v.own_bits &= ~kAlloOverload;
+        v.view.own_bits &= ~kAlloOverload;
         v.stagger_sum += o.hit_damage;
         if (v.stagger_sum > 1000) {
             v.stagger_sum = 0;
-            v.own_bits |= kAlloOverload;
+            v.view.own_bits |= kAlloOverload;
             o.hit_cooldown = 60;
         }
         o.step = 1;
@@ -1207,8 +1180,8 @@ u32 Allo_Stagger(u32 allo) noexcept {
     }
     const bool ended = Step(allo);
     const i32 f = Frame(allo);
-    if (f <= 11) Obj_TurnToPoint(allo, 110, Aim(allo));
-    if (ended || (f >= 30 && (v.own_bits & kAlloLightShot)) || (f >= 40 && (v.own_bits & kAlloOverload))) {
+    if (f <= 11) Obj_TurnToPoint(allo, 110, Steer(allo));
+    if (ended || (f >= 30 && (v.view.own_bits & kAlloLightShot)) || (f >= 40 && (v.view.own_bits & kAlloOverload))) {
         BackAway(allo);
     }
     return 0;
@@ -1218,12 +1191,12 @@ u32 Allo_Fall(u32 allo) noexcept {
     ObjectRecord& o = O(allo);
     AlloView& v = V(allo);
     if (o.step == 0) {
-        Start(allo, 3, 0, kRoot, 2);
+        Start(allo, 3, 0, kAnimRootMotion, 2);
         Effect(allo, 0x65C478);
         if (v.fall_timer != 0 && Gs().progress.difficulty != 0) {
-            v.own_bits |= kAlloAngryUp;
+            v.view.own_bits |= kAlloAngryUp;
         } else {
-            v.own_bits &= ~kAlloAngryUp;
+            v.view.own_bits &= ~kAlloAngryUp;
         }
         o.hit_cooldown = 80;
         v.fall_timer = 180;
@@ -1232,10 +1205,10 @@ u32 Allo_Fall(u32 allo) noexcept {
     }
     const bool ended = Step(allo);
     const i32 f = Frame(allo);
-    if (f == 70 && (v.own_bits & kAlloAngryUp)) {
+    if (f == 70 && (v.view.own_bits & kAlloAngryUp)) {
         Set(allo, kAnger);
         o.hit_cooldown = 0;
-    } else if (ended || (f >= 71 && (v.own_bits & kAlloLightShot))) {
+    } else if (ended || (f >= 71 && (v.view.own_bits & kAlloLightShot))) {
         BackAway(allo);
     }
     return 0;
@@ -1247,7 +1220,7 @@ void DeathStart(GuestAddr allo) noexcept {
     ObjectRecord& o = O(allo);
     o.flags &= ~kObjTargetable;
     MoveZero(allo);
-    V(allo).own_bits &= ~kAlloLooks;
+    V(allo).view.own_bits &= ~kAlloLooks;
     o.shadow &= static_cast<u8>(~0x20);
     Flag_Set(kFlagGroupKills, o.kill_flag, 1);
 }
@@ -1281,14 +1254,14 @@ void DeathFall(GuestAddr allo, i32 shake, i32 sink_first, i32 sink_last, i32 fla
 u32 Allo_DieA(u32 allo) noexcept {
     ObjectRecord& o = O(allo);
     if (o.step == 0) {
-        Start(allo, 26, 0, kRoot, 2);
+        Start(allo, 26, 0, kAnimRootMotion, 2);
         Effect(allo, 0x65ADD8);
         DeathStart(allo);
         o.step = 1;
     } else if (o.step == 1) {
         Step(allo);
         if (Frame(allo) > 14) {
-            Start(allo, 29, 0, kRoot, 2);
+            Start(allo, 29, 0, kAnimRootMotion, 2);
             Effect(allo, 0x65B62C);
             o.step = 2;
         }
@@ -1302,14 +1275,14 @@ u32 Allo_DieB(u32 allo) noexcept {
     ObjectRecord& o = O(allo);
     const u32 side = o.variant & 1;
     if (o.step == 0) {
-        Start(allo, 27 + side, 0, kRoot, 2);
+        Start(allo, 27 + side, 0, kAnimRootMotion, 2);
         DeathStart(allo);
         BodyBlood(allo, side);
         o.step = 1;
     } else if (o.step == 1) {
         Step(allo);
         if (Frame(allo) > 9) {
-            Start(allo, 30 + side, 0, kRoot, 2);
+            Start(allo, 30 + side, 0, kAnimRootMotion, 2);
             Effect(allo, side ? 0x65BCC4 : 0x65B9F0);
             o.step = 2;
         }

@@ -7,13 +7,15 @@
 #pragma once
 #include <cstddef>
 
+#include "creatures/creature_protocol.h"
+#include "creatures/creature_records.h"
 #include "guest/memory.h"
 #include "guest/types.h"
 
 #pragma pack(push, 1)
 // The Allo's private area, ObjectRecord +0x1C0..+0x210.
 struct AlloView {
-    u32 own_bits;        // +0x1C0: kAllo* bits
+    CreatureView view;   // +0x1C0: OwnBits, kAllo* bits
     i32 mode_word;       // +0x1C4: 0 story, 1 the running-off scene, 2 an extra mode
     u32 prev_state;      // +0x1C8: StateWord at the end of the previous frame
     u8 unused1cc[4];     // +0x1CC
@@ -70,6 +72,8 @@ static_assert(offsetof(AlloView, stuck) == 0x20E - 0x1C0);
 static_assert(offsetof(AlloView, character) == 0x210 - 0x1C0);
 
 inline constexpr u32 kAlloViewAt = 0x1C0;
+// The family's descriptor (allo.cpp).
+extern const CreatureFamily kAlloFamily;
 inline AlloView& AlloAt(GuestAddr allo) noexcept { return g_ref<AlloView>(allo + kAlloViewAt); }
 
 // OwnBits.

@@ -242,10 +242,7 @@ void Player_Hold(GuestAddr creature, u32 damage, u32 routine) noexcept {
     p.move[0] = p.move[1] = p.move[2] = 0;
     g_ref<PlayerWork>(gs.objects + kCreatureViewAt).holder = creature;
     p.hit_damage = 0;
-    // The loss stops at the bottom of the 16-bit range: a scaled damage of more
-    // than the health plus 32768 would otherwise wrap round to a heal.
-    const i32 hp = p.health - static_cast<i32>(Damage_Scale(static_cast<u16>(damage)));
-    p.health = static_cast<i16>(std::max(hp, -32768));
+    Damage_TakeScaled(gs.objects, static_cast<u16>(damage));
     if (p.health < 0 && gs.game_mode != kGameModeContinue) GameOver_Begin(0);
     gs.hold_routine = routine;
     p.foot_mode = 0;

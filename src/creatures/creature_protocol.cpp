@@ -5,10 +5,13 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "creatures/allo.h"
 #include "creatures/creature_attacks.h"
+#include "creatures/creature_kit.h"
 #include "creatures/creature_records.h"
 #include "creatures/creature_services.h"
 #include "creatures/scoring.h"
+#include "creatures/trex.h"
 #include "gfx/core/geometry.h"
 #include "guest/dispatch.h"
 #include "guest/flags.h"
@@ -28,54 +31,59 @@ constexpr u32 kOwnLooks = 1u << 1;        // OwnBits bit 1: the head may look
 constexpr u32 kExertionAt = 0x1FA;        // the player's u16 exertion counter
 constexpr u32 kExertionRelease = 128;
 constexpr u16 kAttackFlagsProp = 1u << 1; // +0x170 bit 1: the shot brings a prop effect
-constexpr i32 kFloorDivisor = -1000;
 
-#define VSN_FAMILY_REPORTS(n)                                                                   \
-    {"creatures: " n " main", "creatures: " n " think", "creatures: " n " act", "creatures: " n " hit", \
-     "creatures: " n " die", "creatures: " n " attack-hit"}
+// The families whose own code has not been written yet: each family's file
+// takes over its descriptor when it is written, as trex.cpp and allo.cpp hold
+// theirs. Fields left out are 0, false or nullptr.
+constexpr CreatureFamily kPteraFamily{
+    .name = "Ptera", .kind = 4, .tables = {0x720708, 0x72074C, 0x72076C, 0x72078C, 0x72079C, 0x7207AC},
+    .actions = 8, .hit_entries = 4, .character_flag = 0x206, .floor_level = true, .token_release = true,
+    .prev_state = kPrevStateLateAt, .reports = VSN_CREATURE_REPORTS("Ptera")};
+constexpr CreatureFamily kPlesioFamily{
+    .name = "Plesio", .kind = 5, .tables = {0x720838, 0x72084C, 0x720864, 0x72087C, 0x72088C, 0x72089C},
+    .actions = 6, .hit_entries = 4, .character_flag = 0x1F6, .floor_level = true, .token_release = true,
+    .prev_state = kPrevStateAt, .reports = VSN_CREATURE_REPORTS("Plesio")};
+constexpr CreatureFamily kGigFamily{
+    .name = "Gig", .kind = 6, .tables = {0x720D48, 0x720D5C, 0x720D98, 0x720DD4, 0x720DE4, 0x720DF4},
+    .actions = 15, .hit_entries = 4, .character_flag = 0x1FA, .head_limit = 1280, .head = HeadAim::kAngle,
+    .floor_level = true, .token_release = true, .prev_state = kPrevStateAt,
+    .reports = VSN_CREATURE_REPORTS("Gig")};
+constexpr CreatureFamily kTriFamily{
+    .name = "Tri", .kind = 9, .tables = {0x72110C, 0x721120, 0x721138, 0x721150, 0x721160, 0x721170},
+    .actions = 6, .hit_entries = 4, .character_flag = 0x24A, .head_limit = 1280, .head = HeadAim::kAngle,
+    .floor_level = true, .token_release = true, .prev_state = kPrevStateAt,
+    .reports = VSN_CREATURE_REPORTS("Tri")};
+constexpr CreatureFamily kMosaFamily{
+    .name = "Mosa", .kind = 10, .tables = {0x7211E4, 0x7211F8, 0x721218, 0x721238, 0x721254, 0x721270},
+    .actions = 8, .hit_entries = 7, .character_flag = 0x206, .head_limit = 1280, .head = HeadAim::kAngle,
+    .floor_level = true, .prev_state = kPrevStateAt, .reports = VSN_CREATURE_REPORTS("Mosa")};
+constexpr CreatureFamily kPles11Family{
+    .name = "Ples11", .kind = 11, .tables = {0x720900, 0x720984, 0x7209B8, 0x7209EC, 0x7209FC, 0x720A0C},
+    .actions = 13, .hit_entries = 4, .character_flag = 0x226, .token_release = true,
+    .prev_state = kPrevStateLateAt, .reports = VSN_CREATURE_REPORTS("Ples11")};
+constexpr CreatureFamily kPles12Family{
+    .name = "Ples12", .kind = 12, .tables = {0x720A40, 0x720AC4, 0x720AF8, 0x720B2C, 0x720B3C, 0x720B4C},
+    .actions = 13, .hit_entries = 4, .character_flag = 0x226, .head = HeadAim::kPles12,
+    .prev_state = kPrevStateLateAt, .reports = VSN_CREATURE_REPORTS("Ples12")};
+constexpr CreatureFamily kCompsoFamily{
+    .name = "Compso", .kind = 13, .tables = {0x7213CC, 0x7213E0, 0x7213E4, 0x7213E8, 0x7213FC, 0x721410},
+    .actions = 1, .hit_entries = 5, .floor_level = true, .floor_after_collisions = true,
+    .reports = VSN_CREATURE_REPORTS("Compso")};
+constexpr CreatureFamily kInoFamily{
+    .name = "Ino", .kind = 14, .tables = {0x720E80, 0x720E94, 0x720EB8, 0x720EDC, 0x720F00, 0x720F24},
+    .actions = 9, .hit_entries = 9, .character_flag = 0x216, .head_limit = 1280, .head = HeadAim::kAngle,
+    .floor_level = true, .token_release = true, .prev_state = kPrevStateAt,
+    .reports = VSN_CREATURE_REPORTS("Ino")};
+constexpr CreatureFamily kPt2Family{
+    .name = "Pt2", .kind = 24, .tables = {0x720B80, 0x720BC4, 0x720BE4, 0x720C04, 0x720C14, 0x720C24},
+    .actions = 8, .hit_entries = 4, .character_flag = 0x206, .floor_level = true,
+    .prev_state = kPrevStateLateAt, .reports = VSN_CREATURE_REPORTS("Pt2")};
 
-// name, kind, tables, actions, hit entries, character flag, head limit, head aim,
-// floor level, floor after collisions, token release, PrevStateWord.
-CreatureFamily g_families[kCreatureFamilies] = {
-    {"TRex", 3, {0x7201B0, 0x7201C4, 0x7201F4, 0x720224, 0x720234, 0x720244}, 12, 4, 0x206, 1536,
-     HeadAim::kAngle, true, false, false, 0x1C8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     VSN_FAMILY_REPORTS("TRex")},
-    {"Ptera", 4, {0x720708, 0x72074C, 0x72076C, 0x72078C, 0x72079C, 0x7207AC}, 8, 4, 0x206, 0,
-     HeadAim::kNone, true, false, true, 0x1CC, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     VSN_FAMILY_REPORTS("Ptera")},
-    {"Plesio", 5, {0x720838, 0x72084C, 0x720864, 0x72087C, 0x72088C, 0x72089C}, 6, 4, 0x1F6, 0,
-     HeadAim::kNone, true, false, true, 0x1C8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     VSN_FAMILY_REPORTS("Plesio")},
-    {"Gig", 6, {0x720D48, 0x720D5C, 0x720D98, 0x720DD4, 0x720DE4, 0x720DF4}, 15, 4, 0x1FA, 1280,
-     HeadAim::kAngle, true, false, true, 0x1C8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     VSN_FAMILY_REPORTS("Gig")},
-    {"Allo", 8, {0x720FB8, 0x720FCC, 0x72100C, 0x72104C, 0x72105C, 0x72106C}, 16, 4, 0x210, 1280,
-     HeadAim::kAngle, false, false, false, 0x1C8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     VSN_FAMILY_REPORTS("Allo")},
-    {"Tri", 9, {0x72110C, 0x721120, 0x721138, 0x721150, 0x721160, 0x721170}, 6, 4, 0x24A, 1280,
-     HeadAim::kAngle, true, false, true, 0x1C8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     VSN_FAMILY_REPORTS("Tri")},
-    {"Mosa", 10, {0x7211E4, 0x7211F8, 0x721218, 0x721238, 0x721254, 0x721270}, 8, 7, 0x206, 1280,
-     HeadAim::kAngle, true, false, false, 0x1C8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     VSN_FAMILY_REPORTS("Mosa")},
-    {"Ples11", 11, {0x720900, 0x720984, 0x7209B8, 0x7209EC, 0x7209FC, 0x720A0C}, 13, 4, 0x226, 0,
-     HeadAim::kNone, false, false, true, 0x1CC, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     VSN_FAMILY_REPORTS("Ples11")},
-    {"Ples12", 12, {0x720A40, 0x720AC4, 0x720AF8, 0x720B2C, 0x720B3C, 0x720B4C}, 13, 4, 0x226, 0,
-     HeadAim::kPles12, false, false, false, 0x1CC, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     VSN_FAMILY_REPORTS("Ples12")},
-    {"Compso", 13, {0x7213CC, 0x7213E0, 0x7213E4, 0x7213E8, 0x7213FC, 0x721410}, 1, 5, 0, 0,
-     HeadAim::kNone, true, true, false, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     VSN_FAMILY_REPORTS("Compso")},
-    {"Ino", 14, {0x720E80, 0x720E94, 0x720EB8, 0x720EDC, 0x720F00, 0x720F24}, 9, 9, 0x216, 1280,
-     HeadAim::kAngle, true, false, true, 0x1C8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     VSN_FAMILY_REPORTS("Ino")},
-    {"Pt2", 24, {0x720B80, 0x720BC4, 0x720BE4, 0x720C04, 0x720C14, 0x720C24}, 8, 4, 0x206, 0,
-     HeadAim::kNone, true, false, false, 0x1CC, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     VSN_FAMILY_REPORTS("Pt2")},
+// By family id.
+constexpr const CreatureFamily* kFamilies[kCreatureFamilies] = {
+    &kTRexFamily, &kPteraFamily, &kPlesioFamily, &kGigFamily,    &kAlloFamily,  &kTriFamily,
+    &kMosaFamily, &kPles11Family, &kPles12Family, &kCompsoFamily, &kInoFamily, &kPt2Family,
 };
-
-#undef VSN_FAMILY_REPORTS
 
 void RunHook(CreatureHook h, GuestAddr creature) noexcept {
     if (h != nullptr) h(creature);
@@ -90,7 +98,7 @@ u32 Entries(const CreatureFamily& f, CreatureTable t) noexcept {
     }
 }
 
-void StoreFloorLevel(ObjectRecord& o) noexcept { o.floor_layer = static_cast<i16>(o.y / kFloorDivisor); }
+void StoreFloorLevel(ObjectRecord& o) noexcept { o.floor_layer = static_cast<i16>(o.y / creature_kit::kFloorDivisor); }
 
 }  // namespace
 
@@ -115,23 +123,7 @@ void Creature_AimHead(GuestAddr creature, const CreatureFamily& f) noexcept {
     Head_Update(creature);
 }
 
-const CreatureFamily& Creature_Family(u32 id) noexcept { return g_families[id < kCreatureFamilies ? id : 0]; }
-
-void Creature_SetHooks(u32 id, CreatureHook pre_save, CreatureHook before_main, CreatureHook after_main,
-                       CreatureHook timer, CreatureHook removal, CreatureHook normal_extra) noexcept {
-    if (id >= kCreatureFamilies) return;
-    CreatureFamily& f = g_families[id];
-    f.pre_save = pre_save;
-    f.before_main = before_main;
-    f.after_main = after_main;
-    f.timer = timer;
-    f.removal = removal;
-    f.normal_extra = normal_extra;
-}
-
-void Creature_SetHeadAim(u32 id, CreatureHook head_aim) noexcept {
-    if (id < kCreatureFamilies) g_families[id].head_aim = head_aim;
-}
+const CreatureFamily& Creature_Family(u32 id) noexcept { return *kFamilies[id < kCreatureFamilies ? id : 0]; }
 
 u32 Creature_Run(GuestAddr creature, const CreatureFamily& f, CreatureTable table, u32 index) noexcept {
     return Dispatch(f.tables[table], Entries(f, table), index, creature, f.reports[table]);
@@ -144,6 +136,7 @@ void Creature_FrameOf(GuestAddr creature, const CreatureFamily& f) noexcept {
     Obj_SavePos(creature);
     RunHook(f.before_main, creature);
     Creature_Run(creature, f, kTabMain, o.state);
+    RunHook(f.post_main, creature);
     RotMatrixYXZ(creature + offsetof(ObjectRecord, pitch), creature + offsetof(ObjectRecord, world));
     Obj_MoveLocal(creature, creature + offsetof(ObjectRecord, move));
     RunHook(f.after_main, creature);
@@ -154,6 +147,7 @@ void Creature_FrameOf(GuestAddr creature, const CreatureFamily& f) noexcept {
         Creature_AimHead(creature, f);
     }
     Obj_UpdateMatrix(creature);
+    RunHook(f.after_matrix, creature);
     if (!(o.flags & kObjNoObjTest)) Obj_CollideObjs(creature);
     // The object test may have changed the flags: read them again.
     if (!(o.flags & kObjNoWalls)) Obj_CollideWalls(creature);
@@ -163,6 +157,7 @@ void Creature_FrameOf(GuestAddr creature, const CreatureFamily& f) noexcept {
     }
     RunHook(f.timer, creature);
     if (Enemy_AttackHit(creature) >= 0) Creature_Run(creature, f, kTabAttackHit, o.action);
+    RunHook(f.after_attack, creature);
     if (f.prev_state != 0) g_set_u32(creature + f.prev_state, o.state_word);
     if (o.flags & kObjDisableRequest) {
         RunHook(f.removal, creature);
@@ -195,13 +190,12 @@ bool Dies(DeathTest t, i32 hp) noexcept {
     }
 }
 
-// HP less the loss, kept within the 16-bit range so that a heavy blow never
-// wraps round to a heal.
-i16 LessHp(i32 hp, u32 loss) noexcept { return static_cast<i16>(std::max<i32>(hp - static_cast<i32>(loss), -32768)); }
+constexpr u32 kKillFlagGroup = 4;
 
 void Kill(GuestAddr creature, const DamageRules& r) noexcept {
     if (r.kill == KillRoutine::kScoreKill) Score_Kill(creature);
     if (r.kill == KillRoutine::kComboKill) Combo_Kill(r.combo_kind);
+    if (r.kill_flag) Flag_Set(kKillFlagGroup, ObjAt(creature).kill_flag, 1);
 }
 
 void Die(ObjectRecord& o, u32 state_word) noexcept {
@@ -232,30 +226,39 @@ void Creature_Damage(GuestAddr creature, const CreatureFamily& f, const DamageRu
     // 2. Back to the state before the hit; 3. the family's reaction.
     if (f.prev_state != 0) o.state_word = prev;
     RunHook(r.choose, creature);
+    d = o.hit_damage;
     const i32 before = o.health;
     if (o.state == 2 && o.step == 0) {
         // 4. A fresh reaction lets go and takes the whole blow.
         Player_Release(creature);
         Enemy_BiteOff(creature);
-        o.move[0] = o.move[1] = o.move[2] = 0;
+        creature_kit::MoveZero(creature);
         CreatureAt(creature).own_bits &= ~r.own_clear;
-        if (window) Score_Event(creature);
-        o.health = LessHp(o.health, d);
+        if (window && r.window_event) Score_Event(creature);
+        RunHook(r.fresh, creature);
+        o.health = creature_kit::HpLess(o.health, d);
         o.hit_cooldown = FlashFrames(creature, r, true);
-        if (Dies(r.fresh_death, o.health)) {
+        const bool died = Dies(r.fresh_death, o.health);
+        if (died) {
             if (r.fresh_death_marks_only) {
                 o.flags &= ~kObjTargetable;
                 o.health = -1;
             } else {
-                Die(o, 3u | static_cast<u32>(o.action) << 8);
+                Die(o, r.fresh_death_state != 0 ? r.fresh_death_state : 3u | static_cast<u32>(o.action) << 8);
             }
-            Kill(creature, r);
-        } else if (r.score_hit_fresh) {
+            if (r.fresh_score == nullptr) Kill(creature, r);
+        } else if (r.fresh_floor && o.health < 0) {
+            o.health = 1;
+        }
+        if (r.fresh_score != nullptr) {
+            if (died) Kill(creature, r);
+            r.fresh_score(creature, before - o.health, died);
+        } else if (!died && r.score_hit_fresh) {
             Score_Hit(creature, static_cast<u32>(before - o.health) / 5);
         }
     } else {
         // 5. A plain hit: the creature goes on with a fifth of the blow.
-        if (r.plain != PlainLoss::kNone) o.health = LessHp(o.health, d / 5);
+        if (r.plain != PlainLoss::kNone) o.health = creature_kit::HpLess(o.health, d / 5);
         o.hit_cooldown = FlashFrames(creature, r, false);
         const GuestAddr blood = r.blood_by_side != nullptr ? r.blood_by_side(creature) : r.blood;
         if (blood != 0) Effect_Attach(creature, blood);
@@ -263,6 +266,9 @@ void Creature_Damage(GuestAddr creature, const CreatureFamily& f, const DamageRu
         if (r.plain == PlainLoss::kFifthFloor1 && o.health < 1) o.health = 1;
         if (r.plain == PlainLoss::kFifthBelowZeroTo1 && o.health < 0) o.health = 1;
         if (r.plain == PlainLoss::kFifthMayDie && Dies(r.plain_death, o.health)) {
+            // A creature that dies holding the player or the token lets both go.
+            Player_Release(creature);
+            Enemy_BiteOff(creature);
             Die(o, r.plain_death_state);
             Kill(creature, r);
         }

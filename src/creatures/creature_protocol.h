@@ -1,7 +1,7 @@
 // The creature protocol of the families on the newer scheme: a family is a
 // descriptor (its six EnemyStateTables, their sizes, the plain columns of its
 // frame and the hooks its own code fills), and one frame of any of them runs
-// Creature_Frame's sixteen steps in order:
+// Creature_FrameOf's sixteen steps in order:
 //
 //    1 character flag         7 local move            13 timer hook
 //    2 pre-save hook          8 floor level           14 attack test, attack-hit
@@ -10,7 +10,9 @@
 //    5 main[top state]       11 object, wall tests
 //    6 matrix from angles    12 token release
 //
-// (the after-main hook runs between 7 and 8). The StateWord's top state picks
+// (the post-main hook runs between 5 and 6, the after-main hook between 7 and
+// 8, the after-matrix hook between 10 and 11, the after-attack hook between
+// 14 and 15). The StateWord's top state picks
 // main's entry, its action the think, act, hit, die and attack-hit entries;
 // every call is bounded by its table's size. The damage step (hit entry 0)
 // is one skeleton that a family drives with its rule set.
@@ -30,48 +32,51 @@ enum class HeadAim : u8 {
     kNone,    // no head aim and no head update
 };
 
+// A family's descriptor: a constexpr in the family's own file, written with
+// designated initialisers; every field left out is 0 or nullptr.
 struct CreatureFamily {
-    const char* name;
-    u8 kind;
-    GuestAddr tables[kCreatureTables];  // main, think, act, hit, die, attack-hit
-    u8 actions;                         // entries of think, act and attack-hit
-    u8 hit_entries;                     // entries of hit and die
-    u16 character_flag;                 // ObjectRecord offset of the character flag byte, 0 none
-    i16 head_limit;                     // |angle| below it lets the head look (kAngle)
-    HeadAim head;
-    bool floor_level;                   // step 8 stores the floor level
-    bool floor_after_collisions;        // ... after step 11 instead (Compso)
-    bool token_release;                 // step 12 runs
-    u16 prev_state;                     // ObjectRecord offset of PrevStateWord, 0 none
-    // Hooks a family's own code fills; nullptr runs nothing.
-    CreatureHook pre_save;      // step 2
-    CreatureHook before_main;   // step 4
-    CreatureHook after_main;    // between steps 7 and 8
-    CreatureHook timer;         // step 13: the timer routine and count-downs
-    CreatureHook removal;       // step 16, before Obj_Disable
-    CreatureHook normal_extra;  // <F>_Normal, before think
-    CreatureHook head_aim;      // replaces step 9 (a family whose aim depends on its state)
-    const char* reports[kCreatureTables];  // the skip reports' names
+    const char* name = "";
+    u8 kind = 0;
+    GuestAddr tables[kCreatureTables] = {};  // main, think, act, hit, die, attack-hit
+    u8 actions = 0;                          // entries of think, act and attack-hit
+    u8 hit_entries = 0;                      // entries of hit and die
+    u16 character_flag = 0;                  // ObjectRecord offset of the character flag byte, 0 none
+    i16 head_limit = 0;                      // |angle| below it lets the head look (kAngle)
+    HeadAim head = HeadAim::kNone;
+    bool floor_level = false;                // step 8 stores the floor level
+    bool floor_after_collisions = false;     // ... after step 11 instead (Compso)
+    bool token_release = false;              // step 12 runs
+    u16 prev_state = 0;                      // ObjectRecord offset of PrevStateWord, 0 none
+    // The family's hooks at their places in the frame; nullptr runs nothing.
+    CreatureHook pre_save = nullptr;      // step 2
+    CreatureHook before_main = nullptr;   // step 4
+    CreatureHook post_main = nullptr;     // between main[] (5) and the matrix from the angles (6)
+    CreatureHook after_main = nullptr;    // between steps 7 and 8
+    CreatureHook head_aim = nullptr;      // replaces step 9 (a family whose aim depends on its state)
+    CreatureHook after_matrix = nullptr;  // between Obj_UpdateMatrix (10) and the object and wall tests (11)
+    CreatureHook timer = nullptr;         // step 13: the timer routine and count-downs
+    CreatureHook after_attack = nullptr;  // after the attack test (14), before PrevStateWord (15)
+    CreatureHook removal = nullptr;       // step 16, before Obj_Disable
+    CreatureHook normal_extra = nullptr;  // <F>_Normal, before think
+    const char* reports[kCreatureTables] = {};  // the skip reports' names
 };
+
+// The skip reports of a family named n, for its descriptor's `reports`.
+#define VSN_CREATURE_REPORTS(n)                                                                        \
+    {"creatures: " n " main", "creatures: " n " think", "creatures: " n " act", "creatures: " n " hit", \
+     "creatures: " n " die", "creatures: " n " attack-hit"}
 
 // The twelve newer-scheme families, by kind byte.
 enum CreatureFamilyId : u32 {
     kFamTRex, kFamPtera, kFamPlesio, kFamGig, kFamAllo, kFamTri,
     kFamMosa, kFamPles11, kFamPles12, kFamCompso, kFamIno, kFamPt2, kCreatureFamilies
 };
-// The family's descriptor; the family's own code fills its hooks once at
-// start-up (Creature_SetHooks) before any frame runs.
+// The family's descriptor (an id past the last: the TRex's).
 const CreatureFamily& Creature_Family(u32 id) noexcept;
-void Creature_SetHooks(u32 id, CreatureHook pre_save, CreatureHook before_main, CreatureHook after_main,
-                       CreatureHook timer, CreatureHook removal, CreatureHook normal_extra) noexcept;
-// Step 9's replacement of a family (nullptr: the descriptor's HeadAim).
-void Creature_SetHeadAim(u32 id, CreatureHook head_aim) noexcept;
 // Step 9 as the descriptor's columns give it (a replacement may call it).
 void Creature_AimHead(GuestAddr creature, const CreatureFamily& f) noexcept;
-// A descriptor of one's own (tests and families laid out elsewhere) runs the
-// same frame.
+// One frame of a creature of the family.
 void Creature_FrameOf(GuestAddr creature, const CreatureFamily& f) noexcept;
-inline void Creature_Frame(GuestAddr creature, u32 id) noexcept { Creature_FrameOf(creature, Creature_Family(id)); }
 
 // The family's main entries 1 to 3: think then act (the action read again
 // between them), hit[action], die[action].
@@ -103,6 +108,16 @@ struct DamageRules {
     DeathTest plain_death = DeathTest::kNever; // only with PlainLoss::kFifthMayDie
     u32 plain_death_state = 0x0103;            // the StateWord of a plain death
     bool fresh_death_marks_only = false;       // HP -1 and bit 3 cleared, the state stays
+    u32 fresh_death_state = 0;                 // the StateWord of a fresh death, 0: 3 | action << 8
+    bool fresh_floor = false;                  // a fresh loss below 0 leaves 1 (a creature that never dies)
+    bool window_event = true;                  // a fresh reaction in the open window scores the event
+    // Runs on a fresh reaction after the OwnBits clear and the window event,
+    // before the loss (nullptr: nothing).
+    CreatureHook fresh = nullptr;
+    // The family's own score of a fresh reaction in place of the kill routine
+    // and the survivor's (loss) / 5 (nullptr: those).
+    void (*fresh_score)(GuestAddr creature, i32 loss, bool died) = nullptr;
+    bool kill_flag = false;                    // a death sets the creature's kill flag (group 4, bit +0x11C)
     PlainLoss plain = PlainLoss::kFifthFloor1;
     KillRoutine kill = KillRoutine::kScoreKill;
     u32 combo_kind = 0;                        // Combo_Kill's kind
@@ -113,8 +128,9 @@ struct DamageRules {
 };
 
 // The damage step: the damage modified, the state restored, the reaction
-// chosen, then a fresh reaction (release, token, loss, death) or a plain hit;
-// main runs again at once.
+// chosen (the damage read again after it: a choice may change it), then a
+// fresh reaction (release, token, loss, death) or a plain hit; main runs again
+// at once.
 void Creature_Damage(GuestAddr creature, const CreatureFamily& f, const DamageRules& rules) noexcept;
 
 // Hit points and maximum of a new creature of the kind by difficulty; Raptor

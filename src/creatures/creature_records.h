@@ -1,6 +1,7 @@
 // The records every creature family shares: the attack box of an attack
-// animation, the creature's view of its private area from +0x1C0 (its own
-// bit set, the family mode and the StateWord of the previous frame), and
+// animation, the creature's view of its private area from +0x1C0 (its own bit
+// set, the one field every family keeps there and the shared routines read;
+// each family's work record starts with it), and
 // CreatureBits, the one word all creatures share (bit 0 the one-attacker
 // token, the others scene bits of single families).
 #pragma once
@@ -25,12 +26,11 @@ struct AttackBox {
     u8 unused0e[2];  // +0x0E
 };
 
-// The first words of a creature's private area (ObjectRecord +0x1C0).
+// The first word of a creature's private area (ObjectRecord +0x1C0). What
+// follows is each family's own: its mode word at +0x1C4 and its PrevStateWord
+// at +0x1C8 or +0x1CC (the descriptor names which).
 struct CreatureView {
-    u32 own_bits;         // +0x1C0: the creature's own bit set; bit 0 it took the token
-    i32 mode_word;        // +0x1C4: 0 story, 1 the family's scene, 2 an extra mode
-    u32 prev_state;       // +0x1C8: StateWord at the end of the previous frame (most families)
-    u32 prev_state_late;  // +0x1CC: the same for Ptera, Pt2, Ples11 and Ples12
+    u32 own_bits;  // +0x1C0: the creature's own bit set; bit 0 it took the token
 };
 
 #pragma pack(pop)
@@ -42,12 +42,12 @@ static_assert(offsetof(AttackBox, last) == 9);
 static_assert(offsetof(AttackBox, part) == 0xA);
 static_assert(offsetof(AttackBox, more) == 0xB);
 static_assert(offsetof(AttackBox, half_height) == 0xC);
-static_assert(sizeof(CreatureView) == 16);
+static_assert(sizeof(CreatureView) == 4);
 
 inline constexpr u32 kCreatureViewAt = 0x1C0;      // ObjectRecord offset of the view
 inline constexpr u32 kOwnBitsAt = 0x1C0;
-inline constexpr u32 kPrevStateAt = 0x1C8;
-inline constexpr u32 kPrevStateLateAt = 0x1CC;
+inline constexpr u32 kPrevStateAt = 0x1C8;      // PrevStateWord of most families
+inline constexpr u32 kPrevStateLateAt = 0x1CC;  // ... of Ptera, Pt2, Ples11 and Ples12
 
 // CreatureBits: GameState +0xB54 (guest 0x87E974), cleared with the room state
 // at every room entry.

@@ -39,20 +39,12 @@ constexpr u32 kOviKind = 7;
 constexpr i16 kPostureGround = 2, kPostureAir = 4;
 constexpr u32 kWalk = 0x1, kWalkOn = 0x10001, kJump = 0x301, kLook = 0x401, kTurn = 0x601;
 
-u32 Slot(GuestAddr a) noexcept { return O(a).slot; }
-void HeadMode(GuestAddr r, u32 m) noexcept { g_set_u32(r + kObjHeadModeWord, m); }
 void Speed(GuestAddr r, i32 s) noexcept { O(r).move[2] = static_cast<i16>(s); }
-i32 TurnToward(GuestAddr r, i32 target, i32 step) noexcept {
-    ObjectRecord& o = O(r);
-    const i32 t = Angle_Approach(o.yaw, step, target);
-    o.yaw = static_cast<i16>((o.yaw + t) & 4095);
-    return t;
-}
 void TrackYaw(GuestAddr r) noexcept {
     OviW().track_yaw = static_cast<i16>(Angle_XZ(Pos(r), r + offsetof(ObjectRecord, zone_target)));
 }
 void WalkOn(GuestAddr r) noexcept {
-    Anim_Set(r, 10, 0, kLoop, 4);
+    Anim_Set(r, 10, 0, kAnimLoop, 4);
     O(r).state_word = kWalkOn;
 }
 
@@ -277,7 +269,7 @@ u32 Ovi_Walk(u32 ovi) noexcept {
     switch (o.step) {
         case 0:
             MoveZero(ovi);
-            Start(ovi, 10, Slot(ovi) & 3, kLoop, 4);
+            Start(ovi, 10, Slot(ovi) & 3, kAnimLoop, 4);
             Speed(ovi, 0);
             HeadMode(ovi, 2);
             o.step = 1;
@@ -290,7 +282,7 @@ u32 Ovi_Walk(u32 ovi) noexcept {
                 Speed(ovi, 160);
             } else {
                 // The tracking point is behind: turn about on the spot.
-                StartFresh(ovi, 3 + (Rand8() & 1), 0, kRoot, 8);
+                StartFresh(ovi, 3 + (Rand8() & 1), 0, kAnimRootMotion, 8);
                 Speed(ovi, 0);
                 HeadMode(ovi, 1);
                 o.step = 2;
@@ -300,7 +292,7 @@ u32 Ovi_Walk(u32 ovi) noexcept {
         case 2:
             if (Advance(ovi)) {
                 Ovi_TurnAbout(ovi);
-                Anim_Set(ovi, 10, 0, kLoop, 4);
+                Anim_Set(ovi, 10, 0, kAnimLoop, 4);
                 MoveZero(ovi);
                 o.state_word = kWalkOn;
             }
@@ -334,7 +326,7 @@ void TakeOff(GuestAddr ovi, u32 anim, i16 lift) noexcept {
 
 void Land(GuestAddr ovi, u32 anim) noexcept {
     ObjectRecord& o = O(ovi);
-    StartFresh(ovi, anim, 0, kRoot, 2);
+    StartFresh(ovi, anim, 0, kAnimRootMotion, 2);
     Posture(ovi) = static_cast<i16>(Posture(ovi) & ~kPostureAir);
     o.y = static_cast<i16>(o.floor_layer * kFloorDivisor);
     o.flags &= ~0x850u;
@@ -351,7 +343,7 @@ void Ovi_Climb(GuestAddr ovi) noexcept {
     OviWork& w = OviW();
     switch (o.step) {
         case 0:
-            Start(ovi, 11, 0, kSlow, static_cast<i32>(o.slot & 7));
+            Start(ovi, 11, 0, kAnimSlow, static_cast<i32>(o.slot & 7));
             MoveZero(ovi);
             w.climb_yaw = o.yaw;
             w.climb_level = static_cast<i16>(o.floor_layer + 2);
@@ -394,7 +386,7 @@ void Ovi_JumpOver(GuestAddr ovi) noexcept {
     OviWork& w = OviW();
     switch (o.step) {
         case 0:
-            Start(ovi, 12, 0, kFast, static_cast<i32>((o.slot & 3) + 3));
+            Start(ovi, 12, 0, kAnimFast, static_cast<i32>((o.slot & 3) + 3));
             MoveZero(ovi);
             w.climb_yaw = o.yaw;
             o.step = 1;
@@ -449,13 +441,13 @@ u32 Ovi_Look(u32 ovi) noexcept {
             // Within 256 of the facing; the test misses the wrap at 4095.
             if (static_cast<u16>(w.track_yaw - o.yaw + 256) <= 512) {
                 if (odd) {
-                    StartFresh(ovi, 6, key, kRoot, 8);
+                    StartFresh(ovi, 6, key, kAnimRootMotion, 8);
                 } else {
-                    StartFresh(ovi, 7, key, kRoot, static_cast<i32>(key + 6));
+                    StartFresh(ovi, 7, key, kAnimRootMotion, static_cast<i32>(key + 6));
                 }
                 o.step = 2;
             } else {
-                StartFresh(ovi, 0, 0, kRoot, 8);
+                StartFresh(ovi, 0, 0, kAnimRootMotion, 8);
                 o.step = 1;
             }
             break;
@@ -463,9 +455,9 @@ u32 Ovi_Look(u32 ovi) noexcept {
             TurnToward(ovi, w.track_yaw, 96);
             if (Advance(ovi)) {
                 if (odd) {
-                    StartFresh(ovi, 6, key, kRoot, static_cast<i32>(key + 6));
+                    StartFresh(ovi, 6, key, kAnimRootMotion, static_cast<i32>(key + 6));
                 } else {
-                    StartFresh(ovi, 7, key, kRoot, 8);
+                    StartFresh(ovi, 7, key, kAnimRootMotion, 8);
                 }
                 o.step = 2;
             }
@@ -483,9 +475,9 @@ u32 Ovi_Look(u32 ovi) noexcept {
                     break;
                 }
                 if (odd) {
-                    StartFresh(ovi, 2, 1, kRoot, 5);
+                    StartFresh(ovi, 2, 1, kAnimRootMotion, 5);
                 } else {
-                    StartFresh(ovi, 9, 0, kRoot, 3);
+                    StartFresh(ovi, 9, 0, kAnimRootMotion, 3);
                 }
                 if (w.target_dist2 >= 8000000 && w.target_dist2 <= 10000000) o.step = 3;
             }
@@ -516,7 +508,7 @@ u32 Ovi_Hide(u32 ovi) noexcept {
             }
             break;
         case 1:
-            StartFresh(ovi, 5, o.hit_order & 1u, kRoot, 6);
+            StartFresh(ovi, 5, o.hit_order & 1u, kAnimRootMotion, 6);
             o.flags |= 0x2000;
             MoveZero(ovi);
             o.step = 2;
@@ -540,7 +532,7 @@ u32 Ovi_Turn(u32 ovi) noexcept {
     ObjectRecord& o = O(ovi);
     switch (o.step) {
         case 0:
-            StartFresh(ovi, 13, 0, kRoot, static_cast<i32>((o.slot & 3) + 5));
+            StartFresh(ovi, 13, 0, kAnimRootMotion, static_cast<i32>((o.slot & 3) + 5));
             MoveZero(ovi);
             TrackYaw(ovi);
             o.step = 1;
@@ -582,11 +574,11 @@ u32 Ovi_Enter(u32 ovi) noexcept {
         case 0:
             o.flags &= ~0x810u;
             o.spawn_18d = 0;
-            Start(ovi, 0, 0, kLoop, 0);
+            Start(ovi, 0, 0, kAnimLoop, 0);
             o.state_word = kWalk;
             break;
         case 1:
-            Start(ovi, 0, 0, kLoop, 0);
+            Start(ovi, 0, 0, kAnimLoop, 0);
             o.move[0] = 0;
             o.move[1] = 0;
             Speed(ovi, 50);
@@ -596,7 +588,7 @@ u32 Ovi_Enter(u32 ovi) noexcept {
         case 2:
             o.move[0] = 0;
             o.move[1] = 0;
-            Start(ovi, 10, 0, kLoop, 0);
+            Start(ovi, 10, 0, kAnimLoop, 0);
             Speed(ovi, 160);
             o.step = 1;
             break;

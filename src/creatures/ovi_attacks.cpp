@@ -45,7 +45,7 @@ void AirWindow(GuestAddr r, u32 first, u32 last) noexcept {
 u8& Step(GuestAddr r) noexcept { return O(r).variant; }
 void FloorY(GuestAddr r) noexcept { O(r).y = static_cast<i16>(O(r).floor_layer * kFloorDivisor); }
 void WalkOn(GuestAddr r) noexcept {
-    Anim_Set(r, 10, 0, kLoop, 4);
+    Anim_Set(r, 10, 0, kAnimLoop, 4);
     O(r).state_word = kWalkOn;
 }
 
@@ -59,7 +59,7 @@ void PlayerStart(GuestAddr ovi, GuestAddr p, u32 k, u32 flags) noexcept {
     Anim_Start(p, PlayerAnim(ovi, k), 0, flags, 0);
 }
 // The bite of a catch: Damage_Scale of the player's damage word.
-void Bite(GuestAddr p) noexcept { Raptor_PlayerLoss(p, O(p).hit_damage); }
+void Bite(GuestAddr p) noexcept { Damage_TakeScaled(p, O(p).hit_damage); }
 
 // The end of a light hit: 0x2 on the stand-in, else the hit flash on the Ovi.
 void Landed(GuestAddr ovi, GuestAddr t) noexcept {
@@ -104,12 +104,12 @@ void Ovi_CopyPos(GuestAddr ovi, GuestAddr player) noexcept {
 }
 
 void Ovi_CatchRelease(GuestAddr ovi, GuestAddr player, u32 anim, u32 k, bool turn) noexcept {
-    StartFresh(ovi, anim, 0, kRoot, 0);
+    StartFresh(ovi, anim, 0, kAnimRootMotion, 0);
     O(ovi).flags |= 8;
     Step(ovi) = 6;
     Player_Bleed(500);
     if (turn) Ovi_TurnAbout(player);
-    Anim_Set(player, PlayerAnim(ovi, k), 0, kRoot, 0);
+    Anim_Set(player, PlayerAnim(ovi, k), 0, kAnimRootMotion, 0);
     Obj_UpdateMatrix(player);
     O(player).state_word = kLightHit;
 }
@@ -137,7 +137,7 @@ u32 Ovi_LeapBack(u32 ovi, u32) noexcept {
     ObjectRecord& o = O(ovi);
     switch (Step(ovi)) {
         case 0:
-            StartFresh(ovi, 16, 0, kRoot, 8);
+            StartFresh(ovi, 16, 0, kAnimRootMotion, 8);
             MoveZero(ovi);
             Step(ovi) = 1;
             break;
@@ -170,7 +170,7 @@ u32 Ovi_Peck(u32 ovi, u32) noexcept {
     ObjectRecord& o = O(ovi);
     switch (Step(ovi)) {
         case 0:
-            StartFresh(ovi, 26, 0, kRoot, 8);
+            StartFresh(ovi, 26, 0, kAnimRootMotion, 8);
             MoveZero(ovi);
             Step(ovi) = 1;
             break;
@@ -194,7 +194,7 @@ u32 Ovi_Pounce(u32 ovi, u32 player) noexcept {
     const bool front = step == 2 || step == 3;
     switch (step) {
         case 0:
-            StartFresh(ovi, 17, 0, kRoot, 1);
+            StartFresh(ovi, 17, 0, kAnimRootMotion, 1);
             AirOn(ovi);
             MoveZero(ovi);
             Step(ovi) = 1;
@@ -212,8 +212,8 @@ u32 Ovi_Pounce(u32 ovi, u32 player) noexcept {
             Ovi_CopyPos(ovi, p);
             if (Advance(ovi)) {
                 Effect_Attach(ovi, front ? kOviFrontBite : kOviBackBite);
-                Start(ovi, front ? 19 : 20, 0, kLoop, 0);
-                PlayerStart(ovi, p, front ? 2 : 3, kLoop);
+                Start(ovi, front ? 19 : 20, 0, kAnimLoop, 0);
+                PlayerStart(ovi, p, front ? 2 : 3, kAnimLoop);
                 w.struggle = 0;
                 Bite(p);
                 Flash_Play(ovi, kOviBiteFlash);
@@ -233,9 +233,9 @@ u32 Ovi_Pounce(u32 ovi, u32 player) noexcept {
                     }
                     break;
                 }
-                PlayerStart(ovi, p, front ? 2 : 3, front ? 0 : kLoop);
+                PlayerStart(ovi, p, front ? 2 : 3, front ? 0 : kAnimLoop);
                 Effect_Attach(ovi, front ? kOviFrontBite : kOviBackBite);
-                Start(ovi, front ? 19 : 20, 0, front ? 0 : kLoop, 0);
+                Start(ovi, front ? 19 : 20, 0, front ? 0 : kAnimLoop, 0);
                 Bite(p);
                 w.struggle = static_cast<u16>(w.struggle + 11);
                 Flash_Play(ovi, kOviBiteFlash);
@@ -247,7 +247,7 @@ u32 Ovi_Pounce(u32 ovi, u32 player) noexcept {
                 AirOff(ovi);
                 FloorY(ovi);
                 Ovi_TurnAbout(ovi);
-                Anim_Set(ovi, 10, 0, kLoop, 4);
+                Anim_Set(ovi, 10, 0, kAnimLoop, 4);
                 o.state_word = kWalk;
             }
             break;
@@ -261,7 +261,7 @@ u32 Ovi_Lunge(u32 ovi, u32) noexcept {
     OviWork& w = OviW();
     switch (Step(ovi)) {
         case 0: {
-            StartFresh(ovi, 14, 0, kRoot, 6);
+            StartFresh(ovi, 14, 0, kAnimRootMotion, 6);
             o.move[0] = 0;
             o.move[1] = 0;
             const bool fast = w.lunger != 0 && (static_cast<u32>(o.spawn_param) & 0xE) != 0;
@@ -285,7 +285,7 @@ u32 Ovi_Kick(u32 ovi, u32) noexcept {
     ObjectRecord& o = O(ovi);
     switch (Step(ovi)) {
         case 0:
-            StartFresh(ovi, 30, 0, kRoot, 8);
+            StartFresh(ovi, 30, 0, kAnimRootMotion, 8);
             MoveZero(ovi);
             Step(ovi) = 1;
             break;
@@ -297,7 +297,7 @@ u32 Ovi_Kick(u32 ovi, u32) noexcept {
                 Ovi_TurnAbout(ovi);
                 o.move[0] = 0;
                 o.move[1] = 0;
-                Anim_Set(ovi, 10, 0, kLoop, 0);
+                Anim_Set(ovi, 10, 0, kAnimLoop, 0);
                 o.state_word = kWalkOn;
             } else {
                 AirWindow(ovi, 8, 35);
@@ -321,7 +321,7 @@ u32 Ovi_BackJump(u32 ovi, u32 player) noexcept {
     const GuestAddr p = player;
     switch (Step(ovi)) {
         case 0:
-            StartFresh(ovi, 23, 0, kRoot, 1);
+            StartFresh(ovi, 23, 0, kAnimRootMotion, 1);
             MoveZero(ovi);
             Step(ovi) = 1;
             break;
@@ -343,9 +343,9 @@ u32 Ovi_BackJump(u32 ovi, u32 player) noexcept {
         case 3:
             if (Advance(ovi)) {
                 o.flags &= ~0x10u;
-                StartFresh(ovi, 25, 0, kRoot, 0);
+                StartFresh(ovi, 25, 0, kAnimRootMotion, 0);
                 o.flags &= ~0x800u;
-                PlayerStart(ovi, p, 9, kRoot);
+                PlayerStart(ovi, p, 9, kAnimRootMotion);
                 O(p).state_word = kLightHit;
                 Step(ovi) = 4;
             }
@@ -362,7 +362,7 @@ u32 Ovi_BackJump(u32 ovi, u32 player) noexcept {
 
 u32 Ovi_GrabBite(u32 ovi, u32 target) noexcept {
     if (Step(ovi) != 1) return 0;
-    StartFresh(ovi, 29, 0, kRoot, 2);
+    StartFresh(ovi, 29, 0, kAnimRootMotion, 2);
     Step(ovi) = 2;
     O(ovi).flags &= ~0x10u;
     const u32 dir = Enemy_HitDir(ovi);
@@ -402,7 +402,7 @@ u32 Ovi_PounceCatch(u32 ovi, u32 target) noexcept {
     FloorY(ovi);
     o.flags = (o.flags | 0x800u) & ~8u;
     Hold(ovi, target);
-    Raptor_PlayerLoss(target, Col(1));
+    Damage_TakeScaled(target, Col(1));
     to.yaw = o.yaw;
     to.x = o.x;
     to.y = o.y;
@@ -423,7 +423,7 @@ u32 Ovi_LungeHit(u32 ovi, u32 target) noexcept {
 
 u32 Ovi_KickHit(u32 ovi, u32 target) noexcept {
     if (Step(ovi) != 1) return 0;
-    StartFresh(ovi, 31, 0, kRoot, 2);
+    StartFresh(ovi, 31, 0, kAnimRootMotion, 2);
     Step(ovi) = 2;
     O(ovi).flags &= ~0x10u;
     O(target).hit_marks = 1;

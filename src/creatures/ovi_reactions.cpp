@@ -27,7 +27,6 @@ constexpr u32 kReactionClear = 0x2870;
 
 bool InAir(GuestAddr r) noexcept { return (Posture(r) & kPostureAir) != 0; }
 bool Lying(GuestAddr r) noexcept { return (Posture(r) & kPostureGround) != 0; }
-u32 Rand() noexcept { return Rand8() & 0xFF; }
 void FloorY(GuestAddr r) noexcept { O(r).y = static_cast<i16>(O(r).floor_layer * kFloorDivisor); }
 bool Fire(GuestAddr r) noexcept { return (O(r).hit_flags & 2) != 0; }
 // The fire effect for a burning shot, else the reaction's own (always one).
@@ -102,12 +101,12 @@ void Ovi_HurtStand(GuestAddr ovi) noexcept {
             o.flags &= ~kReactionClear;
             Raptor_TakeDamage(ovi);
             if (o.health < 0) {
-                StartFresh(ovi, 40, 2 * g, kRoot, static_cast<i32>(c & 7));
+                StartFresh(ovi, 40, 2 * g, kAnimRootMotion, static_cast<i32>(c & 7));
                 Raptor_DeadMark(ovi);
                 o.step = 3;
                 Se_Play(ovi, 65);
-            } else if (o.health < o.max_health / 4 && (Rand() & 0x40) != 0) {
-                StartFresh(ovi, 40, 2 * g, kRoot, static_cast<i32>(c & 7));
+            } else if (o.health < o.max_health / 4 && (R8() & 0x40) != 0) {
+                StartFresh(ovi, 40, 2 * g, kAnimRootMotion, static_cast<i32>(c & 7));
                 o.hit_cooldown = 20;
                 o.step = 3;
                 Se_Play(ovi, 65);
@@ -124,7 +123,7 @@ void Ovi_HurtStand(GuestAddr ovi) noexcept {
                 w.down_time = static_cast<i16>(4 * g);
                 o.step = 1;
             }
-            Blood(ovi, g_u32(kOviHurtBlood + 4 * ((Rand() & 0x10) != 0 ? 2 * g : 2 * g + 1)));
+            Blood(ovi, g_u32(kOviHurtBlood + 4 * ((R8() & 0x10) != 0 ? 2 * g : 2 * g + 1)));
             break;
         }
         case 1:
@@ -187,7 +186,7 @@ void Ovi_HurtAir(GuestAddr ovi) noexcept {
             Raptor_PushAlong(ovi, kind == 3 ? 240 : kind == 2 ? 120 : 60);
             o.flags &= ~kReactionClear;
             o.hit_cooldown = 30;
-            o.yaw = static_cast<i16>((o.yaw + static_cast<i32>(Rand())) & 4095);
+            o.yaw = static_cast<i16>((o.yaw + static_cast<i32>(R8())) & 4095);
             Raptor_TakeDamage(ovi);
             if (kind == 3) o.health = -1;
             if (o.health < 0) {
@@ -209,7 +208,7 @@ void Ovi_HurtAir(GuestAddr ovi) noexcept {
             o.step = 1;
             break;
         case 1:
-            if (Advance(ovi)) Start(ovi, kind > 1 ? 54 : 43, 0, kLoop, 1);
+            if (Advance(ovi)) Start(ovi, kind > 1 ? 54 : 43, 0, kAnimLoop, 1);
             o.y = static_cast<i16>(o.y + 240);
             if (o.y >= h) {
                 Posture(ovi) = static_cast<i16>(Posture(ovi) & ~kPostureAir);
@@ -217,12 +216,12 @@ void Ovi_HurtAir(GuestAddr ovi) noexcept {
                 FloorY(ovi);
                 const u32 anim = kind < 2 ? 39 : 42;
                 if (o.health < 0) {
-                    StartFresh(ovi, anim, 0, kRoot, 2);
+                    StartFresh(ovi, anim, 0, kAnimRootMotion, 2);
                     o.state_word = kDeathGiven;
                 } else {
                     Posture(ovi) = kPostureGround;
                     w.down_time = static_cast<i16>(w.down_time + 34);
-                    StartFresh(ovi, anim, 0, kRoot, 2);
+                    StartFresh(ovi, anim, 0, kAnimRootMotion, 2);
                     o.flags |= 0x20;
                     o.state_word = kDown;
                 }
@@ -243,8 +242,8 @@ void Ovi_KnockStand(GuestAddr ovi) noexcept {
     ObjectRecord& o = O(ovi);
     switch (o.step) {
         case 0: {
-            const u32 b = o.hit_order & 3u, r = Rand();
-            StartFresh(ovi, g_u8(kOviKnockAnims + b), r & 1, kRoot, (r & 1) != 0 ? 4 : 3);
+            const u32 b = o.hit_order & 3u, r = R8();
+            StartFresh(ovi, g_u8(kOviKnockAnims + b), r & 1, kAnimRootMotion, (r & 1) != 0 ? 4 : 3);
             FloorY(ovi);
             o.yaw = static_cast<i16>((o.hit_direction + 2048) & 4095);
             o.flags &= ~kReactionClear;
@@ -300,9 +299,9 @@ void Ovi_BlowStand(GuestAddr ovi) noexcept {
     switch (o.step) {
         case 0: {
             const u32 b = o.hit_order & 3u;
-            StartFresh(ovi, 33, b, kRoot, 2);
+            StartFresh(ovi, 33, b, kAnimRootMotion, 2);
             MoveZero(ovi);
-            o.yaw = static_cast<i16>((o.hit_direction + 2048 + static_cast<i32>(Rand())) & 4095);
+            o.yaw = static_cast<i16>((o.hit_direction + 2048 + static_cast<i32>(R8())) & 4095);
             FloorY(ovi);
             o.flags &= ~kReactionClear;
             o.hit_cooldown = 40;
@@ -324,7 +323,7 @@ void Ovi_BlowStand(GuestAddr ovi) noexcept {
                 FloorY(ovi);
                 o.flags |= 0x20;
                 if (o.health < 0) {
-                    const u32 r = Rand(), slot = o.slot;
+                    const u32 r = R8(), slot = o.slot;
                     if (r > 64) {
                         Start(ovi, (slot & 1) != 0 ? 15 : 44, 2u * o.hit_order, 0, static_cast<i32>((slot & 7) + 1));
                     } else {
@@ -398,7 +397,7 @@ u32 Ovi_Die(u32 ovi) noexcept {
     }
     switch (o.action) {
         case 0: {
-            const u32 c = (Rand() & 3) + (o.slot & 3u) + 3;
+            const u32 c = (R8() & 3) + (o.slot & 3u) + 3;
             // The key is twice the hit-flags word (the animation clamps it).
             Start(ovi, (c & 1) != 0 ? 44 : 15, 2u * static_cast<u16>(o.hit_flags), 0, static_cast<i32>(c));
             o.flags = (o.flags & ~8u) | 0x30u;

@@ -39,20 +39,13 @@ constexpr u32 kPostureHit = 1, kPostureGround = 2, kPostureAir = 4;
 constexpr u32 kWait = 0x1, kWalk = 0x101, kJump = 0x301, kCry = 0x401, kBack = 0x501, kFeint = 0x801;
 constexpr u32 kPounce = 0x201, kSideBite = 0x20201, kLeap = 0x30201, kTail = 0x40201;
 
-u32 Slot(GuestAddr a) noexcept { return O(a).slot; }
 
-void HeadMode(GuestAddr r, u32 m) noexcept { g_set_u32(r + kObjHeadModeWord, m); }
 void Speed(GuestAddr r, i16 s) noexcept { O(r).move[2] = s; }
-void TurnToward(GuestAddr r, i32 target, i32 step) noexcept {
-    ObjectRecord& o = O(r);
-    o.yaw = static_cast<i16>((o.yaw + Angle_Approach(o.yaw, step, target)) & 4095);
-}
 void WalkStart(GuestAddr r) noexcept {
     const u32 s = RaptorW().slow_walker != 0 ? 1 : 0;
-    Start(r, g_u8(kRaptorWalk + s), Slot(r) & 3, kLoop, 4);
+    Start(r, g_u8(kRaptorWalk + s), Slot(r) & 3, kAnimLoop, 4);
     Speed(r, static_cast<i16>(g_u8(kRaptorWalkSpeed + s)));
 }
-i16 SatSub(i32 hp, u32 d) noexcept { return static_cast<i16>(std::max<i32>(hp - static_cast<i32>(d), -32768)); }
 
 GuestAddr Target(GuestAddr r) noexcept {
     if ((O(r).fight_flags & kFightStandin) != 0 && Gs().player_standin != 0) return Gs().player_standin;
@@ -133,7 +126,7 @@ void Raptor_Armour(GuestAddr raptor) noexcept {
     if (!absorb) return;
     o.hit_damage = static_cast<u16>(d);
     // Saturating: a blow past -32768 never wraps round to a healthy raptor.
-    o.health = SatSub(o.health, d);
+    o.health = HpLess(o.health, d);
     if (o.health < 0) return;
     o.hit_damage = 0;
     o.state_word = w.prev_state;
@@ -346,7 +339,7 @@ u32 Raptor_Wait(u32 raptor) noexcept {
     RaptorWork& w = RaptorW();
     switch (o.step) {
         case 0:
-            Start(raptor, 0, Slot(raptor) & 3, kLoop, 10);
+            Start(raptor, 0, Slot(raptor) & 3, kAnimLoop, 10);
             MoveZero(raptor);
             Posture(raptor) = 0;
             w.wait_count = 0;
@@ -460,7 +453,7 @@ void Airborne(GuestAddr raptor, u32 anim, i32 blend, i16 lift, bool zero_move) n
 
 void Raptor_Land(GuestAddr raptor, u32 anim) noexcept {
     ObjectRecord& o = O(raptor);
-    Start(raptor, anim, 0, kRoot, 4);
+    Start(raptor, anim, 0, kAnimRootMotion, 4);
     Posture(raptor) = static_cast<i16>(Posture(raptor) & ~kPostureAir);
     o.y = static_cast<i16>(o.floor_layer * kFloorDivisor);
     o.flags &= ~0x850u;
@@ -519,7 +512,7 @@ void Raptor_JumpOver(GuestAddr raptor) noexcept {
     RaptorWork& w = RaptorW();
     switch (o.step) {
         case 0:
-            Start(raptor, 23, 0, kFast, o.slot);
+            Start(raptor, 23, 0, kAnimFast, o.slot);
             o.flags |= 0x840;
             MoveZero(raptor);
             o.step = 1;
@@ -577,11 +570,11 @@ u32 Raptor_Cry(u32 raptor) noexcept {
                 Start(raptor, 14, key, 0, 8);
                 Speed(raptor, 10);
             } else if (r > 100) {
-                StartFresh(raptor, 12, key, kRoot, 8);
+                StartFresh(raptor, 12, key, kAnimRootMotion, 8);
             } else if (r & 1) {
-                Start(raptor, 7, key, kSlow, 10);
+                Start(raptor, 7, key, kAnimSlow, 10);
             } else {
-                StartFresh(raptor, 13, key, kRoot, 4);
+                StartFresh(raptor, 13, key, kAnimRootMotion, 4);
             }
             o.step = 1;
             break;
@@ -601,7 +594,7 @@ u32 Raptor_Cry(u32 raptor) noexcept {
 u32 Raptor_Back(u32 raptor) noexcept {
     ObjectRecord& o = O(raptor);
     if (o.step == 0) {
-        Start(raptor, 2, Slot(raptor) & 3, kLoop, 10);
+        Start(raptor, 2, Slot(raptor) & 3, kAnimLoop, 10);
         MoveZero(raptor);
         Speed(raptor, -36);
         o.step = 1;
@@ -615,7 +608,7 @@ u32 Raptor_Back(u32 raptor) noexcept {
 namespace {
 void EatRise(GuestAddr raptor) noexcept {
     ObjectRecord& o = O(raptor);
-    StartFresh(raptor, 60, o.hit_order & 3, kRoot, static_cast<i32>((o.slot & 7) + 4));
+    StartFresh(raptor, 60, o.hit_order & 3, kAnimRootMotion, static_cast<i32>((o.slot & 7) + 4));
     o.knock_class = 0;
     o.step = 2;
 }
@@ -630,7 +623,7 @@ u32 Raptor_Eat(u32 raptor) noexcept {
             o.flags |= 0x2020;
             const u32 r = Rand8() & 0xFF;
             if (r & 0x80) {
-                Start(raptor, 59, Slot(raptor) & 3, kLoop, 10);
+                Start(raptor, 59, Slot(raptor) & 3, kAnimLoop, 10);
                 o.knock_class = static_cast<i16>((r + o.hit_order) & 1);
                 o.step = 1;
             } else {
@@ -679,11 +672,11 @@ u32 Raptor_Enter(u32 raptor) noexcept {
         case 0:
             o.flags &= ~0x810u;
             o.spawn_18d = 0;
-            Start(raptor, 0, 0, kLoop, 0);
+            Start(raptor, 0, 0, kAnimLoop, 0);
             o.state_word = kWait;
             break;
         case 1:
-            Start(raptor, 0, 0, kLoop, 0);
+            Start(raptor, 0, 0, kAnimLoop, 0);
             MoveZero(raptor);
             Speed(raptor, 40);
             Posture(raptor) = 0;
@@ -691,10 +684,10 @@ u32 Raptor_Enter(u32 raptor) noexcept {
             break;
         case 2:
             if (o.slot & 2) {
-                Start(raptor, 21, 0, kLoop, 0);
+                Start(raptor, 21, 0, kAnimLoop, 0);
                 Speed(raptor, 110);
             } else {
-                Start(raptor, 1, 0, kLoop, 0);
+                Start(raptor, 1, 0, kAnimLoop, 0);
                 Speed(raptor, 150);
             }
             o.move[0] = 0;
@@ -717,7 +710,7 @@ u32 Raptor_Enter(u32 raptor) noexcept {
 u32 Raptor_Feint(u32 raptor) noexcept {
     ObjectRecord& o = O(raptor);
     if (o.step == 0) {
-        StartFresh(raptor, 24, Slot(raptor) & 1, kRoot, static_cast<i32>(((o.slot + 2) & 7) + 2));
+        StartFresh(raptor, 24, Slot(raptor) & 1, kAnimRootMotion, static_cast<i32>(((o.slot + 2) & 7) + 2));
         MoveZero(raptor);
         o.step = 1;
     } else if (o.step == 1) {

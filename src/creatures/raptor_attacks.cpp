@@ -38,7 +38,6 @@ constexpr u32 kWait = 0x1, kCry = 0x401;
 constexpr u32 kPlayerAnimBase = 70, kPlayerAnimStride = 32;
 constexpr u32 kPinnedFlags = 0x900, kHeldFlags = 0x800;
 
-GuestAddr Player() noexcept { return Gs().objects; }
 PlayerWork& PW(GuestAddr p) noexcept { return g_ref<PlayerWork>(p + 0x1C0); }
 // Attack step byte (+0x57).
 u8& Step(GuestAddr r) noexcept { return O(r).variant; }
@@ -55,15 +54,7 @@ u32 PlayerAnim(GuestAddr raptor, u32 k) noexcept {
 void PlayerStart(GuestAddr raptor, GuestAddr p, u32 k, u32 flags) noexcept {
     Anim_Start(p, PlayerAnim(raptor, k), 0, flags, 0);
 }
-void PlayerSet(GuestAddr raptor, GuestAddr p, u32 k) noexcept { Anim_Set(p, PlayerAnim(raptor, k), 0, kRoot, 0); }
-
-// The player's health less the scaled damage; it stops at the bottom of the
-// 16-bit range instead of wrapping round to a heal.
-void PlayerLoss(GuestAddr p, u32 damage) noexcept {
-    ObjectRecord& o = O(p);
-    const i32 hp = o.health - static_cast<i32>(Damage_Scale(static_cast<u16>(damage)));
-    o.health = static_cast<i16>(std::max(hp, -32768));
-}
+void PlayerSet(GuestAddr raptor, GuestAddr p, u32 k) noexcept { Anim_Set(p, PlayerAnim(raptor, k), 0, kAnimRootMotion, 0); }
 
 // The target of the hit: the stand-in in its mode, else the player with the
 // hit flash on the raptor.
@@ -74,7 +65,7 @@ GuestAddr HitTarget(GuestAddr raptor, GuestAddr target) noexcept {
 }
 GuestAddr SightTarget(GuestAddr raptor) noexcept {
     if ((O(raptor).fight_flags & kFightStandin) != 0 && Gs().player_standin != 0) return Gs().player_standin;
-    return Player();
+    return PlayerObj();
 }
 
 u32 Quadrant(i32 yaw) noexcept { return static_cast<u32>((yaw + 512) >> 10) & 3; }
@@ -108,9 +99,9 @@ void TurnAbout(GuestAddr p) noexcept {
 void TailBite(GuestAddr raptor, GuestAddr p, u32 k, i32 blend) noexcept {
     Flash_Play(raptor, kRaptorBiteFlash);
     Effect_Attach(raptor, kRaptorBiteEffect);
-    PlayerLoss(p, O(p).hit_damage);
-    PlayerStart(raptor, p, k, kRoot);
-    Start(raptor, 35, 0, kRoot, blend);
+    Damage_TakeScaled(p, O(p).hit_damage);
+    PlayerStart(raptor, p, k, kAnimRootMotion);
+    Start(raptor, 35, 0, kAnimRootMotion, blend);
 }
 
 // The end of anim 35 in the tail pin: the struggle grows; a repeat bite while
@@ -122,10 +113,10 @@ void TailPinEnd(GuestAddr raptor, GuestAddr p, bool front) noexcept {
     if (w.struggle <= 10) {
         Flash_Play(raptor, kRaptorBiteFlash);
         Effect_Attach(raptor, kRaptorBiteEffect);
-        PlayerLoss(p, O(p).hit_damage);
+        Damage_TakeScaled(p, O(p).hit_damage);
         Flash_Play(raptor, kRaptorBiteFlash);
-        PlayerStart(raptor, p, front ? 10 : 11, kRoot);
-        Start(raptor, 35, 0, kRoot, front ? 0 : 8);
+        PlayerStart(raptor, p, front ? 10 : 11, kAnimRootMotion);
+        Start(raptor, 35, 0, kAnimRootMotion, front ? 0 : 8);
         w.struggle = static_cast<u16>(w.struggle + 6);
         return;
     }
@@ -134,7 +125,7 @@ void TailPinEnd(GuestAddr raptor, GuestAddr p, bool front) noexcept {
     PlayerSet(raptor, p, front ? 12 : 13);
     Obj_UpdateMatrix(p);
     O(p).state_word = front ? 0x30202u : 0x30302u;
-    Start(raptor, 35, 0, kRoot, 8);
+    Start(raptor, 35, 0, kAnimRootMotion, 8);
     Step(raptor) = 10;
 }
 
@@ -162,12 +153,12 @@ void Raptor_PinSync(GuestAddr raptor, GuestAddr target, u32 lift) noexcept {
 
 void Raptor_HitPlayer(GuestAddr raptor, GuestAddr target, u32 damage, u32 k, u32 state) noexcept {
     ObjectRecord& t = O(target);
-    PlayerLoss(target, damage);
+    Damage_TakeScaled(target, damage);
     if (t.health < 0) {
         t.state_word = 3;
         return;
     }
-    PlayerStart(raptor, target, k, kRoot);
+    PlayerStart(raptor, target, k, kAnimRootMotion);
     t.flags |= kHeldFlags;
     MoveZero(target);
     t.hit_marks = 1;
@@ -187,18 +178,18 @@ u32 Raptor_Attack(u32 raptor) noexcept {
     RaptorW().attack_cooldown = 30u * ((o.slot & 3u) + 3u);
     // Attack kinds past the table run nothing.
     Dispatch(kRaptorAttackTab, kRaptorAttackEntries, o.step, raptor, "creatures: Raptor attack");
-    if (O(Player()).health < 0) GameOver_Start(0);
+    if (O(PlayerObj()).health < 0) GameOver_Start(0);
     return 0;
 }
 
 u32 Raptor_Pounce(u32 raptor) noexcept {
     ObjectRecord& o = O(raptor);
     RaptorWork& w = RaptorW();
-    const GuestAddr p = Player();
+    const GuestAddr p = PlayerObj();
     ObjectRecord& po = O(p);
     switch (Step(raptor)) {
         case 0:
-            Start(raptor, 26, 0, kRoot, 10);
+            Start(raptor, 26, 0, kAnimRootMotion, 10);
             MoveZero(raptor);
             o.move[2] = 20;
             Step(raptor) = 1;
@@ -216,9 +207,9 @@ u32 Raptor_Pounce(u32 raptor) noexcept {
             Raptor_PinSync(raptor, p, 1);
             if (Advance(raptor)) {
                 Flash_Play(raptor, kRaptorBiteFlash);
-                PlayerStart(raptor, p, 2, kRoot | kLoop);
-                Start(raptor, 28, 0, kRoot | kLoop, 0);
-                PlayerLoss(p, po.hit_damage);
+                PlayerStart(raptor, p, 2, kAnimRootMotion | kAnimLoop);
+                Start(raptor, 28, 0, kAnimRootMotion | kAnimLoop, 0);
+                Damage_TakeScaled(p, po.hit_damage);
                 Step(raptor) = 3;
             }
             break;
@@ -227,13 +218,13 @@ u32 Raptor_Pounce(u32 raptor) noexcept {
             if (Advance(raptor)) {
                 Flash_Play(raptor, kRaptorHitFlash);
                 if (w.struggle <= 10) {
-                    PlayerStart(raptor, p, 4, kRoot);
-                    Start(raptor, 29, 0, kRoot, 0);
-                    PlayerLoss(p, po.hit_damage);
+                    PlayerStart(raptor, p, 4, kAnimRootMotion);
+                    Start(raptor, 29, 0, kAnimRootMotion, 0);
+                    Damage_TakeScaled(p, po.hit_damage);
                     Step(raptor) = 5;
                 } else {
-                    PlayerStart(raptor, p, 6, kRoot);
-                    Start(raptor, 31, 0, kRoot, 0);
+                    PlayerStart(raptor, p, 6, kAnimRootMotion);
+                    Start(raptor, 31, 0, kAnimRootMotion, 0);
                     Step(raptor) = 4;
                 }
             }
@@ -277,7 +268,7 @@ u32 Raptor_Pounce(u32 raptor) noexcept {
             Advance(raptor);
             if (o.anim_frame > 5) {
                 Player_Bleed(500);
-                Start(raptor, 50, 0, kRoot, 8);
+                Start(raptor, 50, 0, kAnimRootMotion, 8);
                 o.flags = (o.flags & ~0x10u) | 8u;
                 Step(raptor) = 11;
             }
@@ -287,7 +278,7 @@ u32 Raptor_Pounce(u32 raptor) noexcept {
                 Posture(raptor) = kPostureGround;
                 o.flags = (o.flags & ~0x850u) | 0x2020u;
                 o.knock_class = 0;
-                Start(raptor, 59, o.slot & 3u, kLoop, 10);
+                Start(raptor, 59, o.slot & 3u, kAnimLoop, 10);
                 o.state_word = 0x10601;
             } else if (o.anim_frame > 13) {
                 Posture(raptor) = static_cast<i16>(Posture(raptor) | kPostureGround);
@@ -337,7 +328,7 @@ u32 Raptor_Leap(u32 raptor) noexcept {
     const GuestAddr t = SightTarget(raptor);
     switch (Step(raptor)) {
         case 0: {
-            Start(raptor, 33, 0, kRoot, 4);
+            Start(raptor, 33, 0, kAnimRootMotion, 4);
             o.move[0] = 0;
             o.move[1] = 0;
             const bool fast = Gs().progress.difficulty != 0 && (static_cast<u32>(o.spawn_param) & 15) > 2;
@@ -372,7 +363,7 @@ u32 Raptor_Leap(u32 raptor) noexcept {
                 o.flags = (o.flags & ~0x800u) | 8u;
                 o.yaw = static_cast<i16>((o.yaw - 1088) & 4095);
                 // Put where the body ended, looping anim 0.
-                Anim_Set(raptor, 0, 0, kLoop, 0);
+                Anim_Set(raptor, 0, 0, kAnimLoop, 0);
                 o.state_word = 0x10001;
             }
             break;
@@ -388,9 +379,9 @@ u32 Raptor_Tail(u32 raptor) noexcept {
             const u32 prev = RaptorW().prev_state;
             // Out of a walk the sweep starts at key 4 with a short blend.
             if ((prev & 0xFF) == 1 && ((prev >> 8) & 0xFF) == 1) {
-                Start(raptor, 4, 4, kRoot, 3);
+                Start(raptor, 4, 4, kAnimRootMotion, 3);
             } else {
-                Start(raptor, 4, 0, kRoot, 6);
+                Start(raptor, 4, 0, kAnimRootMotion, 6);
             }
             MoveZero(raptor);
             Step(raptor) = 1;
@@ -426,15 +417,15 @@ u32 Raptor_LungeHit(u32 raptor, u32 target) noexcept {
     to.hit_marks = 1;
     const u32 dir = Enemy_HitDir(raptor);
     if (dir == 2 && w.lunge_pinner != 0 && w.pin_allowed != 0) {
-        Start(raptor, 27, 0, kRoot, 0);
+        Start(raptor, 27, 0, kAnimRootMotion, 0);
         MoveZero(raptor);
         o.flags = (o.flags | 0x800u) & ~8u;
         Step(raptor) = 2;
         w.struggle = 0;
         Gs().hold_routine = rid::Generic_Step;
-        PlayerStart(raptor, t, 0, kRoot);
+        PlayerStart(raptor, t, 0, kAnimRootMotion);
         MoveZero(t);
-        PlayerLoss(t, Col(1));
+        Damage_TakeScaled(t, Col(1));
         to.hit_damage = static_cast<u16>(Col(2));
         to.flags |= kPinnedFlags;
         to.yaw = o.yaw;
@@ -493,7 +484,7 @@ u32 Raptor_LeapHit(u32 raptor, u32 target) noexcept {
             return 0;
         }
         // The knock from behind: the raptor rides the player down, 600 back.
-        Start(raptor, 45, 0, kRoot, 2);
+        Start(raptor, 45, 0, kAnimRootMotion, 2);
         MoveZero(raptor);
         Ride(raptor, t);
         const GuestAddr m = Scratch_Alloc(32 + 8 + 8);
@@ -540,15 +531,15 @@ u32 Raptor_TailHit(u32 raptor, u32 target) noexcept {
     }
     // The tail pin, from the front (dir 2) or from behind (dir 0).
     Ride(raptor, t);
-    Start(raptor, 34, 0, kRoot, 0);
+    Start(raptor, 34, 0, kAnimRootMotion, 0);
     Posture(raptor) = static_cast<i16>(Posture(raptor) & ~kPostureAir);
     o.flags = (o.flags | 0x800u) & ~0x18u;
     MoveZero(raptor);
     w.struggle = 0;
     const bool front = dir == 2;
     o.state_word = front ? 0x06000201u : 0x08000201u;
-    PlayerStart(raptor, t, front ? 8 : 9, kRoot);
-    PlayerLoss(t, front ? Col(3) : Col(3) + 40);
+    PlayerStart(raptor, t, front ? 8 : 9, kAnimRootMotion);
+    Damage_TakeScaled(t, front ? Col(3) : Col(3) + 40);
     to.hit_damage = static_cast<u16>(Col(4));
     to.flags |= kHeldFlags;
     MoveZero(t);
@@ -574,4 +565,3 @@ VSN_IMAGE_TABLES(creatures_raptor_attacks) {
 VSN_ROUTINE_TABLE(creatures_raptor_attacks, VSN_ROUTINE(Raptor_Attack), VSN_ROUTINE(Raptor_Pounce),
                   VSN_ROUTINE(Raptor_SideBite), VSN_ROUTINE(Raptor_Leap), VSN_ROUTINE(Raptor_Tail));
 
-void Raptor_PlayerLoss(GuestAddr target, u32 damage) noexcept { PlayerLoss(target, damage); }

@@ -36,7 +36,3 @@ void Raptor_PinSync(GuestAddr raptor, GuestAddr target, u32 lift) noexcept;
 // The leap's knock-down of the target: the damage, and unless it kills, the
 // player's animation k of the raptor's set and the knocked state.
 void Raptor_HitPlayer(GuestAddr raptor, GuestAddr target, u32 damage, u32 k, u32 state) noexcept;
-
-// Shared with the Ovi family: the target's health less Damage_Scale of the
-// damage, stopping at the bottom of the 16-bit range.
-void Raptor_PlayerLoss(GuestAddr target, u32 damage) noexcept;

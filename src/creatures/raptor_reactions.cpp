@@ -39,8 +39,6 @@ constexpr i32 kFallStep = 280;
 GuestAddr PrevPos(GuestAddr a) noexcept { return a + offsetof(ObjectRecord, prev_x); }
 bool InAir(GuestAddr r) noexcept { return (Posture(r) & kPostureAir) != 0; }
 bool Lying(GuestAddr r) noexcept { return (Posture(r) & kPostureGround) != 0; }
-u32 Rand() noexcept { return Rand8() & 0xFF; }
-i16 SatSub(i32 hp, u32 d) noexcept { return static_cast<i16>(std::max<i32>(hp - static_cast<i32>(d), -32768)); }
 i32 FloorY(GuestAddr r) noexcept { return O(r).floor_layer * kFloorDivisor; }
 
 // The floor height under the move of the frame.
@@ -68,7 +66,7 @@ void Damage(GuestAddr r) noexcept {
         Score_Event(r);
         d = std::min<u32>(d + d / 2, 0xFFFF);
     }
-    o.health = SatSub(o.health, d);
+    o.health = HpLess(o.health, d);
 }
 void DeadMark(GuestAddr r) noexcept {
     if (O(r).health < 0) O(r).flags &= ~8u;
@@ -171,9 +169,9 @@ void Raptor_HurtStand(GuestAddr raptor) noexcept {
             FloorSnap(raptor);
             o.flags &= ~kReactionClear;
             Damage(raptor);
-            if (o.health < (o.max_health >> 2) && Rand() > 224) o.hit_flags = static_cast<i16>(o.hit_flags | 1);
+            if (o.health < (o.max_health >> 2) && R8() > 224) o.hit_flags = static_cast<i16>(o.hit_flags | 1);
             if (o.health < 0 || (o.hit_flags & 1) != 0) {
-                StartFresh(raptor, 61, o.hit_order, kRoot, 6);
+                StartFresh(raptor, 61, o.hit_order, kAnimRootMotion, 6);
                 o.hit_cooldown = 32;
                 DeadMark(raptor);
                 o.step = 2;
@@ -230,7 +228,7 @@ void Raptor_HurtDown(GuestAddr raptor) noexcept {
             } else {
                 Start(raptor, g_u8(kRaptorDownAnims + 4 * (c & 3) + (b & 3)), 0, 0, 4);
             }
-            const u32 pick = (Rand() & 0x14) != 0 ? (c & 3) : (b & 3);
+            const u32 pick = (R8() & 0x14) != 0 ? (c & 3) : (b & 3);
             Blood(raptor, g_u32(kRaptorDownBlood + 4 * pick));
             o.step = static_cast<u8>(o.step + 1);
             break;
@@ -273,7 +271,7 @@ void Raptor_HurtAir(GuestAddr raptor) noexcept {
                     o.state_word = 0x103;
                 } else {
                     o.hit_cooldown = 29;
-                    StartFresh(raptor, 11, o.hit_order + 4u, kRoot, 6);
+                    StartFresh(raptor, 11, o.hit_order + 4u, kAnimRootMotion, 6);
                     o.state_word = 0x20401;
                 }
             }
@@ -291,7 +289,7 @@ void Raptor_KnockStand(GuestAddr raptor) noexcept {
             w.hurt_count = static_cast<u8>(w.hurt_count + 1);
             const u32 e = o.hit_order & 3u;
             const i32 blend = static_cast<i32>((w.prev_state & 0xFF) == 2 ? e + 6 : e + 3);
-            StartFresh(raptor, g_u8(kRaptorKnockAnims + 4 * e + (c & 3)), e, kRoot, blend);
+            StartFresh(raptor, g_u8(kRaptorKnockAnims + 4 * e + (c & 3)), e, kAnimRootMotion, blend);
             FloorSnap(raptor);
             o.hit_cooldown = static_cast<u8>(e + 5);
             o.flags &= ~kReactionClear;
@@ -300,7 +298,7 @@ void Raptor_KnockStand(GuestAddr raptor) noexcept {
                 o.hit_direction = static_cast<i16>(Angle_XZ(Pos(Gs().objects), Pos(raptor)));
                 w.knock_fall = 1;
             } else if (o.health < (o.max_health >> 2)) {
-                if (Rand() <= 64) w.knock_fall = 0;
+                if (R8() <= 64) w.knock_fall = 0;
             } else {
                 w.knock_fall = 0;
             }
@@ -320,7 +318,7 @@ void Raptor_KnockStand(GuestAddr raptor) noexcept {
                 MoveZero(raptor);
                 o.state_word = kWait;
             } else if (o.anim_frame > 3 && w.knock_fall != 0) {
-                StartFresh(raptor, 62, o.hit_order & 3u, kRoot, 2);
+                StartFresh(raptor, 62, o.hit_order & 3u, kAnimRootMotion, 2);
                 o.step = 2;
             }
             break;
@@ -378,7 +376,7 @@ void Raptor_BlowStand(GuestAddr raptor) noexcept {
             const u32 b = o.hit_order & 3u, c = o.slot;
             FloorSnap(raptor);
             i32 blend = static_cast<i32>((c & 7) + 2);
-            if ((Rand() & 4) != 0) {
+            if ((R8() & 4) != 0) {
                 o.yaw = static_cast<i16>((o.hit_direction - 2048) & 4095);  // facing the blow
                 blend = 6;
             }
@@ -416,7 +414,7 @@ u32 Raptor_Burn(u32 raptor) noexcept {
     FloorLevel(raptor);
     switch (o.step) {
         case 0:
-            StartFresh(raptor, 51, o.hit_order & 1u, kRoot, 0);
+            StartFresh(raptor, 51, o.hit_order & 1u, kAnimRootMotion, 0);
             o.yaw = static_cast<i16>((o.hit_direction - 2048) & 4095);
             MoveZero(raptor);
             o.flags &= ~kBurnClear;
@@ -446,7 +444,7 @@ u32 Raptor_Burn(u32 raptor) noexcept {
 
 u32 Raptor_Drown(u32 raptor) noexcept {
     ObjectRecord& o = O(raptor);
-    o.health = SatSub(o.health, o.hit_damage);
+    o.health = HpLess(o.health, o.hit_damage);
     if (o.health >= 0) {
         // Survived: the damage is taken, a blow without further loss.
         o.hit_damage = 0;
@@ -465,10 +463,10 @@ u32 Raptor_Drown(u32 raptor) noexcept {
         case 0:
             g_set_u32(raptor + kAnimWord, 0);
             if (PointInQuad(Pos(raptor), kRaptorDrownQuadA) != 0) {
-                Start(raptor, 50, 0, kRoot, static_cast<i32>(o.slot & 7u));
+                Start(raptor, 50, 0, kAnimRootMotion, static_cast<i32>(o.slot & 7u));
                 o.yaw = 3072;
             } else {
-                Start(raptor, 51, o.hit_order & 1u, kRoot, 0);
+                Start(raptor, 51, o.hit_order & 1u, kAnimRootMotion, 0);
                 o.yaw = PointInQuad(Pos(raptor), kRaptorDrownQuadB) != 0 ? 0 : 1024;
             }
             o.move[0] = 0;

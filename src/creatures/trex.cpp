@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "creatures/creature_attacks.h"
+#include "creatures/creature_kit.h"
 #include "creatures/creature_protocol.h"
 #include "creatures/creature_records.h"
 #include "creatures/creature_services.h"
@@ -28,27 +29,22 @@
 #include "world/screen_effects.h"
 #include "world/zones.h"
 
+using namespace creature_kit;
+
 namespace {
 
-constexpr u32 kLoop = 1, kRoot = 64;
 constexpr GuestAddr kShakeFlash = 0x65B9EC;
 constexpr u32 kStepSound0 = 48, kStepSound1 = 49;
+constexpr i32 kSpeedStep = 20;  // forward speed change per frame
 
-ObjectRecord& O(GuestAddr a) noexcept { return ObjAt(a); }
 TRexWork& W(GuestAddr a) noexcept { return TRexAt(a); }
-GuestAddr Pos(GuestAddr a) noexcept { return a + offsetof(ObjectRecord, x); }
-GuestAddr Steer(GuestAddr a) noexcept { return a + offsetof(ObjectRecord, zone_target); }
-GuestAddr PlayerObj() noexcept { return Gs().objects; }
 u32 Character() noexcept { return Gs().progress.character; }
-bool Token() noexcept { return (CreatureBits() & kCreatureToken) != 0; }
-u32 R8() noexcept { return Rand8() & 0xFF; }
 
 void Bit(GuestAddr t, u32 b, bool on) noexcept {
-    W(t).own_bits = on ? (W(t).own_bits | b) : (W(t).own_bits & ~b);
+    W(t).view.own_bits = on ? (W(t).view.own_bits | b) : (W(t).view.own_bits & ~b);
 }
-bool Has(GuestAddr t, u32 b) noexcept { return (W(t).own_bits & b) != 0; }
+bool Has(GuestAddr t, u32 b) noexcept { return (W(t).view.own_bits & b) != 0; }
 
-void MoveZero(GuestAddr t) noexcept { O(t).move[0] = O(t).move[1] = O(t).move[2] = 0; }
 // Step 0 of an act routine: the stand, the walk and the burst keep their
 // forward speed.
 void FirstStep(GuestAddr t, bool keep_speed) noexcept {
@@ -57,15 +53,10 @@ void FirstStep(GuestAddr t, bool keep_speed) noexcept {
     O(t).move[1] = 0;
     if (!keep_speed) O(t).move[2] = 0;
 }
-void SpeedToward(GuestAddr t, i32 target) noexcept {
-    Value_Approach(t + offsetof(ObjectRecord, move) + 4, 20, target);
-}
-bool Ended(GuestAddr t) noexcept { return Anim_Step(t) != 0; }
 u32 Frame(GuestAddr t) noexcept { return O(t).anim_frame; }
 
 // The signed angle from the facing to the steering point.
 i32 SteerAngle(GuestAddr t) noexcept { return Angle_DiffTo(Pos(t), Steer(t), O(t).yaw); }
-bool SameLevel(GuestAddr t) noexcept { return O(PlayerObj()).floor_layer == O(t).floor_layer; }
 
 // A fixed point for the zone tracker and the turns.
 template <typename F>
@@ -134,7 +125,7 @@ u32 TRex_Init(u32 trex) noexcept {
     o.zone_part = 0;
     Model_Setup(trex, kTRexModel);
     o.anim_set = kTRexAnims;
-    Anim_Start(trex, 0, 0, kLoop, 5);
+    Anim_Start(trex, 0, 0, kAnimLoop, 5);
     Head_Reset(trex);
     Obj_SetFeet(trex, 14, 10);
     o.head_part = 3;
@@ -146,7 +137,7 @@ u32 TRex_Init(u32 trex) noexcept {
     o.look_slot = 0;
     o.look_part = gs.game_type != 0 ? 0 : 7;
     Bit(trex, kTRexLooks, true);
-    o.state_word = 0x0001;
+    o.state_word = kTRexStand;
     o.draw_flags = 3;
     o.fight_flags |= kFightZoneRoute;
     o.shadow |= 0x20;
@@ -185,16 +176,12 @@ void AfterMain(GuestAddr t) noexcept {
     if (c != 3 && c != 8 && c != 9 && c != 10) O(t).flags |= kObjNoObjTest;
 }
 
-void CountDown(i16& v) noexcept {
-    if (v != 0) v = static_cast<i16>(v - 1);
-}
-
 // Step 9: the attack pause, then the count-downs.
 void Timers(GuestAddr t) noexcept {
     TRexWork& w = W(t);
     TRex_Timer(t);
-    if (w.flinch_tally != 0) w.flinch_tally -= 1;
-    if (w.stagger_tally != 0) w.stagger_tally -= 1;
+    CountDown(w.flinch_tally);
+    CountDown(w.stagger_tally);
     CountDown(w.snatch_pause);
     CountDown(w.look_time);
     CountDown(w.wander_time);
@@ -203,39 +190,34 @@ void Timers(GuestAddr t) noexcept {
     if (w.wander_time == 1) w.wander_rest = 60;
 }
 
-// The family's hooks, filled before its first frame (the descriptor table of
-// the protocol may be initialised after this file's statics).
-void SetHooks() noexcept {
-    static const bool set = [] {
-        Creature_SetHooks(kFamTRex, nullptr, BeforeMain, AfterMain, Timers, nullptr, nullptr);
-        return true;
-    }();
-    (void)set;
-}
-
-const CreatureFamily& Fam() noexcept { return Creature_Family(kFamTRex); }
-
 }  // namespace
 
+constexpr CreatureFamily kTRexFamily{
+    .name = "TRex", .kind = 3,
+    .tables = {kTRexMain, kTRexThink, kTRexAct, kTRexHitTab, kTRexDieTab, kTRexAttackHitTab},
+    .actions = 12, .hit_entries = 4, .character_flag = kTRexWorkAt + offsetof(TRexWork, character_flag),
+    .head_limit = 1536, .head = HeadAim::kAngle, .floor_level = true, .prev_state = kPrevStateAt,
+    .before_main = BeforeMain, .after_main = AfterMain, .timer = Timers,
+    .reports = VSN_CREATURE_REPORTS("TRex")};
+
 u32 TRex_Handler(u32 trex) noexcept {
-    SetHooks();
-    Creature_Frame(trex, kFamTRex);
+    Creature_FrameOf(trex, kTRexFamily);
     return 0;
 }
 
 u32 TRex_Normal(u32 trex) noexcept {
     Obj_SaveFeet(trex);
-    Creature_Normal(trex, Fam());
+    Creature_Normal(trex, kTRexFamily);
     return 0;
 }
 
 u32 TRex_Hit(u32 trex) noexcept {
-    Creature_Hit(trex, Fam());
+    Creature_Hit(trex, kTRexFamily);
     return 0;
 }
 
 u32 TRex_Die(u32 trex) noexcept {
-    Creature_Die(trex, Fam());
+    Creature_Die(trex, kTRexFamily);
     return 0;
 }
 
@@ -285,7 +267,7 @@ u32 TRex_Target(GuestAddr trex) noexcept {
         const u32 d2 = Dist2_XZ(Pos(trex), point);
         const bool taken = (a <= 511 && d2 <= 15999999) || (a <= 1023 && d2 <= 35999999 && R8() <= 7);
         if (!taken) continue;
-        Attack(trex, Anim_FrameFlag(trex) << 24 | 0x0A01);
+        Attack(trex, Anim_FrameFlag(trex) << 24 | kTRexCharge);
         Bit(trex, kTRexAtGate | kTRexGateCharge, true);
         w.gate = static_cast<i16>(k);
         w.gate_pause = 60;
@@ -322,7 +304,7 @@ u32 TRex_Decide(GuestAddr trex) noexcept {
     const i32 abs_a = std::abs(a);
     const u32 f = Anim_FrameFlag(trex);
     const u32 d = o.zone_distance;
-    const bool same = SameLevel(trex);
+    const bool same = SameFloor(trex);
     const u32 g = w.mode_word == 1 ? 2 : 32;
     const bool lying = (O(PlayerObj()).hit_marks & 2) != 0;
     enum { kStep2, kStep3 } next = kStep3;
@@ -330,20 +312,20 @@ u32 TRex_Decide(GuestAddr trex) noexcept {
     if (o.zone_heading == 0 && w.wander_time == 0 && !Token() && w.attack_pause == 0) {
         if (!same) {
             if (d <= 4999) {
-                if (abs_a <= 127) return Attack(trex, f << 24 | 0x0B01);
+                if (abs_a <= 127) return Attack(trex, f << 24 | kTRexLunge);
                 next = kStep2;
             } else if (d >= 5001 && d <= 11999 && f == 0 && abs_a <= 255) {
-                if (R8() <= 3 && w.snatch_pause == 0) return Attack(trex, 0x0401);
+                if (R8() <= 3 && w.snatch_pause == 0) return Attack(trex, kTRexSnatch);
                 next = kStep3;
             } else {
                 next = kStep2;
             }
         } else if (d >= 3501 && d <= 5499 && abs_a <= 255 && R8() <= 15) {
-            Attack(trex, f << 24 | 0x0A01);
+            Attack(trex, f << 24 | kTRexCharge);
             Bit(trex, kTRexAtGate, false);
             return 1;
         } else if (d >= 5001 && d <= 11999) {
-            if (f == 0 && abs_a <= 255 && R8() < g && w.snatch_pause == 0) return Attack(trex, 0x0401);
+            if (f == 0 && abs_a <= 255 && R8() < g && w.snatch_pause == 0) return Attack(trex, kTRexSnatch);
             next = kStep3;
         } else if (d >= 2001 && d <= 4999 && abs_a <= 511) {
             u32 variant;
@@ -352,21 +334,21 @@ u32 TRex_Decide(GuestAddr trex) noexcept {
             } else {
                 variant = a <= 31 ? 1 : (a == 32 ? 2 : 0);
             }
-            return Attack(trex, variant << 24 | 0x0801);
+            return Attack(trex, variant << 24 | kTRexBite);
         }
     }
     bool step4;
     if (next == kStep2) {
         // 2. A player on the ground is left alone.
         if (lying) {
-            O(trex).state_word = 0x0501;
+            O(trex).state_word = kTRexRecoil;
             return 1;
         }
         step4 = true;
     } else {
         // 3.
         if (lying) {
-            O(trex).state_word = 0x0501;
+            O(trex).state_word = kTRexRecoil;
             return 1;
         }
         if (same) return 0;
@@ -376,7 +358,7 @@ u32 TRex_Decide(GuestAddr trex) noexcept {
     if (step4) {
         if (w.wander_time == 0 && !Token() && w.attack_pause == 0) return 0;
         if (d <= 4999) {
-            O(trex).state_word = 0x0201;
+            O(trex).state_word = kTRexRoar;
             return 1;
         }
     }
@@ -389,12 +371,12 @@ u32 TRex_Script(GuestAddr trex) noexcept {
     const u32 c = Gs().camera;
     if (Has(trex, kTRexBurstCue) && !Has(trex, kTRexBurstDone)) {
         Bit(trex, kTRexBurstDone, true);
-        o.state_word = 0x0601;
+        o.state_word = kTRexBurst;
         o.hit_cooldown = 10;
         return 1;
     }
     auto appear = [&](i16 x, i16 y, i16 z, i16 yaw) {
-        Attack(trex, 0x0401);
+        Attack(trex, kTRexSnatch);
         o.x = x;
         o.y = y;
         o.z = z;
@@ -452,13 +434,13 @@ u32 TRex_ThinkWalk(u32 trex) noexcept {
     const i32 abs_a = std::abs(SteerAngle(trex));
     if (o.zone_heading == 0 && w.wander_time == 0 && !Token() && abs_a < 384 && w.attack_pause == 0) {
         const u32 f = Anim_FrameFlag(trex);
-        if (SameLevel(trex)) {
+        if (SameFloor(trex)) {
             if (d >= 2001 && d <= 6999) {
-                Attack(trex, (f << 24) + 0x0901);
+                Attack(trex, (f << 24) + kTRexWalkBite);
                 return 0;
             }
         } else if (f == 0 && abs_a < 256 && R8() < 32 && w.snatch_pause == 0) {
-            Attack(trex, 0x0401);
+            Attack(trex, kTRexSnatch);
             return 0;
         }
     }
@@ -474,7 +456,7 @@ u32 TRex_ThinkRoar(u32 trex) noexcept {
 u32 TRex_ThinkLook(u32 trex) noexcept {
     if (O(trex).step != 1) return 0;
     Obj_TurnFromHead(trex, 17, Steer(trex));
-    if (W(trex).look_time == 0) O(trex).state_word = 0x0001;
+    if (W(trex).look_time == 0) O(trex).state_word = kTRexStand;
     return 0;
 }
 
@@ -515,12 +497,12 @@ u32 TRex_Stand(u32 trex) noexcept {
             key = Anim_FrameFlag(trex) != 0 ? 15 : 3;
         }
         FirstStep(trex, true);
-        Anim_Start(trex, 0, key, kLoop, 20);
+        Anim_Start(trex, 0, key, kAnimLoop, 20);
         Bit(trex, kTRexLooks, true);
         return 0;
     }
     if (o.step != 1) return 0;
-    SpeedToward(trex, 63);
+    SpeedToward(trex, kSpeedStep, 63);
     Anim_Step(trex);
     Footsteps(trex, 11, 60);
     return 0;
@@ -536,12 +518,12 @@ u32 TRex_Walk(u32 trex) noexcept {
             key = Anim_FrameFlag(trex) != 0 ? 13 : 4;
         }
         FirstStep(trex, true);
-        Anim_Start(trex, 1, key, kLoop, 20);
+        Anim_Start(trex, 1, key, kAnimLoop, 20);
         Bit(trex, kTRexLooks, true);
         return 0;
     }
     if (o.step != 1) return 0;
-    SpeedToward(trex, 190);
+    SpeedToward(trex, kSpeedStep, 190);
     Anim_Step(trex);
     Footsteps(trex, 10, 40);
     return 0;
@@ -556,9 +538,9 @@ u32 TRex_Roar(u32 trex) noexcept {
         return 0;
     }
     if (o.step != 1) return 0;
-    const bool end = Ended(trex);
+    const bool end = Advance(trex);
     if (Frame(trex) == 17) TRex_ShakeFlash(trex);
-    if (end) o.state_word = 0x0301;
+    if (end) o.state_word = kTRexLook;
     return 0;
 }
 
@@ -566,7 +548,7 @@ u32 TRex_Look(u32 trex) noexcept {
     ObjectRecord& o = O(trex);
     if (o.step == 0) {
         FirstStep(trex, false);
-        Anim_Start(trex, Anim_FrameFlag(trex) != 0 ? 8 : 7, 0, kLoop, 20);
+        Anim_Start(trex, Anim_FrameFlag(trex) != 0 ? 8 : 7, 0, kAnimLoop, 20);
         Bit(trex, kTRexLooks, true);
         W(trex).look_time = static_cast<i16>(R8() % 10 + 10);
         return 0;
@@ -579,7 +561,7 @@ u32 TRex_Snatch(u32 trex) noexcept {
     ObjectRecord& o = O(trex);
     if (o.step == 0) {
         FirstStep(trex, false);
-        Anim_Start(trex, 5, 0, kRoot, 20);
+        Anim_Start(trex, 5, 0, kAnimRootMotion, 20);
         Bit(trex, kTRexLooks | kTRexPushing, false);
         Bit(trex, kTRexSnatching, true);
         Flash_Play(trex, 0x65BA10);
@@ -587,7 +569,7 @@ u32 TRex_Snatch(u32 trex) noexcept {
         return 0;
     }
     if (o.step != 1) return 0;
-    const bool end = Ended(trex);
+    const bool end = Advance(trex);
     const u32 f = Frame(trex);
     if (f == 56) {
         o.flags &= ~kObjTargetable;
@@ -596,7 +578,7 @@ u32 TRex_Snatch(u32 trex) noexcept {
         const ObjectRecord& p = O(pl);
         if (p.state != 2 && p.state != 5 && !(p.hit_marks & 1) && Flag_Check(kFlagNoGrabAttacks) == 0) {
             Player_Hold(trex, 0, rid::Anim_Step);
-            Anim_Start(pl, AnimEntry(trex, 32), 0, kRoot, 0);
+            Anim_Start(pl, AnimEntry(trex, 32), 0, kAnimRootMotion, 0);
             Gs().hold_routine = rid::TRex_PlSnatched;
         }
         GameState& gs = Gs();
@@ -606,7 +588,7 @@ u32 TRex_Snatch(u32 trex) noexcept {
     Bit(trex, kTRexPushing, f > 55 && f < 80);
     if (end) {
         Enemy_BiteOff(trex);
-        o.state_word = 0x0001;
+        o.state_word = kTRexStand;
         Bit(trex, kTRexSnatching, false);
     }
     return 0;
@@ -616,13 +598,13 @@ u32 TRex_Recoil(u32 trex) noexcept {
     ObjectRecord& o = O(trex);
     if (o.step == 0) {
         FirstStep(trex, false);
-        Anim_Start(trex, 6, 0, kRoot, 20);
+        Anim_Start(trex, 6, 0, kAnimRootMotion, 20);
         Bit(trex, kTRexLooks, false);
         return 0;
     }
-    if (o.step == 1 && Ended(trex)) {
+    if (o.step == 1 && Advance(trex)) {
         Enemy_BiteOff(trex);
-        o.state_word = 0x0001;
+        o.state_word = kTRexStand;
     }
     return 0;
 }
@@ -633,18 +615,18 @@ u32 TRex_Burst(u32 trex) noexcept {
         case 0:
             FirstStep(trex, true);
             Bit(trex, kTRexLooks, false);
-            Anim_Start(trex, 1, 0, kLoop, 20);
+            Anim_Start(trex, 1, 0, kAnimLoop, 20);
             o.flags |= 0x60;
             break;
         case 1:
             AtPoint(10000, -1000, -24500, [&](GuestAddr p) { Zone_TrackPoint(trex, p); });
             Obj_TurnToPoint(trex, 35, Steer(trex));
-            SpeedToward(trex, 190);
+            SpeedToward(trex, kSpeedStep, 190);
             Anim_Step(trex);
             Footsteps(trex, 10, 40);
             if (o.x > 3000 && o.z < -22000) {
                 o.step = 2;
-                Anim_Start(trex, 2, 0, kRoot, 20);
+                Anim_Start(trex, 2, 0, kAnimRootMotion, 20);
                 Flash_Play(trex, 0x65B9FC);
                 Effect_Attach(trex, 0x659CC0);
                 o.hit_marks = static_cast<i16>(o.hit_marks | 4);
@@ -654,17 +636,17 @@ u32 TRex_Burst(u32 trex) noexcept {
             break;
         case 2: {
             AtPoint(6000, 0, -15000, [&](GuestAddr p) { Obj_TurnToPoint(trex, 35, p); });
-            const bool end = Ended(trex);
+            const bool end = Advance(trex);
             Footsteps(trex, 28, 31);
             if (o.y > 0) o.y = 0;
             if (end) {
                 o.hit_marks = static_cast<i16>(o.hit_marks & ~4);
                 o.y = 0;
                 o.floor_layer = 0;
-                Anim_Set(trex, 1, 0, kLoop, 0);
+                Anim_Set(trex, 1, 0, kAnimLoop, 0);
                 o.hit_cooldown = 0;
                 o.flags &= ~0x70u;
-                o.state_word = 0x0001;
+                o.state_word = kTRexStand;
             }
             break;
         }
@@ -678,7 +660,7 @@ u32 TRex_Bite(u32 trex) noexcept {
     if (o.step == 0) {
         FirstStep(trex, false);
         const u32 v = o.variant < 3 ? o.variant : 2;
-        Anim_Start(trex, 11 + v, 0, kRoot, 20);
+        Anim_Start(trex, 11 + v, 0, kAnimRootMotion, 20);
         Bit(trex, kTRexLooks, false);
         return 0;
     }
@@ -687,7 +669,7 @@ u32 TRex_Bite(u32 trex) noexcept {
     ShakeAt(trex, 13, 60);
     if (Frame(trex) > 74) {
         Enemy_BiteOff(trex);
-        o.state_word = 0x0001;
+        o.state_word = kTRexStand;
     }
     return 0;
 }
@@ -696,16 +678,16 @@ u32 TRex_WalkBite(u32 trex) noexcept {
     ObjectRecord& o = O(trex);
     if (o.step == 0) {
         FirstStep(trex, false);
-        Anim_Start(trex, o.variant != 0 ? 18 : 19, 7, kRoot, 10);
+        Anim_Start(trex, o.variant != 0 ? 18 : 19, 7, kAnimRootMotion, 10);
         Bit(trex, kTRexLooks, false);
         return 0;
     }
     if (o.step != 1) return 0;
-    const bool end = Ended(trex);
+    const bool end = Advance(trex);
     ShakeAt(trex, 18, 50);
     if (end) {
         Enemy_BiteOff(trex);
-        o.state_word = 0x0001;
+        o.state_word = kTRexStand;
     }
     return 0;
 }
@@ -714,7 +696,7 @@ u32 TRex_Charge(u32 trex) noexcept {
     ObjectRecord& o = O(trex);
     if (o.step == 0) {
         FirstStep(trex, false);
-        Anim_Start(trex, o.variant != 0 ? 16 : 14, 0, kRoot, 20);
+        Anim_Start(trex, o.variant != 0 ? 16 : 14, 0, kAnimRootMotion, 20);
         Bit(trex, kTRexLooks, false);
         return 0;
     }
@@ -731,9 +713,9 @@ u32 TRex_Charge(u32 trex) noexcept {
         p.z = o.z;
         p.yaw = o.yaw;
     }
-    if (Ended(trex)) {
+    if (Advance(trex)) {
         Enemy_BiteOff(trex);
-        o.state_word = 0x0001;
+        o.state_word = kTRexStand;
         Bit(trex, kTRexGateCharge, false);
     }
     return 0;
@@ -743,15 +725,15 @@ u32 TRex_Lunge(u32 trex) noexcept {
     ObjectRecord& o = O(trex);
     if (o.step == 0) {
         FirstStep(trex, false);
-        Anim_Start(trex, o.variant != 0 ? 21 : 20, 0, kRoot, 20);
+        Anim_Start(trex, o.variant != 0 ? 21 : 20, 0, kAnimRootMotion, 20);
         Bit(trex, kTRexLooks, false);
         return 0;
     }
     if (o.step != 1) return 0;
-    SpeedToward(trex, 0);
-    if (Ended(trex)) {
+    SpeedToward(trex, kSpeedStep, 0);
+    if (Advance(trex)) {
         Enemy_BiteOff(trex);
-        o.state_word = 0x0201;
+        o.state_word = kTRexRoar;
     }
     return 0;
 }
@@ -762,7 +744,7 @@ void TRex_BiteDamage(GuestAddr trex, GuestAddr flash, GuestAddr effect, u32 back
     Flash_Play(trex, flash);
     if (Character() != 3) Effect_Attach(trex, effect);
     // The same facing within a quarter turn: the player has its back to the TRex.
-    if (std::abs(Angle_Diff(O(trex).yaw, O(PlayerObj()).yaw)) <= 1023) {
+    if (PlayerFacesAway(trex)) {
         Player_Hurt(trex, back, 2, 10);
     } else {
         Player_Hurt(trex, front, 1, 0);
@@ -798,14 +780,14 @@ u32 TRex_ChargeHit(u32 trex) noexcept {
     }
     // The player is seized and carried.
     o.step = 2;
-    Anim_Start(trex, v ? 17 : 15, 0, kRoot, 2);
+    Anim_Start(trex, v ? 17 : 15, 0, kAnimRootMotion, 2);
     Flash_Play(trex, 0x65BA6C);
     Effect_Attach(trex, v ? 0x658D94 : 0x658A44);
     o.flags &= ~kObjTargetable;
     MoveZero(trex);
     const GuestAddr pl = PlayerObj();
     Player_Hold(trex, 250, rid::TRex_PlBitten);
-    Anim_Set(pl, AnimEntry(trex, v ? 35 : 34), 0, kRoot, 0);
+    Anim_Set(pl, AnimEntry(trex, v ? 35 : 34), 0, kAnimRootMotion, 0);
     Effect_Attach(pl, 0x659B7C);
     Player_Bleed(500);
     ObjectRecord& p = O(pl);
@@ -836,7 +818,7 @@ u32 TRex_PlSnatched(u32 player) noexcept {
         Anim_Step(player);
         if (!Has(t, kTRexSnatching)) {
             p.variant = 1;
-            Anim_Start(player, AnimEntry(t, 33), 0, kRoot, 0);
+            Anim_Start(player, AnimEntry(t, 33), 0, kAnimRootMotion, 0);
         } else if (Has(t, kTRexPushing)) {
             const GuestAddr v = Scratch_Alloc(16);
             g_set_i16(v + 0, 0);
@@ -849,7 +831,7 @@ u32 TRex_PlSnatched(u32 player) noexcept {
             Obj_CollideWalls(player);
         }
     } else if (Anim_Step(player) != 0) {
-        Anim_Set(player, 22, 0, kLoop, 10);
+        Anim_Set(player, 22, 0, kAnimLoop, 10);
         Player_AnimReset();
     }
     return 0;

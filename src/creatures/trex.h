@@ -9,13 +9,15 @@
 #pragma once
 #include <cstddef>
 
+#include "creatures/creature_protocol.h"
+#include "creatures/creature_records.h"
 #include "guest/memory.h"
 #include "guest/types.h"
 
 #pragma pack(push, 1)
 // The TRex's view of its private area (ObjectRecord +0x1C0).
 struct TRexWork {
-    u32 own_bits;        // +0x1C0: kTRex* bits (bit 0: it took the token)
+    CreatureView view;   // +0x1C0: OwnBits, kTRex* bits (bit 0: it took the token)
     i32 mode_word;       // +0x1C4: 0 pursuer, 1 set piece, 2 extra modes
     u32 prev_state;      // +0x1C8: StateWord at the end of the previous frame
     i32 flinch_tally;    // +0x1CC: damage taken, less 1 a frame
@@ -70,6 +72,16 @@ inline constexpr u32 kTRexToStagger = 1u << 8;    // the hard flinch turns into 
 inline constexpr u32 kTRexAtGate = 1u << 9;       // the charge runs at a gate point
 inline constexpr u32 kTRexLying = 1u << 10;       // knocked down
 inline constexpr u32 kTRexGateCharge = 1u << 12;  // the charge holds nobody
+
+// StateWords (top state, action, step, variant from the low byte up).
+inline constexpr u32 kTRexStand = 0x0001, kTRexWalk = 0x0101, kTRexRoar = 0x0201, kTRexLook = 0x0301,
+                     kTRexSnatch = 0x0401, kTRexRecoil = 0x0501, kTRexBurst = 0x0601, kTRexStagger = 0x0701,
+                     kTRexBite = 0x0801, kTRexWalkBite = 0x0901, kTRexCharge = 0x0A01, kTRexLunge = 0x0B01;
+inline constexpr u32 kTRexFlinch = 0x0102, kTRexFlinchHard = 0x0202, kTRexReel = 0x0302;
+inline constexpr u32 kTRexDown = 0x0103, kTRexDead = 0x0203;
+
+// The family's descriptor (trex.cpp).
+extern const CreatureFamily kTRexFamily;
 
 // The family's data in the image: one run from the shape lists to the last
 // table.

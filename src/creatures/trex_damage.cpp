@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "creatures/creature_attacks.h"
+#include "creatures/creature_kit.h"
 #include "creatures/creature_protocol.h"
 #include "creatures/creature_records.h"
 #include "creatures/creature_services.h"
@@ -16,30 +17,17 @@
 #include "world/effect_slots.h"
 #include "world/screen_effects.h"
 
+using namespace creature_kit;
+
 namespace {
 
-constexpr u32 kRoot = 64;
-constexpr u32 kWindowBit = kFightWindow;
 constexpr u16 kShotLeavesProp = 1u << 1;
 constexpr u32 kFreshClear = (1u << 1) | (1u << 2) | (1u << 3) | kTRexGateCharge;
 
-ObjectRecord& O(GuestAddr a) noexcept { return ObjAt(a); }
 TRexWork& W(GuestAddr a) noexcept { return TRexAt(a); }
-GuestAddr Steer(GuestAddr a) noexcept { return a + offsetof(ObjectRecord, zone_target); }
-bool Ended(GuestAddr t) noexcept { return Anim_Step(t) != 0; }
 u32 Frame(GuestAddr t) noexcept { return ObjAt(t).anim_frame; }
 
-// Health less the loss, kept within the 16-bit range so a heavy blow never
-// wraps round to a heal.
-i16 Less(i32 hp, u32 loss) noexcept { return static_cast<i16>(std::max<i32>(hp - static_cast<i32>(loss), -32768)); }
 u32 Sat(u32 d) noexcept { return std::min<u32>(d, 0xFFFF); }
-
-void DieAs(GuestAddr t, u32 state_word) noexcept {
-    ObjectRecord& o = O(t);
-    o.flags &= ~kObjTargetable;
-    o.health = -1;
-    o.state_word = state_word;
-}
 
 void Turn(GuestAddr t) noexcept { Obj_TurnFromHead(t, 35, Steer(t)); }
 
@@ -55,107 +43,117 @@ u32 TRex_CharacterDamage(u32 d, u32 character) noexcept {
     }
 }
 
-u32 TRex_Damage(u32 trex) noexcept {
+namespace {
+
+// The damage by attack kind and, in the extra modes, by playable character.
+u32 Modify(GuestAddr trex, u32 d) noexcept {
     ObjectRecord& o = O(trex);
-    TRexWork& w = W(trex);
-    const i32 h = o.health;
-    const i32 max = o.max_health;
-    const u32 prev = w.prev_state;
-    u32 d = o.hit_damage;
-    // 1. An open attack window takes half as much again; 2. attack kind 4 a third.
-    if (o.fight_flags & kWindowBit) d = Sat(d + d / 2);
     if (o.hit_kind == 4) {
         o.knock_class = 4;
         d /= 3;
     }
-    // 3. The reaction by mode.
+    if (W(trex).mode_word == 2) d = TRex_CharacterDamage(d, Gs().progress.character);
+    return d;
+}
+
+// The reaction by mode (the state already restored); enough blows in a row
+// turn the next hard flinch into a stagger; the burst is never interrupted.
+void Choose(GuestAddr trex) noexcept {
+    ObjectRecord& o = O(trex);
+    TRexWork& w = W(trex);
+    const i32 max = o.max_health;
+    const u32 prev = w.prev_state;
+    const u32 d = o.hit_damage;
     switch (w.mode_word) {
         case 2:
-            d = TRex_CharacterDamage(d, Gs().progress.character);
-            o.state_word = prev;
             w.flinch_tally += static_cast<i32>(d / 2);
             if (w.flinch_tally > max / 2) {
                 w.flinch_tally = 0;
-                o.state_word = 0x0102;
+                o.state_word = kTRexFlinch;
             }
-            if (o.knock_class == 3) o.state_word = 0x0102;
+            if (o.knock_class == 3) o.state_word = kTRexFlinch;
             break;
         case 0:
-            o.state_word = prev;
             w.flinch_tally += static_cast<i32>(d);
             if (w.flinch_tally > max / 2) {
                 w.flinch_tally = 0;
-                o.state_word = 0x0102;
+                o.state_word = kTRexFlinch;
             }
             break;
         default:
-            o.state_word = 0x0102;
+            o.state_word = kTRexFlinch;
             w.flinch_tally += static_cast<i32>(d);
             w.stagger_tally += static_cast<i32>(d);
             if (w.flinch_tally > max / 2) {
                 w.flinch_tally = 0;
-                o.state_word = 0x0202;
+                o.state_word = kTRexFlinchHard;
             }
-            if (o.knock_class == 3) o.state_word = 0x0302;
+            if (o.knock_class == 3) o.state_word = kTRexReel;
             break;
     }
-    o.hit_damage = static_cast<u16>(d);
-    // 4. Enough blows in a row turn the next hard flinch into a stagger.
-    w.own_bits &= ~kTRexToStagger;
+    w.view.own_bits &= ~kTRexToStagger;
     if (w.mode_word != 0 && o.action == 1 && w.stagger_tally > (max / 4) * 3) {
         w.stagger_tally = 0;
-        w.own_bits |= kTRexToStagger;
-        o.state_word = 0x0202;
+        w.view.own_bits |= kTRexToStagger;
+        o.state_word = kTRexFlinchHard;
     }
-    // 5. The burst is never interrupted.
     if ((prev >> 8 & 0xFF) == 6) o.state_word = prev;
-    const u8 flash = o.knock_class == 4 ? 20 : 10;
-    if (o.state == 2 && o.step == 0) {
-        // 6. A fresh reaction lets go, takes the whole blow and scores.
-        Player_Release(trex);
-        Enemy_BiteOff(trex);
-        o.move[0] = o.move[1] = o.move[2] = 0;
-        w.own_bits &= ~kFreshClear;
-        if (w.mode_word != 0 && (o.fight_flags & kWindowBit)) Score_Event(trex);
-        if (o.hit_flags & kShotLeavesProp) Prop_Attach(trex, 0x659FBC);
-        o.health = Less(o.health, d);
-        o.hit_cooldown = flash;
-        if (w.mode_word == 1) {
-            if (o.health < 0) {
-                DieAs(trex, 0x0103);
-                Score_Hit(trex, 1000);
-            } else {
-                const i32 p = (h - o.health) / 5 - 100 * w.knock_downs;
-                Score_Hit(trex, static_cast<u32>(std::max(p, 100)));
-            }
-        } else if (w.mode_word == 2) {
-            if (o.health < 0) {
-                DieAs(trex, 0x0203);
-                Score_Kill(trex);
-            }
-        } else if (o.health < 0) {
-            o.health = 1;
-        }
+}
+
+// A fresh reaction to a shot that leaves a prop.
+void FreshProp(GuestAddr trex) noexcept {
+    if (O(trex).hit_flags & kShotLeavesProp) Prop_Attach(trex, 0x659FBC);
+}
+
+u8 Flash(GuestAddr trex, bool) noexcept { return O(trex).knock_class == 4 ? 20 : 10; }
+
+GuestAddr Blood(GuestAddr) noexcept {
+    static constexpr GuestAddr kBlood[3] = {0x659A08, 0x659A84, 0x659B28};
+    return kBlood[R8() % 3];
+}
+
+// The set piece scores every fresh reaction: 1000 for the death, else a fifth
+// of the loss less 100 a knock-down, at least 100.
+void SetPieceScore(GuestAddr trex, i32 loss, bool died) noexcept {
+    const i32 p = loss / 5 - 100 * W(trex).knock_downs;
+    Score_Hit(trex, died ? 1000u : static_cast<u32>(std::max(p, 100)));
+}
+
+// What every mode shares: the x1.5 of an open window, the choice, the fresh
+// reaction's clear and prop, the flash, the blood and prop of a plain hit.
+constexpr DamageRules kCommon{.modify = Modify, .choose = Choose, .flash = Flash, .own_clear = kFreshClear,
+                              .blood_by_side = Blood, .prop = 0x65A498};
+
+constexpr DamageRules WithMode(DamageRules r, u32 mode) noexcept {
+    r.fresh = FreshProp;
+    if (mode == 0) {
+        // The pursuer never dies and scores nothing.
+        r.fresh_death = DeathTest::kNever;
+        r.fresh_floor = true;
+        r.window_event = false;
+        r.score_hit_fresh = false;
+    } else if (mode == 1) {
+        r.fresh_death_state = kTRexDown;
+        r.kill = KillRoutine::kNone;
+        r.fresh_score = SetPieceScore;
     } else {
-        // 7. A plain hit: a fifth of the blow, and the state goes on.
-        o.health = Less(o.health, d / 5);
-        o.hit_cooldown = flash;
-        static constexpr GuestAddr kBlood[3] = {0x659A08, 0x659A84, 0x659B28};
-        Effect_Attach(trex, kBlood[(Rand8() & 0xFF) % 3]);
-        if (o.hit_flags & kShotLeavesProp) Prop_Attach(trex, 0x65A498);
-        if (w.mode_word == 2) {
-            if (o.health < 0) {
-                Player_Release(trex);
-                Enemy_BiteOff(trex);
-                DieAs(trex, 0x0203);
-                Score_Kill(trex);
-            }
-        } else if (o.health <= 0) {
-            o.health = 1;
-        }
+        // The extra modes' TRex dies of a fresh reaction or a plain hit.
+        r.fresh_death_state = kTRexDead;
+        r.score_hit_fresh = false;
+        r.plain = PlainLoss::kFifthMayDie;
+        r.plain_death = DeathTest::kBelowZero;
+        r.plain_death_state = kTRexDead;
     }
-    // 8. The new or restored state works in this same frame.
-    Creature_Run(trex, Creature_Family(kFamTRex), kTabMain, o.state);
+    return r;
+}
+
+constexpr DamageRules kModeRules[3] = {WithMode(kCommon, 0), WithMode(kCommon, 1), WithMode(kCommon, 2)};
+
+}  // namespace
+
+u32 TRex_Damage(u32 trex) noexcept {
+    const i32 mode = W(trex).mode_word;
+    Creature_Damage(trex, kTRexFamily, kModeRules[mode == 1 || mode == 2 ? mode : 0]);
     return 0;
 }
 
@@ -163,7 +161,7 @@ void TRex_FlinchStart(GuestAddr trex) noexcept {
     ObjectRecord& o = O(trex);
     o.step = static_cast<u8>(o.step + 1);
     o.variant = static_cast<u8>(Anim_FrameFlag(trex));
-    Anim_Start(trex, 28 + o.variant, 0, kRoot, 5);
+    Anim_Start(trex, 28 + o.variant, 0, kAnimRootMotion, 5);
     Effect_Attach(trex, o.variant != 0 ? 0x65984C : 0x659618);
 }
 
@@ -171,11 +169,11 @@ void TRex_FallStart(GuestAddr trex) noexcept {
     ObjectRecord& o = O(trex);
     o.step = static_cast<u8>(o.step + 1);
     o.variant = static_cast<u8>(Anim_FrameFlag(trex));
-    Anim_Start(trex, 9 + o.variant, 0, kRoot, 5);
+    Anim_Start(trex, 9 + o.variant, 0, kAnimRootMotion, 5);
     Effect_Attach(trex, o.variant != 0 ? 0x65AFE0 : 0x65A974);
     o.flags &= ~kObjTargetable;
-    o.move[0] = o.move[1] = o.move[2] = 0;
-    W(trex).own_bits &= ~kTRexLooks;
+    MoveZero(trex);
+    W(trex).view.own_bits &= ~kTRexLooks;
 }
 
 u32 TRex_Flinch(u32 trex) noexcept {
@@ -192,7 +190,7 @@ u32 TRex_Flinch(u32 trex) noexcept {
     u32 end = 10;
     if (W(trex).mode_word == 0) end = 24;
     if (W(trex).mode_word == 2 && o.knock_class == 3) end = 5;
-    if (f >= end) o.state_word = 0x0001;
+    if (f >= end) o.state_word = kTRexStand;
     return 0;
 }
 
@@ -204,17 +202,17 @@ u32 TRex_FlinchHard(u32 trex) noexcept {
         return 0;
     }
     if (o.step != 1) return 0;
-    const bool end = Ended(trex);
+    const bool end = Advance(trex);
     const u32 f = Frame(trex);
     if (f == 30 || f == 45) TRex_ShakeFlash(trex);
-    if (W(trex).own_bits & kTRexToStagger) {
+    if (W(trex).view.own_bits & kTRexToStagger) {
         o.hit_cooldown = 10;
         if (f > 40) {
-            o.state_word = (u32{o.variant} << 24) + 0x0701;
+            o.state_word = (u32{o.variant} << 24) + kTRexStagger;
             return 0;
         }
     }
-    if (end) o.state_word = 0x0001;
+    if (end) o.state_word = kTRexStand;
     return 0;
 }
 
@@ -223,15 +221,15 @@ u32 TRex_Reel(u32 trex) noexcept {
     Turn(trex);
     if (o.step == 0) {
         o.step = 1;
-        Anim_Start(trex, Anim_FrameFlag(trex) != 0 ? 31 : 30, 0, kRoot, 5);
+        Anim_Start(trex, Anim_FrameFlag(trex) != 0 ? 31 : 30, 0, kAnimRootMotion, 5);
         return 0;
     }
     if (o.step != 1) return 0;
-    const bool end = Ended(trex);
+    const bool end = Advance(trex);
     const u32 f = Frame(trex);
     if (f == 13 || f == 27 || f == 100 || f == 115) TRex_ShakeFlash(trex);
     if (f <= 49) o.foot_mode = 0;
-    if (end) o.state_word = 0x0001;
+    if (end) o.state_word = kTRexStand;
     return 0;
 }
 
@@ -242,9 +240,9 @@ u32 TRex_Stagger(u32 trex) noexcept {
     switch (o.step) {
         case 0:
             o.step = 1;
-            o.move[0] = o.move[1] = o.move[2] = 0;
-            w.own_bits &= ~kTRexLooks;
-            Anim_Start(trex, v ? 25 : 22, 0, kRoot, 20);
+            MoveZero(trex);
+            w.view.own_bits &= ~kTRexLooks;
+            Anim_Start(trex, v ? 25 : 22, 0, kAnimRootMotion, 20);
             Flash_Play(trex, 0x65BAAC);
             w.stagger_hold = 30;
             o.hit_cooldown = 10;
@@ -252,11 +250,11 @@ u32 TRex_Stagger(u32 trex) noexcept {
         case 1:
         {
             o.hit_cooldown = 10;
-            const bool end = Ended(trex);
+            const bool end = Advance(trex);
             if (Frame(trex) == 16) Shake_Set(5, 0, 30);
             if (end) {
                 o.step = 2;
-                Anim_Start(trex, v ? 26 : 23, 0, kRoot | 1, 10);
+                Anim_Start(trex, v ? 26 : 23, 0, kAnimRootMotion | 1, 10);
             }
             break;
         }
@@ -265,12 +263,12 @@ u32 TRex_Stagger(u32 trex) noexcept {
             if (w.stagger_hold != 0) w.stagger_hold = static_cast<i16>(w.stagger_hold - 1);
             if (w.stagger_hold == 0) {
                 o.step = 3;
-                Anim_Start(trex, v ? 27 : 24, 0, kRoot, 10);
+                Anim_Start(trex, v ? 27 : 24, 0, kAnimRootMotion, 10);
             }
             break;
         case 3:
-            if (Ended(trex)) {
-                o.state_word = 0x0501;
+            if (Advance(trex)) {
+                o.state_word = kTRexRecoil;
                 w.stagger_tally = 0;
             }
             break;
@@ -290,25 +288,25 @@ u32 TRex_Down(u32 trex) noexcept {
             Flash_Play(trex, 0x65BA24);
             break;
         case 1: {
-            const bool end = Ended(trex);
+            const bool end = Advance(trex);
             if (Frame(trex) == 80) Shake_Set(5, 0, 50);
             if (end) {
                 o.step = 2;
                 o.flags |= kObjNoWalls | kObjNoObjTest;
-                w.own_bits |= kTRexLying;
+                w.view.own_bits |= kTRexLying;
             }
             break;
         }
         case 3: {
             // Up again with fresh health, straight into a snatch.
-            w.own_bits &= ~kTRexLying;
+            w.view.own_bits &= ~kTRexLying;
             const u8 difficulty = Gs().progress.difficulty;
             o.health = difficulty == 2 ? 10000 : (difficulty == 0 ? 2500 : 5000);
             o.flags = (o.flags & ~0x38u) | kObjTargetable;
             w.flinch_tally = 0;
             w.stagger_tally = 0;
             Enemy_BiteOn(trex);
-            o.state_word = 0x0401;
+            o.state_word = kTRexSnatch;
             Flag_Set(kFlagTRexDown, 0);
             break;
         }
@@ -325,7 +323,7 @@ u32 TRex_Dead(u32 trex) noexcept {
             Flash_Play(trex, 0x65BA24);
             break;
         case 1: {
-            const bool end = Ended(trex);
+            const bool end = Advance(trex);
             if (Frame(trex) == 80) {
                 Shake_Set(5, 0, 50);
                 Prop_SpawnC(1, trex + offsetof(ObjectRecord, x), 2, 100, 1, 0);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "effects/camera_object.h"
 #include "effects/effect_core.h"
 #include "effects/object_effects.h"
 #include "effects/stage_effects.h"
@@ -91,11 +92,6 @@ i32 Quadrant(i32 angle) noexcept { return ((angle + 512) >> 10) & 3; }
 }  // namespace
 
 // ---- Steps shared by several kinds -----------------------------------------------
-
-u32 CamFx_Next(u32 record) noexcept {
-    ++R(record).step;
-    return 0;
-}
 
 u32 Fx_Step1(u32 record) noexcept {
     R(record).step = 1;
@@ -507,7 +503,7 @@ u32 Fx_Wave_Draw(u32 record) noexcept {
     return 0;
 }
 
-VSN_ROUTINE_TABLE(effects_stage_gadgets, VSN_ROUTINE(CamFx_Next), VSN_ROUTINE(Fx_Step1), VSN_ROUTINE(Fx_Pieces),
+VSN_ROUTINE_TABLE(effects_stage_gadgets, VSN_ROUTINE(Fx_Step1), VSN_ROUTINE(Fx_Pieces),
                   VSN_ROUTINE(Fx_PlBurst), VSN_ROUTINE(Fx_PlBurst_Wait), VSN_ROUTINE(Fx_Walk2), VSN_ROUTINE(Fx_Idle),
                   VSN_ROUTINE(Fx_Idle_Init), VSN_ROUTINE(Fx_Hold), VSN_ROUTINE(Fx_Bob), VSN_ROUTINE(Fx_Bob_Init),
                   VSN_ROUTINE(Fx_Bob_Step), VSN_ROUTINE(Fx_Pulse), VSN_ROUTINE(Fx_Pulse_Init),

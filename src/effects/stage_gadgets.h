@@ -24,10 +24,6 @@ inline constexpr GuestAddr kPulseSteps = 0x71E8D0;       // Fx_Pulse_Init, Fx_Pu
 inline constexpr GuestAddr kHoldSteps = 0x71E8E4;        // Fx_Step1, Nothing, Eff_Off
 inline constexpr GuestAddr kShadeZeros = 0x746E80;       // 512 zero bytes the palette rows are filled from
 
-// A step that only moves on to the next step (step 0 of the camera object and
-// of the foot effects).
-u32 CamFx_Next(u32 record) noexcept;
-
 u32 Fx_Pieces(u32 record) noexcept;
 u32 Fx_PlBurst(u32 record) noexcept;
 u32 Fx_PlBurst_Wait(u32 record) noexcept;

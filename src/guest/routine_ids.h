@@ -1171,24 +1171,43 @@
     X(Ovi_Lunge, 0x4C4C88) \
     X(Ovi_Kick, 0x4C4C8C) \
     X(Ovi_BackJump, 0x4C4C90) \
-    X(Flame_Init, 0x4C4C94) \
-    X(Flame_Step, 0x4C4C98) \
-    X(Flame_Draw, 0x4C4C9C) \
-    X(CamFx_Next, 0x4C4CA0) \
-    X(Fx_PlBurst_Wait, 0x4C4CA4) \
-    X(Fx_Idle_Init, 0x4C4CA8) \
-    X(Fx_Bob_Init, 0x4C4CAC) \
-    X(Fx_Bob_Step, 0x4C4CB0) \
-    X(Fx_Pulse_Init, 0x4C4CB4) \
-    X(Fx_Pulse_Step, 0x4C4CB8) \
-    X(Fx_Pulse_Draw, 0x4C4CBC) \
-    X(Tint_Init, 0x4C4CC0) \
-    X(Tint_Step, 0x4C4CC4) \
-    X(Tint_Draw, 0x4C4CC8) \
-    X(Fx_Step1, 0x4C4CCC) \
-    X(Fx_Count_Draw, 0x4C4CD0) \
-    X(Fx_Wave_Draw, 0x4C4CD4) \
-    /* next free band id: 0x4C4CD8 */
+    X(CamFx_Next, 0x4C4C94) \
+    X(CamFx_Follow, 0x4C4C98) \
+    X(CamFx_Between, 0x4C4C9C) \
+    X(CamFx_Behind, 0x4C4CA0) \
+    X(CamFx_Reset, 0x4C4CA4) \
+    X(CamFx_Over, 0x4C4CA8) \
+    X(Water_Init, 0x4C4CAC) \
+    X(Water_Step, 0x4C4CB0) \
+    X(Water_Draw, 0x4C4CB4) \
+    X(Water2_Init, 0x4C4CB8) \
+    X(Water2_Step, 0x4C4CBC) \
+    X(Water2_Draw, 0x4C4CC0) \
+    X(VScroll_Init, 0x4C4CC4) \
+    X(VScroll_Step, 0x4C4CC8) \
+    X(Meter_Init, 0x4C4CCC) \
+    X(Meter_Fill, 0x4C4CD0) \
+    X(Meter_Fade, 0x4C4CD4) \
+    X(Meter_Rise, 0x4C4CD8) \
+    X(Meter_Hold, 0x4C4CDC) \
+    X(Meter_Draw, 0x4C4CE0) \
+    X(Flame_Init, 0x4C4CE4) \
+    X(Flame_Step, 0x4C4CE8) \
+    X(Flame_Draw, 0x4C4CEC) \
+    X(Fx_PlBurst_Wait, 0x4C4CF0) \
+    X(Fx_Idle_Init, 0x4C4CF4) \
+    X(Fx_Bob_Init, 0x4C4CF8) \
+    X(Fx_Bob_Step, 0x4C4CFC) \
+    X(Fx_Pulse_Init, 0x4C4D00) \
+    X(Fx_Pulse_Step, 0x4C4D04) \
+    X(Fx_Pulse_Draw, 0x4C4D08) \
+    X(Tint_Init, 0x4C4D0C) \
+    X(Tint_Step, 0x4C4D10) \
+    X(Tint_Draw, 0x4C4D14) \
+    X(Fx_Step1, 0x4C4D18) \
+    X(Fx_Count_Draw, 0x4C4D1C) \
+    X(Fx_Wave_Draw, 0x4C4D20) \
+    /* next free band id: 0x4C4D24 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -37,8 +37,7 @@ void ClearArms(PlayerWork& w) noexcept { w.arm1_pitch = w.arm1_yaw = w.arm4_pitc
 
 // Health less the scaled damage; below 0 the player dies.
 void TakeDamage(GuestAddr object) noexcept {
-    ObjectRecord& o = ObjAt(object);
-    o.health = static_cast<i16>(o.health - Damage_Scale(o.hit_damage));
+    Damage_TakeScaled(object, ObjAt(object).hit_damage);
 }
 void DieIfBelowZero(GuestAddr object) noexcept {
     ObjectRecord& o = ObjAt(object);
@@ -60,6 +59,11 @@ VSN_IMAGE_TABLES(player_hits) {
     b.bytes(kKnockSpeed0, {56, 56, static_cast<u8>(-56), static_cast<u8>(-56)});
     b.bytes(kKnockSpeed1, {112, 112, static_cast<u8>(-112), static_cast<u8>(-112)});
     b.bytes(kLightHitAnims, {1, 3, 0, 2});
+}
+
+void Damage_TakeScaled(GuestAddr object, u16 damage) noexcept {
+    ObjectRecord& o = ObjAt(object);
+    o.health = Health_Less(o.health, Damage_Scale(damage));
 }
 
 u16 Damage_Scale(u16 damage) noexcept {

@@ -15,6 +15,15 @@ inline constexpr GuestAddr kLightHitAnims = 0x7034C4;
 
 // The damage dealt to the player after the difficulty rules, in 16 bits.
 u16 Damage_Scale(u16 damage) noexcept;
+// Health less a loss, stopping at the bottom of the 16-bit range: a blow
+// larger than the health plus 32768 would otherwise wrap round to a heal.
+inline i16 Health_Less(i32 health, u32 loss) noexcept {
+    const i32 hp = health - static_cast<i32>(loss);
+    return static_cast<i16>(hp < -32768 ? -32768 : hp);
+}
+// The object's health less Damage_Scale(damage), saturating as Health_Less
+// does: every blow the player takes goes through it.
+void Damage_TakeScaled(GuestAddr object, u16 damage) noexcept;
 // The struggle strength: 10 for every bit of pad 1's raw newly-pressed word
 // (read before input-off applies).
 u32 Pad_Shake() noexcept;

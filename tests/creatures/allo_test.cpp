@@ -201,7 +201,7 @@ TEST_F(AlloTest, StartUpByRoomGameTypeDifficultyAndSpawnBit) {
         EXPECT_EQ(o.look_part, c.look_part) << at;
         EXPECT_EQ(CreatureBits(), 0u) << at;
         EXPECT_EQ(Flag_Check(kFlagDamageTwoAndHalf), 1u) << at;
-        EXPECT_TRUE(V(a).own_bits & kAlloLooks) << at;
+        EXPECT_TRUE(V(a).view.own_bits & kAlloLooks) << at;
         EXPECT_EQ(o.anim_set, kAlloAnims);
         EXPECT_EQ(o.cylinders_b, kAlloCylinders);
         EXPECT_EQ(o.cylinders_a, kAlloBody);
@@ -273,7 +273,7 @@ TEST_F(AlloTest, ThinkAndSteerChoices) {
         AlloView& v = V(a);
         v.recovery = c.recovery;
         v.rage_timer = 450;
-        if (c.rage) v.own_bits |= kAlloRage;
+        if (c.rage) v.view.own_bits |= kAlloRage;
         v.wall_timer = c.wall_timer;
         v.turn_lock = c.turn_lock;
         v.dash_lock = c.dash_lock;
@@ -443,8 +443,8 @@ TEST_F(AlloTest, DamageStepReactionsLossAndDeath) {
         v.mode_word = c.mode;
         v.prev_state = 0x00010001;
         Anim_Start(a, 22, 0, 64, 0);
-        if (c.attacking) v.own_bits |= kAlloAttacking;
-        if (c.rage) v.own_bits |= kAlloRage;
+        if (c.attacking) v.view.own_bits |= kAlloAttacking;
+        if (c.rage) v.view.own_bits |= kAlloRage;
         v.guard = c.guard;
         if (c.window) o.fight_flags |= kFightWindow;
         o.health = c.hp;
@@ -517,7 +517,7 @@ TEST_F(AlloTest, FrameFarDrawsFirstOnEveryCall) {
         const u32 want = (draw & 1) ? 0 : 1;
         EXPECT_EQ(Allo_FrameFar(a, 10, 5000), want) << k;
     }
-    V(a).own_bits |= kAlloRage;
+    V(a).view.own_bits |= kAlloRage;
     for (u32 k = 0; k < 4; ++k) EXPECT_EQ(Allo_FrameFar(a, 10, 5000), 1u) << "rage ignores the draw";
     const u16 seed = g_u16(kRand8State);
     EXPECT_EQ(Allo_FrameFar(a, 3, 5000), 0u) << "from the frame on it is kept";
@@ -540,7 +540,7 @@ TEST_F(AlloTest, LeapUpLandsOnItsHeight) {
         const GuestAddr a = MakeAllo(0, -3000, 0, 0);
         AimAt(a, 0, 8000);
         ObjAt(a).state_word = 0x0301;
-        if (entry) V(a).own_bits |= kAlloEntryLeap;
+        if (entry) V(a).view.own_bits |= kAlloEntryLeap;
         Allo_Leap(a);
         EXPECT_EQ(ObjAt(a).flags & 0x70, 0x70u);
         EXPECT_EQ(V(a).landing_y, -2000);
@@ -558,7 +558,7 @@ TEST_F(AlloTest, LeapUpLandsOnItsHeight) {
         EXPECT_EQ(ObjAt(a).y, -2000);
         EXPECT_EQ(ObjAt(a).flags & 0x70, 0u);
         EXPECT_EQ(ObjAt(a).hit_marks & 4, 0);
-        EXPECT_FALSE(V(a).own_bits & kAlloEntryLeap);
+        EXPECT_FALSE(V(a).view.own_bits & kAlloEntryLeap);
     }
 }
 
@@ -845,7 +845,7 @@ TEST_F(AlloTest, TwoFallsMakeItAngryAndTheRageTints) {
         EXPECT_EQ(angry_at, 70u);
         // Anger starts the rage; the tint climbs one level a frame.
         Allo_Handler(a);
-        EXPECT_TRUE(V(a).own_bits & kAlloRage);
+        EXPECT_TRUE(V(a).view.own_bits & kAlloRage);
         for (u32 i = 0; i < 30; ++i) Allo_Handler(a);
         EXPECT_EQ(V(a).tint, 30);
         for (u32 n : {0u, 5u, 17u}) {
@@ -859,7 +859,7 @@ TEST_F(AlloTest, TwoFallsMakeItAngryAndTheRageTints) {
 
 TEST_F(AlloTest, TintLevelsDivideTowardZero) {
     const GuestAddr a = MakeAllo(0, -3000);
-    V(a).own_bits |= kAlloRage;
+    V(a).view.own_bits |= kAlloRage;
     V(a).rage_timer = 2;
     Allo_Tint(a);  // level 1: 8 / 15 and 8 / 30 are 0
     const PartRecord& pr = g_ref<PartRecord>(ObjAt(a).parts);
@@ -896,11 +896,11 @@ TEST_F(AlloTest, TheRageEndsInTheIdleLoop) {
         const GuestAddr a = MakeAllo(0, -3000);
         ObjAt(a).state_word = 0x00020001;
         AimAt(a, 0, c.d, false);
-        V(a).own_bits |= kAlloRage;
+        V(a).view.own_bits |= kAlloRage;
         V(a).seizes = c.seizes;
         V(a).rage_timer = c.timer;
         Allo_ThinkIdle(a);
-        EXPECT_EQ((V(a).own_bits & kAlloRage) == 0, c.ends) << c.what;
+        EXPECT_EQ((V(a).view.own_bits & kAlloRage) == 0, c.ends) << c.what;
     }
 }
 
@@ -920,7 +920,7 @@ TEST_F(AlloTest, RecoveryTimerReloadsWhileThePlayerReacts) {
         const GuestAddr a = MakeAllo(0, -3000);
         Gs().progress.difficulty = c.difficulty;
         V(a).recovery = 5;
-        if (c.rage) V(a).own_bits |= kAlloRage;
+        if (c.rage) V(a).view.own_bits |= kAlloRage;
         P().state = c.player_state;
         P().hit_marks = c.marks;
         Allo_Timer(a);
@@ -1041,7 +1041,7 @@ TEST_F(AlloTest, ActExits) {
         SetAlloAnim(c.anim, c.frames);
         const GuestAddr a = MakeAllo(0, -3000);
         AimAt(a, 0, c.d);
-        if (c.rage) V(a).own_bits |= kAlloRage;
+        if (c.rage) V(a).view.own_bits |= kAlloRage;
         ObjAt(a).state_word = c.state;
         Creature_Run(a, Creature_Family(kFamAllo), kTabAct, ObjAt(a).action);
         for (u32 i = 0; i < c.run; ++i) Creature_Run(a, Creature_Family(kFamAllo), kTabAct, ObjAt(a).action);
@@ -1062,8 +1062,8 @@ TEST_F(AlloTest, TheModeOneSceneRunsOffAndIsRemoved) {
     ObjAt(a).state_word = 0x00010101;
     Allo_Handler(a);
     ASSERT_TRUE(ObjAt(a).flags & kObjActive) << "not yet past -7000";
-    EXPECT_TRUE(V(a).own_bits & kAlloRunOff);
-    EXPECT_TRUE(V(a).own_bits & kAlloRage);
+    EXPECT_TRUE(V(a).view.own_bits & kAlloRunOff);
+    EXPECT_TRUE(V(a).view.own_bits & kAlloRage);
     EXPECT_EQ(V(a).guard, 1000);
     EXPECT_EQ(V(a).rage_timer, 449) << "450 before main, counted down by the tint";
     ObjAt(a).x = -7001;
@@ -1076,7 +1076,7 @@ TEST_F(AlloTest, TheModeOneSceneRunsOffAndIsRemoved) {
     ObjAt(b).state_word = 0x00010101;
     Allo_Handler(b);
     EXPECT_TRUE(ObjAt(b).flags & kObjActive);
-    EXPECT_FALSE(V(b).own_bits & kAlloRunOff);
+    EXPECT_FALSE(V(b).view.own_bits & kAlloRunOff);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "creatures/creature_attacks.h"
 #include "creatures/creature_protocol.h"
 #include "creatures/creature_records.h"
+#include "guest/flags.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/runtime.h"
@@ -124,6 +125,49 @@ TEST_F(ProtocolTest, AFrameRunsItsStepsInOrder) {
     Gs().progress.character = 0;
     ProbeFrame(c_);
     EXPECT_EQ(g_u8(c_ + 0x206), 0);
+}
+
+// The three hooks of the newer families, each seen where the frame runs it:
+// post-main before the local move, after-matrix with the parts already
+// placed from the moved position, after-attack once the attack test has run
+// and before the PrevStateWord is written.
+std::vector<std::string>* g_hook_log = nullptr;
+void HookSaw(GuestAddr c, const char* what) {
+    const ObjectRecord& o = ObjAt(c);
+    const i32 pz = g_ref<PartRecord>(o.parts).z;  // the first part, placed by the matrix update
+    g_hook_log->push_back(std::string(what) + " z" + std::to_string(o.z) + " part z" + std::to_string(pz) +
+                          (o.attack_hit == kAttackNoBox ? " tested" : "") +
+                          (g_u32(c + kPrevStateAt) == o.state_word ? " prev" : ""));
+}
+
+TEST_F(ProtocolTest, TheNewerFamiliesHooksRunAtTheirPlaces) {
+    on_call = [](CreatureTable t, u32 i, GuestAddr c) {
+        if (t == kTabAct && i == 0) {
+            ObjAt(c).move[2] = 100;
+            ObjAt(c).state_word = 0x01000301;
+            ObjAt(c).attack_hit = 0;
+        }
+        return false;
+    };
+    g_hook_log = &log_;
+    probe_.pre_save = nullptr;
+    probe_.before_main = nullptr;
+    probe_.timer = nullptr;
+    probe_.post_main = [](GuestAddr c) { HookSaw(c, "post_main"); };
+    probe_.after_main = [](GuestAddr c) { HookSaw(c, "after_main"); };
+    probe_.after_matrix = [](GuestAddr c) { HookSaw(c, "after_matrix"); };
+    probe_.after_attack = [](GuestAddr c) { HookSaw(c, "after_attack"); };
+    ProbeFrame(c_);
+    const std::vector<std::string> order = {"main1",
+                                            "think0",
+                                            "act0",
+                                            "post_main z3000 part z3000",
+                                            "after_main z3100 part z3000",
+                                            "after_matrix z3100 part z3100",
+                                            "after_attack z3100 part z3100 tested"};
+    EXPECT_EQ(log_, order);
+    EXPECT_EQ(g_u32(c_ + kPrevStateAt), 0x01000301u);
+    g_hook_log = nullptr;
 }
 
 TEST_F(ProtocolTest, AThinkThatSwitchesTheActionHandsOverToTheNewAct) {
@@ -336,7 +380,6 @@ TEST_F(DamageTest, TheStepResolvesTheShotByTheFamilysRules) {
         {"plain hit kept at 1", false, W::kAlways, 0x0401, 10, 100, 0, L::kFifthFloor1, D::kBelowZero, D::kNever, 0x0401, 1, 10, false, false, false, -1, "think4"},
         {"plain hit without loss", false, W::kAlways, 0x0401, 10, 100, 0, L::kNone, D::kBelowZero, D::kNever, 0x0401, 10, 10, false, false, false, -1, "think4"},
         {"plain hit to 0 survives", false, W::kAlways, 0x0401, 20, 100, 0, L::kFifthMayDie, D::kAtOrBelowZero, D::kBelowZero, 0x0401, 0, 10, false, false, false, -1, "think4"},
-        {"plain hit below 0 dies", false, W::kAlways, 0x0401, 10, 100, 0, L::kFifthMayDie, D::kAtOrBelowZero, D::kBelowZero, 0x0103, -1, 10, false, true, false, -1, "die1"},
         {"plain hit below 0 becomes 1", false, W::kAlways, 0x0401, 10, 100, 0, L::kFifthBelowZeroTo1, D::kBelowZero, D::kNever, 0x0401, 1, 10, false, false, false, -1, "think4"},
         {"plain hit to 0 stays 0", false, W::kAlways, 0x0401, 20, 100, 0, L::kFifthBelowZeroTo1, D::kBelowZero, D::kNever, 0x0401, 0, 10, false, false, false, -1, "think4"},
         {"fresh reaction", false, W::kAlways, 0x0401, 1000, 100, 0x01000102, L::kFifthFloor1, D::kBelowZero, D::kNever, 0x01000102, 900, 20, false, false, true, 20, "hit1"},
@@ -398,6 +441,65 @@ TEST_F(DamageTest, TheStepResolvesTheShotByTheFamilysRules) {
             EXPECT_EQ(Gs().chain_points, k.hit_points < 0 ? -1 : k.hit_points) << k.what;
         }
         EXPECT_EQ(g_u32(c_ + kPrevStateAt), k.state) << k.what;
+    }
+}
+
+// A plain hit that kills lets go of the held player and gives the token back,
+// as a fresh reaction does; the creature's other bits and its move stay.
+TEST_F(DamageTest, APlainHitDeathLetsGoOfThePlayerAndTheToken) {
+    rules_.plain = PlainLoss::kFifthMayDie;
+    rules_.plain_death = DeathTest::kBelowZero;
+    g_set_u32(c_ + kPrevStateAt, 0x0401);
+    g_ref<PlayerWork>(player() + kCreatureViewAt).struggle = 40;
+    C().flags |= kObjPassable;
+    C().health = 10;
+    C().move[0] = 50;
+    CreatureAt(c_).own_bits = 0x30;
+    Enemy_BiteOn(c_);
+    ASSERT_EQ(CreatureBits() & kCreatureToken, kCreatureToken);
+    Shoot(c_, 100);
+    ProbeFrame(c_);
+    EXPECT_EQ(C().state_word, 0x0103u);
+    EXPECT_EQ(C().health, -1);
+    EXPECT_EQ(Gs().room_kills, 1);
+    EXPECT_EQ(C().flags & kObjTargetable, 0u) << "dead: no longer a target";
+    EXPECT_EQ(C().flags & kObjPassable, 0u) << "released";
+    EXPECT_EQ(C().fight_flags & kFightToken, 0u);
+    EXPECT_EQ(CreatureBits() & kCreatureToken, 0u);
+    EXPECT_EQ(CreatureAt(c_).own_bits, 0x30u);
+    EXPECT_EQ(g_ref<PlayerWork>(player() + kCreatureViewAt).struggle, 0);
+    EXPECT_EQ(C().move[0], 50);
+}
+
+// The extensions the newer families use: the choice may change the damage
+// (read again for the loss), a fresh hook sees the OwnBits already cleared,
+// a death may set the creature's kill flag.
+TEST_F(DamageTest, AChoiceMayChangeTheDamageAndADeathMaySetTheKillFlag) {
+    static u32 seen_own;
+    rules_.own_clear = 0x30;
+    rules_.choose = [](GuestAddr c) {
+        ObjAt(c).state_word = 0x0102;
+        ObjAt(c).hit_damage = static_cast<u16>(ObjAt(c).hit_damage / 2);
+    };
+    rules_.fresh = [](GuestAddr c) { seen_own = CreatureAt(c).own_bits; };
+    rules_.kill_flag = true;
+    g_set_u32(c_ + kPrevStateAt, 0x0401);
+    C().kill_flag = 7;
+    struct Case {
+        i16 hp, after;
+        bool dies;
+    } cases[] = {{1000, 950, false}, {40, -1, true}};
+    for (const Case& k : cases) {
+        Flag_Set(4, 7, 0);
+        C().health = k.hp;
+        C().flags |= kObjTargetable;
+        CreatureAt(c_).own_bits = 0x33;  // the token bit, bit 1 and the two the rules clear
+        seen_own = 0xFFFF;
+        Shoot(c_, 100);
+        ProbeFrame(c_);
+        EXPECT_EQ(C().health, k.after) << k.hp;
+        EXPECT_EQ(seen_own, 0x02u) << k.hp;
+        EXPECT_EQ(Flag_Check(4, 7) != 0, k.dies) << k.hp;
     }
 }
 

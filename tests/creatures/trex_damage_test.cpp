@@ -155,13 +155,13 @@ TEST_F(TRexDamageTest, AFreshReactionLetsGoAndAPlainHitDoesNot) {
         const GuestAddr t = MakeTRex(3, 0, -3000, r.mode);
         W(t).prev_state = r.prev;
         W(t).flinch_tally = r.flinch;
-        W(t).own_bits |= kTRexSnatching | kTRexPushing | kTRexGateCharge;
+        W(t).view.own_bits |= kTRexSnatching | kTRexPushing | kTRexGateCharge;
         Enemy_BiteOn(t);
         ObjAt(t).move[2] = 100;
         Hit(t, 100);
         TRex_Damage(t);
         EXPECT_EQ((CreatureBits() & kCreatureToken) == 0, r.released);
-        EXPECT_EQ((W(t).own_bits & (kTRexSnatching | kTRexPushing | kTRexGateCharge)) == 0, r.released);
+        EXPECT_EQ((W(t).view.own_bits & (kTRexSnatching | kTRexPushing | kTRexGateCharge)) == 0, r.released);
         Obj_Free(t);
     }
 }
@@ -220,7 +220,7 @@ TEST_F(TRexDamageTest, TheSetPieceLiesWhileHiddenAndGetsUpIntoASnatch) {
         Flag_Set(3, 10, 1);
         for (u32 i = 0; i < 120; ++i) TRex_Handler(t);
         EXPECT_EQ(ObjAt(t).step, 2);
-        EXPECT_NE(W(t).own_bits & kTRexLying, 0u);
+        EXPECT_NE(W(t).view.own_bits & kTRexLying, 0u);
         EXPECT_EQ(ObjAt(t).flags & 0x30, 0x30u);
         // Inside the current camera's view quad it stays down too.
         Flag_Set(3, 10, 0);
@@ -238,7 +238,7 @@ TEST_F(TRexDamageTest, TheSetPieceLiesWhileHiddenAndGetsUpIntoASnatch) {
         EXPECT_EQ(ObjAt(t).state_word & 0xFFFF, 0x0401u);
         EXPECT_EQ(ObjAt(t).health, r.hp);
         EXPECT_EQ(ObjAt(t).max_health, 10000 * (r.difficulty == 2 ? 2 : 1) / (r.difficulty == 0 ? 2 : 1));
-        EXPECT_EQ(W(t).own_bits & kTRexLying, 0u);
+        EXPECT_EQ(W(t).view.own_bits & kTRexLying, 0u);
         EXPECT_NE(ObjAt(t).flags & kObjTargetable, 0u);
         EXPECT_EQ(Flag_Check(kFlagTRexDown), 0u);
         EXPECT_NE(CreatureBits() & kCreatureToken, 0u);
@@ -305,7 +305,7 @@ TEST_F(TRexDamageTest, AHardFlinchWithTheStaggerBitStaggersThenRecoils) {
     Hit(t, 200);
     TRex_Damage(t);
     EXPECT_EQ(ObjAt(t).state_word & 0xFFFF, 0x0202u);
-    EXPECT_NE(W(t).own_bits & kTRexToStagger, 0u);
+    EXPECT_NE(W(t).view.own_bits & kTRexToStagger, 0u);
     EXPECT_EQ(W(t).stagger_tally, 0);
     while (ObjAt(t).state == 2 && ObjAt(t).anim_frame < 40) {
         TRex_Handler(t);

@@ -170,7 +170,7 @@ TEST_F(TRexTest, InitByStageRoomGameTypeAndDifficulty) {
         EXPECT_EQ(o.head_part, 3);
         EXPECT_EQ(o.yaw_limit, 768);
         EXPECT_EQ(o.anim_set, kTRexAnims);
-        EXPECT_NE(W(t).own_bits & kTRexLooks, 0u);
+        EXPECT_NE(W(t).view.own_bits & kTRexLooks, 0u);
         EXPECT_EQ(W(t).knock_downs, 0);
         EXPECT_EQ(Flag_Check(kFlagDamageTwice), 1u);
         EXPECT_EQ(CreatureBits(), 0u);
@@ -379,7 +379,7 @@ TEST_F(TRexTest, DecideByLevelDistanceAngleAndDraws) {
         W(t).attack_pause = r.block == kPause ? 9 : 0;
         W(t).wander_time = r.block == kWander ? 9 : 0;
         W(t).snatch_pause = r.snatch_pause;
-        W(t).own_bits |= kTRexAtGate;
+        W(t).view.own_bits |= kTRexAtGate;
         ObjAt(player()).floor_layer = static_cast<i16>(r.same ? ObjAt(t).floor_layer : ObjAt(t).floor_layer + 1);
         ObjAt(player()).hit_marks = r.lying ? 2 : 0;
         if (r.draws != nullptr) SeedWhere(2, r.draws);
@@ -395,7 +395,7 @@ TEST_F(TRexTest, DecideByLevelDistanceAngleAndDraws) {
             EXPECT_EQ((CreatureBits() & kCreatureToken) != 0, attack);
         }
         if ((r.state & 0xFFFF) == 0x0A01) {
-            EXPECT_EQ(W(t).own_bits & kTRexAtGate, 0u);
+            EXPECT_EQ(W(t).view.own_bits & kTRexAtGate, 0u);
         }
         Obj_Free(t);
     }
@@ -479,7 +479,7 @@ TEST_F(TRexTest, TargetTakesAGatePoint) {
         EXPECT_EQ(DrawsSince(seed), r.used);
         if (r.ret == 1) {
             EXPECT_EQ(ObjAt(t).state_word, 0x01000A01u);
-            EXPECT_EQ(W(t).own_bits & (kTRexAtGate | kTRexGateCharge), kTRexAtGate | kTRexGateCharge);
+            EXPECT_EQ(W(t).view.own_bits & (kTRexAtGate | kTRexGateCharge), kTRexAtGate | kTRexGateCharge);
             EXPECT_EQ(W(t).gate, r.k);
             EXPECT_EQ(W(t).gate_pause, 60);
             EXPECT_NE(CreatureBits() & kCreatureToken, 0u);
@@ -574,7 +574,7 @@ TEST_F(TRexTest, TheSetPieceBurstsInAndComesBackAtTwoCameras) {
     gs.camera = 12;
     ObjAt(t).state_word = 0x00050001;
     TRex_Handler(t);  // the event sees the cue
-    EXPECT_NE(W(t).own_bits & kTRexBurstCue, 0u);
+    EXPECT_NE(W(t).view.own_bits & kTRexBurstCue, 0u);
     EXPECT_EQ(TRex_Script(t), 1u);
     EXPECT_EQ(ObjAt(t).state_word, 0x0601u);
     EXPECT_EQ(ObjAt(t).hit_cooldown, 10);
@@ -594,10 +594,10 @@ TEST_F(TRexTest, TheSetPieceBurstsInAndComesBackAtTwoCameras) {
     EXPECT_EQ(ObjAt(t).x, -5482);
     EXPECT_EQ(ObjAt(t).z, -23726);
     EXPECT_EQ(ObjAt(t).yaw, 3072);
-    EXPECT_EQ(W(t).own_bits & (kTRexBurstCue | kTRexBurstDone), 0u);
+    EXPECT_EQ(W(t).view.own_bits & (kTRexBurstCue | kTRexBurstDone), 0u);
     // The pursuer has no script.
     const GuestAddr p = MakeTRex(4, 0, 0, 0);
-    W(p).own_bits |= kTRexBurstCue;
+    W(p).view.own_bits |= kTRexBurstCue;
     EXPECT_EQ(TRex_Script(p), 0u);
 }
 
@@ -636,13 +636,13 @@ TEST_F(TRexHoldTest, TheSnatchHoldsPushesAndLetsGo) {
     EXPECT_EQ(ObjAt(t).flags & kObjTargetable, 0u);
     EXPECT_EQ(Gs().tint[0], 128);
     EXPECT_EQ(Gs().tint[2], 128);
-    EXPECT_NE(W(t).own_bits & kTRexPushing, 0u);
+    EXPECT_NE(W(t).view.own_bits & kTRexPushing, 0u);
     // Pushed 10 a frame along the TRex's facing (+z) while the push window is open.
     const i16 z0 = ObjAt(player()).z;
     Pass(1);
     EXPECT_EQ(ObjAt(player()).z, z0 + 10);
     while (ObjAt(t).anim_frame < 80) Pass(1);
-    EXPECT_EQ(W(t).own_bits & kTRexPushing, 0u);
+    EXPECT_EQ(W(t).view.own_bits & kTRexPushing, 0u);
     const i16 z1 = ObjAt(player()).z;
     Pass(2);
     EXPECT_EQ(ObjAt(player()).z, z1);
@@ -695,7 +695,7 @@ TEST_F(TRexHoldTest, AGateChargeHitsPlainly) {
         const GuestAddr t = MakeTRex(3, 0, -1000, 0);
         Flag_Set(kFlagNoGrabAttacks, r.no_grab ? 1 : 0);
         ObjAt(t).state_word = 0x00010A01;
-        if (r.gate) W(t).own_bits |= kTRexGateCharge;
+        if (r.gate) W(t).view.own_bits |= kTRexGateCharge;
         ObjAt(player()).state_word = 0x0001;
         ObjAt(player()).yaw = r.player_yaw;
         TRex_ChargeHit(t);
@@ -847,13 +847,13 @@ TEST_F(TRexTest, StandAndWalkKeepTheStride) {
         o.state_word = u32{r.variant} << 24 | r.action << 8 | 1;
         o.move[0] = 5;
         o.move[2] = 77;
-        W(t).own_bits &= ~kTRexLooks;
+        W(t).view.own_bits &= ~kTRexLooks;
         (r.action == 0 ? TRex_Stand : TRex_Walk)(t);
         EXPECT_EQ(o.step, 1);
         EXPECT_EQ((o.keys[1] - o.anim_first_key) / o.key_size, r.key);
         EXPECT_EQ(o.move[0], 0);
         EXPECT_EQ(o.move[2], 77);  // the forward speed is kept
-        EXPECT_NE(W(t).own_bits & kTRexLooks, 0u);
+        EXPECT_NE(W(t).view.own_bits & kTRexLooks, 0u);
         // Then the speed approaches 63 (stand) or 190 (walk) by 20.
         (r.action == 0 ? TRex_Stand : TRex_Walk)(t);
         EXPECT_EQ(o.move[2], r.action == 0 ? 63 : 97);
@@ -921,7 +921,7 @@ TEST_F(TRexTest, AttackActionsEndByGivingTheTokenBack) {
         const GuestAddr t = MakeTRex(3, 0, -3000, 0);
         ObjAt(t).state_word = r.state;
         Enemy_BiteOn(t);
-        W(t).own_bits |= kTRexGateCharge;
+        W(t).view.own_bits |= kTRexGateCharge;
         u32 frames = 0;
         while ((ObjAt(t).state_word & 0xFFFF) == (r.state & 0xFFFF) && frames < 200) {
             r.act(t);
@@ -933,7 +933,7 @@ TEST_F(TRexTest, AttackActionsEndByGivingTheTokenBack) {
             EXPECT_EQ(CreatureBits() & kCreatureToken, 0u);
         }
         if (r.act == TRex_Charge) {
-            EXPECT_EQ(W(t).own_bits & kTRexGateCharge, 0u);
+            EXPECT_EQ(W(t).view.own_bits & kTRexGateCharge, 0u);
         }
         Obj_Free(t);
     }

@@ -272,6 +272,21 @@ TEST_F(PlayerHits, ZeroHealthSurvivesAndTheNextBlowKillsOnce) {
     Task_EndAll();
 }
 
+// A blow larger than the health plus 32768 stops at the bottom of the range
+// and kills: stored as 16 bits it would wrap round to a heal (1200 - 40000
+// read as 26736).
+TEST_F(PlayerHits, AHugeBlowKillsInsteadOfHealing) {
+    for (u32 kind : {0u, 2u}) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        Stand();
+        P().health = 1200;
+        Hit(kind, 0, 40000);
+        Player_State2(player());
+        EXPECT_EQ(P().health, -32768);
+        EXPECT_EQ(P().state_word, 0x00000003u);
+    }
+}
+
 TEST_F(PlayerHits, TheUnderwaterBodySinks100AFrameToItsFloor) {
     SetCharacter(2);
     Stand();
