@@ -1191,7 +1191,23 @@
     X(Meter_Rise, 0x4C4CD8) \
     X(Meter_Hold, 0x4C4CDC) \
     X(Meter_Draw, 0x4C4CE0) \
-    /* next free band id: 0x4C4CE4 */
+    X(Flame_Init, 0x4C4CE4) \
+    X(Flame_Step, 0x4C4CE8) \
+    X(Flame_Draw, 0x4C4CEC) \
+    X(Fx_PlBurst_Wait, 0x4C4CF0) \
+    X(Fx_Idle_Init, 0x4C4CF4) \
+    X(Fx_Bob_Init, 0x4C4CF8) \
+    X(Fx_Bob_Step, 0x4C4CFC) \
+    X(Fx_Pulse_Init, 0x4C4D00) \
+    X(Fx_Pulse_Step, 0x4C4D04) \
+    X(Fx_Pulse_Draw, 0x4C4D08) \
+    X(Tint_Init, 0x4C4D0C) \
+    X(Tint_Step, 0x4C4D10) \
+    X(Tint_Draw, 0x4C4D14) \
+    X(Fx_Step1, 0x4C4D18) \
+    X(Fx_Count_Draw, 0x4C4D1C) \
+    X(Fx_Wave_Draw, 0x4C4D20) \
+    /* next free band id: 0x4C4D24 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -105,11 +105,52 @@ struct StageEffRecord {
             u8 p[3];           // +0x0E: the three parameters
         } area;
         struct {               // slot 0: the flame weapon (kind 5)
-            u8 unused08[0x10];
-            i16 reach;         // +0x18: reach read by the shot test (at most 2200)
-            u8 unused1a[7];
-            u8 on;             // +0x21: on switch
+            u8 unused08[4];
+            GuestAddr frames;  // +0x0C: the sprite frame list (loaded weapon data)
+            GuestAddr nozzle;  // +0x10: the player's part the jet leaves from
+            i32 reach;         // +0x14: 5000, or the distance to the nearest wall ahead
+            i16 jet;           // +0x18: jet length read by the shot test
+            u8 unused1a[2];
+            u8 counter;        // +0x1C: emission counter (frame within the burst)
+            u8 slot;           // +0x1D: next particle slot (a ring of 32)
+            u8 index;          // +0x1E: next emission-table index
+            u8 unused1f;
+            u8 smoke;          // +0x20: smoke toggle
+            u8 on;             // +0x21: firing, set by the weapon's fire routine
+            u8 unused22;
+            u8 sound;          // +0x23: jet sound toggle
         } flame;
+        struct {               // kind 4: a burst script at a point
+            u8 unused08[4];
+            i16 pos[3];        // +0x0C: where the burst stands
+            u8 unused12[2];
+            i16 angles[3];     // +0x14: script 1's turn; +0x16 is added to each second parameter
+            u8 unused1a[2];
+            i16 counter;       // +0x1C: frame counter
+        } burst;
+        struct {               // a full-screen tint
+            u8 unused08[4];
+            i16 value[3];      // +0x0C: current red, green, blue (x 10 after the start)
+            u8 max[3];         // +0x12: maximum red, green, blue in tens
+            i8 rate_r;         // +0x15
+            u8 min[3];         // +0x16: minimum red, green, blue in tens
+            i8 rate_b;         // +0x19
+            i8 rate_g;         // +0x1A
+            u8 blend;          // +0x1B: blending mode of the mode packet
+        } tint;
+        struct {               // a bobbing floor
+            u8 unused08[6];
+            i16 offset;        // +0x0E: the current raw offset
+            u8 hold;           // +0x10: frames left at this phase
+            u8 phase;          // +0x11: 0..15
+        } bob;
+        struct {               // a red full-screen pulse
+            u8 unused08[4];
+            i16 period;        // +0x0C: frames per swing
+            i16 countdown;     // +0x0E
+            u8 r, g, b;        // +0x10
+            i8 delta;          // +0x13: signed step of the red
+        } pulse;
     };
 };
 
@@ -173,14 +214,40 @@ static_assert(offsetof(StageEffRecord, emit.override) == 0x1C);
 static_assert(offsetof(StageEffRecord, area.first) == 0x0C);
 static_assert(offsetof(StageEffRecord, area.count) == 0x0D);
 static_assert(offsetof(StageEffRecord, area.p) == 0x0E);
-static_assert(offsetof(StageEffRecord, flame.reach) == 0x18);
+static_assert(offsetof(StageEffRecord, flame.frames) == 0x0C);
+static_assert(offsetof(StageEffRecord, flame.nozzle) == 0x10);
+static_assert(offsetof(StageEffRecord, flame.reach) == 0x14);
+static_assert(offsetof(StageEffRecord, flame.jet) == 0x18);
+static_assert(offsetof(StageEffRecord, flame.counter) == 0x1C);
+static_assert(offsetof(StageEffRecord, flame.slot) == 0x1D);
+static_assert(offsetof(StageEffRecord, flame.index) == 0x1E);
+static_assert(offsetof(StageEffRecord, flame.smoke) == 0x20);
 static_assert(offsetof(StageEffRecord, flame.on) == 0x21);
+static_assert(offsetof(StageEffRecord, flame.sound) == 0x23);
+static_assert(offsetof(StageEffRecord, burst.pos) == 0x0C);
+static_assert(offsetof(StageEffRecord, burst.angles) == 0x14);
+static_assert(offsetof(StageEffRecord, burst.counter) == 0x1C);
+static_assert(offsetof(StageEffRecord, tint.value) == 0x0C);
+static_assert(offsetof(StageEffRecord, tint.max) == 0x12);
+static_assert(offsetof(StageEffRecord, tint.rate_r) == 0x15);
+static_assert(offsetof(StageEffRecord, tint.min) == 0x16);
+static_assert(offsetof(StageEffRecord, tint.rate_b) == 0x19);
+static_assert(offsetof(StageEffRecord, tint.rate_g) == 0x1A);
+static_assert(offsetof(StageEffRecord, tint.blend) == 0x1B);
+static_assert(offsetof(StageEffRecord, bob.offset) == 0x0E);
+static_assert(offsetof(StageEffRecord, bob.hold) == 0x10);
+static_assert(offsetof(StageEffRecord, bob.phase) == 0x11);
+static_assert(offsetof(StageEffRecord, pulse.period) == 0x0C);
+static_assert(offsetof(StageEffRecord, pulse.countdown) == 0x0E);
+static_assert(offsetof(StageEffRecord, pulse.r) == 0x10);
+static_assert(offsetof(StageEffRecord, pulse.delta) == 0x13);
 
 inline constexpr u32 kStageEffSize = sizeof(StageEffRecord);
 inline constexpr u8 kStageEffInUse = 1u << 0;
 inline constexpr u8 kStageKindSlots = 1;   // the effect-slot controller
 inline constexpr u8 kStageKindEmit = 2;    // the emitter controller
 inline constexpr u8 kStageKindWater = 3;   // a water surface
+inline constexpr u8 kStageKindFlame = 5;   // the flame jet of weapon 5 (always record 0)
 
 // Water flags (byte +0x18).
 inline constexpr u8 kWaterRipple = 1u << 0;   // rows tilt alternately up and down
