@@ -261,20 +261,6 @@ struct RoadVerdict {
 
 RoadVerdict Fail(const char* stage, const std::string& why) { return {stage, why}; }
 
-// The lines standard error may hold, each at most once: the reports of
-// routines no issue has built on this road yet. The list only shrinks.
-std::vector<std::string> AllowList() {
-    char id[64];
-    std::vector<std::string> list;
-    // The sub-weapon's set-up (the player's sub-weapon 1): the weapon
-    // layer's, called by id.
-    for (u32 r : {u32{rid::Sub_SetKnives}}) {
-        std::snprintf(id, sizeof id, "not rewritten yet: handler 0x%06X (skipped)", r);
-        list.push_back(id);
-    }
-    return list;
-}
-
 // The divider of each pass by the road's changes: 0 from the boot, 2 from
 // the hand-over to the save scan (the pass after "root mode 3"), 0 from the
 // title menu's show, 2 from the new game's start (the end of its fade).
@@ -454,13 +440,8 @@ RoadVerdict CheckRoad(const RoadRun& run, const RoadFolder& road, const RoadPlan
         return Fail("room 2", "room 2's thread 0 is not at its wait:\n" + run.dump);
     if (!Find(run, "tasks running")) return Fail("room 2", "no \"tasks running\" trace");
 
-    // Standard error: only the allowed lines, each once.
-    const std::vector<std::string> allowed = AllowList();
-    std::set<std::string> seen;
-    for (const std::string& l : Lines(run.proc.err)) {
-        if (std::find(allowed.begin(), allowed.end(), l) == allowed.end()) return Fail("standard error", l);
-        if (!seen.insert(l).second) return Fail("standard error", "twice: " + l);
-    }
+    // Standard error: nothing on this road reports.
+    if (!run.proc.err.empty()) return Fail("standard error", run.proc.err);
     return {};
 }
 
@@ -567,6 +548,28 @@ TEST_F(RoadRunTest, TheRoadRunsFromBootIntoRoomTwo) {
                                  plan.frames, plan.dump());
     const RoadVerdict v = CheckRoad(run, road, plan);
     EXPECT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
+}
+
+// The road's act: in the first pass of the held act, inside the door area
+// with no climb to start, the player raises flag (2,13) (bit 13 of group 2's
+// first word in the dump's frame flags); in the pass before, walked in but
+// not yet acting, it is clear.
+TEST_F(RoadRunTest, TheRoadsActRaisesFlagTwoThirteen) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    const RoadFolder road = Folder();
+    const RoadPlan plan;
+    static const std::regex flags(R"(; frame flags [0-9A-F]{8} [0-9A-F]{8} ([0-9A-F]{8})\n)");
+    for (const auto& [dump, raised] : {std::pair{plan.act_first, true}, {plan.act_first - 1, false}}) {
+        SCOPED_TRACE(Pass(dump));
+        const RoadRun run = PlayRoad(road,
+                                     {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                      Press(plan.prompt_press, kConfirm), Hold(plan.walk_first, plan.walk_last, kUp),
+                                      Hold(plan.act_first, plan.act_last, kConfirm)},
+                                     dump + 2, dump);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(run.dump, m, flags)) << run.dump;
+        EXPECT_EQ((std::stoul(m[1], nullptr, 16) >> 13) & 1, raised ? 1u : 0u) << m[1];
+    }
 }
 
 // Room 1's script places a blinking quad with tone A: black in that pass and
@@ -2030,6 +2033,7 @@ TEST_F(RoadRunTest, ARaptorShotFromAfarLosesHealthUntilItDies) {
         RoadOptions options;
         options.raptor = true;
         options.arm_ahead = true;
+        options.shot_sprite = true;  // the handgun's shot script, so each shot reports nothing
         const RoadFolder road = WriteRoadFolder(base.path(), options);
         ASSERT_TRUE(road.error.empty()) << road.error;
         const i32 damage = AttackAt(kWeapon1Attack).damage[2];
@@ -2043,6 +2047,16 @@ TEST_F(RoadRunTest, ARaptorShotFromAfarLosesHealthUntilItDies) {
         }
         const RoadRun run = PlayRoad(road, presses, fires ? walk.frames : tone + kAimPasses + 20, dump);
         ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        // The death drops its item as a type-12 effect: while that type's
+        // routine is not written its call reports once; nothing else does.
+        std::string err;
+        if (fires && Routine_Find(rid::K2_Flare) == nullptr) {
+            char line[64];
+            std::snprintf(line, sizeof line, "not rewritten yet: handler 0x%06X (skipped)\n",
+                          static_cast<unsigned>(rid::K2_Flare));
+            err = line;
+        }
+        EXPECT_EQ(run.proc.err, err);
         std::vector<int> health;
         for (auto it = std::sregex_iterator(run.proc.out.begin(), run.proc.out.end(), line);
              it != std::sregex_iterator(); ++it) {

@@ -21,6 +21,7 @@
 #include "ui/menu_task.h"
 #include "creatures/ovi.h"
 #include "effects/effect_core.h"
+#include "player/weapon_fire.h"
 #include "world/animation.h"
 #include "world/enemy_sets.h"
 #include "world/game_task.h"
@@ -426,7 +427,7 @@ std::string Road_CharacterDatWithSprite(RoadFolder* road, bool shot_script) {
         e[31] = 3;
         for (size_t k = 0; k < 4; ++k) e[40 + k] = '\xFF';
         e[40 + 15] = '\xFF';
-        chunks.push_back(CopyChunk(kRoadHandgunScript, e));
+        chunks.push_back(CopyChunk(kHandgunShotScript, e));
     }
     return ChunkFile(chunks);
 }

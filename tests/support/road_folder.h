@@ -163,9 +163,7 @@ inline constexpr u32 kRoadToneCIds[] = {72, 73, 75};
 inline constexpr u8 kRoadSpriteDurations[] = {2, 3};
 inline constexpr u32 kRoadSpriteTicks = 5;
 inline constexpr u16 kRoadSpriteColour = 0x7C00;
-// The spawn script the handgun's shot attaches to the player (weapon 1's fire
-// row), and the shot sprite's colour (the quad's vertex colour).
-inline constexpr GuestAddr kRoadHandgunScript = 0x67A7BC;
+// The shot sprite's colour (the quad's vertex colour).
 inline constexpr RoadRgb kRoadShotRgb{0x41, 0x52, 0x63};
 
 // The ending run's colours.
@@ -234,7 +232,7 @@ struct RoadOptions {
     bool effect_sprite = false;
     u8 effect_sprite_frame = 0;
     // The shot-sprite run: the script the handgun's shot attaches
-    // (kRoadHandgunScript) is ours, one type-3 entry of look 3 on body part 3
+    // (kHandgunShotScript, from weapon 1's fire row) is ours, one type-3 entry of look 3 on body part 3
     // in kRoadShotRgb, and look 3's animation and texels are laid as for
     // effect_sprite (one chunk serves both).
     bool shot_sprite = false;
@@ -327,7 +325,7 @@ std::string Road_CharacterDat();       // the player's body at the player's mode
 std::string Road_WeaponDat(bool arm_ahead = false);  // the weapon's animation set
 // The character's common file with look 3's animation and texels added
 // (RoadOptions::effect_sprite); fills the sprite fields of `road`.
-// With `shot_script` also our script at kRoadHandgunScript.
+// With `shot_script` also our script where the handgun's shot attaches it.
 std::string Road_CharacterDatWithSprite(RoadFolder* road, bool shot_script = false);
 std::string Road_DemoRecord();
 std::string Road_TRexDat();            // the TRex's body and animation set

@@ -363,6 +363,13 @@ TEST_F(TriggerTest, MessageFlagAndWaitAreas) {
     f.data[2] = 1;
     AOT_Flag(Area(2));
     EXPECT_EQ(Flag_Check(8, 40), 1u);
+    // A bit past its group's count is not set: (0, 155) would rewrite the
+    // effect-object pool's address.
+    f.data[0] = 0;
+    f.data[1] = 155;
+    const GuestAddr pool = Gs().effect_objects;
+    AOT_Flag(Area(2));
+    EXPECT_EQ(Gs().effect_objects, pool);
 
     // Wait: the answer matches once; flag (10, answer) every time.
     AotRecord& w = Put(3, 0x05, 9, 0);
@@ -577,7 +584,10 @@ TEST_F(AreaOps, AnItemAreaSetsUpItsMarkerUnlessTaken) {
     EXPECT_EQ(AotAt(kAotTable + 2 * kAotSize).flags, 0u) << "taken: no area";
 }
 
+// The door flag is tested before the EffectObject index: an open door with a
+// lock of type 0 reads no EffectObject, so an index past the pool goes by.
 TEST_F(AreaOps, ALockAreaOfAnOpenDoorIsNotPlaced) {
+    a.GameOp(0x3A, {3, 0x0C, 0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 30, 200, 3}, true);
     a.GameOp(0x3A, {1, 0x0C, 0, 1, 2, 3, 4, 5, 6, 7, 8, 1, 30, 2, 3}, true);
     a.GameOp(0x3A, {2, 0x0C, 0, 1, 2, 3, 4, 5, 6, 7, 8, 2, 31, 2, 3}, true);
     a.Wait(1000);
@@ -592,6 +602,7 @@ TEST_F(AreaOps, ALockAreaOfAnOpenDoorIsNotPlaced) {
     EXPECT_EQ(g_u8(r + 0x16), 3u);
     EXPECT_EQ(g_u8(r + 0x17), 3u);
     EXPECT_EQ(g_u32(r + 0x18), 2u);
+    EXPECT_EQ(AotAt(kAotTable + 3 * kAotSize).flags, 0u);
 }
 
 TEST_F(AreaOps, AnAreaIndexOutsideTheTableStopsTheThread) {
