@@ -33,6 +33,7 @@
 #include "player/player.h"
 #include "support/creature_room.h"
 #include "support/guest_machine.h"
+#include "support/frame_buffers.h"
 
 namespace creature_test {
 namespace {
@@ -51,20 +52,10 @@ protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         g_set_u16(kRand8State, 0x1234);
-        MakeModel(kAlloModel, kAlloParts);
+        MakeBody(kAlloModel, kAlloParts);
         anims_ = Crt_malloc(kAnimBytes * kAlloAnimCount);
         for (u32 n = 0; n < kAlloAnimCount; ++n) SetAlloAnim(n, 20);
         for (u32 n = 32; n < 40; ++n) g_set_u32(kAlloAnims + 4 * n, kRoomAnims + kRoomAnimBlock * n);
-    }
-    static void MakeModel(GuestAddr model, u32 parts) {
-        ModelAt(model).part_count = parts;
-        for (u32 j = 0; j < parts; ++j) {
-            ModelPartEntry& e = ModelPartAt(model, j);
-            e.offset[0] = 0;
-            e.offset[1] = static_cast<i16>(j ? -100 : 0);
-            e.offset[2] = 0;
-            e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
-        }
     }
     // Allo animation n: `frames` frames at the normal step, an optional
     // attack-box list.
@@ -98,14 +89,6 @@ protected:
     }
     ObjectRecord& P() { return ObjAt(player()); }
     AlloView& V(GuestAddr a) { return AlloAt(a); }
-    // The next n draws of Rand8, the state left as it was.
-    std::vector<u32> Draws(u32 n) {
-        const u16 s = g_u16(kRand8State);
-        std::vector<u32> v;
-        for (u32 i = 0; i < n; ++i) v.push_back(Rand8() & 0xFF);
-        g_set_u16(kRand8State, s);
-        return v;
-    }
     GuestAddr anims_ = 0;
 };
 
@@ -571,14 +554,7 @@ protected:
         Gs().game_mode = 3;
         // The drawing buffer 0 with an empty screen list and packet area: the
         // game over draws its last picture there.
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
-        g_set_u32(kBufferIndexWord, 0);
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
-        for (u32 k = 0; k < kScreenListSlots; ++k) g_set_u32(ScreenList_Entry(0, k), kOtEndNode);
-        g_set_u32(kOtEndNode, kLinkEnd);
-        OtClear(SceneOt_Addr(0), kSceneOtSlots);
-        OtClear(TextOt_Addr(0), kTextOtSlots);
-        OtClear(MsgOt_Addr(0), kMsgOtSlots);
+        FrameBuffers();
         for (u32 n = 32; n < 40; ++n) SetAnimLength(n, 10);
         SetAnimLength(34, 50);  // thrown, character 0
         SetAnimLength(38, 50);  // thrown, the others
@@ -953,7 +929,7 @@ TEST_F(AlloTest, ABurningDeathDarkensSevenParts) {
         EXPECT_EQ(g_ref<PartRecord>(Obj_Part(ObjAt(a).parts, 2)).r, start) << "other parts keep their colour";
     }
     // Twelve parts: 13, 14 and 17 are not there.
-    MakeModel(kAlloModel, 12);
+    MakeBody(kAlloModel, 12);
     const GuestAddr a = MakeAllo(0, -3000);
     ASSERT_EQ(ObjAt(a).part_count, 12u);
     ObjAt(a).state_word = 0x0203;
