@@ -80,6 +80,20 @@ void HookLog(const char* what) {
 
 }  // namespace
 
+::testing::AssertionResult TablesChained(const CreatureFamily& f, GuestAddr end) {
+    const u32 entries[kCreatureTables] = {kMainEntries, f.actions,     f.actions,
+                                          f.hit_entries, f.hit_entries, f.actions};
+    GuestAddr next = f.tables[0];
+    for (u32 t = 0; t < kCreatureTables; ++t) {
+        if (f.tables[t] != next)
+            return ::testing::AssertionFailure() << "table " << t << " at 0x" << std::hex << f.tables[t]
+                                                 << ", not at 0x" << next;
+        next += 4 * entries[t];
+    }
+    if (next != end) return ::testing::AssertionFailure() << "the tables end at 0x" << std::hex << next;
+    return ::testing::AssertionSuccess();
+}
+
 void CreatureRoomTest::SetUp() {
     PlayerRoomTest::SetUp();
     g_room = this;

@@ -18,11 +18,19 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "creatures/creature_protocol.h"
 #include "creatures/creature_records.h"
 #include "support/player_room.h"
 
 namespace creature_test {
+
+// Whether a family's six tables follow each other in the image from its
+// main table on, each as long as its descriptor counts them (main
+// kMainEntries, think, act and attack-hit `actions`, hit and die
+// `hit_entries`), the last ending at `end`.
+::testing::AssertionResult TablesChained(const CreatureFamily& family, GuestAddr end);
 
 inline constexpr u32 kProbeActions = 12;
 inline constexpr u32 kProbeHitEntries = 4;
