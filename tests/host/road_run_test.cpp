@@ -1393,7 +1393,7 @@ namespace {
 // places nothing and has no object of the kind.
 struct PlacedRun {
     const char* family;       // the row's name
-    u32 kind;                 // its row of kRoadCreatures
+    u32 kind;                 // its row of Road_Creatures
     u32 handler;              // the family's handler id
     bool road_goes_on;
     int passes;               // after the prompt, when the run stops in room 1

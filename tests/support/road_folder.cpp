@@ -471,18 +471,23 @@ static std::vector<GuestAddr> RaptorDescriptors() {
     return d;
 }
 
-const RoadCreature kRoadCreatures[3] = {
-    {.family = "TRex", .kind = 3, .slot = 1, .model = kTRexModel, .parts = 17, .spacing = 300,
-     .anims = kTRexAnims, .anim_count = 36},
-    {.family = "Ovi", .kind = 7, .slot = 1, .model = kOviModel, .parts = 14, .spacing = 300,
-     .anims = kOviAnims, .anim_count = 112, .variant_files = kVariantFiles7},
-    {.family = "Raptor", .kind = 2, .slot = 2, .spawn = kRoadRaptorSpawn, .word = kRoadRaptorDelay,
-     .model = kRaptorModel, .parts = 14, .spacing = 100, .anims = kRaptorAnims, .anim_count = 70,
-     .variant_files = kVariantFiles2, .end_markers = RaptorDescriptors, .tone_c = true},
-};
+// One row per family the road can place; the models and sets at the
+// addresses the families' start-ups use.
+const std::vector<RoadCreature>& Road_Creatures() {
+    static const std::vector<RoadCreature> rows = {
+        {.family = "TRex", .kind = 3, .slot = 1, .model = kTRexModel, .parts = 17, .spacing = 300,
+         .anims = kTRexAnims, .anim_count = 36},
+        {.family = "Ovi", .kind = 7, .slot = 1, .model = kOviModel, .parts = 14, .spacing = 300,
+         .anims = kOviAnims, .anim_count = 112, .variant_files = kVariantFiles7},
+        {.family = "Raptor", .kind = 2, .slot = 2, .spawn = kRoadRaptorSpawn, .word = kRoadRaptorDelay,
+         .model = kRaptorModel, .parts = 14, .spacing = 100, .anims = kRaptorAnims, .anim_count = 70,
+         .variant_files = kVariantFiles2, .end_markers = RaptorDescriptors, .tone_c = true},
+    };
+    return rows;
+}
 
 const RoadCreature* Road_Creature(u32 kind) {
-    for (const RoadCreature& c : kRoadCreatures)
+    for (const RoadCreature& c : Road_Creatures())
         if (kind != 0 && c.kind == kind) return &c;
     return nullptr;
 }

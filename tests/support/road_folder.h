@@ -116,7 +116,8 @@ inline constexpr u8 kRoadKeyItemArea = 2;
 // from the other `spacing` apart at the kind's model address and
 // `anim_count` animations of two keys, the first lasting `anim_frames`
 // frames, at the set address its start-up gives it. Each family has one row
-// in kRoadCreatures.
+// in Road_Creatures; a family that joins the road adds its row there and
+// one to the placed-creature run.
 struct RoadAttackBoxes {
     u32 anim;                        // the animation whose record names the list
     std::vector<AttackBox> boxes = {};  // the `more` bytes are set by the maker
@@ -157,7 +158,7 @@ struct RoadCreature {
 // an end marker at every effect descriptor its reactions and death attach.
 inline constexpr i32 kRoadRaptorSpawn = 0x10;  // bit 4: the walk-in entry, variant 0
 inline constexpr i32 kRoadRaptorDelay = 255;
-extern const RoadCreature kRoadCreatures[3];
+const std::vector<RoadCreature>& Road_Creatures();
 // The row of an object kind, nullptr when the road places none of it.
 const RoadCreature* Road_Creature(u32 kind);
 
@@ -218,7 +219,7 @@ struct RoadOptions {
     // the card screens' background pages as LOAD.DAT does.
     i32 save_points = -1;
     bool shop = false;
-    // The placed-creature runs: the object kind of kRoadCreatures that room
+    // The placed-creature runs: the object kind of Road_Creatures that room
     // 1's thread 0 first places (op 0x1A), 0 for none; the kind's model file
     // and its variant file are written.
     u32 placed = 0;

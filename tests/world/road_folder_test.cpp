@@ -133,7 +133,7 @@ TEST_F(RoadFolderTest, ThePlayersFilesLeaveTheBodyAndTheAnimationSet) {
 // row asks, the attack boxes chained on their animation, and an end marker
 // at every descriptor the row names.
 TEST_F(RoadFolderTest, TheCreatureFilesLeaveBodyAnimationsBoxesAndEndMarkers) {
-    std::vector<RoadCreature> rows(std::begin(kRoadCreatures), std::end(kRoadCreatures));
+    std::vector<RoadCreature> rows = Road_Creatures();
     RoadCreature boxed = rows[0];
     AttackBox box{};
     box.radius = 300;
