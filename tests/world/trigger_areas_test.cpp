@@ -26,6 +26,7 @@
 #include "state/screen_buffer.h"
 #include "state/script_control.h"
 #include "support/guest_machine.h"
+#include "support/frame_buffers.h"
 #include "world/screen_effects.h"
 #include "world/script.h"
 #include "world/trigger_areas.h"
@@ -71,10 +72,7 @@ protected:
         Player().state = 1;
         Aot_Reset();
         // Frame_Draw of a door has a buffer to draw into.
-        g_set_u32(kBufferIndexWord, 0);
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
-        OtClear(ScreenList_Entry(0, 0), kScreenListSlots);
+        UseDrawBuffer(0, 0);
         g_door_runs = 0;
         g_door_record = 0;
         g_after_scan = false;
