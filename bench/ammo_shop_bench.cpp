@@ -43,7 +43,7 @@ void AmmoAt(u8 sub) {
 
 void BM_AmountPass(benchmark::State& state) {
     AmmoAt(3);
-    g_set_u16(kPad1Held, kShopRight);
+    g_set_u16(kPad1Held, kPadRight);
     g_set_u16(kPad1Pressed, 0);
     Run(state, [] {
         // Held in the middle of the range: each pass counts and clamps.

@@ -35,7 +35,7 @@ namespace {
 constexpr GameFlag kFlagMovieRunning{2, 23};
 constexpr u32 kMovieEnding = 7, kMovieStaffRoll = 8;
 constexpr u32 kSeConfirm = 2;
-constexpr u16 kBonusLeave = 0x920;  // confirm, menu or pause
+constexpr u16 kBonusLeave = kPadConfirm | kPadMenu | kPadPause;  // confirm, menu or pause
 constexpr i16 kResultsWait = 150, kBonusWait = 300;
 constexpr u32 kBonusPicture = 5;
 constexpr u32 kBonusColour = 0x808080;

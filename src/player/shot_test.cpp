@@ -19,6 +19,7 @@
 #include "state/player_work.h"
 #include "state/room_pools.h"
 #include "state/stage_eff_record.h"
+#include "world/animation.h"
 #include "world/effect_slots.h"
 #include "world/motion_math.h"
 #include "world/objects.h"
@@ -26,8 +27,8 @@
 
 namespace {
 
-constexpr GuestAddr kSortSwap = 0x6F0000;   // Hit_Sort's swap buffer
-constexpr GuestAddr kSortPivot = 0x6F0010;  // and its copy of the pivot
+constexpr GuestAddr kSortSwap = kTargetList;   // Hit_Sort's swap buffer
+constexpr GuestAddr kSortPivot = kAnimSavedPose;  // and its copy of the pivot
 constexpr i16 kFlameReachMax = 2200;
 constexpr u8 kQuietKind = 23;               // objects of this kind byte sound 104 when struck
 constexpr u32 kStruckSound = 104;

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr u16 kPadConfirm = 0x20, kPadCancel = 0x40;
 constexpr u16 kDirections = 0xF000;
 constexpr u32 kAnswer = 0x4E, kChoice = 0x4F;
 constexpr u32 kCount = 0x80, kCounter = 0x82, kFlicker = 0x8E, kCleared90 = 0x90;

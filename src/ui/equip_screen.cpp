@@ -33,8 +33,6 @@
 namespace {
 
 constexpr u32 kGrey = 0x808080, kDark = 0x303030, kDim = 0x707070;
-constexpr u16 kPadConfirm = 0x20, kPadCancel = 0x40;
-constexpr u16 kPadLeft = 0x8000, kPadRight = 0x2000;
 constexpr u32 kFramePage = 13;
 constexpr u16 kFrameClut = 0x7C8E;
 constexpr u32 kOwnedGroup = 9;

@@ -31,14 +31,13 @@
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 #include "ui/menu_task.h"
+#include "guest/frame_words.h"
 #include "world/point_in_quad.h"
 
 namespace {
 
 constexpr u32 kGrey = 0x808080, kDark = 0x303030, kBlue = 0x2060C0, kCursorBlue = 0x1060C0;
 constexpr u32 kLineColour = 0x75E533;
-constexpr u16 kPadConfirm = 0x20, kPadCancel = 0x40;
-constexpr u16 kPadUp = 0x1000, kPadDown = 0x4000;
 constexpr u32 kFramePage = 13;
 constexpr u16 kFrameClut = 0x7C8E;
 constexpr u32 kCaptionUnits = 1000;  // captions, names and notices are drawn whole

@@ -29,13 +29,12 @@
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 #include "ui/menu_task.h"
+#include "guest/frame_words.h"
 #include "ui/status_page.h"
 
 namespace {
 
 constexpr u32 kGrey = 0x808080, kDark = 0x303030, kDim = 0x707070, kGreen = 0x68C040;
-constexpr u16 kPadConfirm = 0x20, kPadCancel = 0x40;
-constexpr u16 kPadUp = 0x1000, kPadDown = 0x4000;
 constexpr u32 kFramePage = 13;
 constexpr u16 kFrameClut = 0x7C8E;
 constexpr u32 kFirstKey = 32, kKeyEnd = 80;

@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr u16 kPadRight = 0x2000, kPadLeft = 0x8000;
-constexpr u16 kPadConfirm = 0x20, kPadCancel = 0x40;
 
 GuestAddr g_text_detail = 0, g_text_none = 0, g_text_hint26 = 0, g_text_hint27 = 0, g_text_empty = 0;
 

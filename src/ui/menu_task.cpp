@@ -44,7 +44,6 @@ constexpr GameFlag kFlagItemsOnly = kFlagCharacterKind;  // (2,32): these charac
 constexpr GameFlag kFlagGrenadeLauncher2{9, 56};         // the second grenade sub-weapon is owned
 constexpr GameFlag kFlagGrenadeLauncher1{9, 55};
 
-constexpr u32 kPadMenuButton = 0x0100;
 constexpr u32 kLastArea = 9;
 constexpr u32 kItemSignal = 25;      // the signal item, taken out of the weapon list when used up
 constexpr u32 kItemNoIcon = 31;      // the pick-up item without an icon page
@@ -138,7 +137,7 @@ void CloseTest(MenuBlock& m, GuestAddr block) noexcept {
         --m.close_delay;
         return;
     }
-    if ((g_u16(kPad1Pressed) & kPadMenuButton) == 0 || File_IsBusy() != 0) return;
+    if ((g_u16(kPad1Pressed) & kPadMenu) == 0 || File_IsBusy() != 0) return;
     g_set_u32(block, (Gs().progress.weapon_word & 0xFF) != 0 ? kMenuWordClose : kMenuWordNoWeapon);
 }
 
@@ -291,7 +290,7 @@ void Menu_Flash(GuestAddr block) noexcept {
 void Pause_LoadScreen() noexcept {
     SetTint(kLoadTint, 1);
     WaitLoader();
-    File_RequestRaw(kMenuScreenFile, kRoomPicture);
+    File_RequestRaw(kMenuScreenFile, kPictureBuffer);
     WaitLoader();
     SetTint(kMenuTint, 0);
 }

@@ -25,13 +25,12 @@
 #include "ui/menu_panels.h"
 #include "ui/menu_task.h"
 #include "world/game_over.h"
+#include "guest/frame_words.h"
 #include "world/game_task.h"
 
 namespace {
 
 constexpr u32 kGrey = 0x808080;
-constexpr u16 kPadConfirm = 0x20, kPadCancel = 0x40;
-constexpr u16 kPadLeft = 0x8000, kPadRight = 0x2000;
 constexpr u32 kMessageBytes = 512;
 constexpr u32 kFloorGroup = 5;
 constexpr u32 kOwnedGroup = 9;

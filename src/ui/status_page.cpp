@@ -21,8 +21,6 @@
 namespace {
 
 constexpr u32 kGrey = 0x808080;
-constexpr u16 kPadUp = 0x1000, kPadDown = 0x4000;
-constexpr u16 kPadConfirm = 0x20, kPadCancel = 0x40;
 constexpr u32 kEntryMemos = 2, kEntryMap = 3;
 constexpr i32 kChainDots = 50;
 

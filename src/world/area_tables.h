@@ -11,6 +11,7 @@
 // RoutineCall reports once and skips) for anything outside it.
 #pragma once
 #include "guest/types.h"
+#include "state/collision_data.h"
 
 // The four current-table words (u32 GuestAddr each, 0 until an area is installed).
 inline constexpr GuestAddr kObjectTypeWord = 0x87DCA0;    // objects: ObjectRecord byte +0x58
@@ -25,7 +26,7 @@ inline constexpr u32 kAreas = 10;
 // The tables lie back to back in the image, area by area in the order of
 // KindTable, from here to kKindTablesEnd.
 inline constexpr GuestAddr kKindTablesFirst = 0x738DDC;
-inline constexpr GuestAddr kKindTablesEnd = 0x739B00;
+inline constexpr GuestAddr kKindTablesEnd = kGenericCylinders;
 
 struct KindTableSpan {
     GuestAddr addr;  // first entry

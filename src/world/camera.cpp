@@ -118,9 +118,9 @@ GuestAddr CopyBlock(GuestAddr block, const BlockLayout& l, u32& pixels_length) n
     pixels_length = 0;
     g_write(kMaskListCopy, g_ptr(block + kCameraMaskListAt), l.list_length);
 
-    Bg_DecodeJpeg(kBgPlate, block + kCameraJpegAt, l.jpeg_length, kBgModePixels15);
+    Bg_DecodeJpeg(kPictureBuffer, block + kCameraJpegAt, l.jpeg_length, kBgModePixels15);
     if (gs.game_mode != kGameModeContinue) Flag_Set(kFlagPlateDrawn, 1);
-    gs.plate_picture = kBgPlate;
+    gs.plate_picture = kPictureBuffer;
 
     // The old texture block already belongs to the masks.
     gs.mask_texture_block = 0;

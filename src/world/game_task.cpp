@@ -34,6 +34,7 @@
 #include "world/enemy_sets.h"
 #include "world/lights.h"
 #include "world/screen_effects.h"
+#include "guest/frame_words.h"
 #include "world/trigger_areas.h"
 
 namespace {
@@ -54,9 +55,6 @@ constexpr ModeEntry kModeEntries[kGameModeEntries] = {
 };
 
 // The pad-1 bits play reads as requests.
-constexpr u32 kPadMenu = 0x0100;
-constexpr u32 kPadMap = 0x0001;
-constexpr u32 kPadPause = 0x0800;
 
 // The menu kind of the area map.
 constexpr u32 kMenuMap = 6;

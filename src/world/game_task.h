@@ -14,6 +14,7 @@
 #include <cstddef>
 
 #include "guest/types.h"
+#include "state/room_header.h"
 
 // GameModeTable: 30 entries {u16 file, u16 0, u32 routine id or 0}.
 #pragma pack(push, 1)
@@ -35,7 +36,7 @@ inline constexpr GuestAddr kRoomBaseTable = 0x70346C;  // 10 bytes: global index
 // A byte the game task clears and Game_Leave sets; nothing else reads it.
 inline constexpr GuestAddr kGameTaskByte = 0x723CC0;
 // The room buffer the room file is loaded to.
-inline constexpr GuestAddr kRoomBuffer = 0x5E0000;
+inline constexpr GuestAddr kRoomBuffer = kRoomHeader;
 
 // Runs GameModeTable entry n: loads its file, then changes the task to its
 // routine; an entry without a routine returns to the caller.

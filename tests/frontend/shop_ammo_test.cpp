@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr u16 kDown = kShopDown, kR = kShopRight, kL = kShopLeft, kOk = kShopConfirm, kNo = kShopCancel;
+constexpr u16 kDown = kPadDown, kR = kPadRight, kL = kPadLeft, kOk = kPadConfirm, kNo = kPadCancel;
 
 ShopWork& W() { return Shop_Work(); }
 InventorySlot& WeaponSlot(u32 k) { return Gs().progress.weapons[k]; }

@@ -48,7 +48,6 @@ namespace {
 constexpr GuestAddr kSeDescriptorTable = 0x6EED00;  // 8 bytes per effect id
 constexpr GuestAddr kDoorFileTable = 0x71FEB0;      // u16 data-file number per door kind
 constexpr GuestAddr kTitlePicture = 0x600000;       // where TITLE.DAT unpacks its picture
-constexpr GuestAddr kTitle2Picture = 0x6C1500;      // where TITLE2.DAT unpacks its picture
 
 // CLUT words to video-memory positions: x / 16 in bits 0-5, y above.
 constexpr u32 ClutX(u16 clut) { return (clut & 0x3Fu) * 16; }
@@ -757,7 +756,7 @@ std::vector<uint8_t> Road_RoomJpeg(RoadRgb c) {
 std::string Road_SaveImage(i32 points) { return Road_SaveImage(points, kRoadSaveSlot, 1, 1, 0); }
 
 std::string Road_Title2Dat() {
-    return ChunkFile({UnpackChunk(kTitle2Picture, LzssEncode(Road_Picture(kRoadTitle2Colour)))});
+    return ChunkFile({UnpackChunk(kPictureBuffer, LzssEncode(Road_Picture(kRoadTitle2Colour)))});
 }
 
 std::string Road_SaveImage(i32 points, u32 slot, u8 stage, u8 room, u8 clears, u8 difficulty, i32 points_earned) {
