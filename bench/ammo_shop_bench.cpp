@@ -9,7 +9,7 @@
 #include "guest/frame_words.h"
 #include "host_allocations.h"
 #include "menu_machine.h"
-#include "ui/item_info.h"
+#include "ui/item_lookup.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "creatures/creature_services.h"
 #include "creatures/scoring.h"
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "guest/dispatch.h"
 #include "guest/flags.h"
 #include "guest/memory.h"
@@ -18,7 +19,6 @@
 #include "state/object_record.h"
 #include "world/collision.h"
 #include "world/effect_slots.h"
-#include "world/motion_math.h"
 #include "world/object_motion.h"
 #include "world/objects.h"
 

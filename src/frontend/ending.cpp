@@ -23,11 +23,11 @@
 #include "state/object_record.h"
 #include "state/save_records.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
-#include "world/game_state.h"
 #include "world/game_task.h"
+#include "world/game_text.h"
+#include "world/new_game.h"
 #include "world/objects.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 #include "world/screen_effects.h"
 
 namespace {

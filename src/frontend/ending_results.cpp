@@ -16,9 +16,9 @@
 #include "sound/sound_effects.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
 #include "ui/menu_draw.h"
+#include "world/game_text.h"
 #include "world/screen_effects.h"
 
 namespace {

@@ -7,18 +7,18 @@
 #include "frontend/title.h"
 #include "gfx/core/geometry.h"
 #include "gfx/core/ordering_table.h"
+#include "gfx/core/packets.h"
+#include "guest/data_image.h"
 #include "guest/dispatch.h"
 #include "guest/heap.h"
+#include "guest/memory.h"
+#include "guest/routines.h"
 #include "guest/runtime.h"
 #include "guest/tasks.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/screen_buffer.h"
-#include "gfx/core/packets.h"
-#include "guest/data_image.h"
-#include "guest/memory.h"
-#include "guest/routines.h"
-#include "ui/game_text.h"
+#include "world/game_text.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 #include "world/game_task.h"
+#include "world/game_text.h"
 #include "world/screen_effects.h"
 
 namespace {

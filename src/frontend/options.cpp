@@ -25,11 +25,11 @@
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
 #include "ui/menu_draw.h"
 #include "world/camera.h"
 #include "world/game_task.h"
+#include "world/game_text.h"
 #include "world/room_load.h"
 #include "world/screen_effects.h"
 

@@ -11,6 +11,8 @@
 
 #include "frontend/options.h"
 #include "frontend/pc_input.h"
+#include "gfx/core/ordering_table.h"
+#include "gfx/core/packets.h"
 #include "guest/data_image.h"
 #include "guest/frame_words.h"
 #include "guest/heap.h"
@@ -20,12 +22,10 @@
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
-#include "gfx/core/ordering_table.h"
-#include "gfx/core/packets.h"
 #include "ui/hud.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
+#include "world/game_text.h"
 
 namespace {
 

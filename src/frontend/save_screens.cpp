@@ -21,11 +21,11 @@
 #include "state/game_state.h"
 #include "state/geometry_records.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
 #include "ui/menu_draw.h"
 #include "world/door_scene.h"
-#include "world/game_state.h"
+#include "world/game_text.h"
+#include "world/new_game.h"
 
 namespace {
 

@@ -26,10 +26,10 @@
 #include "state/game_state.h"
 #include "state/menu_block.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
-#include "ui/item_info.h"
+#include "ui/item_lookup.h"
 #include "ui/menu_draw.h"
+#include "world/game_text.h"
 #include "world/room_load.h"
 #include "world/screen_effects.h"
 

@@ -22,11 +22,11 @@
 #include "state/game_state.h"
 #include "state/geometry_records.h"
 #include "state/inventory_slot.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
-#include "ui/item_info.h"
+#include "ui/item_lookup.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
+#include "world/game_text.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "frontend/shop.h"
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "gfx/core/ordering_table.h"
 #include "gfx/core/packets.h"
 #include "guest/dispatch.h"
@@ -19,14 +20,13 @@
 #include "state/geometry_records.h"
 #include "state/inventory_slot.h"
 #include "ui/ascii_text.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
-#include "ui/item_info.h"
-#include "ui/item_stock.h"
+#include "ui/item_lookup.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 #include "world/game_over.h"
-#include "world/motion_math.h"
+#include "world/game_text.h"
+#include "world/item_stock.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "state/progress_block.h"
 #include "state/save_records.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
-#include "world/game_state.h"
+#include "world/game_text.h"
+#include "world/new_game.h"
 #include "world/screen_effects.h"
 
 namespace {

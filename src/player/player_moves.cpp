@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "guest/frame_words.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -22,7 +23,6 @@
 #include "world/animation.h"
 #include "world/collision.h"
 #include "world/floors.h"
-#include "world/motion_math.h"
 #include "world/object_motion.h"
 
 namespace {

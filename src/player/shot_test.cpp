@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -21,7 +22,6 @@
 #include "state/stage_eff_record.h"
 #include "world/animation.h"
 #include "world/effect_slots.h"
-#include "world/motion_math.h"
 #include "world/objects.h"
 #include "world/zones.h"
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "guest/data_image.h"
 #include "guest/frame_words.h"
 #include "guest/heap.h"
@@ -27,27 +28,12 @@
 #include "world/animation.h"
 #include "world/effect_slots.h"
 #include "world/floors.h"
-#include "world/motion_math.h"
+#include "world/lights.h"
 #include "world/objects.h"
 
 namespace {
 
 constexpr u8 kFlashRunner = 0x02, kFlashTimed = 0x04;
-
-// The first free slot of n at base, cleared and marked in use; 0 when all
-// are taken or flashes are off.
-GuestAddr TakeSlot(GuestAddr base, u32 n) noexcept {
-    if (Flag_Check(kFlagFlashesOff)) return 0;
-    for (u32 i = 0; i < n; ++i) {
-        const GuestAddr a = base + i * sizeof(LightSlot);
-        LightSlot& s = g_ref<LightSlot>(a);
-        if (s.flags & kLightInUse) continue;
-        s = LightSlot{};
-        s.flags = kLightInUse;
-        return a;
-    }
-    return 0;
-}
 
 GuestAddr SlotFor(GuestAddr object) noexcept { return object != 0 ? Flash_AllocObj(object) : Flash_Alloc(); }
 
@@ -457,12 +443,6 @@ void Spray_Hit(GuestAddr part) noexcept {
     e.prev_z = pr.z;
     const bool wall = Eff_WallHit(kBarrelProbe) != 0;
     Effect_Spawn(part, wall ? 0x67B358 : 0x67B19C, 0, 0, 512, 0);
-}
-
-GuestAddr Flash_Alloc() noexcept { return TakeSlot(VSN_GS_ADDR(lights), 10); }
-
-GuestAddr Flash_AllocObj(GuestAddr object) noexcept {
-    return TakeSlot(object + offsetof(ObjectRecord, lights), 2);
 }
 
 GuestAddr Flash_Start(GuestAddr object, u32 frames) noexcept {

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "guest/data_image.h"
 #include "guest/frame_words.h"
 #include "guest/heap.h"
@@ -21,7 +22,6 @@
 #include "state/room_pools.h"
 #include "world/animation.h"
 #include "world/game_over.h"
-#include "world/motion_math.h"
 #include "world/objects.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "guest/data_image.h"
 #include "guest/flags.h"
 #include "guest/memory.h"
-#include "ui/game_text.h"
+#include "world/game_text.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include "state/game_state.h"
 #include "state/menu_block.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
 #include "ui/map_screen.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 #include "ui/menu_task.h"
+#include "world/game_text.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "gfx/core/ordering_table.h"
 #include "gfx/core/packets.h"
 #include "guest/data_image.h"
@@ -22,13 +23,12 @@
 #include "state/geometry_records.h"
 #include "state/menu_block.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
-#include "ui/item_info.h"
+#include "ui/item_lookup.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 #include "ui/status_page.h"
-#include "world/motion_math.h"
+#include "world/game_text.h"
 
 namespace {
 

@@ -9,8 +9,10 @@
 #include "gfx/core/geometry.h"
 #include "gfx/core/ordering_table.h"
 #include "gfx/core/packets.h"
+#include "gfx/core/point_in_quad.h"
 #include "guest/data_image.h"
 #include "guest/flags.h"
+#include "guest/frame_words.h"
 #include "guest/heap.h"
 #include "guest/loader.h"
 #include "guest/memory.h"
@@ -24,15 +26,13 @@
 #include "state/geometry_records.h"
 #include "state/menu_block.h"
 #include "state/object_record.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
-#include "ui/item_info.h"
+#include "ui/item_lookup.h"
 #include "ui/memos_screen.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 #include "ui/menu_task.h"
-#include "guest/frame_words.h"
-#include "world/point_in_quad.h"
+#include "world/game_text.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "guest/data_image.h"
 #include "guest/dispatch.h"
 #include "guest/flags.h"
+#include "guest/frame_words.h"
 #include "guest/heap.h"
 #include "guest/loader.h"
 #include "guest/memory.h"
@@ -23,14 +24,13 @@
 #include "state/object_record.h"
 #include "state/screen_buffer.h"
 #include "ui/ascii_text.h"
-#include "ui/game_text.h"
-#include "ui/item_info.h"
-#include "ui/item_stock.h"
+#include "ui/item_lookup.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 #include "ui/menu_task.h"
-#include "guest/frame_words.h"
 #include "ui/status_page.h"
+#include "world/game_text.h"
+#include "world/item_stock.h"
 
 namespace {
 

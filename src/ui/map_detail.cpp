@@ -17,13 +17,14 @@
 #include "state/menu_block.h"
 #include "state/object_record.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
 #include "ui/map_screen.h"
 #include "ui/map_sheets.h"
 #include "ui/menu_draw.h"
+#include "world/area_tables.h"
 #include "world/door_scene.h"
 #include "world/game_task.h"
+#include "world/game_text.h"
 
 namespace {
 

@@ -23,13 +23,14 @@
 #include "state/menu_block.h"
 #include "state/object_record.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
 #include "ui/map_sheets.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 #include "ui/menu_task.h"
+#include "world/area_tables.h"
 #include "world/game_task.h"
+#include "world/game_text.h"
 
 namespace {
 

@@ -23,12 +23,12 @@
 #include "state/menu_block.h"
 #include "ui/ascii_text.h"
 #include "ui/files_screen.h"
-#include "ui/game_text.h"
-#include "ui/item_stock.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 #include "ui/menu_task.h"
 #include "ui/status_page.h"
+#include "world/game_text.h"
+#include "world/item_stock.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "gfx/core/packets.h"
 #include "guest/data_image.h"
 #include "guest/flags.h"
+#include "guest/frame_words.h"
 #include "guest/heap.h"
 #include "guest/loader.h"
 #include "guest/memory.h"
@@ -18,15 +19,14 @@
 #include "state/obj_eff_record.h"
 #include "state/room_pools.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
-#include "ui/item_info.h"
-#include "ui/item_stock.h"
+#include "ui/item_lookup.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 #include "ui/menu_task.h"
 #include "world/game_over.h"
-#include "guest/frame_words.h"
 #include "world/game_task.h"
+#include "world/game_text.h"
+#include "world/item_stock.h"
 
 namespace {
 

@@ -53,3 +53,10 @@ u32 Area6_SetTables(u32 unused = 0) noexcept;
 u32 Area7_SetTables(u32 unused = 0) noexcept;
 u32 Area8_SetTables(u32 unused = 0) noexcept;
 u32 Area9_SetTables(u32 unused = 0) noexcept;
+
+// The global room numbers: each area's room 0 in a byte table, one area after
+// another.
+inline constexpr GuestAddr kRoomBaseTable = 0x70346C;  // 10 bytes: global index of each area's room 0
+
+// (the area's base byte + room) & 0xFF.
+u32 Room_GlobalIndex(u32 area, u32 room) noexcept;

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
+#include "gfx/core/point_in_quad.h"
 #include "gfx/core/vram.h"
 #include "gfx/device/masks.h"
 #include "gfx/draw/jpeg_background.h"
@@ -22,10 +24,8 @@
 #include "state/object_record.h"
 #include "state/room_pools.h"
 #include "state/room_records.h"
-#include "world/motion_math.h"
-#include "world/point_in_quad.h"
-#include "world/room_load.h"
 #include "world/objects.h"
+#include "world/room_load.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/inventory_slot.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
-#include "ui/item_stock.h"
-#include "world/game_state.h"
 #include "world/game_task.h"
+#include "world/game_text.h"
+#include "world/item_stock.h"
+#include "world/new_game.h"
+#include "world/pool_carving.h"
 #include "world/room_load.h"
-#include "world/room_pools.h"
 #include "world/screen_effects.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "effects/stage_effects.h"
 #include "guest/data_image.h"
 #include "guest/flags.h"
+#include "guest/frame_words.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "state/aot_record.h"
@@ -21,9 +21,8 @@
 #include "state/object_record.h"
 #include "state/room_pools.h"
 #include "state/stage_eff_record.h"
-#include "ui/messages.h"
 #include "world/input_frame.h"
-#include "guest/frame_words.h"
+#include "world/messages.h"
 #include "world/screen_effects.h"
 
 namespace {
@@ -487,7 +486,7 @@ u32 Script_Skip(u32) noexcept {
         const u64 rec = u64{gs.stage_effects} + u64{i} * kStageEffSize;
         if (!InGuest(rec, kStageEffSize)) break;
         const GuestAddr r = static_cast<GuestAddr>(rec);
-        if ((g_u8(r) & kStageEffInUse) && g_u8(r + 1) == kStageEffKindSlots) Eff_Off(r);
+        if ((g_u8(r) & kStageEffInUse) && g_u8(r + 1) == kStageEffKindSlots) RoutineCall(rid::Eff_Off, r);
     }
     Lights_Unmark();
     Fade_Set(1, 5, 1);

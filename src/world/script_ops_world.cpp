@@ -10,7 +10,6 @@
 // else the thread stops and the op does nothing.
 #include <cstddef>
 
-#include "creatures/creature_services.h"
 #include "gfx/core/vram.h"
 #include "guest/flags.h"
 #include "guest/heap.h"
@@ -25,19 +24,20 @@
 #include "state/obj_eff_record.h"
 #include "state/object_record.h"
 #include "state/room_pools.h"
-#include "ui/messages.h"
 #include "ui/menu_task.h"
-#include "world/area_tables.h"
-#include "world/screen_effects.h"
-#include "world/script.h"
-#include "world/script_op_support.h"
 #include "world/animation.h"
+#include "world/area_tables.h"
 #include "world/effect_slots.h"
+#include "world/game_over.h"
 #include "world/game_task.h"
+#include "world/lights.h"
+#include "world/messages.h"
 #include "world/object_motion.h"
 #include "world/objects.h"
 #include "world/room_load.h"
-#include "world/game_over.h"
+#include "world/screen_effects.h"
+#include "world/script.h"
+#include "world/script_op_support.h"
 
 using namespace script_ops;
 

@@ -38,7 +38,7 @@
 #include "support/script_assembler.h"
 #include "world/area_tables.h"
 #include "world/game_task.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 #include "world/script.h"
 
 namespace effect_loop_gl {

@@ -18,8 +18,8 @@
 #include "support/guest_gl.h"
 #include "world/area_tables.h"
 #include "world/game_task.h"
+#include "world/pool_carving.h"
 #include "world/room_fixture.h"
-#include "world/room_pools.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "state/game_state.h"
 #include "state/screen_buffer.h"
 #include "support/ot_reader.h"
-#include "ui/game_text.h"
+#include "world/game_text.h"
 #include "world/screen_effects.h"
 
 namespace {

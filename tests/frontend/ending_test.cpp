@@ -27,7 +27,7 @@
 #include "state/save_records.h"
 #include "state/screen_buffer.h"
 #include "support/ot_reader.h"
-#include "world/game_state.h"
+#include "world/new_game.h"
 #include "world/screen_effects.h"
 
 namespace {

@@ -26,13 +26,13 @@
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
 #include "guest/tasks.h"
+#include "sound/sound_fixture.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
-#include "sound/sound_fixture.h"
 #include "support/file_limit_child.h"
 #include "support/ot_reader.h"
 #include "support/temp_folder.h"
-#include "ui/game_text.h"
+#include "world/game_text.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "state/item_info.h"
 #include "state/screen_buffer.h"
 #include "support/ot_reader.h"
-#include "ui/game_text.h"
-#include "ui/item_info.h"
+#include "ui/item_lookup.h"
+#include "world/game_text.h"
 
 namespace {
 

@@ -31,8 +31,8 @@
 #include "state/menu_block.h"
 #include "state/screen_buffer.h"
 #include "support/ot_reader.h"
-#include "ui/game_text.h"
-#include "ui/item_info.h"
+#include "ui/item_lookup.h"
+#include "world/game_text.h"
 #include "world/room_load.h"
 
 namespace {

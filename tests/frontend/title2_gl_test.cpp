@@ -12,7 +12,7 @@
 #include "state/screen_buffer.h"
 #include "support/gl_test_util.h"
 #include "support/guest_gl.h"
-#include "ui/messages.h"
+#include "world/messages.h"
 
 using gltest::RgbNear;
 using gltest::UnitPixel;

@@ -18,7 +18,7 @@
 #include "state/screen_buffer.h"
 #include "support/guest_machine.h"
 #include "support/headless_gl.h"
-#include "ui/messages.h"
+#include "world/messages.h"
 
 namespace gltest {
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "gfx/core/vram.h"
 #include "gfx/device/masks.h"
 #include "gfx/draw/jpeg_background.h"
@@ -32,9 +33,8 @@
 #include "support/jpeg_maker.h"
 #include "support/room_files.h"
 #include "world/camera.h"
-#include "world/motion_math.h"
-#include "world/room_load.h"
 #include "world/objects.h"
+#include "world/room_load.h"
 
 namespace {
 

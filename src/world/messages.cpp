@@ -1,6 +1,6 @@
 // The message slots and the typed message box: opening, the per-frame tick,
 // the box states, the cursor sprite and the frame's message-list flush.
-#include "ui/messages.h"
+#include "world/messages.h"
 
 #include <cstddef>
 
@@ -9,6 +9,7 @@
 #include "gfx/core/packets.h"
 #include "guest/data_image.h"
 #include "guest/flags.h"
+#include "guest/frame_words.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "sound/sound_effects.h"
@@ -16,8 +17,7 @@
 #include "state/message_box.h"
 #include "state/screen_buffer.h"
 #include "state/text_slot.h"
-#include "ui/game_text.h"
-#include "guest/frame_words.h"
+#include "world/game_text.h"
 #include "world/input_frame.h"
 
 namespace {
