@@ -9,7 +9,7 @@
 #include "guest/frame_words.h"
 #include "host_allocations.h"
 #include "menu_machine.h"
-#include "ui/item_info.h"
+#include "ui/item_lookup.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void AmmoAt(u8 sub) {
 
 void BM_AmountPass(benchmark::State& state) {
     AmmoAt(3);
-    g_set_u16(kPad1Held, kShopRight);
+    g_set_u16(kPad1Held, kPadRight);
     g_set_u16(kPad1Pressed, 0);
     Run(state, [] {
         // Held in the middle of the range: each pass counts and clamps.

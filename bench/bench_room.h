@@ -6,7 +6,7 @@
 #include "state/room_header.h"
 #include "state/room_pools.h"
 #include "state/script_block.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 
 namespace bench {
 

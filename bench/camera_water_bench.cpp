@@ -18,7 +18,7 @@
 #include "state/room_pools.h"
 #include "state/screen_buffer.h"
 #include "state/stage_eff_record.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 
 namespace {
 

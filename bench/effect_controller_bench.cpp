@@ -25,7 +25,7 @@
 #include "state/stage_eff_record.h"
 #include "world/area_tables.h"
 #include "world/game_task.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "state/script_block.h"
 #include "world/area_tables.h"
 #include "world/effect_slots.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "target_room.h"
 #include "world/effect_slots.h"
 #include "world/objects.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 
 namespace {
 

@@ -7,18 +7,18 @@
 #include <cstdlib>
 
 #include "bench_guest.h"
-#include "host_allocations.h"
 #include "gfx/core/ordering_table.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
+#include "host_allocations.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
 #include "state/screen_buffer.h"
 #include "ui/hud.h"
-#include "ui/item_stock.h"
+#include "world/item_stock.h"
 
 namespace {
 

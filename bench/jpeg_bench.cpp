@@ -30,7 +30,7 @@ void BM_Ours(benchmark::State& state) {
     const u32 size = static_cast<u32>(jpeg.size());
     g_write(kSource, jpeg.data(), size);
     for (auto _ : state) {
-        Bg_DecodeJpeg(kBgPlate, kSource, size, kBgModePixels15);
+        Bg_DecodeJpeg(kPictureBuffer, kSource, size, kBgModePixels15);
         benchmark::ClobberMemory();
     }
     state.counters["bytes"] = size;

@@ -20,6 +20,7 @@
 #include "ui/map_screen.h"
 #include "ui/map_sheets.h"
 #include "ui/menu_draw.h"
+#include "world/area_tables.h"
 #include "world/game_task.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include "world/animation.h"
 #include "world/area_tables.h"
 #include "world/objects.h"
+#include "world/pool_carving.h"
 #include "world/room_load.h"
-#include "world/room_pools.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "guest/flags.h"
 #include "host_allocations.h"
 #include "menu_machine.h"
-#include "ui/item_info.h"
+#include "ui/item_lookup.h"
 
 namespace {
 

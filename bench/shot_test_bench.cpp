@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "bench_room.h"
-#include "target_room.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -22,8 +21,9 @@
 #include "state/room_pools.h"
 #include "state/script_block.h"
 #include "support/collision_data.h"
+#include "target_room.h"
 #include "world/objects.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 
 namespace {
 

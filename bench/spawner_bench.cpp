@@ -20,7 +20,7 @@
 #include "state/spawn_script.h"
 #include "world/area_tables.h"
 #include "world/effect_slots.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
+#include "state/menu_block.h"
 #include "state/message_box.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
-#include "state/menu_block.h"
 #include "ui/menu_draw.h"
-#include "ui/messages.h"
+#include "world/game_text.h"
 #include "world/input_frame.h"
+#include "world/messages.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "state/script_block.h"
 #include "world/effect_slots.h"
 #include "world/objects.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 
 #include "creatures/creature_records.h"
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
+#include "gfx/core/point_in_quad.h"
 #include "guest/flags.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -17,9 +19,7 @@
 #include "state/object_record.h"
 #include "state/player_work.h"
 #include "world/game_over.h"
-#include "world/motion_math.h"
 #include "world/objects.h"
-#include "world/point_in_quad.h"
 #include "world/zones.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "world/animation.h"
 #include "world/floors.h"
 #include "world/game_over.h"
-#include "world/motion_math.h"
+#include "gfx/core/motion_math.h"
 #include "world/objects.h"
 
 namespace creature_kit {

@@ -13,6 +13,7 @@
 #include "creatures/scoring.h"
 #include "creatures/trex.h"
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "guest/dispatch.h"
 #include "guest/flags.h"
 #include "guest/memory.h"
@@ -21,7 +22,6 @@
 #include "state/object_record.h"
 #include "world/collision.h"
 #include "world/effect_slots.h"
-#include "world/motion_math.h"
 #include "world/object_motion.h"
 #include "world/objects.h"
 

@@ -1,6 +1,7 @@
 // Deaths, slots, groups, queries, creature effects and light flashes.
 #include "creatures/creature_services.h"
 
+#include "gfx/core/motion_math.h"
 #include "guest/flags.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
@@ -15,9 +16,8 @@
 #include "state/stage_eff_record.h"
 #include "world/area_tables.h"
 #include "world/effect_slots.h"
-#include "world/motion_math.h"
 #include "world/objects.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 #include "world/screen_effects.h"
 
 namespace {
@@ -36,9 +36,6 @@ u8 Darker(u8 c) noexcept { return c > kFadeColourStep ? static_cast<u8>(c - kFad
 
 // ---- Light flashes ----
 
-constexpr u8 kLightFlashScriptOff = 4;    // sequence A starts after the record's four header bytes
-constexpr u8 kLightKeepBits = 0x3C;       // bits 2..5 of the slot flags stay
-constexpr u8 kLightAOn = 0x40, kLightBOn = 0x80;
 
 // Words of the effect-slot controller, the stage-effect kind that plays a
 // spawn script.
@@ -179,20 +176,6 @@ GuestAddr Prop_SpawnC(u32 look, GuestAddr position, i32 a, i32 b, i32 c, i32 d) 
     r.param[2] = static_cast<i16>(c);
     r.param[3] = static_cast<i16>(d);
     return e;
-}
-
-GuestAddr Flash_Play(GuestAddr object, GuestAddr record) noexcept {
-    const GuestAddr s = object != 0 ? Flash_AllocObj(object) : Flash_Alloc();
-    if (s == 0) return 0;
-    LightSlot& l = g_ref<LightSlot>(s);
-    l.script = record;
-    l.cursor_a = record + kLightFlashScriptOff;
-    l.cursor_b = record + g_u8(record);
-    u8 f = static_cast<u8>((l.flags & kLightKeepBits) | kLightInUse);
-    if (g_u8(record + 1) != 0) f |= kLightAOn;
-    if (g_u8(record + 2) != 0) f |= kLightBOn;
-    l.flags = f;
-    return s;
 }
 
 u32 Light_Flash(u32 object) noexcept {

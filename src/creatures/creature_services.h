@@ -29,9 +29,6 @@ GuestAddr Prop_Attach(GuestAddr object, GuestAddr descriptor) noexcept;
 // A type-12 effect object from the back of the pool at the position (four
 // u16), with its look and four parameters; 0 when none could be had.
 GuestAddr Prop_SpawnC(u32 look, GuestAddr position, i32 a, i32 b, i32 c, i32 d) noexcept;
-// A light flash of the flash record in a free light slot of the object (0:
-// the room's slots); the slot, or 0 when none was free.
-GuestAddr Flash_Play(GuestAddr object, GuestAddr record) noexcept;
 // A screen light at the object's place, with its sound.
 u32 Light_Flash(u32 object) noexcept;
 // The boss's screen light on the object (second: the second script), with its

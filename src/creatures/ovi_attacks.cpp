@@ -4,9 +4,11 @@
 #include <cstddef>
 
 #include "creatures/creature_attacks.h"
+#include "creatures/creature_kit.h"
 #include "creatures/creature_services.h"
 #include "creatures/ovi.h"
 #include "creatures/raptor_attacks.h"
+#include "gfx/core/motion_math.h"
 #include "guest/dispatch.h"
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
@@ -19,9 +21,8 @@
 #include "world/animation.h"
 #include "world/effect_slots.h"
 #include "world/game_over.h"
-#include "world/motion_math.h"
+#include "world/lights.h"
 #include "world/objects.h"
-#include "creatures/creature_kit.h"
 
 using namespace creature_kit;
 

@@ -5,10 +5,12 @@
 #include <array>
 
 #include "creatures/creature_attacks.h"
+#include "creatures/creature_kit.h"
 #include "creatures/creature_protocol.h"
 #include "creatures/creature_services.h"
 #include "creatures/raptor_attacks.h"
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "gfx/core/packets.h"
 #include "guest/data_image.h"
 #include "guest/dispatch.h"
@@ -24,11 +26,9 @@
 #include "world/collision.h"
 #include "world/effect_slots.h"
 #include "world/floors.h"
-#include "world/motion_math.h"
 #include "world/object_motion.h"
 #include "world/objects.h"
 #include "world/zones.h"
-#include "creatures/creature_kit.h"
 
 using namespace creature_kit;
 

@@ -5,9 +5,11 @@
 #include <cstddef>
 
 #include "creatures/creature_attacks.h"
+#include "creatures/creature_kit.h"
 #include "creatures/creature_services.h"
 #include "creatures/raptor.h"
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "guest/data_image.h"
 #include "guest/dispatch.h"
 #include "guest/heap.h"
@@ -24,9 +26,8 @@
 #include "world/animation.h"
 #include "world/effect_slots.h"
 #include "world/game_over.h"
-#include "world/motion_math.h"
+#include "world/lights.h"
 #include "world/objects.h"
-#include "creatures/creature_kit.h"
 
 using namespace creature_kit;
 

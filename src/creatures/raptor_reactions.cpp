@@ -4,26 +4,26 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "creatures/creature_attacks.h"
+#include "creatures/creature_kit.h"
 #include "creatures/creature_services.h"
 #include "creatures/raptor.h"
 #include "creatures/scoring.h"
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
+#include "gfx/core/point_in_quad.h"
 #include "guest/data_image.h"
 #include "guest/flags.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "guest/runtime.h"
-#include "creatures/creature_attacks.h"
 #include "sound/sound_effects.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
 #include "world/animation.h"
 #include "world/effect_slots.h"
 #include "world/floors.h"
-#include "world/motion_math.h"
-#include "world/point_in_quad.h"
-#include "creatures/creature_kit.h"
 
 using namespace creature_kit;
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "guest/data_image.h"
 #include "guest/dispatch.h"
 #include "guest/flags.h"
@@ -16,7 +17,6 @@
 #include "state/object_record.h"
 #include "world/animation.h"
 #include "world/collision.h"
-#include "world/motion_math.h"
 #include "world/objects.h"
 #include "world/zones.h"
 

@@ -2,6 +2,8 @@
 #include "creatures/room_actors.h"
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
+#include "gfx/core/point_in_quad.h"
 #include "guest/data_image.h"
 #include "guest/dispatch.h"
 #include "guest/flags.h"
@@ -17,12 +19,10 @@
 #include "world/collision.h"
 #include "world/effect_slots.h"
 #include "world/game_over.h"
-#include "world/motion_math.h"
 #include "world/object_motion.h"
 #include "world/objects.h"
-#include "world/point_in_quad.h"
+#include "world/pool_carving.h"
 #include "world/room_load.h"
-#include "world/room_pools.h"
 #include "world/zones.h"
 
 namespace {

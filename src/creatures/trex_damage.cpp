@@ -15,6 +15,7 @@
 #include "state/object_record.h"
 #include "world/animation.h"
 #include "world/effect_slots.h"
+#include "world/lights.h"
 #include "world/screen_effects.h"
 
 using namespace creature_kit;

@@ -17,9 +17,9 @@
 #include "state/object_record.h"
 #include "state/room_pools.h"
 #include "state/stage_eff_record.h"
-#include "ui/ascii_text.h"
-#include "world/motion_math.h"
-#include "world/room_pools.h"
+#include "world/ascii_text.h"
+#include "gfx/core/motion_math.h"
+#include "world/pool_carving.h"
 
 namespace {
 

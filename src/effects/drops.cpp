@@ -21,7 +21,7 @@
 #include "state/stage_eff_record.h"
 #include "world/camera_look.h"
 #include "world/effect_slots.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 
 namespace {
 

@@ -25,8 +25,8 @@ constexpr u8 kNeutral = 128;
 constexpr i16 kLightRange = 1536;
 constexpr i16 kSizeMax = 255;
 // Sprite frames live in committed guest memory only.
-constexpr GuestAddr kFrameLowest = 0x400000;
-constexpr GuestAddr kFrameEnd = 0x2887000;
+constexpr GuestAddr kFrameLowest = kGuestLow;
+constexpr GuestAddr kFrameEnd = kGuestEnd;
 // Page and CLUT columns of the looks.
 constexpr u16 kClutColumn10 = 0x7E08;
 constexpr u16 kClutColumn11 = 0x7DC0;

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "guest/data_image.h"
 #include "guest/dispatch.h"
 #include "guest/flags.h"
@@ -21,9 +22,8 @@
 #include "state/spawn_script.h"
 #include "state/stage_eff_record.h"
 #include "world/effect_slots.h"
-#include "world/motion_math.h"
 #include "world/objects.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 
 namespace {
 

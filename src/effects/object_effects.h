@@ -10,12 +10,13 @@
 // the block's end, where step routines of other code begin.
 #pragma once
 #include "guest/types.h"
+#include "world/opening.h"
 
 // The block of step lists, piece tables and the light script.
 inline constexpr GuestAddr kObjEffStepBlock = 0x73776C;
-inline constexpr GuestAddr kObjEffStepBlockEnd = 0x737910;
+inline constexpr GuestAddr kObjEffStepBlockEnd = kOpeningSteps;
 
-inline constexpr GuestAddr kTurningSteps = 0x73776C;
+inline constexpr GuestAddr kTurningSteps = kObjEffStepBlock;
 inline constexpr GuestAddr kBlinkSteps = 0x737778;
 inline constexpr GuestAddr kThrownMeshOffsets = 0x737784;  // 3 x u32
 inline constexpr GuestAddr kThrownPieces = 0x737790;       // 8 x 5 bytes: divisor, spin, -, gravity, mesh

@@ -16,7 +16,7 @@
 #include "state/spawn_script.h"
 #include "world/effect_slots.h"
 #include "world/objects.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 
 namespace {
 

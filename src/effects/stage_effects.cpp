@@ -21,7 +21,7 @@
 #include "world/area_tables.h"
 #include "world/effect_slots.h"
 #include "world/objects.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 
 namespace {
 

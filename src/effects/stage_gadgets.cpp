@@ -30,9 +30,9 @@
 #include "state/spawn_script.h"
 #include "state/stage_eff_record.h"
 #include "world/effect_slots.h"
-#include "world/motion_math.h"
+#include "gfx/core/motion_math.h"
 #include "world/objects.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 #include "world/trigger_areas.h"
 
 namespace {

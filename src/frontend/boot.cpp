@@ -2,6 +2,7 @@
 #include "frontend/boot.h"
 
 #include "guest/data_image.h"
+#include "guest/frame_words.h"
 #include "guest/loader.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr u16 kSkipButtons = 0x20 | 0x800;  // confirm, pause
+constexpr u16 kSkipButtons = kPadConfirm | kPadPause;  // confirm, pause
 
 RootWork& Work(GuestAddr a) noexcept { return g_ref<RootWork>(a); }
 

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 
+#include "guest/loader.h"
 #include "guest/types.h"
 
 #pragma pack(push, 1)
@@ -29,7 +30,6 @@ inline constexpr GuestAddr kRootWork = 0x74D608;
 inline constexpr GuestAddr kBootTable = 0x723AC8;     // 4 routine ids by state
 inline constexpr GuestAddr kPictureTable = 0x703FD8;  // u32[15]: data-file number of each picture
 inline constexpr u32 kPictureCount = 15;
-inline constexpr GuestAddr kPictureBuffer = 0x6C1500;
 inline constexpr u32 kPictureLimit = 153600;          // bytes up to the chunk directory
 inline constexpr GuestAddr kBootDoneByte = 0x87DE08;
 inline constexpr GuestAddr kPad1RawPressed = 0x87DC12;  // u16: pad 1 newly pressed, never gated

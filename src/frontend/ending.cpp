@@ -23,11 +23,11 @@
 #include "state/object_record.h"
 #include "state/save_records.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
-#include "world/game_state.h"
 #include "world/game_task.h"
+#include "world/game_text.h"
+#include "world/new_game.h"
 #include "world/objects.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 #include "world/screen_effects.h"
 
 namespace {
@@ -35,7 +35,7 @@ namespace {
 constexpr GameFlag kFlagMovieRunning{2, 23};
 constexpr u32 kMovieEnding = 7, kMovieStaffRoll = 8;
 constexpr u32 kSeConfirm = 2;
-constexpr u16 kBonusLeave = 0x920;  // confirm, menu or pause
+constexpr u16 kBonusLeave = kPadConfirm | kPadMenu | kPadPause;  // confirm, menu or pause
 constexpr i16 kResultsWait = 150, kBonusWait = 300;
 constexpr u32 kBonusPicture = 5;
 constexpr u32 kBonusColour = 0x808080;

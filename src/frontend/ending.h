@@ -12,13 +12,14 @@
 #pragma once
 #include "guest/types.h"
 #include "state/ending_work.h"
+#include "world/game_task.h"
 
 inline constexpr GuestAddr kEndStates = 0x721470;  // 3 routine ids by EndingWork state
 inline constexpr GuestAddr kEndSteps = 0x72147C;   // 6 routine ids by End_Run step
 inline constexpr u32 kEndStateCount = 3, kEndStepCount = 6;
 inline constexpr GuestAddr kBonus1Text = 0x728964;
 inline constexpr GuestAddr kBonus2Text = 0x728A0A;
-inline constexpr GuestAddr kBonusFrames = 0x5E0000;  // the bonus picture's frame list (ending data file)
+inline constexpr GuestAddr kBonusFrames = kRoomBuffer;  // the bonus picture's frame list (ending data file)
 inline constexpr u32 kEndItemFirst = 117, kEndItemLast = 127, kEndItemCount = 11;
 inline constexpr u32 kEndClearMax = 99;
 inline constexpr i32 kEndPointsMax = 9999999;

@@ -9,22 +9,23 @@
 #include "frontend/ending.h"
 #include "gfx/core/ordering_table.h"
 #include "gfx/core/packets.h"
+#include "guest/frame_words.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/tasks.h"
 #include "sound/sound_effects.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
 #include "ui/menu_draw.h"
+#include "world/game_text.h"
 #include "world/screen_effects.h"
 
 namespace {
 
 constexpr f32 kDepth = 0.01f;
 constexpr u32 kSeConfirm = 2, kSeLine = 86, kSeItems = 87;
-constexpr u16 kLeave = 0x60;  // confirm or cancel
+constexpr u16 kLeave = kPadConfirm | kPadCancel;  // confirm or cancel
 constexpr u8 kBrightStep = 12, kBrightFull = 120;
 constexpr u32 kBoxColour = 0x202020;
 constexpr u32 kHoursCap = 99;

@@ -4,20 +4,21 @@
 
 #include <algorithm>
 
+#include "frontend/title.h"
 #include "gfx/core/geometry.h"
 #include "gfx/core/ordering_table.h"
+#include "gfx/core/packets.h"
+#include "guest/data_image.h"
 #include "guest/dispatch.h"
 #include "guest/heap.h"
+#include "guest/memory.h"
+#include "guest/routines.h"
 #include "guest/runtime.h"
 #include "guest/tasks.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/screen_buffer.h"
-#include "gfx/core/packets.h"
-#include "guest/data_image.h"
-#include "guest/memory.h"
-#include "guest/routines.h"
-#include "ui/game_text.h"
+#include "world/game_text.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ constexpr u32 kEnd3MaxTriples = kEnd3MaxVertices / 3;
 constexpr GuestAddr k1Colours = 0x750A28, k1Depths = 0x7511F8, k1Screen = 0x7519D0, k1Uv = 0x752970;
 // Scene 2's.
 constexpr GuestAddr k2Screen = 0x753E60, k2Depths = 0x753690, k2Colours = 0x752EC0, k2Uv = 0x754E00;
-constexpr GuestAddr k2ModelA = 0x600480, k2ModelB = 0x600000;
+constexpr GuestAddr k2ModelA = 0x600480, k2ModelB = kTitlePicture;
 // Scene 3's.
 constexpr GuestAddr k3Screen = 0x7581A8, k3Depths = 0x756A38, k3Colours = 0x756268;
 
@@ -237,7 +238,7 @@ u32 End2_Init(u32 work) noexcept {
     End2Work& w = g_ref<End2Work>(work);
     w.state = 1;
     Flag_Set(kFlagPlateDrawn, 1);
-    Gs().plate_picture = kScenePicture;
+    Gs().plate_picture = kPictureBuffer;
     SetVec(w.camera.eye, 10, 0, 0);
     SetVec(w.camera.target, 0, 0, -15000);
     Scene_Camera(work + offsetof(End2Work, camera));
@@ -309,7 +310,7 @@ u32 End3_Init(u32 work) noexcept {
     SetBackColor(80, 80, 80);
     w.base_colour = 0x808080;
     w.variant = (Rand8() & 15) > 10 ? 1 : 0;
-    Gs().plate_picture = kScenePicture;
+    Gs().plate_picture = kPictureBuffer;
     Flag_Set(kFlagPlateDrawn, 1);
     End3_Run(work);
     return 0;

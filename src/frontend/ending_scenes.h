@@ -8,7 +8,9 @@
 #pragma once
 #include <cstddef>
 
+#include "frontend/title.h"
 #include "gfx/draw/scene_models.h"
+#include "guest/loader.h"
 #include "guest/types.h"
 #include "state/geometry_records.h"
 
@@ -95,7 +97,6 @@ inline constexpr GuestAddr kEnd1Scroll = 0x7519C8;  // byte: environment scroll,
 inline constexpr GuestAddr kEnd2Spin = 0x752EB8;    // three i16 angles
 inline constexpr GuestAddr kEnd2Tracks = 0x600900;
 inline constexpr u32 kEnd2TrackStride = 0x1C20, kEnd2Frames = 1200, kEnd2Flyers = 12;
-inline constexpr GuestAddr kScenePicture = 0x6C1500;
 inline constexpr GuestAddr kEnd3Work = 0x7551E8;
 inline constexpr GuestAddr kEnd3Keys = 0x738A78;       // 20 x {vertex frame, normal frame}
 inline constexpr u32 kEnd3KeyCount = 20, kEnd3KeyFrames = 15;
@@ -105,7 +106,7 @@ inline constexpr u32 kEnd3KeyStride = 0xE70;          // 462 vertices of 8 bytes
 inline constexpr u32 kEnd3MaxVertices = kEnd3KeyStride / 8;
 inline constexpr GuestAddr kEnd3Vertices = 0x757208;  // interpolated vertices
 inline constexpr GuestAddr kEnd3Normals = 0x7552C8;   // interpolated normals
-inline constexpr GuestAddr kEnd3Model = 0x600000;     // the creature's model header
+inline constexpr GuestAddr kEnd3Model = kTitlePicture;     // the creature's model header
 inline constexpr u32 kModelTriplesByte = 0x23;
 inline constexpr u32 kEndStripSlot = 1023;
 

@@ -16,16 +16,14 @@
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 #include "world/game_task.h"
+#include "world/game_text.h"
 #include "world/screen_effects.h"
 
 namespace {
 
-constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
-constexpr u16 kConfirm = 0x20, kCancel = 0x40, kPause = 0x800;
 constexpr u32 kSeMove = 0, kSeCancel = 1, kSeConfirm = 2;
 constexpr u32 kColour = 0x808080;
 constexpr u32 kPage0Bits = 0x1F, kPage1Bits = 0x3E0, kPage2Bits = 0xC00;
@@ -170,7 +168,7 @@ u32 Costume_Init(u32 cw) noexcept {
         CursorToEntry(c);
     }
     Flag_Set(kFlagShop, 1);
-    Gs().plate_picture = kCostumeBackground;
+    Gs().plate_picture = kPictureBuffer;
     c.points_shown = p.points_earned;
     Fade_Set(0, 10, 1);
     return 0;
@@ -226,19 +224,19 @@ u32 Costume_Pick(u32 cw) noexcept {
     CostumeWork& c = C(cw);
     const u16 pressed = g_u16(kPad1Pressed);
     const u32 mask = PageMask(c.page);
-    if (pressed & kLeft) {
+    if (pressed & kPadLeft) {
         Se_Play(0, kSeMove);
         c.cursor = static_cast<u8>(FindLocked(c.cursor - 1u, -1, mask, c.cursor));
-    } else if (pressed & kRight) {
+    } else if (pressed & kPadRight) {
         Se_Play(0, kSeMove);
         c.cursor = static_cast<u8>(FindLocked(c.cursor + 1u, 1, mask, c.cursor));
-    } else if (pressed & kDown) {
+    } else if (pressed & kPadDown) {
         Se_Play(0, kSeMove);
         c.sub = 3;
-    } else if (pressed & kCancel) {
+    } else if (pressed & kPadCancel) {
         Se_Play(0, kSeCancel);
         c.sub = 3;
-    } else if (pressed & kConfirm) {
+    } else if (pressed & kPadConfirm) {
         Se_Play(0, kSeConfirm);
         c.sub = 1;
         c.buy_step = 2;
@@ -255,17 +253,17 @@ u32 Costume_Buy(u32 cw) noexcept {
     const u32 price = Entry(k).price;
     switch (c.buy_step) {
         case 2:
-            if (pressed & kLeft) {
+            if (pressed & kPadLeft) {
                 Se_Play(0, kSeMove);
                 c.answer = 0;
-            } else if (pressed & kRight) {
+            } else if (pressed & kPadRight) {
                 Se_Play(0, kSeMove);
                 c.answer = 1;
-            } else if (pressed & kCancel) {
+            } else if (pressed & kPadCancel) {
                 Se_Play(0, kSeCancel);
                 c.sub = 0;
                 c.buy_step = 0;
-            } else if (pressed & kConfirm) {
+            } else if (pressed & kPadConfirm) {
                 Se_Play(0, kSeConfirm);
                 if (c.answer != 0) {
                     c.sub = 0;
@@ -285,7 +283,7 @@ u32 Costume_Buy(u32 cw) noexcept {
         case 3:
             DrawCentred(kCostumePoorText, 120);
             DrawBox();
-            if (pressed & (kConfirm | kCancel)) {
+            if (pressed & (kPadConfirm | kPadCancel)) {
                 c.sub = 0;
                 c.buy_step = 0;
             }
@@ -388,12 +386,12 @@ u32 Costume_Exit(u32 cw) noexcept {
         return 0;
     }
     const u16 pressed = g_u16(kPad1Pressed);
-    if ((pressed & kUp) && !(Progress().difficulty < c.page)) {
+    if ((pressed & kPadUp) && !(Progress().difficulty < c.page)) {
         c.sub = 0;
         c.state = static_cast<u8>(c.state - 1);
         SetList(cur, kCostumeCursorList);
         CursorToEntry(c);
-    } else if (pressed & (kConfirm | kPause)) {
+    } else if (pressed & (kPadConfirm | kPadPause)) {
         Se_Play(0, kSeCancel);
         c.state = static_cast<u8>(c.state + 1);
         Fade_Set(1, 10, 1);

@@ -4,6 +4,8 @@
 // Costume_End, which finishes the ending's step on EndingWork itself. The
 // portraits, the owned marks and the cursor are SpriteTable records.
 #pragma once
+#include "frontend/title.h"
+#include "guest/loader.h"
 #include "guest/types.h"
 #include "state/ending_work.h"
 
@@ -29,9 +31,8 @@ inline constexpr GuestAddr kCostumeNameStory1 = 0x7288C8, kCostumeNameStory2 = 0
                            kCostumeNameStory3 = 0x7288DC;
 inline constexpr GuestAddr kCostumeAskText = 0x7288E6, kCostumeModeText = 0x728902,
                            kCostumePoorText = 0x728922;
-inline constexpr GuestAddr kCostumeCursorList = 0x600000, kCostumeMarkList = 0x600068,
+inline constexpr GuestAddr kCostumeCursorList = kTitlePicture, kCostumeMarkList = 0x600068,
                            kCostumeExitList = 0x600070;
-inline constexpr GuestAddr kCostumeBackground = 0x6C1500;
 inline constexpr u32 kCostumeGameMode = 26;
 
 // The unlock bits a difficulty's shop can offer (0x1F, 0x3FF, 0xFFF).

@@ -25,19 +25,17 @@
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
 #include "ui/menu_draw.h"
 #include "world/camera.h"
 #include "world/game_task.h"
+#include "world/game_text.h"
 #include "world/room_load.h"
 #include "world/screen_effects.h"
 
 namespace {
 
-constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
-constexpr u16 kDirections = 0xF000;
-constexpr u16 kConfirm = 0x20, kCancel = 0x40;
+constexpr u16 kDirections = kPadUp | kPadRight | kPadDown | kPadLeft;
 constexpr u32 kScreenEntry = 2;  // the screen-list entry at ScreenBuffer +0x78 takes the scene table
 constexpr u16 kNoCameraRoom = 0x0905;     // room 5 of stage 9: the camera is not reloaded
 constexpr i16 kSlideOut = 80;
@@ -142,18 +140,18 @@ u32 Opt_List(u32 state) noexcept {
     OptionState& s = St(state);
     if (s.slide == 0) {
         const u16 p = Pressed();
-        if (p & kUp) {
+        if (p & kPadUp) {
             Se_Play(0, 0);
             s.desc_units = 0;
             s.cursor = s.cursor == 0 ? 4 : static_cast<u8>(s.cursor - 1);
-        } else if (p & kDown) {
+        } else if (p & kPadDown) {
             Se_Play(0, 0);
             s.desc_units = 0;
             s.cursor = s.cursor >= 4 ? 0 : static_cast<u8>(s.cursor + 1);
-        } else if (p & kCancel) {
+        } else if (p & kPadCancel) {
             Se_Play(0, 1);
             s.state = 3;
-        } else if (p & kConfirm) {
+        } else if (p & kPadConfirm) {
             Se_Play(0, 2);
             s.state = 2;
             s.answer = 0;
@@ -349,20 +347,20 @@ u32 Opt_Sound(u32 state) noexcept {
     OptionState& s = St(state);
     OptionSettings& o = Gs().option_settings;
     const u16 p = Pressed();
-    if (p & kUp) {
+    if (p & kPadUp) {
         s.sound_cursor = static_cast<i16>(s.sound_cursor <= 0 ? 2 : s.sound_cursor - 1);
         Se_Play(0, 0);
-    } else if (p & kDown) {
+    } else if (p & kPadDown) {
         s.sound_cursor = static_cast<i16>(s.sound_cursor >= 2 ? 0 : s.sound_cursor + 1);
         Se_Play(0, 0);
-    } else if (p & (kConfirm | kCancel)) {
-        Se_Play(0, (p & kConfirm) ? 2 : 1);
+    } else if (p & (kPadConfirm | kPadCancel)) {
+        Se_Play(0, (p & kPadConfirm) ? 2 : 1);
         s.state = 1;
         s.cursor = 1;
         s.answer = 0;
         s.bar_step = 0;
     } else if (s.sound_cursor == 0) {
-        if (p & (kLeft | kRight)) {
+        if (p & (kPadLeft | kPadRight)) {
             Se_Play(0, 0);
             o.stereo ^= 1;
             s.bar_step = 0;
@@ -370,8 +368,8 @@ u32 Opt_Sound(u32 state) noexcept {
     } else if (s.sound_cursor == 1 || s.sound_cursor == 2) {
         u8& v = s.sound_cursor == 1 ? o.effect_volume : o.music_volume;
         const u8 before = v;
-        if ((p & kRight) && v <= 14) ++v;
-        else if ((p & kLeft) && v > 0) --v;
+        if ((p & kPadRight) && v <= 14) ++v;
+        else if ((p & kPadLeft) && v > 0) --v;
         if (v != before) Se_Play(0, 0);
     }
 
@@ -404,9 +402,9 @@ u32 Opt_Quit(u32 state) noexcept {
         s.answer ^= 1;
         s.bar_step = 0;
         ClearPageCounters(s);
-    } else if (p & kCancel) {
+    } else if (p & kPadCancel) {
         cancel();
-    } else if (p & kConfirm) {
+    } else if (p & kPadConfirm) {
         Se_Play(0, 2);
         if (s.answer == 1) {
             // The reset request: the frame loop restarts the game at the end of a pass.

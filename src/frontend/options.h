@@ -11,6 +11,7 @@
 #pragma once
 #include <cstddef>
 
+#include "frontend/pause.h"
 #include "guest/types.h"
 
 #pragma pack(push, 1)
@@ -86,7 +87,7 @@ inline constexpr GuestAddr kOptTextExit = 0x7272A0;
 inline constexpr GuestAddr kOptTextResetGame = 0x7272B8;
 
 // The options latch (byte): 1 while a visit of the screen from play is under way.
-inline constexpr GuestAddr kOptLatch = 0x74E378;
+inline constexpr GuestAddr kOptLatch = kPauseBytes;
 
 // The task: (3,0) off, the record zeroed, the divider saved and set to 2;
 // then per pass the state routine and the scene table into the screen list.

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
-constexpr u16 kConfirm = 0x20, kCancel = 0x40, kPause = 0x800;
 constexpr u32 kItems = 3;
 constexpr u32 kTextSlot = 1, kFrameSlot = 5;
 constexpr u32 kTpage = 6;
@@ -105,16 +103,16 @@ void Draw(GuestAddr state) noexcept {
 u32 Opt_Display(u32 state) noexcept {
     OptionState& s = St(state);
     const u16 p = g_u16(kPad1Pressed);
-    if (p & (kUp | kDown)) {
+    if (p & (kPadUp | kPadDown)) {
         Se_Play(0, 0);
         s.page_speed = s.page_slide = s.bar_line1 = s.bar_line2 = s.bar_text = s.page_spare = 0;
         s.bar_step = 0;
         const i16 c = s.item_cursor;
-        s.item_cursor = (p & kUp) ? static_cast<i16>(c <= 0 ? 2 : c - 1) : static_cast<i16>(c >= 2 ? 0 : c + 1);
-    } else if (p & (kLeft | kRight)) {
+        s.item_cursor = (p & kPadUp) ? static_cast<i16>(c <= 0 ? 2 : c - 1) : static_cast<i16>(c >= 2 ? 0 : c + 1);
+    } else if (p & (kPadLeft | kPadRight)) {
         Se_Play(0, 0);
         switch (s.item_cursor) {
-            case 1: StepMode((p & kRight) ? 1 : -1); break;
+            case 1: StepMode((p & kPadRight) ? 1 : -1); break;
             case 2:
                 if (g_u32(kOptDispWindowed) != 0) {
                     g_set_u32(kOptDispFullScreen, g_u32(kOptDispFullScreen) != 0 ? 0 : 1);
@@ -133,11 +131,11 @@ u32 Opt_Display(u32 state) noexcept {
                 break;
             default: break;
         }
-    } else if (p & kCancel) {
+    } else if (p & kPadCancel) {
         Se_Play(0, 1);
         BackToList(s);
         Opt_DisplayCopy();
-    } else if (p & (kConfirm | kPause)) {
+    } else if (p & (kPadConfirm | kPadPause)) {
         Se_Play(0, 2);
         BackToList(s);
         if (Differs()) {

@@ -11,6 +11,8 @@
 
 #include "frontend/options.h"
 #include "frontend/pc_input.h"
+#include "gfx/core/ordering_table.h"
+#include "gfx/core/packets.h"
 #include "guest/data_image.h"
 #include "guest/frame_words.h"
 #include "guest/heap.h"
@@ -20,18 +22,14 @@
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
-#include "gfx/core/ordering_table.h"
-#include "gfx/core/packets.h"
 #include "ui/hud.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
+#include "world/game_text.h"
 
 namespace {
 
-constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
-constexpr u16 kConfirm = 0x20, kCancel = 0x40;
-constexpr u16 kLayoutBits[4] = {0x20, 0x40, 0x10, 0x02};
+constexpr u16 kLayoutBits[4] = {kPadConfirm, kPadCancel, kPadSub, kPadTurnBack};
 constexpr u32 kLayouts = 3;
 constexpr u32 kKeyTextEnd = 0x74E294;  // one past the key-name buffer
 constexpr u32 kOn = 0x808080, kOff = 0x303030, kHelp = 0xA0A0A0;
@@ -289,15 +287,15 @@ u32 Opt_Controller(u32 state) noexcept {
     if (s.key_open != 0) return Opt_Keys(state);
     OptionSettings& o = Gs().option_settings;
     const u16 p = g_u16(kPad1Pressed);
-    if (p & (kUp | kDown)) {
+    if (p & (kPadUp | kPadDown)) {
         Se_Play(0, 0);
         const i16 c = s.item_cursor;
-        s.item_cursor = (p & kUp) ? static_cast<i16>(c <= 0 ? 3 : c - 1) : static_cast<i16>(c >= 3 ? 0 : c + 1);
+        s.item_cursor = (p & kPadUp) ? static_cast<i16>(c <= 0 ? 3 : c - 1) : static_cast<i16>(c >= 3 ? 0 : c + 1);
         ClearCounters(s);
-    } else if (p & kCancel) {
+    } else if (p & kPadCancel) {
         Se_Play(0, 1);
         BackToList(s);
-    } else if (p & kConfirm) {
+    } else if (p & kPadConfirm) {
         if (s.item_cursor == 3) {
             Se_Play(0, 0);
             s.key_open = 1;
@@ -308,12 +306,12 @@ u32 Opt_Controller(u32 state) noexcept {
             Se_Play(0, 2);
             BackToList(s);
         }
-    } else if (p & (kLeft | kRight)) {
+    } else if (p & (kPadLeft | kPadRight)) {
         Se_Play(0, 0);
         switch (s.item_cursor) {
             case 0: {
                 const u32 l = o.pad_layout % kLayouts;
-                o.pad_layout = static_cast<u8>((p & kRight) ? (l + 1) % kLayouts : (l + kLayouts - 1) % kLayouts);
+                o.pad_layout = static_cast<u8>((p & kPadRight) ? (l + 1) % kLayouts : (l + kLayouts - 1) % kLayouts);
                 ApplyLayout(o.pad_layout);
                 break;
             }
@@ -338,10 +336,10 @@ u32 Opt_Keys(u32 state) noexcept {
     OptionState& s = St(state);
     const u16 p = g_u16(kPad1Pressed);
     bool close = false;
-    if (p & (kUp | kDown)) {
+    if (p & (kPadUp | kPadDown)) {
         Se_Play(0, 0);
         const i16 c = s.item_cursor;
-        s.item_cursor = (p & kUp) ? static_cast<i16>(c <= 0 ? 9 : c - 1) : static_cast<i16>(c >= 9 ? 0 : c + 1);
+        s.item_cursor = (p & kPadUp) ? static_cast<i16>(c <= 0 ? 9 : c - 1) : static_cast<i16>(c >= 9 ? 0 : c + 1);
         ClearCounters(s);
     } else if (s.item_cursor >= 0 && s.item_cursor < 9) {
         const u32 k = PcIn_LastKey();
@@ -358,8 +356,8 @@ u32 Opt_Keys(u32 state) noexcept {
             PcIn_SetBinding(PadBit(row), k);
             Opt_KeyNames();
         }
-    } else if (p & (kConfirm | kCancel)) {
-        if (p & kCancel) s.key_choice = 1;
+    } else if (p & (kPadConfirm | kPadCancel)) {
+        if (p & kPadCancel) s.key_choice = 1;
         switch (s.key_choice) {
             case 1:
                 Se_Play(0, 1);
@@ -376,10 +374,10 @@ u32 Opt_Keys(u32 state) noexcept {
                 break;
         }
         Opt_KeyNames();
-    } else if (p & (kLeft | kRight)) {
+    } else if (p & (kPadLeft | kPadRight)) {
         Se_Play(0, 0);
         const i16 c = s.key_choice;
-        s.key_choice = (p & kRight) ? static_cast<i16>(c >= 2 ? 0 : c + 1) : static_cast<i16>(c <= 0 ? 2 : c - 1);
+        s.key_choice = (p & kPadRight) ? static_cast<i16>(c >= 2 ? 0 : c + 1) : static_cast<i16>(c <= 0 ? 2 : c - 1);
     }
     if (close) {
         s.key_open = 0;

@@ -17,7 +17,7 @@ inline constexpr GuestAddr kOptKeyX = 0x74E294;           // 9 x i16: key-name x
 inline constexpr GuestAddr kOptKeyBoxes = 0x74E2CC;       // 9 x u32: row i's key box sprite list
 inline constexpr GuestAddr kOptKeyConnectors = 0x74E300;  // 9 x u32: row i's connector sprite list
 inline constexpr GuestAddr kOptKeyLists = 0x74DB94;       // the area the lists are built in
-inline constexpr GuestAddr kOptKeyListEnd = 0x74E194;     // one past it
+inline constexpr GuestAddr kOptKeyListEnd = kOptKeyTextBuffer;     // one past it
 inline constexpr u32 kOptKeyRows = 9;
 
 // Page 0 (argument: OptionState's address); runs the key page instead while

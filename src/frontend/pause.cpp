@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr u16 kUpDown = 0x5000, kPauseOrCancel = 0x840, kConfirm = 0x20;
+constexpr u16 kUpDown = kPadUp | kPadDown, kPauseOrCancel = kPadPause | kPadCancel;
 constexpr u8 kCounterMax = 11;
 constexpr i16 kInsetMax = 2;
 constexpr f32 kDepth = 0.01f;
@@ -180,7 +180,7 @@ u32 Pause_Task(u32) noexcept {
                 FlashesFromOptions();
                 Se_Play(0, 1);
                 Resume();
-            } else if (p & kConfirm) {
+            } else if (p & kPadConfirm) {
                 Se_Play(0, 2);
                 if (g_u8(kPauseChoice) == 1) {
                     FlashesFromOptions();

@@ -21,11 +21,11 @@
 #include "state/game_state.h"
 #include "state/geometry_records.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
 #include "ui/menu_draw.h"
 #include "world/door_scene.h"
-#include "world/game_state.h"
+#include "world/game_text.h"
+#include "world/new_game.h"
 
 namespace {
 
@@ -201,17 +201,17 @@ u16 Card_Repeat(GuestAddr work) noexcept {
 
 u32 Card_SlotCursor(GuestAddr work) noexcept {
     SaveScreenWork& w = W(work);
-    if (w.repeat & kCardLeft) {
+    if (w.repeat & kPadLeft) {
         Se_Play(0, kSeMove);
         if (--w.slot < 0) w.slot = kSaveSlots - 1;
-    } else if (w.repeat & kCardRight) {
+    } else if (w.repeat & kPadRight) {
         Se_Play(0, kSeMove);
         if (++w.slot > static_cast<i32>(kSaveSlots - 1)) w.slot = 0;
-    } else if (Pressed() & kCardCancel) {
+    } else if (Pressed() & kPadCancel) {
         Se_Play(0, kSeCancel);
         SetState(work, 3);
     } else {
-        return (Pressed() & kCardConfirm) ? 1 : 0;
+        return (Pressed() & kPadConfirm) ? 1 : 0;
     }
     return 0;
 }
@@ -352,12 +352,12 @@ u32 Save_List(u32 work) noexcept {
 u32 Save_Overwrite(u32 work) noexcept {
     SaveScreenWork& w = W(work);
     const u16 p = Pressed();
-    if (p & (kCardLeft | kCardRight)) {
+    if (p & (kPadLeft | kPadRight)) {
         Se_Play(0, kSeMove);
         w.answer ^= 1;
-    } else if (p & kCardCancel) {
+    } else if (p & kPadCancel) {
         SetState(work, 0);
-    } else if (p & kCardConfirm) {
+    } else if (p & kPadConfirm) {
         if (w.answer != 0) {
             SetState(work, 0);
         } else {

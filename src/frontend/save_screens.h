@@ -8,7 +8,9 @@
 // counts as done only when the whole image is in place on disk.
 #pragma once
 #include "guest/types.h"
+#include "guest/frame_words.h"
 #include "state/save_records.h"
+#include "ui/pickup_screen.h"
 
 inline constexpr GuestAddr kLoadStates = 0x723A98;  // 6 routine ids by load state
 inline constexpr GuestAddr kSaveStates = 0x723AB0;  // 6 routine ids by save state
@@ -29,11 +31,10 @@ inline constexpr GuestAddr kTextBroken = 0x726CC6;
 inline constexpr GuestAddr kTextUnusable = 0x726CE6;
 inline constexpr GuestAddr kTextUnused = 0x726F5A;
 inline constexpr GuestAddr kTextAnotherGame = 0x726F26;
-inline constexpr GuestAddr kTextLineBreak = 0x723FC8;
+inline constexpr GuestAddr kTextLineBreak = kPickupBreakText;
 
 // Pad bits the screens read.
-inline constexpr u16 kCardLeft = 0x8000, kCardRight = 0x2000, kCardCancel = 0x40, kCardConfirm = 0x20;
-inline constexpr u16 kCardLeaveMessage = 0x70;  // confirm, cancel or 0x10
+inline constexpr u16 kCardLeaveMessage = kPadConfirm | kPadCancel | kPadSub;  // confirm, cancel or 0x10
 
 // Task entries (no argument); neither returns, both leave by changing the task.
 u32 Load_Task(u32 unused = 0) noexcept;

@@ -26,10 +26,10 @@
 #include "state/game_state.h"
 #include "state/menu_block.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
-#include "ui/item_info.h"
+#include "ui/item_lookup.h"
 #include "ui/menu_draw.h"
+#include "world/game_text.h"
 #include "world/room_load.h"
 #include "world/screen_effects.h"
 
@@ -208,12 +208,12 @@ u32 Shop_Init(u32 work) noexcept {
 u32 Shop_SaveAsk(u32 work) noexcept {
     ShopWork& w = W(work);
     const u16 p = Pressed();
-    if (p & (kShopUp | kShopDown)) {
+    if (p & (kPadUp | kPadDown)) {
         Se_Play(0, kSeMove);
         w.ask_answer ^= 1;
-    } else if (p & kShopCancel) {
+    } else if (p & kPadCancel) {
         Shop_SetState(work, 7);
-    } else if (p & kShopConfirm) {
+    } else if (p & kPadConfirm) {
         Se_Play(0, kSeConfirm);
         if (w.ask_answer == 1) {
             // The save screen takes the task over: this pass's picture is
@@ -241,16 +241,16 @@ u32 Shop_SaveAsk(u32 work) noexcept {
 u32 Shop_Menu(u32 work) noexcept {
     ShopWork& w = W(work);
     const u16 p = Pressed();
-    if (p & kShopUp) {
+    if (p & kPadUp) {
         Se_Play(0, kSeMove);
         w.menu_cursor = w.menu_cursor == 0 ? 3 : static_cast<u8>(w.menu_cursor - 1);
-    } else if (p & kShopDown) {
+    } else if (p & kPadDown) {
         Se_Play(0, kSeMove);
         w.menu_cursor = w.menu_cursor >= 3 ? 0 : static_cast<u8>(w.menu_cursor + 1);
-    } else if (p & kShopCancel) {
+    } else if (p & kPadCancel) {
         Se_Play(0, kSeCancel);
         Shop_SetState(work, 1);
-    } else if (p & kShopConfirm) {
+    } else if (p & kPadConfirm) {
         w.slide = kSlideOut;
         Se_Play(0, kSeConfirm);
         w.angle = 0;

@@ -7,7 +7,9 @@
 // notices compare the goods on offer with what the player saw last time.
 #pragma once
 #include "guest/types.h"
+#include "guest/frame_words.h"
 #include "state/shop_work.h"
+#include "ui/pickup_screen.h"
 
 // Texts of the shop.
 inline constexpr GuestAddr kShopTextNameNone = 0x72404C;   // character 0's name (not given: empty)
@@ -28,11 +30,9 @@ inline constexpr GuestAddr kShopTextMainWeapon = 0x724A74;
 inline constexpr GuestAddr kShopTextSubWeapon = 0x724A8C;
 inline constexpr GuestAddr kShopTextDoubleHanded = 0x724AA2;
 inline constexpr GuestAddr kShopTextSingleHanded = 0x724ABE;
-inline constexpr GuestAddr kShopTextClosing = 0x723FCC;   // the pick-up screen's closing text
+inline constexpr GuestAddr kShopTextClosing = kPickupStopText;   // the pick-up screen's closing text
 
 // Pad bits.
-inline constexpr u16 kShopUp = 0x1000, kShopRight = 0x2000, kShopDown = 0x4000, kShopLeft = 0x8000;
-inline constexpr u16 kShopConfirm = 0x20, kShopCancel = 0x40;
 
 // The task (no argument); it leaves by changing the task.
 u32 Shop_Task(u32 unused = 0) noexcept;

@@ -22,11 +22,11 @@
 #include "state/game_state.h"
 #include "state/geometry_records.h"
 #include "state/inventory_slot.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
-#include "ui/item_info.h"
+#include "ui/item_lookup.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
+#include "world/game_text.h"
 
 namespace {
 
@@ -92,18 +92,18 @@ void CountTo(ShopWork& w) noexcept {
 // confirm or cancel that acted, with its sound.
 u16 QuestionKeys(ShopWork& w) noexcept {
     const u16 p = Pressed();
-    if (p & (kShopLeft | kShopRight)) {
+    if (p & (kPadLeft | kPadRight)) {
         Se_Play(0, kSeMove);
         w.answer ^= 1;
         return 0;
     }
-    if (p & kShopCancel) {
+    if (p & kPadCancel) {
         Se_Play(0, kSeCancel);
-        return kShopCancel;
+        return kPadCancel;
     }
-    if (p & kShopConfirm) {
+    if (p & kPadConfirm) {
         Se_Play(0, kSeConfirm);
-        return kShopConfirm;
+        return kPadConfirm;
     }
     return 0;
 }
@@ -157,10 +157,10 @@ u16 DelayedKeys(ShopWork& w) noexcept {
         return 0;
     }
     const u16 p = Pressed();
-    if (p & kShopRight) return kShopRight;
-    if (p & kShopLeft) return kShopLeft;
-    if (p & kShopCancel) return kShopCancel;
-    if (p & kShopConfirm) return kShopConfirm;
+    if (p & kPadRight) return kPadRight;
+    if (p & kPadLeft) return kPadLeft;
+    if (p & kPadCancel) return kPadCancel;
+    if (p & kPadConfirm) return kPadConfirm;
     return 0;
 }
 
@@ -227,10 +227,10 @@ u32 AS_Init(u32 work) noexcept {
 u32 AS_Browse(u32 work) noexcept {
     ShopWork& w = W(work);
     switch (DelayedKeys(w)) {
-        case kShopRight:
-        case kShopLeft: {
+        case kPadRight:
+        case kPadLeft: {
             const u8 before = w.cursor;
-            if (Pressed() & kShopRight)
+            if (Pressed() & kPadRight)
                 w.cursor = w.cursor + 1u >= w.count ? 0 : static_cast<u8>(w.cursor + 1);
             else
                 w.cursor = w.cursor == 0 ? static_cast<u8>(w.count == 0 ? 0 : w.count - 1) : static_cast<u8>(w.cursor - 1);
@@ -238,11 +238,11 @@ u32 AS_Browse(u32 work) noexcept {
             if (w.cursor != before) Se_Play(0, kSeTurn);
             break;
         }
-        case kShopCancel:
+        case kPadCancel:
             Se_Play(0, kSeCancel);
             w.sub_state = 12;
             break;
-        case kShopConfirm:
+        case kPadConfirm:
             Se_Play(0, kSeConfirm);
             w.sub_state = 2;
             w.ammo_choice = 0;
@@ -262,13 +262,13 @@ u32 AS_Browse(u32 work) noexcept {
 u32 AS_Choice(u32 work) noexcept {
     ShopWork& w = W(work);
     const u16 p = Pressed();
-    if (p & (kShopUp | kShopDown)) {
+    if (p & (kPadUp | kPadDown)) {
         Se_Play(0, kSeMove);
         w.ammo_choice ^= 1;
-    } else if (p & kShopCancel) {
+    } else if (p & kPadCancel) {
         Se_Play(0, kSeCancel);
         w.sub_state = 1;
-    } else if (p & kShopConfirm) {
+    } else if (p & kPadConfirm) {
         Se_Play(0, kSeConfirm);
         w.sub_state = w.ammo_choice == 1 ? 6 : 3;
         w.answer = 0;
@@ -307,23 +307,23 @@ u32 AS_Count(u32 work) noexcept {
     ShopWork& w = W(work);
     const u16 held = Held(), p = Pressed();
     const i16 before = w.ammo_chosen;
-    if (held & kShopLeft) {
-        const i32 step = HoldStep(w.fill, w.counter, (p & kShopLeft) != 0);
+    if (held & kPadLeft) {
+        const i32 step = HoldStep(w.fill, w.counter, (p & kPadLeft) != 0);
         const i32 n = w.ammo_chosen - step;
         w.ammo_chosen = static_cast<i16>(n < 0 ? 0 : n);
-    } else if (held & kShopRight) {
-        const i32 step = HoldStep(w.right_hold, w.right_accel, (p & kShopRight) != 0);
+    } else if (held & kPadRight) {
+        const i32 step = HoldStep(w.right_hold, w.right_accel, (p & kPadRight) != 0);
         const i32 n = w.ammo_chosen + step;
         w.ammo_chosen = static_cast<i16>(n > 0x7FFF ? 0x7FFF : n);
         AS_Clamp(work);
-    } else if (p & kShopCancel) {
+    } else if (p & kPadCancel) {
         Se_Play(0, kSeCancel);
         w.sub_state = 2;
-    } else if (p & kShopConfirm) {
+    } else if (p & kPadConfirm) {
         Se_Play(0, kSeConfirm);
         w.sub_state = w.ammo_chosen != 0 ? 4 : 2;
     }
-    if ((held & (kShopLeft | kShopRight)) && w.ammo_chosen != before) Se_Play(0, kSeMove);
+    if ((held & (kPadLeft | kPadRight)) && w.ammo_chosen != before) Se_Play(0, kSeMove);
     AS_Panel(work);
     Say(kAmmoTextSetNumber, 32, 180, 256);
     return 0;
@@ -332,10 +332,10 @@ u32 AS_Count(u32 work) noexcept {
 u32 AS_Confirm(u32 work) noexcept {
     ShopWork& w = W(work);
     switch (QuestionKeys(w)) {
-        case kShopCancel:
+        case kPadCancel:
             w.sub_state = 3;
             break;
-        case kShopConfirm:
+        case kPadConfirm:
             w.sub_state = 2;
             if (w.answer == 0) {
                 w.fill = 0;
@@ -382,21 +382,21 @@ u32 AS_Buying(u32 work) noexcept {
 u32 AS_UpChoose(u32 work) noexcept {
     ShopWork& w = W(work);
     switch (DelayedKeys(w)) {
-        case kShopRight:
+        case kPadRight:
             w.delay = kBrowseDelay;
             Se_Play(0, kSeMove);
             w.cart_cursor = w.cart_cursor >= 2 ? 0 : static_cast<u8>(w.cart_cursor + 1);
             break;
-        case kShopLeft:
+        case kPadLeft:
             w.delay = kBrowseDelay;
             Se_Play(0, kSeMove);
             w.cart_cursor = w.cart_cursor == 0 || w.cart_cursor > 2 ? 2 : static_cast<u8>(w.cart_cursor - 1);
             break;
-        case kShopCancel:
+        case kPadCancel:
             Se_Play(0, kSeCancel);
             w.sub_state = 2;
             break;
-        case kShopConfirm:
+        case kPadConfirm:
             Se_Play(0, kSeConfirm);
             w.sub_state = 7;
             w.delay = 0;
@@ -412,10 +412,10 @@ u32 AS_UpChoose(u32 work) noexcept {
 u32 AS_UpConfirm(u32 work) noexcept {
     ShopWork& w = W(work);
     switch (QuestionKeys(w)) {
-        case kShopCancel:
+        case kPadCancel:
             w.sub_state = 2;
             break;
-        case kShopConfirm: {
+        case kPadConfirm: {
             w.sub_state = 2;
             if (w.answer != 0) break;
             const InventorySlot* s = Current(w);
@@ -478,7 +478,7 @@ u32 AS_Upgrading(u32 work) noexcept {
 
 u32 AS_UpNoPoints(u32 work) noexcept {
     ShopWork& w = W(work);
-    if (Pressed() & kShopCancel) {
+    if (Pressed() & kPadCancel) {
         Se_Play(0, kSeCancel);
         w.sub_state = 6;
         w.counter = 0;
@@ -491,7 +491,7 @@ u32 AS_UpNoPoints(u32 work) noexcept {
 
 u32 AS_NoWeapons(u32 work) noexcept {
     ShopWork& w = W(work);
-    if (Pressed() & kShopCancel) {
+    if (Pressed() & kPadCancel) {
         Se_Play(0, kSeCancel);
         Shop_SetState(work, 2);
         return 0;
@@ -504,7 +504,7 @@ u32 AS_NoWeapons(u32 work) noexcept {
 
 u32 AS_UpMax(u32 work) noexcept {
     ShopWork& w = W(work);
-    if (Pressed() & kShopCancel) {
+    if (Pressed() & kPadCancel) {
         Se_Play(0, kSeCancel);
         Shop_SetState(work, 2);
         return 0;

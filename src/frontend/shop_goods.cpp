@@ -4,6 +4,7 @@
 
 #include "frontend/shop.h"
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "gfx/core/ordering_table.h"
 #include "gfx/core/packets.h"
 #include "guest/dispatch.h"
@@ -18,15 +19,14 @@
 #include "state/game_state.h"
 #include "state/geometry_records.h"
 #include "state/inventory_slot.h"
-#include "ui/ascii_text.h"
-#include "ui/game_text.h"
+#include "world/ascii_text.h"
 #include "ui/hud.h"
-#include "ui/item_info.h"
-#include "ui/item_stock.h"
+#include "ui/item_lookup.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 #include "world/game_over.h"
-#include "world/motion_math.h"
+#include "world/game_text.h"
+#include "world/item_stock.h"
 
 namespace {
 
@@ -78,36 +78,36 @@ u16 BrowseKeys(ShopWork& w, u8& cursor, u32 count, bool sound_on_change) noexcep
     }
     const u16 p = Pressed();
     const u8 before = cursor;
-    if (p & (kShopRight | kShopLeft)) {
+    if (p & (kPadRight | kPadLeft)) {
         if (!sound_on_change) Se_Play(0, kSeTurn);
         w.delay = kBrowseDelay;
-        if (p & kShopRight)
+        if (p & kPadRight)
             cursor = cursor + 1u >= count ? 0 : static_cast<u8>(cursor + 1);
         else
             cursor = cursor == 0 ? static_cast<u8>(count == 0 ? 0 : count - 1) : static_cast<u8>(cursor - 1);
         if (sound_on_change && cursor != before) Se_Play(0, kSeTurn);
-        return (p & kShopRight) ? kShopRight : kShopLeft;
+        return (p & kPadRight) ? kPadRight : kPadLeft;
     }
-    if (p & kShopCancel) return kShopCancel;
-    if (p & kShopConfirm) return kShopConfirm;
+    if (p & kPadCancel) return kPadCancel;
+    if (p & kPadConfirm) return kPadConfirm;
     return 0;
 }
 
 // The yes/no keys of a question: 0, or the confirm or cancel that acted.
 u16 QuestionKeys(ShopWork& w) noexcept {
     const u16 p = Pressed();
-    if (p & (kShopLeft | kShopRight)) {
+    if (p & (kPadLeft | kPadRight)) {
         Se_Play(0, kSeMove);
         w.answer ^= 1;
         return 0;
     }
-    if (p & kShopCancel) {
+    if (p & kPadCancel) {
         Se_Play(0, kSeCancel);
-        return kShopCancel;
+        return kPadCancel;
     }
-    if (p & kShopConfirm) {
+    if (p & kPadConfirm) {
         Se_Play(0, kSeConfirm);
-        return kShopConfirm;
+        return kPadConfirm;
     }
     return 0;
 }
@@ -215,7 +215,7 @@ i32 Shop_RingTurn(u32 count, u32 cursor, GuestAddr angle) noexcept {
     const i32 target = -static_cast<i32>(cursor * (a & 0xFFFu));
     const i32 now = g_i16(angle);
     i32 step = Angle_Approach(now, (a >> 4) & 0xFF, target);
-    if (((target - now) & 0xFFF) == 0x800 && (g_u16(kPad1Held) & kShopLeft) != 0) step = -step;
+    if (((target - now) & 0xFFF) == 0x800 && (g_u16(kPad1Held) & kPadLeft) != 0) step = -step;
     g_set_i16(angle, static_cast<i16>((now + step) & 0xFFF));
     return step;
 }
@@ -474,11 +474,11 @@ u32 WS_Init(u32 work) noexcept {
 u32 WS_Browse(u32 work) noexcept {
     ShopWork& w = W(work);
     switch (BrowseKeys(w, w.cursor, w.count, false)) {
-        case kShopCancel:
+        case kPadCancel:
             Se_Play(0, kSeCancel);
             w.sub_state = 7;
             break;
-        case kShopConfirm:
+        case kPadConfirm:
             Se_Play(0, kSeConfirm);
             w.sub_state = 2;
             w.answer = 0;
@@ -501,11 +501,11 @@ u32 WS_Confirm(u32 work) noexcept {
     ShopWork& w = W(work);
     const ShopGoodsEntry e = Weapon(work);
     switch (QuestionKeys(w)) {
-        case kShopCancel:
+        case kPadCancel:
             w.fill = 0;
             w.sub_state = 1;
             break;
-        case kShopConfirm:
+        case kPadConfirm:
             w.sub_state = 1;
             w.fill = 0;
             if (w.answer == 0) {
@@ -556,7 +556,7 @@ u32 WS_Bought(u32 work) noexcept {
 
 u32 WS_NoPoints(u32 work) noexcept {
     ShopWork& w = W(work);
-    if (Pressed() & kShopCancel) BackToBrowse(w);
+    if (Pressed() & kPadCancel) BackToBrowse(w);
     WS_Stats(work, Weapon(work).item);
     Message(kShopTextNoPoints, 24, 2 * w.counter, kAlarm);
     CountTo(w, kCounterMax);
@@ -564,7 +564,7 @@ u32 WS_NoPoints(u32 work) noexcept {
 }
 
 u32 WS_SoldOut(u32 work) noexcept {
-    if (Pressed() & kShopCancel) BackToMenu(work);
+    if (Pressed() & kPadCancel) BackToMenu(work);
     Message(kShopTextNothing, 24, 2 * W(work).counter, kAlarm);
     CountTo(W(work), kCounterMax);
     return 0;
@@ -572,7 +572,7 @@ u32 WS_SoldOut(u32 work) noexcept {
 
 u32 WS_NotYours(u32 work) noexcept {
     ShopWork& w = W(work);
-    if (Pressed() & kShopCancel) BackToBrowse(w);
+    if (Pressed() & kPadCancel) BackToBrowse(w);
     WS_Carousel(work);
     const GuestAddr blank = Scratch_Alloc(4);
     g_set_u16(blank, 0);
@@ -600,11 +600,11 @@ u32 IS_Browse(u32 work) noexcept {
     ShopWork& w = W(work);
     const ShopGoodsEntry e = Item(work);
     switch (BrowseKeys(w, w.cursor, ItemCount(w), false)) {
-        case kShopCancel:
+        case kPadCancel:
             Se_Play(0, kSeCancel);
             w.sub_state = 6;
             break;
-        case kShopConfirm:
+        case kPadConfirm:
             Se_Play(0, kSeConfirm);
             if (Item_FindRoom(RecoveryList(), kRecoverySlots, e.item) == kNoSlot) {
                 w.sub_state = 4;
@@ -630,10 +630,10 @@ u32 IS_Confirm(u32 work) noexcept {
     ShopWork& w = W(work);
     const ShopGoodsEntry e = Item(work);
     switch (QuestionKeys(w)) {
-        case kShopCancel:
+        case kPadCancel:
             w.sub_state = 1;
             break;
-        case kShopConfirm:
+        case kPadConfirm:
             w.sub_state = 1;
             if (w.answer == 0) {
                 if (!Afford(e.price)) {
@@ -680,7 +680,7 @@ u32 IS_Bought(u32 work) noexcept {
 
 u32 IS_Full(u32 work) noexcept {
     ShopWork& w = W(work);
-    if (Pressed() & kShopCancel) BackToMenu(work);
+    if (Pressed() & kPadCancel) BackToMenu(work);
     IS_Carousel(work);
     Message(kShopTextFull, 24, W(work).counter, kAlarm);
     CountTo(w, kCounterMax);
@@ -689,7 +689,7 @@ u32 IS_Full(u32 work) noexcept {
 
 u32 IS_NoPoints(u32 work) noexcept {
     ShopWork& w = W(work);
-    if (Pressed() & kShopCancel) BackToBrowse(w);
+    if (Pressed() & kPadCancel) BackToBrowse(w);
     IS_Carousel(work);
     Message(kShopTextNoPoints, 24, 2 * w.counter, kAlarm);
     CountTo(w, kCounterMax);
@@ -710,11 +710,11 @@ u32 FS_Init(u32 work) noexcept {
 u32 FS_Browse(u32 work) noexcept {
     ShopWork& w = W(work);
     switch (BrowseKeys(w, w.file_cursor, w.file_count, true)) {
-        case kShopCancel:
+        case kPadCancel:
             Se_Play(0, kSeCancel);
             w.sub_state = 6;
             break;
-        case kShopConfirm:
+        case kPadConfirm:
             Se_Play(0, kSeConfirm);
             w.sub_state = 2;
             w.answer = 0;
@@ -738,11 +738,11 @@ u32 FS_Confirm(u32 work) noexcept {
     ShopWork& w = W(work);
     const ShopGoodsEntry e = File(work);
     switch (QuestionKeys(w)) {
-        case kShopCancel:
+        case kPadCancel:
             w.fill = 0;
             w.sub_state = 1;
             break;
-        case kShopConfirm:
+        case kPadConfirm:
             w.sub_state = 1;
             w.fill = 0;
             if (w.answer == 0) {
@@ -803,7 +803,7 @@ u32 FS_Bought(u32 work) noexcept {
 
 u32 FS_NoPoints(u32 work) noexcept {
     ShopWork& w = W(work);
-    if (Pressed() & kShopCancel) BackToBrowse(w);
+    if (Pressed() & kPadCancel) BackToBrowse(w);
     FS_Info(work, FileEntryAddr(w));
     Message(kShopTextNoPoints, 24, 2 * w.counter, kAlarm);
     CountTo(w, kCounterMax);
@@ -811,7 +811,7 @@ u32 FS_NoPoints(u32 work) noexcept {
 }
 
 u32 FS_SoldOut(u32 work) noexcept {
-    if (Pressed() & kShopCancel) BackToMenu(work);
+    if (Pressed() & kPadCancel) BackToMenu(work);
     Message(kShopTextNothing, 24, W(work).counter, kAlarm);
     CountTo(W(work), kCounterMax);
     return 0;

@@ -12,6 +12,7 @@
 #include "gfx/device/fog.h"
 #include "guest/data_image.h"
 #include "guest/fixes_on.h"
+#include "guest/frame_words.h"
 #include "guest/loader.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
@@ -23,9 +24,9 @@
 #include "state/game_state.h"
 #include "state/save_records.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
-#include "world/game_state.h"
-#include "world/room_pools.h"
+#include "world/game_text.h"
+#include "world/new_game.h"
+#include "world/pool_carving.h"
 #include "world/screen_effects.h"
 
 namespace {
@@ -33,8 +34,7 @@ namespace {
 constexpr GameFlag kFlagMusicOff{0, 10};
 constexpr GameFlag kFlagMovieRunning{2, 23};
 
-constexpr u16 kUp = 0x1000, kDown = 0x4000, kConfirm = 0x20, kPause = 0x800, kCancel = 0x40;
-constexpr u16 kDemoStopButtons = 0x970;  // pause, menu, cancel, confirm, 0x10
+constexpr u16 kDemoStopButtons = kPadPause | kPadMenu | kPadCancel | kPadConfirm | kPadSub;  // pause, menu, cancel, confirm, 0x10
 constexpr i32 kDemoLastFrame = 579;
 constexpr i32 kDemoFirstPress = 20;
 constexpr u32 kScreenEntryOffset = 0x88;  // the screen-list entry the title draws into
@@ -189,11 +189,11 @@ u32 Title_Menu(u32 work) noexcept {
         case 4: {
             w.idle = static_cast<i16>(w.idle - 1);
             const u16 pressed = g_u16(kPad1Pressed);
-            if (pressed & (kUp | kDown)) {
+            if (pressed & (kPadUp | kPadDown)) {
                 Se_Play(0, 0);
                 Anim(w.cursor, kTitleMenuDim, w.cursor);
                 i32 c = w.cursor;
-                if (pressed & kUp) {
+                if (pressed & kPadUp) {
                     if (--c < 0) c = 2;
                 } else if (++c > 2) {
                     c = 0;
@@ -201,7 +201,7 @@ u32 Title_Menu(u32 work) noexcept {
                 w.cursor = static_cast<u8>(c);
                 Anim(w.cursor, kTitleMenuLit, w.cursor);
                 w.idle = kTitleIdle;
-            } else if (pressed & (kConfirm | kPause)) {
+            } else if (pressed & (kPadConfirm | kPadPause)) {
                 Se_Play(0, 2);
                 MenuStep() = 5;
                 w.difficulty = 1;
@@ -253,25 +253,25 @@ u32 Title_NewGame(u32 work) noexcept {
     TitleWork& w = Work(work);
     if (ChoiceStep() == 0) {
         const u16 pressed = g_u16(kPad1Pressed);
-        if (pressed & kCancel) {
+        if (pressed & kPadCancel) {
             Se_Play(0, 1);
             MenuStep() = 4;
             Anim(0, kTitleMenuLit, 0);
             Anim(1, kTitleMenuDim, 1);
             Anim(2, kTitleMenuDim, 2);
-        } else if (pressed & (kUp | kDown)) {
+        } else if (pressed & (kPadUp | kPadDown)) {
             Se_Play(0, 0);
             const i32 low = FixesOn() ? 0 : 1;
             i32 d = w.difficulty;
             if (d < 3) Anim(w.difficulty, kTitleLevelDim, w.difficulty);
-            if (pressed & kUp) {
+            if (pressed & kPadUp) {
                 if (--d < low) d = 2;
             } else if (++d > 2) {
                 d = low;
             }
             w.difficulty = static_cast<u8>(d);
             Anim(static_cast<u32>(d), kTitleLevelLit, static_cast<u32>(d));
-        } else if (pressed & (kConfirm | kPause)) {
+        } else if (pressed & (kPadConfirm | kPadPause)) {
             Se_Play(0, 89);
             ChoiceStep() = static_cast<u16>(ChoiceStep() + 1);
             Fade_Set(1, 150, 1);

@@ -12,6 +12,7 @@
 
 #include "guest/types.h"
 #include "state/option_settings.h"
+#include "world/game_over.h"
 
 #pragma pack(push, 1)
 // One animated sprite entry of the menu.
@@ -58,7 +59,7 @@ inline constexpr u32 kTitleDataFile = 480;     // TITLE.DAT
 inline constexpr GuestAddr kTitlePicture = 0x600000;
 inline constexpr i16 kTitleIdle = 900;
 inline constexpr u32 kFirstDemoFile = 35;      // DEMO00.TRG..DEMO03.TRG
-inline constexpr GuestAddr kDemoRecord = 0x65F500;
+inline constexpr GuestAddr kDemoRecord = kFramesB;
 inline constexpr u32 kDemoLimit = 12288;       // bytes up to 0x662500
 inline constexpr GuestAddr kDemoPadStream = kDemoRecord + 0x464;
 

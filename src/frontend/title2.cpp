@@ -22,13 +22,13 @@
 #include "state/progress_block.h"
 #include "state/save_records.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
-#include "world/game_state.h"
+#include "world/game_text.h"
+#include "world/new_game.h"
 #include "world/screen_effects.h"
 
 namespace {
 
-constexpr u16 kUp = 0x1000, kDown = 0x4000, kConfirm = 0x20, kPause = 0x800, kCancel = 0x40, kStart = 0x830;
+constexpr u16 kStart = kPadPause | kPadConfirm | kPadSub;
 constexpr u32 kSeMove = 0, kSeCancel = 1, kSeConfirm = 2, kSeStart = 89;
 constexpr u32 kScreenEntryOffset = 0x88;
 constexpr u32 kGrey = 0x808080;
@@ -154,7 +154,7 @@ u32 Title2_Run(u32 work) noexcept {
         case 0:
             SubStep() = 1;
             Flag_Set(kFlagPlateDrawn, 1);
-            G().plate_picture = kTitle2Picture;
+            G().plate_picture = kPictureBuffer;
             // A cursor left by an earlier title is 0-4; anything else shows none lit.
             MenuAnims(work, w.cursor);
             Fade_Set(0, 10, 1);
@@ -162,15 +162,15 @@ u32 Title2_Run(u32 work) noexcept {
             break;
         case 1: {
             const u16 p = g_u16(kPad1Pressed);
-            if (p & (kUp | kDown)) {
+            if (p & (kPadUp | kPadDown)) {
                 Se_Play(0, kSeMove);
                 if (w.cursor < kEntries) Anim(work, w.cursor, kTitle2MenuDim, w.cursor);
-                if (p & kUp)
+                if (p & kPadUp)
                     w.cursor = w.cursor == 0 || w.cursor >= kEntries ? 4 : static_cast<u8>(w.cursor - 1);
                 else
                     w.cursor = w.cursor >= 4 ? 0 : static_cast<u8>(w.cursor + 1);
                 Anim(work, w.cursor, kTitle2MenuLit, w.cursor);
-            } else if (p & (kConfirm | kPause)) {
+            } else if (p & (kPadConfirm | kPadPause)) {
                 if (w.cursor != 1 && w.cursor != 2) Se_Play(0, kSeConfirm);
                 SubStep() = static_cast<u16>(SubStep() + 1);
                 w.difficulty = 1;
@@ -221,11 +221,11 @@ u32 Title2_NewGame(u32 work) noexcept {
     Title2Work& w = Work(work);
     if (ChoiceStep() == 0) {
         const u16 p = g_u16(kPad1Pressed);
-        if (p & kCancel) {
+        if (p & kPadCancel) {
             Se_Play(0, kSeCancel);
             SubStep() = static_cast<u16>(SubStep() - 1);
             MenuAnims(work, 0);
-        } else if (p & (kUp | kDown)) {
+        } else if (p & (kPadUp | kPadDown)) {
             Se_Play(0, kSeMove);
             if (w.difficulty < 3) Anim(work, w.difficulty, kTitle2LevelDim, w.difficulty);
             w.difficulty = w.difficulty == 1 ? 2 : 1;

@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "frontend/title.h"
+#include "guest/loader.h"
 #include "guest/types.h"
 
 #pragma pack(push, 1)
@@ -33,7 +34,6 @@ inline constexpr GuestAddr kTitle2LevelLit = 0x73B2B8;
 inline constexpr GuestAddr kTitle2LevelDim = 0x73B2C4;
 inline constexpr GuestAddr kTitle2Table = 0x73B2D0;  // 2 routine ids by title step
 inline constexpr GuestAddr kTitle2Texts[5] = {0x7292CA, 0x729314, 0x729352, 0x729384, 0x729386};
-inline constexpr GuestAddr kTitle2Picture = 0x6C1500;
 
 u32 Title2Task(u32 unused = 0) noexcept;
 u32 Title2_Init(u32 work) noexcept;

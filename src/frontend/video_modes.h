@@ -5,7 +5,7 @@
 #include "guest/types.h"
 
 inline constexpr GuestAddr kVideoOptions = 0x723CA0;      // record below
-inline constexpr GuestAddr kVideoChoice = 0x723CA0;       // u32: adapter chosen (0 at start)
+inline constexpr GuestAddr kVideoChoice = kVideoOptions;       // u32: adapter chosen (0 at start)
 inline constexpr GuestAddr kVideoFullScreen = 0x723CA4;   // u32: nonzero = full screen
 inline constexpr GuestAddr kVideoWidth = 0x723CB0;        // u32
 inline constexpr GuestAddr kVideoHeight = 0x723CB4;       // u32

@@ -9,12 +9,13 @@
 // its data. Allocation is first fit from the start of the area; free blocks
 // are merged lazily, when an allocation's scan reaches them.
 #pragma once
+#include "guest/memory.h"
 #include "guest/types.h"
 
 inline constexpr GuestAddr kScratchTop = 0x887000;     // the stack grows down from here
 inline constexpr GuestAddr kScratchBottom = 0x880000;  // lowest byte the stack may use
-inline constexpr GuestAddr kHeapFirst = 0x887000;      // first block header
-inline constexpr GuestAddr kHeapEnd = 0x2887000;       // one past the last heap byte
+inline constexpr GuestAddr kHeapFirst = kScratchTop;      // first block header
+inline constexpr GuestAddr kHeapEnd = kGuestEnd;       // one past the last heap byte
 inline constexpr u32 kHeapFirstHeader = 0x1FFFFFC;     // the whole area as one free block
 
 // Takes n bytes (rounded up to 4) of the scratch stack; returns their address.

@@ -143,7 +143,7 @@ struct RawDestination {
     GuestAddr at;
     u32 bytes;
 };
-constexpr RawDestination kRawDestinations[] = {{0x6C1500, 153600}};
+constexpr RawDestination kRawDestinations[] = {{kPictureBuffer, 153600}};
 
 // The bytes a raw copy to a may write: the known destination's size, else up
 // to the end of committed guest memory (0 when a lies outside it).

@@ -30,6 +30,10 @@ inline constexpr GuestAddr kPcBufferWord = 0x87F944;    // the kept glyph image 
 inline constexpr GuestAddr kRelocBlockWord = 0x746CA0;  // saved video memory of a relocated image
 inline constexpr GuestAddr kTextureWork = 0x5A0000;     // File_Texture's 256 KB work area
 inline constexpr GuestAddr kTextureWorkEnd = 0x5E0000;
+// The picture buffer: 320 x 240 15-bit pixels up to the chunk directory. The
+// backgrounds, the title and ending pictures and the menu's room picture are
+// decoded or loaded here.
+inline constexpr GuestAddr kPictureBuffer = 0x6C1500;
 inline constexpr u32 kDummKind = 0x6D6D7564;            // "dumm": the end mark a request writes
 
 // The files the request calls name.

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr GuestAddr kTitleCursorByte = 0x759EF2;
-constexpr u32 kAotRecordSize = 40;
 constexpr u32 kAotCount = 32;
 constexpr u32 kDumpObjectsMax = 63;
 constexpr u32 kStatusEvery = 50;
@@ -48,15 +47,15 @@ const HostGfxOps* g_stats_gfx = nullptr;
 // The game mode, the object count's low byte and a signed byte as printf
 // takes it.
 u32 GameMode() noexcept { return Gs().game_mode; }
-u32 ObjectCountByte() noexcept { return g_u8(kObjectCountWord); }
+u32 ObjectCountByte() noexcept { return g_u8(kObjectCount); }
 int Signed8(GuestAddr a) noexcept { return g_i8(a); }
 
 // True when a record of n bytes at a lies in committed guest memory. Every
 // read through a pointer taken from game state checks it first: the
 // diagnostics run over half-built states, where a pointer may still be zero.
 constexpr bool InGuest(u64 a, u64 n) noexcept { return a >= kGuestLow && a + n <= kGuestEnd; }
-bool PlayerInGuest(GuestAddr p) noexcept { return InGuest(p, kObjectRecordSize); }
-bool ThreadsInGuest(GuestAddr t) noexcept { return InGuest(t, u64{kScriptThreads} * kScriptThreadSize); }
+bool PlayerInGuest(GuestAddr p) noexcept { return InGuest(p, kObjectSize); }
+bool ThreadsInGuest(GuestAddr t) noexcept { return InGuest(t, u64{kScriptThreadMax} * kScriptThreadSize); }
 
 // The first u32 word of flag group g.
 u32 FlagWord(u32 g) noexcept { return g_u32(g_u32(kFlagGroupTable + 8 * g)); }
@@ -75,12 +74,12 @@ void PrintPlayer(const char* lead) noexcept {
 
 // A line per script thread whose state byte is nonzero.
 void PrintScriptThreads() noexcept {
-    const GuestAddr threads = g_u32(kScriptThreadsWord);
+    const GuestAddr threads = g_u32(kScriptControl);
     if (!ThreadsInGuest(threads)) {
         std::printf("  script threads none\n");
         return;
     }
-    for (u32 i = 0; i < kScriptThreads; ++i) {
+    for (u32 i = 0; i < kScriptThreadMax; ++i) {
         const GuestAddr t = threads + kScriptThreadSize * i;
         const u32 state = g_u8(t + 0x9B);
         if (state == 0) continue;
@@ -109,8 +108,8 @@ void PrintEnemySet() noexcept {
 void PrintObjects(u32 last) noexcept {
     const GuestAddr objects = Gs().objects;
     for (u32 i = 1; i <= last; ++i) {
-        const GuestAddr o = objects + kObjectRecordSize * i;
-        if (!InGuest(o, kObjectRecordSize)) {
+        const GuestAddr o = objects + kObjectSize * i;
+        if (!InGuest(o, kObjectSize)) {
             std::printf("  object %u none\n", i);
             return;
         }
@@ -124,10 +123,10 @@ void PrintObjects(u32 last) noexcept {
 // The trigger-area lines: once per room while the trace switch is on in play.
 void AotTrace(u32 frame) noexcept {
     if (!Host_Config().trace || GameMode() != 3) return;
-    if (Gs().aot_table != kAotRecords || g_u8(kAotRecords) == 0) return;
-    if (!g_diag.aot.Changed(kAotRecords + Gs().room)) return;
+    if (Gs().aot_table != kAotTable || g_u8(kAotTable) == 0) return;
+    if (!g_diag.aot.Changed(kAotTable + Gs().room)) return;
     for (u32 i = 0; i < kAotCount; ++i) {
-        const GuestAddr a = kAotRecords + kAotRecordSize * i;
+        const GuestAddr a = kAotTable + kAotSize * i;
         if ((g_u8(a) & 1) == 0) continue;
         std::printf("frame %4d: aot %2u flags %02X kind %u level %u quad %d,%d %d,%d %d,%d %d,%d\n",
                     static_cast<int>(frame), i, g_u8(a), g_u8(a + 1), g_u8(a + 2), g_i16(a + 4), g_i16(a + 6),
@@ -144,7 +143,7 @@ void StatusLines(u32 frame) noexcept {
     PrintScriptThreads();
     std::printf("  flags 1: %08X 2: %08X\n", FlagWord(1), FlagWord(2));
     PrintEnemySet();
-    PrintObjects(g_u32(kObjectCountWord) - 1);
+    PrintObjects(g_u32(kObjectCount) - 1);
 }
 
 }  // namespace
@@ -212,7 +211,7 @@ void State_Dump() noexcept {
     PrintPlayer("  ");
     PrintScriptThreads();
     PrintEnemySet();
-    const u32 count = g_u32(kObjectCountWord);
+    const u32 count = g_u32(kObjectCount);
     PrintObjects(count - 1 < kDumpObjectsMax ? count - 1 : kDumpObjectsMax);
 }
 
@@ -229,9 +228,9 @@ u32 Stuck_Hash() noexcept {
     const GuestAddr player = Gs().objects;
     if (PlayerInGuest(player))
         for (u32 off = 0x40; off <= 0x5C; off += 4) h = 33 * h + g_u32(player + off);
-    const GuestAddr threads = g_u32(kScriptThreadsWord);
+    const GuestAddr threads = g_u32(kScriptControl);
     if (!ThreadsInGuest(threads)) return h;
-    for (u32 i = 0; i < kScriptThreads; ++i) {
+    for (u32 i = 0; i < kScriptThreadMax; ++i) {
         const GuestAddr t = threads + kScriptThreadSize * i;
         h = 33 * h + g_u8(t + 0x9B) + g_u32(t);
     }

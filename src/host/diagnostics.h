@@ -5,17 +5,16 @@
 // Every line starts "frame %4d: " with the pass number, except the lines of
 // the dump and the statistics.
 #pragma once
+#include "frontend/boot.h"
 #include "guest/types.h"
+#include "state/aot_record.h"
+#include "state/object_record.h"
+#include "state/room_pools.h"
+#include "state/script_control.h"
 #include "platform/host_gfx.h"
 
-inline constexpr GuestAddr kRootModeByte = 0x74D608;   // the root task's mode
+inline constexpr GuestAddr kRootModeByte = kRootWork;   // the root task's mode
 inline constexpr GuestAddr kRootStepByte = 0x74D60A;   // and its step
-inline constexpr GuestAddr kObjectCountWord = 0x87F940;
-inline constexpr GuestAddr kScriptThreadsWord = 0x87FC20;  // GuestAddr of the 10 ScriptThreads
-inline constexpr u32 kScriptThreads = 10;
-inline constexpr u32 kScriptThreadSize = 164;
-inline constexpr u32 kObjectRecordSize = 608;
-inline constexpr GuestAddr kAotRecords = 0x7593B8;     // 32 trigger areas of 40 bytes
 inline constexpr u32 kStuckPasses = 600;               // equal passes before a STUCK report
 inline constexpr u32 kStuckPadPasses = 30;             // of which the pad was pressed in at least this many
 

@@ -4,12 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "gfx/device/device.h"
+#include "audio/mixer.h"
+#include "frontend/pc_input.h"
 #include "gfx/core/ordering_table.h"
+#include "gfx/device/device.h"
 #include "gfx/device/present.h"
 #include "gfx/device/texture_cache.h"
 #include "gfx/device/walker.h"
-#include "state/game_state.h"
 #include "guest/flags.h"
 #include "guest/loader.h"
 #include "guest/memory.h"
@@ -18,17 +19,16 @@
 #include "guest/tasks.h"
 #include "host/config.h"
 #include "host/diagnostics.h"
-#include "world/input_frame.h"
-#include "frontend/pc_input.h"
+#include "host/wav_sink.h"
+#include "movie/movie_player.h"
 #include "platform/audio.h"
 #include "platform/frame_clock.h"
 #include "platform/host_gfx.h"
-#include "host/wav_sink.h"
-#include "movie/movie_player.h"
-#include "audio/mixer.h"
 #include "sound/music.h"
+#include "state/game_state.h"
 #include "state/screen_buffer.h"
-#include "ui/messages.h"
+#include "world/input_frame.h"
+#include "world/messages.h"
 #include "world/screen_effects.h"
 
 namespace {

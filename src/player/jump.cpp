@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "guest/frame_words.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -21,13 +22,10 @@
 #include "world/animation.h"
 #include "world/effect_slots.h"
 #include "world/floors.h"
-#include "world/motion_math.h"
 #include "world/objects.h"
 
 namespace {
 
-constexpr u16 kTurnAboutBit = 0x02, kAimBit = 0x08, kFireBit = 0x20, kCancelBit = 0x40;
-constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
 constexpr i16 kJumpSpeed = -320, kJumpForward = 90;
 constexpr i16 kRise = 15, kSink = 2;
 constexpr i32 kRiseLimit = 80, kFallLimit = 40;
@@ -93,7 +91,7 @@ void Start(GuestAddr object) noexcept {
         const u16 h = Held();
         w.air_side = 0;
         w.air_up = kJumpSpeed;
-        w.air_forward = (h & kDown) ? -kJumpForward : ((h & kUp) ? kJumpForward : 0);
+        w.air_forward = (h & kPadDown) ? -kJumpForward : ((h & kPadUp) ? kJumpForward : 0);
         w.air_input = 0;
         w.jumped = 1;
         Effect_Attach(object, kJumpEffect);
@@ -149,7 +147,7 @@ void Fall(GuestAddr object) noexcept {
     const i32 floor_y = o.floor_layer * -1000;
     if (o.y < floor_y) {
         Anim_Step(object);
-        if (o.step == 6 && (Pressed() & kCancelBit) && w.jumped == 0) {
+        if (o.step == 6 && (Pressed() & kPadCancel) && w.jumped == 0) {
             Flag_Set(kFlagActHeld, 0);
             Flag_Set(kFlagAirborne, 1);
             o.foot_mode = 0;
@@ -180,7 +178,7 @@ void Land(GuestAddr object) noexcept {
     o.hit_marks = 0;
     o.hit_cooldown = 0;
     w.jumped = 0;
-    if (Pressed() & kCancelBit) {
+    if (Pressed() & kPadCancel) {
         o.state_word = kJumpWord;
     } else {
         Flag_Set(kFlagAirborne, 0);
@@ -243,13 +241,13 @@ void Crouch_Aim(GuestAddr object, GuestAddr gun_point) noexcept {
     ObjectRecord& o = ObjAt(object);
     PlayerWork& w = Work(object);
     const u16 h = Held(), p = Pressed();
-    if (p & kTurnAboutBit) {
+    if (p & kPadTurnBack) {
         w.facing_settled = 0;
         w.turn_target = static_cast<i16>(o.yaw + 2048);
         Effect_Attach(object, kJumpEffect);
         return;
     }
-    if (p & kAimBit) {
+    if (p & kPadAim) {
         if (Flag_Check(kFlagNoAutoTarget)) w.target = 0;
         else Target_Find(object, 2048);
         if (w.target != 0) {
@@ -269,11 +267,11 @@ void Crouch_Aim(GuestAddr object, GuestAddr gun_point) noexcept {
             return;
         }
     }
-    if ((h & (kAimBit | kFireBit)) == (kAimBit | kFireBit) && w.fire_gate == 1) Crouch_Fire(object);
-    if (h & kRight) o.yaw = Facing(o.yaw + kSteer);
-    else if (h & kLeft) o.yaw = Facing(o.yaw - kSteer);
-    if (h & kUp) w.air_input = static_cast<i16>(w.air_input + kInputStep > kInputMax ? kInputMax : w.air_input + kInputStep);
-    else if (h & kDown)
+    if ((h & (kPadAim | kPadFire)) == (kPadAim | kPadFire) && w.fire_gate == 1) Crouch_Fire(object);
+    if (h & kPadRight) o.yaw = Facing(o.yaw + kSteer);
+    else if (h & kPadLeft) o.yaw = Facing(o.yaw - kSteer);
+    if (h & kPadUp) w.air_input = static_cast<i16>(w.air_input + kInputStep > kInputMax ? kInputMax : w.air_input + kInputStep);
+    else if (h & kPadDown)
         w.air_input = static_cast<i16>(w.air_input - kInputStep < -kInputMax ? -kInputMax : w.air_input - kInputStep);
 }
 
@@ -282,7 +280,7 @@ u32 Crouch_Fire(GuestAddr object) noexcept {
     w.hold_counter = 0;
     w.fire_gate = 0;
     if (Ammo_Check(1) == 0) {
-        if (Pressed() & kFireBit) Se_Play(object, kEmptyClick);
+        if (Pressed() & kPadFire) Se_Play(object, kEmptyClick);
         return 1;
     }
     Obj_UpdateMatrix(object);

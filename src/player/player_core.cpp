@@ -2,6 +2,7 @@
 #include <cstddef>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "guest/data_image.h"
 #include "guest/frame_words.h"
 #include "guest/heap.h"
@@ -23,7 +24,6 @@
 #include "world/area_tables.h"
 #include "world/effect_slots.h"
 #include "world/floors.h"
-#include "world/motion_math.h"
 #include "world/object_motion.h"
 #include "world/objects.h"
 #include "world/room_load.h"

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "guest/frame_words.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -22,14 +23,11 @@
 #include "world/animation.h"
 #include "world/collision.h"
 #include "world/floors.h"
-#include "world/motion_math.h"
 #include "world/object_motion.h"
 
 namespace {
 
 // Pad bits.
-constexpr u16 kTurnBack = 0x02, kReady = 0x08, kSub = 0x10, kAct = 0x20, kCancel = 0x40;
-constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
 constexpr u16 kIdleWake = 0xF07E;
 
 // Animations of the character's set.
@@ -62,8 +60,8 @@ void Enter(GuestAddr object, u32 state_word, i32 blend = -1) noexcept {
 void ClearMove(ObjectRecord& o) noexcept { o.move[0] = o.move[1] = o.move[2] = 0; }
 void Turn(ObjectRecord& o, i16 step) noexcept {
     const u16 h = Held();
-    if (h & kRight) o.yaw = static_cast<i16>((o.yaw + step) & 0xFFF);
-    if (h & kLeft) o.yaw = static_cast<i16>((o.yaw - step) & 0xFFF);
+    if (h & kPadRight) o.yaw = static_cast<i16>((o.yaw + step) & 0xFFF);
+    if (h & kPadLeft) o.yaw = static_cast<i16>((o.yaw - step) & 0xFFF);
 }
 // Starts an animation with the blend and start key the last state handed on.
 void StartHanded(GuestAddr object, u32 anim, u32 flags) noexcept {
@@ -74,7 +72,7 @@ void StartHanded(GuestAddr object, u32 anim, u32 flags) noexcept {
 // The sub-weapon button with a sub-weapon equipped: the use starts unless the
 // press is used up; either way the frame's other checks are skipped.
 bool SubCheck(GuestAddr object) noexcept {
-    if (!(Pressed() & kSub) || Gs().progress.weapon_word < 256) return false;
+    if (!(Pressed() & kPadSub) || Gs().progress.weapon_word < 256) return false;
     if (!Player_SubDone()) {
         Flag_Set(kFlagActHeld, 0);
         Enter(object, 0x0A01);
@@ -84,14 +82,14 @@ bool SubCheck(GuestAddr object) noexcept {
 
 // Cancel pressed with the dodge option and a direction held.
 bool DodgeCheck(GuestAddr object) noexcept {
-    if (!(Pressed() & kCancel) || !Flag_Check(kFlagStepMode)) return false;
+    if (!(Pressed() & kPadCancel) || !Flag_Check(kFlagStepMode)) return false;
     const u16 h = Held();
     u32 s;
-    if ((h & kDown) && (h & kRight)) s = 3;
-    else if ((h & kDown) && (h & kLeft)) s = 4;
-    else if (h & kDown) s = 0;
-    else if (h & kRight) s = 1;
-    else if (h & kLeft) s = 2;
+    if ((h & kPadDown) && (h & kPadRight)) s = 3;
+    else if ((h & kPadDown) && (h & kPadLeft)) s = 4;
+    else if (h & kPadDown) s = 0;
+    else if (h & kPadRight) s = 1;
+    else if (h & kPadLeft) s = 2;
     else return false;
     Enter(object, 0x0B01 + 0x10000 * s);
     Flag_Set(kFlagActHeld, 0);
@@ -102,7 +100,7 @@ bool DodgeCheck(GuestAddr object) noexcept {
 // The underwater character's jump on cancel (not while the cancel press
 // belongs to the escape key).
 bool WaterJump(GuestAddr object) noexcept {
-    if (!(Pressed() & kCancel) || RoutineCall(rid::PcIn_ByEscape, 0) != 0) return false;
+    if (!(Pressed() & kPadCancel) || RoutineCall(rid::PcIn_ByEscape, 0) != 0) return false;
     Flag_Set(kFlagActHeld, 0);
     Flag_Set(kFlagAirborne, 1);
     ObjAt(object).foot_mode = 0;
@@ -111,7 +109,7 @@ bool WaterJump(GuestAddr object) noexcept {
 }
 
 bool TurnBackPressed(GuestAddr object) noexcept {
-    if (!(Pressed() & kTurnBack)) return false;
+    if (!(Pressed() & kPadTurnBack)) return false;
     ObjAt(object).foot_mode = 0;
     Enter(object, 0x0701, 4);
     return true;
@@ -175,7 +173,7 @@ XZ Rotated(i16 pitch, i16 yaw, i16 roll, i16 vx, i16 vz) noexcept {
 // ---- Shared checks ---------------------------------------------------------------
 
 u32 Player_TryClimb(u32 object) noexcept {
-    if (!(Held() & kAct)) return 0;
+    if (!(Held() & kPadFire)) return 0;
     if (Wall_Ahead(object, 640) && Step_Ahead(object, 1000, 200, ((ObjAt(object).wall_probe >> 4) & 3) * 1024)) {
         ObjectRecord& p = ObjAt(object);
         p.hit_marks = static_cast<i16>(p.hit_marks | 1);
@@ -199,7 +197,7 @@ u32 Player_TryDodge(u32 object) noexcept {
 u32 Player_WaterKeys(u32 object) noexcept {
     if (WaterJump(object)) return 1;
     if (SubCheck(object)) return 1;
-    if (Pressed() & kAct) Flag_Set(kFlagActPressed, 1);
+    if (Pressed() & kPadFire) Flag_Set(kFlagActPressed, 1);
     return TurnBackPressed(object) ? 1 : 0;
 }
 
@@ -263,16 +261,16 @@ u32 Player_Stand(u32 object) noexcept {
     if (DodgeCheck(object)) return 0;
     if (SubCheck(object)) return 0;
     const u16 h = Held(), pr = Pressed();
-    if (pr & kAct) Flag_Set(kFlagActPressed, 1);
-    if (pr & kTurnBack) return Enter(object, 0x0701, 4), 0;
-    if ((h & kReady) && Nibble() != 0) return Enter(object, 0x0501), 0;
-    if (h & kUp) {
+    if (pr & kPadFire) Flag_Set(kFlagActPressed, 1);
+    if (pr & kPadTurnBack) return Enter(object, 0x0701, 4), 0;
+    if ((h & kPadAim) && Nibble() != 0) return Enter(object, 0x0501), 0;
+    if (h & kPadUp) {
         Enter(object, Nibble() == 8 ? 0x0201 : 0x00FF0201, 4);
         ObjAt(object).foot_mode = 0;
         return 0;
     }
-    if (h & kDown) return Enter(object, 0x0401, 8), 0;
-    if (h & (kRight | kLeft)) return Enter(object, 0x0301, 4), 0;
+    if (h & kPadDown) return Enter(object, 0x0401, 8), 0;
+    if (h & (kPadRight | kPadLeft)) return Enter(object, 0x0301, 4), 0;
     return 0;
 }
 
@@ -292,14 +290,14 @@ u32 Player_Walk(u32 object) noexcept {
     if (DodgeCheck(object)) return 0;
     if (SubCheck(object)) return 0;
     const u16 h = Held(), pr = Pressed();
-    if (pr & kAct) Flag_Set(kFlagActPressed, 1);
+    if (pr & kPadFire) Flag_Set(kFlagActPressed, 1);
     if (TurnBackPressed(object)) return 0;
-    if ((h & kReady) && Nibble() != 0) return AimStart(object, true), 0;
-    if (h & kDown) {
+    if ((h & kPadAim) && Nibble() != 0) return AimStart(object, true), 0;
+    if (h & kPadDown) {
         ObjAt(object).move[2] = 0;  // for the rest of this walk
         return 0;
     }
-    if (!(h & kUp)) {
+    if (!(h & kPadUp)) {
         const u32 n = Nibble();
         Enter(object, n == 6 || n == 8 ? 0x0001 : 0x00FF0001, 6);
     }
@@ -322,16 +320,16 @@ u32 Player_Turn(u32 object) noexcept {
     if (Player_TryDodge(object)) return 0;
     if (SubCheck(object)) return 0;
     const u16 h = Held(), pr = Pressed();
-    if (pr & kAct) Flag_Set(kFlagActPressed, 1);
+    if (pr & kPadFire) Flag_Set(kFlagActPressed, 1);
     if (TurnBackPressed(object)) return 0;
-    if (h & kUp) {
+    if (h & kPadUp) {
         Enter(object, Water() || Nibble() != 0 ? 0x0201 : 0x00FF0201, 2);
         ObjAt(object).foot_mode = 0;
         return 0;
     }
-    if (h & kDown) return Enter(object, 0x0401, 8), 0;
-    if ((h & kReady) && Nibble() != 0) return Enter(object, 0x0501), 0;
-    if (h & (kRight | kLeft)) return 0;
+    if (h & kPadDown) return Enter(object, 0x0401, 8), 0;
+    if ((h & kPadAim) && Nibble() != 0) return Enter(object, 0x0501), 0;
+    if (h & (kPadRight | kPadLeft)) return 0;
     Enter(object, 0x0001, 5);
     return 0;
 }
@@ -351,11 +349,11 @@ u32 Player_Back(u32 object) noexcept {
     if (Player_TryDodge(object)) return 0;
     if (SubCheck(object)) return 0;
     const u16 h = Held(), pr = Pressed();
-    if (pr & kAct) Flag_Set(kFlagActHeld, 1);  // backing raises the held flag, not the pressed one
+    if (pr & kPadFire) Flag_Set(kFlagActHeld, 1);  // backing raises the held flag, not the pressed one
     if (TurnBackPressed(object)) return 0;
-    if (h & kUp) return Enter(object, 0x0201, 4), 0;
-    if ((h & kReady) && Nibble() != 0) return AimStart(object, false), 0;
-    if (h & kDown) return 0;
+    if (h & kPadUp) return Enter(object, 0x0201, 4), 0;
+    if ((h & kPadAim) && Nibble() != 0) return AimStart(object, false), 0;
+    if (h & kPadDown) return 0;
     Enter(object, 0x0001, 5);
     return 0;
 }
@@ -474,10 +472,10 @@ u32 Player_WaterStand(u32 object) noexcept {
     const u16 h = Held();
     u32 next = 0;
     i32 blend = -1;
-    if ((h & kReady) && Nibble() != 0) next = 0x0501;
-    else if (h & kUp) next = 0x0201, blend = 4, ObjAt(object).foot_mode = 0;
-    else if (h & kDown) next = 0x0401, blend = 8;
-    else if (h & (kRight | kLeft)) next = 0x0301, blend = 4;
+    if ((h & kPadAim) && Nibble() != 0) next = 0x0501;
+    else if (h & kPadUp) next = 0x0201, blend = 4, ObjAt(object).foot_mode = 0;
+    else if (h & kPadDown) next = 0x0401, blend = 8;
+    else if (h & (kPadRight | kPadLeft)) next = 0x0301, blend = 4;
     if (next != 0) {
         Flag_Set(kFlagActHeld, 0);
         Enter(object, next, blend);
@@ -500,7 +498,7 @@ u32 Player_WaterWalk(u32 object) noexcept {
     Turn(ObjAt(object), kWalkTurn);
     if (Player_WaterKeys(object)) return 0;
     const u16 h = Held();
-    if ((h & kReady) && Nibble() != 0) {
+    if ((h & kPadAim) && Nibble() != 0) {
         ObjectRecord& p = ObjAt(object);
         p.move[0] = 0;
         p.foot_mode = 0;
@@ -509,11 +507,11 @@ u32 Player_WaterWalk(u32 object) noexcept {
         Enter(object, 0x01050501);
         return 0;
     }
-    if (h & kDown) {
+    if (h & kPadDown) {
         ObjAt(object).move[2] = 0;  // this frame only
         return 0;
     }
-    if (h & kUp) return 0;
+    if (h & kPadUp) return 0;
     Enter(object, 0x0001, 5);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -19,15 +20,15 @@
 #include "state/player_work.h"
 #include "state/room_pools.h"
 #include "state/stage_eff_record.h"
+#include "world/animation.h"
 #include "world/effect_slots.h"
-#include "world/motion_math.h"
 #include "world/objects.h"
 #include "world/zones.h"
 
 namespace {
 
-constexpr GuestAddr kSortSwap = 0x6F0000;   // Hit_Sort's swap buffer
-constexpr GuestAddr kSortPivot = 0x6F0010;  // and its copy of the pivot
+constexpr GuestAddr kSortSwap = kTargetList;   // Hit_Sort's swap buffer
+constexpr GuestAddr kSortPivot = kAnimSavedPose;  // and its copy of the pivot
 constexpr i16 kFlameReachMax = 2200;
 constexpr u8 kQuietKind = 23;               // objects of this kind byte sound 104 when struck
 constexpr u32 kStruckSound = 104;

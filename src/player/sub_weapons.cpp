@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr u16 kAimBit = 0x08, kUp = 0x1000;
 constexpr u32 kHandFlags = kObjEffInUse | kObjEffVisible;
 constexpr u32 kHeldElsewhere = 0x8000;   // record 0 flag: a two-model swing holds the model
 constexpr u32 kUsingFlag = 0x100;        // object flag while a swing runs
@@ -213,7 +212,7 @@ void SwingUse(GuestAddr object, const SwingRecord& s) noexcept {
             ObjEffAt(hand).mesh = s.after_model;
             ObjEffAt(hand).flags &= ~kHeldElsewhere;
         }
-    } else if (Held() & kUp) {
+    } else if (Held() & kPadUp) {
         // Up from frame 20 walks off; the walk takes the animation over.
         o.flags &= ~kUsingFlag;
         Flag_Set(kFlagCamZonesOff, 0);
@@ -450,7 +449,7 @@ u32 Sub9_Use(u32 object) noexcept {
 u32 Sub_AmmoUse(u32 n) noexcept {
     GameState& gs = Gs();
     gs.weapon_panel_frames = 0;
-    gs.sub_panel_frames = (Held() & kAimBit) ? 30 : 100;
+    gs.sub_panel_frames = (Held() & kPadAim) ? 30 : 100;
     InventorySlot* s = Ammo_Slot((gs.progress.weapon_word >> 8) | 0x10);
     if (s == nullptr) return 0;
     if (!(gs.progress.bonus_bits & 1)) s->count = static_cast<i16>(s->count - static_cast<i32>(n));

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "gfx/core/motion_math.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
@@ -12,7 +13,6 @@
 #include "state/object_record.h"
 #include "state/player_work.h"
 #include "state/room_pools.h"
-#include "world/motion_math.h"
 #include "world/objects.h"
 
 namespace {

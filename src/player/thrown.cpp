@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
@@ -21,7 +22,6 @@
 #include "world/collision.h"
 #include "world/effect_slots.h"
 #include "world/floors.h"
-#include "world/motion_math.h"
 #include "world/objects.h"
 
 namespace {

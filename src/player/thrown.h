@@ -6,11 +6,12 @@
 // lays a line of charges along the player's facing.
 #pragma once
 #include "guest/types.h"
+#include "player/sub_weapons.h"
 
 // The scratch effect object of the projectiles' and charges' wall tests.
 inline constexpr GuestAddr kThrownProbe = 0x74E580;
 // The charge's model and the end effects.
-inline constexpr GuestAddr kChargeMesh = 0x67CA14;
+inline constexpr GuestAddr kChargeMesh = kChargeModel;
 inline constexpr GuestAddr kChargeBlast = 0x67DAE0;
 
 // Record kind and states handled here.

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "guest/data_image.h"
 #include "guest/frame_words.h"
 #include "guest/heap.h"
@@ -27,32 +28,15 @@
 #include "world/animation.h"
 #include "world/effect_slots.h"
 #include "world/floors.h"
-#include "world/motion_math.h"
+#include "world/lights.h"
 #include "world/objects.h"
 
 namespace {
 
 constexpr u8 kFlashRunner = 0x02, kFlashTimed = 0x04;
 
-// The first free slot of n at base, cleared and marked in use; 0 when all
-// are taken or flashes are off.
-GuestAddr TakeSlot(GuestAddr base, u32 n) noexcept {
-    if (Flag_Check(kFlagFlashesOff)) return 0;
-    for (u32 i = 0; i < n; ++i) {
-        const GuestAddr a = base + i * sizeof(LightSlot);
-        LightSlot& s = g_ref<LightSlot>(a);
-        if (s.flags & kLightInUse) continue;
-        s = LightSlot{};
-        s.flags = kLightInUse;
-        return a;
-    }
-    return 0;
-}
-
 GuestAddr SlotFor(GuestAddr object) noexcept { return object != 0 ? Flash_AllocObj(object) : Flash_Alloc(); }
 
-constexpr u16 kTurnBackBit = 0x02, kAimBit = 0x08, kFireBit = 0x20;
-constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
 constexpr u32 kShotSound = 16, kEmptyClick = 17;
 constexpr u32 kShotPart = 3, kSecondGunPart = 6;
 constexpr u8 kSteerFoot = 17;
@@ -100,11 +84,11 @@ void Steer(GuestAddr object, i16 rate) noexcept {
     ObjectRecord& o = ObjAt(object);
     o.foot_mode = 0;
     const u16 h = Held();
-    if (h & kRight) {
+    if (h & kPadRight) {
         o.yaw = static_cast<i16>(o.yaw + rate);
         o.foot_mode = kSteerFoot;
     }
-    if (h & kLeft) {
+    if (h & kPadLeft) {
         o.yaw = static_cast<i16>(o.yaw - rate);
         o.foot_mode = kSteerFoot;
     }
@@ -461,12 +445,6 @@ void Spray_Hit(GuestAddr part) noexcept {
     Effect_Spawn(part, wall ? 0x67B358 : 0x67B19C, 0, 0, 512, 0);
 }
 
-GuestAddr Flash_Alloc() noexcept { return TakeSlot(VSN_GS_ADDR(lights), 10); }
-
-GuestAddr Flash_AllocObj(GuestAddr object) noexcept {
-    return TakeSlot(object + offsetof(ObjectRecord, lights), 2);
-}
-
 GuestAddr Flash_Start(GuestAddr object, u32 frames) noexcept {
     const GuestAddr a = SlotFor(object);
     if (a == 0) return 0;
@@ -516,15 +494,15 @@ u32 MGun_Fire(u32 object) noexcept {
     }
     Steer(object, 50);
     const u16 h = Held();
-    if (h & kUp) ToState(object, kWsWalk);
-    if (h & kDown) ToState(object, kWsBack);
-    if (!(h & kAimBit)) {
+    if (h & kPadUp) ToState(object, kWsWalk);
+    if (h & kPadDown) ToState(object, kWsBack);
+    if (!(h & kPadAim)) {
         Anim_StepLayers(pitch);
         w.blend = 0;
         ToState(object, kWsLower);
     }
-    if (Pressed() & kTurnBackBit) ToState(object, kWsTurnBack);
-    if ((h & kFireBit) && AmmoLeft()) {
+    if (Pressed() & kPadTurnBack) ToState(object, kWsTurnBack);
+    if ((h & kPadFire) && AmmoLeft()) {
         CountHold(object, 2);
         if (o.anim_frame < 24) {
             Anim_StepLayers(pitch);
@@ -539,7 +517,7 @@ u32 MGun_Fire(u32 object) noexcept {
             w.fire_gate = 0;
             FlameOn();
         }
-    } else if ((h & kFireBit) && (Pressed() & kFireBit)) {
+    } else if ((h & kPadFire) && (Pressed() & kPadFire)) {
         Se_Play(object, kEmptyClick);
     } else if (Anim_StepLayers(pitch) != 0) {
         EndBurst(object);
@@ -576,14 +554,14 @@ u32 Twin_Fire(u32 object) noexcept {
     Anim_StepLayers(pitch);
     Steer(object, 60);
     const u16 h = Held();
-    if (h & kUp) ToState(object, kWsWalk);
-    if (h & kDown) ToState(object, kWsBack);
-    if (!(h & kAimBit)) {
+    if (h & kPadUp) ToState(object, kWsWalk);
+    if (h & kPadDown) ToState(object, kWsBack);
+    if (!(h & kPadAim)) {
         Anim_StartLayers(42, 44, 0, 0, 15, pitch);
         w.blend = 0;
         ToState(object, kWsLower);
     }
-    if (h & kFireBit) {
+    if (h & kPadFire) {
         if (o.anim_frame > 2) Anim_StartLayers(43, 43, 0, 0, 0, pitch);
         if (!AmmoLeft()) return 0;
         if (w.fire_gate != 1) return 0;
@@ -628,16 +606,16 @@ u32 Weapon7_Fire(u32 object) noexcept {
     Anim_StepLayers(pitch);
     Steer(object, 60);
     const u16 h = Held();
-    if (h & kUp) ToState(object, kWsWalk);
-    if (h & kDown) ToState(object, kWsBack);
-    if (!(h & kAimBit)) {
+    if (h & kPadUp) ToState(object, kWsWalk);
+    if (h & kPadDown) ToState(object, kWsBack);
+    if (!(h & kPadAim)) {
         Anim_StartLayers(42, 44, 0, 0, 15, pitch);
         w.blend = 0;
         ToState(object, kWsLower);
         return 0;
     }
-    if (Pressed() & kTurnBackBit) ToState(object, kWsTurnBack);
-    if (h & kFireBit) {
+    if (Pressed() & kPadTurnBack) ToState(object, kWsTurnBack);
+    if (h & kPadFire) {
         if (o.anim_frame > 13) Anim_StartLayers(42, 44, 0, 0, 0, pitch);
         if (AmmoLeft() && w.fire_gate == 1) Weapon7_Shot(object);
         if (AmmoLeft()) return 0;

@@ -3,11 +3,6 @@
 #pragma once
 #include "guest/types.h"
 
-// A free GameState light slot, cleared and in use; 0 when none is free or
-// while flashes are off (flag (2,4)).
-GuestAddr Flash_Alloc() noexcept;
-// The same over the object's two light slots (+0x190 first, then +0x1A8).
-GuestAddr Flash_AllocObj(GuestAddr object) noexcept;
 // A flash of n + 1 frames at level 1 in a slot of the object (GameState's
 // for object 0), run by the count-down runner; the slot or 0.
 GuestAddr Flash_Start(GuestAddr object, u32 frames) noexcept;

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr u16 kTurnBackBit = 0x02, kAimBit = 0x08, kFireBit = 0x20;
-constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
 constexpr u32 kShotSound = 16, kEmptyClick = 17;
 constexpr u32 kShotPart = 3, kSecondGunPart = 6;
 constexpr u32 kPlainWalkAnim = 29, kPlainBackAnim = 32;
@@ -94,17 +92,17 @@ void RunOps(GuestAddr object, const ShotOp* ops) noexcept {
 
 void Steer(ObjectRecord& o, i32 rate) noexcept {
     const u16 h = Held();
-    if (h & kRight) o.yaw = static_cast<i16>((o.yaw + rate) & 0xFFF);
-    if (h & kLeft) o.yaw = static_cast<i16>((o.yaw - rate) & 0xFFF);
+    if (h & kPadRight) o.yaw = static_cast<i16>((o.yaw + rate) & 0xFFF);
+    if (h & kPadLeft) o.yaw = static_cast<i16>((o.yaw - rate) & 0xFFF);
 }
 
 // Fire held: the empty click without a round (or for the bare hands); with
 // one and the gate open the row's shot, or the firing action.
 void Fire(GuestAddr object, const MoveRow& row) noexcept {
-    if (!(Held() & kFireBit)) return;
+    if (!(Held() & kPadFire)) return;
     PlayerWork& w = PlayerWorkOf(object);
     if ((row.kind & kWeaponBare) || Ammo_Check(1) == 0) {
-        if (Pressed() & kFireBit) Se_Play(object, kEmptyClick);
+        if (Pressed() & kPadFire) Se_Play(object, kEmptyClick);
         return;
     }
     if (w.fire_gate != 1) return;
@@ -151,20 +149,20 @@ void WalkBody(GuestAddr object, const MoveRow& row) noexcept {
     if (Prologue(object, row)) return;
     ObjectRecord& o = ObjAt(object);
     const u16 h = Held(), p = Pressed();
-    if (p & kTurnBackBit) {
+    if (p & kPadTurnBack) {
         o.state_word = kWsTurnBack;
         return;
     }
-    if ((row.switch_on_press ? p : h) & kDown) {
+    if ((row.switch_on_press ? p : h) & kPadDown) {
         o.state_word = kWsBack;
         return;
     }
-    if (!(h & kUp)) {
+    if (!(h & kPadUp)) {
         if (row.stop_clears) o.move[2] = 0;
         o.state_word = kWsReadyMoving;
         return;
     }
-    if (!(h & kAimBit)) {
+    if (!(h & kPadAim)) {
         o.foot_mode = 0;
         o.state_word = kWsPlainWalk;
         Anim_Start(object, kPlainWalkAnim, o.anim_frame, 1, 4);
@@ -179,19 +177,19 @@ void BackBody(GuestAddr object, const MoveRow& row) noexcept {
     if (Prologue(object, row)) return;
     ObjectRecord& o = ObjAt(object);
     const u16 h = Held(), p = Pressed();
-    if (p & kTurnBackBit) {
+    if (p & kPadTurnBack) {
         o.state_word = kWsTurnBack;
         return;
     }
-    if (p & kUp) {
+    if (p & kPadUp) {
         o.state_word = kWsWalk;
         return;
     }
-    if (!(h & kDown)) {
+    if (!(h & kPadDown)) {
         o.state_word = kWsReadyMoving;
         return;
     }
-    if (!(h & kAimBit)) {
+    if (!(h & kPadAim)) {
         if (row.own_release) {
             o.state_word = kWsPlainBackStart;
             PlayerWork& w = PlayerWorkOf(object);

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "guest/data_image.h"
 #include "guest/frame_words.h"
 #include "guest/heap.h"
@@ -21,14 +22,10 @@
 #include "state/room_pools.h"
 #include "world/animation.h"
 #include "world/game_over.h"
-#include "world/motion_math.h"
 #include "world/objects.h"
 
 namespace {
 
-constexpr u16 kTurnBackBit = 0x02, kNextBit = 0x04, kAimBit = 0x08, kSubBit = 0x10, kFireBit = 0x20,
-              kCancelBit = 0x40;
-constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
 constexpr i32 kReadyTurn = 260, kPitchStep = 384, kTurnBackStep = 300, kTurnStart = 30;
 constexpr u8 kTurnFoot = 17;
 constexpr u32 kEmptyClick = 17, kTurnSound = 80;
@@ -48,7 +45,7 @@ i16 Pitch(u32 angles) noexcept { return static_cast<i16>(angles & 0xFFFF); }
 
 // The fire test: fire held, a body that fires, a round and the gate open.
 bool FireReady(GuestAddr object, u32 kind) noexcept {
-    return (Held() & kFireBit) && !(kind & kWeaponBare) && Ammo_Check(1) != 0 &&
+    return (Held() & kPadFire) && !(kind & kWeaponBare) && Ammo_Check(1) != 0 &&
            PlayerWorkOf(object).fire_gate == 1;
 }
 
@@ -65,7 +62,7 @@ void StartShot(GuestAddr object) noexcept {
 
 u32 Weapon_CancelPrologue(GuestAddr object, u32 kind) noexcept {
     if (!(kind & kWeaponHeavy)) return Weapon_CancelCheck(object) != 0;
-    if (!(Pressed() & kCancelBit)) return 0;
+    if (!(Pressed() & kPadCancel)) return 0;
     Flag_Set(kFlagActHeld, 0);
     Flag_Set(kFlagAirborne, 1);
     ObjAt(object).foot_mode = 0;
@@ -75,7 +72,7 @@ u32 Weapon_CancelPrologue(GuestAddr object, u32 kind) noexcept {
 }
 
 u32 Weapon_SubRequest(GuestAddr object) noexcept {
-    if (!(Pressed() & kSubBit) || Gs().progress.weapon_word < 256) return 0;
+    if (!(Pressed() & kPadSub) || Gs().progress.weapon_word < 256) return 0;
     if (Player_SubDone() == 0) SetState(object, kWsSubUse);
     return 1;
 }
@@ -88,7 +85,7 @@ bool CancelPrologue(GuestAddr object, u32 kind) noexcept { return Weapon_CancelP
 // starts unless Player_SubDone refuses it. True for any such press; *accepted
 // tells whether the use started.
 bool SubRequest(GuestAddr object, bool* accepted = nullptr) noexcept {
-    if (!(Pressed() & kSubBit) || Gs().progress.weapon_word < 256) return false;
+    if (!(Pressed() & kPadSub) || Gs().progress.weapon_word < 256) return false;
     const bool ok = Player_SubDone() == 0;
     if (ok) SetState(object, kWsSubUse);
     if (accepted) *accepted = ok;
@@ -99,11 +96,11 @@ bool SubRequest(GuestAddr object, bool* accepted = nullptr) noexcept {
 // takes the preset and the gate closes.
 bool MoveStart(GuestAddr object, i32 preset) noexcept {
     const u16 h = Held();
-    if (!(h & (kUp | kDown))) return false;
+    if (!(h & (kPadUp | kPadDown))) return false;
     PlayerWork& w = PlayerWorkOf(object);
     w.hold_counter = static_cast<i16>(preset);
     w.fire_gate = 0;
-    SetState(object, (h & kUp) ? kWsWalk : kWsBack);
+    SetState(object, (h & kPadUp) ? kWsWalk : kWsBack);
     return true;
 }
 
@@ -223,14 +220,14 @@ i32 Aim_Weight(i32 pitch) noexcept {
 }
 
 u32 Weapon_CancelCheck(GuestAddr object) noexcept {
-    if (!(Pressed() & kCancelBit) || !Flag_Check(kFlagStepMode)) return 0;
+    if (!(Pressed() & kPadCancel) || !Flag_Check(kFlagStepMode)) return 0;
     const u16 h = Held();
     u32 d;
-    if ((h & kDown) && (h & kRight)) d = 3;
-    else if ((h & kDown) && (h & kLeft)) d = 4;
-    else if (h & kDown) d = 0;
-    else if (h & kRight) d = 1;
-    else if (h & kLeft) d = 2;
+    if ((h & kPadDown) && (h & kPadRight)) d = 3;
+    else if ((h & kPadDown) && (h & kPadLeft)) d = 4;
+    else if (h & kPadDown) d = 0;
+    else if (h & kPadRight) d = 1;
+    else if (h & kPadLeft) d = 2;
     else return 0;
     SetState(object, 0x00000B01 + (d << 16));
     Flag_Set(kFlagActHeld, 0);
@@ -271,7 +268,7 @@ void Weapon_ReadyBody(GuestAddr object, i32 preset, u32 kind) noexcept {
         w.fire_gate = 1;
     }
     if (CancelPrologue(object, kind)) return;
-    if (!(Held() & kAimBit)) {
+    if (!(Held() & kPadAim)) {
         o.foot_mode = o.variant == 1 ? kTurnFoot : 0;
         SetState(object, kWsLower);
         return;
@@ -281,7 +278,7 @@ void Weapon_ReadyBody(GuestAddr object, i32 preset, u32 kind) noexcept {
     const i32 d = Angle_Approach(o.yaw, kReadyTurn, w.turn_target);
     o.yaw = static_cast<i16>((o.yaw + d) & 0xFFF);
     if (d != 0 || w.pose != 1) return;
-    if (Pressed() & kTurnBackBit) SetState(object, kWsTurnBack);
+    if (Pressed() & kPadTurnBack) SetState(object, kWsTurnBack);
     else if (FireReady(object, kind)) StartShot(object);
     else SetState(object, kWsHold);
 }
@@ -296,22 +293,22 @@ void Weapon_HoldBody(GuestAddr object, u32 heavy) noexcept {
     if (CancelPrologue(object, kind)) return;
     if (!SubRequest(object)) {
         const u16 h = Held(), p = Pressed();
-        if (p & kTurnBackBit) SetState(object, kWsTurnBack);
-        else if (h & kUp) SetState(object, kWsWalk);
-        else if (h & kDown) SetState(object, kWsBack);
-        else if (!(h & kAimBit)) SetState(object, kWsLower);
-        else if (h & kFireBit) {
+        if (p & kPadTurnBack) SetState(object, kWsTurnBack);
+        else if (h & kPadUp) SetState(object, kWsWalk);
+        else if (h & kPadDown) SetState(object, kWsBack);
+        else if (!(h & kPadAim)) SetState(object, kWsLower);
+        else if (h & kPadFire) {
             const bool ammo = Ammo_Check(1) != 0;
             if (ammo && w.fire_gate == 1) {
                 StartShot(object);
                 return;
             }
-            if (!ammo && (p & kFireBit)) Se_Play(object, kEmptyClick);
+            if (!ammo && (p & kPadFire)) Se_Play(object, kEmptyClick);
         }
     }
     // Changing target or turning wins over whatever was chosen above.
-    if ((Pressed() & kNextBit) && !Flag_Check(kFlagNoAutoTarget)) SetState(object, kWsNextTarget);
-    else if (Held() & (kLeft | kRight)) SetState(object, kWsTurn);
+    if ((Pressed() & kPadNext) && !Flag_Check(kFlagNoAutoTarget)) SetState(object, kWsNextTarget);
+    else if (Held() & (kPadLeft | kPadRight)) SetState(object, kWsTurn);
 }
 
 void Weapon_LowerBody(GuestAddr object, i32 preset, u32 heavy) noexcept {
@@ -336,18 +333,18 @@ void Weapon_LowerBody(GuestAddr object, i32 preset, u32 heavy) noexcept {
         if (accepted) o.foot_mode = 0;
         return;
     }
-    if (Pressed() & kTurnBackBit) {
+    if (Pressed() & kPadTurnBack) {
         o.foot_mode = 0;
         SetBlend(object, 4);
         SetState(object, kWsPlainTurnBack);
         return;
     }
-    if (Held() & (kUp | kDown)) {
+    if (Held() & (kPadUp | kPadDown)) {
         o.foot_mode = 0;
         MoveStart(object, preset);
         return;
     }
-    if ((Held() & kAimBit) && (Gs().progress.weapon_word & 0xF) != 0) {
+    if ((Held() & kPadAim) && (Gs().progress.weapon_word & 0xF) != 0) {
         o.foot_mode = 0;
         SetState(object, kWsReady);
     }
@@ -362,8 +359,8 @@ void Weapon_TurnBody(GuestAddr object, i32 rate, u32 kind) noexcept {
         o.move[2] = 0;
         o.foot_mode = kTurnFoot;
         o.variant = 1;
-        if (Held() & kRight) o.yaw = static_cast<i16>((o.yaw + kTurnStart) & 0xFFF);
-        if (Held() & kLeft) o.yaw = static_cast<i16>((o.yaw - kTurnStart) & 0xFFF);
+        if (Held() & kPadRight) o.yaw = static_cast<i16>((o.yaw + kTurnStart) & 0xFFF);
+        if (Held() & kPadLeft) o.yaw = static_cast<i16>((o.yaw - kTurnStart) & 0xFFF);
         w.pose = 1;
     } else if (Anim_StepLayers(w.aim_pitch) != 0) {
         if (w.pose == 1) Anim_StartLayers(56, 56, 0, 0, 6, 2048);
@@ -373,17 +370,17 @@ void Weapon_TurnBody(GuestAddr object, i32 rate, u32 kind) noexcept {
     if (CancelPrologue(object, kind)) return;
     if (SubRequest(object)) return;
     const u16 h = Held();
-    if (h & kUp) return SetState(object, kWsWalk);
-    if (h & kDown) return SetState(object, kWsBack);
-    if (!(h & kAimBit)) return SetState(object, kWsLower);
-    const bool turning = (h & (kLeft | kRight)) != 0;
-    if (!(h & kFireBit) && !turning) {
+    if (h & kPadUp) return SetState(object, kWsWalk);
+    if (h & kPadDown) return SetState(object, kWsBack);
+    if (!(h & kPadAim)) return SetState(object, kWsLower);
+    const bool turning = (h & (kPadLeft | kPadRight)) != 0;
+    if (!(h & kPadFire) && !turning) {
         o.foot_mode = 0;
         return SetState(object, kWsHold);
     }
-    if (h & kFireBit) {
+    if (h & kPadFire) {
         if ((kind & kWeaponBare) || Ammo_Check(1) == 0) {
-            if (Pressed() & kFireBit) Se_Play(object, kEmptyClick);
+            if (Pressed() & kPadFire) Se_Play(object, kEmptyClick);
         } else {
             w.pose = 0;
             if (w.fire_gate == 1) StartShot(object);
@@ -391,8 +388,8 @@ void Weapon_TurnBody(GuestAddr object, i32 rate, u32 kind) noexcept {
         if (!turning) return;
     }
     w.pose = 1;
-    if (h & kRight) o.yaw = static_cast<i16>((o.yaw + rate) & 0xFFF);
-    if (h & kLeft) o.yaw = static_cast<i16>((o.yaw - rate) & 0xFFF);
+    if (h & kPadRight) o.yaw = static_cast<i16>((o.yaw + rate) & 0xFFF);
+    if (h & kPadLeft) o.yaw = static_cast<i16>((o.yaw - rate) & 0xFFF);
 }
 
 // The next target walks the object array from the last one, wrapping from
@@ -496,25 +493,25 @@ void Weapon_AfterShot(GuestAddr object, u32 layered, u32 mode) noexcept {
     }
     w.fire_gate = 1;
     const u16 h = Held();
-    if ((h & kSubBit) && Gs().progress.weapon_word >= 256) {
+    if ((h & kPadSub) && Gs().progress.weapon_word >= 256) {
         if (Player_SubDone() == 0) SetState(object, kWsSubUse);
         return;
     }
-    if (h & kTurnBackBit) return SetState(object, kWsTurnBack);
-    if (h & kUp) return SetState(object, kWsWalk);
-    if (h & kDown) return SetState(object, kWsBack);
-    if (!(h & kAimBit)) return SetState(object, kWsLower);
+    if (h & kPadTurnBack) return SetState(object, kWsTurnBack);
+    if (h & kPadUp) return SetState(object, kWsWalk);
+    if (h & kPadDown) return SetState(object, kWsBack);
+    if (!(h & kPadAim)) return SetState(object, kWsLower);
     bool repose = false;
-    if (h & kFireBit) {
+    if (h & kPadFire) {
         if (Ammo_Check(1) != 0) return SetState(object, kWsFire);
         if (mode != 2) {
             SetBlend(object, 0);
             return SetState(object, kWsHold);
         }
         repose = true;
-    } else if ((Pressed() & kNextBit) && !Flag_Check(kFlagNoAutoTarget)) {
+    } else if ((Pressed() & kPadNext) && !Flag_Check(kFlagNoAutoTarget)) {
         return SetState(object, kWsNextTarget);
-    } else if (h & (kLeft | kRight)) {
+    } else if (h & (kPadLeft | kPadRight)) {
         return SetState(object, kWsTurn);
     } else if (mode == 0) {
         SetBlend(object, 0);

@@ -3,13 +3,13 @@
 
 #include <cstring>
 
+#include "audio/mixer.h"
+#include "gfx/core/motion_math.h"
+#include "gfx/core/point_in_quad.h"
 #include "guest/fixes_on.h"
 #include "guest/flags.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
-#include "audio/mixer.h"
-#include "world/motion_math.h"
-#include "world/point_in_quad.h"
 
 namespace {
 

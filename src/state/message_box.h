@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "guest/types.h"
+#include "state/script_control.h"
 
 #pragma pack(push, 1)
 
@@ -51,4 +52,4 @@ inline constexpr u32 kBoxMarkTimerLimit = 9;  // the mark shows while the timer 
 
 // The script event byte: a kind-2 box stores its answer here when it closes;
 // the script's wait op waits while it is 255.
-inline constexpr GuestAddr kScriptEventByte = 0x87FC45;
+inline constexpr GuestAddr kScriptEventByte = kScriptAnswer;

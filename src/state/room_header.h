@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 
+#include "guest/loader.h"
 #include "guest/memory.h"
 #include "guest/types.h"
 
@@ -34,6 +35,6 @@ static_assert(offsetof(RoomHeader, cameras) == 0x24);
 static_assert(offsetof(RoomHeader, camera_positions) == 0x28);
 static_assert(offsetof(RoomHeader, pool_block) == 0x2C);
 
-inline constexpr GuestAddr kRoomHeader = 0x5E0000;  // where a loaded room file's header lies
+inline constexpr GuestAddr kRoomHeader = kTextureWorkEnd;  // where a loaded room file's header lies
 
 inline RoomHeader& RoomHeaderAt(GuestAddr a) noexcept { return g_ref<RoomHeader>(a); }

@@ -17,16 +17,15 @@
 #include "state/game_state.h"
 #include "state/menu_block.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
 #include "ui/map_screen.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 #include "ui/menu_task.h"
+#include "world/game_text.h"
 
 namespace {
 
-constexpr u16 kPadConfirm = 0x20, kPadCancel = 0x40;
 constexpr u16 kDirections = 0xF000;
 constexpr u32 kAnswer = 0x4E, kChoice = 0x4F;
 constexpr u32 kCount = 0x80, kCounter = 0x82, kFlicker = 0x8E, kCleared90 = 0x90;

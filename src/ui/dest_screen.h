@@ -3,13 +3,14 @@
 // watches the route drawn with running readouts before the menu closes. The
 // result is the ProgressBlock's destination byte.
 #pragma once
+#include "guest/loader.h"
 #include "guest/types.h"
 
 inline constexpr GuestAddr kDestSteps = 0x73AF80;   // 11 routine ids
 inline constexpr u32 kDestStepCount = 11;
 inline constexpr GuestAddr kDestTextC = 0x73AFAC, kDestTextA = 0x73AFBC, kDestTextB = 0x73AFCC;
 inline constexpr GuestAddr kDestLetters = 0x73AFDC;  // lowercase block, at most 1000 letters
-inline constexpr GuestAddr kDestLog = 0x6C1500;      // words shown in the route log
+inline constexpr GuestAddr kDestLog = kPictureBuffer;      // words shown in the route log
 
 u32 MenuMode_Dest(u32 block) noexcept;
 u32 Dest_Init(u32 block) noexcept;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "gfx/core/ordering_table.h"
 #include "gfx/core/packets.h"
 #include "guest/data_image.h"
@@ -22,19 +23,16 @@
 #include "state/geometry_records.h"
 #include "state/menu_block.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
-#include "ui/item_info.h"
+#include "ui/item_lookup.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 #include "ui/status_page.h"
-#include "world/motion_math.h"
+#include "world/game_text.h"
 
 namespace {
 
 constexpr u32 kGrey = 0x808080, kDark = 0x303030, kDim = 0x707070;
-constexpr u16 kPadConfirm = 0x20, kPadCancel = 0x40;
-constexpr u16 kPadLeft = 0x8000, kPadRight = 0x2000;
 constexpr u32 kFramePage = 13;
 constexpr u16 kFrameClut = 0x7C8E;
 constexpr u32 kOwnedGroup = 9;

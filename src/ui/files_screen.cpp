@@ -9,8 +9,10 @@
 #include "gfx/core/geometry.h"
 #include "gfx/core/ordering_table.h"
 #include "gfx/core/packets.h"
+#include "gfx/core/point_in_quad.h"
 #include "guest/data_image.h"
 #include "guest/flags.h"
+#include "guest/frame_words.h"
 #include "guest/heap.h"
 #include "guest/loader.h"
 #include "guest/memory.h"
@@ -24,21 +26,18 @@
 #include "state/geometry_records.h"
 #include "state/menu_block.h"
 #include "state/object_record.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
-#include "ui/item_info.h"
+#include "ui/item_lookup.h"
 #include "ui/memos_screen.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 #include "ui/menu_task.h"
-#include "world/point_in_quad.h"
+#include "world/game_text.h"
 
 namespace {
 
 constexpr u32 kGrey = 0x808080, kDark = 0x303030, kBlue = 0x2060C0, kCursorBlue = 0x1060C0;
 constexpr u32 kLineColour = 0x75E533;
-constexpr u16 kPadConfirm = 0x20, kPadCancel = 0x40;
-constexpr u16 kPadUp = 0x1000, kPadDown = 0x4000;
 constexpr u32 kFramePage = 13;
 constexpr u16 kFrameClut = 0x7C8E;
 constexpr u32 kCaptionUnits = 1000;  // captions, names and notices are drawn whole

@@ -12,6 +12,7 @@
 #include "guest/data_image.h"
 #include "guest/dispatch.h"
 #include "guest/flags.h"
+#include "guest/frame_words.h"
 #include "guest/heap.h"
 #include "guest/loader.h"
 #include "guest/memory.h"
@@ -22,20 +23,18 @@
 #include "state/menu_block.h"
 #include "state/object_record.h"
 #include "state/screen_buffer.h"
-#include "ui/ascii_text.h"
-#include "ui/game_text.h"
-#include "ui/item_info.h"
-#include "ui/item_stock.h"
+#include "world/ascii_text.h"
+#include "ui/item_lookup.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 #include "ui/menu_task.h"
 #include "ui/status_page.h"
+#include "world/game_text.h"
+#include "world/item_stock.h"
 
 namespace {
 
 constexpr u32 kGrey = 0x808080, kDark = 0x303030, kDim = 0x707070, kGreen = 0x68C040;
-constexpr u16 kPadConfirm = 0x20, kPadCancel = 0x40;
-constexpr u16 kPadUp = 0x1000, kPadDown = 0x4000;
 constexpr u32 kFramePage = 13;
 constexpr u16 kFrameClut = 0x7C8E;
 constexpr u32 kFirstKey = 32, kKeyEnd = 80;

@@ -17,19 +17,18 @@
 #include "state/menu_block.h"
 #include "state/object_record.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
 #include "ui/map_screen.h"
 #include "ui/map_sheets.h"
 #include "ui/menu_draw.h"
+#include "world/area_tables.h"
 #include "world/door_scene.h"
 #include "world/game_task.h"
+#include "world/game_text.h"
 
 namespace {
 
-constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
-constexpr u16 kDirections = kUp | kRight | kDown | kLeft;
-constexpr u16 kPadCancel = 0x40;
+constexpr u16 kDirections = kPadUp | kPadRight | kPadDown | kPadLeft;
 constexpr u32 kSlot = 200;
 constexpr i32 kMinX = 31, kMaxX = 145, kMinY = 73, kMaxY = 187;
 
@@ -199,10 +198,10 @@ void Map_ZoomDraw(GuestAddr block) noexcept {
     if (z == 70) {
         const u16 held = g_u16(kPad1Held);
         const i32 sx = W(block, kMbScrollX), sy = W(block, kMbScrollY);
-        if (sy > kMinY) ScrollMark(0x685068, 80, 189, 80, 193, (held & kDown) != 0);
-        if (sy < kMaxY) ScrollMark(0x685070, 80, 63, 80, 59, (held & kUp) != 0);
-        if (sx > kMinX) ScrollMark(0x6850C0, 146, 120, 151, 120, (held & kRight) != 0);
-        if (sx < kMaxX) ScrollMark(0x685CD8, 22, 120, 17, 120, (held & kLeft) != 0);
+        if (sy > kMinY) ScrollMark(0x685068, 80, 189, 80, 193, (held & kPadDown) != 0);
+        if (sy < kMaxY) ScrollMark(0x685070, 80, 63, 80, 59, (held & kPadUp) != 0);
+        if (sx > kMinX) ScrollMark(0x6850C0, 146, 120, 151, 120, (held & kPadRight) != 0);
+        if (sx < kMaxX) ScrollMark(0x685CD8, 22, 120, 17, 120, (held & kPadLeft) != 0);
         for (i32 x = 8; x <= 304; x += 8) Menu_Line(x, 0, x, 240, 0x303030, 1, kSlot);
         for (i32 y = 8; y <= 224; y += 8) Menu_Line(0, y, 320, y, 0x303030, 1, kSlot);
 
@@ -259,10 +258,10 @@ u32 Map_Zoom(u32 block) noexcept {
         if ((held & kDirections) != 0) {
             const i32 sx = W(block, kMbScrollX), sy = W(block, kMbScrollY);
             i32 nx = sx, ny = sy;
-            if (held & kDown) ny -= 3;
-            if (held & kUp) ny += 3;
-            if (held & kRight) nx -= 3;
-            if (held & kLeft) nx += 3;
+            if (held & kPadDown) ny -= 3;
+            if (held & kPadUp) ny += 3;
+            if (held & kPadRight) nx -= 3;
+            if (held & kPadLeft) nx += 3;
             nx = Clamp(nx, kMinX, kMaxX);
             ny = Clamp(ny, kMinY, kMaxY);
             SetW(block, kMbScrollX, nx);

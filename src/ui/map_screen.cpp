@@ -23,18 +23,17 @@
 #include "state/menu_block.h"
 #include "state/object_record.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
 #include "ui/map_sheets.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 #include "ui/menu_task.h"
+#include "world/area_tables.h"
 #include "world/game_task.h"
+#include "world/game_text.h"
 
 namespace {
 
-constexpr u16 kPadRight = 0x2000, kPadLeft = 0x8000;
-constexpr u16 kPadConfirm = 0x20, kPadCancel = 0x40;
 
 GuestAddr g_text_detail = 0, g_text_none = 0, g_text_hint26 = 0, g_text_hint27 = 0, g_text_empty = 0;
 

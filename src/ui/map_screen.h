@@ -5,11 +5,12 @@
 // same step table; the sheet drawers live in ui/map_sheets.h.
 #pragma once
 #include "guest/types.h"
+#include "world/room_load.h"
 
 inline constexpr GuestAddr kMapSteps = 0x73A38C;     // 9 routine ids
 inline constexpr u32 kMapStepCount = 9;
 inline constexpr GuestAddr kMapHalf = 0x703460;      // f64 0.5, taken off the glyph widths
-inline constexpr GuestAddr kMapModelLoads = 0x87DC04;  // u32: creature model loads
+inline constexpr GuestAddr kMapModelLoads = kVariantLoadCount;  // u32: creature model loads
 inline constexpr u32 kMapOwnedFirst = 117;           // flag (11, 117 + map): the map is owned
 inline constexpr u32 kMapCount = 11;
 

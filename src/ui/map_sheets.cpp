@@ -14,12 +14,13 @@
 #include "state/game_state.h"
 #include "state/menu_block.h"
 #include "state/screen_buffer.h"
-#include "ui/ascii_text.h"
-#include "ui/game_text.h"
+#include "world/ascii_text.h"
 #include "ui/hud.h"
 #include "ui/map_screen.h"
 #include "ui/menu_draw.h"
+#include "world/area_tables.h"
 #include "world/game_task.h"
+#include "world/game_text.h"
 
 namespace {
 

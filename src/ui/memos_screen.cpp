@@ -21,21 +21,19 @@
 #include "state/game_state.h"
 #include "state/geometry_records.h"
 #include "state/menu_block.h"
-#include "ui/ascii_text.h"
+#include "world/ascii_text.h"
 #include "ui/files_screen.h"
-#include "ui/game_text.h"
-#include "ui/item_stock.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 #include "ui/menu_task.h"
 #include "ui/status_page.h"
+#include "world/game_text.h"
+#include "world/item_stock.h"
 
 namespace {
 
 constexpr u32 kGrey = 0x808080, kBlue = 0x2060C0, kLineColour = 0x75E533;
-constexpr u16 kPadConfirm = 0x20, kPadCancel = 0x40;
-constexpr u16 kPadUp = 0x1000, kPadDown = 0x4000;
-constexpr u16 kPadTypeAll = 0x5060;  // up, down, confirm, cancel: show the rest of the page
+constexpr u16 kPadTypeAll = kPadUp | kPadDown | kPadConfirm | kPadCancel;  // up, down, confirm, cancel: show the rest of the page
 constexpr u32 kFramePage = 13;
 constexpr u16 kFrameClut = 0x7C8E;
 constexpr u32 kCaptionUnits = 1000;

@@ -11,9 +11,9 @@
 #include "guest/memory.h"
 #include "guest/runtime.h"
 #include "state/game_state.h"
-#include "state/screen_buffer.h"
-#include "ui/game_text.h"
 #include "state/menu_block.h"
+#include "state/screen_buffer.h"
+#include "world/game_text.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "state/menu_block.h"
 #include "state/object_record.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
-#include "ui/item_info.h"
+#include "ui/item_lookup.h"
 #include "ui/menu_draw.h"
 #include "world/game_over.h"
+#include "world/game_text.h"
 
 // The ticker's texts in the order they are shown.
 const GuestAddr kTickerTable[kTickerTexts] = {0x739D48, 0x739D24, 0x739D08, 0x739CF4, 0x739CE0,

@@ -25,15 +25,16 @@
 #include "state/menu_block.h"
 #include "state/object_record.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
-#include "ui/item_stock.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
+#include "world/area_tables.h"
 #include "world/camera.h"
 #include "world/game_over.h"
 #include "world/game_task.h"
+#include "world/game_text.h"
+#include "world/item_stock.h"
+#include "world/pool_carving.h"
 #include "world/room_load.h"
-#include "world/room_pools.h"
 #include "world/screen_effects.h"
 
 namespace {
@@ -45,7 +46,6 @@ constexpr GameFlag kFlagItemsOnly = kFlagCharacterKind;  // (2,32): these charac
 constexpr GameFlag kFlagGrenadeLauncher2{9, 56};         // the second grenade sub-weapon is owned
 constexpr GameFlag kFlagGrenadeLauncher1{9, 55};
 
-constexpr u32 kPadMenuButton = 0x0100;
 constexpr u32 kLastArea = 9;
 constexpr u32 kItemSignal = 25;      // the signal item, taken out of the weapon list when used up
 constexpr u32 kItemNoIcon = 31;      // the pick-up item without an icon page
@@ -139,7 +139,7 @@ void CloseTest(MenuBlock& m, GuestAddr block) noexcept {
         --m.close_delay;
         return;
     }
-    if ((g_u16(kPad1Pressed) & kPadMenuButton) == 0 || File_IsBusy() != 0) return;
+    if ((g_u16(kPad1Pressed) & kPadMenu) == 0 || File_IsBusy() != 0) return;
     g_set_u32(block, (Gs().progress.weapon_word & 0xFF) != 0 ? kMenuWordClose : kMenuWordNoWeapon);
 }
 
@@ -291,7 +291,7 @@ void Menu_Flash(GuestAddr block) noexcept {
 void Pause_LoadScreen() noexcept {
     SetTint(kLoadTint, 1);
     WaitLoader();
-    File_RequestRaw(kMenuScreenFile, kRoomPicture);
+    File_RequestRaw(kMenuScreenFile, kPictureBuffer);
     WaitLoader();
     SetTint(kMenuTint, 0);
 }

@@ -11,6 +11,7 @@
 // that ends writes it whole (0x0502 closes, 3 leaves), so no stale step
 // survives a change of screen.
 #pragma once
+#include "guest/loader.h"
 #include "guest/types.h"
 
 // MenuModeTable: modes 0-3, then screens 0-7 (12 routine ids).
@@ -45,7 +46,6 @@ inline constexpr u32 kMenuWordLeave = 0x00000003;     // mode 3
 
 // The menu-screen file the map loads over the room picture, and where.
 inline constexpr u32 kMenuScreenFile = 137;
-inline constexpr GuestAddr kRoomPicture = 0x6C1500;
 
 // Requests the menu of `kind` (a byte) with its four arguments.
 u32 Menu_Open(u32 kind, u32 a, u32 b, u32 c, u32 d) noexcept;

@@ -6,6 +6,7 @@
 #include "gfx/core/packets.h"
 #include "guest/data_image.h"
 #include "guest/flags.h"
+#include "guest/frame_words.h"
 #include "guest/heap.h"
 #include "guest/loader.h"
 #include "guest/memory.h"
@@ -18,20 +19,18 @@
 #include "state/obj_eff_record.h"
 #include "state/room_pools.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
-#include "ui/item_info.h"
-#include "ui/item_stock.h"
+#include "ui/item_lookup.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 #include "ui/menu_task.h"
 #include "world/game_over.h"
 #include "world/game_task.h"
+#include "world/game_text.h"
+#include "world/item_stock.h"
 
 namespace {
 
 constexpr u32 kGrey = 0x808080;
-constexpr u16 kPadConfirm = 0x20, kPadCancel = 0x40;
-constexpr u16 kPadLeft = 0x8000, kPadRight = 0x2000;
 constexpr u32 kMessageBytes = 512;
 constexpr u32 kFloorGroup = 5;
 constexpr u32 kOwnedGroup = 9;

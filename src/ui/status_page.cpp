@@ -12,17 +12,15 @@
 #include "state/game_state.h"
 #include "state/menu_block.h"
 #include "state/screen_buffer.h"
-#include "ui/game_text.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 #include "ui/menu_task.h"
 #include "world/game_task.h"
+#include "world/game_text.h"
 
 namespace {
 
 constexpr u32 kGrey = 0x808080;
-constexpr u16 kPadUp = 0x1000, kPadDown = 0x4000;
-constexpr u16 kPadConfirm = 0x20, kPadCancel = 0x40;
 constexpr u32 kEntryMemos = 2, kEntryMap = 3;
 constexpr i32 kChainDots = 50;
 

@@ -16,6 +16,7 @@
 #include <cstddef>
 
 #include "guest/types.h"
+#include "state/attack_record.h"
 
 #pragma pack(push, 1)
 // The head of an animation record; N keys follow at +0x14.
@@ -61,7 +62,7 @@ inline constexpr u32 kAnimNoPose = 0xFFFFFFFE;  // -2
 // Scratch pose buffers: the blend target (vector m at +8m) and the saved
 // layer pose at kAnimSavedPose + 8 x parts (+0 root position, +8 previous
 // root position, +0x10 root part offset, +0x18 + 8k part k's angles).
-inline constexpr GuestAddr kAnimBlendTarget = 0x6F0000;
+inline constexpr GuestAddr kAnimBlendTarget = kTargetList;
 inline constexpr GuestAddr kAnimSavedPose = 0x6F0010;
 
 // The player's two LayerRecords (ObjectRecord mirrors of which only the

@@ -273,6 +273,11 @@ u32 Area7_SetTables(u32) noexcept { return SetTables(7); }
 u32 Area8_SetTables(u32) noexcept { return SetTables(8); }
 u32 Area9_SetTables(u32) noexcept { return SetTables(9); }
 
+// The base byte of the area (from the guest table) plus the room, 8 bits.
+u32 Room_GlobalIndex(u32 area, u32 room) noexcept {
+    return (g_u8(kRoomBaseTable + area) + room) & 0xFF;
+}
+
 VSN_ROUTINE_TABLE(world_area_tables, VSN_ROUTINE(Area0_SetTables), VSN_ROUTINE(Area1_SetTables),
                   VSN_ROUTINE(Area2_SetTables), VSN_ROUTINE(Area3_SetTables), VSN_ROUTINE(Area4_SetTables),
                   VSN_ROUTINE(Area5_SetTables), VSN_ROUTINE(Area6_SetTables), VSN_ROUTINE(Area7_SetTables),

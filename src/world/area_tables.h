@@ -11,6 +11,7 @@
 // RoutineCall reports once and skips) for anything outside it.
 #pragma once
 #include "guest/types.h"
+#include "state/collision_data.h"
 
 // The four current-table words (u32 GuestAddr each, 0 until an area is installed).
 inline constexpr GuestAddr kObjectTypeWord = 0x87DCA0;    // objects: ObjectRecord byte +0x58
@@ -25,7 +26,7 @@ inline constexpr u32 kAreas = 10;
 // The tables lie back to back in the image, area by area in the order of
 // KindTable, from here to kKindTablesEnd.
 inline constexpr GuestAddr kKindTablesFirst = 0x738DDC;
-inline constexpr GuestAddr kKindTablesEnd = 0x739B00;
+inline constexpr GuestAddr kKindTablesEnd = kGenericCylinders;
 
 struct KindTableSpan {
     GuestAddr addr;  // first entry
@@ -52,3 +53,10 @@ u32 Area6_SetTables(u32 unused = 0) noexcept;
 u32 Area7_SetTables(u32 unused = 0) noexcept;
 u32 Area8_SetTables(u32 unused = 0) noexcept;
 u32 Area9_SetTables(u32 unused = 0) noexcept;
+
+// The global room numbers: each area's room 0 in a byte table, one area after
+// another.
+inline constexpr GuestAddr kRoomBaseTable = 0x70346C;  // 10 bytes: global index of each area's room 0
+
+// (the area's base byte + room) & 0xFF.
+u32 Room_GlobalIndex(u32 area, u32 room) noexcept;

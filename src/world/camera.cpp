@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
+#include "gfx/core/point_in_quad.h"
 #include "gfx/core/vram.h"
 #include "gfx/device/masks.h"
 #include "gfx/draw/jpeg_background.h"
@@ -22,10 +24,8 @@
 #include "state/object_record.h"
 #include "state/room_pools.h"
 #include "state/room_records.h"
-#include "world/motion_math.h"
-#include "world/point_in_quad.h"
-#include "world/room_load.h"
 #include "world/objects.h"
+#include "world/room_load.h"
 
 namespace {
 
@@ -118,9 +118,9 @@ GuestAddr CopyBlock(GuestAddr block, const BlockLayout& l, u32& pixels_length) n
     pixels_length = 0;
     g_write(kMaskListCopy, g_ptr(block + kCameraMaskListAt), l.list_length);
 
-    Bg_DecodeJpeg(kBgPlate, block + kCameraJpegAt, l.jpeg_length, kBgModePixels15);
+    Bg_DecodeJpeg(kPictureBuffer, block + kCameraJpegAt, l.jpeg_length, kBgModePixels15);
     if (gs.game_mode != kGameModeContinue) Flag_Set(kFlagPlateDrawn, 1);
-    gs.plate_picture = kBgPlate;
+    gs.plate_picture = kPictureBuffer;
 
     // The old texture block already belongs to the masks.
     gs.mask_texture_block = 0;

@@ -12,6 +12,7 @@
 #pragma once
 #include <cstddef>
 
+#include "guest/loader.h"
 #include "guest/types.h"
 
 #pragma pack(push, 1)
@@ -57,8 +58,8 @@ inline constexpr u32 kCameraPaletteRoom = 2048;      // bytes between the palett
 inline constexpr u32 kMaskListMax = 0x8000;          // the room before the picture
 inline constexpr GuestAddr kMaskListCopy = 0x6B9500; // i16 count, 2 bytes, the entries
 inline constexpr GuestAddr kMaskEntries = 0x6B9504;
-inline constexpr GuestAddr kCameraTextureWork = 0x5A0000;  // a video-memory texture is unpacked here
-inline constexpr GuestAddr kCameraTextureWorkEnd = 0x5E0000;
+inline constexpr GuestAddr kCameraTextureWork = kTextureWork;  // a video-memory texture is unpacked here
+inline constexpr GuestAddr kCameraTextureWorkEnd = kTextureWorkEnd;
 inline constexpr u32 kExtraModeProjection = 230;
 
 // Zeroes the camera block (GameState +0x778..+0x803); angle x -256, target y

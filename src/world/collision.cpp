@@ -6,6 +6,7 @@
 #include <cassert>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -14,7 +15,6 @@
 #include "state/game_state.h"
 #include "state/object_record.h"
 #include "state/room_pools.h"
-#include "world/motion_math.h"
 #include "world/objects.h"
 
 // ===========================================================================

@@ -15,6 +15,7 @@
 #include <cstddef>
 
 #include "guest/types.h"
+#include "state/attack_record.h"
 
 #pragma pack(push, 1)
 
@@ -38,7 +39,7 @@ static_assert(offsetof(WallContactRecord, inward) == 0x14);
 static_assert(offsetof(WallContactRecord, push) == 0x1C);
 
 // The contact records of one group, one after another (none survives a call).
-inline constexpr GuestAddr kWallContacts = 0x6F0000;
+inline constexpr GuestAddr kWallContacts = kTargetList;
 // At most one record per segment of a group: 255 x 32 bytes.
 inline constexpr u32 kWallContactsMax = 255;
 // Bytes of scratch stack the wall test holds while it runs.

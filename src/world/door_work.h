@@ -7,6 +7,7 @@
 
 #include "guest/memory.h"
 #include "guest/types.h"
+#include "state/aot_record.h"
 #include "state/object_record.h"
 
 #pragma pack(push, 1)
@@ -158,7 +159,7 @@ static_assert(sizeof(DoorLightRecord) == 16);
 static_assert(sizeof(ChainBonus) == 6);
 
 inline constexpr GuestAddr kDoorWork = 0x748A60;
-inline constexpr GuestAddr kCurrentDoorWord = 0x7593B4;  // GuestAddr of the door record passed
+inline constexpr GuestAddr kCurrentDoorWord = kDoorRecordWord;  // GuestAddr of the door record passed
 inline constexpr GuestAddr kDoorSteps = 0x71FFC4;        // 3 routine ids by scene step
 inline constexpr GuestAddr kDoorLoadSteps = 0x71FFD0;    // 3 routine ids by loading step
 inline constexpr GuestAddr kDoorKinds = 0x71F1F0;        // DoorKind[92]

@@ -1,8 +1,8 @@
 // The world routines the scene and effect drawing call, handed to the drawing
 // layer's table (it lies below the world and cannot include it).
+#include "gfx/core/motion_math.h"
 #include "gfx/draw/world_calls.h"
 #include "world/floors.h"
-#include "world/motion_math.h"
 #include "world/objects.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "state/room_pools.h"
 #include "state/stage_eff_record.h"
 #include "world/area_tables.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "gfx/core/point_in_quad.h"
 #include "guest/data_image.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
@@ -18,7 +19,6 @@
 #include "world/effect_slots.h"
 #include "world/game_task.h"
 #include "world/objects.h"
-#include "world/point_in_quad.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/inventory_slot.h"
-#include "ui/game_text.h"
 #include "ui/hud.h"
-#include "ui/item_stock.h"
-#include "world/game_state.h"
 #include "world/game_task.h"
+#include "world/game_text.h"
+#include "world/item_stock.h"
+#include "world/new_game.h"
+#include "world/pool_carving.h"
 #include "world/room_load.h"
-#include "world/room_pools.h"
 #include "world/screen_effects.h"
 
 namespace {
@@ -33,9 +33,8 @@ constexpr GameFlag kFlagNoGameOverSound{2, 11};  // the game over plays no sound
 constexpr u32 kScreenWash = 1;   // screen entry of the red wash (ScreenBuffer +116)
 constexpr u32 kScreenScene = 6;  // the scene table's screen entry (ScreenBuffer +136)
 
-constexpr u32 kPadConfirm = 0x0020;
-constexpr u32 kPadSkip = 0x0010 | 0x0020 | 0x0040;
-constexpr u32 kPadLeftRight = 0x8000 | 0x2000;
+constexpr u32 kPadSkip = kPadSub | kPadConfirm | kPadCancel;
+constexpr u32 kPadLeftRight = kPadLeft | kPadRight;
 
 constexpr u32 kGrey = 0x808080;
 constexpr i32 kAnimX = 159, kAnimY = 128;
@@ -71,7 +70,7 @@ GuestAddr Recovery() noexcept {
 void ShowPicture() noexcept {
     GameState& gs = Gs();
     Room_LoadFile(kGameOverFile);
-    gs.plate_picture = kBgPlate;
+    gs.plate_picture = kPictureBuffer;
     Flag_Set(kFlagPlateDrawn, 1);
     Fade_Set(0, 10, 1);
     gs.mode_step = kContPicture;
@@ -157,7 +156,7 @@ void Step_Arrive() noexcept {
         return;
     }
     Room_LoadFile(kContinueFile);
-    gs.plate_picture = kBgPlate;
+    gs.plate_picture = kPictureBuffer;
     gs.mode_step = kContReveal;
     gs.mode_timer = 0;
     Continue_SetAnim(kContinueAnimA, kFramesA);

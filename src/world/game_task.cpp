@@ -1,11 +1,11 @@
 // The game task, its game modes, the play frame and the record runners.
 #include "world/game_task.h"
 
-#include "frontend/pc_input.h"
 #include "gfx/core/geometry.h"
 #include "gfx/core/packets.h"
 #include "gfx/draw/scene_draw.h"
 #include "guest/data_image.h"
+#include "guest/frame_words.h"
 #include "guest/loader.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
@@ -19,21 +19,20 @@
 #include "state/room_pools.h"
 #include "state/room_records.h"
 #include "state/stage_eff_record.h"
-#include "ui/messages.h"
-#include "ui/menu_task.h"
 #include "ui/hud.h"
-#include "ui/item_stock.h"
+#include "ui/menu_task.h"
 #include "world/area_tables.h"
 #include "world/camera.h"
-#include "world/game_state.h"
+#include "world/enemy_sets.h"
+#include "world/item_stock.h"
+#include "world/lights.h"
+#include "world/messages.h"
+#include "world/new_game.h"
 #include "world/objects.h"
+#include "world/pool_carving.h"
 #include "world/room_load.h"
-#include "world/room_pools.h"
 #include "world/screen_effects.h"
 #include "world/script.h"
-#include "world/enemy_sets.h"
-#include "world/lights.h"
-#include "world/screen_effects.h"
 #include "world/trigger_areas.h"
 
 namespace {
@@ -54,9 +53,6 @@ constexpr ModeEntry kModeEntries[kGameModeEntries] = {
 };
 
 // The pad-1 bits play reads as requests.
-constexpr u32 kPadMenu = 0x0100;
-constexpr u32 kPadMap = 0x0001;
-constexpr u32 kPadPause = 0x0800;
 
 // The menu kind of the area map.
 constexpr u32 kMenuMap = 6;
@@ -113,11 +109,6 @@ VSN_IMAGE_TABLES(world_game_task) {
         b.words(kGameModeTable + 8 * i, {kModeEntries[i].file, kModeEntries[i].routine});
     b.words(kGameModeRoutines,
             {rid::Game_Init, rid::Game_AreaLoad, rid::Game_RoomEnter, rid::Game_Play, rid::Game_Continue});
-}
-
-// The base byte of the area (from the guest table) plus the room, 8 bits.
-u32 Room_GlobalIndex(u32 area, u32 room) noexcept {
-    return (g_u8(kRoomBaseTable + area) + room) & 0xFF;
 }
 
 u32 Game_Start(u32 n) noexcept {
@@ -232,7 +223,7 @@ u32 Game_RoomEnter(u32) noexcept {
             break;
         case 2:
             Flag_Set(kFlagVersusRoom, 1);
-            PcIn_FixedKeys(1);
+            RoutineCall(rid::PcIn_FixedKeys, 1);
             break;
         default: break;
     }

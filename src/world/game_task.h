@@ -14,6 +14,7 @@
 #include <cstddef>
 
 #include "guest/types.h"
+#include "state/room_header.h"
 
 // GameModeTable: 30 entries {u16 file, u16 0, u32 routine id or 0}.
 #pragma pack(push, 1)
@@ -31,11 +32,10 @@ inline constexpr u32 kGameModeEntries = 30;
 // Routine ids of game modes 0..4 (init, area load, room enter, play, continue).
 inline constexpr GuestAddr kGameModeRoutines = 0x7224B4;
 inline constexpr u32 kGameModeRoutineCount = 5;
-inline constexpr GuestAddr kRoomBaseTable = 0x70346C;  // 10 bytes: global index of each area's room 0
 // A byte the game task clears and Game_Leave sets; nothing else reads it.
 inline constexpr GuestAddr kGameTaskByte = 0x723CC0;
 // The room buffer the room file is loaded to.
-inline constexpr GuestAddr kRoomBuffer = 0x5E0000;
+inline constexpr GuestAddr kRoomBuffer = kRoomHeader;
 
 // Runs GameModeTable entry n: loads its file, then changes the task to its
 // routine; an entry without a routine returns to the caller.
@@ -62,6 +62,3 @@ u32 Obj_RunAll(u32 unused = 0) noexcept;
 u32 Eff_RunAll(u32 unused = 0) noexcept;
 // Runs the object effects in use and rebuilds each one's matrix.
 u32 ObjEff_RunAll(u32 unused = 0) noexcept;
-
-// (the area's base byte + room) & 0xFF.
-u32 Room_GlobalIndex(u32 area, u32 room) noexcept;

@@ -6,15 +6,17 @@
 
 #include "gfx/core/geometry.h"
 #include "gfx/core/geometry_extended.h"
+#include "gfx/core/motion_math.h"
 #include "guest/data_image.h"
+#include "guest/flags.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
+#include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/light_slot.h"
 #include "state/object_record.h"
 #include "state/room_pools.h"
-#include "world/motion_math.h"
 
 namespace {
 
@@ -237,6 +239,49 @@ u32 Light_Run1(u32 slot) noexcept {
     s.countdown_a = static_cast<u8>(old - 1);
     if (old == 0) s.flags &= static_cast<u8>(~kLightInUse);
     return 0;
+}
+
+namespace {
+
+constexpr u8 kLightFlashScriptOff = 4;    // sequence A starts after the record's four header bytes
+constexpr u8 kLightKeepBits = 0x3C;       // bits 2..5 of the slot flags stay
+constexpr u8 kLightAOn = 0x40, kLightBOn = 0x80;
+
+// The first free slot of n at base, cleared and marked in use; 0 when all
+// are taken or flashes are off.
+GuestAddr TakeSlot(GuestAddr base, u32 n) noexcept {
+    if (Flag_Check(kFlagFlashesOff)) return 0;
+    for (u32 i = 0; i < n; ++i) {
+        const GuestAddr a = base + i * sizeof(LightSlot);
+        LightSlot& s = g_ref<LightSlot>(a);
+        if (s.flags & kLightInUse) continue;
+        s = LightSlot{};
+        s.flags = kLightInUse;
+        return a;
+    }
+    return 0;
+}
+
+}  // namespace
+
+GuestAddr Flash_Alloc() noexcept { return TakeSlot(VSN_GS_ADDR(lights), 10); }
+
+GuestAddr Flash_AllocObj(GuestAddr object) noexcept {
+    return TakeSlot(object + offsetof(ObjectRecord, lights), 2);
+}
+
+GuestAddr Flash_Play(GuestAddr object, GuestAddr record) noexcept {
+    const GuestAddr s = object != 0 ? Flash_AllocObj(object) : Flash_Alloc();
+    if (s == 0) return 0;
+    LightSlot& l = g_ref<LightSlot>(s);
+    l.script = record;
+    l.cursor_a = record + kLightFlashScriptOff;
+    l.cursor_b = record + g_u8(record);
+    u8 f = static_cast<u8>((l.flags & kLightKeepBits) | kLightInUse);
+    if (g_u8(record + 1) != 0) f |= kLightAOn;
+    if (g_u8(record + 2) != 0) f |= kLightBOn;
+    l.flags = f;
+    return s;
 }
 
 VSN_ROUTINE_TABLE(world_lights, VSN_ROUTINE(Lights_Run), VSN_ROUTINE(Light_Run0), VSN_ROUTINE(Light_Run1));

@@ -61,3 +61,12 @@ u32 Lights_Run(u32 unused = 0) noexcept;
 u32 Light_Run0(u32 slot) noexcept;
 // The count-down runner: in use for count + 1 runs.
 u32 Light_Run1(u32 slot) noexcept;
+
+// A free GameState light slot, cleared and in use; 0 when none is free or
+// while flashes are off (flag (2,4)).
+GuestAddr Flash_Alloc() noexcept;
+// The same over the object's two light slots (+0x190 first, then +0x1A8).
+GuestAddr Flash_AllocObj(GuestAddr object) noexcept;
+// A light flash of the flash record in a free light slot of the object (0:
+// the room's slots); the slot, or 0 when none was free.
+GuestAddr Flash_Play(GuestAddr object, GuestAddr record) noexcept;

@@ -1,6 +1,8 @@
 // Head tracking, feet, update groups and water.
 #include "world/object_motion.h"
 
+#include "gfx/core/motion_math.h"
+#include "gfx/core/point_in_quad.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -9,10 +11,8 @@
 #include "state/object_record.h"
 #include "state/room_pools.h"
 #include "state/stage_eff_record.h"
-#include "world/motion_math.h"
 #include "world/objects.h"
-#include "world/point_in_quad.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 
 namespace {
 

@@ -4,18 +4,19 @@
 #include <cstdio>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/point_in_quad.h"
 #include "guest/flags.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "state/game_state.h"
 #include "state/model_header.h"
-#include "state/object_record.h"
 #include "state/obj_eff_record.h"
+#include "state/object_record.h"
 #include "state/room_pools.h"
+#include "world/area_tables.h"
 #include "world/game_task.h"
 #include "world/object_motion.h"
-#include "world/point_in_quad.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 
 namespace {
 

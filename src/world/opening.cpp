@@ -9,7 +9,7 @@
 #include "sound/music.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
-#include "world/game_state.h"
+#include "world/new_game.h"
 
 namespace {
 constexpr GameFlag kFlagMoviePlays{2, 23};  // a movie is playing

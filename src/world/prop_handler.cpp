@@ -4,12 +4,12 @@
 #include <cstddef>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "guest/data_image.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "state/object_record.h"
 #include "world/animation.h"
-#include "world/motion_math.h"
 #include "world/object_motion.h"
 #include "world/objects.h"
 

@@ -13,7 +13,6 @@
 #include "guest/quit.h"
 #include "guest/routines.h"
 #include "guest/tasks.h"
-#include "player/player_weapons.h"
 #include "state/camera_records.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
@@ -23,7 +22,7 @@
 #include "world/animation.h"
 #include "world/effect_slots.h"
 #include "world/objects.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 
 const u16 kWeaponBaseFile[kCharacters] = {489, 505, 511, 517, 514, 505, 505, 512, 508, 512, 513, 506, 506};
 
@@ -294,7 +293,7 @@ void Stage_Load(u32 weapon, u32 sub) noexcept {
     const GuestAddr player = gs.objects;
     if (ObjAt(player).parts != 0) Obj_Free(player);
     Model_Setup(player, kPlayerModel);
-    Player_LoadWeapons(player);
+    RoutineCall(rid::Player_LoadWeapons, player);
     Anim_Start(player, kPlayerStandAnim, 0, kPlayerStandFlags, 0);
     ObjAt(player).state_word = 1;
     Obj_UpdateMatrix(player);

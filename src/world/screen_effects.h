@@ -8,13 +8,14 @@
 // offset down on every other frame; the frame end reads the previous and the
 // current offset (+0xC26, +0xC27).
 #pragma once
+#include "gfx/draw/effect_draw.h"
 #include "guest/types.h"
 
 // The fade routine table: [Nothing, Fade_Draw, Fade_Draw, Fade_Draw].
 inline constexpr GuestAddr kFadeRoutineTable = 0x7224A4;
 inline constexpr u32 kFadeModes = 4;
 // The trail history: four GeomMatrix entries, the newest first.
-inline constexpr GuestAddr kTrailHistory = 0x74AFB0;
+inline constexpr GuestAddr kTrailHistory = kTrailMatrices;
 inline constexpr u32 kTrailEntries = 4;
 
 // Advances the full-screen fade by one pass (the frame update calls it): the

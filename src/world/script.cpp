@@ -8,14 +8,21 @@
 #include <cstring>
 #include <vector>
 
-#include "effects/stage_effects.h"
 #include "guest/data_image.h"
 #include "guest/flags.h"
+#include "guest/frame_words.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
+#include "state/aot_record.h"
+#include "state/camera_records.h"
+#include "state/effect_object.h"
 #include "state/game_state.h"
-#include "ui/messages.h"
+#include "state/obj_eff_record.h"
+#include "state/object_record.h"
+#include "state/room_pools.h"
+#include "state/stage_eff_record.h"
 #include "world/input_frame.h"
+#include "world/messages.h"
 #include "world/screen_effects.h"
 
 namespace {
@@ -25,33 +32,16 @@ constexpr u32 kHeaderSize = 28;
 constexpr u32 kHeaderThreads = 0x0B;  // byte: script threads
 constexpr u32 kHeaderGlobals = 0x0C;  // u32: globals offset from the end of the header
 
-// The trigger-area table.
-constexpr GuestAddr kAotTable = 0x7593B8;
-constexpr u32 kAotCount = 32;
-constexpr u32 kAotSize = 40;
-
-// The pool count words the room set-up writes.
-constexpr GuestAddr kObjectCount = 0x87F940;
-constexpr GuestAddr kEffectObjectCount = 0x87DC88;
-constexpr GuestAddr kStageEffCount = 0x87DE14;
-constexpr GuestAddr kObjEffCount = 0x87DE04;
-
-constexpr u32 kObjectSize = 608;
-constexpr u32 kObjEffSize = 112;
-constexpr u32 kEffectObjectSize = 172;
-constexpr u32 kStageEffSize = 52;
-constexpr u32 kCameraZoneSize = 44;
 constexpr u32 kObjEffReserved = 12;  // the records Eff_Alloc hands out come first
 constexpr u32 kCollisionGroupHead = 8;  // kind, segments, spare, mask, layers, height, spare
 
-constexpr u8 kStageEffInUse = 0x01;
 constexpr u8 kStageEffKindSlots = 1;  // the stage-effect kind a skip switches off
 
 // Flags the interpreter reads.
 constexpr u32 kFlagFade[2] = {2, 6};           // a fade runs
 constexpr u32 kFlagShake[2] = {2, 12};
 constexpr u32 kFlagMessage[2] = {2, 31};
-constexpr u16 kSkipButton = 0x100;  // the menu button
+constexpr u16 kSkipButton = kPadMenu;  // the menu button
 constexpr u8 kNoSubroutine = 0xFF;
 
 ScriptControl& Ctl() noexcept { return g_ref<ScriptControl>(kScriptControl); }
@@ -447,7 +437,7 @@ void Script_Init() noexcept {
     if (threads) g_fill(c.threads, 0, threads * kScriptThreadSize);
 
     g_pool_objects = g_u32(kObjectCount);
-    g_pool_effect_objects = g_u32(kEffectObjectCount);
+    g_pool_effect_objects = g_u32(kEffectCount);
     g_pool_stage_effects = g_u32(kStageEffCount);
     g_pool_obj_effects = g_u32(kObjEffCount);
 
@@ -506,7 +496,7 @@ u32 Script_Skip(u32) noexcept {
         const u64 rec = u64{gs.stage_effects} + u64{i} * kStageEffSize;
         if (!InGuest(rec, kStageEffSize)) break;
         const GuestAddr r = static_cast<GuestAddr>(rec);
-        if ((g_u8(r) & kStageEffInUse) && g_u8(r + 1) == kStageEffKindSlots) Eff_Off(r);
+        if ((g_u8(r) & kStageEffInUse) && g_u8(r + 1) == kStageEffKindSlots) RoutineCall(rid::Eff_Off, r);
     }
     Lights_Unmark();
     Fade_Set(1, 5, 1);

@@ -10,7 +10,6 @@
 // else the thread stops and the op does nothing.
 #include <cstddef>
 
-#include "creatures/creature_services.h"
 #include "gfx/core/vram.h"
 #include "guest/flags.h"
 #include "guest/heap.h"
@@ -25,19 +24,20 @@
 #include "state/obj_eff_record.h"
 #include "state/object_record.h"
 #include "state/room_pools.h"
-#include "ui/messages.h"
 #include "ui/menu_task.h"
-#include "world/area_tables.h"
-#include "world/screen_effects.h"
-#include "world/script.h"
-#include "world/script_op_support.h"
 #include "world/animation.h"
+#include "world/area_tables.h"
 #include "world/effect_slots.h"
+#include "world/game_over.h"
 #include "world/game_task.h"
+#include "world/lights.h"
+#include "world/messages.h"
 #include "world/object_motion.h"
 #include "world/objects.h"
 #include "world/room_load.h"
-#include "world/game_over.h"
+#include "world/screen_effects.h"
+#include "world/script.h"
+#include "world/script_op_support.h"
 
 using namespace script_ops;
 
@@ -65,7 +65,6 @@ constexpr GuestAddr kMovieSavedDrawing = 0x7593A8;  // flag group 3's word
 constexpr GuestAddr kMovieSavedUpdate = 0x7593AC;   // flag group 1's word
 
 // The armour pictures and their palette row, where the armour file lands.
-constexpr GuestAddr kArmourPicture = 0x6C1500;
 constexpr GuestAddr kArmourPalette = 0x6D1500;
 
 constexpr u32 kKillRooms = 92;
@@ -461,7 +460,7 @@ u32 ScrOp_Texture(GuestAddr t) noexcept {
     const GuestAddr rect = Scratch_Alloc(8);
     const i16 picture[4] = {static_cast<i16>(s[2]), static_cast<i16>(s[1]), 128, 256};
     g_write(rect, picture, 8);
-    Vram_Write(rect, kArmourPicture);
+    Vram_Write(rect, kPictureBuffer);
     const i16 palette[4] = {0, static_cast<i16>(s[0]), 256, 1};
     g_write(rect, palette, 8);
     Vram_WriteClut(rect, kArmourPalette);

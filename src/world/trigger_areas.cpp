@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/point_in_quad.h"
 #include "gfx/draw/scene_draw.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
@@ -20,9 +21,8 @@
 #include "state/object_record.h"
 #include "state/room_pools.h"
 #include "state/script_control.h"
-#include "ui/messages.h"
 #include "ui/menu_task.h"
-#include "world/point_in_quad.h"
+#include "world/messages.h"
 #include "world/screen_effects.h"
 #include "world/script.h"
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
@@ -14,7 +15,6 @@
 #include "state/room_pools.h"
 #include "world/collision.h"
 #include "world/floors.h"
-#include "world/motion_math.h"
 #include "world/objects.h"
 
 using coll::Seg;

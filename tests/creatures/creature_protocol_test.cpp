@@ -16,14 +16,14 @@
 #include "state/collision_data.h"
 #include "state/combo_counter.h"
 #include "state/effect_object.h"
-#include "state/room_pools.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
-#include "state/spawn_script.h"
 #include "state/player_work.h"
+#include "state/room_pools.h"
+#include "state/spawn_script.h"
 #include "support/collision_data.h"
 #include "support/creature_room.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 
 namespace creature_test {
 namespace {

@@ -19,9 +19,10 @@
 #include "state/room_pools.h"
 #include "world/area_tables.h"
 #include "world/effect_slots.h"
+#include "world/lights.h"
 #include "world/objects.h"
+#include "world/pool_carving.h"
 #include "world/room_fixture.h"
-#include "world/room_pools.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "state/room_pools.h"
 #include "state/stage_eff_record.h"
 #include "world/objects.h"
+#include "world/pool_carving.h"
 #include "world/room_fixture.h"
-#include "world/room_pools.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "creatures/roam.h"
+#include "gfx/core/motion_math.h"
 #include "guest/flags.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -20,7 +21,6 @@
 #include "state/object_record.h"
 #include "support/creature_room.h"
 #include "support/guest_machine.h"
-#include "world/motion_math.h"
 
 namespace creature_test {
 namespace {

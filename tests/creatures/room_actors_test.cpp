@@ -16,8 +16,8 @@
 #include "guest/routine_ids.h"
 #include "guest/routines.h"
 #include "player/shot_test.h"
-#include "state/geometry_records.h"
 #include "state/game_state.h"
+#include "state/geometry_records.h"
 #include "state/obj_eff_record.h"
 #include "state/object_record.h"
 #include "state/screen_buffer.h"
@@ -25,7 +25,7 @@
 #include "support/guest_machine.h"
 #include "support/frame_buffers.h"
 #include "world/objects.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 
 namespace creature_test {
 namespace {

@@ -14,6 +14,7 @@
 #include "state/game_state.h"
 #include "state/object_record.h"
 #include "support/guest_machine.h"
+#include "world/area_tables.h"
 #include "world/game_task.h"
 
 namespace {

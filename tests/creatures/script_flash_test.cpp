@@ -5,6 +5,7 @@
 #include "creatures/creature_services.h"
 #include "guest/memory.h"
 #include "state/game_state.h"
+#include "world/lights.h"
 #include "world/script_ops_fixture.h"
 
 namespace {

@@ -5,24 +5,22 @@
 
 #include <string>
 
+#include "creatures/creature_attacks.h"
 #include "creatures/creature_records.h"
 #include "creatures/trex.h"
 #include "guest/flags.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/runtime.h"
+#include "state/effect_object.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
+#include "state/room_pools.h"
 #include "support/trex_room.h"
-#include "creatures/creature_attacks.h"
 #include "world/animation.h"
 #include "world/objects.h"
-#include "state/room_pools.h"
-#include "world/room_pools.h"
-#include "world/animation.h"
-#include "state/effect_object.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 
 namespace creature_test {
 namespace {

@@ -20,15 +20,13 @@
 #include "state/game_state.h"
 #include "state/object_record.h"
 #include "state/player_work.h"
+#include "state/room_pools.h"
 #include "support/guest_machine.h"
 #include "support/trex_room.h"
-#include "creatures/creature_attacks.h"
 #include "world/animation.h"
-#include "world/objects.h"
-#include "state/room_pools.h"
-#include "world/room_pools.h"
 #include "world/game_task.h"
-#include "world/animation.h"
+#include "world/objects.h"
+#include "world/pool_carving.h"
 
 namespace creature_test {
 namespace {

@@ -26,7 +26,7 @@
 #include "state/room_pools.h"
 #include "state/stage_eff_record.h"
 #include "world/effect_slots.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 
 namespace {
 

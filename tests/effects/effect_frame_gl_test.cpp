@@ -49,8 +49,8 @@ protected:
         Flag_Set(3, 0, 1);
         Flag_Set(3, 4, 1);  // effect objects are drawn
         GameState& gs = Gs();
-        gs.plate_picture = kBgPlate;
-        for (u32 i = 0; i < 320 * 240; ++i) g_set_u16(kBgPlate + 2 * i, kPlate);
+        gs.plate_picture = kPictureBuffer;
+        for (u32 i = 0; i < 320 * 240; ++i) g_set_u16(kPictureBuffer + 2 * i, kPlate);
         gs.depth_shift = 4;
         // Page 11 all index 1; the CLUTs of looks 3 and 15 (column 11, palettes 3 and 9).
         WriteVram(704, 0, 64, 256, 0x1111);

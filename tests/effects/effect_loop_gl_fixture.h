@@ -39,7 +39,7 @@
 #include "support/frame_buffers.h"
 #include "world/area_tables.h"
 #include "world/game_task.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 #include "world/script.h"
 
 namespace effect_loop_gl {
@@ -100,8 +100,8 @@ protected:
                            kFlagLightPickOff, kFlagObjectsFrozen})
             Flag_Set(f, 1);
         GameState& gs = Gs();
-        gs.plate_picture = kBgPlate;
-        for (u32 i = 0; i < 320 * 240; ++i) g_set_u16(kBgPlate + 2 * i, kPlate);
+        gs.plate_picture = kPictureBuffer;
+        for (u32 i = 0; i < 320 * 240; ++i) g_set_u16(kPictureBuffer + 2 * i, kPlate);
         gs.depth_shift = 4;
         WriteVram(704, 0, 64, 256, 0x1111);
         WriteVram(48, 503, 16, 1, 0);

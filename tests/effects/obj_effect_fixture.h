@@ -20,8 +20,8 @@
 #include "world/area_tables.h"
 #include "world/game_task.h"
 #include "world/objects.h"
+#include "world/pool_carving.h"
 #include "world/room_fixture.h"
-#include "world/room_pools.h"
 
 namespace objeff_test {
 

@@ -18,8 +18,8 @@
 #include "support/guest_gl.h"
 #include "world/area_tables.h"
 #include "world/game_task.h"
+#include "world/pool_carving.h"
 #include "world/room_fixture.h"
-#include "world/room_pools.h"
 
 namespace {
 
@@ -52,8 +52,8 @@ protected:
         Flag_Set(3, 0, 1);
         Flag_Set(3, 2, 1);  // object effects are drawn
         GameState& gs = Gs();
-        gs.plate_picture = kBgPlate;
-        for (u32 i = 0; i < 320 * 240; ++i) g_set_u16(kBgPlate + 2 * i, kPlate);
+        gs.plate_picture = kPictureBuffer;
+        for (u32 i = 0; i < 320 * 240; ++i) g_set_u16(kPictureBuffer + 2 * i, kPlate);
         gs.depth_shift = 4;
         // The camera at the origin looking along +z.
         gs.camera_matrix = GeomMatrix{};

@@ -27,7 +27,7 @@
 #include "support/gl_test_util.h"
 #include "support/headless_gl.h"
 #include "world/game_task.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 
 using gltest::RgbNear;
 

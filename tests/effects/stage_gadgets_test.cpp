@@ -24,7 +24,7 @@
 #include "state/spawn_script.h"
 #include "support/frame_buffers.h"
 #include "support/ot_reader.h"
-#include "world/motion_math.h"
+#include "gfx/core/motion_math.h"
 #include "world/objects.h"
 
 using namespace effect_test;

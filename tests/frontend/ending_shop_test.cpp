@@ -24,7 +24,7 @@
 #include "state/screen_buffer.h"
 #include "support/ot_reader.h"
 #include "support/frame_buffers.h"
-#include "ui/game_text.h"
+#include "world/game_text.h"
 #include "world/screen_effects.h"
 
 namespace {
@@ -174,7 +174,7 @@ TEST_F(ShopTest, OpeningSkipsOrShowsThePageOfTheUnlockBits) {
         EXPECT_EQ(C().page, c.page);
         EXPECT_EQ(C().cursor, c.cursor);
         EXPECT_EQ(C().points_shown, 1000);
-        EXPECT_EQ(Gs().plate_picture, kCostumeBackground);
+        EXPECT_EQ(Gs().plate_picture, kPictureBuffer);
         for (u32 k = 0; k < 12; ++k) {
             const bool shown = k < c.shown;
             EXPECT_EQ(C().entry[k].shown, shown ? 3 : 0) << k;

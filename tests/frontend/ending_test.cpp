@@ -28,7 +28,7 @@
 #include "state/screen_buffer.h"
 #include "support/ot_reader.h"
 #include "support/frame_buffers.h"
-#include "world/game_state.h"
+#include "world/new_game.h"
 #include "world/screen_effects.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "guest/memory.h"
 #include "state/game_state.h"
 #include "support/gl_test_util.h"
-#include "ui/menu_draw.h"
 #include "support/guest_gl.h"
-#include "ui/messages.h"
+#include "ui/menu_draw.h"
+#include "world/messages.h"
 
 using gltest::RgbNear;
 using gltest::UnitPixel;

@@ -12,10 +12,10 @@
 #include "frontend/pc_input.h"
 #include "options_fixture.h"
 #include "platform/input.h"
-#include "support/ot_reader.h"
 #include "state/game_flags.h"
-#include "ui/game_text.h"
+#include "support/ot_reader.h"
 #include "ui/menu_draw.h"
+#include "world/game_text.h"
 
 #include <algorithm>
 #include <string>

@@ -8,8 +8,8 @@
 #include "state/game_state.h"
 #include "support/gl_test_util.h"
 #include "support/guest_gl.h"
-#include "ui/game_text.h"
-#include "ui/messages.h"
+#include "world/game_text.h"
+#include "world/messages.h"
 
 using gltest::RgbNear;
 using gltest::UnitPixel;

@@ -26,19 +26,19 @@
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
 #include "guest/tasks.h"
+#include "sound/sound_fixture.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
-#include "sound/sound_fixture.h"
 #include "support/file_limit_child.h"
 #include "support/ot_reader.h"
 #include "support/temp_folder.h"
-#include "ui/game_text.h"
+#include "world/game_text.h"
 
 namespace {
 
 constexpr GuestAddr kPlayer = 0x800000;  // a player ObjectRecord for the image build
 constexpr GuestAddr kMaker = 0x820000;   // a work area of the test's own for building images
-constexpr u16 kL = kCardLeft, kR = kCardRight, kOk = kCardConfirm, kNo = kCardCancel;
+constexpr u16 kL = kPadLeft, kR = kPadRight, kOk = kPadConfirm, kNo = kPadCancel;
 
 SaveScreenWork& W() { return g_ref<SaveScreenWork>(kSaveScreenWork); }
 std::vector<u8> Guest(GuestAddr a, u32 n) { return std::vector<u8>(g_ptr(a), g_ptr(a) + n); }

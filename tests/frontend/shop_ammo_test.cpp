@@ -24,12 +24,12 @@
 #include "state/item_info.h"
 #include "state/screen_buffer.h"
 #include "support/ot_reader.h"
-#include "ui/game_text.h"
-#include "ui/item_info.h"
+#include "ui/item_lookup.h"
+#include "world/game_text.h"
 
 namespace {
 
-constexpr u16 kDown = kShopDown, kR = kShopRight, kL = kShopLeft, kOk = kShopConfirm, kNo = kShopCancel;
+constexpr u16 kDown = kPadDown, kR = kPadRight, kL = kPadLeft, kOk = kPadConfirm, kNo = kPadCancel;
 
 ShopWork& W() { return Shop_Work(); }
 InventorySlot& WeaponSlot(u32 k) { return Gs().progress.weapons[k]; }

@@ -13,8 +13,8 @@
 #include "state/item_info.h"
 #include "support/gl_test_util.h"
 #include "support/guest_gl.h"
-#include "ui/item_info.h"
-#include "ui/messages.h"
+#include "ui/item_lookup.h"
+#include "world/messages.h"
 
 namespace {
 

@@ -31,14 +31,14 @@
 #include "state/menu_block.h"
 #include "state/screen_buffer.h"
 #include "support/ot_reader.h"
-#include "ui/game_text.h"
-#include "ui/item_info.h"
+#include "ui/item_lookup.h"
+#include "world/game_text.h"
 #include "world/room_load.h"
 
 namespace {
 
-constexpr u16 kUp = kShopUp, kDown = kShopDown, kL = kShopLeft, kR = kShopRight, kOk = kShopConfirm,
-              kNo = kShopCancel;
+constexpr u16 kUp = kPadUp, kDown = kPadDown, kL = kPadLeft, kR = kPadRight, kOk = kPadConfirm,
+              kNo = kPadCancel;
 
 ShopWork& W() { return Shop_Work(); }
 InventorySlot& WeaponSlot(u32 k) { return Gs().progress.weapons[k]; }
@@ -779,7 +779,7 @@ TEST(ShopRing, TurnsTowardTheCursor) {
         SCOPED_TRACE(::testing::Message() << c.count << " " << c.cursor << " " << c.left);
         FreshGuest();
         W().angle = c.angle;
-        g_set_u16(kPad1Held, c.left ? kShopLeft : 0);
+        g_set_u16(kPad1Held, c.left ? kPadLeft : 0);
         i32 model = c.angle;
         const i32 want = RingModel::Turn(c.count, c.cursor, model, c.left);
         EXPECT_EQ(want, c.step);

@@ -12,7 +12,7 @@
 #include "state/screen_buffer.h"
 #include "support/gl_test_util.h"
 #include "support/guest_gl.h"
-#include "ui/messages.h"
+#include "world/messages.h"
 
 using gltest::RgbNear;
 using gltest::UnitPixel;
@@ -42,7 +42,7 @@ protected:
 TEST_F(Title2Gl, TheEntryOverTheFlatPicture) {
     if (gl == nullptr) GTEST_SKIP() << "no GL";
     // The picture: magenta everywhere.
-    for (u32 i = 0; i < 320 * 240; ++i) g_set_u16(kTitle2Picture + 2 * i, 0x7C1F);
+    for (u32 i = 0; i < 320 * 240; ++i) g_set_u16(kPictureBuffer + 2 * i, 0x7C1F);
     // The menu's 4-bit page 0x2E (x 896, y 0) all index 1; its CLUT 0x7FC0
     // (x 0, y 511) has entry 1 white, its CLUT 0x7FC1 entry 1 green.
     WriteVram(896, 0, 64, 256, 0x1111);
@@ -57,7 +57,7 @@ TEST_F(Title2Gl, TheEntryOverTheFlatPicture) {
     Gs().title_run_step = 0;
     g_set_u16(kPad1Pressed, 0);
     Frame();
-    EXPECT_EQ(Gs().plate_picture, kTitle2Picture);
+    EXPECT_EQ(Gs().plate_picture, kPictureBuffer);
     EXPECT_TRUE(RgbNear(UnitPixel(176, 152), gltest::Rgb(255, 255, 255), 12)) << std::hex << UnitPixel(176, 152);
     EXPECT_TRUE(RgbNear(UnitPixel(60, 60), gltest::Rgb(255, 0, 255), 12)) << std::hex << UnitPixel(60, 60);
     EXPECT_TRUE(RgbNear(UnitPixel(186, 152), gltest::Rgb(255, 0, 255), 12)) << "past the sprite";

@@ -208,7 +208,7 @@ TEST_F(Title2Test, InitClearsTheWorkAndTheMenuComesUp) {
     Pass();
     EXPECT_EQ(SubStep(), 1u);
     EXPECT_EQ(Flag_Check(kFlagPlateDrawn), 1u);
-    EXPECT_EQ(Gs().plate_picture, kTitle2Picture);
+    EXPECT_EQ(Gs().plate_picture, kPictureBuffer);
     EXPECT_EQ(g_u32(kFrameDividerWord), 0u);
 }
 

@@ -42,7 +42,7 @@ void SetUpPlay() {
     g_set_u8(kGs + 0x1091, 1);
     g_set_u8(kGs + 0x1090, 0x0C);
     g_set_u32(kGs + 0x940, kPlayer);
-    g_set_u32(kObjectCountWord, 3);
+    g_set_u32(kObjectCount, 3);
     g_set_i16(kPlayer + 0x40, 100);
     g_set_i16(kPlayer + 0x42, -200);
     g_set_i16(kPlayer + 0x44, 300);
@@ -50,15 +50,15 @@ void SetUpPlay() {
     g_set_u32(kPlayer + 0x54, 0x00000A01);
     g_set_u16(kPlayer + 0x5A, 2);
     g_set_i16(kPlayer + 0x108, 50);
-    const GuestAddr o1 = kPlayer + kObjectRecordSize;
+    const GuestAddr o1 = kPlayer + kObjectSize;
     g_set_u32(o1 + 0x50, 3);
     g_set_u8(o1 + 0x58, 17);
     g_set_u32(o1 + 0x54, 0x0201);
     g_set_i16(o1 + 0x40, -5);
     g_set_u16(o1 + 0x4A, 0x800);
     g_set_i16(o1 + 0x108, -1);
-    g_set_u32(kPlayer + 2 * kObjectRecordSize + 0x50, 2);  // object 2: not live
-    g_set_u32(kScriptThreadsWord, kThreads);
+    g_set_u32(kPlayer + 2 * kObjectSize + 0x50, 2);  // object 2: not live
+    g_set_u32(kScriptControl, kThreads);
     g_set_u8(kThreads + kScriptThreadSize + 0x9B, 2);
     g_set_u32(kThreads + kScriptThreadSize, 0x660010);
     g_set_u8(0x660010, 0x1A);
@@ -142,8 +142,8 @@ TEST_F(FrameLoopTest, WithoutTheTraceSwitchFadeMasksAotAndStatusStayQuiet) {
     SetUpPlay();
     g_set_u8(kGs + 0x814, 1);
     g_set_u32(0x864494, 6);
-    g_set_u32(kGs + 0xA5C, kAotRecords);
-    g_set_u8(kAotRecords, 1);
+    g_set_u32(kGs + 0xA5C, kAotTable);
+    g_set_u8(kAotTable, 1);
     testing::internal::CaptureStdout();
     ASSERT_TRUE(Frame_Pass());
     EXPECT_EQ(Out(),
@@ -158,7 +158,7 @@ TEST_F(FrameLoopTest, TriggerAreasPrintOncePerRoomInPlay) {
     Task_Start(0, kSleeper);
     g_set_u8(kGs + 0x814, 0xFF);
     g_set_u16(kGs + 0x664, 3);
-    g_set_u32(kGs + 0xA5C, kAotRecords);
+    g_set_u32(kGs + 0xA5C, kAotTable);
     const struct {
         u32 index;
         u8 flags, kind, level;
@@ -167,7 +167,7 @@ TEST_F(FrameLoopTest, TriggerAreasPrintOncePerRoomInPlay) {
                  {1, 0x02, 1, 1, {}},  // flags bit 0 clear: not printed
                  {31, 0x81, 9, 3, {1, 2, 3, 4, 5, 6, 7, 8}}};
     for (const auto& a : areas) {
-        const GuestAddr r = kAotRecords + 40 * a.index;
+        const GuestAddr r = kAotTable + 40 * a.index;
         g_set_u8(r, a.flags);
         g_set_u8(r + 1, a.kind);
         g_set_u8(r + 2, a.level);
@@ -198,7 +198,7 @@ TEST_F(FrameLoopTest, StatusLinesComeEveryFiftiethPassInPlayWithObjects) {
     SetUpPlay();
     testing::internal::CaptureStdout();
     for (u32 p = 0; p <= 150; ++p) {
-        if (p == 120) g_set_u32(kObjectCountWord, 0x100);  // the count's low byte 0: no lines
+        if (p == 120) g_set_u32(kObjectCount, 0x100);  // the count's low byte 0: no lines
         ASSERT_TRUE(Frame_Pass());
     }
     const std::string status = std::string(kPlayLines) + "  flags 1: 00001000 2: 80000041\n" + kEnemyAndObjects;
@@ -243,8 +243,8 @@ TEST_F(FrameLoopTest, VsnDumpZeroDumpsAfterTheFirstFrameUpdate) {
 
 TEST_F(FrameLoopTest, TheDumpInPlayShowsThePlayerScriptsEnemySetAndAtMost63Objects) {
     SetUpPlay();
-    g_set_u32(kObjectCountWord, 70);
-    for (u32 i = 2; i < 70; ++i) g_set_u32(kPlayer + kObjectRecordSize * i + 0x50, 1);
+    g_set_u32(kObjectCount, 70);
+    for (u32 i = 2; i < 70; ++i) g_set_u32(kPlayer + kObjectSize * i + 0x50, 1);
     testing::internal::CaptureStdout();
     State_Dump();
     const std::string out = Out();
@@ -281,7 +281,7 @@ TEST_F(FrameLoopTest, TheStuckHashIsTheDefinedOne) {
     g_set_u16(kGs + 0x664, 2);
     EXPECT_EQ(Stuck_Hash(), prefix(2));
     g_set_u16(kGs + 0x664, 3);
-    g_set_u32(kObjectCountWord, 0x100);
+    g_set_u32(kObjectCount, 0x100);
     EXPECT_EQ(Stuck_Hash(), prefix(3));
 }
 
@@ -306,7 +306,7 @@ TEST_F(FrameLoopTest, TheDiagnosticsLeaveOutRecordsThatAreNotInGuestMemory) {
         Diag_Reset();
         Cfg().trace = true;
         g_set_u32(kGs + 0x940, c.player);
-        g_set_u32(kScriptThreadsWord, c.threads);
+        g_set_u32(kScriptControl, c.threads);
         u32 h = 31 * 3 + 0x0C + 256 * 1;
         h = 33 * h + 0;
         for (int n = 0; n < kTaskCount; ++n) h = 33 * h + Task_Record(n).state + Task_LastStart(n);

@@ -1032,7 +1032,7 @@ TEST_F(RoadSavedRunTest, ASaveWrittenByTheSaveScreenLoadsFromTheTitle) {
     };
     Task_Start(0, rid::Save_Task);
     ASSERT_TRUE(pass(0));
-    ASSERT_TRUE(pass(kCardConfirm));
+    ASSERT_TRUE(pass(kPadConfirm));
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(pass(0));
     FileApi_SetSaveFolder("");
     ASSERT_EQ(ReadFile(slot0).size(), kSaveImageSize) << "the save screen wrote no SAVE00.DAT";

@@ -1,7 +1,8 @@
 // The layers of src/, checked on the #include lines of every file: a folder
 // may include its own folder, its own layer and the layers below it, never a
 // higher one. The order is stated once, in kLayers; a new module joins it
-// with one line.
+// with one line. The few includes of a higher game folder that the game
+// itself needs are named in kAllowedUpward, a list that may only shrink.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,10 +32,29 @@ constexpr Layer kLayers[] = {
     {"audio", 40},       {"gfx/core", 40},             // media: mixer; the console graphics library
     {"gfx/device", 41},                                // the PC device layer over the library
     {"gfx/draw", 42},    {"movie", 42},                // drawing over the device; the movie player
-    {"sound", 50},       {"world", 50},   {"player", 50}, {"creatures", 50},
-    {"effects", 50},     {"ui", 50},      {"frontend", 50}, {"extra", 50},  // the game
+    {"sound", 50},                                     // the game: its sound routines
+    {"world", 51},                                     // objects, rooms, scripts, the shared services
+    {"effects", 52},     {"player", 52},  {"creatures", 52},
+    {"ui", 53},                                        // screens inside play
+    {"frontend", 54},    {"extra", 54},                // screens outside play; the extra modes
     {"host", 60},                                      // the process
 };
+
+// The includes of a higher game folder that stay, each for a call with no
+// routine id: the menu's opening (Menu_Open) from the play loop, the trigger
+// areas and script op 0x2C, and the HUD from the play loop and the game over.
+// Take an entry out when its include goes; never add one.
+constexpr const char* kAllowedUpward[] = {
+    "world/game_over.cpp: #include \"ui/hud.h\"",
+    "world/game_task.cpp: #include \"ui/hud.h\"",
+    "world/game_task.cpp: #include \"ui/menu_task.h\"",
+    "world/script_ops_world.cpp: #include \"ui/menu_task.h\"",
+    "world/trigger_areas.cpp: #include \"ui/menu_task.h\"",
+};
+
+bool Allowed(const std::string& v) {
+    return std::find(std::begin(kAllowedUpward), std::end(kAllowedUpward), v) != std::end(kAllowedUpward);
+}
 
 // The layer of a path relative to src/ ("gfx/device/walker.h"): the longest
 // folder of the table it lies in, or nullptr.
@@ -82,7 +102,15 @@ TEST(IncludeLayers, EveryFolderOfSrcIsInTheTable) {
 }
 
 TEST(IncludeLayers, NoFolderOfSrcIncludesAHigherLayer) {
-    for (const std::string& v : LayerViolations(VSN_SOURCE_DIR)) ADD_FAILURE() << v;
+    for (const std::string& v : LayerViolations(VSN_SOURCE_DIR))
+        if (!Allowed(v)) ADD_FAILURE() << v;
+}
+
+TEST(IncludeLayers, EveryAllowedExceptionIsStillNeeded) {
+    const std::vector<std::string> found = LayerViolations(VSN_SOURCE_DIR);
+    for (const char* a : kAllowedUpward)
+        EXPECT_NE(std::find(found.begin(), found.end(), a), found.end())
+            << a << " is gone: take it out of kAllowedUpward";
 }
 
 // The console library and the PC device draw what they are given and know no
@@ -105,9 +133,21 @@ TEST(IncludeLayers, AWrongIncludeInASmallTreeIsNamed) {
     ASSERT_TRUE(WriteFile(t / "gfx/core/vram.cpp", "#include \"gfx/device/texture_cache.h\"\n#include <vector>\n"));
     ASSERT_TRUE(WriteFile(t / "gfx/device/walker.cpp", "#include \"gfx/core/vram.h\"\n#include \"state/x.h\"\n"));
     ASSERT_TRUE(WriteFile(t / "host/startup.cpp", "#include \"world/input_frame.h\"\n"));
+    // The game folders' ranks: sound < world < effects, player, creatures < ui < frontend, extra.
+    ASSERT_TRUE(WriteFile(t / "sound/music.cpp", "#include \"world/objects.h\"\n"));
+    ASSERT_TRUE(WriteFile(t / "world/script.cpp", "#include \"sound/music.h\"\n#include \"effects/drops.h\"\n"));
+    ASSERT_TRUE(WriteFile(t / "player/jump.cpp", "#include \"creatures/trex.h\"\n#include \"effects/drops.h\"\n"));
+    ASSERT_TRUE(WriteFile(t / "creatures/ovi.cpp", "#include \"ui/hud.h\"\n#include \"player/player.h\"\n"));
+    ASSERT_TRUE(WriteFile(t / "ui/hud.cpp", "#include \"frontend/pause.h\"\n#include \"world/objects.h\"\n"));
+    ASSERT_TRUE(WriteFile(t / "frontend/title.cpp", "#include \"extra/versus.h\"\n#include \"host/startup.h\"\n"));
     const std::vector<std::string> want = {
+        "creatures/ovi.cpp: #include \"ui/hud.h\"",
+        "frontend/title.cpp: #include \"host/startup.h\"",
         "gfx/core/vram.cpp: #include \"gfx/device/texture_cache.h\"",
         "guest/loader.cpp: #include \"sound/music.h\"",
+        "sound/music.cpp: #include \"world/objects.h\"",
+        "ui/hud.cpp: #include \"frontend/pause.h\"",
+        "world/script.cpp: #include \"effects/drops.h\"",
     };
     EXPECT_EQ(LayerViolations(t.path()), want);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/mixer.h"
+#include "gfx/core/motion_math.h"
 #include "guest/memory.h"
 #include "player/jump.h"
 #include "player/weapon_fire.h"
@@ -24,7 +25,6 @@
 #include "support/collision_data.h"
 #include "support/player_room.h"
 #include "world/effect_slots.h"
-#include "world/motion_math.h"
 #include "world/objects.h"
 
 namespace {

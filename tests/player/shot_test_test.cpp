@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/core/motion_math.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/runtime.h"
@@ -21,7 +22,6 @@
 #include "state/stage_eff_record.h"
 #include "support/collision_data.h"
 #include "support/player_room.h"
-#include "world/motion_math.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "gfx/core/motion_math.h"
 #include "guest/memory.h"
 #include "guest/runtime.h"
 #include "player/targeting.h"
@@ -18,10 +19,9 @@
 #include "state/room_pools.h"
 #include "state/script_block.h"
 #include "support/player_room.h"
-#include "world/motion_math.h"
 #include "world/objects.h"
+#include "world/pool_carving.h"
 #include "world/room_load.h"
-#include "world/room_pools.h"
 
 namespace {
 

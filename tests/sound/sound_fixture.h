@@ -6,15 +6,15 @@
 
 #include <vector>
 
+#include "audio/mixer.h"
+#include "gfx/core/motion_math.h"
 #include "guest/fixes_on.h"
 #include "guest/flags.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
-#include "support/mixer_fixture.h"
-#include "audio/mixer.h"
 #include "sound/music.h"
 #include "sound/sound_effects.h"
-#include "world/motion_math.h"
+#include "support/mixer_fixture.h"
 
 namespace sound_test {
 

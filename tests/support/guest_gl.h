@@ -19,7 +19,7 @@
 #include "support/guest_machine.h"
 #include "support/headless_gl.h"
 #include "support/frame_buffers.h"
-#include "ui/messages.h"
+#include "world/messages.h"
 
 namespace gltest {
 

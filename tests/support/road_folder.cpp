@@ -6,21 +6,22 @@
 #include <cstring>
 #include <filesystem>
 
+#include "creatures/ovi.h"
+#include "creatures/raptor.h"
+#include "creatures/raptor_reactions.h"
+#include "creatures/trex.h"
+#include "effects/effect_core.h"
 #include "guest/loader.h"
 #include "guest/memory.h"
+#include "movie/movie_player.h"
+#include "sound/music.h"
 #include "state/aot_record.h"
 #include "state/game_state.h"
 #include "state/model_header.h"
 #include "state/object_record.h"
 #include "state/progress_block.h"
 #include "state/room_records.h"
-#include "creatures/raptor.h"
-#include "creatures/raptor_reactions.h"
-#include "creatures/trex.h"
-#include "sound/music.h"
 #include "ui/menu_task.h"
-#include "creatures/ovi.h"
-#include "effects/effect_core.h"
 #include "player/weapon_fire.h"
 #include "world/animation.h"
 #include "world/enemy_sets.h"
@@ -31,16 +32,14 @@
 #include "support/guest_machine.h"
 #include "support/jpeg_maker.h"
 #include "support/movie_maker.h"
-#include "movie/movie_player.h"
 #include "support/room_files.h"
 #include "support/script_assembler.h"
 #include "support/temp_folder.h"
-#include "world/game_state.h"
+#include "world/new_game.h"
 
 // The save image is built by the game's own builder where this build has it.
 #if __has_include("frontend/save_file.h")
 #include "frontend/save_file.h"
-#include "state/game_state.h"
 #define VSN_ROAD_HAS_CARD_BUILD 1
 #endif
 
@@ -49,7 +48,6 @@ namespace {
 constexpr GuestAddr kSeDescriptorTable = 0x6EED00;  // 8 bytes per effect id
 constexpr GuestAddr kDoorFileTable = 0x71FEB0;      // u16 data-file number per door kind
 constexpr GuestAddr kTitlePicture = 0x600000;       // where TITLE.DAT unpacks its picture
-constexpr GuestAddr kTitle2Picture = 0x6C1500;      // where TITLE2.DAT unpacks its picture
 
 // CLUT words to video-memory positions: x / 16 in bits 0-5, y above.
 constexpr u32 ClutX(u16 clut) { return (clut & 0x3Fu) * 16; }
@@ -693,7 +691,7 @@ std::vector<uint8_t> Road_RoomJpeg(RoadRgb c) {
 std::string Road_SaveImage(i32 points) { return Road_SaveImage(points, kRoadSaveSlot, 1, 1, 0); }
 
 std::string Road_Title2Dat() {
-    return ChunkFile({UnpackChunk(kTitle2Picture, LzssEncode(Road_Picture(kRoadTitle2Colour)))});
+    return ChunkFile({UnpackChunk(kPictureBuffer, LzssEncode(Road_Picture(kRoadTitle2Colour)))});
 }
 
 std::string Road_SaveImage(i32 points, u32 slot, u8 stage, u8 room, u8 clears, u8 difficulty, i32 points_earned) {

@@ -25,10 +25,10 @@
 #include "state/menu_block.h"
 #include "state/object_record.h"
 #include "ui/equip_screen.h"
-#include "ui/game_text.h"
-#include "ui/item_info.h"
+#include "ui/item_lookup.h"
 #include "ui/menu_draw.h"
 #include "ui/ui_fixture.h"
+#include "world/game_text.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "support/gl_test_util.h"
 #include "support/guest_gl.h"
 #include "ui/hud.h"
-#include "ui/messages.h"
+#include "world/messages.h"
 
 using gltest::RgbNear;
 using gltest::UnitPixel;

@@ -15,11 +15,11 @@
 #include "state/object_record.h"
 #include "state/screen_buffer.h"
 #include "support/gl_test_util.h"
-#include "support/guest_machine.h"
 #include "support/guest_gl.h"
+#include "support/guest_machine.h"
 #include "support/headless_gl.h"
-#include "ui/messages.h"
 #include "ui/items_screen.h"
+#include "world/messages.h"
 
 using gltest::RgbNear;
 

@@ -19,11 +19,11 @@
 #include "state/item_info.h"
 #include "state/menu_block.h"
 #include "state/object_record.h"
-#include "ui/game_text.h"
-#include "ui/item_info.h"
+#include "ui/item_lookup.h"
 #include "ui/items_screen.h"
 #include "ui/menu_task.h"
 #include "ui/ui_fixture.h"
+#include "world/game_text.h"
 
 namespace {
 

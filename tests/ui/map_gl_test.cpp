@@ -24,7 +24,7 @@
 #include "ui/map_screen.h"
 #include "ui/map_sheets.h"
 #include "ui/menu_task.h"
-#include "ui/messages.h"
+#include "world/messages.h"
 
 using gltest::RgbNear;
 

@@ -28,6 +28,7 @@
 #include "ui/menu_task.h"
 #include "ui/menu_sounds.h"
 #include "ui/ui_fixture.h"
+#include "world/area_tables.h"
 #include "world/game_task.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "support/gl_test_util.h"
 #include "support/guest_gl.h"
 #include "ui/memos_screen.h"
-#include "ui/messages.h"
 #include "ui_fixture.h"
+#include "world/messages.h"
 
 using gltest::GlyphPixel;
 using gltest::RgbNear;

@@ -524,7 +524,7 @@ TEST_F(MenuTask, EachKindOpensItsFirstScreen) {
         EXPECT_EQ(Mb().step, c.step) << c.what;
         EXPECT_EQ(Mb().used_recovery, c.recovery_used) << c.what;
         EXPECT_EQ(Gs().screen_data_mark, c.mark) << c.what;
-        EXPECT_EQ(g_u8(kRoomPicture), c.screen_file ? 0x5A : 0) << c.what;
+        EXPECT_EQ(g_u8(kPictureBuffer), c.screen_file ? 0x5A : 0) << c.what;
         EXPECT_EQ(Gs().tint[0], 160) << c.what;
         EXPECT_EQ(Task_LastStart(0), rid::Menu_Task) << c.what << ": the data modes return to the menu";
         Pass();

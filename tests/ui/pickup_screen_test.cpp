@@ -22,11 +22,11 @@
 #include "state/obj_eff_record.h"
 #include "state/room_pools.h"
 #include "support/data_files.h"
-#include "ui/game_text.h"
 #include "ui/menu_task.h"
 #include "ui/pickup_screen.h"
 #include "ui/ui_fixture.h"
 #include "world/game_task.h"
+#include "world/game_text.h"
 
 namespace {
 

@@ -168,7 +168,7 @@ TEST_F(StatusPage, TheDocumentsAndTheMapLoadTheirDataOnce) {
     for (int round = 0; round < 2; ++round) {
         g_set_u32(kMenuBlock, 0x00000002);
         Mb().cursor = 3;
-        g_fill(kRoomPicture, 0, 64);
+        g_fill(kPictureBuffer, 0, 64);
         Pass(kConfirm);
         for (int i = 0; i < 20; ++i) Pass();
         EXPECT_EQ(Mb().screen, 4);
@@ -177,7 +177,7 @@ TEST_F(StatusPage, TheDocumentsAndTheMapLoadTheirDataOnce) {
         EXPECT_EQ(Mb().map_room, 5);
         EXPECT_EQ(Gs().screen_data_mark, p + 5);
         // The menu-screen file is read over the room picture the first time only.
-        EXPECT_EQ(g_u8(kRoomPicture), round == 0 ? 0x5A : 0) << round;
+        EXPECT_EQ(g_u8(kPictureBuffer), round == 0 ? 0x5A : 0) << round;
     }
 }
 

@@ -5,13 +5,13 @@
 
 #include "gfx/draw/text_draw.h"
 #include "guest/memory.h"
+#include "state/menu_block.h"
 #include "support/gl_test_util.h"
 #include "support/guest_gl.h"
-#include "state/menu_block.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_task.h"
-#include "ui/messages.h"
 #include "ui_fixture.h"
+#include "world/messages.h"
 
 using gltest::GlyphPixel;
 using gltest::RgbNear;

@@ -9,11 +9,11 @@
 #include <random>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "state/object_record.h"
 #include "support/guest_machine.h"
-#include "world/motion_math.h"
 
 namespace {
 

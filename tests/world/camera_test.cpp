@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "gfx/core/vram.h"
 #include "gfx/device/masks.h"
 #include "gfx/draw/jpeg_background.h"
@@ -32,9 +33,8 @@
 #include "support/jpeg_maker.h"
 #include "support/room_files.h"
 #include "world/camera.h"
-#include "world/motion_math.h"
-#include "world/room_load.h"
 #include "world/objects.h"
+#include "world/room_load.h"
 
 namespace {
 
@@ -287,8 +287,8 @@ TEST_F(CameraTest, AFullCameraLoadsPictureMasksAndView) {
     const GuestAddr ref = Crt_malloc(320 * 240 * 2);
     g_write(0x6F0000, c.jpeg.data(), static_cast<u32>(c.jpeg.size()));
     Bg_DecodeJpeg(ref, 0x6F0000, static_cast<u32>(c.jpeg.size()), kBgModePixels15);
-    EXPECT_EQ(std::memcmp(g_ptr(kBgPlate), g_ptr(ref), 320 * 240 * 2), 0);
-    EXPECT_EQ(gs.plate_picture, kBgPlate);
+    EXPECT_EQ(std::memcmp(g_ptr(kPictureBuffer), g_ptr(ref), 320 * 240 * 2), 0);
+    EXPECT_EQ(gs.plate_picture, kPictureBuffer);
     EXPECT_TRUE(Flag_Check(kFlagPlateDrawn));
 
     // Palette, texture block and tiles.
@@ -347,7 +347,7 @@ TEST_F(CameraTest, InTheContinueModeThePlateFlagStays) {
     Gs().game_mode = 4;
     EXPECT_EQ(Load(), "");
     EXPECT_FALSE(Flag_Check(kFlagPlateDrawn));
-    EXPECT_EQ(Gs().plate_picture, kBgPlate);
+    EXPECT_EQ(Gs().plate_picture, kPictureBuffer);
 }
 
 TEST_F(CameraTest, AVideoMemoryTextureIsUnpackedAtTheWorkAreaAndWritten) {
@@ -379,18 +379,18 @@ TEST_F(CameraTest, ADummCameraLoadsPictureViewAndTilesButNoTexture) {
     EXPECT_EQ(Gs().mask_count, 3);
     EXPECT_EQ(g_u32(kMaskVertexCountWord), 18u);
     EXPECT_EQ(g_u32(kMaskPixelBufferWord), 0u);
-    EXPECT_EQ(Gs().plate_picture, kBgPlate);
+    EXPECT_EQ(Gs().plate_picture, kPictureBuffer);
 }
 
 TEST_F(CameraTest, TheExtraModesOnlySetTheProjection) {
     Room({FullCamera()});
     Gs().game_type = 1;
     const u32 loads = g_u32(kLoadCounter);
-    const u64 plate = Hash(kBgPlate, kBgPlate + 320 * 240 * 2);
+    const u64 plate = Hash(kPictureBuffer, kPictureBuffer + 320 * 240 * 2);
     EXPECT_EQ(Load(), "");
     EXPECT_EQ(ReadGeomScreen(), 230);
     EXPECT_EQ(g_u32(kLoadCounter), loads);
-    EXPECT_EQ(Hash(kBgPlate, kBgPlate + 320 * 240 * 2), plate);
+    EXPECT_EQ(Hash(kPictureBuffer, kPictureBuffer + 320 * 240 * 2), plate);
 }
 
 // Everything a load may write, hashed.
@@ -526,7 +526,7 @@ TEST_F(CameraTest, TheWantedCameraGivesTheBlockAndTheCurrentOneTheView) {
     const GuestAddr ref = Crt_malloc(320 * 240 * 2);
     g_write(0x6F0000, b.jpeg.data(), static_cast<u32>(b.jpeg.size()));
     Bg_DecodeJpeg(ref, 0x6F0000, static_cast<u32>(b.jpeg.size()), kBgModePixels15);
-    EXPECT_EQ(std::memcmp(g_ptr(kBgPlate), g_ptr(ref), 320 * 240 * 2), 0);
+    EXPECT_EQ(std::memcmp(g_ptr(kPictureBuffer), g_ptr(ref), 320 * 240 * 2), 0);
 }
 
 }  // namespace

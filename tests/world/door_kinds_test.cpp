@@ -11,8 +11,8 @@
 
 #include "door_fixture.h"
 #include "state/game_flags.h"
-#include "ui/game_text.h"
-#include "ui/messages.h"
+#include "world/game_text.h"
+#include "world/messages.h"
 
 using namespace doortest;
 

@@ -6,12 +6,12 @@
 #include <cstdlib>
 
 #include "door_fixture.h"
+#include "gfx/device/glyph_textures.h"
 #include "guest/frame_words.h"
 #include "sound/music.h"
 #include "state/game_flags.h"
 #include "state/room_records.h"
-#include "gfx/device/glyph_textures.h"
-#include "ui/game_text.h"
+#include "world/game_text.h"
 
 using namespace doortest;
 

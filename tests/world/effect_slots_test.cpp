@@ -23,8 +23,8 @@
 #include "state/stage_eff_record.h"
 #include "world/area_tables.h"
 #include "world/effect_slots.h"
+#include "world/pool_carving.h"
 #include "world/room_fixture.h"
-#include "world/room_pools.h"
 
 namespace {
 

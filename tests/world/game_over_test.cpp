@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/mixer.h"
+#include "game_task_fixture.h"
 #include "gfx/core/ordering_table.h"
 #include "gfx/core/packets.h"
 #include "guest/flags.h"
@@ -24,10 +25,9 @@
 #include "support/data_files.h"
 #include "support/frame_buffers.h"
 #include "support/ot_reader.h"
-#include "ui/game_text.h"
 #include "world/game_over.h"
 #include "world/game_task.h"
-#include "game_task_fixture.h"
+#include "world/game_text.h"
 
 using namespace gametest;
 using namespace sound_test;

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "frontend/pc_input.h"
+#include "game_task_fixture.h"
 #include "gfx/core/geometry.h"
 #include "guest/flags.h"
 #include "guest/frame_words.h"
+#include "guest/heap.h"
 #include "guest/loader.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
@@ -23,15 +25,13 @@
 #include "state/object_record.h"
 #include "state/room_pools.h"
 #include "state/stage_eff_record.h"
+#include "ui/hud.h"
 #include "world/area_tables.h"
 #include "world/enemy_sets.h"
-#include "world/lights.h"
-#include "world/screen_effects.h"
-#include "ui/hud.h"
-#include "guest/heap.h"
 #include "world/game_task.h"
-#include "world/room_pools.h"
-#include "game_task_fixture.h"
+#include "world/lights.h"
+#include "world/pool_carving.h"
+#include "world/screen_effects.h"
 
 using namespace gametest;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
@@ -17,7 +18,6 @@
 #include "state/room_pools.h"
 #include "support/guest_machine.h"
 #include "world/lights.h"
-#include "world/motion_math.h"
 
 namespace {
 

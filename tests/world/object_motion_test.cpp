@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
@@ -15,11 +16,10 @@
 #include "state/object_record.h"
 #include "state/room_pools.h"
 #include "state/stage_eff_record.h"
-#include "world/motion_math.h"
 #include "world/object_motion.h"
 #include "world/objects.h"
+#include "world/pool_carving.h"
 #include "world/room_fixture.h"
-#include "world/room_pools.h"
 
 namespace {
 

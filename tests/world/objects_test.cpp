@@ -16,10 +16,11 @@
 #include "state/obj_eff_record.h"
 #include "state/object_record.h"
 #include "state/room_pools.h"
+#include "world/area_tables.h"
 #include "world/game_task.h"
 #include "world/objects.h"
+#include "world/pool_carving.h"
 #include "world/room_fixture.h"
-#include "world/room_pools.h"
 
 namespace {
 

@@ -226,11 +226,11 @@ TEST_F(RoadFolderTest, ThePicturesAreWholeAndFlat) {
         const std::string bytes = ReadFile(road.data + "/" + p.name);
         ASSERT_EQ(bytes.size(), kRoadPictureBytes) << p.name;
         EXPECT_EQ(bytes, Road_Picture(p.colour)) << p.name;
-        g_fill(kBgPlate, 0, kRoadPictureBytes);
-        ASSERT_EQ(File_RequestRaw(Number(p.name), kBgPlate), 1u);
+        g_fill(kPictureBuffer, 0, kRoadPictureBytes);
+        ASSERT_EQ(File_RequestRaw(Number(p.name), kPictureBuffer), 1u);
         File_Tick();
-        EXPECT_EQ(g_u16(kBgPlate), p.colour) << p.name;
-        EXPECT_EQ(g_u16(kBgPlate + kRoadPictureBytes - 2), p.colour) << p.name;
+        EXPECT_EQ(g_u16(kPictureBuffer), p.colour) << p.name;
+        EXPECT_EQ(g_u16(kPictureBuffer + kRoadPictureBytes - 2), p.colour) << p.name;
     }
 }
 
@@ -284,13 +284,13 @@ TEST_F(RoadFolderTest, BothRoomsLoadThroughTheRoomAndCameraLoading) {
         EXPECT_EQ(RoomHeaderAt(kRoomHeader).script_block, r.script);
         Gs().camera = 0;
         Gs().camera_wanted = 0;
-        g_fill(kBgPlate, 0, kRoadPictureBytes);
+        g_fill(kPictureBuffer, 0, kRoadPictureBytes);
         testing::internal::CaptureStderr();
         Camera_Load();
         testing::internal::GetCapturedStderr();
         EXPECT_FALSE(Quit_Requested());
-        ExpectNear(g_u16(kBgPlate), r.rgb, "first pixel");
-        ExpectNear(g_u16(kBgPlate + kRoadPictureBytes - 2), r.rgb, "last pixel");
+        ExpectNear(g_u16(kPictureBuffer), r.rgb, "first pixel");
+        ExpectNear(g_u16(kPictureBuffer + kRoadPictureBytes - 2), r.rgb, "last pixel");
     }
 }
 

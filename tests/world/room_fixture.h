@@ -9,7 +9,7 @@
 #include "state/room_header.h"
 #include "state/script_block.h"
 #include "support/guest_machine.h"
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 
 namespace room_test {
 

@@ -69,36 +69,35 @@ struct GeomRegisters {
 };
 #pragma pack(pop)
 
-constexpr GuestAddr kRegs = 0x87B370;
-static_assert(sizeof(GeomRegisters) == 0x87B710 - kRegs);
-static_assert(kRegs == kGeomRegisters && kRegs + sizeof(GeomRegisters) == kGeomRegistersEnd);
-static_assert(offsetof(GeomRegisters, rotation) == kGeomRotationReg - kRegs);
-static_assert(offsetof(GeomRegisters, color_matrix) == 0x87B380 - kRegs);
-static_assert(offsetof(GeomRegisters, back_color) == 0x87B3A8 - kRegs);
-static_assert(offsetof(GeomRegisters, ir0) == 0x87B3B4 - kRegs);
-static_assert(offsetof(GeomRegisters, v1) == 0x87B3B8 - kRegs);
-static_assert(offsetof(GeomRegisters, v2) == 0x87B3C8 - kRegs);
-static_assert(offsetof(GeomRegisters, near_cue_base) == 0x87B3D0 - kRegs);
-static_assert(offsetof(GeomRegisters, mac) == 0x87B3D8 - kRegs);
-static_assert(offsetof(GeomRegisters, ir) == 0x87B3E8 - kRegs);
-static_assert(offsetof(GeomRegisters, near_limit) == 0x87B3F0 - kRegs);
-static_assert(offsetof(GeomRegisters, rotation) == 0x87B3F8 - kRegs);
-static_assert(offsetof(GeomRegisters, translation) == 0x87B40C - kRegs);
-static_assert(offsetof(GeomRegisters, flag) == 0x87B418 - kRegs);
-static_assert(offsetof(GeomRegisters, far_cue_base) == 0x87B41C - kRegs);
-static_assert(offsetof(GeomRegisters, near_cue_limit) == 0x87B420 - kRegs);
-static_assert(offsetof(GeomRegisters, sxy) == 0x87B428 - kRegs);
-static_assert(offsetof(GeomRegisters, depth_scale) == 0x87B440 - kRegs);
-static_assert(offsetof(GeomRegisters, light_matrix) == 0x87B448 - kRegs);
-static_assert(offsetof(GeomRegisters, h) == 0x87B6E8 - kRegs);
-static_assert(offsetof(GeomRegisters, rgbc) == 0x87B6EC - kRegs);
-static_assert(offsetof(GeomRegisters, ofx) == 0x87B6F8 - kRegs);
-static_assert(offsetof(GeomRegisters, sz2) == 0x87B700 - kRegs);
-static_assert(offsetof(GeomRegisters, sz3) == 0x87B70C - kRegs);
+static_assert(sizeof(GeomRegisters) == 0x87B710 - kGeomRegisters);
+static_assert(kGeomRegisters + sizeof(GeomRegisters) == kGeomRegistersEnd);
+static_assert(offsetof(GeomRegisters, rotation) == kGeomRotationReg - kGeomRegisters);
+static_assert(offsetof(GeomRegisters, color_matrix) == 0x87B380 - kGeomRegisters);
+static_assert(offsetof(GeomRegisters, back_color) == 0x87B3A8 - kGeomRegisters);
+static_assert(offsetof(GeomRegisters, ir0) == 0x87B3B4 - kGeomRegisters);
+static_assert(offsetof(GeomRegisters, v1) == 0x87B3B8 - kGeomRegisters);
+static_assert(offsetof(GeomRegisters, v2) == 0x87B3C8 - kGeomRegisters);
+static_assert(offsetof(GeomRegisters, near_cue_base) == 0x87B3D0 - kGeomRegisters);
+static_assert(offsetof(GeomRegisters, mac) == 0x87B3D8 - kGeomRegisters);
+static_assert(offsetof(GeomRegisters, ir) == 0x87B3E8 - kGeomRegisters);
+static_assert(offsetof(GeomRegisters, near_limit) == 0x87B3F0 - kGeomRegisters);
+static_assert(offsetof(GeomRegisters, rotation) == 0x87B3F8 - kGeomRegisters);
+static_assert(offsetof(GeomRegisters, translation) == 0x87B40C - kGeomRegisters);
+static_assert(offsetof(GeomRegisters, flag) == 0x87B418 - kGeomRegisters);
+static_assert(offsetof(GeomRegisters, far_cue_base) == 0x87B41C - kGeomRegisters);
+static_assert(offsetof(GeomRegisters, near_cue_limit) == 0x87B420 - kGeomRegisters);
+static_assert(offsetof(GeomRegisters, sxy) == 0x87B428 - kGeomRegisters);
+static_assert(offsetof(GeomRegisters, depth_scale) == 0x87B440 - kGeomRegisters);
+static_assert(offsetof(GeomRegisters, light_matrix) == 0x87B448 - kGeomRegisters);
+static_assert(offsetof(GeomRegisters, h) == 0x87B6E8 - kGeomRegisters);
+static_assert(offsetof(GeomRegisters, rgbc) == 0x87B6EC - kGeomRegisters);
+static_assert(offsetof(GeomRegisters, ofx) == 0x87B6F8 - kGeomRegisters);
+static_assert(offsetof(GeomRegisters, sz2) == 0x87B700 - kGeomRegisters);
+static_assert(offsetof(GeomRegisters, sz3) == 0x87B70C - kGeomRegisters);
 
-inline GeomRegisters& Regs() noexcept { return g_ref<GeomRegisters>(kRegs); }
+inline GeomRegisters& Regs() noexcept { return g_ref<GeomRegisters>(kGeomRegisters); }
 // Guest address of a register.
-#define GEOM_REG(field) (kRegs + static_cast<GuestAddr>(offsetof(GeomRegisters, field)))
+#define GEOM_REG(field) (kGeomRegisters + static_cast<GuestAddr>(offsetof(GeomRegisters, field)))
 
 constexpr u32 kFlagBehind = 0x80000000u;  // FLAG: a projected vertex had depth <= 0
 constexpr f32 kStartDepthScale = 32768.0f;
@@ -1109,5 +1108,5 @@ VSN_IMAGE_TABLES(gfx_geometry) {
     b.bytes(kSineTable, sine.data(), static_cast<u32>(sine.size()));
     u32 scale;
     std::memcpy(&scale, &kStartDepthScale, 4);
-    b.words(kRegs + offsetof(GeomRegisters, depth_scale), {scale});
+    b.words(kGeomRegisters + offsetof(GeomRegisters, depth_scale), {scale});
 }

@@ -10,6 +10,7 @@
 // list, screen list (in its ScreenBuffer) and packet area; the frame loop
 // selects a buffer, resets its packet pointer and clears its lists each frame.
 #pragma once
+#include "guest/data_image.h"
 #include "guest/types.h"
 #include "state/screen_buffer.h"
 
@@ -30,7 +31,7 @@ inline constexpr u32 kTextOtSlots = 4;
 // The packet pointer: the next free byte of the current buffer's packet area.
 inline constexpr GuestAddr kPacketPointerWord = 0x87DC98;
 inline constexpr GuestAddr kPacketArea0 = 0x550000;  // buffer 0
-inline constexpr GuestAddr kPacketArea1 = 0x500000;  // buffer 1
+inline constexpr GuestAddr kPacketArea1 = kPoolEnd;  // buffer 1
 inline constexpr u32 kPacketAreaSize = 0x50000;
 
 // Guest addresses of buffer b's scene table, message list, text list and packet area.

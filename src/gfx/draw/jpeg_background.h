@@ -7,10 +7,11 @@
 // planes (luma full size, chroma halved), then the conversion upsamples the
 // chroma with a triangle filter and writes the pixels row by row.
 #pragma once
+#include "guest/loader.h"
 #include "guest/types.h"
 
-// The background plate: 320 x 240 pixels from here up to 0x6E6CFF.
-inline constexpr GuestAddr kBgPlate = 0x6C1500;
+// The background plate is the picture buffer (guest/loader.h): 320 x 240
+// pixels up to 0x6E6CFF.
 inline constexpr u32 kBgMaxWidth = 320;
 inline constexpr u32 kBgMaxHeight = 240;
 // The only decode mode the game uses (15-bit pixels).

@@ -46,11 +46,11 @@ protected:
         // Both buffers clear to dark blue.
         for (u32 b = 0; b < 2; ++b) g_ref<DrawEnv>(ScreenBuffer_Addr(b) + offsetof(ScreenBuffer, draw)).clear_b = 0x40;
         Flag_Set(3, 0, 1);
-        g_set_u32(kGameState + 0x008, kBgPlate);
+        g_set_u32(kGameState + 0x008, kPictureBuffer);
         g_set_u8(kGameState + 0xC26, kShift);
         // The room picture: red on the left half, grey on the right.
         for (u32 y = 0; y < 240; ++y)
-            for (u32 x = 0; x < 320; ++x) g_set_u16(kBgPlate + 640 * y + 2 * x, x < 160 ? kRed : kGrey);
+            for (u32 x = 0; x < 320; ++x) g_set_u16(kPictureBuffer + 640 * y + 2 * x, x < 160 ? kRed : kGrey);
         // Two mask tiles at picture cells (96, 96) and (112, 96), slot 10: the
         // first opaque all over, the second only in its left half.
         const GuestAddr pixels = Crt_malloc(2 * kMaskCellBytes);

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "gfx/core/ordering_table.h"
 #include "gfx/core/packets.h"
 #include "gfx/draw/draw_common.h"
 #include "gfx/draw/world_calls.h"
-#include "world/motion_math.h"
 #include "guest/flags.h"
 #include "guest/heap.h"
 #include "guest/memory.h"

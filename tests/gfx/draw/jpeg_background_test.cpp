@@ -31,11 +31,11 @@ int Channel(u16 px, int c) { return (px >> (5 * c)) & 31; }
 class JpegBackground : public GuestTest {
 protected:
     // Covers the plate and a margin on both sides with the pattern.
-    void FillPlate() { g_fill(kBgPlate - 64, kPattern, kPlateEnd - kBgPlate + 128); }
+    void FillPlate() { g_fill(kPictureBuffer - 64, kPattern, kPlateEnd - kPictureBuffer + 128); }
 
     // Whether every byte of the plate and its margins still holds the pattern.
     bool PlateUntouched() const {
-        for (GuestAddr a = kBgPlate - 64; a < kPlateEnd + 64; ++a) {
+        for (GuestAddr a = kPictureBuffer - 64; a < kPlateEnd + 64; ++a) {
             if (g_u8(a) != kPattern) return false;
         }
         return true;
@@ -44,7 +44,7 @@ protected:
     // Copies a JPEG into guest memory at `at` and decodes it onto the plate.
     void DecodeAt(const Bytes& jpeg, GuestAddr at, u32 mode = kBgModePixels15) {
         if (!jpeg.empty()) g_write(at, jpeg.data(), static_cast<u32>(jpeg.size()));
-        Bg_DecodeJpegJmp(kBgPlate, at, static_cast<u32>(jpeg.size()), mode);
+        Bg_DecodeJpegJmp(kPictureBuffer, at, static_cast<u32>(jpeg.size()), mode);
     }
     void Decode(const Bytes& jpeg, u32 mode = kBgModePixels15) { DecodeAt(jpeg, kSource, mode); }
     // Places the JPEG so that its last byte is the last byte of guest memory.
@@ -52,10 +52,10 @@ protected:
         DecodeAt(jpeg, kGuestEnd - static_cast<u32>(jpeg.size()));
     }
 
-    u16 Pixel(int w, int x, int y) const { return g_u16(kBgPlate + 2 * (y * w + x)); }
+    u16 Pixel(int w, int x, int y) const { return g_u16(kPictureBuffer + 2 * (y * w + x)); }
     std::vector<u16> Plate(int w, int h) const {
         std::vector<u16> px(static_cast<size_t>(w) * h);
-        g_read(kBgPlate, px.data(), static_cast<u32>(2 * px.size()));
+        g_read(kPictureBuffer, px.data(), static_cast<u32>(2 * px.size()));
         return px;
     }
 };
@@ -107,7 +107,7 @@ TEST_P(JpegBackgroundReference, EveryChannelWithinOneStepOfLibjpeg) {
     std::printf("  %s: %.2f%% of pixels differ from libjpeg by one 5-bit step\n", k.name, share);
     RecordProperty("differing_pixel_percent", std::to_string(share));
     EXPECT_LT(share, 15.0);
-    for (GuestAddr a = kBgPlate + 2 * k.width * k.height; a < kPlateEnd + 64; ++a) {
+    for (GuestAddr a = kPictureBuffer + 2 * k.width * k.height; a < kPlateEnd + 64; ++a) {
         ASSERT_EQ(g_u8(a), kPattern) << "written past the picture at " << std::hex << a;
     }
 }
@@ -458,9 +458,9 @@ TEST_F(JpegBackground, SourcePastGuestMemoryWritesNothing) {
     const GuestAddr at = kGuestEnd - static_cast<u32>(g.size());
     g_write(at, g.data(), static_cast<u32>(g.size()));
     FillPlate();
-    Bg_DecodeJpeg(kBgPlate, at, static_cast<u32>(g.size()) + 1, kBgModePixels15);
-    Bg_DecodeJpeg(kBgPlate, at, 0xFFFFFFFFu, kBgModePixels15);
-    Bg_DecodeJpeg(kBgPlate, 0x100, 64, kBgModePixels15);
+    Bg_DecodeJpeg(kPictureBuffer, at, static_cast<u32>(g.size()) + 1, kBgModePixels15);
+    Bg_DecodeJpeg(kPictureBuffer, at, 0xFFFFFFFFu, kBgModePixels15);
+    Bg_DecodeJpeg(kPictureBuffer, 0x100, 64, kBgModePixels15);
     EXPECT_TRUE(PlateUntouched());
 }
 
@@ -470,8 +470,8 @@ TEST_F(JpegBackground, SourcePastGuestMemoryWritesNothing) {
 TEST_F(JpegBackground, FullPictureFillsExactlyThePlate) {
     FillPlate();
     Decode(JpegEncode(MakeTestPicture(320, 240, 9)));
-    for (GuestAddr a = kBgPlate - 64; a < kBgPlate; ++a) ASSERT_EQ(g_u8(a), kPattern);
-    for (GuestAddr a = kBgPlate; a < kPlateEnd; a += 2) ASSERT_EQ(g_u16(a) & 0x8000, 0) << std::hex << a;
+    for (GuestAddr a = kPictureBuffer - 64; a < kPictureBuffer; ++a) ASSERT_EQ(g_u8(a), kPattern);
+    for (GuestAddr a = kPictureBuffer; a < kPlateEnd; a += 2) ASSERT_EQ(g_u16(a) & 0x8000, 0) << std::hex << a;
     for (GuestAddr a = kPlateEnd; a < kPlateEnd + 64; ++a) ASSERT_EQ(g_u8(a), kPattern);
 }
 
@@ -586,7 +586,7 @@ TEST_F(JpegBackground, EveryPrefixAndSpoiledByteStaysInside) {
     for (size_t n = 0; n <= full.size(); ++n) {
         FillPlate();
         DecodeAtGuestEnd(Bytes(full.begin(), full.begin() + static_cast<long>(n)));
-        for (GuestAddr a = kBgPlate + 2 * 32 * 32; a < kBgPlate + 2 * 32 * 32 + 64; ++a) ASSERT_EQ(g_u8(a), kPattern) << n;
+        for (GuestAddr a = kPictureBuffer + 2 * 32 * 32; a < kPictureBuffer + 2 * 32 * 32 + 64; ++a) ASSERT_EQ(g_u8(a), kPattern) << n;
     }
     for (size_t i = 2; i < full.size(); ++i) {
         for (uint8_t v : {uint8_t(0xFF), uint8_t(full[i] ^ 0x5A)}) {
@@ -594,7 +594,7 @@ TEST_F(JpegBackground, EveryPrefixAndSpoiledByteStaysInside) {
             spoiled[i] = v;
             FillPlate();
             DecodeAtGuestEnd(spoiled);
-            for (GuestAddr a = kBgPlate + 2 * 320 * 240; a < kPlateEnd + 64; ++a) ASSERT_EQ(g_u8(a), kPattern) << i;
+            for (GuestAddr a = kPictureBuffer + 2 * 320 * 240; a < kPlateEnd + 64; ++a) ASSERT_EQ(g_u8(a), kPattern) << i;
         }
     }
 }

@@ -46,8 +46,8 @@ protected:
         Flag_Set(3, 0, 1);
         for (u32 b : {1, 3, 4}) Flag_Set(3, b, 1);
         GameState& gs = Gs();
-        gs.plate_picture = kBgPlate;
-        for (u32 i = 0; i < 320 * 240; ++i) g_set_u16(kBgPlate + 2 * i, kPlateGrey);
+        gs.plate_picture = kPictureBuffer;
+        for (u32 i = 0; i < 320 * 240; ++i) g_set_u16(kPictureBuffer + 2 * i, kPlateGrey);
         gs.camera_matrix = Matrix();
         gs.depth_shift = 4;
         gs.letterbox = kLetterbox;

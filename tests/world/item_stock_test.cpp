@@ -1,6 +1,6 @@
 // The item stock: the start stocks slot by slot, the list operations as a
 // table of lists before and after, and the merge against a model.
-#include "ui/item_stock.h"
+#include "world/item_stock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The ItemInfo lookup of the menu screens and the image's item tables.
-#include "ui/item_info.h"
+#include "ui/item_lookup.h"
 
 #include "guest/data_image.h"
 #include "guest/memory.h"

@@ -1,6 +1,6 @@
 // The message slots and the typed message box: opening, the per-frame tick,
 // the box states, the cursor sprite and the frame's message-list flush.
-#include "ui/messages.h"
+#include "world/messages.h"
 
 #include <cstddef>
 
@@ -9,6 +9,7 @@
 #include "gfx/core/packets.h"
 #include "guest/data_image.h"
 #include "guest/flags.h"
+#include "guest/frame_words.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "sound/sound_effects.h"
@@ -16,13 +17,11 @@
 #include "state/message_box.h"
 #include "state/screen_buffer.h"
 #include "state/text_slot.h"
-#include "ui/game_text.h"
+#include "world/game_text.h"
 #include "world/input_frame.h"
 
 namespace {
 
-constexpr u16 kConfirm = 0x20, kCancel = 0x40;
-constexpr u16 kLeft = 0x8000, kRight = 0x2000;
 constexpr u32 kSlotColour = 0x808080;
 
 constexpr u32 kOpeningSpeedWord = 0x200018;  // speed 24, accumulator 32
@@ -198,7 +197,7 @@ u32 MsgSlot_Step(u32 slot) noexcept {
 u32 Box_Type(u32) noexcept {
     MessageBox& box = Box();
     box.accumulator = static_cast<u16>(box.accumulator + box.speed);
-    if ((Pressed() & (kConfirm | kCancel)) && box.position != 0) {
+    if ((Pressed() & (kPadConfirm | kPadCancel)) && box.position != 0) {
         box.accumulator = kWholePage;
     } else if (box.accumulator < kGlyphCost) {
         return 0;
@@ -268,7 +267,7 @@ u32 Box_Wait(u32) noexcept {
 u32 Box_Prompt(u32) noexcept {
     MessageBox& box = Box();
     const bool at_end = Text_IsEnd(Text_Unit(box.text));
-    if (Pressed() & (kConfirm | kCancel)) {
+    if (Pressed() & (kPadConfirm | kPadCancel)) {
         if (at_end && (box.flags & kBoxHold)) {
             box.state += kToRelease;
         } else {
@@ -284,7 +283,7 @@ u32 Box_Prompt(u32) noexcept {
 }
 
 u32 Box_Release(u32) noexcept {
-    if (g_u16(kPad1Held) & kConfirm) return 0;
+    if (g_u16(kPad1Held) & kPadConfirm) return 0;
     MessageBox& box = Box();
     box.state -= kToPrompt + kToRelease;
     box.answer = 0;
@@ -296,7 +295,7 @@ u32 Box_Release(u32) noexcept {
 u32 Box_YesNo(u32) noexcept {
     MessageBox& box = Box();
     const u16 pad = Pressed();
-    if (((pad & kLeft) && box.answer == 1) || ((pad & kRight) && box.answer == 0)) {
+    if (((pad & kPadLeft) && box.answer == 1) || ((pad & kPadRight) && box.answer == 0)) {
         box.answer ^= 1;
         box.timer = 0;
         Se_Play(0, 0);
@@ -305,9 +304,9 @@ u32 Box_YesNo(u32) noexcept {
     Message_Show(2 * box.x_half + kNoX, 2 * box.y_half + kAnswerY, kBoxNoText, 0);
     Blink(box);
     if (box.timer <= kBlinkShown) Box_Cursor(g_i16(kYesNoCursorX + 2 * (box.answer & 1)), kYesNoCursorY, kYesNoCursorU);
-    if (pad & kConfirm) {
+    if (pad & kPadConfirm) {
         box.state -= kToYesNo;
-    } else if (pad & kCancel) {
+    } else if (pad & kPadCancel) {
         box.answer = 1;
         box.state -= kToYesNo;
     }
@@ -320,8 +319,8 @@ u32 Box_Choose(u32) noexcept {
     MessageBox& box = Box();
     const u16 pad = Pressed();
     bool moved = false;
-    if (pad & (kLeft | kRight)) {
-        const u8 want = static_cast<u8>((pad & kLeft) ? box.answer - 1 : box.answer + 1);
+    if (pad & (kPadLeft | kPadRight)) {
+        const u8 want = static_cast<u8>((pad & kPadLeft) ? box.answer - 1 : box.answer + 1);
         for (u32 i = 0; i < kBoxLineEntries; ++i) {
             const u32 e = g_u32(kBoxLines + 4 * i);
             if ((e >> 24) == kBoxEntryMark && (e & 0xFF) == want) {
@@ -334,7 +333,7 @@ u32 Box_Choose(u32) noexcept {
         }
     }
     if (!moved) Blink(box);
-    if (pad & kConfirm) box.state -= kToChoice;
+    if (pad & kPadConfirm) box.state -= kToChoice;
     return 0;
 }
 

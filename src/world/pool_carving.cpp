@@ -1,5 +1,5 @@
 // Carving the room's pool block, and the reset that empties it.
-#include "world/room_pools.h"
+#include "world/pool_carving.h"
 
 #include "guest/loader.h"
 #include "guest/memory.h"

@@ -1,7 +1,7 @@
 // GameText drawing and measuring, and the 8-bit texts: the glyph packets each
 // makes, where it puts them, what it returns, and how texts without an end or
 // at no address are treated.
-#include "ui/game_text.h"
+#include "world/game_text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 
 #include "gfx/device/glyph_textures.h"
 #include "guest/flags.h"
-#include "ui/ascii_text.h"
-#include "ui/messages.h"
-#include "ui_fixture.h"
+#include "world/ascii_text.h"
+#include "ui/ui_fixture.h"
+#include "world/messages.h"
 
 using namespace uitest;
 

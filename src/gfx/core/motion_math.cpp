@@ -1,5 +1,5 @@
 // Angles, distances, local moves and the splash latch.
-#include "world/motion_math.h"
+#include "gfx/core/motion_math.h"
 
 #include "gfx/core/geometry.h"
 #include "guest/heap.h"

@@ -1,5 +1,5 @@
 // The x/z point-in-quad test: four edge-side tests with 32-bit products.
-#include "world/point_in_quad.h"
+#include "gfx/core/point_in_quad.h"
 
 #include "guest/memory.h"
 

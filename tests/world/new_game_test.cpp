@@ -11,7 +11,7 @@
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "support/guest_machine.h"
-#include "world/game_state.h"
+#include "world/new_game.h"
 
 namespace {
 

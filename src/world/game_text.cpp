@@ -1,6 +1,6 @@
 // GameText drawing and measuring: glyph quads into the scene table, the
 // centring x of a text, its length, and joining two texts.
-#include "ui/game_text.h"
+#include "world/game_text.h"
 
 #include <array>
 

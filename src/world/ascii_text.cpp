@@ -1,13 +1,13 @@
 // 8-bit texts: glyph cells of the ASCII sheet into the message list or a slot
 // of the scene table.
-#include "ui/ascii_text.h"
+#include "world/ascii_text.h"
 
 #include "gfx/core/ordering_table.h"
 #include "gfx/core/packets.h"
 #include "guest/data_image.h"
 #include "guest/flags.h"
 #include "guest/memory.h"
-#include "ui/game_text.h"
+#include "world/game_text.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "guest/quit.h"
 #include "state/game_state.h"
 #include "state/room_pools.h"
+#include "world/pool_carving.h"
 #include "world/room_fixture.h"
-#include "world/room_pools.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The item stock: the start stocks and the list operations.
-#include "ui/item_stock.h"
+#include "world/item_stock.h"
 
 #include <cstddef>
 

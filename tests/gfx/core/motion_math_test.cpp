@@ -4,10 +4,10 @@
 
 #include <cmath>
 
+#include "gfx/core/motion_math.h"
+#include "gfx/core/point_in_quad.h"
 #include "guest/memory.h"
 #include "support/guest_machine.h"
-#include "world/motion_math.h"
-#include "world/point_in_quad.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // and closing leave in the page, the state, the answer, the event byte and
 // the flags, for texts and button presses given per frame; the slots, the
 // reset routines and what a kind-3 box freezes and gives back.
-#include "ui/messages.h"
+#include "world/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include "state/game_state.h"
 #include "state/message_box.h"
 #include "state/text_slot.h"
-#include "ui/game_text.h"
-#include "ui_fixture.h"
+#include "ui/ui_fixture.h"
+#include "world/game_text.h"
 #include "world/input_frame.h"
 
 using namespace uitest;

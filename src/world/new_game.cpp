@@ -1,5 +1,5 @@
 // Game_ClearState, Game_NewState and the checkpoint copies of the progress.
-#include "world/game_state.h"
+#include "world/new_game.h"
 
 #include <cstdio>
 
