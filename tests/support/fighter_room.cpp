@@ -14,7 +14,7 @@ namespace fighter_test {
 namespace {
 
 constexpr GuestAddr kPad1Pressed = 0x87DC94, kPad1Held = 0x87DC08, kPad2Pressed = 0x87DC92, kPad2Held = 0x87DE0A;
-constexpr GuestAddr kWindowLists = 0x6B8000;  // one 0x100 block per animation
+constexpr GuestAddr kWindowLists = 0x6C0000;  // one 0x100 block per animation
 
 u32 KeyBytes(u32 parts) { return (6 * parts + 19) & ~3u; }
 
@@ -45,9 +45,10 @@ void FighterRoomTest::SetFighterAnim(u32 n, u32 frames, std::vector<AttackBox> w
     const GuestAddr at = kFighterAnimRecords + kFighterAnimBlock * n;
     g_fill(at, 0, kFighterAnimBlock);
     AnimRecord& r = g_ref<AnimRecord>(at);
-    r.key_count = 2;
-    g_set_i16(at + sizeof(AnimRecord) + 2, static_cast<i16>(2 * frames));
-    g_set_i16(at + sizeof(AnimRecord) + KeyBytes(kFighterParts) + 2, 2);
+    // Ten keys of `frames` frames each and an end key: the actions start at keys up to 8.
+    r.key_count = 11;
+    for (u32 k = 0; k < 11; ++k)
+        g_set_i16(at + sizeof(AnimRecord) + KeyBytes(kFighterParts) * k + 2, static_cast<i16>(k < 10 ? 2 * frames : 2));
     if (windows.empty()) return;
     const GuestAddr list = kWindowLists + 0x100 * n;
     for (u32 i = 0; i < windows.size(); ++i) {

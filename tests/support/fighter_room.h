@@ -20,7 +20,7 @@ inline constexpr u32 kFighterAnims = 27;
 inline constexpr GuestAddr kFighterModel1 = 0x662500, kFighterModel2 = 0x638000;
 inline constexpr u32 kFighterAnimSet = 0x2D4C;  // model-relative
 inline constexpr GuestAddr kFighterAnimRecords = 0x6A0000;
-inline constexpr u32 kFighterAnimBlock = 0x800;
+inline constexpr u32 kFighterAnimBlock = 0x1000;
 
 // Pad words of one frame for both pads.
 struct Pads {
@@ -34,7 +34,7 @@ protected:
     // Model data of `parts` parts at `model` whose animation set (at model +
     // set_offset) names the fixture's 27 animations.
     void MakeFighterModel(GuestAddr model, u32 set_offset = kFighterAnimSet, u32 parts = kFighterParts);
-    // Animation n lasts `frames` frames and carries the windows (more bytes set here).
+    // Animation n: every key lasts `frames` frames; it carries the windows (more bytes set here).
     void SetFighterAnim(u32 n, u32 frames, std::vector<AttackBox> windows = {});
     // Object slot `slot` cleared and put at (x, y, z) facing yaw, kind byte
     // `kind`, in StateWord 0 (its init runs first).
