@@ -180,6 +180,46 @@
     X(KAllo1_Dying, 0x4615A0) \
     X(KAllo1_DyingSide, 0x461700) \
     X(KAllo2_Handler, 0x461A80) \
+    X(KAllo2_Init, 0x461C60) \
+    X(KAllo2_Normal, 0x461DC0) \
+    X(KAllo2_Hit, 0x461E50) \
+    X(KAllo2_Die, 0x461E70) \
+    X(KAllo2_PickStand, 0x461EE0) \
+    X(KAllo2_Stand, 0x462010) \
+    X(KAllo2_PickWalk, 0x462080) \
+    X(KAllo2_Walk, 0x4621A0) \
+    X(KAllo2_Turn, 0x462210) \
+    X(KAllo2_PickOn, 0x462300) \
+    X(KAllo2_On, 0x462400) \
+    X(KAllo2_PickRun, 0x4624A0) \
+    X(KAllo2_Run, 0x462580) \
+    X(KAllo2_PickBack, 0x462620) \
+    X(KAllo2_Back, 0x4626F0) \
+    X(KAllo2_About, 0x462790) \
+    X(KAllo2_PickFace, 0x4628F0) \
+    X(KAllo2_Face, 0x462A30) \
+    X(KAllo2_PickStep, 0x462B80) \
+    X(KAllo2_Step, 0x462C30) \
+    X(KAllo2_Roar9, 0x462D30) \
+    X(KAllo2_Rage, 0x462DC0) \
+    X(KAllo2_Roar, 0x462E50) \
+    X(KAllo2_PickBite, 0x462EF0) \
+    X(KAllo2_Bite, 0x462F40) \
+    X(KAllo2_Steer13, 0x463070) \
+    X(KAllo2_Charge, 0x4630A0) \
+    X(KAllo2_Steer14, 0x463190) \
+    X(KAllo2_Tail, 0x4631C0) \
+    X(KAllo2_Sweep, 0x463260) \
+    X(KAllo2_LandBite, 0x463320) \
+    X(KAllo2_LandTail, 0x463350) \
+    X(KAllo2_LandSweep, 0x463370) \
+    X(KAllo2_Hurt, 0x4633A0) \
+    X(KAllo2_Flinch8, 0x463630) \
+    X(KAllo2_Flinch9, 0x4636B0) \
+    X(KAllo2_Thrown, 0x463730) \
+    X(KAllo2_Knocked, 0x463850) \
+    X(KAllo2_Dying, 0x4638C0) \
+    X(KAllo2_DyingSide, 0x463A20) \
     X(KTri1_Handler, 0x463DA0) \
     X(KTri1_Init, 0x463F90) \
     X(KTri1_Normal, 0x4640F0) \
@@ -1207,7 +1247,12 @@
     X(Fx_Step1, 0x4C4D18) \
     X(Fx_Count_Draw, 0x4C4D1C) \
     X(Fx_Wave_Draw, 0x4C4D20) \
-    /* next free band id: 0x4C4D24 */
+    X(MultiCam_Avg, 0x4C4D24) \
+    X(MultiCam_Follow, 0x4C4D28) \
+    X(MultiCam_Group3, 0x4C4D2C) \
+    X(MultiCam_Focus4, 0x4C4D30) \
+    X(MultiCam_Pair, 0x4C4D34) \
+    /* next free band id: 0x4C4D38 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -14,6 +14,7 @@
 #include "guest/runtime.h"
 #include "sound/sound_effects.h"
 #include "state/attack_record.h"
+#include "state/fight_latch.h"
 #include "state/game_state.h"
 #include "state/geometry_records.h"
 #include "state/object_record.h"
@@ -178,77 +179,28 @@ void Stat_Shot() noexcept { Gs().hits = Gs().hits + 1; }
 
 u32 Weapon_Hit(GuestAddr matrix, GuestAddr origin, u32 kind) noexcept {
     GameState& gs = Gs();
-    AttackRecord& a = AttackAt(kind);
 
     // 1. The flame's reach follows its jet.
-    if (kind == 5 && gs.stage_effects != 0) {
-        const i16 jet = g_ref<StageEffRecord>(gs.stage_effects).flame.jet;
-        a.far_end = jet > kFlameReachMax ? kFlameReachMax : jet;
-    }
+    Hit_FlameReach(kind);
 
     // 2. Every sphere of every hittable object into the shot's frame.
-    const GuestAddr frame = Scratch_Alloc(sizeof(GeomMatrix));
-    const GuestAddr sv = Scratch_Alloc(sizeof(ShortVector));
-    const GuestAddr lv = Scratch_Alloc(sizeof(LongVector));
-    const GuestAddr probe = Scratch_Alloc(sizeof(ShortVector));
-    TransposeMatrix(matrix, frame);
-    const i32 ox = g_i16(origin), oy = g_i16(origin + 2), oz = g_i16(origin + 4);
-
-    GuestAddr list = kHitList;
-    u32 block = 0;  // bytes of the scratch block the list moved to, 0 while at kHitList
-    u32 n = 0;
-    bool overflow = false;
+    HitGathering g;
+    Hit_GatherBegin(g, matrix, origin);
+    const GuestAddr probe = g.probe;
     const GuestAddr objects = gs.objects;
     const u32 count = ObjectCount();
-    for (u32 l = 1; l < count && !overflow; ++l) {
-        const GuestAddr object = objects + kObjectSize * l;
-        const ObjectRecord& o = ObjAt(object);
+    for (u32 l = 1; l < count; ++l) {
+        const ObjectRecord& o = ObjAt(objects + kObjectSize * l);
         if (o.hit_spheres == 0 || !(o.flags & kObjTargetable) || o.hit_cooldown != 0) continue;
-        for (u32 s = 0;; ++s) {
-            const GuestAddr sphere = SphereAt(object, s);
-            if (n == kHitListRoom && block == 0) {
-                block = kHitListMax * sizeof(HitEntry);
-                const GuestAddr moved = Scratch_Alloc(block);
-                Copy(moved, list, n * sizeof(HitEntry));
-                list = moved;
-            }
-            if (n == kHitListMax) {
-                overflow = true;
-                break;
-            }
-            SphereWorld(object, sphere, sv);
-            LongVector& d = g_ref<LongVector>(lv);
-            d.x = g_i16(sv) - ox;
-            d.y = g_i16(sv + 2) - oy;
-            d.z = g_i16(sv + 4) - oz;
-            ApplyMatrixLV(frame, lv, lv);
-            const HitSphere& h = g_ref<HitSphere>(sphere);
-            HitEntry& e = g_ref<HitEntry>(list + sizeof(HitEntry) * n);
-            e.key = g_ref<LongVector>(lv).y - h.radius;
-            e.x = static_cast<i16>(g_ref<LongVector>(lv).x);
-            e.y = static_cast<i16>(g_ref<LongVector>(lv).y);
-            e.z = static_cast<i16>(g_ref<LongVector>(lv).z);
-            e.radius = h.radius;
-            e.half_height = h.half_height;
-            e.object = static_cast<u8>(l);
-            e.sphere = static_cast<u8>(s);
-            ++n;
-            if (!(h.more & 1)) break;
-        }
+        if (!Hit_GatherObject(g, objects, l)) break;
     }
-    if (overflow && !g_overflow_reported) {
-        g_overflow_reported = true;
-        std::fprintf(stderr, "player: a shot gathered more than 512 hit spheres; the rest are skipped\n");
-    }
+    const GuestAddr list = g.list;
+    const u32 n = g.n;
 
     // 3.
     if (n > 1) Hit_Sort(list, 0, static_cast<i32>(n) - 1);
 
     // 4. Each entry nearest first.
-    const u32 range = Pack(a.near_end, a.far_end);
-    const u32 widths = Pack(a.width_near, a.width_far);
-    const u32 heights = Pack(a.height_near, a.height_far);
-    const GuestAddr apex = kAttackTable + 36 * kind + static_cast<u32>(offsetof(AttackRecord, apex_lateral));
     const bool wall_kind = kind <= 15 || kind == 31 || kind == 34;
     u32 hit = 0;
     for (u32 i = 0; i < n; ++i) {
@@ -257,17 +209,7 @@ u32 Weapon_Hit(GuestAddr matrix, GuestAddr origin, u32 kind) noexcept {
         if (e.key == 0) continue;
 
         // a. The cone, laterally, then vertically at the top, the bottom or across.
-        const GuestAddr point = entry + static_cast<u32>(offsetof(HitEntry, x));
-        if (!Cone_HitX(range, widths, apex, point)) continue;
-        Copy(probe, point, 6);
-        g_set_i16(probe + 4, static_cast<i16>(e.z + e.half_height));
-        bool inside = Cone_HitZ(range, heights, apex, probe) != 0;
-        if (!inside) {
-            g_set_i16(probe + 4, static_cast<i16>(e.z - e.half_height));
-            inside = Cone_HitZ(range, heights, apex, probe) != 0;
-        }
-        if (!inside) inside = e.z + e.half_height > 0 && e.z - e.half_height < 0;
-        if (!inside) continue;
+        if (!Hit_InCone(entry, kind, probe)) continue;
 
         // b. Walls for the guns and blows; the sounds of the sub-weapons.
         const GuestAddr object = objects + kObjectSize * e.object;
@@ -309,7 +251,7 @@ u32 Weapon_Hit(GuestAddr matrix, GuestAddr origin, u32 kind) noexcept {
         const u32 c = gs.progress.character;
         if (gs.game_type == 1 && (c == 4 || c > 6)) {
             damage *= 5;
-            gs.fight_confirm = 10;
+            FightLatchRef().cancel[0] = 10;
         }
         // e. Weapon 2's lucky shot.
         if (kind == 2 && (Rand8() & 0xFF) >= 240) {
@@ -337,10 +279,93 @@ u32 Weapon_Hit(GuestAddr matrix, GuestAddr origin, u32 kind) noexcept {
         }
     }
 
-    if (block != 0) Scratch_Free(block);
+    Hit_GatherEnd(g);
+    return hit;
+}
+
+void Hit_FlameReach(u32 kind) noexcept {
+    const GameState& gs = Gs();
+    if (kind != 5 || gs.stage_effects == 0) return;
+    const i16 jet = g_ref<StageEffRecord>(gs.stage_effects).flame.jet;
+    AttackAt(kind).far_end = jet > kFlameReachMax ? kFlameReachMax : jet;
+}
+
+void Hit_GatherBegin(HitGathering& g, GuestAddr matrix, GuestAddr origin) noexcept {
+    g = HitGathering{};
+    g.frame = Scratch_Alloc(sizeof(GeomMatrix));
+    g.sv = Scratch_Alloc(sizeof(ShortVector));
+    g.lv = Scratch_Alloc(sizeof(LongVector));
+    g.probe = Scratch_Alloc(sizeof(ShortVector));
+    TransposeMatrix(matrix, g.frame);
+    g.ox = g_i16(origin);
+    g.oy = g_i16(origin + 2);
+    g.oz = g_i16(origin + 4);
+}
+
+bool Hit_GatherObject(HitGathering& g, GuestAddr objects, u32 slot) noexcept {
+    const GuestAddr object = objects + kObjectSize * slot;
+    for (u32 s = 0;; ++s) {
+        const GuestAddr sphere = SphereAt(object, s);
+        if (g.n == kHitListRoom && g.block == 0) {
+            g.block = kHitListMax * sizeof(HitEntry);
+            const GuestAddr moved = Scratch_Alloc(g.block);
+            Copy(moved, g.list, g.n * sizeof(HitEntry));
+            g.list = moved;
+        }
+        if (g.n == kHitListMax) {
+            if (!g_overflow_reported) {
+                g_overflow_reported = true;
+                std::fprintf(stderr, "player: a shot gathered more than 512 hit spheres; the rest are skipped\n");
+            }
+            return false;
+        }
+        SphereWorld(object, sphere, g.sv);
+        LongVector& d = g_ref<LongVector>(g.lv);
+        d.x = g_i16(g.sv) - g.ox;
+        d.y = g_i16(g.sv + 2) - g.oy;
+        d.z = g_i16(g.sv + 4) - g.oz;
+        ApplyMatrixLV(g.frame, g.lv, g.lv);
+        const HitSphere& h = g_ref<HitSphere>(sphere);
+        HitEntry& e = g_ref<HitEntry>(g.list + sizeof(HitEntry) * g.n);
+        e.key = g_ref<LongVector>(g.lv).y - h.radius;
+        e.x = static_cast<i16>(g_ref<LongVector>(g.lv).x);
+        e.y = static_cast<i16>(g_ref<LongVector>(g.lv).y);
+        e.z = static_cast<i16>(g_ref<LongVector>(g.lv).z);
+        e.radius = h.radius;
+        e.half_height = h.half_height;
+        e.object = static_cast<u8>(slot);
+        e.sphere = static_cast<u8>(s);
+        ++g.n;
+        if (!(h.more & 1)) return true;
+    }
+}
+
+void Hit_GatherEnd(HitGathering& g) noexcept {
+    if (g.block != 0) Scratch_Free(g.block);
     Scratch_Free(sizeof(ShortVector));
     Scratch_Free(sizeof(LongVector));
     Scratch_Free(sizeof(ShortVector));
     Scratch_Free(sizeof(GeomMatrix));
-    return hit;
+    g.block = 0;
+}
+
+bool Hit_InCone(GuestAddr entry, u32 kind, GuestAddr probe) noexcept {
+    const AttackRecord& a = AttackAt(kind);
+    const u32 range = Pack(a.near_end, a.far_end);
+    const u32 widths = Pack(a.width_near, a.width_far);
+    const u32 heights = Pack(a.height_near, a.height_far);
+    const GuestAddr apex = kAttackTable + 36 * kind + static_cast<u32>(offsetof(AttackRecord, apex_lateral));
+    const HitEntry& e = g_ref<HitEntry>(entry);
+    const GuestAddr point = entry + static_cast<u32>(offsetof(HitEntry, x));
+    if (!Cone_HitX(range, widths, apex, point)) return false;
+    Copy(probe, point, 6);
+    g_set_i16(probe + 4, static_cast<i16>(e.z + e.half_height));
+    if (Cone_HitZ(range, heights, apex, probe)) return true;
+    g_set_i16(probe + 4, static_cast<i16>(e.z - e.half_height));
+    if (Cone_HitZ(range, heights, apex, probe)) return true;
+    return e.z + e.half_height > 0 && e.z - e.half_height < 0;
+}
+
+GuestAddr Hit_SphereFrame(GuestAddr object, u32 sphere) noexcept {
+    return SphereFrame(object, g_ref<HitSphere>(SphereAt(object, sphere)));
 }

@@ -9,9 +9,34 @@
 // more spheres carries on in a block of the scratch stack (up to 512).
 #pragma once
 #include "guest/types.h"
+#include "state/attack_record.h"
 
 inline constexpr GuestAddr kSubHitEffect = 0x67DAB0;  // the effect kinds 17 and 30 attach to the player
 inline constexpr u32 kHitListMax = 512;
+
+// One gathering of hit spheres into a shot's frame: the scratch it holds
+// (taken by Hit_GatherBegin, given back by Hit_GatherEnd), the list (at
+// kHitList, moved into a scratch block past 32 entries) and its entries.
+struct HitGathering {
+    GuestAddr frame = 0, sv = 0, lv = 0, probe = 0;  // transposed matrix, scratch vectors, a probe point
+    GuestAddr list = kHitList;
+    u32 block = 0;  // bytes of the scratch block the list moved to, 0 while at the fixed list
+    u32 n = 0;
+    i32 ox = 0, oy = 0, oz = 0;
+};
+// Kind 5 (the flame) reaches as far as its jet, at most 2200.
+void Hit_FlameReach(u32 kind) noexcept;
+void Hit_GatherBegin(HitGathering& g, GuestAddr matrix, GuestAddr origin) noexcept;
+// Appends every sphere of the object in `slot`: false when the list is full
+// (reported once) and the rest is skipped.
+bool Hit_GatherObject(HitGathering& g, GuestAddr objects, u32 slot) noexcept;
+void Hit_GatherEnd(HitGathering& g) noexcept;
+// The kind's cone against one gathered entry: laterally, then vertically at
+// the top, the bottom, or across the axis (probe is a scratch point).
+bool Hit_InCone(GuestAddr entry, u32 kind, GuestAddr probe) noexcept;
+// The record sphere n of the object hangs on: its part, or the object itself
+// (part 255, or a chain shorter than the index).
+GuestAddr Hit_SphereFrame(GuestAddr object, u32 sphere) noexcept;
 
 // Number of objects hit.
 u32 Weapon_Hit(GuestAddr matrix, GuestAddr origin, u32 kind) noexcept;

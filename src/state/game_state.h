@@ -209,7 +209,7 @@ union GameState {
     VSN_GS_ARRAY(u8, tint, 3, 0xB58)                  // screen tint red, green, blue (128 neutral)
     VSN_GS_ARRAY(u8, tint_extra, 2, 0xB5B)            // written with the colour: 1, 0 while a file loads, else 0, 0
     VSN_GS_FIELD(u8, script_byte, 0xB5D)              // a byte only the room scripts read and write (field 67)
-    VSN_GS_FIELD(u8, fight_confirm, 0xB64)            // the fighters' hit-confirm byte (10 on a landed wave-mode hit)
+    VSN_GS_ARRAY(u8, fight_latch, 14, 0xB64)          // FightLatch (state/fight_latch.h): the fighters' hit-confirm block
     VSN_GS_FIELD(u8, shake_phase, 0xB72)              // shake phase toggle
     VSN_GS_FIELD(u8, shake_ended, 0xB73)              // 1 when a shake stopped; the frame end clears it
     VSN_GS_FIELD(i32, room_points, 0xC14)             // points earned in this room

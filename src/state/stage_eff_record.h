@@ -104,6 +104,15 @@ struct StageEffRecord {
             u8 count;          // +0x0D: number of slots
             u8 p[3];           // +0x0E: the three parameters
         } area;
+        struct {               // the extra modes' multi-actor camera
+            u8 unused08[4];
+            i16 average[3];    // +0x0C: last average point
+            u16 distance;      // +0x12: last eye-to-target distance
+            u16 min_distance;  // +0x14
+            u16 max_distance;  // +0x16
+            u16 counter;       // +0x18: frame counter of the blends
+            u8 wave;           // +0x1A: wave byte seen last frame
+        } camera;
         struct {               // slot 0: the flame weapon (kind 5)
             u8 unused08[4];
             GuestAddr frames;  // +0x0C: the sprite frame list (loaded weapon data)
@@ -162,6 +171,10 @@ static_assert(offsetof(StageEffRecord, param) == 0x02);
 static_assert(offsetof(StageEffRecord, step) == 0x03);
 static_assert(offsetof(StageEffRecord, draw) == 0x04);
 static_assert(offsetof(StageEffRecord, data) == 0x08);
+static_assert(offsetof(StageEffRecord, camera.average) == 0x0C);
+static_assert(offsetof(StageEffRecord, camera.distance) == 0x12);
+static_assert(offsetof(StageEffRecord, camera.counter) == 0x18);
+static_assert(offsetof(StageEffRecord, camera.wave) == 0x1A);
 static_assert(offsetof(StageEffRecord, water.x) == 0x0C);
 static_assert(offsetof(StageEffRecord, water.z) == 0x0E);
 static_assert(offsetof(StageEffRecord, water.width) == 0x10);

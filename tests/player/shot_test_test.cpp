@@ -14,6 +14,7 @@
 #include "guest/memory.h"
 #include "guest/runtime.h"
 #include "player/shot_test.h"
+#include "state/fight_latch.h"
 #include "state/attack_record.h"
 #include "state/collision_data.h"
 #include "state/game_state.h"
@@ -423,11 +424,11 @@ TEST_F(ShotTest, TheWaveModesCreatureCharactersStrikeFiveTimesAsHard) {
         SCOPED_TRACE(testing::Message() << "type " << int(c.game_type) << " character " << int(c.character));
         Gs().game_type = c.game_type;
         Gs().progress.character = c.character;
-        Gs().fight_confirm = 0;
+        FightLatchRef().cancel[0] = 0;
         const GuestAddr t = Target(1, 0, 1000);
         ASSERT_EQ(Shoot(c.kind), 1u);
         EXPECT_EQ(static_cast<i16>(ObjAt(t).hit_damage), c.damage);
-        EXPECT_EQ(Gs().fight_confirm, c.confirm);
+        EXPECT_EQ(FightLatchRef().cancel[0], c.confirm);
     }
 }
 

@@ -1,0 +1,130 @@
+// The fighter kit (see the header).
+#include "extra/fighter_kit.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "creatures/creature_services.h"
+#include "guest/dispatch.h"
+#include "guest/flags.h"
+#include "extra/fight_core.h"
+#include "state/game_state.h"
+#include "state/object_record.h"
+#include "state/player_work.h"
+#include "state/room_pools.h"
+#include "world/animation.h"
+#include "world/game_over.h"
+#include "gfx/core/motion_math.h"
+#include "world/objects.h"
+#include "world/screen_effects.h"
+
+namespace {
+
+constexpr u32 kVersus = 2;
+constexpr u8 kShadowFighter = 0x20;
+constexpr u32 kDeadFlags = 0x30;  // no walls, no object test
+constexpr i16 kGlowTop = 30;
+
+GuestAddr PosOf(GuestAddr r) noexcept { return r + static_cast<u32>(offsetof(ObjectRecord, x)); }
+
+}  // namespace
+
+void Fighter_SetBit(const FighterSide& s, const FighterLayout& l, u32 bit, bool on) noexcept {
+    Bits_Set(s.work + l.bits, bit, on ? 1 : 0);
+}
+
+u32 Fighter_Run(const FighterSide& s, const FighterLayout& l, FighterTable t, u32 index, GuestAddr object) noexcept {
+    return Dispatch(s.state_set + l.table[t], l.entries[t], index, object, l.reports[t]);
+}
+
+GuestAddr Fighter_Foe(const FighterSide& s, GuestAddr object) noexcept {
+    const GuestAddr objects = Gs().objects;
+    if (objects == 0 || s.foe_slot >= ObjectCount()) return object;
+    return objects + kObjectSize * s.foe_slot;
+}
+
+void Fighter_FoeFields(GuestAddr object, GuestAddr foe) noexcept {
+    ObjectRecord& o = ObjAt(object);
+    const ObjectRecord& f = ObjAt(foe);
+    o.look_slot = f.slot;
+    o.look_part = f.hit_spheres != 0 ? g_ref<HitSphere>(f.hit_spheres).part : 0;
+}
+
+i32 Fighter_HeadAngle(GuestAddr object, GuestAddr foe) noexcept {
+    const ObjectRecord& o = ObjAt(object);
+    const GuestAddr head = o.parts != 0 ? Obj_Part(o.parts, o.head_part) : 0;
+    if (head == 0) return 0;
+    return Angle_DiffTo(PosOf(head), PosOf(foe), o.yaw);
+}
+
+void Fighter_Steer(GuestAddr object, u16 held, i32 step) noexcept {
+    ObjectRecord& o = ObjAt(object);
+    i32 yaw = o.yaw;
+    if (held & 0x2000) yaw += step;
+    if (held & 0x8000) yaw -= step;
+    o.yaw = static_cast<i16>(yaw & 0xFFF);
+}
+
+void Fighter_Speed(GuestAddr object, i32 step, i32 target) noexcept {
+    Value_Approach(object + static_cast<u32>(offsetof(ObjectRecord, move)) + 4, step, target);
+}
+
+void Fighter_Glow(const FighterSide& s, const FighterLayout& l, GuestAddr object) noexcept {
+    const GuestAddr glow = s.work + l.glow, frames = s.work + l.super_frames;
+    i32 g = g_i16(glow);
+    if (Fighter_Bit(s, l, kFighterSuper)) g = std::min<i32>(g + 1, kGlowTop);
+    else g = std::max<i32>(g - 1, 0);
+    g_set_i16(glow, static_cast<i16>(g));
+    if (g != 0) {
+        const u8 r = static_cast<u8>(128 + g * 16 / 30), gr = static_cast<u8>(128 - g * 32 / 30),
+                 b = static_cast<u8>(128 - g * 24 / 30);
+        u32 guard = 0;
+        for (GuestAddr p = ObjAt(object).parts; p != 0 && guard < 256; p = PartAt(p).next, ++guard) {
+            PartRecord& pr = PartAt(p);
+            pr.r = r;
+            pr.g = gr;
+            pr.b = b;
+        }
+    }
+    i16 f = g_i16(frames);
+    if (f != 0) g_set_i16(frames, f = static_cast<i16>(f - 1));
+    if (f == 0) Fighter_SetBit(s, l, kFighterSuper, false);
+}
+
+void Fighter_DieStart(const FighterSide& s, const FighterLayout& l, GuestAddr object, u32 anim) noexcept {
+    ObjectRecord& o = ObjAt(object);
+    o.step = static_cast<u8>(o.step + 1);
+    Anim_Start(object, anim, 0, 64, 2);
+    o.flags &= ~kObjTargetable;
+    o.move[0] = o.move[1] = o.move[2] = 0;
+    Fighter_SetBit(s, l, kFighterHeadOn, false);
+    o.shadow = static_cast<u8>(o.shadow & ~kShadowFighter);
+}
+
+void Fighter_DyingStep(GuestAddr object, i32 shake, i32 sink_from, i32 sink_to, i32 drop) noexcept {
+    if (Anim_Step(object) != 0) {
+        ObjectRecord& o = ObjAt(object);
+        o.step = static_cast<u8>(o.step + 1);
+        o.flags |= kDeadFlags;
+        Layers_Assign();
+    }
+    ObjectRecord& o = ObjAt(object);
+    const i32 f = o.anim_frame;
+    if (f == shake) Shake_Set(4, 0, 40);
+    if (f >= sink_from) {
+        if (f <= sink_to) o.y = static_cast<i16>(o.y + 6);
+        if (f == drop) {
+            Prop_SpawnC(1, PosOf(object), 2, 60, 1, 0);
+            ObjAt(object).flags |= kDeadFlags;
+        }
+    }
+}
+
+void Fighter_DeadEnd() noexcept {
+    if (Gs().game_type == kVersus) Flag_Set(kFlagFighterDone, 1);
+    else GameOver_Start(0);
+}
+
+i16 Fighter_LessHp(i32 hp, u32 loss) noexcept {
+    return static_cast<i16>(std::max<i64>(static_cast<i64>(hp) - static_cast<i64>(loss), -32768));
+}

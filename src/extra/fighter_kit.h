@@ -1,0 +1,92 @@
+// The kit the pad-driven creature fighters are built on. A family is a set
+// of tables in its FighterStateSet (guest data) laid out as its
+// FighterLayout says, a work block per side, and one body per routine that
+// takes the side: VSN_FIGHTER_TWIN gives the two entries (Family1_Name for
+// side 1, Family2_Name for side 2) the guest tables name. No body holds a
+// side's address of its own, so a family's bodies can run on any side
+// (another mode places one at its own addresses).
+//
+// A side (FighterSide) names its work block, state set, model data, foe
+// slot and pad words; model-relative addresses (effect descriptors, flash
+// records, the animation set) are model + offset + data shift.
+#pragma once
+#include "guest/memory.h"
+#include "guest/types.h"
+
+struct FighterSide {
+    GuestAddr work;         // the side's work block
+    GuestAddr state_set;    // its FighterStateSet
+    GuestAddr model;        // its loaded model data
+    u32 foe_slot;           // the foe's object slot
+    GuestAddr pad_pressed;  // u16 pad word of newly pressed bits
+    GuestAddr pad_held;     // u16 pad word of held bits
+    u32 family[2];          // two family words
+    i32 data_shift;         // added to every model-relative address (0 for the versus sides)
+};
+
+enum FighterTable : u32 { kFtMain, kFtPick, kFtAction, kFtHit, kFtDie, kFtLand, kFighterTables };
+
+// Where a family keeps its tables and work words.
+struct FighterLayout {
+    const char* name;                     // the family, for reports
+    u16 table[kFighterTables];            // state-set offsets of main, Pick, Action, Hit, Die, Land
+    u8 entries[kFighterTables];           // their sizes
+    u16 cylinders, wall, spheres;         // state-set offsets of the shape lists
+    u16 combo, power, attack_id;          // the super's sequence; i16 power and attack id by action
+    // Work-block offsets.
+    u8 pressed, held, foe, angle, bits, state_copy, turn;
+    u8 glow, super_frames;                // glow level, super frames left (both i16)
+    const char* reports[kFighterTables];  // the bound reports' names
+};
+
+// Work bits (a bit array at the layout's `bits`).
+inline constexpr u32 kFighterHeadOn = 1;     // the head may track the foe
+inline constexpr u32 kFighterCommitted = 2;  // a hit now knocks the fighter down
+inline constexpr u32 kFighterSuper = 3;      // the super move runs
+
+// Model-relative address of the side's data.
+inline GuestAddr Fighter_Model(const FighterSide& s, u32 offset) noexcept {
+    return static_cast<GuestAddr>(static_cast<i64>(s.model) + offset + s.data_shift);
+}
+inline bool Fighter_Bit(const FighterSide& s, const FighterLayout& l, u32 bit) noexcept;
+void Fighter_SetBit(const FighterSide& s, const FighterLayout& l, u32 bit, bool on) noexcept;
+
+// Entry `index` of one of the side's tables with the object, bounded by the
+// table's size.
+u32 Fighter_Run(const FighterSide& s, const FighterLayout& l, FighterTable t, u32 index, GuestAddr object) noexcept;
+// The foe's ObjectRecord; the object itself when the slot lies past the room's objects.
+GuestAddr Fighter_Foe(const FighterSide& s, GuestAddr object) noexcept;
+// +0x15D := the foe's slot, +0x15E := the part of its first hit sphere (0 without a list).
+void Fighter_FoeFields(GuestAddr object, GuestAddr foe) noexcept;
+// Angle from the head part (+0x15F) to the foe relative to the yaw; 0 without the part.
+i32 Fighter_HeadAngle(GuestAddr object, GuestAddr foe) noexcept;
+// yaw + step while right (0x2000) is held, - step while left (0x8000) is held.
+void Fighter_Steer(GuestAddr object, u16 held, i32 step) noexcept;
+// Variant 1 when the foe lies at angle <= 0, else 0.
+inline u32 Fighter_SideVariant(i32 angle) noexcept { return angle <= 0 ? 1 : 0; }
+// The forward speed (+0xF4) toward target by step.
+void Fighter_Speed(GuestAddr object, i32 step, i32 target) noexcept;
+// The super move's glow and count-down, every frame.
+void Fighter_Glow(const FighterSide& s, const FighterLayout& l, GuestAddr object) noexcept;
+// The start of a dying: next step, the animation, untargetable, still, head off, no shadow bit.
+void Fighter_DieStart(const FighterSide& s, const FighterLayout& l, GuestAddr object, u32 anim) noexcept;
+// The last dying animation: shake, sink, the prop at the drop frame, and the
+// next step at the animation's end.
+void Fighter_DyingStep(GuestAddr object, i32 shake, i32 sink_from, i32 sink_to, i32 drop) noexcept;
+// The final dying step: the versus bout ends (7,30), else the game is over.
+void Fighter_DeadEnd() noexcept;
+// hp - loss, never below -32768.
+i16 Fighter_LessHp(i32 hp, u32 loss) noexcept;
+
+inline bool Fighter_Bit(const FighterSide& s, const FighterLayout& l, u32 bit) noexcept {
+    return ((g_u32(s.work + l.bits) >> bit) & 1) != 0;
+}
+
+#define VSN_FIGHTER_TWIN_DECL(Family, Name)   \
+    u32 Family##1_##Name(u32 object) noexcept; \
+    u32 Family##2_##Name(u32 object) noexcept
+// The two entries over Family_Name(const FighterSide&, GuestAddr); the sides
+// are Family##_Side(0) and Family##_Side(1).
+#define VSN_FIGHTER_TWIN(Family, Name)                                                    \
+    u32 Family##1_##Name(u32 object) noexcept { return Family##_##Name(Family##_Side(0), object); } \
+    u32 Family##2_##Name(u32 object) noexcept { return Family##_##Name(Family##_Side(1), object); }

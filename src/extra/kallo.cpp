@@ -1,0 +1,766 @@
+// The KAllo fighters (see the header).
+#include "extra/kallo.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "creatures/creature_attacks.h"
+#include "creatures/creature_services.h"
+#include "extra/fight_core.h"
+#include "gfx/core/geometry.h"
+#include "guest/data_image.h"
+#include "guest/flags.h"
+#include "guest/routines.h"
+#include "player/player_hits.h"
+#include "sound/sound_effects.h"
+#include "state/game_flags.h"
+#include "state/game_state.h"
+#include "state/object_record.h"
+#include "world/animation.h"
+#include "world/collision.h"
+#include "world/effect_slots.h"
+#include "world/floors.h"
+#include "world/lights.h"
+#include "gfx/core/motion_math.h"
+#include "world/object_motion.h"
+#include "world/objects.h"
+
+namespace {
+
+constexpr u32 kAttackKind = 31;
+constexpr i32 kSteer = 70;
+constexpr i32 kHeadLimit = 1280;
+constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
+
+// Model-relative descriptors.
+constexpr u32 kHurtSpark = 0x12864, kKnockDust = 0x13D70, kRoarBreath = 0x139FC, kBiteHit = 0x1249C;
+constexpr u32 kFlashBite = 0x14FA8, kFlashTail = 0x14F98, kFlashSweep = 0x14FC8;
+constexpr u32 kStartHeavy[2] = {0x12AE8, 0x12DBC}, kStartLight[2] = {0x14460, 0x14694};
+constexpr u32 kSideSecond[2] = {0x1347C, 0x13750};
+constexpr u8 kWeight[8] = {0, 1, 2, 2, 0, 1, 2, 3};
+
+constexpr FighterSide kSides[2] = {
+    {kKAlloWork1, kKAlloSet1, 0x662500, 2, 0x87DC94, 0x87DC08, {0, 0}, 0},
+    {kKAlloWork2, kKAlloSet2, 0x638000, 1, 0x87DC92, 0x87DE0A, {0, 0}, 0},
+};
+
+constexpr FighterLayout kLayout = {
+    "KAllo",
+    {kKAlloMain, kKAlloPick, kKAlloAction, kKAlloHitTab, kKAlloDieTab, kKAlloLand},
+    {4, 16, 16, 12, 12, 16},
+    kKAlloCylinders, kKAlloWall, kKAlloSpheres, kKAlloCombo, kKAlloPower, kKAlloAttackId,
+    offsetof(KAlloWork, pressed), offsetof(KAlloWork, held), offsetof(KAlloWork, foe), offsetof(KAlloWork, angle),
+    offsetof(KAlloWork, bits), offsetof(KAlloWork, state_copy), offsetof(KAlloWork, turn),
+    offsetof(KAlloWork, glow), offsetof(KAlloWork, super_frames),
+    {"extra: KAllo main", "extra: KAllo Pick", "extra: KAllo Action", "extra: KAllo Hit", "extra: KAllo Die",
+     "extra: KAllo Land"},
+};
+
+ObjectRecord& O(GuestAddr a) noexcept { return ObjAt(a); }
+KAlloWork& W(const FighterSide& s) noexcept { return KAlloWorkOf(s); }
+GuestAddr Pos(GuestAddr a) noexcept { return a + static_cast<u32>(offsetof(ObjectRecord, x)); }
+GuestAddr FoePos(GuestAddr a) noexcept { return a + static_cast<u32>(offsetof(ObjectRecord, zone_target)); }
+bool Super(const FighterSide& s) noexcept { return Fighter_Bit(s, kLayout, kFighterSuper); }
+void Bit(const FighterSide& s, u32 bit, bool on) noexcept { Fighter_SetBit(s, kLayout, bit, on); }
+i32 Frame(GuestAddr a) noexcept { return O(a).anim_frame; }
+GuestAddr Model(const FighterSide& s, u32 off) noexcept { return Fighter_Model(s, off); }
+
+// StateWords (top, action, step, variant).
+constexpr u32 Sw(u32 top, u32 action, u32 step = 0, u32 variant = 0) noexcept {
+    return top | action << 8 | step << 16 | variant << 24;
+}
+constexpr u32 kStand = Sw(1, 0), kFace3 = Sw(1, 7, 3);
+
+void Choose(GuestAddr a, u32 action, u32 variant = 0) noexcept { O(a).state_word = Sw(1, action, 0, variant); }
+u32 BySide(const FighterSide& s) noexcept { return Fighter_SideVariant(W(s).angle); }
+bool FoeIsSelf(const FighterSide& s, GuestAddr a) noexcept { return W(s).foe == a; }
+
+// The enter step: step 1, the local move cleared, the animation started.
+bool Enter(GuestAddr a, u32 anim, u32 key, u32 flags, i32 blend, bool clear_move = true) noexcept {
+    ObjectRecord& o = O(a);
+    if (o.step != 0) return false;
+    o.step = 1;
+    if (clear_move) o.move[0] = o.move[1] = o.move[2] = 0;
+    Anim_Start(a, anim, key, flags, blend);
+    return true;
+}
+// Only local x and y cleared.
+bool EnterKeepSpeed(GuestAddr a, u32 anim, u32 key, u32 flags, i32 blend) noexcept {
+    if (O(a).step != 0) return false;
+    O(a).move[0] = O(a).move[1] = 0;
+    return Enter(a, anim, key, flags, blend, false);
+}
+bool Step(GuestAddr a) noexcept { return Anim_Step(a) != 0; }
+void ShotFired() noexcept { Gs().shots_fired = Gs().shots_fired + 1; }
+void Committed(const FighterSide& s, GuestAddr a, i32 first, i32 last) noexcept {
+    const i32 f = Frame(a);
+    if (f >= first && f <= last) {
+        Bit(s, kFighterCommitted, true);
+        O(a).hit_cooldown = 0;
+    }
+}
+void FaceThree(GuestAddr a) noexcept {
+    O(a).state_word = kFace3;
+    O(a).move[0] = O(a).move[1] = O(a).move[2] = 0;
+}
+void TurnToward(GuestAddr a, i32 target, i32 step) noexcept {
+    ObjectRecord& o = O(a);
+    o.yaw = static_cast<i16>((o.yaw + Angle_Approach(o.yaw, step, target)) & 0xFFF);
+}
+void Speed(const FighterSide& s, GuestAddr a, i32 step, i32 target, i32 sstep, i32 starget) noexcept {
+    if (Super(s)) Fighter_Speed(a, sstep, starget);
+    else Fighter_Speed(a, step, target);
+}
+i16 PowerOf(const FighterSide& s, u32 action) noexcept {
+    return action < 16 ? g_i16(s.state_set + kKAlloPower + 2 * action) : 0;
+}
+u16 IdOf(const FighterSide& s, u32 action) noexcept {
+    return action < 16 ? g_u16(s.state_set + kKAlloAttackId + 2 * action) : 0;
+}
+
+// ---- Frame ---------------------------------------------------------------------
+
+u32 KAllo_Normal(const FighterSide& s, GuestAddr a) noexcept {
+    ObjectRecord& o = O(a);
+    o.hit_marks = 0;
+    const bool done = Combo_Input(s.state_set + kKAlloCombo, W(s).pressed) != 0;
+    if (done && (o.health <= (o.max_health >> 1) || Flag_Check(kFlagFullHealth)) && !Super(s)) {
+        o.state_word = Sw(1, 10);
+        Kof_Super(a);
+    }
+    Fighter_Run(s, kLayout, kFtPick, O(a).action, a);
+    Fighter_Run(s, kLayout, kFtAction, O(a).action, a);
+    return 0;
+}
+u32 KAllo_Hit(const FighterSide& s, GuestAddr a) noexcept { return Fighter_Run(s, kLayout, kFtHit, O(a).action, a); }
+u32 KAllo_Die(const FighterSide& s, GuestAddr a) noexcept { return Fighter_Run(s, kLayout, kFtDie, O(a).action, a); }
+
+// ---- Picks -------------------------------------------------------------------------
+
+// Rules of PickStand down to back 5: true when one chose.
+bool StandRules(const FighterSide& s, GuestAddr a) noexcept {
+    const u16 h = W(s).held, p = W(s).pressed;
+    if ((h & 0x1060) == 0x1060) Choose(a, 13);
+    else if (h & 0x20) Choose(a, (h & 0x08) ? 12 : 14);
+    else if (h & 0x10) Choose(a, 15, BySide(s));
+    else if (p & 0x02) Choose(a, 6, BySide(s));
+    else if (h & kUp) Choose(a, (h & 0x40) ? 4 : 3);
+    else if (h & 0x08) Choose(a, 7);
+    else if (h & kDown) Choose(a, 5);
+    else return false;
+    return true;
+}
+
+u32 KAllo_PickStand(const FighterSide& s, GuestAddr a) noexcept {
+    if (StandRules(s, a)) return 0;
+    const u16 h = W(s).held, p = W(s).pressed;
+    if (h & (kRight | kLeft)) Choose(a, 1);
+    else if (p & 0x01) Choose(a, 11);
+    return 0;
+}
+
+u32 KAllo_PickWalk(const FighterSide& s, GuestAddr a) noexcept {
+    const u16 h = W(s).held, p = W(s).pressed;
+    if (!StandRules(s, a)) {
+        if (h & (kRight | kLeft)) {
+            if (p & 0x01) Choose(a, 11);
+        } else {
+            Choose(a, 0);
+        }
+    }
+    Fighter_Steer(a, h, kSteer);
+    return 0;
+}
+
+u32 KAllo_PickOn(const FighterSide& s, GuestAddr a) noexcept {
+    const u16 h = W(s).held, p = W(s).pressed;
+    if ((h & 0x08) && !(h & kUp)) Choose(a, 2);
+    else if (!(h & kUp)) Choose(a, 0);
+    else if ((h & 0x60) == 0x60) Choose(a, 13);
+    else if (KAllo_PickAttack(s.work, a, h)) {
+    } else if (h & 0x40) Choose(a, 4);
+    else if (p & 0x01) Choose(a, 11);
+    Fighter_Steer(a, h, kSteer);
+    return 0;
+}
+
+u32 KAllo_PickRun(const FighterSide& s, GuestAddr a) noexcept {
+    const u16 h = W(s).held, p = W(s).pressed;
+    if ((h & 0x08) && !(h & kUp)) Choose(a, 2);
+    else if (!(h & kUp)) Choose(a, 0);
+    else if (!(h & 0x40)) Choose(a, 3);
+    else if (h & 0x20) Choose(a, 13);
+    else if (h & 0x10) Choose(a, 15, BySide(s));
+    else if (p & 0x02) Choose(a, 6, BySide(s));
+    else if (p & 0x01) Choose(a, 11);
+    Fighter_Steer(a, h, kSteer);
+    return 0;
+}
+
+u32 KAllo_PickBack(const FighterSide& s, GuestAddr a) noexcept {
+    const u16 h = W(s).held, p = W(s).pressed;
+    if ((h & 0x08) && !(h & kDown)) Choose(a, 2);
+    else if (h & kDown) {
+        if (!KAllo_PickAttack(s.work, a, h) && (p & 0x01)) Choose(a, 11);
+    } else {
+        Choose(a, 0);
+    }
+    Fighter_Steer(a, h, kSteer);
+    return 0;
+}
+
+// The rules of PickFace and PickStep up to sweep 15.
+bool FaceRules(const FighterSide& s, GuestAddr a, bool face) noexcept {
+    const u16 h = W(s).held, p = W(s).pressed;
+    if (h & kUp) Choose(a, (h & 0x40) ? 4 : 3);
+    else if (!(h & 0x08)) Choose(a, 0);
+    else if (face && (p & 0x04)) Choose(a, 2);
+    else if (h & 0x20) Choose(a, 12);
+    else if (h & 0x10) Choose(a, 15, BySide(s));
+    else if (p & 0x02) Choose(a, 6, BySide(s));
+    else return false;
+    return true;
+}
+
+u32 KAllo_PickFace(const FighterSide& s, GuestAddr a) noexcept {
+    if (FaceRules(s, a, true)) return 0;
+    const u16 h = W(s).held, p = W(s).pressed;
+    if (h & kRight) Choose(a, 8, 0);
+    else if (h & kLeft) Choose(a, 8, 1);
+    else if (h & kDown) Choose(a, 8, Wall_Dist(a, -1024, 64) < Wall_Dist(a, 1024, 64) ? 0 : 1);
+    else if (p & 0x01) Choose(a, 11);
+    return 0;
+}
+
+u32 KAllo_PickStep(const FighterSide& s, GuestAddr a) noexcept {
+    if (FaceRules(s, a, false)) return 0;
+    if (W(s).pressed & 0x01) Choose(a, 11);
+    return 0;
+}
+
+u32 KAllo_PickBite(const FighterSide& s, GuestAddr a) noexcept {
+    if (Frame(a) < 10) Obj_TurnToPoint(a, 35, FoePos(a));
+    Fighter_Steer(a, W(s).held, kSteer);
+    return 0;
+}
+u32 KAllo_Steer13(const FighterSide& s, GuestAddr a) noexcept {
+    Fighter_Steer(a, W(s).held, kSteer);
+    return 0;
+}
+u32 KAllo_Steer14(const FighterSide& s, GuestAddr a) noexcept { return KAllo_Steer13(s, a); }
+
+// ---- Actions -----------------------------------------------------------------------
+
+u32 KAllo_Stand(const FighterSide& s, GuestAddr a) noexcept {
+    if (Enter(a, 22, 0, 65, 20)) Bit(s, kFighterHeadOn, true);
+    else Step(a);
+    return 0;
+}
+u32 KAllo_Walk(const FighterSide& s, GuestAddr a) noexcept {
+    if (Enter(a, 0, 0, 1, 10)) Bit(s, kFighterHeadOn, true);
+    else Step(a);
+    return 0;
+}
+u32 KAllo_Turn(const FighterSide& s, GuestAddr a) noexcept {
+    ObjectRecord& o = O(a);
+    if (o.step == 0) {
+        if (FoeIsSelf(s, a)) {
+            Choose(a, 7);
+            return 0;
+        }
+        Enter(a, 0, 0, 1, 10);
+        Bit(s, kFighterHeadOn, true);
+        std::copy_n(o.zone_target, 3, W(s).remembered);
+        return 0;
+    }
+    Step(a);
+    const i32 want = static_cast<i32>(Angle_XZ(Pos(a), s.work + offsetof(KAlloWork, remembered)));
+    TurnToward(a, want, 150);
+    o.variant = static_cast<u8>(o.variant + 1);
+    if (o.variant > 19 || o.yaw == want) Choose(a, 7);
+    return 0;
+}
+u32 KAllo_On(const FighterSide& s, GuestAddr a) noexcept {
+    if (EnterKeepSpeed(a, 0, 0, 1, 10)) Bit(s, kFighterHeadOn, true);
+    else {
+        Step(a);
+        Speed(s, a, 30, 130, 40, 160);
+    }
+    return 0;
+}
+u32 KAllo_Run(const FighterSide& s, GuestAddr a) noexcept {
+    if (EnterKeepSpeed(a, 9, 0, 1, 10)) Bit(s, kFighterHeadOn, true);
+    else {
+        Step(a);
+        Speed(s, a, 40, 220, 50, 250);
+    }
+    return 0;
+}
+u32 KAllo_Back(const FighterSide& s, GuestAddr a) noexcept {
+    if (EnterKeepSpeed(a, 1, 0, 1, 10)) Bit(s, kFighterHeadOn, true);
+    else {
+        Step(a);
+        Speed(s, a, 30, -100, 40, -130);
+    }
+    return 0;
+}
+u32 KAllo_About(const FighterSide& s, GuestAddr a) noexcept {
+    ObjectRecord& o = O(a);
+    const u32 v = o.variant & 1;
+    if (Enter(a, v ? 5 : 2, 2, 64, 5)) {
+        Bit(s, kFighterHeadOn, false);
+        W(s).turn = 0;
+        return 0;
+    }
+    Step(a);
+    const i32 turn = v ? -0x800 : 0x800;
+    W(s).turn = static_cast<i16>(W(s).turn + turn / 48);
+    if (Frame(a) >= 35) {
+        W(s).turn = 0;
+        if (o.parts != 0) PartAt(o.parts).yaw = static_cast<i16>((PartAt(o.parts).yaw - turn) & 0xFFF);
+        o.yaw = static_cast<i16>((o.yaw + turn) & 0xFFF);
+        Anim_Set(a, 0, 0, 1, 10);
+        O(a).state_word = kStand;
+    }
+    return 0;
+}
+u32 KAllo_Face(const FighterSide& s, GuestAddr a) noexcept {
+    ObjectRecord& o = O(a);
+    switch (o.step) {
+        case 0:
+            Enter(a, 19, 0, 64, 10);
+            Bit(s, kFighterHeadOn, true);
+            std::copy_n(o.zone_target, 3, W(s).remembered);
+            return 0;
+        case 1: {
+            Step(a);
+            if (!FoeIsSelf(s, a)) {
+                const i32 want = static_cast<i32>(Angle_XZ(Pos(a), s.work + offsetof(KAlloWork, remembered)));
+                TurnToward(a, want, 150);
+                if (O(a).yaw != want) return 0;
+            }
+            if (Frame(a) > 15) {
+                O(a).step = 2;
+                Anim_Start(a, 10, 0, 65, 5);
+            }
+            return 0;
+        }
+        case 2:
+            Step(a);
+            return 0;
+        case 3:
+            o.step = 2;
+            o.move[0] = o.move[1] = o.move[2] = 0;
+            Anim_Start(a, 10, 0, 65, 10);
+            Bit(s, kFighterHeadOn, true);
+            return 0;
+        default:
+            return 0;
+    }
+}
+u32 KAllo_Step(const FighterSide& s, GuestAddr a) noexcept {
+    if (Enter(a, (O(a).variant & 1) ? 13 : 12, 1, 64, 5)) {
+        Bit(s, kFighterHeadOn, true);
+        return 0;
+    }
+    Step(a);
+    KAllo_StepTurn(s, a);
+    return 0;
+}
+u32 KAllo_Roar9(const FighterSide& s, GuestAddr a) noexcept {
+    if (Enter(a, 18, 0, 64, 2)) {
+        Bit(s, kFighterHeadOn, true);
+        Effect_Attach(a, Model(s, kRoarBreath));
+        return 0;
+    }
+    Step(a);
+    if (Frame(a) >= 44 && Super(s)) O(a).state_word = kStand;
+    return 0;
+}
+u32 KAllo_Rage(const FighterSide& s, GuestAddr a) noexcept {
+    if (Enter(a, 8, 0, 64, 5)) {
+        Bit(s, kFighterHeadOn, false);
+        Bit(s, kFighterSuper, true);
+        W(s).super_frames = 900;
+        W(s).armour = 500;
+        return 0;
+    }
+    if (Step(a)) O(a).state_word = kStand;
+    return 0;
+}
+u32 KAllo_Roar(const FighterSide& s, GuestAddr a) noexcept {
+    if (Enter(a, 3, 0, 64, 10)) {
+        Bit(s, kFighterHeadOn, false);
+        return 0;
+    }
+    Step(a);
+    if (Frame(a) >= 48) {
+        O(a).state_word = kStand;
+        return 0;
+    }
+    Committed(s, a, 14, 43);
+    return 0;
+}
+u32 KAllo_Bite(const FighterSide& s, GuestAddr a) noexcept {
+    if (Enter(a, 14, 2, 64, 5)) {
+        Bit(s, kFighterHeadOn, false);
+        ShotFired();
+        return 0;
+    }
+    Step(a);
+    KAllo_BiteMove(s, a);
+    return 0;
+}
+u32 KAllo_Charge(const FighterSide& s, GuestAddr a) noexcept {
+    if (EnterKeepSpeed(a, 15, 8, 64, 5)) {
+        Bit(s, kFighterHeadOn, false);
+        ShotFired();
+        return 0;
+    }
+    if (Step(a)) {
+        O(a).state_word = kStand;
+        return 0;
+    }
+    Committed(s, a, 3, 24);
+    Speed(s, a, 40, 220, 50, 250);
+    return 0;
+}
+u32 KAllo_Tail(const FighterSide& s, GuestAddr a) noexcept {
+    if (Enter(a, 11, 1, 64, 5)) {
+        Bit(s, kFighterHeadOn, false);
+        ShotFired();
+        return 0;
+    }
+    Step(a);
+    if (Frame(a) >= 28 || (Frame(a) >= 24 && Super(s))) O(a).state_word = kStand;
+    return 0;
+}
+u32 KAllo_Sweep(const FighterSide& s, GuestAddr a) noexcept {
+    if (Enter(a, (O(a).variant & 1) ? 17 : 16, 2, 64, 5)) {
+        Bit(s, kFighterHeadOn, false);
+        ShotFired();
+        return 0;
+    }
+    Step(a);
+    if (Frame(a) >= 35 || (Frame(a) >= 30 && Super(s))) FaceThree(a);
+    return 0;
+}
+
+// ---- Landed hits ---------------------------------------------------------------------
+
+u32 KAllo_LandBite(const FighterSide& s, GuestAddr a) noexcept {
+    if (O(a).step != 1) return 0;
+    Effect_Attach(a, Model(s, kBiteHit));
+    Flash_Play(a, Model(s, kFlashBite));
+    return 0;
+}
+u32 KAllo_LandTail(const FighterSide& s, GuestAddr a) noexcept {
+    if (O(a).step == 1) Flash_Play(a, Model(s, kFlashTail));
+    return 0;
+}
+u32 KAllo_LandSweep(const FighterSide& s, GuestAddr a) noexcept {
+    if (O(a).step != 1) return 0;
+    Se_Play(a, 68);
+    Flash_Play(a, Model(s, kFlashSweep));
+    return 0;
+}
+
+// ---- Reactions and dying -------------------------------------------------------------
+
+GuestAddr StartEffect(const FighterSide& s, u32 cls, u32 v) noexcept {
+    return Model(s, (cls == 2 || cls == 3) ? kStartHeavy[v & 1] : kStartLight[v & 1]);
+}
+
+u32 Flinch(const FighterSide& s, GuestAddr a, i32 last) noexcept {
+    if (Enter(a, 20, 1, 64, 2)) {
+        Bit(s, kFighterHeadOn, false);
+        Effect_Spawn(a, Model(s, kHurtSpark), 4, 255, 256, 0);
+        Se_Play(a, 63);
+        return 0;
+    }
+    Step(a);
+    if (Frame(a) > last) O(a).state_word = kStand;
+    return 0;
+}
+u32 KAllo_Flinch8(const FighterSide& s, GuestAddr a) noexcept { return Flinch(s, a, 17); }
+u32 KAllo_Flinch9(const FighterSide& s, GuestAddr a) noexcept { return Flinch(s, a, 31); }
+u32 KAllo_Thrown(const FighterSide& s, GuestAddr a) noexcept {
+    const u32 v = O(a).variant & 1;
+    if (Enter(a, v ? 23 : 21, 1, 64, 2)) {
+        Se_Play(a, 62);
+        Effect_Spawn(a, StartEffect(s, static_cast<u32>(W(s).weight), v), 4, 255, 256, 0);
+        return 0;
+    }
+    Step(a);
+    if (Frame(a) <= 11) Obj_TurnToPoint(a, 110, FoePos(a));
+    if (Frame(a) > 26) O(a).state_word = kStand;
+    return 0;
+}
+u32 KAllo_Knocked(const FighterSide& s, GuestAddr a) noexcept {
+    if (Enter(a, 4, 1, 64, 2)) {
+        Effect_Spawn(a, Model(s, kKnockDust), 6, 255, 256, 0);
+        Se_Play(a, 64);
+        return 0;
+    }
+    Step(a);
+    if (Frame(a) > 28) O(a).state_word = kStand;
+    return 0;
+}
+u32 KAllo_Dying(const FighterSide& s, GuestAddr a) noexcept {
+    switch (O(a).step) {
+        case 0: KAllo_DieStart(s, a, 20); break;
+        case 1:
+            Step(a);
+            if (Frame(a) > 14) {
+                O(a).step = 2;
+                Anim_Start(a, 24, 0, 64, 2);
+            }
+            break;
+        case 2: KAllo_DyingStep(a, 48, 38, 78, 86); break;
+        default: Fighter_DeadEnd(); break;
+    }
+    return 0;
+}
+u32 KAllo_DyingSide(const FighterSide& s, GuestAddr a) noexcept {
+    const u32 v = O(a).variant & 1;
+    switch (O(a).step) {
+        case 0:
+            KAllo_DieStart(s, a, v ? 23 : 21);
+            Effect_Attach(a, StartEffect(s, static_cast<u32>(O(a).knock_class), v));
+            break;
+        case 1:
+            Step(a);
+            if (Frame(a) > 9) {
+                O(a).step = 2;
+                Anim_Start(a, v ? 26 : 25, 0, 64, 2);
+                Effect_Attach(a, Model(s, kSideSecond[v]));
+            }
+            break;
+        case 2: KAllo_DyingStep(a, 27, 17, 57, 52); break;
+        default: Fighter_DeadEnd(); break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// ---- Shared bodies ---------------------------------------------------------------------
+
+const FighterSide& KAllo_Side(u32 n) noexcept { return kSides[n & 1]; }
+const FighterLayout& KAllo_Layout() noexcept { return kLayout; }
+
+u32 KAllo_PickAttack(GuestAddr work, GuestAddr a, u16 h) noexcept {
+    const KAlloWork& w = g_ref<KAlloWork>(work);
+    const u32 v = Fighter_SideVariant(w.angle);
+    if (h & 0x20) Choose(a, (h & 0x08) ? 12 : 14);
+    else if (h & 0x10) Choose(a, 15, v);
+    else if (w.pressed & 0x02) Choose(a, 6, v);
+    else return 0;
+    return 1;
+}
+
+void KAllo_Glow(const FighterSide& s, GuestAddr a) noexcept { Fighter_Glow(s, kLayout, a); }
+void KAllo_DieStart(const FighterSide& s, GuestAddr a, u32 anim) noexcept { Fighter_DieStart(s, kLayout, a, anim); }
+void KAllo_DyingStep(GuestAddr a, i32 shake, i32 sink_from, i32 sink_to, i32 drop) noexcept {
+    Fighter_DyingStep(a, shake, sink_from, sink_to, drop);
+}
+
+void KAllo_StepTurn(const FighterSide& s, GuestAddr a) noexcept {
+    const bool sup = Super(s);
+    if (Frame(a) >= 20 || (Frame(a) > 14 && sup)) {
+        FaceThree(a);
+        return;
+    }
+    Obj_TurnToPoint(a, sup ? 120 : 93, FoePos(a));
+    O(a).move[0] = O(a).root_move[0];
+}
+
+void KAllo_BiteMove(const FighterSide& s, GuestAddr a) noexcept {
+    const bool sup = Super(s);
+    const i32 f = Frame(a);
+    if (f > 34 || (f >= 24 && sup)) {
+        FaceThree(a);
+        return;
+    }
+    Committed(s, a, 5, 24);
+    if (f >= 14) O(a).move[2] = static_cast<i16>(sup ? O(a).root_move[2] * 4 / 3 : O(a).root_move[2]);
+}
+
+u32 KAllo_Handler(const FighterSide& s, GuestAddr a) noexcept {
+    KAlloWork& w = W(s);
+    w.held = g_u16(s.pad_held);
+    w.pressed = g_u16(s.pad_pressed);
+    const GuestAddr foe = Fighter_Foe(s, a);
+    w.foe = foe;
+    Fighter_FoeFields(a, foe);
+    ObjectRecord& o = O(a);
+    if (Flag_Check(kFlagFullHealth)) o.health = o.max_health;
+    o.zone_target[0] = O(foe).x;
+    o.zone_target[1] = O(foe).y;
+    o.zone_target[2] = O(foe).z;
+    w.angle = static_cast<i16>(Fighter_HeadAngle(a, foe));
+    Obj_SavePos(a);
+    Fighter_Run(s, kLayout, kFtMain, O(a).state, a);
+    KAllo_Glow(s, a);
+    RotMatrixYXZ(a + static_cast<u32>(offsetof(ObjectRecord, pitch)), a + static_cast<u32>(offsetof(ObjectRecord, world)));
+    Obj_MoveLocal(a, a + static_cast<u32>(offsetof(ObjectRecord, move)));
+    ObjectRecord& r = O(a);
+    if (std::abs(static_cast<i32>(w.angle)) >= kHeadLimit || foe == a) r.head_mode = 1;
+    else r.head_mode = Fighter_Bit(s, kLayout, kFighterHeadOn) ? 2 : 1;
+    Head_Update(a);
+    Obj_UpdateMatrix(a);
+    if (!(O(a).flags & kObjNoObjTest)) Obj_CollideObjs(a);
+    if (!(O(a).flags & kObjNoWalls)) Obj_CollideWalls(a);
+    if (O(a).hit_cooldown != 0) O(a).hit_cooldown = static_cast<u8>(O(a).hit_cooldown - 1);
+    const u32 action = O(a).action;
+    Kof_Attack(a, s.foe_slot, PowerOf(s, action), IdOf(s, action), kAttackKind);
+    if (static_cast<u8>(O(a).attack_hit) < 128) Fighter_Run(s, kLayout, kFtLand, action, a);
+    std::memcpy(w.state_copy, &O(a).state_word, 4);
+    return 0;
+}
+
+u32 KAllo_Init(const FighterSide& s, GuestAddr a) noexcept {
+    ObjectRecord& o = O(a);
+    o.flags = 0x0B;
+    Model_Setup(a, Fighter_Model(s, 0));
+    ObjectRecord& r = O(a);
+    r.health = r.max_health = kKAlloHealth;
+    r.anim_set = Model(s, kKAlloAnimSet);
+    r.cylinders_b = s.state_set + kKAlloCylinders;
+    r.cylinders_a = s.state_set + kKAlloWall;
+    r.hit_spheres = s.state_set + kKAlloSpheres;
+    r.move[0] = r.move[1] = r.move[2] = 0;
+    r.floor_layer = static_cast<i16>(r.y / -1000);
+    r.zone_part = 0;
+    Anim_Start(a, 22, 0, 1, 0);
+    Obj_Set118(a, 0, 10000, 20096);
+    Head_Reset(a);
+    ObjectRecord& h = O(a);
+    h.head_part = 3;
+    h.head_160 = 2;
+    h.pitch_step = 64;
+    h.yaw_step = 64;
+    h.pitch_limit = 0;
+    h.yaw_limit = 512;
+    Fighter_FoeFields(a, Fighter_Foe(s, a));
+    Bit(s, kFighterHeadOn, false);
+    ObjectRecord& e = O(a);
+    e.shadow = static_cast<u8>(e.shadow | 0x20);
+    e.draw_flags = 3;
+    e.state_word = Sw(1, 0);
+    Obj_UpdateMatrix(a);
+    Obj_SavePos(a);
+    return 0;
+}
+
+u32 KAllo_Hurt(const FighterSide& s, GuestAddr a) noexcept {
+    KAlloWork& w = W(s);
+    ObjectRecord& o = O(a);
+    w.weight = kWeight[o.action & 7];
+    // The damage saturates: 32767 x 2.25 would wrap to a small blow.
+    u32 d = o.hit_damage;
+    if (o.fight_flags & kFightWindow) d += d / 2;
+    const i8 sphere = static_cast<i8>(o.hit_sphere);
+    if (sphere == 0 || sphere == 1) d += d / 2;
+    if (Super(s)) d >>= 2;
+    d = std::min<u32>(d, 0xFFFF);
+    o.hit_damage = static_cast<u16>(d);
+    u32 state = Sw(2, 8);
+    if (sphere == 0 || sphere == 1) {
+        const i32 dir = (static_cast<u16>(o.hit_direction) - 0x800) & 0xFFF;
+        state = Sw(2, 10, 0, Angle_Diff(dir, o.yaw) > 0 ? 1 : 0);
+    }
+    if (Fighter_Bit(s, kLayout, kFighterCommitted)) state = Sw(2, 11);
+    if (w.weight == 3) state = Sw(2, 9);
+    const u16 scaled = Damage_Scale(static_cast<u16>(d));
+    if (Super(s)) {
+        w.armour = Fighter_LessHp(w.armour, scaled);
+        if (w.armour > 0) state = Sw(2, 8);
+        else Bit(s, kFighterSuper, false);
+    }
+    o.state_word = state;
+    Player_Release(a);
+    ObjectRecord& r = O(a);
+    r.flags |= kObjTargetable;
+    Bit(s, kFighterHeadOn, false);
+    Bit(s, kFighterCommitted, false);
+    r.move[0] = r.move[1] = r.move[2] = 0;
+    if (w.turn != 0) {
+        r.yaw = static_cast<i16>((r.yaw + w.turn) & 0xFFF);
+        w.turn = 0;
+    }
+    r.health = Fighter_LessHp(r.health, scaled);
+    r.hit_cooldown = 10;
+    if (Flag_Check(kFlagFullHealth)) r.health = r.max_health;
+    if (r.health <= 0) {
+        r.flags &= ~kObjTargetable;
+        r.health = -1;
+        r.state_word = Sw(3, r.action, 0, r.variant);
+    }
+    return Fighter_Run(s, kLayout, kFtMain, O(a).state, a);
+}
+
+#define VSN_KALLO_TWIN(Name) VSN_FIGHTER_TWIN(KAllo, Name)
+VSN_KALLO_ROUTINES(VSN_KALLO_TWIN)
+#undef VSN_KALLO_TWIN
+
+// ---- Data and routine table -------------------------------------------------------------
+
+namespace {
+
+void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
+    auto entry = [](i16 x, i16 y, i16 z, i16 r, i16 h, u8 part, u8 more) {
+        return std::array<u16, 6>{static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(z),
+                                  static_cast<u16>(r), static_cast<u16>(h), static_cast<u16>(part | more << 8)};
+    };
+    auto put = [&](GuestAddr at, std::initializer_list<std::array<u16, 6>> es) {
+        for (const auto& e : es) {
+            b.halves(at, {e[0], e[1], e[2], e[3], e[4], e[5]});
+            at += 12;
+        }
+    };
+    put(set + kKAlloCylinders, {entry(0, 200, 500, 400, 500, 3, 1), entry(0, 1100, 0, 800, 1700, 0, 1),
+                                entry(0, 700, -100, 650, 1000, 2, 1), entry(0, 900, -500, 600, 1400, 17, 0)});
+    put(set + kKAlloWall, {entry(0, 0, 0, 1200, 1400, 0, 0)});
+    put(set + kKAlloSpheres, {entry(0, 1100, 0, 900, 1700, 0, 1), entry(0, 500, -500, 700, 700, 17, 1),
+                              entry(0, 200, 500, 550, 500, 3, 1), entry(0, 700, -100, 750, 1000, 2, 0)});
+    b.halves(set + kKAlloCombo, {0, 0, 0x1000, 0x4000, 0x1000, 0x0020, 0xFFFF, 0});
+    const u32 N = rid::Nothing;
+    auto id = [shift](u32 side1) { return side1 + shift; };
+    b.words(set + kKAlloMain, {id(rid::KAllo1_Init), id(rid::KAllo1_Normal), id(rid::KAllo1_Hit), id(rid::KAllo1_Die)});
+    b.words(set + kKAlloPick,
+            {id(rid::KAllo1_PickStand), id(rid::KAllo1_PickWalk), N, id(rid::KAllo1_PickOn), id(rid::KAllo1_PickRun),
+             id(rid::KAllo1_PickBack), N, id(rid::KAllo1_PickFace), id(rid::KAllo1_PickStep), N, N, N,
+             id(rid::KAllo1_PickBite), id(rid::KAllo1_Steer13), id(rid::KAllo1_Steer14), N});
+    b.words(set + kKAlloAction,
+            {id(rid::KAllo1_Stand), id(rid::KAllo1_Walk), id(rid::KAllo1_Turn), id(rid::KAllo1_On),
+             id(rid::KAllo1_Run), id(rid::KAllo1_Back), id(rid::KAllo1_About), id(rid::KAllo1_Face),
+             id(rid::KAllo1_Step), id(rid::KAllo1_Roar9), id(rid::KAllo1_Rage), id(rid::KAllo1_Roar),
+             id(rid::KAllo1_Bite), id(rid::KAllo1_Charge), id(rid::KAllo1_Tail), id(rid::KAllo1_Sweep)});
+    const u32 hurt = id(rid::KAllo1_Hurt), dying = id(rid::KAllo1_Dying);
+    b.words(set + kKAlloHitTab, {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, id(rid::KAllo1_Flinch8),
+                                 id(rid::KAllo1_Flinch9), id(rid::KAllo1_Thrown), id(rid::KAllo1_Knocked)});
+    b.words(set + kKAlloDieTab, {N, N, N, N, N, N, N, N, dying, dying, id(rid::KAllo1_DyingSide), dying});
+    b.words(set + kKAlloLand, {N, N, N, N, N, N, N, N, N, N, N, N, id(rid::KAllo1_LandBite),
+                               id(rid::KAllo1_LandBite), id(rid::KAllo1_LandTail), id(rid::KAllo1_LandSweep)});
+    b.halves(set + kKAlloPower, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 120, 160, 100, 140});
+    b.halves(set + kKAlloAttackId, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 1});
+}
+
+}  // namespace
+
+static_assert(rid::KAllo2_Handler == rid::KAllo1_Handler + 0x2320);
+static_assert(kKAlloSet2 == kKAlloSet1 + kKAlloSetBytes);
+static_assert(kKAlloAttackId + 32 == kKAlloSetBytes);
+
+VSN_IMAGE_TABLES(extra_kallo) {
+    PutSet(b, kKAlloSet1, 0);
+    PutSet(b, kKAlloSet2, 0x2320);
+}
+
+#define VSN_KALLO_ENTRY(Name) VSN_ROUTINE(KAllo1_##Name), VSN_ROUTINE(KAllo2_##Name),
+VSN_ROUTINE_TABLE(extra_kallo, VSN_KALLO_ROUTINES(VSN_KALLO_ENTRY));
+#undef VSN_KALLO_ENTRY

@@ -1,0 +1,269 @@
+// The fighting core: combos, attack windows, the foe test, the super move,
+// target cycling and the cancel window.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "extra/fight_core.h"
+#include "extra/kallo.h"
+#include "gfx/core/geometry.h"
+#include "guest/flags.h"
+#include "guest/heap.h"
+#include "guest/memory.h"
+#include "guest/runtime.h"
+#include "player/shot_test.h"
+#include "state/attack_record.h"
+#include "state/fight_latch.h"
+#include "state/game_state.h"
+#include "state/object_record.h"
+#include "state/player_work.h"
+#include "support/fighter_room.h"
+#include "world/animation.h"
+#include "world/objects.h"
+
+namespace {
+
+using fighter_test::FighterRoomTest;
+
+constexpr GuestAddr kSeq = 0x6F8000;
+constexpr u32 Sw1(u32 action) { return 1 | action << 8; }
+
+class ComboTest : public FighterRoomTest {
+protected:
+    void SetUp() override {
+        FighterRoomTest::SetUp();
+        for (u32 i = 0; i < 8; ++i) g_set_u16(kSeq + 2 * i, std::vector<u16>{0, 0, 0x1000, 0x4000, 0x1000, 0x20, 0xFFFF, 0}[i]);
+    }
+    // Calls with the presses (0 = a call without a press); the calls that completed.
+    std::vector<u32> Feed(const std::vector<u16>& presses) {
+        std::vector<u32> done;
+        for (u32 i = 0; i < presses.size(); ++i)
+            if (Combo_Input(kSeq, presses[i])) done.push_back(i);
+        return done;
+    }
+};
+
+std::vector<u16> WithGaps(const std::vector<u16>& masks, u32 gap) {
+    std::vector<u16> v;
+    for (u16 m : masks) {
+        for (u32 i = 0; i + 1 < gap && !v.empty(); ++i) v.push_back(0);
+        v.push_back(m);
+    }
+    return v;
+}
+
+TEST_F(ComboTest, SequencesCompleteWithinNineCallsAndRestartAtTen) {
+    const std::vector<u16> seq = {0x1000, 0x4000, 0x1000, 0x20};
+    EXPECT_EQ(Feed(WithGaps(seq, 9)).size(), 1u);
+    g_fill(kSeq, 0, 4);
+    EXPECT_TRUE(Feed(WithGaps(seq, 10)).empty());
+    g_fill(kSeq, 0, 4);
+    // A press matching no mask changes nothing.
+    EXPECT_EQ(Feed({0x1000, 0x0100, 0x4000, 0x1000, 0x20}), std::vector<u32>{4});
+    // After completion a press re-arms the window and completes nothing.
+    EXPECT_TRUE(Feed({0x1000, 0x4000, 0x1000, 0x20}).empty());
+    EXPECT_EQ(g_u16(kSeq), 5u);  // the step ran onto the 0 word
+    EXPECT_EQ(g_u16(kSeq + 2), 7u);  // re-armed by the first press, then counted down
+    // Once the window runs out a new sequence completes again.
+    std::vector<u16> wait(10, 0);
+    Feed(wait);
+    EXPECT_EQ(Feed(seq).size(), 1u);
+}
+
+class AttackTest : public FighterRoomTest {
+protected:
+    GuestAddr attacker_ = 0, foe_ = 0;
+    void SetUp() override {
+        FighterRoomTest::SetUp();
+        attacker_ = PlaceFighter(1, 33, 0, 0, -1000);
+        foe_ = PlaceFighter(2, 34, 0, 0, 500);  // both in front of the room's ledge
+        Model_Setup(attacker_, fighter_test::kFighterModel1);
+        Model_Setup(foe_, fighter_test::kFighterModel2);
+        for (GuestAddr o : {attacker_, foe_}) {
+            ObjAt(o).flags = kObjActive | kObjVisible | kObjTargetable;
+            ObjAt(o).anim_set = fighter_test::kFighterModel1 + fighter_test::kFighterAnimSet;
+            Obj_UpdateMatrix(o);
+        }
+        ObjAt(foe_).hit_spheres = kKAlloSet2 + kKAlloSpheres;
+        ObjAt(foe_).state_word = 0x0001;
+    }
+    // One window on the body at (0, 0, z) of radius r, frames q..l; anim 5 at frame f.
+    void Window(u8 q, u8 l, i16 z, i16 r, u16 frame, u16 anim_flags = 0) {
+        SetFighterAnim(5, 60, {AttackBox{{0, 0, z}, r, q, l, 255, 0, 400, {0, 0}}});
+        Anim_Start(attacker_, 5, 0, 0, 0);
+        ObjAt(attacker_).anim_frame = frame;
+        ObjAt(attacker_).anim_flags = anim_flags;
+    }
+};
+
+TEST_F(AttackTest, WindowsAreLiveAtTheirRateAndOpenTheFlagTwoFramesEarly) {
+    struct Case {
+        u8 q, l;
+        u16 flags, frame;
+        bool early;
+        u8 result;
+    } cases[] = {
+        {5, 8, 0, 4, true, 255},   {5, 8, 0, 2, false, 255},   {5, 8, 0, 3, true, 255},   {5, 8, 0, 9, false, 255},
+        {5, 8, 0, 5, true, 254},   {5, 8, 8, 10, true, 254},  {5, 8, 8, 16, true, 254},  {5, 8, 8, 17, false, 255}, {5, 8, 4, 2, true, 254},
+        {5, 8, 4, 5, false, 255},  {0, 3, 0, 0, true, 254},   {1, 3, 0, 0, true, 255},   {5, 8, 2, 5, false, 255},
+    };
+    ObjAt(foe_).flags &= ~kObjTargetable;  // nothing can be hit: live windows miss
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.q) << ".." << int(c.l) << " flags " << c.flags << " frame " << c.frame);
+        Window(c.q, c.l, 1000, 300, c.frame, c.flags);
+        Kof_Attack(attacker_, 2, 120, 1, 31);
+        EXPECT_EQ((ObjAt(attacker_).fight_flags & kFightWindow) != 0, c.early && c.flags != 2);
+        EXPECT_EQ(static_cast<u8>(ObjAt(attacker_).attack_hit), c.result);
+    }
+    Window(5, 8, 1000, 300, 6);
+    Kof_Attack(attacker_, 2, 0, 1, 31);  // power 0
+    EXPECT_EQ(static_cast<u8>(ObjAt(attacker_).attack_hit), 255);
+}
+
+TEST_F(AttackTest, ALandedBlowWritesThePendingHitAndLeavesTheStateWord) {
+    for (u16 id = 0; id < 5; ++id) {
+        SCOPED_TRACE(id);
+        ObjAt(foe_).hit_cooldown = 0;
+        FighterViewOf(foe_) = FighterView{0, 0};
+        Window(0, 20, 1000, 400, 6);
+        Kof_Attack(attacker_, 2, 140, id, 31);
+        ASSERT_EQ(ObjAt(attacker_).attack_hit, 0);
+        const ObjectRecord& t = ObjAt(foe_);
+        const AttackRecord& a = AttackAt(31);
+        EXPECT_EQ(a.flags, 0x800u + (id < 4 ? std::vector<u32>{2, 1, 0, 0x100}[id] : 0));
+        EXPECT_EQ(a.fight_word, id);
+        EXPECT_EQ(t.hit_class, id < 3 ? 2 - id : 0);
+        EXPECT_EQ(t.knock_class, id == 3 ? 3 : (id < 3 ? id : 2));
+        EXPECT_EQ(t.hit_damage, 140);
+        EXPECT_EQ(t.hit_cooldown, 5);
+        EXPECT_EQ(t.hit_kind, 31);
+        EXPECT_EQ(t.state_word, 0x0001u);
+        EXPECT_EQ(FighterViewOf(foe_).pending_hit, 1);
+        EXPECT_EQ(FighterViewOf(foe_).attack_id, id);
+    }
+    // Its flash frames keep the foe from being hit again.
+    Window(0, 20, 1000, 400, 6);
+    Kof_Attack(attacker_, 2, 140, 1, 31);
+    EXPECT_EQ(static_cast<u8>(ObjAt(attacker_).attack_hit), 254);
+}
+
+TEST_F(AttackTest, TheFoeTestHitsTheSphereTheShotTestHits) {
+    Window(0, 20, 1000, 400, 6);
+    Kof_Attack(attacker_, 2, 100, 0, 31);  // fills AttackRecord 31
+    const u8 sphere = ObjAt(foe_).hit_sphere;
+    ObjAt(foe_).hit_cooldown = 0;
+    ObjAt(foe_).hit_sphere = 99;
+    Kof_Attack(attacker_, 0, 100, 0, 31);  // every hittable object through Weapon_Hit
+    EXPECT_EQ(ObjAt(attacker_).attack_hit, 0);
+    EXPECT_EQ(ObjAt(foe_).hit_sphere, sphere);
+    EXPECT_EQ(ObjAt(foe_).state_word, 0x0002u);  // the shot test's state
+}
+
+TEST_F(AttackTest, AFoeSlotPastTheObjectsAndAMissingPartMiss) {
+    const GuestAddr m = Scratch_Alloc(64);
+    RotMatrix(attacker_ + 0x48, m);
+    EXPECT_EQ(Kof_HitFoe(m, attacker_ + 0x40, 31, 200), 0);
+    Scratch_Free(64);
+    SetFighterAnim(5, 60, {AttackBox{{0, 0, 1000}, 400, 0, 20, 40, 0, 400, {0, 0}}});  // part 40 of 18
+    Anim_Start(attacker_, 5, 0, 0, 0);
+    ObjAt(attacker_).anim_frame = 4;
+    Kof_Attack(attacker_, 2, 100, 0, 31);
+    EXPECT_EQ(static_cast<u8>(ObjAt(attacker_).attack_hit), 254);
+}
+
+TEST_F(AttackTest, TheCriticalBlowOfKind2NeedsAboveOneNinetyTwo) {
+    for (const bool high : {false, true}) {
+        // Seed the generator until the next draw lies on the wanted side.
+        u32 seed = 1;
+        for (;; ++seed) {
+            g_set_u16(kRand8State, static_cast<u16>(seed));
+            const u32 v = Rand8() & 0xFF;
+            if ((v > 192) == high) break;
+        }
+        g_set_u16(kRand8State, static_cast<u16>(seed));
+        ObjAt(foe_).hit_cooldown = 0;
+        Window(0, 20, 1000, 400, 6);
+        // Kind 2 is the handgun's: our window rewrites it as it does any kind.
+        Kof_Attack(attacker_, 2, 100, 0, 2);
+        EXPECT_EQ(ObjAt(foe_).hit_damage, high ? 200 : 100);
+        if (high) {
+            EXPECT_EQ(ObjAt(foe_).knock_class, 2);
+        }
+    }
+}
+
+TEST_F(AttackTest, TheSuperMoveStartsWithItsBytesAndClasses) {
+    Gs().game_type = 2;
+    for (const auto& [kind, size] : std::vector<std::pair<u8, i16>>{{29, 1}, {33, 2}, {38, 2}, {39, 1}}) {
+        ObjAt(attacker_).kind = kind;
+        Kof_Super(attacker_);
+        EXPECT_EQ(SuperMove().size_class, size);
+    }
+    const SuperMoveRecord& s = SuperMove();
+    EXPECT_EQ(g_u16(kSuperMove + 0x1E), 0);
+    EXPECT_EQ(g_u16(kSuperMove + 0x20), 1);
+    EXPECT_EQ(g_u32(kSuperAttacker), attacker_);
+    EXPECT_EQ(s.shock_frames, 25);
+    EXPECT_EQ(s.pos[2], -1000);
+    EXPECT_EQ(Flag_Check(2, 15), 1u);
+    Gs().game_type = 1;
+    SuperMove().size_class = 7;
+    Gs().progress.character = 5;  // table entry 0: unchanged
+    Kof_Super(attacker_);
+    EXPECT_EQ(SuperMove().size_class, 7);
+    Gs().progress.character = 9;
+    Kof_Super(attacker_);
+    EXPECT_EQ(SuperMove().size_class, 2);
+}
+
+TEST_F(AttackTest, TargetNextCyclesTheTargetableObjects) {
+    for (u32 s = 3; s < 8; ++s) ObjAt(Slot(s)).flags = 0;
+    PlayerWork& pw = PlayerWorkOf(Slot(0));
+    Target_Next(0);
+    EXPECT_EQ(pw.target, Slot(1));
+    Target_Next(Slot(1));
+    EXPECT_EQ(pw.target, Slot(2));
+    Target_Next(Slot(2));
+    EXPECT_EQ(pw.target, Slot(1));
+    ObjAt(Slot(1)).flags |= 1u << 16;  // no targeting
+    Target_Next(Slot(2));
+    EXPECT_EQ(pw.target, 0u);
+    ObjAt(Slot(2)).flags = 0;
+    Target_Next(0);
+    EXPECT_EQ(pw.target, 0u);
+}
+
+TEST_F(AttackTest, TheCancelWindowCancelsOnceAndReleasesTheLatchAtItsReload) {
+    FightLatch& l = FightLatchRef();
+    for (const u8 reload : {u8{20}, u8{30}}) {
+        SCOPED_TRACE(int(reload));
+        l = FightLatch{};
+        l.cancel[0] = 10;
+        ObjAt(attacker_).state_word = Sw1(12);
+        ObjAt(attacker_).y = -50;
+        EXPECT_EQ(Fight_CancelStep(0, attacker_, 0x20, reload, true), 1u);
+        EXPECT_EQ(ObjAt(attacker_).state_word, 1u);
+        EXPECT_EQ(ObjAt(attacker_).y, 0);
+        EXPECT_EQ(l.latched[0], 0x20);
+        // The latched button is refused while latched.
+        l.cancel[0] = 10;
+        ObjAt(attacker_).state_word = Sw1(12);
+        EXPECT_EQ(Fight_CancelStep(0, attacker_, 0x20, reload, true), 0u);
+        l.cancel[0] = 0;
+        // Release in the reload's frame counted from the first latched frame.
+        l.latch_timer[0] = 0;
+        u32 released = 0;
+        for (u32 f = 1; f <= 40 && released == 0; ++f) {
+            Fight_CancelStep(0, attacker_, 0, reload, true);
+            if (l.latched[0] == 0) released = f;
+        }
+        EXPECT_EQ(released, reload);
+    }
+    // A closed gate holds the latch.
+    l = FightLatch{};
+    l.latched[1] = 0x10;
+    for (u32 f = 0; f < 40; ++f) Fight_CancelStep(1, foe_, 0, 20, false);
+    EXPECT_EQ(l.latched[1], 0x10);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The KAllo fighters: their state sets in the image, init, the input rules,
+// the hurt body, a bite landing on the other side, and the end of a dying.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "extra/fight_core.h"
+#include "extra/kallo.h"
+#include "extra/multicam.h"
+#include "guest/flags.h"
+#include "guest/memory.h"
+#include "guest/routine_ids.h"
+#include "guest/routines.h"
+#include "player/player_hits.h"
+#include "state/game_flags.h"
+#include "state/game_state.h"
+#include "state/object_record.h"
+#include "support/fighter_room.h"
+
+namespace {
+
+using fighter_test::FighterRoomTest;
+using fighter_test::Pads;
+
+constexpr u32 Sw(u32 top, u32 action, u32 step = 0, u32 variant = 0) {
+    return top | action << 8 | step << 16 | variant << 24;
+}
+
+TEST(KAlloImage, TheStateSetsAndCameraTablesAreInTheImage) {
+    FreshGuest();
+    for (const GuestAddr set : {kKAlloSet1, kKAlloSet2}) {
+        const u32 shift = set == kKAlloSet1 ? 0 : 0x2320;
+        EXPECT_EQ(g_u16(set + 0x30 + 6), 1200);  // the wall cylinder's radius
+        EXPECT_EQ(g_u16(set + 0x40 + 6), 900);   // sphere 0
+        EXPECT_EQ(g_u8(set + 0x40 + 11), 1);
+        EXPECT_EQ(g_u8(set + 0x40 + 36 + 11), 0);  // the last sphere
+        const std::vector<u16> combo = {0, 0, 0x1000, 0x4000, 0x1000, 0x20, 0xFFFF, 0};
+        for (u32 i = 0; i < combo.size(); ++i) EXPECT_EQ(g_u16(set + 0x70 + 2 * i), combo[i]);
+        EXPECT_EQ(g_u32(set + 0x80), rid::KAllo1_Init + shift);
+        EXPECT_EQ(g_u32(set + 0x90 + 4 * 2), rid::Nothing);
+        EXPECT_EQ(g_u32(set + 0xD0 + 4 * 15), rid::KAllo1_Sweep + shift);
+        EXPECT_EQ(g_u32(set + 0x110 + 4 * 7), rid::KAllo1_Hurt + shift);
+        EXPECT_EQ(g_u32(set + 0x140 + 4 * 10), rid::KAllo1_DyingSide + shift);
+        EXPECT_EQ(g_u32(set + 0x170 + 4 * 13), rid::KAllo1_LandBite + shift);
+        const i16 power[4] = {120, 160, 100, 140}, id[4] = {1, 2, 0, 1};
+        for (u32 a = 12; a < 16; ++a) {
+            EXPECT_EQ(g_i16(set + 0x1B0 + 2 * a), power[a - 12]);
+            EXPECT_EQ(g_i16(set + 0x1D0 + 2 * a), id[a - 12]);
+        }
+    }
+    EXPECT_EQ(g_u16(kCamCharMin + 2 * 9), 12000);
+    EXPECT_EQ(g_u32(kCamRoutines + 4 * 5), rid::MultiCam_Pair);
+    EXPECT_EQ(g_u32(kCamAvgRadius), 2500u);
+    EXPECT_EQ(g_u32(kCamFollowRadius), 4000u);
+}
+
+class KAlloTest : public FighterRoomTest {
+protected:
+    GuestAddr s1_ = 0, s2_ = 0;
+    void SetUp() override {
+        FighterRoomTest::SetUp();
+        Gs().game_type = 2;
+        s1_ = PlaceFighter(1, 33, 0, 0, -1500);
+        s2_ = PlaceFighter(2, 34, 0, 0, 500);
+        Run(1);
+    }
+    void Run(u32 frames, const std::function<Pads(u32)>& pads = {}) {
+        RunFighters(frames, {{rid::KAllo1_Handler, s1_}, {rid::KAllo2_Handler, s2_}}, pads);
+    }
+    KAlloWork& W1() { return KAlloWorkOf(KAllo_Side(0)); }
+};
+
+TEST_F(KAlloTest, InitSetsTheFighterUp) {
+    for (const GuestAddr o : {s1_, s2_}) {
+        const ObjectRecord& r = ObjAt(o);
+        EXPECT_EQ(r.health, 1500);
+        EXPECT_EQ(r.flags & 0x0B, 0x0Bu);
+        EXPECT_EQ(r.state, 1);
+        EXPECT_EQ(r.head_part, 3);
+        EXPECT_EQ(r.draw_flags, 3);
+        EXPECT_NE(r.shadow & 0x20, 0);
+    }
+    EXPECT_EQ(ObjAt(s1_).hit_spheres, kKAlloSet1 + kKAlloSpheres);
+    EXPECT_EQ(ObjAt(s2_).hit_spheres, kKAlloSet2 + kKAlloSpheres);
+    EXPECT_EQ(ObjAt(s1_).look_slot, 2);
+    EXPECT_EQ(ObjAt(s2_).look_slot, 1);
+}
+
+TEST_F(KAlloTest, StandPicksByTheRulesInOrder) {
+    struct Case {
+        u16 held, pressed;
+        u32 action;
+    } cases[] = {
+        {0x1060, 0, 13}, {0x0028, 0, 12}, {0x0020, 0, 14}, {0, 0x02, 6},    {0x1040, 0, 4}, {0x1000, 0, 3},
+        {0x0008, 0, 7},  {0x4000, 0, 5},  {0x2000, 0, 1},  {0, 0x01, 11},  {0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.held << " " << c.pressed);
+        ObjAt(s1_).state_word = Sw(1, 0, 1);
+        Run(1, [&](u32) { return Pads{c.held, c.pressed, 0, 0}; });
+        EXPECT_EQ(ObjAt(s1_).action, c.action);
+    }
+}
+
+TEST_F(KAlloTest, HurtChoosesTheReactionAndTakesTheDamage) {
+    struct Case {
+        u8 kind, sphere;
+        bool window, committed, super_on;
+        u32 action;
+        u16 damage;  // before the difficulty's scaling
+    } cases[] = {
+        {4, 3, false, false, false, 8, 100},   // flinch
+        {4, 0, false, false, false, 10, 150},  // thrown, x1.5 on sphere 0
+        {4, 2, true, false, false, 8, 150},    // own window open: x1.5
+        {4, 0, false, true, false, 11, 150},   // committed: knocked
+        {7, 3, false, false, false, 9, 100},   // weight 3: long flinch
+        {4, 0, false, false, true, 8, 37},     // super: a quarter, armour holds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.kind) << " sphere " << int(c.sphere));
+        ObjectRecord& o = ObjAt(s2_);
+        o.health = 1500;
+        W1().bits = (c.committed ? 1u << 2 : 0) | (c.super_on ? 1u << 3 : 0);
+        W1().armour = 500;
+        W1().super_frames = c.super_on ? 100 : 0;
+        o.hit_damage = 100;
+        o.hit_sphere = c.sphere;
+        o.fight_flags = c.window ? kFightWindow : 0;
+        o.state_word = Sw(2, c.kind);
+        RoutineCall(rid::KAllo1_Hurt, s2_);  // side 1's work block, on the object in slot 2
+        EXPECT_EQ(ObjAt(s2_).action, c.action);
+        EXPECT_EQ(ObjAt(s2_).step, 1);  // the reaction's step 0 ran this frame
+        EXPECT_EQ(ObjAt(s2_).health, 1500 - Damage_Scale(c.damage));
+        EXPECT_EQ(ObjAt(s2_).hit_cooldown, 10);
+    }
+}
+
+TEST_F(KAlloTest, ADeathEndsTheBoutInTheVersusModeAndStrongBlowsDoNotWrap) {
+    ObjectRecord& o = ObjAt(s2_);
+    o.health = 10;
+    o.hit_damage = 32767;
+    o.hit_sphere = 0;
+    o.state_word = Sw(2, 4);
+    RoutineCall(rid::KAllo2_Hurt, s2_);
+    EXPECT_EQ(ObjAt(s2_).health, -1);
+    EXPECT_EQ(ObjAt(s2_).state, 3);
+    EXPECT_EQ(ObjAt(s2_).action, 10);
+    EXPECT_EQ(ObjAt(s2_).flags & kObjTargetable, 0u);
+    ObjAt(s2_).step = 3;
+    RoutineCall(rid::KAllo2_Handler, s2_);
+    EXPECT_EQ(Flag_Check(kFlagFighterDone), 1u);
+}
+
+TEST_F(KAlloTest, SideOnesBiteLandsOnSideTwo) {
+    // Keys of 4 frames: the bite starts at key 2, frame 8.
+    SetFighterAnim(14, 4, {AttackBox{{0, 0, 1200}, 600, 10, 30, 255, 0, 600, {0, 0}}});
+    u32 landed = 0;
+    for (u32 f = 0; f < 40 && FighterViewOf(s2_).pending_hit == 0; ++f) Run(1, [&](u32) { return Pads{0x0028, 0, 0, 0}; });
+    landed = FighterViewOf(s2_).pending_hit;
+    EXPECT_EQ(landed, 1u);
+    EXPECT_EQ(FighterViewOf(s2_).attack_id, 1);
+    EXPECT_EQ(ObjAt(s2_).hit_damage, 120);
+    EXPECT_EQ(Gs().shots_fired, 1);
+}
+
+TEST_F(KAlloTest, TheGlowRisesWithTheSuperAndFallsAfter) {
+    W1().bits = 1u << 3;
+    W1().super_frames = 40;
+    W1().glow = 0;
+    Run(15);
+    EXPECT_EQ(W1().glow, 15);
+    const PartRecord& p = PartAt(ObjAt(s1_).parts);
+    EXPECT_EQ(p.r, 128 + 15 * 16 / 30);
+    EXPECT_EQ(p.g, 128 - 15 * 32 / 30);
+    Run(30);
+    EXPECT_EQ(W1().bits & (1u << 3), 0u);
+    EXPECT_LT(W1().glow, 30);
+}
+
+}  // namespace
