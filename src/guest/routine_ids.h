@@ -1171,7 +1171,32 @@
     X(Ovi_Lunge, 0x4C4C88) \
     X(Ovi_Kick, 0x4C4C8C) \
     X(Ovi_BackJump, 0x4C4C90) \
-    /* next free band id: 0x4C4C94 */
+    X(Plesio_Init, 0x4C4C94) \
+    X(Plesio_Normal, 0x4C4C98) \
+    X(Plesio_Hit, 0x4C4C9C) \
+    X(Plesio_Die, 0x4C4CA0) \
+    X(Plesio_ThinkSwim, 0x4C4CA4) \
+    X(Plesio_ThinkTurn, 0x4C4CA8) \
+    X(Plesio_ThinkBite, 0x4C4CAC) \
+    X(Plesio_ThinkLunge, 0x4C4CB0) \
+    X(Plesio_ThinkSide, 0x4C4CB4) \
+    X(Plesio_ThinkRise, 0x4C4CB8) \
+    X(Plesio_Swimming, 0x4C4CBC) \
+    X(Plesio_Turn, 0x4C4CC0) \
+    X(Plesio_Bite, 0x4C4CC4) \
+    X(Plesio_Lunge, 0x4C4CC8) \
+    X(Plesio_Side, 0x4C4CCC) \
+    X(Plesio_Rise, 0x4C4CD0) \
+    X(Plesio_Damage, 0x4C4CD4) \
+    X(Plesio_Flinch, 0x4C4CD8) \
+    X(Plesio_Flinch2, 0x4C4CDC) \
+    X(Plesio_Flinch3, 0x4C4CE0) \
+    X(Plesio_Dead, 0x4C4CE4) \
+    X(Plesio_BiteHit, 0x4C4CE8) \
+    X(Plesio_LungeHit, 0x4C4CEC) \
+    X(Plesio_RiseHit, 0x4C4CF0) \
+    X(Ples_TurnToPlayer, 0x4C4CF4) \
+    /* next free band id: 0x4C4CF8 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
