@@ -1252,7 +1252,32 @@
     X(MultiCam_Group3, 0x4C4D2C) \
     X(MultiCam_Focus4, 0x4C4D30) \
     X(MultiCam_Pair, 0x4C4D34) \
-    /* next free band id: 0x4C4D38 */
+    X(Plesio_Init, 0x4C4D38) \
+    X(Plesio_Normal, 0x4C4D3C) \
+    X(Plesio_Hit, 0x4C4D40) \
+    X(Plesio_Die, 0x4C4D44) \
+    X(Plesio_ThinkSwim, 0x4C4D48) \
+    X(Plesio_ThinkTurn, 0x4C4D4C) \
+    X(Plesio_ThinkBite, 0x4C4D50) \
+    X(Plesio_ThinkLunge, 0x4C4D54) \
+    X(Plesio_ThinkSide, 0x4C4D58) \
+    X(Plesio_ThinkRise, 0x4C4D5C) \
+    X(Plesio_Swimming, 0x4C4D60) \
+    X(Plesio_Turn, 0x4C4D64) \
+    X(Plesio_Bite, 0x4C4D68) \
+    X(Plesio_Lunge, 0x4C4D6C) \
+    X(Plesio_Side, 0x4C4D70) \
+    X(Plesio_Rise, 0x4C4D74) \
+    X(Plesio_Damage, 0x4C4D78) \
+    X(Plesio_Flinch, 0x4C4D7C) \
+    X(Plesio_Flinch2, 0x4C4D80) \
+    X(Plesio_Flinch3, 0x4C4D84) \
+    X(Plesio_Dead, 0x4C4D88) \
+    X(Plesio_BiteHit, 0x4C4D8C) \
+    X(Plesio_LungeHit, 0x4C4D90) \
+    X(Plesio_RiseHit, 0x4C4D94) \
+    X(Ples_TurnToPlayer, 0x4C4D98) \
+    /* next free band id: 0x4C4D9C */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -103,6 +103,7 @@ inline constexpr GameFlag kFlagWaveCharacter3{7, 17};    // wave mode with chara
 inline constexpr u32 kFlagGroupRoom7 = 7;
 inline constexpr u32 kFlagTRexGateFirst = 16;            // (7, 16..18): the TRex broke gate 0..2
 inline constexpr GameFlag kFlagTRexHurt{7, 19};          // the TRex's health fell below 90 %
+inline constexpr GameFlag kFlagPlesioDead{7, 21};        // the Plesio's body is fading
 inline constexpr GameFlag kFlagTRexDown{7, 31};          // the TRex lies knocked down
 
 // Saved groups.
