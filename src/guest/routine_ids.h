@@ -1171,7 +1171,53 @@
     X(Ovi_Lunge, 0x4C4C88) \
     X(Ovi_Kick, 0x4C4C8C) \
     X(Ovi_BackJump, 0x4C4C90) \
-    /* next free band id: 0x4C4C94 */
+    X(K2Puff_Init, 0x4C4C94) \
+    X(K2Puff_Move, 0x4C4C98) \
+    X(K2Puff_Wait, 0x4C4C9C) \
+    X(K2Puff_Shrink, 0x4C4CA0) \
+    X(K2Glow_Init, 0x4C4CA4) \
+    X(K2Glow_Dim, 0x4C4CA8) \
+    X(K2Glow_Brighten, 0x4C4CAC) \
+    X(K2Lone_Init, 0x4C4CB0) \
+    X(K2Lone_Move, 0x4C4CB4) \
+    X(K2Lone_End, 0x4C4CB8) \
+    X(K2Sparks_Init, 0x4C4CBC) \
+    X(K2Sparks_Turn, 0x4C4CC0) \
+    X(K2Sparks_Draw, 0x4C4CC4) \
+    X(K2Sparks_Off, 0x4C4CC8) \
+    X(K2Bursts_Init, 0x4C4CCC) \
+    X(K2Bursts_Run, 0x4C4CD0) \
+    X(K2Shot_Init, 0x4C4CD4) \
+    X(K2EShot_Move, 0x4C4CD8) \
+    X(K2PShot_Move, 0x4C4CDC) \
+    X(K2Flare_Init, 0x4C4CE0) \
+    X(K2Flare_Grow, 0x4C4CE4) \
+    X(K2Flare_Wait, 0x4C4CE8) \
+    X(K2Swing_Init, 0x4C4CEC) \
+    X(K2Swing_Move, 0x4C4CF0) \
+    X(K2Fume_Init, 0x4C4CF4) \
+    X(K2_Gone, 0x4C4CF8) \
+    X(K2FlareShot_Init, 0x4C4CFC) \
+    X(K2FlareShot_Fly, 0x4C4D00) \
+    X(K2_FlareShot, 0x4C4D04) \
+    X(K2_FlareGlow, 0x4C4D08) \
+    X(K2Burst21_Init, 0x4C4D0C) \
+    X(K2_Drift, 0x4C4D10) \
+    X(K2Burst21_Looks, 0x4C4D14) \
+    X(K2Burst6_Init, 0x4C4D18) \
+    X(K2Burst6_Looks, 0x4C4D1C) \
+    X(K2Burst7_Init, 0x4C4D20) \
+    X(K2Burst7_Looks, 0x4C4D24) \
+    X(K2Splash19_Init, 0x4C4D28) \
+    X(K2Splash19_Rise, 0x4C4D2C) \
+    X(K2Splash19_Spread, 0x4C4D30) \
+    X(K2Drop_Init, 0x4C4D34) \
+    X(K2Drop_Fall, 0x4C4D38) \
+    X(K2Thing0_Init, 0x4C4D3C) \
+    X(K2Thing0_Move, 0x4C4D40) \
+    X(K2Thing8_Init, 0x4C4D44) \
+    X(K2Thing8_Move, 0x4C4D48) \
+    /* next free band id: 0x4C4D4C */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
