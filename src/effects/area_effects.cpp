@@ -230,7 +230,7 @@ u32 K2Splash19_Init(u32 e) noexcept {
     x.prim_code |= 2;
     x.clut = 0x7E80;
     x.size_x = x.size_y = x.p5;
-    x.param_a4 = 0;
+    g_set_u16(e + 0xA4, 0);  // a 16-bit field: the colour follows at +0xA6
     x.r = g_u8(e + 0xA6);
     x.g = g_u8(e + 0xA7);
     x.b = g_u8(e + 0xA8);
