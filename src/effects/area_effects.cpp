@@ -33,16 +33,6 @@ constexpr u8 kLightLook = 2;
 EffectObject& E(GuestAddr e) noexcept { return EffAt(e); }
 i32 R8() noexcept { return static_cast<i32>(Rand8() & 0xFF); }
 
-void AddPos(EffectObject& x) noexcept {
-    x.x = static_cast<i16>(x.x + x.vel_x);
-    x.y = static_cast<i16>(x.y + x.vel_y);
-    x.z = static_cast<i16>(x.z + x.vel_z);
-}
-void SavePrev(EffectObject& x) noexcept {
-    x.prev_x = x.x;
-    x.prev_y = x.y;
-    x.prev_z = x.z;
-}
 
 // Motion step, the kind's table by top state.
 void Steps(GuestAddr e, GuestAddr table, u32 n) noexcept {
@@ -71,15 +61,13 @@ u32 FillLooks(GuestAddr e, GuestAddr looks, u32 last) noexcept {
     return a;
 }
 
-bool OwnerGone(GuestAddr owner) noexcept { return owner != 0 && (StageEffAt(owner).flags & kStageEffInUse) == 0; }
-
 // The drops' frame up to the count-down: the owner read first; an owner out
 // of use takes the drop along unless it is uncounted.
 void DropFrame(GuestAddr e, GuestAddr table) noexcept {
     const GuestAddr owner = E(e).owner;
     Steps(e, table, kAreaSteps);
     K2_SyncParent(e);
-    if (OwnerGone(owner) && (E(e).draw_flags & kDrawUncounted) == 0) K2_Unlink(e);
+    K2_FollowOwner(e, owner);
 }
 
 // A life count's old value outside 2..32768 (read as u16) has run out.
@@ -184,7 +172,7 @@ void K2Burst_Setup(GuestAddr e, GuestAddr looks, bool followers) noexcept {
 
 u32 K2_Drift(u32 e) noexcept {
     EffectObject& x = E(e);
-    AddPos(x);
+    K2_Fly(e);
     if (K2_AnimStep(e) != 0) ++x.state;
     return 0;
 }
@@ -263,7 +251,7 @@ u32 K2Splash19_Spread(u32 e) noexcept {
     EffectObject& x = E(e);
     ++x.size_x;
     ++x.size_y;
-    AddPos(x);
+    K2_Fly(e);
     x.p2 = static_cast<i16>(x.p2 < 0 ? x.p2 - x.p4 : x.p2 + x.p4);
     x.vel_x = static_cast<i16>(g_i16(e + kRingCos) * x.p2 / 4096);
     x.vel_z = static_cast<i16>(g_i16(e + kRingSin) * x.p2 / 4096);
@@ -305,8 +293,8 @@ u32 K2Drop_Init(u32 e) noexcept {
 // A floor crossed (or a flagged floor) puts the drop back and bounces it.
 u32 K2Drop_Fall(u32 e) noexcept {
     EffectObject& x = E(e);
-    SavePrev(x);
-    AddPos(x);
+    K2_KeepPrev(e);
+    K2_Fly(e);
     x.floor_layer = static_cast<i16>(x.y / -1000);
     const GuestAddr pos = e + offsetof(EffectObject, x);
     if ((Floor_Cross(pos, e + offsetof(EffectObject, prev_x), pos, 16) & 0xFFFF) != 0xFFFF) {
@@ -360,8 +348,8 @@ u32 K2Thing0_Init(u32 e) noexcept {
 // Look 3 tests the fall before the hit, so a hit in the same frame wins.
 u32 K2Thing0_Move(u32 e) noexcept {
     EffectObject& x = E(e);
-    SavePrev(x);
-    AddPos(x);
+    K2_KeepPrev(e);
+    K2_Fly(e);
     const GuestAddr pos = e + offsetof(EffectObject, x);
     switch (x.look) {
     case kLightLook: LightOff(e); return 0;
@@ -461,8 +449,8 @@ u32 K2Thing8_Init(u32 e) noexcept {
 
 u32 K2Thing8_Move(u32 e) noexcept {
     EffectObject& x = E(e);
-    SavePrev(x);
-    AddPos(x);
+    K2_KeepPrev(e);
+    K2_Fly(e);
     const GuestAddr pos = e + offsetof(EffectObject, x);
     if (x.look == kLightLook) {
         LightOff(e);

@@ -42,20 +42,11 @@ constexpr u16 kBurstPage = 53;
 EffectObject& E(GuestAddr e) noexcept { return EffAt(e); }
 i32 R8() noexcept { return static_cast<i32>(Rand8() & 0xFF); }
 
-void AddPos(EffectObject& x) noexcept {
-    x.x = static_cast<i16>(x.x + x.vel_x);
-    x.y = static_cast<i16>(x.y + x.vel_y);
-    x.z = static_cast<i16>(x.z + x.vel_z);
-}
-
 // An object pool record of the current room, or false.
 bool InObjectPool(GuestAddr a) noexcept {
     const u64 first = Gs().objects;
     return a != 0 && a >= first && a < first + u64{ObjectCount()} * kObjectSize;
 }
-
-// The owner's in-use bit clear (any kind): the piece goes with it.
-bool OwnerGone(GuestAddr owner) noexcept { return owner != 0 && (StageEffAt(owner).flags & kStageEffInUse) == 0; }
 
 // The tile and mode packets of one dot, linked at the slot of the current
 // buffer's scene table; a slot outside the table draws nothing.
@@ -121,6 +112,25 @@ void K2_CountDownLive(GuestAddr e) noexcept {
     if (x.attach_count == 0 && x.parent != 0) K2_Detach(e);
 }
 
+void K2_Fly(GuestAddr e) noexcept {
+    EffectObject& x = E(e);
+    x.x = static_cast<i16>(x.x + x.vel_x);
+    x.y = static_cast<i16>(x.y + x.vel_y);
+    x.z = static_cast<i16>(x.z + x.vel_z);
+}
+
+void K2_KeepPrev(GuestAddr e) noexcept {
+    EffectObject& x = E(e);
+    x.prev_x = x.x;
+    x.prev_y = x.y;
+    x.prev_z = x.z;
+}
+
+void K2_FollowOwner(GuestAddr e, GuestAddr owner) noexcept {
+    if (owner == 0 || (StageEffAt(owner).flags & kStageEffInUse) != 0) return;
+    if ((E(e).draw_flags & kDrawUncounted) == 0) K2_Unlink(e);
+}
+
 void K2_Identity(GuestAddr e) noexcept {
     EffectObject& x = E(e);
     for (int r = 0; r < 3; ++r)
@@ -184,7 +194,7 @@ u32 K2Puff_Init(u32 e) noexcept {
 // owner counts it once.
 u32 K2Puff_Move(u32 e) noexcept {
     EffectObject& x = E(e);
-    AddPos(x);
+    K2_Fly(e);
     if (x.look == 3 || x.look == 4) {
         if (x.p5 != 0) {
             --x.p5;
@@ -274,7 +284,7 @@ u32 K2_Lone(u32 e) noexcept {
     K2_SyncParent(e);
     EffectObject& x = E(e);
     if ((x.flags & kEffHiddenTest) != 0) K2_UpdateHidden(e);
-    if (OwnerGone(owner) && (x.draw_flags & kDrawUncounted) == 0) K2_Unlink(e);
+    K2_FollowOwner(e, owner);
     K2_CountDownLive(e);
     return 0;
 }
@@ -294,7 +304,7 @@ u32 K2Lone_Init(u32 e) noexcept {
 
 u32 K2Lone_Move(u32 e) noexcept {
     EffectObject& x = E(e);
-    AddPos(x);
+    K2_Fly(e);
     if (K2_AnimStep(e) != 0 && (x.draw_flags & kDrawUncounted) == 0) x.state = 2;
     return 0;
 }

@@ -101,3 +101,10 @@ void K2_CountDownAlways(GuestAddr e) noexcept;
 void K2_CountDownLive(GuestAddr e) noexcept;
 // The rotation of the record's frame (+0x20) := identity.
 void K2_Identity(GuestAddr e) noexcept;
+// Position += velocity, each to 16 bits.
+void K2_Fly(GuestAddr e) noexcept;
+// Previous position := position.
+void K2_KeepPrev(GuestAddr e) noexcept;
+// A non-zero owner out of use (whatever its kind) takes the object along
+// unless it is uncounted.
+void K2_FollowOwner(GuestAddr e, GuestAddr owner) noexcept;

@@ -120,13 +120,9 @@ u32 K2Shot_Init(u32 e) noexcept {
 }
 
 void K2Shot_Move(GuestAddr e) noexcept {
+    K2_KeepPrev(e);
+    K2_Fly(e);
     EffectObject& x = E(e);
-    x.prev_x = x.x;
-    x.prev_y = x.y;
-    x.prev_z = x.z;
-    x.x = static_cast<i16>(x.x + x.vel_x);
-    x.y = static_cast<i16>(x.y + x.vel_y);
-    x.z = static_cast<i16>(x.z + x.vel_z);
     x.floor_layer = static_cast<i16>(x.y / -1000);
     if (K2_AnimStep(e) != 0 && (x.draw_flags & kDrawUncounted) == 0) ++x.state;
 }
@@ -337,19 +333,13 @@ u32 K2_Gone(u32 e) noexcept {
 // ---- The shell and the sight glow -------------------------------------------------
 
 u32 K2_Flare17(u32 e) noexcept {
-    EffectObject& x = E(e);
-    x.prev_x = x.x;
-    x.prev_y = x.y;
-    x.prev_z = x.z;
-    Dispatch(kFlare17Table, kFlare17Looks, x.look, e, nullptr);
+    K2_KeepPrev(e);
+    Dispatch(kFlare17Table, kFlare17Looks, E(e).look, e, nullptr);
     return 0;
 }
 
 u32 K2_FlareShot(u32 e) noexcept {
-    EffectObject& x = E(e);
-    x.prev_x = x.x;
-    x.prev_y = x.y;
-    x.prev_z = x.z;
+    K2_KeepPrev(e);
     Step(kShellStepTable, kShellSteps, e);
     return 0;
 }
@@ -371,9 +361,7 @@ u32 K2FlareShot_Fly(u32 e) noexcept {
     const u8 count = static_cast<u8>(x.p1);
     g_set_u8(e + offsetof(EffectObject, p1), static_cast<u8>(count + 1));
     if (count == 9) x.state = 2;
-    x.x = static_cast<i16>(x.x + x.vel_x);
-    x.y = static_cast<i16>(x.y + x.vel_y);
-    x.z = static_cast<i16>(x.z + x.vel_z);
+    K2_Fly(e);
     x.floor_layer = static_cast<i16>(x.y / -1000);
     RotMatrixYXZ(e + offsetof(EffectObject, pitch), e);
     const GameState& gs = Gs();
