@@ -27,6 +27,7 @@
 #include "world/floors.h"
 #include "gfx/core/motion_math.h"
 #include "world/object_motion.h"
+#include "world/lights.h"
 #include "world/objects.h"
 
 using namespace creature_kit;

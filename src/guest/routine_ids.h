@@ -1277,7 +1277,53 @@
     X(Plesio_LungeHit, 0x4C4D90) \
     X(Plesio_RiseHit, 0x4C4D94) \
     X(Ples_TurnToPlayer, 0x4C4D98) \
-    /* next free band id: 0x4C4D9C */
+    X(K2Puff_Init, 0x4C4D9C) \
+    X(K2Puff_Move, 0x4C4DA0) \
+    X(K2Puff_Wait, 0x4C4DA4) \
+    X(K2Puff_Shrink, 0x4C4DA8) \
+    X(K2Glow_Init, 0x4C4DAC) \
+    X(K2Glow_Dim, 0x4C4DB0) \
+    X(K2Glow_Brighten, 0x4C4DB4) \
+    X(K2Lone_Init, 0x4C4DB8) \
+    X(K2Lone_Move, 0x4C4DBC) \
+    X(K2Lone_End, 0x4C4DC0) \
+    X(K2Sparks_Init, 0x4C4DC4) \
+    X(K2Sparks_Turn, 0x4C4DC8) \
+    X(K2Sparks_Draw, 0x4C4DCC) \
+    X(K2Sparks_Off, 0x4C4DD0) \
+    X(K2Bursts_Init, 0x4C4DD4) \
+    X(K2Bursts_Run, 0x4C4DD8) \
+    X(K2Shot_Init, 0x4C4DDC) \
+    X(K2EShot_Move, 0x4C4DE0) \
+    X(K2PShot_Move, 0x4C4DE4) \
+    X(K2Flare_Init, 0x4C4DE8) \
+    X(K2Flare_Grow, 0x4C4DEC) \
+    X(K2Flare_Wait, 0x4C4DF0) \
+    X(K2Swing_Init, 0x4C4DF4) \
+    X(K2Swing_Move, 0x4C4DF8) \
+    X(K2Fume_Init, 0x4C4DFC) \
+    X(K2_Gone, 0x4C4E00) \
+    X(K2FlareShot_Init, 0x4C4E04) \
+    X(K2FlareShot_Fly, 0x4C4E08) \
+    X(K2_FlareShot, 0x4C4E0C) \
+    X(K2_FlareGlow, 0x4C4E10) \
+    X(K2Burst21_Init, 0x4C4E14) \
+    X(K2_Drift, 0x4C4E18) \
+    X(K2Burst21_Looks, 0x4C4E1C) \
+    X(K2Burst6_Init, 0x4C4E20) \
+    X(K2Burst6_Looks, 0x4C4E24) \
+    X(K2Burst7_Init, 0x4C4E28) \
+    X(K2Burst7_Looks, 0x4C4E2C) \
+    X(K2Splash19_Init, 0x4C4E30) \
+    X(K2Splash19_Rise, 0x4C4E34) \
+    X(K2Splash19_Spread, 0x4C4E38) \
+    X(K2Drop_Init, 0x4C4E3C) \
+    X(K2Drop_Fall, 0x4C4E40) \
+    X(K2Thing0_Init, 0x4C4E44) \
+    X(K2Thing0_Move, 0x4C4E48) \
+    X(K2Thing8_Init, 0x4C4E4C) \
+    X(K2Thing8_Move, 0x4C4E50) \
+    /* next free band id: 0x4C4E54 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -9,6 +9,7 @@
 
 #include "effect_fixture.h"
 #include "effects/stage_effects.h"
+#include "gfx/core/ordering_table.h"
 #include "guest/data_image.h"
 #include "guest/flags.h"
 #include "guest/memory.h"
@@ -16,6 +17,7 @@
 #include "state/game_flags.h"
 #include "state/obj_eff_record.h"
 #include "state/object_record.h"
+#include "state/screen_buffer.h"
 #include "state/spawn_script.h"
 #include "world/objects.h"
 
@@ -464,7 +466,7 @@ TEST_F(ControllerTest, EmitBeginTakesARecordOrNothing) {
 
 // ---- The area controller --------------------------------------------------------
 
-// Calls of K2_Sparks' id (not written yet: the observer sees each call).
+// Calls of K2_Sparks' id (the observer sees each call).
 std::vector<std::string> g_seen;
 u32 SparksCalls() {
     u32 n = 0;
@@ -524,13 +526,18 @@ TEST_F(ControllerTest, AreaRunCallsTheTypeRoutineWithTopStateTwoOnTheClippedRang
     g_read(after, now.data(), static_cast<u32>(now.size()));
     EXPECT_EQ(now, before);
     EffAt(EffectSlot(kPool - 1)).state = 0;
+    // The spark draw links its tiles into the scene table from the packet area.
+    g_set_u32(kBufferIndexWord, 0);
+    g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
+    OtClear(SceneOt_Addr(0), kSceneOtSlots);
     g_seen.clear();
     Routine_SetObserver([](const char* what) { g_seen.emplace_back(what); });
     EffArea_Run(r);
     Routine_SetObserver(nullptr);
     EXPECT_EQ(SparksCalls(), 2u);
-    EXPECT_EQ(EffAt(EffectSlot(kPool - 2)).state, 2);
-    EXPECT_EQ(EffAt(EffectSlot(kPool - 1)).state, 2);
+    // The draw step (state 2) hands back to state 1 after its nine tiles.
+    EXPECT_EQ(EffAt(EffectSlot(kPool - 2)).state, 1);
+    EXPECT_EQ(EffAt(EffectSlot(kPool - 1)).state, 1);
 }
 
 }  // namespace

@@ -2295,3 +2295,55 @@ TEST_F(RoadRunTest, TheShopAfterTheEndingBuysEntryTwoAndTheSaveKeepsIt) {
 }
 
 }  // namespace
+
+// ---- The enemy shot: an effect-slot controller's shot hurts the standing player ----
+
+namespace {
+
+constexpr int kEShotWalkDelay = 100;  // passes the walk waits: the hit's reaction is over by then
+constexpr int kEShotKnockPasses = 7;  // more walk: the blow throws the player back 896 units
+constexpr int kNewGameHealth = 1200;
+constexpr int kEShotDamage = 160;     // difficulty 1 scales a blow's damage by nothing
+
+// After tone A room 1's script places a controller whose one entry is an
+// enemy shot flying at the player standing at the entry: it touches him, his
+// health falls by the shot's damage, and after the hit (which throws him
+// back) a longer walk takes the road on to room 2. Control: a look-0 shot
+// tests nothing, the health stays full and the usual road runs.
+TEST_F(RoadRunTest, AnEnemyShotFromAControllerHurtsTheStandingPlayer) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    for (u8 look : {u8{1}, u8{0}}) {
+        SCOPED_TRACE(look == 1 ? "a shot that hits" : "control: look 0 never tests");
+        RoadPlan plan;
+        plan.walk_first += kEShotWalkDelay;
+        plan.walk_last += kEShotWalkDelay + (look == 1 ? kEShotKnockPasses : 0);
+        plan.act_first = plan.walk_last + 4;
+        plan.act_last = plan.act_first + kActPasses - 1;
+        plan.frames = plan.act_first + kDoorBound + 40;
+        const std::vector<std::string> presses = {
+            Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+            Press(plan.prompt_press, kConfirm), Hold(plan.walk_first, plan.walk_last, kUp),
+            Hold(plan.act_first, plan.act_last, kConfirm)};
+        TempFolder base;
+        RoadOptions options;
+        options.enemy_shot = true;
+        options.enemy_shot_look = look;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        const RoadRun run = PlayRoad(road, presses, plan.frames, plan.dump());
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(run.dump, m, std::regex(R"(\n  player .* health (-?\d+)\n)"))) << run.dump;
+        const int health = std::stoi(m[1]);
+        if (look == 0) {
+            EXPECT_EQ(health, kNewGameHealth) << run.dump;
+            const RoadVerdict v = CheckRoad(run, road, plan);
+            EXPECT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
+            continue;
+        }
+        EXPECT_EQ(health, kNewGameHealth - kEShotDamage) << run.dump;
+        EXPECT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        EXPECT_NE(Find(run, "game mode 3, room ST102", plan.act_first), nullptr) << Describe(run);
+    }
+}
+
+}  // namespace

@@ -153,6 +153,23 @@ std::vector<u8> SpriteEntries(u8 frame) {
     return e;
 }
 
+// The enemy-shot run's entry instead: an enemy shot of the look at
+// kRoadEShotStart flying kRoadEShotVelocity, nothing attached, of frame 0.
+std::vector<u8> EShotEntries(u8 look) {
+    std::vector<u8> e = SpriteEntries(0);
+    e[0] = 7;     // type: the enemy shot
+    e[3] = 0;     // draw flags: a 3D sprite
+    for (size_t k = 0; k < 3; ++k) {
+        const u16 p = static_cast<u16>(kRoadEShotStart[k]), v = static_cast<u16>(kRoadEShotVelocity[k]);
+        e[8 + 2 * k] = static_cast<u8>(p);
+        e[9 + 2 * k] = static_cast<u8>(p >> 8);
+        e[16 + 2 * k] = static_cast<u8>(v);
+        e[17 + 2 * k] = static_cast<u8>(v >> 8);
+    }
+    e[28] = look;
+    return e;
+}
+
 // The pools, op 0x44 with the entry's address (found by a first assembly),
 // then twice the sprite's ticks of waiting.
 void SpriteOps(ScriptAsm& a, const RoadOptions& options, GuestAddr entry, ScriptAsm::Data* data) {
@@ -162,7 +179,8 @@ void SpriteOps(ScriptAsm& a, const RoadOptions& options, GuestAddr entry, Script
     a.pools.front_effects = 0;
     a.pools.stage_effects = 4;
     a.pools.script_stage_effects = 1;
-    *data = a.AddData(SpriteEntries(options.effect_sprite_frame));
+    *data = a.AddData(options.enemy_shot ? EShotEntries(options.enemy_shot_look)
+                                         : SpriteEntries(options.effect_sprite_frame));
     a.GameOp(0x44, {0, 1, 0, 0, static_cast<i32>(entry & 0xFFFF), static_cast<i32>(entry >> 16), 0, 0}, true);
     a.Wait(static_cast<i32>(2 * kRoadSpriteTicks));
 }
@@ -232,7 +250,7 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
         a.Wait(kRoadShopWait);
         a.GameOp(0x2C, {4, 0, 0, 0, 0}, true);
     }
-    if (options.effect_sprite) SpriteOps(a, options, sprite_entry, sprite_data);
+    if (options.effect_sprite || options.enemy_shot) SpriteOps(a, options, sprite_entry, sprite_data);
     const QuadXz q = RectQuad(kRoadDoorQuad[0], kRoadDoorQuad[1], kRoadDoorQuad[2], kRoadDoorQuad[3]);
     a.GameOp(0x30, {0, 0, 0, q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7],
                     0, 0, 0, 0, static_cast<i32>(kRoadDoorDestination), kRoadDoorKind | (kRoadDoorLight << 8),
@@ -841,7 +859,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         RoomData(room);
         const u32 offset = room.script.TableOffset(text);
         const GuestAddr quad_at = options.blink_quad ? room.script.AddrOf(quad) : 0;
-        const GuestAddr sprite_at = options.effect_sprite ? room.script.AddrOf(sprite) : 0;
+        const GuestAddr sprite_at = options.effect_sprite || options.enemy_shot ? room.script.AddrOf(sprite) : 0;
         const GuestAddr set_at = options.raptor_set ? room.script.AddrOf(set) : 0;
         RoomDesc again;
         RoomFiles(again, kRoadRoom1Rgb, &dbs);
@@ -853,7 +871,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
             if (again.script.AddrOf(quad) != quad_at && road.error.empty()) road.error = "room 1's quad moved";
             road.blink_mesh = again.script.AddrOf(header);
         }
-        if (options.effect_sprite) {
+        if (options.effect_sprite || options.enemy_shot) {
             if (again.script.AddrOf(sprite) != sprite_at && road.error.empty()) road.error = "room 1's sprite moved";
             road.sprite_entry = sprite_at;
         }

@@ -181,6 +181,10 @@ inline constexpr u32 kRoadToneCIds[] = {72, 73, 75};
 inline constexpr u8 kRoadSpriteDurations[] = {2, 3};
 inline constexpr u32 kRoadSpriteTicks = 5;
 inline constexpr u16 kRoadSpriteColour = 0x7C00;
+// The enemy shot of RoadOptions::enemy_shot: ahead of the entry at the
+// height of the player's middle, flying back toward him.
+inline constexpr i16 kRoadEShotStart[3] = {0, -840, 1800};
+inline constexpr i16 kRoadEShotVelocity[3] = {0, 0, -150};
 // The shot sprite's colour (the quad's vertex colour).
 inline constexpr RoadRgb kRoadShotRgb{0x41, 0x52, 0x63};
 
@@ -243,6 +247,11 @@ struct RoadOptions {
     // 1 kRoadSpriteColour).
     bool effect_sprite = false;
     u8 effect_sprite_frame = 0;
+    // The enemy-shot run: the same controller, whose one entry is an enemy
+    // shot (type 7, this look, nothing attached) at kRoadEShotStart flying
+    // kRoadEShotVelocity at the player standing at the entry.
+    bool enemy_shot = false;
+    u8 enemy_shot_look = 1;
     // The shot-sprite run: the script the handgun's shot attaches
     // (kHandgunShotScript, from weapon 1's fire row) is ours, one type-3 entry of look 3 on body part 3
     // in kRoadShotRgb, and look 3's animation and texels are laid as for

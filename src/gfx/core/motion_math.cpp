@@ -51,6 +51,14 @@ i32 Angle_Approach(i32 current, i32 step, i32 target) noexcept {
     return static_cast<i16>(turn);
 }
 
+// A remaining difference of exactly half a turn turns forward.
+i32 Angle_TurnMax(GuestAddr from, GuestAddr to, i32 angle, i32 step) noexcept {
+    const i32 d = (static_cast<i32>(Angle_XZ(from, to)) - angle) & 0xFFF;
+    const i32 rest = (d & 0x800) != 0 ? 4096 - d : d;
+    const i32 turn = rest < 2 * step ? rest : step;
+    return d <= 2048 ? turn : -turn;
+}
+
 // A target beyond +limit is reached turning forward only, one beyond -limit
 // turning backward only. Standing on the target is no turn on either side.
 i32 Angle_ApproachLim(i32 current, i32 step, i32 target, i32 limit) noexcept {

@@ -25,6 +25,10 @@ u32 Angle_XZ(GuestAddr from, GuestAddr to) noexcept;
 // The turn toward target the short way, at most step: a signed 16-bit value
 // the caller adds and masks.
 i32 Angle_Approach(i32 current, i32 step, i32 target) noexcept;
+// The turn from angle toward the direction of to seen from from: the rest
+// of the way when it is less than twice the step, else the step; positive
+// the short way round counter to the mask's top half, negative across it.
+i32 Angle_TurnMax(GuestAddr from, GuestAddr to, i32 angle, i32 step) noexcept;
 // As Angle_Approach while the target (read as signed) lies within -limit..
 // limit; beyond it the turn keeps the target's side and never crosses the back.
 i32 Angle_ApproachLim(i32 current, i32 step, i32 target, i32 limit) noexcept;
