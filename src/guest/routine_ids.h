@@ -1171,7 +1171,52 @@
     X(Ovi_Lunge, 0x4C4C88) \
     X(Ovi_Kick, 0x4C4C8C) \
     X(Ovi_BackJump, 0x4C4C90) \
-    /* next free band id: 0x4C4C94 */
+    X(Ptera_Init, 0x4C4C94) \
+    X(Ptera_Normal, 0x4C4C98) \
+    X(Ptera_Hit, 0x4C4C9C) \
+    X(Ptera_Die, 0x4C4CA0) \
+    X(Ptera_ThinkFly, 0x4C4CA4) \
+    X(Ptera_ThinkSwoop, 0x4C4CA8) \
+    X(Ptera_ThinkPerch, 0x4C4CAC) \
+    X(Ptera_Fly, 0x4C4CB0) \
+    X(Ptera_Rise, 0x4C4CB4) \
+    X(Ptera_Swoop, 0x4C4CB8) \
+    X(Ptera_Perch, 0x4C4CBC) \
+    X(Ptera_Peck, 0x4C4CC0) \
+    X(Ptera_Claw, 0x4C4CC4) \
+    X(Ptera_Carry, 0x4C4CC8) \
+    X(Ptera_Pin, 0x4C4CCC) \
+    X(Ptera_Damage, 0x4C4CD0) \
+    X(Ptera_Knock, 0x4C4CD4) \
+    X(Ptera_KnockHard, 0x4C4CD8) \
+    X(Ptera_KnockHeavy, 0x4C4CDC) \
+    X(Ptera_Dying, 0x4C4CE0) \
+    X(Ptera_PeckHit, 0x4C4CE4) \
+    X(Ptera_ClawHit, 0x4C4CE8) \
+    X(Ptera_PinHit, 0x4C4CEC) \
+    X(Ptera_Dropped, 0x4C4CF0) \
+    X(Ptera_Released, 0x4C4CF4) \
+    X(Ptera_Timer, 0x4C4CF8) \
+    X(Pt2_Init, 0x4C4CFC) \
+    X(Pt2_Normal, 0x4C4D00) \
+    X(Pt2_Hit, 0x4C4D04) \
+    X(Pt2_Die, 0x4C4D08) \
+    X(Pt2_ThinkFly, 0x4C4D0C) \
+    X(Pt2_ThinkSwoop, 0x4C4D10) \
+    X(Pt2_ThinkPerch, 0x4C4D14) \
+    X(Pt2_Fly, 0x4C4D18) \
+    X(Pt2_Rise, 0x4C4D1C) \
+    X(Pt2_Swoop, 0x4C4D20) \
+    X(Pt2_Perch, 0x4C4D24) \
+    X(Pt2_Peck, 0x4C4D28) \
+    X(Pt2_Claw, 0x4C4D2C) \
+    X(Pt2_Damage, 0x4C4D30) \
+    X(Pt2_Knock, 0x4C4D34) \
+    X(Pt2_KnockHard, 0x4C4D38) \
+    X(Pt2_Dying, 0x4C4D3C) \
+    X(Pt2_PeckHit, 0x4C4D40) \
+    X(Pt2_ClawHit, 0x4C4D44) \
+    /* next free band id: 0x4C4D48 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
