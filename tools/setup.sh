@@ -43,11 +43,14 @@ vsn_install_packages() {
   "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# vsn_build DIR [cmake options...]: configures DIR once, then builds it.
+# vsn_build DIR [--target NAME] [cmake options...]: configures DIR once, then
+# builds it: every target, or only NAME.
 vsn_build() {
   local dir=$1; shift
+  local target=()
+  if [ "${1:-}" = --target ]; then target=(--target "$2"); shift 2; fi
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake -S "$VSN_ROOT" -B "$dir" "$@" || exit 1
   fi
-  cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 4)" || exit 1
+  cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 4)" "${target[@]}" || exit 1
 }

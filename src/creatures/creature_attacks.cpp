@@ -46,6 +46,19 @@ constexpr u32 kAttackScratch = 2 * kMatrixBytes + kCentreBytes + 2 * kSphereRecB
 
 ObjectRecord& Player() noexcept { return ObjAt(Gs().objects); }
 
+// Attack-box lists come from model data: a walk stops at the end mark, at an
+// entry that does not lie wholly in guest memory, or after this many entries.
+constexpr u32 kMaxAttackBoxes = 64;
+
+// Box list entry a, or 0 when it does not lie wholly in guest memory.
+GuestAddr BoxAt(u64 a) noexcept { return a >= kGuestLow && a + sizeof(AttackBox) <= kGuestEnd ? a : 0; }
+
+// The entry after box a (the n-th of its list, from 0), or 0 where the list ends.
+GuestAddr NextBox(GuestAddr a, u32 n) noexcept {
+    if (g_ref<AttackBox>(a).more == 0 || n + 1 >= kMaxAttackBoxes) return 0;
+    return BoxAt(u64{a} + sizeof(AttackBox));
+}
+
 // The object the creature's blows are aimed at, or 0 for an empty stand-in.
 GuestAddr TargetOf(const ObjectRecord& c) noexcept {
     return (c.fight_flags & kFightStandin) ? Gs().player_standin : Gs().objects;
@@ -125,7 +138,7 @@ i32 Enemy_AttackHit(GuestAddr creature) noexcept {
             const HitSphere& sp = g_ref<HitSphere>(sa);
             if (CentreOf(target, mt, sp.part, sa, centre, srec)) {
                 g_set_i16(srec + 6, static_cast<i16>(wide ? sp.radius * kWideSphere : sp.radius));
-                for (GuestAddr ba = c.attack_boxes; ba != 0;) {
+                for (GuestAddr ba = BoxAt(c.attack_boxes); ba != 0;) {
                     const AttackBox& b = g_ref<AttackBox>(ba);
                     const i32 early = b.first >= 2 ? b.first - 2 : 0;
                     if (InWindow(f, early, b.last, r)) c.fight_flags |= kFightWindow;
@@ -141,8 +154,7 @@ i32 Enemy_AttackHit(GuestAddr creature) noexcept {
                         }
                         result = kAttackMissed;
                     }
-                    ++n;
-                    ba = b.more != 0 ? ba + sizeof(AttackBox) : 0;
+                    ba = NextBox(ba, static_cast<u32>(n++));
                 }
             }
             sa = sp.more != 0 ? sa + sizeof(HitSphere) : 0;
@@ -172,7 +184,7 @@ i32 Enemy_AttackInQuad(GuestAddr creature, GuestAddr quad) noexcept {
         const i32 r = RateDivisor(c.anim_flags);
         const i32 f = c.anim_frame;
         i32 n = 0;
-        for (GuestAddr ba = c.attack_boxes; ba != 0; ++n) {
+        for (GuestAddr ba = BoxAt(c.attack_boxes); ba != 0; ++n) {
             const AttackBox& b = g_ref<AttackBox>(ba);
             if (InWindow(f, b.first, b.last, r)) {
                 if (CentreOf(creature, mc, b.part, ba, centre, brec) && PointInQuad(brec, quad)) {
@@ -181,7 +193,7 @@ i32 Enemy_AttackInQuad(GuestAddr creature, GuestAddr quad) noexcept {
                 }
                 result = kAttackMissed;
             }
-            ba = b.more != 0 ? ba + sizeof(AttackBox) : 0;
+            ba = NextBox(ba, static_cast<u32>(n));
         }
         Scratch_Free(kMatrixBytes + kCentreBytes + kSphereRecBytes);
     }

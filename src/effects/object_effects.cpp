@@ -66,15 +66,6 @@ bool Inside(GuestAddr a, u64 n) noexcept {
     return a >= kGuestLow && static_cast<u64>(a) + n <= kGuestEnd;
 }
 
-// The mesh header and both face lists lie in guest memory (an empty list
-// covers nothing).
-bool MeshInside(GuestAddr mesh) noexcept {
-    if (!Inside(mesh, sizeof(ObjEffMesh))) return false;
-    const ObjEffMesh& m = g_ref<ObjEffMesh>(mesh);
-    if (m.tri_count != 0 && !Inside(m.tris, u64{sizeof(ObjEffTri)} * m.tri_count)) return false;
-    if (m.quad_count != 0 && !Inside(m.quads, u64{sizeof(ObjEffQuad)} * m.quad_count)) return false;
-    return true;
-}
 
 // Every face's CLUT word moves by the shift, 16-bit wrap.
 void ShiftCluts(GuestAddr mesh, i32 shift) noexcept {
@@ -144,6 +135,16 @@ u32 EffFreeRoutine(u32 record) noexcept {
 }
 
 }  // namespace
+
+// The mesh header and both face lists lie in guest memory (an empty list
+// covers nothing).
+bool MeshInside(GuestAddr mesh) noexcept {
+    if (!Inside(mesh, sizeof(ObjEffMesh))) return false;
+    const ObjEffMesh& m = g_ref<ObjEffMesh>(mesh);
+    if (m.tri_count != 0 && !Inside(m.tris, u64{sizeof(ObjEffTri)} * m.tri_count)) return false;
+    if (m.quad_count != 0 && !Inside(m.quads, u64{sizeof(ObjEffQuad)} * m.quad_count)) return false;
+    return true;
+}
 
 // ---- shading ---------------------------------------------------------------------
 

@@ -86,6 +86,10 @@ u32 ObjEff_Burst1End(u32 record) noexcept;
 u32 ObjEff_Burst2End(u32 record) noexcept;
 u32 ObjEff_Burst3End(u32 record) noexcept;
 
+// The mesh header and both face lists of an object effect's mesh lie in
+// guest memory (an empty list covers nothing).
+bool MeshInside(GuestAddr mesh) noexcept;
+
 // Sets the red, green and blue bytes of every vertex colour of every face of
 // the record's mesh to value (each word's fourth byte kept). Nothing is
 // written unless the header and both face lists lie in guest memory.

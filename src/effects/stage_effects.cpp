@@ -40,10 +40,12 @@ bool EntryOk(GuestAddr a) noexcept {
 
 i32 FrameOf(GuestAddr entry) noexcept { return SpawnEntryAt(entry).frame; }
 
-// The fields both controllers take from an entry: type, colour, the words
-// +8..+23 (so the frame byte lands in +0x47 and the sprite offset in +0x82),
-// look, motion step, draw flags and the parameters +32..+39.
-void CopyEntry(GuestAddr ne, GuestAddr entry) noexcept {
+}  // namespace
+
+// The fields the controllers and the burst take from an entry: type, colour,
+// the words +8..+23 (so the frame byte lands in +0x47 and the sprite offset in
+// +0x82), look, motion step, draw flags and the parameters +32..+39.
+void SpawnEntry_Fill(GuestAddr ne, GuestAddr entry) noexcept {
     const SpawnScriptEntry& s = SpawnEntryAt(entry);
     EffectObject& n = EffAt(ne);
     n.type = s.type;
@@ -62,6 +64,8 @@ void CopyEntry(GuestAddr ne, GuestAddr entry) noexcept {
     g_set_u32(ne + offsetof(EffectObject, p1), g_u32(entry + 32));
     g_set_u32(ne + offsetof(EffectObject, p3), g_u32(entry + 36));
 }
+
+namespace {
 
 // Back to the first slot's entry, one entry per slot counted since then.
 void SlotsRewind(StageEffRecord& r, i8 counter) noexcept {
@@ -98,7 +102,7 @@ Got SlotsSpawn(GuestAddr rec, GuestAddr entry) noexcept {
     }
     ++r.slots.live;
     ++r.slots.next;
-    CopyEntry(ne, entry);
+    SpawnEntry_Fill(ne, entry);
     const SpawnScriptEntry& s = SpawnEntryAt(entry);
     EffectObject& n = EffAt(ne);
     if ((s.draw_flags & kDrawSemiTrans) != 0) n.prim_code |= kCodeSemiTrans;
@@ -133,7 +137,7 @@ void EmitSpawn(GuestAddr rec, GuestAddr entry, GuestAddr ne) noexcept {
     const StageEffRecord& r = StageEffAt(rec);
     EffectObject& n = EffAt(ne);
     n.owner = rec;
-    CopyEntry(ne, entry);
+    SpawnEntry_Fill(ne, entry);
     const SpawnScriptEntry& s = SpawnEntryAt(entry);
     if ((r.emit.override & 0xFFFF) != 0) g_set_u32(ne + offsetof(EffectObject, clut), r.emit.override);
     const GuestAddr src = r.emit.source;

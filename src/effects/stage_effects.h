@@ -15,6 +15,10 @@ inline constexpr u32 kEmitSteps = 3;
 inline constexpr GuestAddr kEffAreaTypeTable = 0x71E75C;
 inline constexpr u32 kEffAreaTypes = 10;
 
+// Fills the effect object from a spawn-script entry: type, size, colour, the
+// words +8..+23, look, motion step, draw flags and the four parameters.
+void SpawnEntry_Fill(GuestAddr effect, GuestAddr entry) noexcept;
+
 // Switches a StageEffRecord off: its flags byte (+0) is cleared.
 u32 Eff_Off(u32 record) noexcept;
 

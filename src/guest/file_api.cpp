@@ -86,13 +86,12 @@ bool ReadGuestName(GuestAddr a, char* buf, size_t size) noexcept {
     return true;
 }
 
-// Maps the guest name at a and opens it with the given mode; the stream or
-// nullptr.
-std::FILE* OpenGuestName(GuestAddr a, const char* mode, char* name, size_t name_size) noexcept {
+// Maps the guest name at a and opens it to read; the stream or nullptr.
+std::FILE* OpenGuestName(GuestAddr a, char* name, size_t name_size) noexcept {
     if (!ReadGuestName(a, name, name_size)) return nullptr;
     char path[kDiscPathMax];
     if (!MapGuestPath(name, path, sizeof path)) return nullptr;
-    return std::fopen(path, mode);
+    return Folders_OpenRead(path);
 }
 }  // namespace
 
@@ -133,7 +132,7 @@ i32 Disc_Open(GuestAddr a) noexcept {
     const i32 slot = FreeSlot();
     if (slot < 0) return -1;
     char name[kGuestNameMax];
-    std::FILE* f = OpenGuestName(a, "rb", name, sizeof name);
+    std::FILE* f = OpenGuestName(a, name, sizeof name);
     if (!f) return -1;
     g_slots[slot].stream = f;
     g_slots[slot].name[0] = '\0';
@@ -201,7 +200,7 @@ i32 Disc_Create(GuestAddr a) noexcept {
     FileSlot& s = g_slots[slot];
     s.final_path = path;
     s.temp_path = s.final_path + ".tmp";
-    std::FILE* f = std::fopen(s.temp_path.c_str(), "wb");
+    std::FILE* f = Folders_CreateTemporary(s.temp_path);
     if (!f) {
         s = FileSlot{};
         return -1;

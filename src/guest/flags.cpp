@@ -45,6 +45,10 @@ void Bits_Set(GuestAddr a, u32 b, u32 v) noexcept {
 // Reads bit b of the bit array at a.
 u32 Bits_Check(GuestAddr a, u32 b) noexcept { return (g_u32(WordOf(a, b)) >> (b & 31)) & 1; }
 
+bool Flag_Fits(u32 g, u32 b) noexcept {
+    return g < kFlagGroups && b < g_ref<FlagGroup>(kFlagGroupTable + g * sizeof(FlagGroup)).count;
+}
+
 // Sets or clears a game flag; input-off also drops the pad-1 input of this frame.
 void Flag_Set(u32 g, u32 b, u32 v) noexcept {
     Bits_Set(GroupArray(g), b, v);

@@ -3,7 +3,9 @@
 //
 // Bit b of an array is bit (b mod 32) of its word b / 32. The FlagGroupTable in
 // the data image gives each group's array and bit count; callers keep every
-// bit below its group's count, so the operations test nothing.
+// bit below its group's count, so the operations test nothing; a flag named
+// by outside data (a room script, a trigger area) is checked with Flag_Fits
+// first.
 #pragma once
 #include "guest/frame_words.h"
 #include "guest/types.h"
@@ -20,6 +22,9 @@ struct FlagGroup {
 #pragma pack(pop)
 static_assert(sizeof(FlagGroup) == 8);
 
+// True when (g, b) names one of the 12 groups and a bit below that group's
+// count in the FlagGroupTable.
+bool Flag_Fits(u32 g, u32 b) noexcept;
 // Sets (v nonzero) or clears flag (g, b); setting (1, 0), input off, also
 // zeroes the pad-1 input words at once.
 void Flag_Set(u32 g, u32 b, u32 v) noexcept;

@@ -45,3 +45,19 @@ void Heap_SetFileNumber(u32 file) noexcept;
 // Forgets the heap and the scratch stack, for a guest memory that was cleared:
 // the next allocation formats the area again.
 void Heap_Reset() noexcept;
+
+// n bytes of the scratch stack for the life of a native scope, given back
+// when it ends (scopes nest, so frees mirror allocations).
+class ScratchBlock {
+public:
+    explicit ScratchBlock(u32 n) noexcept : n_(n), a_(Scratch_Alloc(n)) {}
+    ~ScratchBlock() { Scratch_Free(n_); }
+    ScratchBlock(const ScratchBlock&) = delete;
+    ScratchBlock& operator=(const ScratchBlock&) = delete;
+    // The address of the byte at off.
+    GuestAddr operator[](u32 off) const noexcept { return a_ + off; }
+
+private:
+    u32 n_;
+    GuestAddr a_;
+};

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 #else
 #include <dirent.h>
@@ -159,13 +161,67 @@ bool Folders_ReplaceFile(const std::string& from, const std::string& to) noexcep
     return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 #else
     if (std::rename(from.c_str(), to.c_str()) != 0) return false;
-    // The folder entry itself reaches the disk.
+    // The folder entry itself is asked to reach the disk. The file is in place
+    // once the rename has succeeded, so a folder that cannot be opened or
+    // synced (some file systems refuse a folder's fsync) is only reported.
     const size_t slash = to.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    const bool synced = fsync(fd) == 0;
-    close(fd);
-    return synced;
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && fsync(fd) == 0;
+    const int error = errno;
+    if (fd >= 0) close(fd);
+    if (!synced)
+        std::fprintf(stderr, "%s is in place, but its folder could not be synced: %s\n", to.c_str(), std::strerror(error));
+    return true;
+#endif
+}
+
+std::FILE* Folders_CreateTemporary(const std::string& path) noexcept {
+    // An old temporary goes first: a link is removed, never followed; a
+    // folder is never removed.
+#ifdef _WIN32
+    if (_unlink(path.c_str()) != 0 && errno != ENOENT) {
+#else
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+#endif
+        std::fprintf(stderr, "%s cannot be removed: %s\n", path.c_str(), std::strerror(errno));
+        return nullptr;
+    }
+#ifdef _WIN32
+    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+#endif
+    if (fd < 0) {
+        std::fprintf(stderr, "%s cannot be created: %s\n", path.c_str(), std::strerror(errno));
+        return nullptr;
+    }
+#ifdef _WIN32
+    std::FILE* f = _fdopen(fd, "wb");
+    if (!f) _close(fd);
+#else
+    std::FILE* f = fdopen(fd, "wb");
+    if (!f) close(fd);
+#endif
+    return f;
+}
+
+std::FILE* Folders_OpenRead(const std::string& path) noexcept {
+#ifdef _WIN32
+    return std::fopen(path.c_str(), "rb");
+#else
+    // Without blocking: a FIFO would otherwise wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    // A regular file reads as before; anything else stays non-blocking.
+    if (S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f) close(fd);
+    return f;
 #endif
 }

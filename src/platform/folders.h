@@ -43,6 +43,18 @@ std::string Folders_FindCaseBlind(const std::string& folder, const std::string& 
 // The end of a safe file write: flushes the stream, syncs it to the disk and
 // closes it; false when any of these fails (the stream is closed in any case).
 bool Folders_CommitFile(std::FILE* f) noexcept;
-// Moves `from` over `to` in one step (rename, replacing an existing file) and
-// syncs the folder so the new name lasts; false when the move fails.
+// Moves `from` over `to` in one step (rename, replacing an existing file or
+// any other non-folder entry) and syncs the folder so the new name lasts;
+// false only when the move fails. A folder sync that fails after the move is
+// best effort: one stderr line, and the file counts as in place.
 bool Folders_ReplaceFile(const std::string& from, const std::string& to) noexcept;
+// Creates the temporary of a safe file write: removes any old entry of that
+// name (a link itself, never what it points to), then creates the file
+// exclusively without following links. nullptr, with one stderr line, when
+// the old entry cannot be removed (a folder) or the file cannot be made.
+std::FILE* Folders_CreateTemporary(const std::string& path) noexcept;
+// Opens a file to read without blocking on it: a FIFO or another entry that
+// is not a regular file opens at once and stays non-blocking (it reads as
+// empty, so a save of that name shows as broken); nullptr when it cannot be
+// opened.
+std::FILE* Folders_OpenRead(const std::string& path) noexcept;

@@ -58,6 +58,7 @@ struct Backend {
     std::int32_t base_w = 640;
     std::int32_t base_h = 480;
     GlFogCoordFn fog_coord = nullptr;
+    bool flush_after_swap = false;
     TextureEntry textures[kTextureSlots] = {};
     std::vector<std::uint8_t> read_buffer;  // BGRA rows of the viewport for the read-back
     std::vector<std::uint32_t> read_columns;  // source column of each delivered column
@@ -279,6 +280,7 @@ void Gl_Present() {
     if (!g_gl.started) return;
     if (g_stats.present_hook != nullptr) g_stats.present_hook(&g_stats);
     SDL_GL_SwapWindow(Window_Sdl());
+    if (g_gl.flush_after_swap) glFlush();
     g_stats.frame += 1;
     g_stats.draws = 0;
     g_stats.vertices = 0;
@@ -641,6 +643,8 @@ void GlBackend_Stop() noexcept {
 }
 
 const HostGfxOps* GlBackend_Ops() noexcept { return &kOps; }
+
+void GlBackend_SetFlushAfterSwap(bool on) noexcept { g_gl.flush_after_swap = on; }
 
 void GlBackend_SetTextureCopies(int mode) noexcept {
     g_gl.copy.wanted = mode < 0 ? -1 : mode > 0 ? 1 : 0;

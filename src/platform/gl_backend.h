@@ -11,6 +11,11 @@ using GlFogCoordFn = void (*)(float);
 void GlBackend_Start(std::int32_t base_w, std::int32_t base_h, GlFogCoordFn fog_coord) noexcept;
 // Deletes every GL texture of the texture table and empties it.
 void GlBackend_Stop() noexcept;
+// Whether present hands the frame to the driver after the swap: for a window
+// system whose swap does not (SDL's offscreen driver queues every frame's
+// commands and memory grows with each pass); off by default, so a windowed
+// swap costs nothing more.
+void GlBackend_SetFlushAfterSwap(bool on) noexcept;
 // The table of the operations.
 const HostGfxOps* GlBackend_Ops() noexcept;
 // Whether copy_to_texture copies on the GL side: -1 (the start) unless the

@@ -163,6 +163,9 @@ const HostGfxOps* Platform_Init(std::int32_t width, std::int32_t height, std::in
     Gl_Viewport();
     if (full_screen != 0) SDL_ShowCursor(SDL_DISABLE);
     GlBackend_Start(g_win.base_w, g_win.base_h, SetUpGl(major, minor, extensions));
+    // The offscreen driver's swap leaves the frame's commands queued.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    GlBackend_SetFlushAfterSwap(driver != nullptr && SDL_strcasecmp(driver, "offscreen") == 0);
     return GlBackend_Ops();
 }
 

@@ -46,10 +46,6 @@ inline constexpr GuestAddr kBleedEffectWater = 0x682A44;
 inline constexpr GuestAddr kAnimSetWeapon = 0x665D00;
 inline constexpr GuestAddr kAnimSetHeavy = 0x665D7C;
 
-// The flame weapon's work area, cleared with its stage-effect record.
-inline constexpr GuestAddr kFlameArea = 0x748160;
-inline constexpr u32 kFlameAreaSize = 2304;
-
 // ---- The core ---------------------------------------------------------------
 
 // Set-up at room entry (and object kind 15 of area 9): kind byte, weapon word

@@ -10,6 +10,7 @@
 #include "guest/routines.h"
 #include "guest/tasks.h"
 #include "player/player.h"
+#include "player/player_hits.h"
 #include "player/player_weapons.h"
 #include "player/targeting.h"
 #include "player/weapon_states.h"
@@ -344,10 +345,18 @@ u32 Player_Normal(u32 object) noexcept {
     return 0;
 }
 
+// A hit action without a reaction would hold the player in top state 2 for
+// good (and every creature's attack test would answer "cannot hit"): the
+// player stands again.
 u32 Player_State2(u32 object) noexcept {
     if (ObjAt(object).step == 0) PutBack(object);
     if (Character() == kWaterCharacter) Flag_Set(kFlagAirborne, 0);
-    return RoutineCall(TableId(kPlayerHitStates, kPlayerHitCount, ObjAt(object).action), object);
+    const u32 action = ObjAt(object).action;
+    if (action >= kPlayerHitCount) {
+        Player_StandAgain(object);
+        return 0;
+    }
+    return RoutineCall(TableId(kPlayerHitStates, kPlayerHitCount, action), object);
 }
 
 u32 Player_Scripted(u32 object) noexcept {
@@ -362,11 +371,7 @@ u32 Player_State5(u32 object) noexcept {
     if (Character() == kWaterCharacter) Flag_Set(kFlagAirborne, 0);
     const u32 id = Gs().hold_routine;
     if (id == 0 || Routine_Find(id) == nullptr) {
-        ObjectRecord& o = ObjAt(object);
-        o.state_word = 0x00000001;
-        g_set_u32(object + kPlayerWorkOffset + offsetof(PlayerWork, blend), 8);
-        o.flags &= ~0x930u;
-        o.hit_marks = 0;
+        Player_StandAgain(object);
         return 0;
     }
     return RoutineCall(id, object);

@@ -121,6 +121,8 @@ u32 Player_HitLight(u32 object) noexcept {
         } else if (ObjAt(object).anim_frame >= kLightHoldFrame) {
             ClearMove(ObjAt(object));
         }
+    } else {
+        BackToStanding(object);  // a step the reaction does not have
     }
     return 0;
 }
@@ -180,6 +182,7 @@ u32 Player_HitDown(u32 object) noexcept {
         }
         break;
     default:
+        BackToStanding(object);  // a step the reaction does not have
         break;
     }
     return 0;
@@ -205,5 +208,7 @@ u32 Player_Die(u32 object) noexcept {
     }
     return 0;
 }
+
+void Player_StandAgain(GuestAddr object) noexcept { BackToStanding(object); }
 
 VSN_ROUTINE_TABLE(player_hits, VSN_ROUTINE(Player_HitLight), VSN_ROUTINE(Player_HitDown), VSN_ROUTINE(Player_Die));

@@ -34,3 +34,8 @@ u32 Player_HitLight(u32 object) noexcept;
 u32 Player_HitDown(u32 object) noexcept;
 // Top state 3: the death animation and the game over, started once.
 u32 Player_Die(u32 object) noexcept;
+// The player stands again (StateWord 1, held flags and hit marks cleared, the
+// next state blending over 8 frames): the end of a reaction, and where a hit
+// action or step has no reaction, or a hold has no routine, so that no state
+// leaves the player frozen.
+void Player_StandAgain(GuestAddr object) noexcept;

@@ -7,6 +7,7 @@
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "player/player.h"
+#include "state/flame_particle.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
 #include "state/player_work.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr u32 kSub8 = 8;
-constexpr u8 kFlameKind = 5;
 
 }  // namespace
 
@@ -89,13 +89,13 @@ u32 Weapon_SetLight(u32 object) noexcept {
 // alone; the flame area is cleared either way.
 u32 Light_Reset(u32 n) noexcept {
     const GuestAddr pool = Gs().stage_effects;
-    g_fill(kFlameArea, 0, kFlameAreaSize);
+    g_fill(kFlameParticles, 0, kFlameParticlesSize);
     if (pool == 0 || n >= StageEffCount()) return 0;
     const GuestAddr r = pool + sizeof(StageEffRecord) * n;
     g_fill(r, 0, sizeof(StageEffRecord));
     StageEffRecord& s = g_ref<StageEffRecord>(r);
     s.flags = 1;
-    s.kind = kFlameKind;
+    s.kind = kStageKindFlame;
     return 0;
 }
 

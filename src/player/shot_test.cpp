@@ -181,7 +181,7 @@ u32 Weapon_Hit(GuestAddr matrix, GuestAddr origin, u32 kind) noexcept {
 
     // 1. The flame's reach follows its jet.
     if (kind == 5 && gs.stage_effects != 0) {
-        const i16 jet = g_ref<StageEffRecord>(gs.stage_effects).flame.reach;
+        const i16 jet = g_ref<StageEffRecord>(gs.stage_effects).flame.jet;
         a.far_end = jet > kFlameReachMax ? kFlameReachMax : jet;
     }
 

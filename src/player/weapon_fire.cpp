@@ -147,7 +147,7 @@ void RunOps(GuestAddr object, const ShotOp* ops) noexcept {
 
 constexpr SingleShot kHandgun{Start::Layers, 1,
                               {{Op::Ammo, 1}, {Op::Kind, 1}, {Op::Flash, 8}, {Op::FlashFor, 5, 70},
-                               {Op::Effect, 0x67A7BC}, {Op::Sound}},
+                               {Op::Effect, kHandgunShotScript}, {Op::Sound}},
                               1, 0};
 constexpr SingleShot kShotgun{Start::Layers, 0,
                               {{Op::Ammo, 1}, {Op::Flash, 3}, {Op::FlashFor, 5, 50}, {Op::Effect, 0x6792C0},

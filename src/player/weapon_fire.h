@@ -44,6 +44,10 @@ GuestAddr Twin_Muzzle() noexcept;
 // barrel, those of a blocked barrel when a wall lies between its two points.
 void Spray_Hit(GuestAddr part) noexcept;
 
+// The spawn script the handgun's shot attaches to the player (weapon 1's
+// fire row).
+inline constexpr GuestAddr kHandgunShotScript = 0x67A7BC;
+
 // Guest data of the shots.
 inline constexpr GuestAddr kHomingTable = 0x87FD80;   // 12 x (i16 object index, i16 part) by record slot
 inline constexpr GuestAddr kDartOffsets = 0x7047BC;   // 3 x (i16 x, y, z)

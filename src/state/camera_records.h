@@ -7,6 +7,7 @@
 
 #include "guest/memory.h"
 #include "guest/types.h"
+#include "state/game_state.h"
 
 #pragma pack(push, 1)
 
@@ -59,3 +60,11 @@ inline constexpr u8 kNoCamera = 255;        // current, wanted and loaded camera
 
 inline CameraZone& CameraZoneAt(GuestAddr a) noexcept { return g_ref<CameraZone>(a); }
 inline CameraRecord& CameraRecordAt(GuestAddr a) noexcept { return g_ref<CameraRecord>(a); }
+
+// The current camera's record: the room's records (GameState +0x7B8) indexed
+// by the current camera byte (+0x7C4). The view is built from it, and what
+// writes its words writes this record.
+inline GuestAddr CurrentCameraRecord() noexcept {
+    const GameState& gs = Gs();
+    return gs.camera_records + kCameraRecordSize * gs.camera;
+}

@@ -20,6 +20,7 @@
 #include "sound/music.h"
 #include "sound/sound_effects.h"
 #include "state/game_flags.h"
+#include "state/camera_records.h"
 #include "state/game_state.h"
 #include "state/menu_block.h"
 #include "state/object_record.h"
@@ -179,8 +180,7 @@ void LeaveToPlay(MenuBlock& m) noexcept {
     }
     m.kind = 0;
     for (i16& arg : m.arg) arg = 0;
-    const GuestAddr camera = gs.camera_records + 16u * gs.camera;
-    SetGeomScreen(g_u16(camera + 6));
+    SetGeomScreen(CameraRecordAt(CurrentCameraRecord()).projection);
     Flag_Set(kFlagFlashesOff, gs.options[4]);
     Frame_Draw();
     g_set_u16(kPad1HeldOn, 0);

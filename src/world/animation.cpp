@@ -147,7 +147,8 @@ void Anim_Start(GuestAddr object, u32 anim, u32 key, u32 flags, i32 blend) noexc
     ObjectRecord& o = Obj(object);
     const AnimRecord& r = g_ref<AnimRecord>(a);
     o.anim_events = r.events;
-    o.attack_boxes = r.attack_boxes;
+    // An attack-box list outside guest memory is no list.
+    o.attack_boxes = r.attack_boxes >= kGuestLow && r.attack_boxes < kGuestEnd ? r.attack_boxes : 0;
     o.frame_flags = r.frame_flags;
     const u16 word = static_cast<u16>((flags & ~u32{kAnimNoRootMotion}) |
                                       (flags & kAnimStartNoRootMotion ? kAnimNoRootMotion : 0));

@@ -146,7 +146,7 @@ GuestAddr CopyBlock(GuestAddr block, const BlockLayout& l, u32& pixels_length) n
 // the current camera's record.
 void SetView() noexcept {
     GameState& gs = Gs();
-    const CameraRecord& c = CameraRecordAt(gs.camera_records + kCameraRecordSize * gs.camera);
+    const CameraRecord& c = CameraRecordAt(CurrentCameraRecord());
     for (u32 i = 0; i < 3; ++i) {
         gs.camera_eye[i] = c.eye[i];
         gs.camera_target[i] = c.target[i];

@@ -105,8 +105,11 @@ bool Side(i32 px, i32 pz, const Seg& w) noexcept {
 
 // Over an end point first; then, when the circle's centre projects onto the
 // segment, its distance from the line against the radius, on halved
-// differences. The sums are kept whole: a wall far enough away would
-// otherwise wrap its squared distance negative and read as touching.
+// differences. Unlike the rest of the collision arithmetic, these sums are
+// 64-bit on purpose: a squared distance wrapped to 32 bits turns negative for
+// a wall end more than 46,341 units away, and that wall would read as touching
+// (the same holds for the FarFrom filter in front of it, whose bounds stay
+// within i16 plus the reach).
 u32 CircleSeg(const Seg& w, i32 cx, i32 cz, i32 r) noexcept {
     const i64 r2 = Sq(r);
     if (r2 >= Sq(cx - w.x1) + Sq(cz - w.z1)) return 3;
@@ -567,13 +570,6 @@ u32 Obj_CollideWalls(u32 obj) noexcept {
     o.wall_dy = o.y;
     o.wall_dz = o.z;
 
-    auto restore = [&]() {
-        if (!on_part) return;
-        o.prev_x = saved_prev[0];
-        o.prev_y = saved_prev[1];
-        o.prev_z = saved_prev[2];
-    };
-
     WallTest test(obj, k.radius, mask, work);
     const GuestAddr list = Coll_List();
     const u32 groups = Coll_GroupCount(list);
@@ -583,13 +579,9 @@ u32 Obj_CollideWalls(u32 obj) noexcept {
         if (!Coll_OnLayer(h.layers, o.floor_layer) || (h.mask & mask)) continue;
         const u32 reported = test.Group(group);
         if (reported != WallTest::kGoOn) {
-            // A reporting object is not moved: it keeps its position and
-            // records no displacement.
-            o.x = saved_pos[0];
-            o.y = saved_pos[1];
-            o.z = saved_pos[2];
-            o.wall_dx = o.wall_dy = o.wall_dz = 0;
-            restore();
+            // A reporting object returns at once: nothing of the last step
+            // runs, so +0xE8..+0xEC keep the position before the walls and a
+            // circle on a part leaves the part's position in place.
             Scratch_Free(kWallScratchSize);
             return reported;
         }
@@ -604,8 +596,10 @@ u32 Obj_CollideWalls(u32 obj) noexcept {
         o.x = static_cast<i16>(saved_pos[0] + dx);
         o.y = static_cast<i16>(saved_pos[1] + dy);
         o.z = static_cast<i16>(saved_pos[2] + dz);
+        o.prev_x = saved_prev[0];
+        o.prev_y = saved_prev[1];
+        o.prev_z = saved_prev[2];
     }
-    restore();
     ShiftParts(o, dx, dz);
     Scratch_Free(kWallScratchSize);
     return 0;

@@ -124,5 +124,6 @@ u32 Obj_CollideObjs(u32 obj) noexcept;
 // Keeps the object's wall circle out of the walls of its layer; 0, or for an
 // object whose fight flags have bit 1 (it reports instead of moving) 1 for a
 // wall crossed or the number of walls touched. The displacement made is left
-// in +0xE8..+0xEC and on every part.
+// in +0xE8..+0xEC and on every part; a report returns at once, before the
+// displacement is worked out (+0xE8..+0xEC keep the position before the walls).
 u32 Obj_CollideWalls(u32 obj) noexcept;

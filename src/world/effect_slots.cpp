@@ -9,6 +9,7 @@
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "state/effect_object.h"
+#include "state/flame_particle.h"
 #include "state/game_state.h"
 #include "state/obj_eff_record.h"
 #include "state/object_record.h"
@@ -265,7 +266,7 @@ void Eff_KillRoom() noexcept {
 
 // The in-use word of each particle, and the flame stage effect's on switch.
 void Lights_Off() noexcept {
-    for (u32 k = 0; k < kFlameParticles; ++k) g_set_u32(kFlameInUseWords + kFlameParticleSize * k, 0);
+    for (u32 k = 0; k < kFlameParticleCount; ++k) FlameP(k).flags = 0;
     if (Gs().stage_effects != 0) StageEffAt(StageEffSlot(0)).flame.on = 0;
 }
 

@@ -12,12 +12,6 @@
 #pragma once
 #include "guest/types.h"
 
-// The flame weapon's particles: 32 records 72 bytes apart from 0x748160,
-// whose u32 at +0x34 is their in-use word.
-inline constexpr GuestAddr kFlameInUseWords = 0x748194;
-inline constexpr u32 kFlameParticles = 32;
-inline constexpr u32 kFlameParticleSize = 72;
-
 // Effect-object types the services start or recognise.
 inline constexpr u8 kEffTypeWeapon = 1;
 inline constexpr u8 kEffTypeSubWeapon = 2;

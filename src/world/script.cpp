@@ -148,19 +148,18 @@ inline bool InSlots(GuestAddr t, GuestAddr a) noexcept {
     return a >= t + offsetof(ScriptThread, stack) && a <= t + offsetof(ScriptThread, sp) - 4;
 }
 
-// The group's word of flag (g, b) lies inside GameState (the group table has
-// 12 entries); else the thread stops and the op does nothing.
+// Flag (g, b) names a bit below its group's count; else the thread stops
+// (with the group when there is no such group, else with the bit) and the op
+// does nothing.
 bool FlagFits(GuestAddr t, u32 g, u32 b) noexcept {
-    if (g >= kFlagGroups) {
-        Script_Stop(t, ScriptStop::Index, static_cast<i32>(g));
-        return false;
-    }
-    const u64 word = u64{g_u32(kFlagGroupTable + g * sizeof(FlagGroup))} + u64{b >> 5} * 4;
-    if (word < kGameState || word + 4 > u64{kGameState} + kGameStateSize) {
-        Script_Stop(t, ScriptStop::Index, static_cast<i32>(b));
-        return false;
-    }
-    return true;
+    if (Flag_Fits(g, b)) return true;
+    Script_Stop(t, ScriptStop::Index, static_cast<i32>(g >= kFlagGroups ? g : b));
+    return false;
+}
+
+// True when the first global lies on the interpreter's control block.
+bool GlobalsOnControl(GuestAddr globals) noexcept {
+    return u64{globals} + 4 > kScriptControl && globals < u64{kScriptControl} + sizeof(ScriptControl);
 }
 
 // Starts thread i at subroutine sub for a caller thread (0: none, no stop).
@@ -428,10 +427,18 @@ void Script_Init() noexcept {
     c.answer = 0xFF;
     c.skip_sub = kNoSubroutine;
     gs.item_used = 0xFF;
-    if (InGuest(header, kHeaderSize))
-        c.globals = gs.script_block + g_u32(header + kHeaderGlobals);
-    else
+    bool start = false;
+    if (!InGuest(header, kHeaderSize)) {
         std::fprintf(stderr, "script: block at %08X outside guest memory, no thread started\n", header);
+    } else {
+        c.globals = gs.script_block + g_u32(header + kHeaderGlobals);
+        // Globals laid on the control block would let the script rewrite the
+        // thread array's address under the interpreter.
+        start = !GlobalsOnControl(c.globals);
+        if (!start)
+            std::fprintf(stderr, "script: globals at %08X overlap the control block, no thread started\n",
+                         c.globals);
+    }
 
     gs.aot_table = kAotTable;
     for (u32 i = 0; i < kAotCount; ++i) g_set_u8(kAotTable + i * kAotSize, 0);
@@ -444,7 +451,7 @@ void Script_Init() noexcept {
     g_pool_stage_effects = g_u32(kStageEffCount);
     g_pool_obj_effects = g_u32(kObjEffCount);
 
-    Script_StartThread(0, 0);
+    if (start) Script_StartThread(0, 0);
     Script_Tick();
 }
 
@@ -463,11 +470,14 @@ void Script_Tick() noexcept {
     Gs().flags7[0] &= 0xFFFF0000u;
 }
 
+// The thread count and the array's address are taken once: a global written
+// on the control block cannot move the array under the threads of this pass.
 u32 Script_Run(u32) noexcept {
     const ScriptOpFn* ops = Ops().fn;
     const u32 count = Script_ThreadCount();
+    const GuestAddr base = Ctl().threads;
     for (u32 i = 0; i < count; ++i) {
-        const GuestAddr t = Script_Thread(i);
+        const GuestAddr t = base + i * kScriptThreadSize;
         ScriptThread& th = Th(t);
         if (th.state == kThreadWaiting) {
             if (--th.wait != 0) continue;

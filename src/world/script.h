@@ -62,6 +62,8 @@ ScriptOpList ScriptOp_All() noexcept;
 // Starts the room's scripts at room entry, once the pools exist: the block
 // from GameState +0xA54, the control block, the trigger areas and the threads
 // are reset, thread 0 starts at subroutine 0 and one interpreter frame runs.
+// A block outside guest memory, or one whose globals lie on the control block,
+// starts no thread (one line on stderr).
 void Script_Init() noexcept;
 // One interpreter frame: the skip button, the request routine, the counter.
 void Script_Tick() noexcept;
@@ -142,9 +144,9 @@ void Script_Stop(GuestAddr thread, ScriptStop why, i32 index = 0) noexcept;
 // True once the running op's thread has been stopped by a check.
 bool Script_Stopped() noexcept;
 
-// True when flag (g, b) names a bit of one of the 12 groups whose word lies
-// inside GameState; otherwise the thread stops ("index %d out of range" with
-// the group or bit) and the op does nothing.
+// True when flag (g, b) names a bit below the count of one of the 12 groups;
+// otherwise the thread stops ("index %d out of range" with the group or bit)
+// and the op does nothing.
 bool Script_FlagFits(GuestAddr thread, u32 g, u32 b) noexcept;
 // Subroutine n's start, or 0 after stopping the thread (thread 0: no stop)
 // when n is negative, its table entry lies outside guest memory, or the

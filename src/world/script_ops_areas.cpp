@@ -164,16 +164,19 @@ u32 ScrOp_Aot3A(GuestAddr t) noexcept {
     i32 s[15];
     if (!Script_Args(t, 15, s)) return 1;
     if (!Script_FlagFits(t, kFlagGroupDoors, static_cast<u8>(s[2]))) return 1;
-    const GuestAddr shown = Script_RecordAddr(t, kScriptRecEffectObject, s[1]);
-    if (shown == 0) return 1;
+    // The door flag comes first: an open door reads its EffectObject only to
+    // show a type-1 lock green.
     if (Flag_Check(kFlagGroupDoors, static_cast<u8>(s[2]))) {
         if (s[3] == 1) {
+            const GuestAddr shown = Script_RecordAddr(t, kScriptRecEffectObject, s[1]);
+            if (shown == 0) return 1;
             EffAt(shown).r = 0;
             EffAt(shown).g = 255;
             EffAt(shown).b = 0;
         }
         return Next(t);
     }
+    if (Script_RecordAddr(t, kScriptRecEffectObject, s[1]) == 0) return 1;
     if (Script_RecordAddr(t, kScriptRecEffectObject, static_cast<u8>(s[0])) == 0) return 1;
     const GuestAddr area = Place(t, s, 14, 10);
     if (area == 0) return 1;

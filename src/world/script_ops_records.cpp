@@ -18,6 +18,7 @@
 #include "guest/routines.h"
 #include "state/effect_object.h"
 #include "sound/sound_effects.h"
+#include "state/camera_records.h"
 #include "state/game_state.h"
 #include "state/model_header.h"
 #include "state/obj_eff_record.h"
@@ -267,7 +268,7 @@ bool FindField(GuestAddr t, u32 kind, GuestAddr rec, i32 code, u8 access, Field*
     if (!r) return false;
     GuestAddr a = r->at + static_cast<u32>(r->stride) * static_cast<u32>(code - r->first);
     if (r->extra == Extra::CameraScreen) {
-        const u64 word = u64{Gs().camera_records} + a;
+        const u64 word = u64{CurrentCameraRecord()} + a;
         if (!AddrFits(t, word, 2)) return false;
         a = static_cast<GuestAddr>(word);
     } else if (kind != kKindGame) {

@@ -233,9 +233,11 @@ u32 AOT_Message(u32 area) noexcept {
     return 0;
 }
 
+// The area's record may have been rewritten since op 0x33 checked it: a flag
+// past its group's count is not set.
 u32 AOT_Flag(u32 area) noexcept {
     const AotRecord& a = AotAt(area);
-    Flag_Set(a.data[0], a.data[1], a.data[2]);
+    if (Flag_Fits(a.data[0], a.data[1])) Flag_Set(a.data[0], a.data[1], a.data[2]);
     return 0;
 }
 

@@ -33,6 +33,7 @@
 #include "player/player.h"
 #include "support/creature_room.h"
 #include "support/guest_machine.h"
+#include "support/frame_buffers.h"
 
 namespace creature_test {
 namespace {
@@ -51,20 +52,10 @@ protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         g_set_u16(kRand8State, 0x1234);
-        MakeModel(kAlloModel, kAlloParts);
+        MakeBody(kAlloModel, kAlloParts);
         anims_ = Crt_malloc(kAnimBytes * kAlloAnimCount);
         for (u32 n = 0; n < kAlloAnimCount; ++n) SetAlloAnim(n, 20);
         for (u32 n = 32; n < 40; ++n) g_set_u32(kAlloAnims + 4 * n, kRoomAnims + kRoomAnimBlock * n);
-    }
-    static void MakeModel(GuestAddr model, u32 parts) {
-        ModelAt(model).part_count = parts;
-        for (u32 j = 0; j < parts; ++j) {
-            ModelPartEntry& e = ModelPartAt(model, j);
-            e.offset[0] = 0;
-            e.offset[1] = static_cast<i16>(j ? -100 : 0);
-            e.offset[2] = 0;
-            e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
-        }
     }
     // Allo animation n: `frames` frames at the normal step, an optional
     // attack-box list.
@@ -98,14 +89,6 @@ protected:
     }
     ObjectRecord& P() { return ObjAt(player()); }
     AlloView& V(GuestAddr a) { return AlloAt(a); }
-    // The next n draws of Rand8, the state left as it was.
-    std::vector<u32> Draws(u32 n) {
-        const u16 s = g_u16(kRand8State);
-        std::vector<u32> v;
-        for (u32 i = 0; i < n; ++i) v.push_back(Rand8() & 0xFF);
-        g_set_u16(kRand8State, s);
-        return v;
-    }
     GuestAddr anims_ = 0;
 };
 
@@ -115,29 +98,22 @@ constexpr u32 EndsOnStep(u32 frames) { return frames + 1; }
 
 TEST_F(AlloImage, TablesAndShapeListsLieBackToBack) {
     const u32 N = rid::Nothing;
-    struct Row {
-        GuestAddr at;
-        std::vector<u32> words;
-    };
-    const Row rows[] = {
-        {kAlloMain, {rid::Allo_Init, rid::Allo_Normal, rid::Allo_Hit, rid::Allo_Die, rid::Generic_Step}},
-        {kAlloThink, {rid::Allo_ThinkIdle, rid::Allo_ThinkWalk, rid::Allo_ThinkRun, N, N, rid::Allo_ThinkBack, N, N, N,
-                      N, rid::Allo_ThinkLunge, N, N, N, N, N}},
-        {kAlloAct, {rid::Allo_Idle, rid::Allo_Walk, rid::Allo_Run, rid::Allo_Leap, rid::Allo_Turn, rid::Allo_Back,
-                    rid::Allo_Roar, rid::Allo_Enter, rid::Allo_Anger, rid::Allo_Bite, rid::Allo_Lunge,
-                    rid::Allo_SnapUp, rid::Allo_Snap, rid::Allo_Toss, rid::Allo_Sidestep, rid::Allo_Dash}},
-        {kAlloHitTab, {rid::Allo_Damage, rid::Allo_Flinch, rid::Allo_Stagger, rid::Allo_Fall}},
-        {kAlloDieTab, {N, rid::Allo_DieA, rid::Allo_DieB, rid::Allo_DieA}},
-        {kAlloAttackHit, {N, N, N, rid::Allo_LeapHit, N, N, N, N, N, rid::Allo_BiteHit, rid::Allo_LungeHit,
-                          rid::Allo_SnapUpHit, rid::Allo_SnapHit, N, rid::Allo_SideHit, N}},
-    };
-    GuestAddr next = kAlloMain;
-    for (const Row& r : rows) {
-        EXPECT_EQ(r.at, next);
-        for (size_t k = 0; k < r.words.size(); ++k) EXPECT_EQ(g_u32(r.at + 4 * k), r.words[k]) << std::hex << r.at << " " << k;
-        next = r.at + 4 * static_cast<u32>(r.words.size());
-    }
-    EXPECT_EQ(next, kAlloTablesEnd);
+    // Main, think, act, hit, die and attack-hit, one after the other.
+    const std::vector<u32> want = {
+        rid::Allo_Init, rid::Allo_Normal, rid::Allo_Hit, rid::Allo_Die, rid::Generic_Step,
+        rid::Allo_ThinkIdle, rid::Allo_ThinkWalk, rid::Allo_ThinkRun, N, N, rid::Allo_ThinkBack, N, N, N,
+        N, rid::Allo_ThinkLunge, N, N, N, N, N,
+        rid::Allo_Idle, rid::Allo_Walk, rid::Allo_Run, rid::Allo_Leap, rid::Allo_Turn, rid::Allo_Back,
+        rid::Allo_Roar, rid::Allo_Enter, rid::Allo_Anger, rid::Allo_Bite, rid::Allo_Lunge,
+        rid::Allo_SnapUp, rid::Allo_Snap, rid::Allo_Toss, rid::Allo_Sidestep, rid::Allo_Dash,
+        rid::Allo_Damage, rid::Allo_Flinch, rid::Allo_Stagger, rid::Allo_Fall,
+        N, rid::Allo_DieA, rid::Allo_DieB, rid::Allo_DieA,
+        N, N, N, rid::Allo_LeapHit, N, N, N, N, N, rid::Allo_BiteHit, rid::Allo_LungeHit,
+        rid::Allo_SnapUpHit, rid::Allo_SnapHit, N, rid::Allo_SideHit, N};
+    ASSERT_EQ(want.size(), (kAlloTablesEnd - kAlloMain) / 4);
+    for (u32 i = 0; i < want.size(); ++i) EXPECT_EQ(g_u32(kAlloMain + 4 * i), want[i]) << "entry " << i;
+    EXPECT_EQ(Creature_Family(kFamAllo).tables[kTabMain], kAlloMain);
+    EXPECT_TRUE(TablesChained(Creature_Family(kFamAllo), kAlloTablesEnd));
     // The shape lists: {x, y, z, radius, half-height, part | more << 8}.
     struct Shape {
         GuestAddr at;
@@ -506,6 +482,24 @@ TEST_F(AlloTest, AttackBlowsByFacing) {
     }
 }
 
+// The player turns its back while the facings differ by less than a quarter
+// turn: the lunge's blow from behind is the heavy one.
+TEST_F(AlloTest, TheBackIsTurnedBelowAQuarterTurnOfDifference) {
+    struct Case {
+        i16 player_yaw;
+        bool behind;
+    } cases[] = {{0, true}, {1023, true}, {1024, false}, {2048, false}, {3072, false}, {3073, true}};
+    Gs().progress.difficulty = 1;
+    for (const Case& c : cases) {
+        EnterPlayer(0, 0, 0, c.player_yaw);
+        const GuestAddr a = MakeAllo(0, -1500, 0);
+        ObjAt(a).state_word = 0x01u | 10u << 8 | 1u << 16;
+        RoutineCall(rid::Allo_LungeHit, a);
+        EXPECT_EQ(P().hit_damage, c.behind ? 250 : 200) << "player yaw " << c.player_yaw;
+        EXPECT_EQ(P().action, c.behind ? 2 : 1) << "player yaw " << c.player_yaw;
+    }
+}
+
 // Allo_FrameFar draws first on every call; without rage an odd draw keeps
 // the attack.
 TEST_F(AlloTest, FrameFarDrawsFirstOnEveryCall) {
@@ -571,14 +565,7 @@ protected:
         Gs().game_mode = 3;
         // The drawing buffer 0 with an empty screen list and packet area: the
         // game over draws its last picture there.
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
-        g_set_u32(kBufferIndexWord, 0);
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
-        for (u32 k = 0; k < kScreenListSlots; ++k) g_set_u32(ScreenList_Entry(0, k), kOtEndNode);
-        g_set_u32(kOtEndNode, kLinkEnd);
-        OtClear(SceneOt_Addr(0), kSceneOtSlots);
-        OtClear(TextOt_Addr(0), kTextOtSlots);
-        OtClear(MsgOt_Addr(0), kMsgOtSlots);
+        FrameBuffers();
         for (u32 n = 32; n < 40; ++n) SetAnimLength(n, 10);
         SetAnimLength(34, 50);  // thrown, character 0
         SetAnimLength(38, 50);  // thrown, the others
@@ -666,6 +653,27 @@ TEST_F(AlloHold, TheSeizedPlayerWithoutPressesIsShakenUntilTheGameEnds) {
     EXPECT_EQ(after_zero, 2u);
     EXPECT_EQ(Gs().mode_step, 2) << "the game over starts once";
     EXPECT_EQ(ObjAt(a).step, 3);
+}
+
+// The shaking's loss ends the game only below 0: a drop that leaves the
+// health at 0 goes on, one that leaves -1 ends it.
+TEST_F(AlloHold, TheShakeEndsTheGameOnlyBelowZero) {
+    const i16 drop = static_cast<i16>(Damage_Scale(40));
+    struct Case {
+        i16 left;
+        bool over;
+    } cases[] = {{1, false}, {0, false}, {-1, true}};
+    for (const Case& c : cases) {
+        Gs().game_mode = 3;
+        const GuestAddr a = Scene(0, 0x0901);
+        P().health = 1200;
+        ASSERT_TRUE(UntilHeld(a, 40));
+        const i16 before = static_cast<i16>(c.left + drop);
+        P().health = before;
+        for (u32 i = 0; i < 400 && P().health == before; ++i) Frame(a);
+        ASSERT_EQ(P().health, c.left) << "no shake";
+        EXPECT_EQ(Gs().game_mode == 4, c.over) << "health " << c.left << ", game mode " << Gs().game_mode;
+    }
 }
 
 TEST_F(AlloHold, PressesOrAWallPushFreeThePlayerWhoIsThrown) {
@@ -953,7 +961,7 @@ TEST_F(AlloTest, ABurningDeathDarkensSevenParts) {
         EXPECT_EQ(g_ref<PartRecord>(Obj_Part(ObjAt(a).parts, 2)).r, start) << "other parts keep their colour";
     }
     // Twelve parts: 13, 14 and 17 are not there.
-    MakeModel(kAlloModel, 12);
+    MakeBody(kAlloModel, 12);
     const GuestAddr a = MakeAllo(0, -3000);
     ASSERT_EQ(ObjAt(a).part_count, 12u);
     ObjAt(a).state_word = 0x0203;

@@ -216,6 +216,44 @@ TEST_F(AttackTest, MissingPartsAndAnEmptyStandInAreHandledSafely) {
     EXPECT_EQ(Scratch_Depth(), depth_);
 }
 
+// Damaged attack-box lists from model data: each walk stops inside guest
+// memory, at its end or after 64 entries, in both attack tests.
+TEST_F(AttackTest, DamagedBoxListsEndInsideGuestMemory) {
+    const GuestAddr quad = Crt_malloc(16);
+    const i16 corners[8] = {-100, -100, -100, 100, 100, 100, 100, -100};  // around the player
+    for (u32 i = 0; i < 8; ++i) g_set_i16(quad + 2 * i, corners[i]);
+    // 100 entries marked "more" up to the last one; only entry 70 touches.
+    const GuestAddr unmarked = Crt_malloc(100 * sizeof(AttackBox));
+    for (u32 i = 0; i < 100; ++i) {
+        AttackBox b = Box(0, kSphereY, i == 70 ? -1000 : 0);
+        b.more = 1;
+        g_ref<AttackBox>(unmarked + i * sizeof(AttackBox)) = b;
+    }
+    // The last entry of guest memory, marked "more".
+    const GuestAddr last = kGuestEnd - sizeof(AttackBox);
+    AttackBox b = Box(0, kSphereY, 0);
+    b.more = 1;
+    g_ref<AttackBox>(last) = b;
+    struct Case {
+        const char* what;
+        GuestAddr list;
+        i32 result;
+    } cases[] = {
+        {"a list below the image", 0x1000, kAttackNoBox},
+        {"a list past guest memory", 0x2887000, kAttackNoBox},
+        {"a list across the end of guest memory", kGuestEnd - 8, kAttackNoBox},
+        {"the last entry of guest memory says more", last, kAttackMissed},
+        {"a list without its end mark", unmarked, kAttackMissed},
+    };
+    C().anim_frame = 5;
+    for (const Case& k : cases) {
+        C().attack_boxes = k.list;
+        EXPECT_EQ(Enemy_AttackHit(c_), k.result) << k.what;
+        EXPECT_EQ(Enemy_AttackInQuad(c_, quad), k.result) << k.what;
+        EXPECT_EQ(Scratch_Depth(), depth_) << k.what;
+    }
+}
+
 TEST(SphereHit, TouchingCountsAndOneApartDoesNot) {
     FreshGuest();
     const GuestAddr a = 0x700000, b = 0x700010;

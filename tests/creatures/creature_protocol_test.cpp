@@ -230,21 +230,29 @@ TEST_F(ProtocolTest, IndicesPastATableRunNothingAndAreReportedOnce) {
 }
 
 TEST_F(ProtocolTest, TheHeadLooksWithinTheLimitWhenTheFamilyLetsIt) {
+    // The creature stands at (0, 0, 3000) facing +z: an aim point at z 3000
+    // lies exactly a quarter turn (1024) to its side.
     struct Case {
         const char* what;
         i16 aim_x, aim_z;
         u32 own;
         u8 head_part;
+        i32 limit;
         u32 mode;
     } cases[] = {
-        {"ahead, allowed", 0, 9000, 2, 5, 2},
-        {"ahead, not allowed", 0, 9000, 0, 5, 1},
-        {"100 degrees to the side", 9000, 1413, 2, 5, 2},
-        {"120 degrees to the side", 9000, -2196, 2, 5, 1},
-        {"behind", 0, -9000, 2, 5, 1},
-        {"no head part", 0, 9000, 2, 40, 1},
+        {"ahead, allowed", 0, 9000, 2, 5, 1280, 2},
+        {"ahead, not allowed", 0, 9000, 0, 5, 1280, 1},
+        {"100 degrees to the side", 9000, 1413, 2, 5, 1280, 2},
+        {"120 degrees to the side", 9000, -2196, 2, 5, 1280, 1},
+        {"behind", 0, -9000, 2, 5, 1280, 1},
+        {"no head part", 0, 9000, 2, 40, 1280, 1},
+        {"a quarter turn, the limit 1025", 9000, 3000, 2, 5, 1025, 2},
+        {"a quarter turn is the limit 1024", 9000, 3000, 2, 5, 1024, 1},
+        {"the other side, the limit 1025", -9000, 3000, 2, 5, 1025, 2},
+        {"the other side is the limit 1024", -9000, 3000, 2, 5, 1024, 1},
     };
     for (const Case& k : cases) {
+        probe_.head_limit = static_cast<decltype(probe_.head_limit)>(k.limit);
         C().zone_target[0] = k.aim_x;
         C().zone_target[2] = k.aim_z;
         C().head_part = k.head_part;

@@ -14,6 +14,7 @@
 #include "state/object_record.h"
 #include "state/screen_buffer.h"
 #include "world/game_task_fixture.h"
+#include "support/frame_buffers.h"
 
 using namespace gametest;
 
@@ -25,14 +26,7 @@ protected:
         GameTaskTest::SetUp();
         Mix_Reset();
         // The current drawing buffer 0 with an empty screen list and packet area.
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
-        g_set_u32(kBufferIndexWord, 0);
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
-        for (u32 k = 0; k < kScreenListSlots; ++k) g_set_u32(ScreenList_Entry(0, k), kOtEndNode);
-        g_set_u32(kOtEndNode, kLinkEnd);
-        OtClear(SceneOt_Addr(0), kSceneOtSlots);
-        OtClear(TextOt_Addr(0), kTextOtSlots);
-        OtClear(MsgOt_Addr(0), kMsgOtSlots);
+        FrameBuffers();
         Objects(2);
         Gs().game_mode = 3;
     }

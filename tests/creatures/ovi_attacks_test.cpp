@@ -20,6 +20,7 @@
 #include "state/player_work.h"
 #include "state/screen_buffer.h"
 #include "support/creature_room.h"
+#include "support/frame_buffers.h"
 #include "world/animation.h"
 
 namespace creature_test {
@@ -300,14 +301,7 @@ TEST_F(OviAttackTest, TwoPressesInTheFirstLoopLetGoAfterOneBite) {
 }
 
 TEST_F(OviAttackTest, TheGameOverStartsAfterEveryAttackFrameOnceTheHealthIsBelowZero) {
-    g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
-    g_set_u32(kBufferIndexWord, 0);
-    g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
-    for (u32 k = 0; k < kScreenListSlots; ++k) g_set_u32(ScreenList_Entry(0, k), kOtEndNode);
-    g_set_u32(kOtEndNode, kLinkEnd);
-    OtClear(SceneOt_Addr(0), kSceneOtSlots);
-    OtClear(TextOt_Addr(0), kTextOtSlots);
-    OtClear(MsgOt_Addr(0), kMsgOtSlots);
+    FrameBuffers();
     SetAnimLength(18, 3);
     SetAnimLength(19, 4);
     EnterPlayer(0, 0, 0, 0);

@@ -59,21 +59,6 @@ protected:
     static u32 AnimOf(GuestAddr o) {
         return (ObjAt(o).anim_first_key - sizeof(AnimRecord) - kAnimRecords) / kAnimBlock;
     }
-    std::vector<u32> Draws(u32 n) {
-        const u16 s = g_u16(kRand8State);
-        std::vector<u32> v;
-        for (u32 i = 0; i < n; ++i) v.push_back(Rand8() & 0xFF);
-        g_set_u16(kRand8State, s);
-        return v;
-    }
-    template <class F>
-    static u16 SeedWhere(F f) {
-        for (u32 s = 1; s < 65536; ++s) {
-            g_set_u16(kRand8State, static_cast<u16>(s));
-            if (f(Rand8() & 0xFF)) return static_cast<u16>(s);
-        }
-        return 0;
-    }
     u32 Kills() const { return Gs().room_kills; }
     // Frames of the handler until the Ovi is in its death's last step (or n).
     void RunToDeath(GuestAddr r, u32 n = 200) {
@@ -150,8 +135,8 @@ TEST_F(OviReactionTest, TheFirstStepByPostureAndHitKind) {
 }
 
 TEST_F(OviReactionTest, TheStandingHurtDrawsForTheQuarterOnlyBelowIt) {
-    const u16 bit6 = SeedWhere([](u32 r) { return (r & 0x40) != 0; });
-    const u16 no6 = SeedWhere([](u32 r) { return (r & 0x40) == 0; });
+    const u16 bit6 = SeedWhere(1, [](const std::vector<u32>& d) { return (d[0] & 0x40) != 0; });
+    const u16 no6 = SeedWhere(1, [](const std::vector<u32>& d) { return (d[0] & 0x40) == 0; });
     struct Row {
         i16 hp;
         u16 seed;
@@ -195,7 +180,7 @@ TEST_F(OviReactionTest, TheFallsHandOverToTheLyingRoutinesAndEndDown) {
     SetAnimLength(35, 40);
     r = MakeOvi(3, 500);
     Hit(r, 1, 100, 1);
-    g_set_u16(kRand8State, SeedWhere([](u32 d) { return (d & 1) == 0; }));  // key 0
+    g_set_u16(kRand8State, SeedWhere(1, [](const std::vector<u32>& d) { return (d[0] & 1) == 0; }));  // key 0
     Ovi_Hit(r);
     EXPECT_EQ(AnimOf(r), 35u);
     frames = 0;

@@ -40,14 +40,7 @@ protected:
         CreatureRoomTest::SetUp();
         g_set_u16(kRand8State, 0x1234);
         Gs().progress.difficulty = 1;
-        ModelAt(kOviModel).part_count = 14;
-        for (u32 j = 0; j < 14; ++j) {
-            ModelPartEntry& e = ModelPartAt(kOviModel, j);
-            e.offset[0] = 0;
-            e.offset[1] = static_cast<i16>(j ? -100 : 0);
-            e.offset[2] = 0;
-            e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
-        }
+        MakeBody(kOviModel, 14);
         for (u32 n = 0; n < 93; ++n) SetAnimLength(n, 20);
     }
     void TearDown() override {
@@ -65,22 +58,6 @@ protected:
         o.kind = 7;
         g_set_u32(kOviWorkPtr, r + kOviWorkAt);
         return r;
-    }
-    std::vector<u32> Draws(u32 n) {
-        const u16 s = g_u16(kRand8State);
-        std::vector<u32> v;
-        for (u32 i = 0; i < n; ++i) v.push_back(Rand8() & 0xFF);
-        g_set_u16(kRand8State, s);
-        return v;
-    }
-    // The first seed from 1 on whose first draw passes the test.
-    template <class F>
-    static u16 SeedWhere(F f) {
-        for (u32 s = 1; s < 65536; ++s) {
-            g_set_u16(kRand8State, static_cast<u16>(s));
-            if (f(Rand8() & 0xFF)) return static_cast<u16>(s);
-        }
-        return 0;
     }
     static u32 AnimOf(GuestAddr o) {
         return (ObjAt(o).anim_first_key - sizeof(AnimRecord) - kAnimRecords) / kAnimBlock;
@@ -345,8 +322,8 @@ TEST_F(OviTest, LookTestsItsWindowAndLooksAtThePlayerPastAnOffsetOf512) {
     }
     // Step 2's end with an odd draw: the player 512 off the facing keeps
     // looking, 513 off walks.
-    const u16 odd = SeedWhere([](u32 r) { return (r & 1) != 0; });
-    const u16 even = SeedWhere([](u32 r) { return (r & 1) == 0; });
+    const u16 odd = SeedWhere(1, [](const std::vector<u32>& d) { return (d[0] & 1) != 0; });
+    const u16 even = SeedWhere(1, [](const std::vector<u32>& d) { return (d[0] & 1) == 0; });
     struct End {
         i16 off;
         u16 seed;
@@ -373,9 +350,9 @@ TEST_F(OviTest, LookTestsItsWindowAndLooksAtThePlayerPastAnOffsetOf512) {
 TEST_F(OviTest, TurnHideAndEnterByMode) {
     // Turn: anim 13 and the track, then by the draw at its end.
     SetAnimLength(13, 1);
-    const u16 high = SeedWhere([](u32 r) { return r > 240; });
-    const u16 odd = SeedWhere([](u32 r) { return r <= 240 && (r & 1) != 0; });
-    const u16 even = SeedWhere([](u32 r) { return r <= 240 && (r & 1) == 0; });
+    const u16 high = SeedWhere(1, [](const std::vector<u32>& d) { return d[0] > 240; });
+    const u16 odd = SeedWhere(1, [](const std::vector<u32>& d) { return d[0] <= 240 && (d[0] & 1) != 0; });
+    const u16 even = SeedWhere(1, [](const std::vector<u32>& d) { return d[0] <= 240 && (d[0] & 1) == 0; });
     struct TurnRow {
         u16 seed;
         u32 state;

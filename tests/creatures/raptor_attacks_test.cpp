@@ -22,6 +22,7 @@
 #include "state/object_record.h"
 #include "state/player_work.h"
 #include "support/creature_room.h"
+#include "support/frame_buffers.h"
 #include "world/animation.h"
 
 namespace creature_test {
@@ -443,14 +444,7 @@ TEST_F(RaptorAttackTest, TheTailPinBitesOnEntryOnceMoreAndThrows) {
 TEST_F(RaptorAttackTest, ThePinGoesOnAfterTheGameOverStartsAtTheEndOfTheAttackFrame) {
     // The game over draws its last picture: drawing buffer 0 with an empty
     // screen list and packet area.
-    g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
-    g_set_u32(kBufferIndexWord, 0);
-    g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
-    for (u32 k = 0; k < kScreenListSlots; ++k) g_set_u32(ScreenList_Entry(0, k), kOtEndNode);
-    g_set_u32(kOtEndNode, kLinkEnd);
-    OtClear(SceneOt_Addr(0), kSceneOtSlots);
-    OtClear(TextOt_Addr(0), kTextOtSlots);
-    OtClear(MsgOt_Addr(0), kMsgOtSlots);
+    FrameBuffers();
     SetAnimLength(34, 3);
     SetAnimLength(35, 4);
     EnterPlayer(0, 0, 0, YawFor(2));

@@ -75,13 +75,6 @@ protected:
     static u32 AnimOf(GuestAddr o) {
         return (ObjAt(o).anim_first_key - sizeof(AnimRecord) - kAnimRecords) / kAnimBlock;
     }
-    std::vector<u32> Draws(u32 n) {
-        const u16 s = g_u16(kRand8State);
-        std::vector<u32> v;
-        for (u32 i = 0; i < n; ++i) v.push_back(Rand8() & 0xFF);
-        g_set_u16(kRand8State, s);
-        return v;
-    }
     u32 Kills() const { return Gs().room_kills; }
 };
 

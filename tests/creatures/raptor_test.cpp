@@ -44,14 +44,7 @@ protected:
         CreatureRoomTest::SetUp();
         g_set_u16(kRand8State, 0x1234);
         // The raptor's model: 14 parts, each 100 above the one before.
-        ModelAt(kRaptorModel).part_count = 14;
-        for (u32 j = 0; j < 14; ++j) {
-            ModelPartEntry& e = ModelPartAt(kRaptorModel, j);
-            e.offset[0] = 0;
-            e.offset[1] = static_cast<i16>(j ? -100 : 0);
-            e.offset[2] = 0;
-            e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
-        }
+        MakeBody(kRaptorModel, 14);
         for (u32 n = 0; n < 70; ++n) SetAnimLength(n, 20);
     }
     void TearDown() override {
@@ -66,14 +59,6 @@ protected:
         ObjAt(r).anim_set = kPlayerAnims;
         g_set_u32(kRaptorWorkPtr, r + kRaptorWorkAt);
         return r;
-    }
-    // The next n draws of Rand8, the state left as it was.
-    std::vector<u32> Draws(u32 n) {
-        const u16 s = g_u16(kRand8State);
-        std::vector<u32> v;
-        for (u32 i = 0; i < n; ++i) v.push_back(Rand8() & 0xFF);
-        g_set_u16(kRand8State, s);
-        return v;
     }
     RaptorWork& W(GuestAddr r) { return g_ref<RaptorWork>(r + kRaptorWorkAt); }
     std::vector<u32> pairs_;

@@ -93,13 +93,6 @@ protected:
         ObjAt(a).z = ObjAt(a).prev_z = z;
         return a;
     }
-    std::vector<u32> Draws(u32 n) {
-        const u16 s = g_u16(kRand8State);
-        std::vector<u32> v;
-        for (u32 i = 0; i < n; ++i) v.push_back(Rand8() & 0xFF);
-        g_set_u16(kRand8State, s);
-        return v;
-    }
     u8 Pred(u32 i) { return RoamW().pred[i]; }
     GuestAddr P() { return player(); }
 };

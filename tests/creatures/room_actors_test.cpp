@@ -23,6 +23,7 @@
 #include "state/screen_buffer.h"
 #include "support/creature_room.h"
 #include "support/guest_machine.h"
+#include "support/frame_buffers.h"
 #include "world/objects.h"
 #include "world/room_pools.h"
 
@@ -59,14 +60,7 @@ protected:
     }
     // The game over draws its last picture: an empty drawing buffer 0.
     void EmptyDrawBuffer() {
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
-        g_set_u32(kBufferIndexWord, 0);
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
-        for (u32 k = 0; k < kScreenListSlots; ++k) g_set_u32(ScreenList_Entry(0, k), kOtEndNode);
-        g_set_u32(kOtEndNode, kLinkEnd);
-        OtClear(SceneOt_Addr(0), kSceneOtSlots);
-        OtClear(TextOt_Addr(0), kTextOtSlots);
-        OtClear(MsgOt_Addr(0), kMsgOtSlots);
+        FrameBuffers();
     }
     // A blow as a creature's attack-hit leaves it on a substitute target.
     void Blow(GuestAddr a, i16 direction, u16 attack_flags = 0) { Shoot(a, 0, 0, direction, attack_flags); }

@@ -67,16 +67,9 @@ TEST_F(TRexImage, TheTablesFollowEachOtherAndDecodeToTheirNames) {
         rid::Nothing, rid::TRex_BiteHit, rid::TRex_WalkBiteHit, rid::TRex_ChargeHit, rid::TRex_LungeHit};
     ASSERT_EQ(want.size(), (kTRexImageEnd - kTRexMain) / 4);
     for (u32 i = 0; i < want.size(); ++i) EXPECT_EQ(g_u32(kTRexMain + 4 * i), want[i]) << "entry " << i;
-    // The descriptor's tables are these, chained.
-    const CreatureFamily& f = Creature_Family(kFamTRex);
-    const GuestAddr tabs[] = {kTRexMain, kTRexThink, kTRexAct, kTRexHitTab, kTRexDieTab, kTRexAttackHitTab};
-    for (u32 t = 0; t < kCreatureTables; ++t) EXPECT_EQ(f.tables[t], tabs[t]);
-    EXPECT_EQ(kTRexThink, kTRexMain + 20);
-    EXPECT_EQ(kTRexAct, kTRexThink + 48);
-    EXPECT_EQ(kTRexHitTab, kTRexAct + 48);
-    // The hit table's fifth word is the die table's first: Nothing for both.
-    EXPECT_EQ(g_u32(kTRexHitTab + 16), rid::Nothing);
-    EXPECT_EQ(kTRexDieTab, kTRexHitTab + 16);
+    // The descriptor's tables are these, one after the other.
+    EXPECT_EQ(Creature_Family(kFamTRex).tables[kTabMain], kTRexMain);
+    EXPECT_TRUE(TablesChained(Creature_Family(kFamTRex), kTRexImageEnd));
     EXPECT_STREQ(Routine_Name(g_u32(kTRexAct + 4 * 6)), "TRex_Burst");
     EXPECT_STREQ(Routine_Name(g_u32(kTRexAttackHitTab + 4 * 10)), "TRex_ChargeHit");
     // The held player's two routines are routines of the table.

@@ -24,6 +24,7 @@
 #include "state/spawn_script.h"
 #include "support/gl_test_util.h"
 #include "support/headless_gl.h"
+#include "support/frame_buffers.h"
 #include "world/game_task.h"
 #include "world/room_pools.h"
 
@@ -83,11 +84,7 @@ protected:
     static u32 Frame() {
         Game_Frame();
         const u32 b = g_u32(kBufferIndexWord);
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(b));
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(b));
-        OtClear(ScreenList_Entry(b, 0), kScreenListSlots);
-        OtClear(SceneOt_Addr(b), kSceneOtSlots);
-        OtClear(TextOt_Addr(b), kTextOtSlots);
+        UseDrawBuffer(b, kClearScene | kClearText);
         Frame_Draw();
         Frame_End();
         return HeadlessGl_Pixel(200, 200);

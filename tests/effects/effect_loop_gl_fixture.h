@@ -36,6 +36,7 @@
 #include "support/pad_frame_loop.h"
 #include "support/player_room.h"
 #include "support/script_assembler.h"
+#include "support/frame_buffers.h"
 #include "world/area_tables.h"
 #include "world/game_task.h"
 #include "world/room_pools.h"
@@ -58,11 +59,7 @@ inline u32 Lit() { return gltest::Rgb(C8(8) + C8(10), C8(8) + C8(12), C8(8) + C8
 inline u32 PlayTask(u32) {
     for (;;) {
         const u32 b = g_u32(kBufferIndexWord) & 1;
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(b));
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(b));
-        OtClear(ScreenList_Entry(b, 0), kScreenListSlots);
-        OtClear(SceneOt_Addr(b), kSceneOtSlots);
-        OtClear(TextOt_Addr(b), kTextOtSlots);
+        UseDrawBuffer(b, kClearScene | kClearText);
         Game_Frame();
         Frame_Draw();
         Task_Sleep(1);

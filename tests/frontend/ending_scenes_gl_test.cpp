@@ -21,6 +21,7 @@
 #include "support/gl_test_util.h"
 #include "support/guest_machine.h"
 #include "support/headless_gl.h"
+#include "support/frame_buffers.h"
 #include "ui/messages.h"
 
 using gltest::RgbNear;
@@ -50,12 +51,7 @@ protected:
     template <typename Draw>
     void RunFrame(Draw draw) {
         const u32 b = g_u32(kBufferIndexWord);
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(b));
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(b));
-        OtClear(ScreenList_Entry(b, 0), kScreenListSlots);
-        OtClear(SceneOt_Addr(b), kSceneOtSlots);
-        OtClear(MsgOt_Addr(b), kMsgOtSlots);
-        OtClear(TextOt_Addr(b), kTextOtSlots);
+        UseDrawBuffer(b);
         draw();
         Text_DrawAll();
         Msg_Flush();

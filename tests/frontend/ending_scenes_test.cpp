@@ -15,6 +15,7 @@
 #include "state/screen_buffer.h"
 #include "support/guest_machine.h"
 #include "support/ot_reader.h"
+#include "support/frame_buffers.h"
 
 namespace {
 
@@ -174,11 +175,7 @@ protected:
     }
     // A fresh table and packet area of buffer 0.
     static void Frame() {
-        g_set_u32(kBufferIndexWord, 0);
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
-        g_set_u32(kPacketPointerWord, kPacketArea0);
-        OtClear(SceneOt_Addr(0), kSceneOtSlots);
-        OtClear(ScreenList_Entry(0, 0), kScreenListSlots);
+        UseDrawBuffer(0, kClearScene);
     }
     // The scene table is linked into screen-list entry 6.
     static bool Linked() { return (g_u32(ScreenList_Entry(0, 6)) & kLinkAddrMask) == SceneOt_Addr(0) + 4 * 1023; }

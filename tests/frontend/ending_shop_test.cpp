@@ -23,6 +23,7 @@
 #include "state/game_state.h"
 #include "state/screen_buffer.h"
 #include "support/ot_reader.h"
+#include "support/frame_buffers.h"
 #include "ui/game_text.h"
 #include "world/screen_effects.h"
 
@@ -323,11 +324,7 @@ TEST_F(ShopTest, DownGoesToTheExitAndUpComesBack) {
 
 TEST_F(ShopTest, ThePointsAndThePricesOfUnownedEntriesAreDrawn) {
     ASSERT_TRUE(Open(0, 0x8, 120000));
-    g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
-    g_set_u32(kBufferIndexWord, 0);
-    g_set_u32(kPacketPointerWord, kPacketArea0);
-    OtClear(SceneOt_Addr(0), kSceneOtSlots);
-    OtClear(ScreenList_Entry(0, 0), kScreenListSlots);
+    UseDrawBuffer(0, kClearScene);
     End_Shop(kEndingWork);
     std::vector<std::pair<i32, i32>> digits;  // (x, y) of every digit sprite
     for (const ottest::Linked& l : ottest::InSlot(SceneOt_Addr(0), kSceneOtSlots, 5)) {

@@ -27,6 +27,7 @@
 #include "state/save_records.h"
 #include "state/screen_buffer.h"
 #include "support/ot_reader.h"
+#include "support/frame_buffers.h"
 #include "world/game_state.h"
 #include "world/screen_effects.h"
 
@@ -82,11 +83,7 @@ protected:
     }
     // A fresh scene table and packet area of buffer 0 for direct draws.
     static void FreshTable() {
-        g_set_u32(kBufferIndexWord, 0);
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
-        g_set_u32(kPacketPointerWord, kPacketArea0);
-        OtClear(SceneOt_Addr(0), kSceneOtSlots);
-        OtClear(ScreenList_Entry(0, 0), kScreenListSlots);
+        UseDrawBuffer(0, kClearScene);
     }
     static std::vector<ottest::Linked> Slot(u32 slot) {
         return ottest::InSlot(SceneOt_Addr(g_u32(kBufferIndexWord)), kSceneOtSlots, slot);

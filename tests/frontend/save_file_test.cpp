@@ -452,4 +452,72 @@ TEST_F(SaveTest, AWriteTheFileSystemRefusesLeavesEverythingAsItWas) {
     EXPECT_TRUE(NoTemporaries(saves_));
 }
 
+// A stray entry where the temporary goes never redirects the save: a link
+// is removed rather than followed or written through, so slot 6 keeps its
+// bytes while slot 5 is saved.
+TEST_F(SaveTest, AStrayTemporaryNeverRedirectsTheWrite) {
+    const std::string tmp5 = SlotPath(5) + ".tmp";
+    const std::string nowhere = saves_ + "/nowhere";
+    struct Case {
+        const char* what;
+        std::function<int()> make;
+    } cases[] = {
+        {"a symbolic link to slot 6", [&] { return symlink(SlotPath(6).c_str(), tmp5.c_str()); }},
+        {"a hard link to slot 6", [&] { return link(SlotPath(6).c_str(), tmp5.c_str()); }},
+        {"a link to a missing file", [&] { return symlink(nowhere.c_str(), tmp5.c_str()); }},
+        {"an old temporary", [&] { return WriteFile(tmp5, "partial") ? 0 : -1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(SlotPath(5));
+        ASSERT_TRUE(WriteFile(SlotPath(6), "slot six"));
+        ASSERT_EQ(c.make(), 0);
+        const std::vector<u8> v = Build();
+        ASSERT_EQ(Card_WriteSlot(5, kImage), 1u);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(SlotPath(5))));
+        EXPECT_EQ(ReadFile(SlotPath(5)), AsString(v));
+        EXPECT_EQ(ReadFile(SlotPath(6)), "slot six");
+        EXPECT_FALSE(std::filesystem::exists(nowhere));
+        EXPECT_TRUE(NoTemporaries(saves_));
+    }
+}
+
+// A temporary name held by a folder cannot be removed: the save fails with
+// its line, the folder and memory stay.
+TEST_F(SaveTest, AFolderNamedLikeTheTemporaryFailsTheSave) {
+    std::filesystem::create_directories(SlotPath(5) + ".tmp");
+    g_fill(kSaveMirror, 0xEE, kProgressBlockSize);
+    Build();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Card_WriteSlot(5, kImage), 0u);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(SlotPath(5) + ".tmp cannot be removed"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(SlotPath(5) + ".tmp"));
+    EXPECT_FALSE(FileExists(SlotPath(5)));
+    EXPECT_EQ(g_u8(kSaveMirror), 0xEE);
+}
+
+// A FIFO named like a slot never blocks the scan or a load: it shows as a
+// broken save, reads as broken, and a save replaces it by the rename. The
+// steps run in a child with an alarm, so an open that waits for a writer
+// fails the test instead of hanging it.
+TEST_F(SaveTest, AFifoNamedLikeASlotIsBrokenAndASaveReplacesIt) {
+    ASSERT_EQ(mkfifo(SlotPath(7).c_str(), 0644), 0);
+    const std::vector<u8> v = Build();
+    const int code = RunWithFileLimit(RLIM_INFINITY, [&] {
+        alarm(10);
+        int bits = 0;
+        Task_Start(0, rid::Save_ScanTask);
+        Task_Schedule();
+        const GuestAddr f = SaveSlotFlagsAddr(7);
+        if (g_u8(f) != 1 || g_u8(f + 1) != 1 || g_u8(f + 2) != 1) bits |= 1;
+        if (Card_ReadSlot(7, kSaveScreenWork + 0x1000) != kCardBroken) bits |= 2;
+        if (Card_WriteSlot(7, kImage) != 1) bits |= 4;
+        return bits;
+    });
+    EXPECT_EQ(code, 0) << "-1 the child did not exit (an open blocked); 1 scan flags, 2 load, 4 save";
+    ASSERT_TRUE(std::filesystem::is_regular_file(SlotPath(7))) << "the FIFO is still there";
+    EXPECT_EQ(ReadFile(SlotPath(7)), AsString(v));
+    EXPECT_TRUE(NoTemporaries(saves_));
+}
+
 }  // namespace

@@ -42,6 +42,7 @@
 #include "support/guest_machine.h"
 #include "support/movie_maker.h"
 #include "support/road_folder.h"
+#include "support/road_plan.h"
 #include "support/run_process.h"
 #include "support/temp_folder.h"
 
@@ -49,7 +50,6 @@ namespace {
 
 const std::string kExe = VSN_EXE;
 
-constexpr u32 kConfirm = 0x20;  // also the act button in play
 constexpr u32 kUp = 0x1000;
 constexpr u32 kMixRate = 44100;
 
@@ -80,64 +80,6 @@ std::string Missing(std::initializer_list<const std::vector<std::string>*> lists
         const std::string missing_ = Missing({__VA_ARGS__});                                       \
         if (!missing_.empty()) GTEST_SKIP() << "not in the routine table yet: " << missing_;      \
     } while (0)
-
-// ---- The timings the presses are placed by ----
-
-// Boot (start-up's one covered frame makes the first fade-in take effect):
-// CORE.DAT is asked for in pass 0 and seen read in pass 1; each picture then
-// takes one pass for its file, 20 fade-in passes, 180 hold passes and 20
-// fade-out passes, and each state runs on the next task turn: the warning
-// starts in pass 2, the logo one pass after the warning ends, and the boot
-// hands task 0 to the save scan in the pass after the logo's last.
-constexpr int kPictureLoad = 1, kPictureFade = 20, kPictureHold = 180;
-constexpr int kPicturePasses = kPictureLoad + kPictureFade + kPictureHold + kPictureFade;  // 221
-constexpr int kWarningStart = 2;
-constexpr int kBootEnd = kWarningStart + kPicturePasses + 1 + kPicturePasses;  // 445: root mode 3
-// The title: the hand-over, the save scan, the title's first step, TITLE.DAT,
-// the missing title movie and the menu's show, all within this bound; then
-// its 10-pass fade-in.
-constexpr int kTitleBound = 20;
-constexpr int kTitleFade = 10;
-constexpr int kNewGameFade = 150;
-// The opening, the area load and the room entry up to room 1's first play pass.
-constexpr int kRoomEntryBound = 40;
-// Typing "Hello" from the box's opening values (speed 24, 32 a glyph): the
-// prompt unit is read in the 7th pass.
-constexpr int kTypingPasses = 7;
-// From the prompt's answer to tone A: the answer sends the box back to
-// typing, whose accumulator restarts at 0 (24 is below a glyph's 32) so the
-// end unit is read a pass later, the box closes in the next, and op 0x20 sees
-// the answer in the pass after that and runs on into op 0x2E.
-constexpr int kPromptToToneA = 4;
-// Passes a load trace may lie from its cause (loads depend on file sizes).
-constexpr int kLoadBound = 8;
-// The door scene: its fade, the room file's load and the new room's entry.
-constexpr int kDoorBound = 160;
-// The walk: each pass with up held moves the player 130 along its facing
-// (yaw 0: +z), the walk's first pass included; the status line of pass p
-// shows the passes before p. Sixteen passes end at z 2080, inside the door
-// area (z 1500 to 2700); the walk's StateWord is 0x10201 (top state 1,
-// walking step 2), standing's 0x10001.
-constexpr int kWalkSpeed = 130;
-constexpr int kWalkPasses = 16;
-constexpr int kStatusEvery = 50;
-constexpr int kActPasses = 11;
-
-struct RoadPlan {
-    int menu_press = kBootEnd + kTitleBound + kTitleFade + 10;
-    int difficulty_press = menu_press + 20;
-    int prompt_press = difficulty_press + kNewGameFade + kRoomEntryBound + kTypingPasses + 10;
-    // Up held from a few passes before a status line, act held after the walk.
-    int walk_first = (prompt_press + kPromptToToneA + kStatusEvery) / kStatusEvery * kStatusEvery - 9;
-    int walk_last = walk_first + kWalkPasses - 1;
-    int act_first = walk_last + 4;
-    int act_last = act_first + kActPasses - 1;
-    int frames = act_first + kDoorBound + 40;
-    int dump() const { return frames - 2; }
-    // The status pass inside the walk and the player's z there.
-    int walk_status() const { return (walk_first + kStatusEvery - 1) / kStatusEvery * kStatusEvery; }
-    int walk_status_z() const { return kWalkSpeed * (walk_status() - walk_first); }
-};
 
 // ---- A run and what it left ----
 
@@ -235,12 +177,6 @@ RoadRun PlayRoad(const RoadFolder& road, const std::vector<std::string>& presses
     return run;
 }
 
-std::string Press(int frame, u32 bits) {
-    char s[32];
-    std::snprintf(s, sizeof s, "%d:%X", frame, bits);
-    return s;
-}
-
 // ---- Lookups over a run ----
 
 // The first trace at or after frame `from` whose text starts with `prefix`.
@@ -324,20 +260,6 @@ struct RoadVerdict {
 };
 
 RoadVerdict Fail(const char* stage, const std::string& why) { return {stage, why}; }
-
-// The lines standard error may hold, each at most once: the reports of
-// routines no issue has built on this road yet. The list only shrinks.
-std::vector<std::string> AllowList() {
-    char id[64];
-    std::vector<std::string> list;
-    // The sub-weapon's set-up (the player's sub-weapon 1): the weapon
-    // layer's, called by id.
-    for (u32 r : {u32{rid::Sub_SetKnives}}) {
-        std::snprintf(id, sizeof id, "not rewritten yet: handler 0x%06X (skipped)", r);
-        list.push_back(id);
-    }
-    return list;
-}
 
 // The divider of each pass by the road's changes: 0 from the boot, 2 from
 // the hand-over to the save scan (the pass after "root mode 3"), 0 from the
@@ -518,13 +440,8 @@ RoadVerdict CheckRoad(const RoadRun& run, const RoadFolder& road, const RoadPlan
         return Fail("room 2", "room 2's thread 0 is not at its wait:\n" + run.dump);
     if (!Find(run, "tasks running")) return Fail("room 2", "no \"tasks running\" trace");
 
-    // Standard error: only the allowed lines, each once.
-    const std::vector<std::string> allowed = AllowList();
-    std::set<std::string> seen;
-    for (const std::string& l : Lines(run.proc.err)) {
-        if (std::find(allowed.begin(), allowed.end(), l) == allowed.end()) return Fail("standard error", l);
-        if (!seen.insert(l).second) return Fail("standard error", "twice: " + l);
-    }
+    // Standard error: nothing on this road reports.
+    if (!run.proc.err.empty()) return Fail("standard error", run.proc.err);
     return {};
 }
 
@@ -631,6 +548,28 @@ TEST_F(RoadRunTest, TheRoadRunsFromBootIntoRoomTwo) {
                                  plan.frames, plan.dump());
     const RoadVerdict v = CheckRoad(run, road, plan);
     EXPECT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
+}
+
+// The road's act: in the first pass of the held act, inside the door area
+// with no climb to start, the player raises flag (2,13) (bit 13 of group 2's
+// first word in the dump's frame flags); in the pass before, walked in but
+// not yet acting, it is clear.
+TEST_F(RoadRunTest, TheRoadsActRaisesFlagTwoThirteen) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    const RoadFolder road = Folder();
+    const RoadPlan plan;
+    static const std::regex flags(R"(; frame flags [0-9A-F]{8} [0-9A-F]{8} ([0-9A-F]{8})\n)");
+    for (const auto& [dump, raised] : {std::pair{plan.act_first, true}, {plan.act_first - 1, false}}) {
+        SCOPED_TRACE(Pass(dump));
+        const RoadRun run = PlayRoad(road,
+                                     {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                      Press(plan.prompt_press, kConfirm), Hold(plan.walk_first, plan.walk_last, kUp),
+                                      Hold(plan.act_first, plan.act_last, kConfirm)},
+                                     dump + 2, dump);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(run.dump, m, flags)) << run.dump;
+        EXPECT_EQ((std::stoul(m[1], nullptr, 16) >> 13) & 1, raised ? 1u : 0u) << m[1];
+    }
 }
 
 // Room 1's script places a blinking quad with tone A: black in that pass and
@@ -1381,48 +1320,115 @@ TEST_F(RoadRunTest, TheShopSellsARecoveryItemAndSavesFromItsQuestion) {
 
 namespace {
 
-// The TRex run: room 1's script places a TRex (object kind 3) in slot 1 far
-// ahead of the player and its model file is read; the player stays in room
-// 1. The state dump shows the TRex through its start-up into its normal
-// state with the health of the chosen difficulty, and nearer the player than
-// where it was placed (it walked). The control run without the TRex has no
-// object of kind 3.
-TEST_F(RoadRunTest, ATRexPlacedInRoomOneStartsUpAndWalks) {
+// The placed-creature runs: room 1's script places a creature (op 0x1A) far
+// ahead of the player and its model file (and its variant file, where the
+// kind has one) is read. The creature comes through its start-up into its
+// state with one health of the normal difficulty's range, ever nearer the
+// player, and nothing of its family reports itself as missing. A row either
+// stops in room 1 `passes` after the prompt and reads the state dump, or
+// plays the whole road on through the door, reading every status line of
+// room 1 (the dump, in room 2, has no creature of the kind); a file carrying
+// tone C never sounds it, as nothing hits the creature. The control run
+// places nothing and has no object of the kind.
+struct PlacedRun {
+    const char* family;       // the row's name
+    u32 kind;                 // its row of Road_Creatures
+    u32 handler;              // the family's handler id
+    bool road_goes_on;
+    int passes;               // after the prompt, when the run stops in room 1
+    u32 state_mask, state;    // every line's StateWord under the mask
+    int health_min, health_max;
+};
+
+const PlacedRun kPlacedRuns[] = {
+    {"TRex", 3, rid::TRex_Handler, false, 240, 0xFF, 0x1, 10000, 10000},
+    {"Raptor", 2, rid::Raptor_Handler, true, 0, 0xFFFFFFFF, 0x10701, 395, 395 + 31},  // variant 0: 395 and a draw
+    {"Ovi", 7, rid::Ovi_Handler, false, 120, 0xFF, 0x1, 400, 400 + 31},
+};
+
+class PlacedCreatureRun : public RoadRunTest, public ::testing::WithParamInterface<PlacedRun> {};
+
+TEST_P(PlacedCreatureRun, StartsUpAndWalksTowardThePlayer) {
     SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    const PlacedRun& row = GetParam();
+    const RoadCreature* creature = Road_Creature(row.kind);
+    ASSERT_TRUE(creature) << "the road has no row of kind " << row.kind;
     const RoadPlan plan;
-    const int frames = plan.prompt_press + 240;
-    static const std::regex line(R"(\n  object 1 type (\d+) state ([0-9A-F]+) at (-?\d+),(-?\d+),(-?\d+) yaw [0-9A-F]+ health (-?\d+))");
-    for (const bool trex : {true, false}) {
-        SCOPED_TRACE(trex ? "the TRex" : "control: no TRex");
+    const std::regex line("\n  object " + std::to_string(creature->slot) +
+                          R"( type (\d+) state ([0-9A-F]+) at (-?\d+),(-?\d+),(-?\d+) yaw [0-9A-F]+ health (-?\d+))");
+    const auto lines = [&](const std::string& text) {
+        std::vector<std::smatch> seen;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
+            if ((*it)[1] == std::to_string(row.kind)) seen.push_back(*it);
+        return seen;
+    };
+    for (const bool placed : {true, false}) {
+        SCOPED_TRACE(placed ? row.family : "control: nothing placed");
         TempFolder base;
         RoadOptions options;
-        options.trex = trex;
+        options.placed = placed ? row.kind : 0;
         const RoadFolder road = WriteRoadFolder(base.path(), options);
         ASSERT_TRUE(road.error.empty()) << road.error;
-        const std::vector<std::string> presses = {Press(plan.menu_press, kConfirm),
-                                                  Press(plan.difficulty_press, kConfirm),
-                                                  Press(plan.prompt_press, kConfirm)};
-        const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
+        std::vector<std::string> presses = {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                            Press(plan.prompt_press, kConfirm)};
+        if (row.road_goes_on) {
+            presses.push_back(Hold(plan.walk_first, plan.walk_last, kUp));
+            presses.push_back(Hold(plan.act_first, plan.act_last, kConfirm));
+        }
+        const int frames = row.road_goes_on ? plan.frames : plan.prompt_press + row.passes;
+        const RoadRun run = PlayRoad(road, presses, frames, row.road_goes_on ? plan.dump() : frames - 2);
         ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
         const TraceLine* play = Find(run, "game mode 3, room ST101");
         ASSERT_TRUE(play) << Describe(run);
-        std::smatch m;
-        const bool found = std::regex_search(run.dump, m, line);
-        if (!trex) {
-            EXPECT_FALSE(found && m[1] == "3") << run.dump;
+        if (row.road_goes_on) {
+            const RoadVerdict v = CheckRoad(run, road, plan);
+            EXPECT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
+        }
+        if (!placed) {
+            EXPECT_TRUE(lines(run.proc.out).empty()) << run.proc.out;
+            EXPECT_TRUE(lines(run.dump).empty()) << run.dump;
             continue;
         }
-        const std::string file = Road_TRexFile();
-        EXPECT_TRUE(Find(run, LoadTrace(road, file), play->frame)) << "no load of " << file << "\n" << Describe(run);
-        EXPECT_EQ(run.proc.err.find("handler 0x4C402C"), std::string::npos) << run.proc.err;
-        ASSERT_TRUE(found) << "no object 1 in the dump:\n" << run.dump;
-        EXPECT_EQ(m[1], "3");
-        const u32 state = static_cast<u32>(std::stoul(m[2], nullptr, 16));
-        EXPECT_EQ(state & 0xFF, 1u) << "not in its normal state: " << m[2];
-        EXPECT_LT(std::stoi(m[5]), kRoadTRexPos[2]) << "it did not walk toward the player";
-        EXPECT_EQ(std::stoi(m[6]), 10000) << "not the start-up's health of the normal difficulty";
+        for (const std::string& file : {Road_CreatureFile(row.kind), Road_CreatureVariantFile(*creature)}) {
+            if (file.empty()) continue;
+            EXPECT_TRUE(Find(run, LoadTrace(road, file), play->frame)) << "no load of " << file << "\n" << Describe(run);
+        }
+        char handler[40];
+        std::snprintf(handler, sizeof handler, "handler 0x%06X", static_cast<unsigned>(row.handler));
+        EXPECT_EQ(run.proc.err.find(handler), std::string::npos) << run.proc.err;
+        EXPECT_EQ(run.proc.err.find(std::string("not rewritten yet: ") + creature->family), std::string::npos)
+            << run.proc.err;
+        if (creature->tone_c) {
+            ASSERT_TRUE(run.wav_read);
+            const std::vector<Sound> sounds = Sounds(run.wav);
+            const auto a = FindTone(sounds, kRoadToneAHz);
+            ASSERT_NE(a, sounds.end()) << "no tone A";
+            EXPECT_EQ(FirstTone(run.wav, kRoadToneCHz, 0, ToneALevel(run.wav, *a)), run.wav.size())
+                << "tone C without a hit";
+        }
+        const std::vector<std::smatch> seen = row.road_goes_on ? lines(run.proc.out) : lines(run.dump);
+        if (row.road_goes_on) {
+            ASSERT_GE(seen.size(), 2u) << "no " << row.family << " in the status lines:\n" << run.proc.out;
+            EXPECT_TRUE(lines(run.dump).empty()) << "it left room 1:\n" << run.dump;
+        } else {
+            ASSERT_EQ(seen.size(), 1u) << "no object " << creature->slot << " in the dump:\n" << run.dump;
+        }
+        const int health = std::stoi(seen[0][6]);
+        EXPECT_GE(health, row.health_min) << "not the start-up's health of the normal difficulty";
+        EXPECT_LE(health, row.health_max) << "not the start-up's health of the normal difficulty";
+        int z = creature->pos[2];
+        for (const std::smatch& m : seen) {
+            const u32 state = static_cast<u32>(std::stoul(m[2], nullptr, 16));
+            EXPECT_EQ(state & row.state_mask, row.state) << "not in its state: " << m[2];
+            EXPECT_EQ(std::stoi(m[6]), health) << m.str();
+            EXPECT_LT(std::stoi(m[5]), z) << "it did not walk toward the player";
+            z = std::stoi(m[5]);
+        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(RoadRun, PlacedCreatureRun, ::testing::ValuesIn(kPlacedRuns),
+                         [](const ::testing::TestParamInfo<PlacedRun>& info) { return info.param.family; });
 
 }  // namespace
 
@@ -1556,73 +1562,6 @@ TEST_F(RoadRunTest, TheDestinationScreenTicksOnTheTravelPassesOfRouteFive) {
 
 namespace {
 
-// The raptor run: room 1's script places a raptor (object kind 2) in slot 2
-// far ahead of the player, its model file and its variant file are read, and
-// the road goes on through the door into room 2. Every status line of room 1
-// from the spawn on shows the raptor in its walk-in entry with one health of
-// the normal difficulty's range (variant 0: 395 and a draw of 0 to 31), ever
-// nearer the player; in room 2 it is gone. Nothing hits it, so tone C, the
-// sound of its reactions (in its model file), is never heard. The control
-// road has no object of kind 2.
-TEST_F(RoadRunTest, ARaptorPlacedInRoomOneWalksInWhileTheRoadGoesOn) {
-    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
-    const RoadPlan plan;
-    static const std::regex line(
-        R"(\n  object 2 type (\d+) state ([0-9A-F]+) at (-?\d+),(-?\d+),(-?\d+) yaw [0-9A-F]+ health (-?\d+))");
-    for (const bool raptor : {true, false}) {
-        SCOPED_TRACE(raptor ? "the raptor" : "control: no raptor");
-        TempFolder base;
-        RoadOptions options;
-        options.raptor = raptor;
-        const RoadFolder road = WriteRoadFolder(base.path(), options);
-        ASSERT_TRUE(road.error.empty()) << road.error;
-        const RoadRun run = PlayRoad(road,
-                                     {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
-                                      Press(plan.prompt_press, kConfirm), Hold(plan.walk_first, plan.walk_last, kUp),
-                                      Hold(plan.act_first, plan.act_last, kConfirm)},
-                                     plan.frames, plan.dump());
-        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
-        const RoadVerdict v = CheckRoad(run, road, plan);
-        EXPECT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
-        ASSERT_TRUE(run.wav_read);
-        const std::vector<Sound> sounds = Sounds(run.wav);
-        const auto a = FindTone(sounds, kRoadToneAHz);
-        ASSERT_NE(a, sounds.end()) << "no tone A";
-        const double tone_a_level = ToneALevel(run.wav, *a);
-        EXPECT_EQ(FirstTone(run.wav, kRoadToneCHz, 0, tone_a_level), run.wav.size()) << "tone C without a hit";
-        std::vector<std::smatch> seen;
-        for (auto it = std::sregex_iterator(run.proc.out.begin(), run.proc.out.end(), line);
-             it != std::sregex_iterator(); ++it) {
-            if ((*it)[1] == "2") seen.push_back(*it);
-        }
-        if (!raptor) {
-            EXPECT_TRUE(seen.empty()) << run.proc.out;
-            continue;
-        }
-        const TraceLine* play = Find(run, "game mode 3, room ST101");
-        ASSERT_TRUE(play) << Describe(run);
-        for (const std::string& file : {Road_RaptorFile(), Road_RaptorVariantFile()}) {
-            EXPECT_TRUE(Find(run, LoadTrace(road, file), play->frame)) << "no load of " << file << "\n"
-                                                                       << Describe(run);
-        }
-        EXPECT_EQ(run.proc.err.find("not rewritten yet: Raptor"), std::string::npos) << run.proc.err;
-        ASSERT_GE(seen.size(), 2u) << "no raptor in the status lines:\n" << run.proc.out;
-        const int health = std::stoi(seen[0][6]);
-        EXPECT_GE(health, 395);
-        EXPECT_LE(health, 395 + 31);
-        int z = kRoadRaptorPos[2];
-        for (const std::smatch& m : seen) {
-            const u32 state = static_cast<u32>(std::stoul(m[2], nullptr, 16));
-            EXPECT_EQ(state, 0x10701u) << "not walking in: " << m[2];
-            EXPECT_EQ(std::stoi(m[6]), health);
-            EXPECT_LT(std::stoi(m[5]), z) << "it did not walk toward the player";
-            z = std::stoi(m[5]);
-        }
-        // The dump is taken in room 2: the raptor stayed in room 1.
-        EXPECT_EQ(run.dump.find("type 2 state"), std::string::npos) << run.dump;
-    }
-}
-
 }  // namespace
 
 namespace {
@@ -1705,52 +1644,6 @@ TEST_F(RoadRunTest, TheAmmunitionEntryOpensOnTheNoWeaponsText) {
 }  // namespace
 
 namespace {
-
-// The Ovi run: room 1's script places an Ovi (object kind 7) in slot 1 far
-// ahead of the player (entry mode 0: it walks at once) and its model and
-// variant files are read. The state dump shows it through its start-up in
-// its normal state with the health of the normal difficulty (400 and up to
-// 31 more), nearer the player than where it was placed. The control run has
-// no object of kind 7.
-TEST_F(RoadRunTest, AnOviPlacedInRoomOneStartsUpAndWalks) {
-    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
-    const RoadPlan plan;
-    const int frames = plan.prompt_press + 120;
-    static const std::regex line(R"(\n  object 1 type (\d+) state ([0-9A-F]+) at (-?\d+),(-?\d+),(-?\d+) yaw [0-9A-F]+ health (-?\d+))");
-    for (const bool ovi : {true, false}) {
-        SCOPED_TRACE(ovi ? "the Ovi" : "control: no Ovi");
-        TempFolder base;
-        RoadOptions options;
-        options.ovi = ovi;
-        const RoadFolder road = WriteRoadFolder(base.path(), options);
-        ASSERT_TRUE(road.error.empty()) << road.error;
-        const std::vector<std::string> presses = {Press(plan.menu_press, kConfirm),
-                                                  Press(plan.difficulty_press, kConfirm),
-                                                  Press(plan.prompt_press, kConfirm)};
-        const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
-        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
-        const TraceLine* play = Find(run, "game mode 3, room ST101");
-        ASSERT_TRUE(play) << Describe(run);
-        std::smatch m;
-        const bool found = std::regex_search(run.dump, m, line);
-        if (!ovi) {
-            EXPECT_FALSE(found && m[1] == "7") << run.dump;
-            continue;
-        }
-        const std::string file = Road_OviFile();
-        EXPECT_TRUE(Find(run, LoadTrace(road, file), play->frame)) << "no load of " << file << "\n" << Describe(run);
-        char missing[40];
-        std::snprintf(missing, sizeof missing, "handler 0x%X", static_cast<unsigned>(rid::Ovi_Handler));
-        EXPECT_EQ(run.proc.err.find(missing), std::string::npos) << run.proc.err;
-        ASSERT_TRUE(found) << "no object 1 in the dump:\n" << run.dump;
-        EXPECT_EQ(m[1], "7");
-        const u32 state = static_cast<u32>(std::stoul(m[2], nullptr, 16));
-        EXPECT_EQ(state & 0xFF, 1u) << "not in its normal state: " << m[2];
-        EXPECT_LT(std::stoi(m[5]), kRoadOviPos[2]) << "it did not walk toward the player";
-        EXPECT_GE(std::stoi(m[6]), 400) << "not the start-up's health of the normal difficulty";
-        EXPECT_LE(std::stoi(m[6]), 431) << "not the start-up's health of the normal difficulty";
-    }
-}
 
 }  // namespace
 
@@ -1924,7 +1817,7 @@ TEST_F(RoadRunTest, AnEnemySetSpawnsARaptorThatStaysInItsEntryWhileTheRoadGoesOn
         const TraceLine* play = Find(run, "game mode 3, room ST101");
         ASSERT_TRUE(play) << Describe(run);
         // E00.DAT is in the folder only with the set; the load trace names its number.
-        const std::string model_load = "load file " + std::to_string(Road_FileNumber(Road_RaptorFile())) + " ";
+        const std::string model_load = "load file " + std::to_string(Road_FileNumber(Road_CreatureFile(2))) + " ";
         const bool model = Find(run, model_load, play->frame) != nullptr;
         std::vector<std::smatch> seen;
         for (auto it = std::sregex_iterator(run.proc.out.begin(), run.proc.out.end(), line);
@@ -2092,8 +1985,9 @@ TEST_F(RoadRunTest, ARaptorShotFromAfarLosesHealthUntilItDies) {
         SCOPED_TRACE(fires ? "aim and fire, then the walk" : "control: aim alone");
         TempFolder base;
         RoadOptions options;
-        options.raptor = true;
+        options.placed = 2;  // the raptor
         options.arm_ahead = true;
+        options.shot_sprite = true;  // the handgun's shot script, so each shot reports nothing
         const RoadFolder road = WriteRoadFolder(base.path(), options);
         ASSERT_TRUE(road.error.empty()) << road.error;
         const i32 damage = AttackAt(kWeapon1Attack).damage[2];
@@ -2107,6 +2001,16 @@ TEST_F(RoadRunTest, ARaptorShotFromAfarLosesHealthUntilItDies) {
         }
         const RoadRun run = PlayRoad(road, presses, fires ? walk.frames : tone + kAimPasses + 20, dump);
         ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        // The death drops its item as a type-12 effect: while that type's
+        // routine is not written its call reports once; nothing else does.
+        std::string err;
+        if (fires && Routine_Find(rid::K2_Flare) == nullptr) {
+            char line[64];
+            std::snprintf(line, sizeof line, "not rewritten yet: handler 0x%06X (skipped)\n",
+                          static_cast<unsigned>(rid::K2_Flare));
+            err = line;
+        }
+        EXPECT_EQ(run.proc.err, err);
         std::vector<int> health;
         for (auto it = std::sregex_iterator(run.proc.out.begin(), run.proc.out.end(), line);
              it != std::sregex_iterator(); ++it) {

@@ -85,6 +85,19 @@ TEST(IncludeLayers, NoFolderOfSrcIncludesAHigherLayer) {
     for (const std::string& v : LayerViolations(VSN_SOURCE_DIR)) ADD_FAILURE() << v;
 }
 
+// The console library and the PC device draw what they are given and know no
+// game: the game's records reach them as arguments. (gfx/draw reads GameState
+// by design.)
+TEST(IncludeLayers, TheGraphicsLibraryAndDeviceReadNoGameState) {
+    for (const char* folder : {"gfx/core", "gfx/device"})
+        for (const auto& e : fs::recursive_directory_iterator(fs::path(VSN_SOURCE_DIR) / folder)) {
+            std::ifstream in(e.path());
+            for (std::string line; std::getline(in, line);)
+                EXPECT_EQ(line.find("\"state/game_state.h\""), std::string::npos)
+                    << fs::relative(e.path(), VSN_SOURCE_DIR).generic_string() << ": " << line;
+        }
+}
+
 TEST(IncludeLayers, AWrongIncludeInASmallTreeIsNamed) {
     TempFolder t;
     ASSERT_TRUE(WriteFile(t / "guest/loader.cpp",

@@ -1,10 +1,14 @@
 // Executable, base and save folders, the old-save move and case-blind names.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "platform/folders.h"
+#include "support/file_limit_child.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -121,5 +125,25 @@ TEST(MoveOldSaves, MovesOnlyWhatTheSaveFolderLacks) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(Folders_MoveOldSaves(t.path(), saves), 0) << "the move happens once";
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// Once the rename has put the file in place, a folder that cannot be opened
+// for its sync (here: no file descriptor left) is reported, not failed.
+TEST(ReplaceFile, AFolderSyncThatFailsAfterTheRenameStillReplaces) {
+    TempFolder t;
+    ASSERT_TRUE(WriteFile(t / "SAVE01.DAT.tmp", "new"));
+    ASSERT_TRUE(WriteFile(t / "SAVE01.DAT", "old"));
+    const std::string err = t / "err";
+    const int code = RunWithFileLimit(RLIM_INFINITY, [&] {
+        const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || dup2(fd, 2) < 0) return 2;
+        rlimit none{0, 0};
+        if (setrlimit(RLIMIT_NOFILE, &none) != 0) return 3;
+        return Folders_ReplaceFile(t / "SAVE01.DAT.tmp", t / "SAVE01.DAT") ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0) << "1: reported as not replaced";
+    EXPECT_EQ(ReadFile(t / "SAVE01.DAT"), "new");
+    EXPECT_FALSE(FileExists(t / "SAVE01.DAT.tmp"));
+    EXPECT_EQ(ReadFile(err), t / "SAVE01.DAT" + " is in place, but its folder could not be synced: Too many open files\n");
 }
 }  // namespace

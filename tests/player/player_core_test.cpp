@@ -14,6 +14,7 @@
 #include "player/player_weapons.h"
 #include "state/effect_object.h"
 #include "state/game_flags.h"
+#include "state/flame_particle.h"
 #include "state/game_state.h"
 #include "state/obj_eff_record.h"
 #include "state/object_record.h"
@@ -466,14 +467,14 @@ TEST_F(PlayerCore, LightResetChangesOnlyItsRecordAndTheFlameArea) {
     const GuestAddr pool = Gs().stage_effects;
     const u32 count = StageEffCount();
     ASSERT_GE(count, 2u);
-    const GuestAddr lo = kFlameArea - 64, hi = kFlameArea + kFlameAreaSize + 64;
+    const GuestAddr lo = kFlameParticles - 64, hi = kFlameParticles + kFlameParticlesSize + 64;
     for (GuestAddr a = lo; a < hi; ++a) g_set_u8(a, static_cast<u8>(a * 7 + 1));
     for (u32 i = 0; i < sizeof(StageEffRecord) * count; ++i) g_set_u8(pool + i, static_cast<u8>(i * 3 + 2));
     SetCharacter(0, 5);
     Player_LoadWeapons(player());
     EXPECT_EQ(W().fire_gate, 1);
     for (GuestAddr a = lo; a < hi; ++a) {
-        const bool flame = a >= kFlameArea && a < kFlameArea + kFlameAreaSize;
+        const bool flame = a >= kFlameParticles && a < kFlameParticles + kFlameParticlesSize;
         ASSERT_EQ(g_u8(a), flame ? 0 : static_cast<u8>(a * 7 + 1)) << std::hex << a;
     }
     for (u32 i = 0; i < sizeof(StageEffRecord) * count; ++i) {
@@ -481,9 +482,9 @@ TEST_F(PlayerCore, LightResetChangesOnlyItsRecordAndTheFlameArea) {
         ASSERT_EQ(g_u8(pool + i), expect) << i;
     }
     // A record past the pool is left alone.
-    g_set_u8(kFlameArea, 9);
+    g_set_u8(kFlameParticles, 9);
     Light_Reset(count);
-    EXPECT_EQ(g_u8(kFlameArea), 0);
+    EXPECT_EQ(g_u8(kFlameParticles), 0);
     EXPECT_EQ(g_u8(pool + sizeof(StageEffRecord) * count), 0);  // not written: still what the pool left
 }
 

@@ -159,6 +159,25 @@ TEST_F(PlayerHits, EachKindAndDirectionKnocksAnimatesAndHurts) {
     }
 }
 
+// A hit action or step without a reaction stands the player again at once,
+// health untouched, instead of holding it in top state 2.
+TEST_F(PlayerHits, AnUnknownActionOrStepStandsThePlayerAgain) {
+    for (u32 word : {0x00000402u, 0x00FF0002u, 0x00020002u, 0x00020102u, 0x00040202u, 0x00FF0302u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << word);
+        Stand();
+        P().state_word = word;
+        P().hit_marks = 1;
+        P().flags |= 0x930;
+        W().blend = 0;
+        Player_State2(player());
+        EXPECT_EQ(P().state_word, 0x00000001u);
+        EXPECT_EQ(P().hit_marks, 0);
+        EXPECT_EQ(P().flags & 0x930, 0u);
+        EXPECT_EQ(W().blend, 8);
+        EXPECT_EQ(P().health, 1200);
+    }
+}
+
 TEST_F(PlayerHits, TheLightHitHoldsStillFromFrameEight) {
     Stand();
     SetAnimLength(5, 20);

@@ -270,7 +270,7 @@ TEST_F(ShotTest, KnockClassesAndFlagsByKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " z " << c.z);
-        StageEffAt(Gs().stage_effects).flame.reach = 2000;
+        StageEffAt(Gs().stage_effects).flame.jet = 2000;
         const GuestAddr t = Target(1, 0, c.z);
         ASSERT_EQ(Shoot(c.kind), 1u);
         const ObjectRecord& o = ObjAt(t);
@@ -433,13 +433,13 @@ TEST_F(ShotTest, TheWaveModesCreatureCharactersStrikeFiveTimesAsHard) {
 
 TEST_F(ShotTest, TheFlamesReachFollowsItsJetUpTo2200) {
     StageEffRecord& flame = StageEffAt(Gs().stage_effects);
-    flame.flame.reach = 3000;
+    flame.flame.jet = 3000;
     GuestAddr t = Target(1, 0, 4000);
     EXPECT_EQ(Shoot(5), 0u);
     EXPECT_EQ(AttackAt(5).far_end, 2200);
     EXPECT_FALSE(WasHit(t));
 
-    flame.flame.reach = 1000;
+    flame.flame.jet = 1000;
     t = Target(1, 0, 2000);
     EXPECT_EQ(Shoot(5), 1u);
     EXPECT_EQ(AttackAt(5).far_end, 1000);

@@ -10,11 +10,14 @@
 
 #include "guest/memory.h"
 #include "guest/routines.h"
+#include "effects/spawners.h"
 #include "player/player.h"
 #include "player/player_weapons.h"
 #include "player/sub_weapons.h"
 #include "player/weapon_states.h"
 #include "state/aot_record.h"
+#include "state/effect_object.h"
+#include "state/spawn_script.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/obj_eff_record.h"
@@ -359,6 +362,15 @@ namespace {
 
 using namespace player_test;
 
+// The sources of the thrown object's spawners, as their start step reads them.
+constexpr u32 kNoteSourceId = 0x4DD880;  // a test id no other player test uses
+std::vector<GuestAddr> g_thrown_sources;
+u32 NoteSourceThenStart(u32 e) {
+    if (EffAt(e).descriptor == kThrownObject) g_thrown_sources.push_back(EffAt(e).source);
+    return K2_Emitter2Start(e);
+}
+VSN_ROUTINE_TABLE(zz_sub_weapons_test, RoutineEntry{kNoteSourceId, NoteSourceThenStart, "Test_NoteSourceThenStart"});
+
 // The throw and the charge line with sound effects 32, 34 and 36 in a
 // one-entry bank; each channel records the effect id that started it.
 class SubWeaponSounds : public SubWeapons {
@@ -397,6 +409,12 @@ protected:
 };
 
 TEST_F(SubWeaponSounds, TheThrowSpawnsFromAPointInPlayerWorkWithItsThreeSounds) {
+    g_thrown_sources.clear();
+    g_set_u32(kSpawnerStepTable, kNoteSourceId);
+    // The spark's and the thrown object's scripts: each its end marker alone.
+    g_fill(kThrowSpark, 0, 2 * kSpawnEntrySize);
+    g_set_u32(kThrowSpark, kSpawnScriptEnd);
+    g_set_u32(kThrownObject, kSpawnScriptEnd);
     AnimAt(0x67C9F4, 20);
     Ready(3, 3);
     P().yaw = 700;
@@ -413,6 +431,9 @@ TEST_F(SubWeaponSounds, TheThrowSpawnsFromAPointInPlayerWorkWithItsThreeSounds) 
     EXPECT_NE(g_u16(p), 0x5555);
     EXPECT_NE(g_u16(p + 4), 0x5555);
     EXPECT_EQ(g_i16(p + 6), 700);
+    // The thrown object's spawner starts with that point as its source
+    // (+0xA0), as its first step reads it.
+    EXPECT_EQ(g_thrown_sources, std::vector<GuestAddr>{p});
     // Later frames throw nothing more.
     Run(1);
     EXPECT_EQ(Gs().progress.weapons[1].count, 2);

@@ -75,7 +75,7 @@ TEST_F(Records, EffectViewsShareTheirBytes) {
 
     StageEffRecord& s = StageEffAt(kAt + 0x400);
     g_set_i16(kAt + 0x400 + 0x18, 2200);
-    EXPECT_EQ(s.flame.reach, 2200);
+    EXPECT_EQ(s.flame.jet, 2200);
     EXPECT_EQ(s.slots.live, 2200 & 0xFF);
     g_set_u8(kAt + 0x400 + 0x1A, 9);
     EXPECT_EQ(s.water.unit, 9);

@@ -1,16 +1,21 @@
 // The creature tests' room (see the header).
 #include "support/creature_room.h"
 
+#include <array>
 #include <cstdio>
 #include <utility>
+
+#include <gtest/gtest.h>
 
 #include "guest/dispatch.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
+#include "guest/runtime.h"
 #include "state/game_state.h"
 #include "state/model_header.h"
 #include "state/object_record.h"
+#include "world/animation.h"
 #include "world/objects.h"
 
 namespace creature_test {
@@ -74,6 +79,20 @@ void HookLog(const char* what) {
 }
 
 }  // namespace
+
+::testing::AssertionResult TablesChained(const CreatureFamily& f, GuestAddr end) {
+    const u32 entries[kCreatureTables] = {kMainEntries, f.actions,     f.actions,
+                                          f.hit_entries, f.hit_entries, f.actions};
+    GuestAddr next = f.tables[0];
+    for (u32 t = 0; t < kCreatureTables; ++t) {
+        if (f.tables[t] != next)
+            return ::testing::AssertionFailure() << "table " << t << " at 0x" << std::hex << f.tables[t]
+                                                 << ", not at 0x" << next;
+        next += 4 * entries[t];
+    }
+    if (next != end) return ::testing::AssertionFailure() << "the tables end at 0x" << std::hex << next;
+    return ::testing::AssertionSuccess();
+}
 
 void CreatureRoomTest::SetUp() {
     PlayerRoomTest::SetUp();
@@ -139,6 +158,13 @@ GuestAddr CreatureRoomTest::MakeCreature(u32 slot, i16 x, i16 y, i16 z, i16 yaw,
     o.state_word = 0x0001;
     o.floor_layer = static_cast<i16>(y / -1000);
     const GuestAddr model = kCreatureModels + kModelStride * slot;
+    MakeBody(model, parts);
+    if (parts != 0) Model_Setup(c, model);
+    Obj_UpdateMatrix(c);
+    return c;
+}
+
+void CreatureRoomTest::MakeBody(GuestAddr model, u32 parts) {
     ModelAt(model).part_count = parts;
     for (u32 j = 0; j < parts; ++j) {
         ModelPartEntry& e = ModelPartAt(model, j);
@@ -147,9 +173,64 @@ GuestAddr CreatureRoomTest::MakeCreature(u32 slot, i16 x, i16 y, i16 z, i16 yaw,
         e.offset[2] = 0;
         e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
     }
-    if (parts != 0) Model_Setup(c, model);
-    Obj_UpdateMatrix(c);
-    return c;
+}
+
+void CreatureRoomTest::StartUpWithModel(GuestAddr creature, GuestAddr model, u32 parts, GuestAddr set_word,
+                                        u32 (*start_up)(u32)) {
+    constexpr u32 kKeep = 0x400;
+    std::array<u8, kKeep> keep{};
+    g_read(model, keep.data(), kKeep);
+    const u32 set = g_u32(set_word);
+    g_fill(model, 0, kKeep);
+    MakeBody(model, parts);
+    g_set_u32(set_word, 0);
+    if (ObjAt(creature).parts != 0) Obj_Free(creature);
+    start_up(creature);
+    g_write(model, keep.data(), kKeep);
+    g_set_u32(set_word, set);
+}
+
+void CreatureRoomTest::SetFrameFlag(u32 n, u32 bit) {
+    AnimRecord& r = g_ref<AnimRecord>(player_test::kAnimRecords + player_test::kAnimBlock * n);
+    if (bit == 0) {
+        r.frame_flags = 0;
+        return;
+    }
+    const GuestAddr map = Crt_malloc(64);
+    g_fill(map, 0xFF, 64);
+    r.frame_flags = map;
+}
+
+std::vector<u32> CreatureRoomTest::Draws(u32 n) {
+    const u16 s = g_u16(kRand8State);
+    std::vector<u32> v;
+    for (u32 i = 0; i < n; ++i) v.push_back(Rand8() & 0xFF);
+    g_set_u16(kRand8State, s);
+    return v;
+}
+
+u16 CreatureRoomTest::SeedWhere(u32 n, const std::function<bool(const std::vector<u32>&)>& ok) {
+    for (u32 s = 1; s < 0x10000; ++s) {
+        g_set_u16(kRand8State, static_cast<u16>(s));
+        if (ok(Draws(n))) return static_cast<u16>(s);
+    }
+    ADD_FAILURE() << "no seed fits";
+    return 0;
+}
+
+u32 CreatureRoomTest::DrawsSince(u16 before) {
+    const u16 now = g_u16(kRand8State);
+    g_set_u16(kRand8State, before);
+    u32 found = 99;
+    for (u32 i = 0; i <= 16; ++i) {
+        if (g_u16(kRand8State) == now) {
+            found = i;
+            break;
+        }
+        Rand8();
+    }
+    g_set_u16(kRand8State, now);
+    return found;
 }
 
 void CreatureRoomTest::SetBoxes(GuestAddr creature, std::vector<AttackBox> boxes) {

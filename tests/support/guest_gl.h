@@ -18,6 +18,7 @@
 #include "state/screen_buffer.h"
 #include "support/guest_machine.h"
 #include "support/headless_gl.h"
+#include "support/frame_buffers.h"
 #include "ui/messages.h"
 
 namespace gltest {
@@ -46,12 +47,7 @@ inline void FillClut(GuestAddr scratch, i16 x, i16 y, u16 colour) {
 // and text tables cleared. Returns the buffer's index.
 inline u32 BeginFrame() {
     const u32 b = g_u32(kBufferIndexWord);
-    g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(b));
-    g_set_u32(kPacketPointerWord, PacketArea_Addr(b));
-    OtClear(ScreenList_Entry(b, 0), kScreenListSlots);
-    OtClear(SceneOt_Addr(b), kSceneOtSlots);
-    OtClear(MsgOt_Addr(b), kMsgOtSlots);
-    OtClear(TextOt_Addr(b), kTextOtSlots);
+    UseDrawBuffer(b);
     return b;
 }
 

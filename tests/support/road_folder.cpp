@@ -21,6 +21,7 @@
 #include "ui/menu_task.h"
 #include "creatures/ovi.h"
 #include "effects/effect_core.h"
+#include "player/weapon_fire.h"
 #include "world/animation.h"
 #include "world/enemy_sets.h"
 #include "world/game_task.h"
@@ -205,16 +206,10 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
                  ScriptAsm::Data* set_data = nullptr) {
     *text = a.AddData(GameText("Hello", {0x6000, 0xF000}));
     a.Sub(0);
-    if (options.trex) {
+    if (const RoadCreature* c = Road_Creature(options.placed)) {
         // Slot, kind, x, y, z, yaw, model, spawn parameter, family word, kill flag.
-        a.GameOp(0x1A, {static_cast<i32>(kRoadTRexSlot), 3, kRoadTRexPos[0], kRoadTRexPos[1], kRoadTRexPos[2],
-                        kRoadTRexYaw, 0, 0, 0, 0},
-                 true);
-    }
-    if (options.raptor) {
-        // Slot, kind, x, y, z, yaw, model, spawn parameter, family word, kill flag.
-        a.GameOp(0x1A, {static_cast<i32>(kRoadRaptorSlot), 2, kRoadRaptorPos[0], kRoadRaptorPos[1],
-                        kRoadRaptorPos[2], kRoadRaptorYaw, 0, kRoadRaptorSpawn, kRoadRaptorDelay, 0},
+        a.GameOp(0x1A, {static_cast<i32>(c->slot), static_cast<i32>(c->kind), c->pos[0], c->pos[1], c->pos[2],
+                        c->yaw, 0, c->spawn, c->word, 0},
                  true);
     }
     if (options.raptor_set) {
@@ -223,11 +218,6 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
         *set_data = a.AddData(RaptorSet());
         a.GameOp(0x23, {static_cast<i32>(set_at), 0}, true);
         a.GameOp(0x4F, {static_cast<i32>(set_at)}, true);
-    }
-    if (options.ovi) {
-        a.GameOp(0x1A, {static_cast<i32>(kRoadOviSlot), 7, kRoadOviPos[0], kRoadOviPos[1], kRoadOviPos[2],
-                        kRoadOviYaw, 0, 0, 0, 0},
-                 true);
     }
     a.GameOp(0x11, {static_cast<i32>(text_offset)}, true);
     a.Op(0x20);
@@ -345,6 +335,49 @@ std::string MovieName(u32 n) {
     return s;
 }
 
+// A body of `parts` parts at `at`, each hanging from the one before
+// `spacing` above it, without triangles or quads (nothing to draw, all to
+// animate): its bytes, left in guest memory.
+std::string BodyBytes(GuestAddr at, u32 parts, i16 spacing) {
+    const u32 bytes = sizeof(ModelHeader) + parts * sizeof(ModelPartEntry);
+    g_fill(at, 0, bytes);
+    ModelAt(at).part_count = parts;
+    for (u32 j = 0; j < parts; ++j) {
+        ModelPartEntry& e = ModelPartAt(at, j);
+        e.offset[1] = static_cast<i16>(j ? -spacing : 0);
+        e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
+    }
+    std::string b(bytes, '\0');
+    std::memcpy(b.data(), g_ptr(at), bytes);
+    return b;
+}
+
+// An animation set laid in guest memory: `count` entry words at `set`, then
+// (16-aligned) one record a block, each of two keys of a body of `parts`
+// parts, the first lasting `frames` frames.
+struct AnimSetLayout {
+    u32 key = 0;              // a key's bytes
+    u32 block = 0;            // a record's bytes with its keys
+    GuestAddr records = 0;    // the first record
+    GuestAddr end = 0;        // the byte after the last record
+};
+AnimSetLayout LayAnimSet(GuestAddr set, u32 count, u32 parts, u32 frames) {
+    AnimSetLayout l;
+    l.key = (6 * parts + 19) & ~3u;
+    l.block = (sizeof(AnimRecord) + 2 * l.key + 15) & ~15u;
+    l.records = (set + 4 * count + 15) & ~15u;
+    l.end = l.records + l.block * count;
+    g_fill(set, 0, l.end - set);
+    for (u32 n = 0; n < count; ++n) {
+        const GuestAddr a = l.records + l.block * n;
+        g_set_u32(set + 4 * n, a);
+        g_ref<AnimRecord>(a).key_count = 2;
+        g_set_i16(a + sizeof(AnimRecord) + 2, static_cast<i16>(2 * frames));
+        g_set_i16(a + sizeof(AnimRecord) + l.key + 2, 2);
+    }
+    return l;
+}
+
 }  // namespace
 
 // The first FileTable entry with that name.
@@ -360,19 +393,9 @@ i32 Road_FileNumber(const std::string& name) {
 // triangles or quads (nothing to draw, all to animate).
 std::string Road_CharacterDat() {
     FreshGuest();
-    const GuestAddr at = kPlayerModel;
-    const u32 bytes = sizeof(ModelHeader) + kRoadBodyParts * sizeof(ModelPartEntry);
-    g_fill(at, 0, bytes);
-    ModelAt(at).part_count = kRoadBodyParts;
-    for (u32 j = 0; j < kRoadBodyParts; ++j) {
-        ModelPartEntry& e = ModelPartAt(at, j);
-        e.offset[1] = static_cast<i16>(j ? -100 : 0);
-        e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
-    }
-    std::string b(bytes, '\0');
-    std::memcpy(b.data(), g_ptr(at), bytes);
+    const std::string body = BodyBytes(kPlayerModel, kRoadBodyParts, 100);
     FreshGuest();
-    return ChunkFile({CopyChunk(at, b)});
+    return ChunkFile({CopyChunk(kPlayerModel, body)});
 }
 
 // The body's copy chunk and, from look 3's entry in the image, its
@@ -397,16 +420,7 @@ std::string Road_CharacterDatWithSprite(RoadFolder* road, bool shot_script) {
     clut[1] = kRoadSpriteColour;
     const u32 page_x = (road->sprite_page & 15u) * 64;
     // The body as Road_CharacterDat lays it.
-    const u32 bytes = sizeof(ModelHeader) + kRoadBodyParts * sizeof(ModelPartEntry);
-    g_fill(kPlayerModel, 0, bytes);
-    ModelAt(kPlayerModel).part_count = kRoadBodyParts;
-    for (u32 j = 0; j < kRoadBodyParts; ++j) {
-        ModelPartEntry& e = ModelPartAt(kPlayerModel, j);
-        e.offset[1] = static_cast<i16>(j ? -100 : 0);
-        e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
-    }
-    std::string model(bytes, '\0');
-    std::memcpy(model.data(), g_ptr(kPlayerModel), bytes);
+    const std::string model = BodyBytes(kPlayerModel, kRoadBodyParts, 100);
     FreshGuest();
     std::vector<DataChunk> chunks = {
         CopyChunk(kPlayerModel, model), CopyChunk(road->sprite_anim, anim),
@@ -426,7 +440,7 @@ std::string Road_CharacterDatWithSprite(RoadFolder* road, bool shot_script) {
         e[31] = 3;
         for (size_t k = 0; k < 4; ++k) e[40 + k] = '\xFF';
         e[40 + 15] = '\xFF';
-        chunks.push_back(CopyChunk(kRoadHandgunScript, e));
+        chunks.push_back(CopyChunk(kHandgunShotScript, e));
     }
     return ChunkFile(chunks);
 }
@@ -435,189 +449,111 @@ std::string Road_CharacterDatWithSprite(RoadFolder* road, bool shot_script) {
 // body, the first lasting kRoadAnimFrames frames, the records after the set.
 std::string Road_WeaponDat(bool arm_ahead) {
     FreshGuest();
-    const u32 key = (6 * kRoadBodyParts + 19) & ~3u;  // a key's bytes for the body's parts
-    const u32 block = (sizeof(AnimRecord) + 2 * key + 15) & ~15u;
-    const GuestAddr first = kRoadAnimSet + 4 * kRoadAnimCount;
-    const GuestAddr records = (first + 15) & ~15u;
-    const u32 bytes = records + block * kRoadAnimCount - kRoadAnimSet;
-    g_fill(kRoadAnimSet, 0, bytes);
-    for (u32 n = 0; n < kRoadAnimCount; ++n) {
-        const GuestAddr a = records + block * n;
-        g_set_u32(kRoadAnimSet + 4 * n, a);
-        g_ref<AnimRecord>(a).key_count = 2;
-        g_set_i16(a + sizeof(AnimRecord) + 2, static_cast<i16>(2 * kRoadAnimFrames));
-        g_set_i16(a + sizeof(AnimRecord) + key + 2, 2);
-        // Part 1's first angle: after the key's head and the root's two vectors.
-        if (arm_ahead) {
-            for (u32 k = 0; k < 2; ++k) g_set_i16(a + sizeof(AnimRecord) + k * key + 4 + 12 + 6, 1024);
-        }
+    const AnimSetLayout set = LayAnimSet(kRoadAnimSet, kRoadAnimCount, kRoadBodyParts, kRoadAnimFrames);
+    // Part 1's first angle: after the key's head and the root's two vectors.
+    for (u32 n = 0; arm_ahead && n < kRoadAnimCount; ++n) {
+        const GuestAddr a = set.records + set.block * n;
+        for (u32 k = 0; k < 2; ++k) g_set_i16(a + sizeof(AnimRecord) + k * set.key + 4 + 12 + 6, 1024);
     }
-    std::string b(bytes, '\0');
-    std::memcpy(b.data(), g_ptr(kRoadAnimSet), bytes);
+    std::string b(set.end - kRoadAnimSet, '\0');
+    std::memcpy(b.data(), g_ptr(kRoadAnimSet), b.size());
     FreshGuest();
     return ChunkFile({CopyChunk(kRoadAnimSet, b)});
 }
 
-// The TRex's body (parts hanging one from the other, 300 apart, nothing to
-// draw) at its model address and its animation set at its set address, the
-// records after the set; one file of two copy chunks.
-std::string Road_TRexDat() {
-    FreshGuest();
-    const u32 body = sizeof(ModelHeader) + kRoadTRexParts * sizeof(ModelPartEntry);
-    g_fill(kTRexModel, 0, body);
-    ModelAt(kTRexModel).part_count = kRoadTRexParts;
-    for (u32 j = 0; j < kRoadTRexParts; ++j) {
-        ModelPartEntry& e = ModelPartAt(kTRexModel, j);
-        e.offset[1] = static_cast<i16>(j ? -300 : 0);
-        e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
-    }
-    std::string model(body, '\0');
-    std::memcpy(model.data(), g_ptr(kTRexModel), body);
-    const u32 key = (6 * kRoadTRexParts + 19) & ~3u;
-    const u32 block = (sizeof(AnimRecord) + 2 * key + 15) & ~15u;
-    const GuestAddr records = (kTRexAnims + 4 * kRoadTRexAnimCount + 15) & ~15u;
-    const u32 bytes = records + block * kRoadTRexAnimCount - kTRexAnims;
-    g_fill(kTRexAnims, 0, bytes);
-    for (u32 n = 0; n < kRoadTRexAnimCount; ++n) {
-        const GuestAddr a = records + block * n;
-        g_set_u32(kTRexAnims + 4 * n, a);
-        g_ref<AnimRecord>(a).key_count = 2;
-        g_set_i16(a + sizeof(AnimRecord) + 2, static_cast<i16>(2 * kRoadTRexAnimFrames));
-        g_set_i16(a + sizeof(AnimRecord) + key + 2, 2);
-    }
-    std::string set(bytes, '\0');
-    std::memcpy(set.data(), g_ptr(kTRexAnims), bytes);
-    FreshGuest();
-    return ChunkFile({CopyChunk(kTRexModel, model), CopyChunk(kTRexAnims, set)});
-}
-
-// The Ovi's body (14 parts, 300 apart) and its animation set, as the TRex's.
-std::string Road_OviDat() {
-    FreshGuest();
-    const u32 body = sizeof(ModelHeader) + kRoadOviParts * sizeof(ModelPartEntry);
-    g_fill(kOviModel, 0, body);
-    ModelAt(kOviModel).part_count = kRoadOviParts;
-    for (u32 j = 0; j < kRoadOviParts; ++j) {
-        ModelPartEntry& e = ModelPartAt(kOviModel, j);
-        e.offset[1] = static_cast<i16>(j ? -300 : 0);
-        e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
-    }
-    std::string model(body, '\0');
-    std::memcpy(model.data(), g_ptr(kOviModel), body);
-    const u32 key = (6 * kRoadOviParts + 19) & ~3u;
-    const u32 block = (sizeof(AnimRecord) + 2 * key + 15) & ~15u;
-    const GuestAddr records = (kOviAnims + 4 * kRoadOviAnimCount + 15) & ~15u;
-    const u32 bytes = records + block * kRoadOviAnimCount - kOviAnims;
-    g_fill(kOviAnims, 0, bytes);
-    for (u32 n = 0; n < kRoadOviAnimCount; ++n) {
-        const GuestAddr a = records + block * n;
-        g_set_u32(kOviAnims + 4 * n, a);
-        g_ref<AnimRecord>(a).key_count = 2;
-        g_set_i16(a + sizeof(AnimRecord) + 2, static_cast<i16>(2 * kRoadOviAnimFrames));
-        g_set_i16(a + sizeof(AnimRecord) + key + 2, 2);
-    }
-    std::string set(bytes, '\0');
-    std::memcpy(set.data(), g_ptr(kOviAnims), bytes);
-    FreshGuest();
-    return ChunkFile({CopyChunk(kOviModel, model), CopyChunk(kOviAnims, set)});
-}
-
-std::string Road_OviFile() {
-    FreshGuest();
-    const u32 file = g_ref<CreatureModelEntry>(kCreatureModels + 8 * 7).file;
-    const char* name = File_DefaultName(file);
-    return name != nullptr ? name : "";
-}
-
-std::string Road_OviVariantFile() {
-    FreshGuest();
-    const char* name = File_DefaultName(g_u32(kVariantFiles7));
-    return name != nullptr ? name : "";
-}
-
-std::string Road_TRexFile() {
-    FreshGuest();
-    const u32 file = g_ref<CreatureModelEntry>(kCreatureModels + 8 * 3).file;
-    const char* name = File_DefaultName(file);
-    return name != nullptr ? name : "";
-}
-
-// The raptor's body (parts hanging one from the other, 100 apart, nothing to
-// draw) at its model address and its animation set at its set address, the
-// records after the set; one file of two copy chunks.
-std::string Road_RaptorDat() {
-    FreshGuest();
-    const u32 body = sizeof(ModelHeader) + kRoadRaptorParts * sizeof(ModelPartEntry);
-    g_fill(kRaptorModel, 0, body);
-    ModelAt(kRaptorModel).part_count = kRoadRaptorParts;
-    for (u32 j = 0; j < kRoadRaptorParts; ++j) {
-        ModelPartEntry& e = ModelPartAt(kRaptorModel, j);
-        e.offset[1] = static_cast<i16>(j ? -100 : 0);
-        e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
-    }
-    std::string model(body, '\0');
-    std::memcpy(model.data(), g_ptr(kRaptorModel), body);
-    const u32 key = (6 * kRoadRaptorParts + 19) & ~3u;
-    const u32 block = (sizeof(AnimRecord) + 2 * key + 15) & ~15u;
-    const GuestAddr records = (kRaptorAnims + 4 * kRoadRaptorAnimCount + 15) & ~15u;
-    const u32 bytes = records + block * kRoadRaptorAnimCount - kRaptorAnims;
-    g_fill(kRaptorAnims, 0, bytes);
-    for (u32 n = 0; n < kRoadRaptorAnimCount; ++n) {
-        const GuestAddr a = records + block * n;
-        g_set_u32(kRaptorAnims + 4 * n, a);
-        g_ref<AnimRecord>(a).key_count = 2;
-        g_set_i16(a + sizeof(AnimRecord) + 2, static_cast<i16>(2 * kRoadRaptorAnimFrames));
-        g_set_i16(a + sizeof(AnimRecord) + key + 2, 2);
-    }
-    std::string set(bytes, '\0');
-    std::memcpy(set.data(), g_ptr(kRaptorAnims), bytes);
-    // Every effect descriptor a reaction or a death attaches, from the
-    // family's tables and its single ones: each gets an end marker, so a
-    // spawner there ends at once.
-    std::vector<GuestAddr> descriptors = {kRaptorKnockDownBlood, kRaptorAirBlood, kRaptorAirBloodHeavy,
-                                          kRaptorDeathEffect};
+// Every effect descriptor a raptor's reaction or death attaches, from the
+// family's tables and its single ones.
+static std::vector<GuestAddr> RaptorDescriptors() {
+    std::vector<GuestAddr> d = {kRaptorKnockDownBlood, kRaptorAirBlood, kRaptorAirBloodHeavy, kRaptorDeathEffect};
     for (GuestAddr table : {kRaptorSparks, kRaptorDownBlood, kRaptorKnockBlood, kRaptorBlowBlood}) {
         const u32 n = table == kRaptorSparks ? 8 : 4;
-        for (u32 i = 0; i < n; ++i) descriptors.push_back(g_u32(table + 4 * i));
+        for (u32 i = 0; i < n; ++i) d.push_back(g_u32(table + 4 * i));
     }
+    return d;
+}
+
+// One row per family the road can place; the models and sets at the
+// addresses the families' start-ups use.
+const std::vector<RoadCreature>& Road_Creatures() {
+    static const std::vector<RoadCreature> rows = {
+        {.family = "TRex", .kind = 3, .slot = 1, .model = kTRexModel, .parts = 17, .spacing = 300,
+         .anims = kTRexAnims, .anim_count = 36},
+        {.family = "Ovi", .kind = 7, .slot = 1, .model = kOviModel, .parts = 14, .spacing = 300,
+         .anims = kOviAnims, .anim_count = 112, .variant_files = kVariantFiles7},
+        {.family = "Raptor", .kind = 2, .slot = 2, .spawn = kRoadRaptorSpawn, .word = kRoadRaptorDelay,
+         .model = kRaptorModel, .parts = 14, .spacing = 100, .anims = kRaptorAnims, .anim_count = 70,
+         .variant_files = kVariantFiles2, .end_markers = RaptorDescriptors, .tone_c = true},
+    };
+    return rows;
+}
+
+const RoadCreature* Road_Creature(u32 kind) {
+    for (const RoadCreature& c : Road_Creatures())
+        if (kind != 0 && c.kind == kind) return &c;
+    return nullptr;
+}
+
+// The body at its model address and the animation set at its set address,
+// the records after the set and the attack-box lists after the records; an
+// end marker at every descriptor the row names; tone C in bank 1 for the
+// reactions' effects.
+std::string Road_CreatureDat(const RoadCreature& c) {
     FreshGuest();
-    std::vector<DataChunk> chunks = {CopyChunk(kRaptorModel, model), CopyChunk(kRaptorAnims, set)};
+    const std::string model = BodyBytes(c.model, c.parts, c.spacing);
+    const AnimSetLayout set = LayAnimSet(c.anims, c.anim_count, c.parts, c.anim_frames);
+    GuestAddr end = set.end;
+    for (const RoadAttackBoxes& list : c.attack_boxes) {
+        if (list.anim >= c.anim_count || list.boxes.empty()) continue;
+        g_ref<AnimRecord>(set.records + set.block * list.anim).attack_boxes = end;
+        for (size_t i = 0; i < list.boxes.size(); ++i) {
+            AttackBox box = list.boxes[i];
+            box.more = i + 1 < list.boxes.size() ? 1 : 0;
+            g_ref<AttackBox>(end) = box;
+            end += sizeof(AttackBox);
+        }
+    }
+    std::string anims(end - c.anims, '\0');
+    std::memcpy(anims.data(), g_ptr(c.anims), anims.size());
+    std::vector<GuestAddr> descriptors = c.end_markers ? c.end_markers() : std::vector<GuestAddr>{};
+    FreshGuest();
+    std::vector<DataChunk> chunks = {CopyChunk(c.model, model), CopyChunk(c.anims, anims)};
     std::sort(descriptors.begin(), descriptors.end());
     descriptors.erase(std::unique(descriptors.begin(), descriptors.end()), descriptors.end());
     const std::string end_marker(4, '\xFF');
     for (GuestAddr d : descriptors) chunks.push_back(CopyChunk(d, end_marker));
-    // Bank 1: list 0 empty, tone C as list 1's first entry (16 entries of
-    // 8 bytes a list); effects 72, 73 and 75 (the reactions' sounds) play it.
-    std::string entries(256, '\0');
-    const size_t at = 16 * 8;
-    entries[at] = 1;        // wave 1
-    entries[at + 2] = 127;  // level
-    entries[at + 3] = 64;   // pan: centre
-    const std::string silence = WavImage(kRoadToneRate, std::vector<i16>(64, 0));
-    const std::string tone_c = WavImage(
-        kRoadToneRate, audio_makers::TonePcm(kRoadToneRate, 1, kRoadToneCFrames, {kRoadToneCHz}, 8000.0));
-    chunks.push_back(BankChunk(kRoadRaptorBank, BankData({silence, tone_c}, entries)));
-    std::string desc(8, '\0');
-    desc[1] = static_cast<char>(kRoadRaptorBank);
-    desc[2] = 1;       // list 1
-    desc[3] = 0 << 4;  // first entry 0
-    for (u32 id : kRoadToneCIds) chunks.push_back(CopyChunk(kSeDescriptorTable + 8 * id, desc));
+    if (c.tone_c) {
+        // Bank 1: list 0 empty, tone C as list 1's first entry (16 entries
+        // of 8 bytes a list); effects 72, 73 and 75 play it.
+        std::string entries(256, '\0');
+        const size_t at = 16 * 8;
+        entries[at] = 1;        // wave 1
+        entries[at + 2] = 127;  // level
+        entries[at + 3] = 64;   // pan: centre
+        const std::string silence = WavImage(kRoadToneRate, std::vector<i16>(64, 0));
+        const std::string tone_c = WavImage(
+            kRoadToneRate, audio_makers::TonePcm(kRoadToneRate, 1, kRoadToneCFrames, {kRoadToneCHz}, 8000.0));
+        chunks.push_back(BankChunk(kRoadCreatureBank, BankData({silence, tone_c}, entries)));
+        std::string desc(8, '\0');
+        desc[1] = static_cast<char>(kRoadCreatureBank);
+        desc[2] = 1;       // list 1
+        desc[3] = 0 << 4;  // first entry 0
+        for (u32 id : kRoadToneCIds) chunks.push_back(CopyChunk(kSeDescriptorTable + 8 * id, desc));
+    }
     return ChunkFile(chunks);
 }
 
-std::string Road_RaptorFile() {
+std::string Road_CreatureFile(u32 kind) {
     FreshGuest();
-    const u32 file = g_ref<CreatureModelEntry>(kCreatureModels + 8 * 2).file;
-    const char* name = File_DefaultName(file);
+    const char* name = File_DefaultName(g_ref<CreatureModelEntry>(kCreatureModels + 8 * kind).file);
     return name != nullptr ? name : "";
 }
 
 // The variant file of the spawn parameter's variant at the new game's
 // creature level (0).
-std::string Road_RaptorVariantFile() {
+std::string Road_CreatureVariantFile(const RoadCreature& c) {
+    if (c.variant_files == 0) return "";
     FreshGuest();
-    const u32 file = g_u32(kVariantFiles2 + 4 * (static_cast<u32>(kRoadRaptorSpawn) & 15));
-    const char* name = File_DefaultName(file);
+    const char* name = File_DefaultName(g_u32(c.variant_files + 4 * (static_cast<u32>(c.spawn) & 15)));
     return name != nullptr ? name : "";
 }
 
@@ -838,14 +774,6 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
     for (const std::string& name : options.placeholders) add(name, Road_EmptyDirectory());
     if (options.item_area || options.low_health || options.key_item_area) add("ITEM.DAT", Road_ItemDat());
     if (options.shop || options.ending_save) add("SAVE.DAT", Road_LoadDat());
-    if (options.trex) {
-        const std::string name = Road_TRexFile();
-        if (name.empty()) {
-            if (road.error.empty()) road.error = "the image names no model file of kind 3";
-        } else {
-            add(name, Road_TRexDat());
-        }
-    }
     if (map_files) {
         // The sheet of room 1's area, the destination screen's data (empty
         // directories: the screens draw without them) and the menu picture.
@@ -867,24 +795,17 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
             add(picture, FlatPixels(kRoadPictureBytes / 2, 0x4210));
         }
     }
-    if (options.raptor || options.raptor_set) {
-        const std::string name = Road_RaptorFile();
-        const std::string variant = Road_RaptorVariantFile();
-        if (name.empty() || variant.empty()) {
-            if (road.error.empty()) road.error = "the image names no model or variant file of kind 2";
-        } else {
-            add(name, Road_RaptorDat());
-            add(variant, Road_EmptyDirectory());
+    // The placed creature's files, and the raptor's for the enemy set's raptor.
+    for (const RoadCreature* c : {Road_Creature(options.placed), options.raptor_set ? Road_Creature(2) : nullptr}) {
+        if (c == nullptr) continue;
+        const std::string name = Road_CreatureFile(c->kind), variant = Road_CreatureVariantFile(*c);
+        if (name.empty() || (c->variant_files != 0 && variant.empty())) {
+            if (road.error.empty())
+                road.error = "the image names no model or variant file of kind " + std::to_string(c->kind);
+            continue;
         }
-    }
-    if (options.ovi) {
-        const std::string name = Road_OviFile(), variant = Road_OviVariantFile();
-        if (name.empty() || variant.empty()) {
-            if (road.error.empty()) road.error = "the image names no model or variant file of kind 7";
-        } else {
-            add(name, Road_OviDat());
-            if (variant != name) add(variant, Road_EmptyDirectory());
-        }
+        add(name, Road_CreatureDat(*c));
+        if (!variant.empty() && variant != name) add(variant, Road_EmptyDirectory());
     }
     if (options.ending) {
         add("ENDING.DAT", EndingDat());

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "guest/types.h"
+#include "creatures/creature_records.h"
 #include "player/player.h"
 
 // 15-bit colours, red in bits 0-4.
@@ -108,54 +109,71 @@ inline constexpr u8 kRoadBlinkLevel = 63;
 // tone B.
 inline constexpr u16 kRoadKeyItemId = 32;
 inline constexpr u8 kRoadKeyItemArea = 2;
-// The TRex of the TRex run: object slot 1 of room 1, placed by room 1's
-// script far ahead of the entry, facing the player; its model file holds a
-// body of 17 parts at the kind's model address and an animation set of 36
-// animations of two keys at the set address its start-up gives it.
-inline constexpr u32 kRoadTRexSlot = 1;
-inline constexpr i16 kRoadTRexPos[3] = {0, 0, 20000};
-inline constexpr i16 kRoadTRexYaw = 2048;
-inline constexpr u32 kRoadTRexParts = 17;
-inline constexpr u32 kRoadTRexAnimCount = 36;
-inline constexpr u32 kRoadTRexAnimFrames = 40;
-// The Ovi of the Ovi run: object slot 1 of room 1, placed as the TRex is; its
-// model file holds a body of 14 parts and an animation set of 112 two-key
-// animations (its own and the player's caught ones).
-inline constexpr u32 kRoadOviSlot = 1;
-inline constexpr i16 kRoadOviPos[3] = {0, 0, 20000};
-inline constexpr i16 kRoadOviYaw = 2048;
-inline constexpr u32 kRoadOviParts = 14;
-inline constexpr u32 kRoadOviAnimCount = 112;
-inline constexpr u32 kRoadOviAnimFrames = 40;
-
-// The raptor of the raptor run: object slot 2 of room 1, placed by room 1's
-// script far ahead of the entry, facing the player. Its spawn parameter asks
-// for the walk-in entry with the think delay from the family word, so that
-// it walks toward the player at its entry speed for kRoadRaptorDelay frames
-// and stays in its entry all that time. Its model file holds a body of 14
-// parts at the kind's model address and 70 animations of two keys at the
-// set address its start-up gives it.
-inline constexpr u32 kRoadRaptorSlot = 2;
-inline constexpr i16 kRoadRaptorPos[3] = {0, 0, 20000};
-inline constexpr i16 kRoadRaptorYaw = 2048;
+// The creature of a placed-creature run (RoadOptions::placed): room 1's
+// thread 0 first places it (op 0x1A) in its slot far ahead of the entry,
+// facing the player, with its spawn parameter and family word, and its
+// model file (Road_CreatureDat) holds a body of `parts` parts hanging one
+// from the other `spacing` apart at the kind's model address and
+// `anim_count` animations of two keys, the first lasting `anim_frames`
+// frames, at the set address its start-up gives it. Each family has one row
+// in Road_Creatures; a family that joins the road adds its row there and
+// one to the placed-creature run.
+struct RoadAttackBoxes {
+    u32 anim;                        // the animation whose record names the list
+    std::vector<AttackBox> boxes = {};  // the `more` bytes are set by the maker
+};
+struct RoadCreature {
+    const char* family = "";         // as the family's routines are named ("TRex")
+    u32 kind = 0;                    // object kind: its entry of the creature-model table
+    u32 slot = 1;
+    i16 pos[3] = {0, 0, 20000};
+    i16 yaw = 2048;
+    i32 spawn = 0;                   // op 0x1A's spawn parameter
+    i32 word = 0;                    // and family word
+    GuestAddr model = 0;
+    u32 parts = 0;
+    i16 spacing = 100;
+    GuestAddr anims = 0;
+    u32 anim_count = 0;
+    u32 anim_frames = 40;
+    // The kind's variant-file table (by the spawn parameter's variant), 0
+    // when the kind has none.
+    GuestAddr variant_files = 0;
+    // Attack-box lists of chosen animations, laid after the records.
+    std::vector<RoadAttackBoxes> attack_boxes = {};
+    // Effect descriptors that get an end marker (a spawner there ends at
+    // once), read from the data image when the file is made.
+    std::vector<GuestAddr> (*end_markers)() = nullptr;
+    // Sound bank kRoadCreatureBank with tone C, which effects kRoadToneCIds
+    // (the reactions' sounds) play.
+    bool tone_c = false;
+};
+// The TRex (kind 3, slot 1): a body of 17 parts, 36 animations.
+// The Ovi (kind 7, slot 1): 14 parts, 112 animations (its own and the
+// player's caught ones), entry mode 0: it walks at once.
+// The raptor (kind 2, slot 2): 14 parts, 70 animations; its spawn parameter
+// asks for the walk-in entry with the think delay from the family word, so
+// that it walks toward the player at its entry speed for kRoadRaptorDelay
+// frames and stays in its entry all that time; its file carries tone C and
+// an end marker at every effect descriptor its reactions and death attach.
 inline constexpr i32 kRoadRaptorSpawn = 0x10;  // bit 4: the walk-in entry, variant 0
 inline constexpr i32 kRoadRaptorDelay = 255;
+const std::vector<RoadCreature>& Road_Creatures();
+// The row of an object kind, nullptr when the road places none of it.
+const RoadCreature* Road_Creature(u32 kind);
+
 // The enemy set's zone (x0, z0, x1, z1: the walk from the entry to the door
 // area) and its spawn point (x, y, z, yaw) off the walk.
 inline constexpr i16 kRoadSetZone[4] = {-1000, -1000, 1000, 3000};
 inline constexpr i16 kRoadSetPoint[4] = {4000, 0, 1000, 3072};
 inline constexpr u8 kRoadSetEntryMode = 5;   // the family word's low byte: the think delay
-inline constexpr u32 kRoadRaptorParts = 14;
-inline constexpr u32 kRoadRaptorAnimCount = 70;
-inline constexpr u32 kRoadRaptorAnimFrames = 40;
-// The raptor's model file also carries sound bank 1, whose one entry is tone
-// C, a tenth of a second long (three passes of play, so that the tones of
-// shots a few passes apart stay apart), and points the reactions' effects at
-// it; and an end marker at every effect descriptor the reactions and the
-// death attach.
+// The raptor's model file (and any row's with tone_c) also carries sound
+// bank 1, whose one entry is tone C, a tenth of a second long (three passes
+// of play, so that the tones of shots a few passes apart stay apart), and
+// points the reactions' effects at it.
 inline constexpr double kRoadToneCHz = 770.0;
 inline constexpr u32 kRoadToneCFrames = 2205;
-inline constexpr u32 kRoadRaptorBank = 1;
+inline constexpr u32 kRoadCreatureBank = 1;
 inline constexpr u32 kRoadToneCIds[] = {72, 73, 75};
 
 // The sprite of RoadOptions::effect_sprite: the frames' ticks and the texel
@@ -163,9 +181,7 @@ inline constexpr u32 kRoadToneCIds[] = {72, 73, 75};
 inline constexpr u8 kRoadSpriteDurations[] = {2, 3};
 inline constexpr u32 kRoadSpriteTicks = 5;
 inline constexpr u16 kRoadSpriteColour = 0x7C00;
-// The spawn script the handgun's shot attaches to the player (weapon 1's fire
-// row), and the shot sprite's colour (the quad's vertex colour).
-inline constexpr GuestAddr kRoadHandgunScript = 0x67A7BC;
+// The shot sprite's colour (the quad's vertex colour).
 inline constexpr RoadRgb kRoadShotRgb{0x41, 0x52, 0x63};
 
 // The ending run's colours.
@@ -201,9 +217,10 @@ struct RoadOptions {
     // the card screens' background pages as LOAD.DAT does.
     i32 save_points = -1;
     bool shop = false;
-    // The TRex run: room 1's thread 0 first places the TRex (op 0x1A, object
-    // kind 3), and the kind's model file is written.
-    bool trex = false;
+    // The placed-creature runs: the object kind of Road_Creatures that room
+    // 1's thread 0 first places (op 0x1A), 0 for none; the kind's model file
+    // and its variant file are written.
+    u32 placed = 0;
     // More files the road asks for but does not read, written as an empty
     // chunk directory, by FileTable name.
     std::vector<std::string> placeholders;
@@ -216,13 +233,6 @@ struct RoadOptions {
     // (op 0x2C, menu kind 4, first argument 0) kRoadShopWait passes after
     // tone A. Writes the map_files files too.
     bool destination = false;
-    // The raptor run: room 1's thread 0 first places a raptor (op 0x1A,
-    // object kind 2), and the kind's model file and its variant file are
-    // written.
-    bool raptor = false;
-    // The Ovi run: room 1's thread 0 first places an Ovi (op 0x1A, object
-    // kind 7), and the kind's model file and its variant file are written.
-    bool ovi = false;
     // The effect-sprite run: room 1's thread 0, after tone A, places an
     // effect-slot controller (op 0x44: stage slot 0, kind 1, first effect
     // slot 0) whose one entry, of this frame, is a look-3 2D sprite at
@@ -234,7 +244,7 @@ struct RoadOptions {
     bool effect_sprite = false;
     u8 effect_sprite_frame = 0;
     // The shot-sprite run: the script the handgun's shot attaches
-    // (kRoadHandgunScript) is ours, one type-3 entry of look 3 on body part 3
+    // (kHandgunShotScript, from weapon 1's fire row) is ours, one type-3 entry of look 3 on body part 3
     // in kRoadShotRgb, and look 3's animation and texels are laid as for
     // effect_sprite (one chunk serves both).
     bool shot_sprite = false;
@@ -242,7 +252,7 @@ struct RoadOptions {
     // set of kind 2 (ops 0x23 and 0x4F) whose one zone lies on the walk and
     // whose one spawn point (kRoadSetPoint, off the walk) has entry mode 5,
     // so the raptor it spawns stays in its entry; the raptor's model and
-    // variant files are written as for `raptor`.
+    // variant files are written as for a placed raptor.
     bool raptor_set = false;
     // The cleared-game run: TITLE2.DAT (a flat kRoadTitle2Colour picture at
     // the cleared-game title's picture address), SAVE04.DAT of a game saved
@@ -327,21 +337,17 @@ std::string Road_CharacterDat();       // the player's body at the player's mode
 std::string Road_WeaponDat(bool arm_ahead = false);  // the weapon's animation set
 // The character's common file with look 3's animation and texels added
 // (RoadOptions::effect_sprite); fills the sprite fields of `road`.
-// With `shot_script` also our script at kRoadHandgunScript.
+// With `shot_script` also our script where the handgun's shot attaches it.
 std::string Road_CharacterDatWithSprite(RoadFolder* road, bool shot_script = false);
 std::string Road_DemoRecord();
-std::string Road_TRexDat();            // the TRex's body and animation set
-// The FileTable name of the TRex's model file ("" when the image has none).
-std::string Road_TRexFile();
-std::string Road_RaptorDat();          // the raptor's body, animation set, tone C and end markers
-// The FileTable names of the raptor's model file and of the variant file its
-// spawn parameter loads ("" when the image has none).
-std::string Road_RaptorFile();
-std::string Road_RaptorVariantFile();
-std::string Road_OviDat();             // the Ovi's body and animation set
-// The FileTable names of the Ovi's model file and of its variant 0 file.
-std::string Road_OviFile();
-std::string Road_OviVariantFile();
+// A creature's model file: its body, its animation set (the records after
+// the set, then the attack-box lists), the end markers and tone C its row
+// asks for.
+std::string Road_CreatureDat(const RoadCreature& creature);
+// The FileTable names of a kind's model file and of the variant file of a
+// spawn parameter ("" when the image has none).
+std::string Road_CreatureFile(u32 kind);
+std::string Road_CreatureVariantFile(const RoadCreature& creature);
 std::vector<uint8_t> Road_RoomJpeg(RoadRgb rgb);
 // SAVE03.DAT's 1524 bytes made by the game's Card_Build; "" when this build
 // has no Card_Build yet.

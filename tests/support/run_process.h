@@ -3,6 +3,7 @@
 #pragma once
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@ struct ProcessResult {
     int exit_code = -1;  // -1 when it could not be run; 128 + n when killed by signal n
     std::string out;
     std::string err;
+    long peak_kb = 0;  // the child's peak resident memory (its rusage), in KB
 };
 
 // An environment change: set name to value, or remove name (nullopt).
@@ -63,8 +65,10 @@ inline ProcessResult RunProcess(const std::string& program, const std::vector<st
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) return r;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
+    struct rusage usage {};
+    while (wait4(pid, &status, 0, &usage) < 0)
         if (errno != EINTR) return r;
+    r.peak_kb = usage.ru_maxrss;
     if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
     else if (WIFSIGNALED(status)) r.exit_code = 128 + WTERMSIG(status);
     r.out = ReadFile(out_path);

@@ -68,4 +68,30 @@ TEST_F(HudGl, TheBarCoversItsLengthAndTheTrailIsHalfAsBright) {
     EXPECT_TRUE(RgbNear(UnitPixel(x + 2, 16 + 17), 0x000000, 4)) << "16 units high";
 }
 
+// The collapse: each of its frames draws the whole bar inside a drawing area
+// of the bar's width and 2t rows round its middle (t the timer after the
+// frame's count), so the rows outside stay black.
+TEST_F(HudGl, TheCollapsingBarIsClippedToItsDrawingArea) {
+    if (gl == nullptr) GTEST_SKIP() << "no GL";
+    ObjectRecord& pl = g_ref<ObjectRecord>(kPlayer);
+    pl.health = 600;
+    pl.max_health = 1000;
+    const i32 x = 192, middle = 16 + 8;
+    for (const i32 t : {7, 4, 1}) {
+        SCOPED_TRACE(t);
+        Gauge_Reset(0);
+        Gs().gauge_state = 2;
+        Gs().gauge_timer = static_cast<i16>(t + 1);
+        Gs().frame_counter = 32;
+        RunFrame();
+        ASSERT_EQ(Gs().gauge_timer, t);
+        const u32 green = UnitPixel(x + 2, middle);
+        EXPECT_TRUE(RgbNear(green, 0x00FF00, 8)) << "the bar's middle row";
+        EXPECT_TRUE(RgbNear(UnitPixel(x + 2, middle - t), green, 4)) << "the area's first row";
+        EXPECT_TRUE(RgbNear(UnitPixel(x + 2, middle + t - 1), green, 4)) << "its last row";
+        EXPECT_TRUE(RgbNear(UnitPixel(x + 2, middle - t - 1), 0x000000, 4)) << "the bar's row above the area";
+        EXPECT_TRUE(RgbNear(UnitPixel(x + 2, middle + t), 0x000000, 4)) << "the bar's row below it";
+    }
+}
+
 }  // namespace

@@ -24,6 +24,7 @@
 #include "state/screen_buffer.h"
 #include "support/data_files.h"
 #include "support/guest_machine.h"
+#include "support/frame_buffers.h"
 #include "guest/flags.h"
 #include "ui/map_screen.h"
 #include "ui/map_sheets.h"
@@ -38,15 +39,6 @@ constexpr GuestAddr kCameras = 0x910000;
 constexpr u16 kConfirm = 0x20;
 
 MenuBlock& Mb() { return g_ref<MenuBlock>(kMenuBlock); }
-
-void FrameBuffers() {
-    g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
-    g_set_u32(kBufferIndexWord, 0);
-    g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
-    for (u32 k = 0; k < kScreenListSlots; ++k) g_set_u32(ScreenList_Entry(0, k), kOtEndNode);
-    g_set_u32(kOtEndNode, kLinkEnd);
-    OtClear(SceneOt_Addr(0), kSceneOtSlots);
-}
 
 class MapRun : public ::testing::Test {
 protected:
@@ -75,14 +67,14 @@ protected:
         gs.item_used = 0xFF;
         gs.room_word = 0x0203;  // global room 26: no map entry
         gs.game_type = 1;
-        FrameBuffers();
+        FrameBuffers(false);
     }
     void TearDown() override {
         Task_EndAll();
         Quit_Reset();
     }
     static void Pass(u16 pressed = 0) {
-        FrameBuffers();
+        FrameBuffers(false);
         g_set_u16(kPad1Held, 0);
         g_set_u16(kPad1Pressed, pressed);
         g_set_u16(kPad1HeldOn, 0);

@@ -21,6 +21,7 @@
 #include "state/screen_buffer.h"
 #include "support/data_files.h"
 #include "support/guest_machine.h"
+#include "support/frame_buffers.h"
 #include "ui/menu_task.h"
 
 class MenuRunTest : public ::testing::Test {
@@ -58,12 +59,7 @@ protected:
     static MenuBlock& Mb() { return g_ref<MenuBlock>(kMenuBlock); }
     // One pass with `pressed` held and newly pressed on pad 1.
     static void Pass(u16 pressed = 0, bool file_tick = true) {
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
-        g_set_u32(kBufferIndexWord, 0);
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
-        for (u32 k = 0; k < kScreenListSlots; ++k) g_set_u32(ScreenList_Entry(0, k), kOtEndNode);
-        g_set_u32(kOtEndNode, kLinkEnd);
-        OtClear(SceneOt_Addr(0), kSceneOtSlots);
+        FrameBuffers(false);
         ++Gs().frame_counter;
         g_set_u16(kPad1Held, pressed);
         g_set_u16(kPad1Pressed, pressed);

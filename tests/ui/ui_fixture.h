@@ -12,6 +12,7 @@
 #include "guest/memory.h"
 #include "state/screen_buffer.h"
 #include "support/guest_machine.h"
+#include "support/frame_buffers.h"
 
 namespace uitest {
 
@@ -134,13 +135,7 @@ protected:
         UseBuffer(0);
     }
     static void UseBuffer(u32 b) {
-        g_set_u32(kBufferIndexWord, b);
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(b));
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(b));
-        OtClear(ScreenList_Entry(b, 0), kScreenListSlots);
-        OtClear(SceneOt_Addr(b), kSceneOtSlots);
-        OtClear(MsgOt_Addr(b), kMsgOtSlots);
-        OtClear(TextOt_Addr(b), kTextOtSlots);
+        UseDrawBuffer(b);
     }
 };
 

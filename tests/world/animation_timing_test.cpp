@@ -270,4 +270,16 @@ TEST_F(AnimTiming, FrameFlagsReadTheBitOfTheCurrentFrame) {
     EXPECT_EQ(Anim_FrameFlag(Slot(1)), 0u);
 }
 
+// The attack-box list address comes from the animation record: one outside
+// guest memory is taken as no list.
+TEST_F(AnimTiming, AnAttackBoxListOutsideGuestMemoryIsNoList) {
+    MakeBody(1, 1);
+    for (auto [boxes, want] : {std::pair<GuestAddr, GuestAddr>{kLists, kLists}, {0x1000, 0}, {0x3FFFF0, 0},
+                               {0x2887000, 0}, {0xFFFFFFF0u, 0}}) {
+        O(1).attack_boxes = 0x12345678;
+        Anim_Start(Slot(1), MakeAnim(kAnims, 1, {MakeKey(2, 1, {}, {}, {})}, 0, 0, 0, boxes), 0, 0, 0);
+        EXPECT_EQ(O(1).attack_boxes, want) << std::hex << boxes;
+    }
+}
+
 }  // namespace

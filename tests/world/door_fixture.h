@@ -24,6 +24,7 @@
 #include "world/door_work.h"
 #include "world/room_load.h"
 #include "world/screen_effects.h"
+#include "support/frame_buffers.h"
 
 namespace doortest {
 
@@ -44,13 +45,7 @@ protected:
     void SetUp() override {
         LoadTest::SetUp();
         requests.clear();
-        g_set_u32(kBufferIndexWord, 0);
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
-        OtClear(ScreenList_Entry(0, 0), kScreenListSlots);
-        OtClear(SceneOt_Addr(0), kSceneOtSlots);
-        OtClear(MsgOt_Addr(0), kMsgOtSlots);
-        OtClear(TextOt_Addr(0), kTextOtSlots);
+        UseDrawBuffer(0);
 
         ModelHeader& m = ModelAt(kModel);
         m.part_count = 1;

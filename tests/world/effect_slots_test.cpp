@@ -15,6 +15,7 @@
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "state/effect_object.h"
+#include "state/flame_particle.h"
 #include "state/game_state.h"
 #include "state/obj_eff_record.h"
 #include "state/object_record.h"
@@ -357,17 +358,17 @@ TEST_F(EffectSlots, SpawnersRunTheirTypeOnce) {
 constexpr GuestAddr kDoorWork = 0x748A60;
 
 void LightFlame() {
-    for (u32 k = 0; k < kFlameParticles; ++k) g_set_u32(kFlameInUseWords + kFlameParticleSize * k, 1);
+    for (u32 k = 0; k < kFlameParticleCount; ++k) FlameP(k).flags = 1;
     StageEffAt(StageEffSlot(0)).flame.on = 1;
 }
 bool FlameLit() {
-    for (u32 k = 0; k < kFlameParticles; ++k)
-        if (g_u32(kFlameInUseWords + kFlameParticleSize * k) == 0) return false;
+    for (u32 k = 0; k < kFlameParticleCount; ++k)
+        if (FlameP(k).flags == 0) return false;
     return StageEffAt(StageEffSlot(0)).flame.on == 1;
 }
 bool FlameOut() {
-    for (u32 k = 0; k < kFlameParticles; ++k)
-        if (g_u32(kFlameInUseWords + kFlameParticleSize * k) != 0) return false;
+    for (u32 k = 0; k < kFlameParticleCount; ++k)
+        if (FlameP(k).flags != 0) return false;
     return StageEffAt(StageEffSlot(0)).flame.on == 0;
 }
 
@@ -475,7 +476,7 @@ TEST_F(EffectSlots, LightsOffTouchesOnlyTheFlameWords) {
     g_fill(0x748160, 0x5A, 0x748A60 - 0x748160);
     g_fill(kDoorWork, 0xA5, 0x400);
     StageEffAt(StageEffSlot(0)).flame.on = 1;
-    StageEffAt(StageEffSlot(0)).flame.reach = 2200;
+    StageEffAt(StageEffSlot(0)).flame.jet = 2200;
     Lights_Off();
     for (GuestAddr a = 0x748160; a < kDoorWork; ++a) {
         const u32 in_record = (a - 0x748160) % 72;
@@ -484,7 +485,7 @@ TEST_F(EffectSlots, LightsOffTouchesOnlyTheFlameWords) {
     }
     for (GuestAddr a = kDoorWork; a < kDoorWork + 0x400; ++a) ASSERT_EQ(g_u8(a), 0xA5) << std::hex << a;
     EXPECT_EQ(StageEffAt(StageEffSlot(0)).flame.on, 0);
-    EXPECT_EQ(StageEffAt(StageEffSlot(0)).flame.reach, 2200);
+    EXPECT_EQ(StageEffAt(StageEffSlot(0)).flame.jet, 2200);
 }
 
 // ---- Stage and object effects ----

@@ -5,6 +5,7 @@
 // guest machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -123,6 +124,61 @@ TEST_F(RoadFolderTest, ThePlayersFilesLeaveTheBodyAndTheAnimationSet) {
         const GuestAddr a = g_u32(kRoadAnimSet + 4 * n);
         ASSERT_GT(a, kRoadAnimSet + 4 * (kRoadAnimCount - 1)) << n;
         EXPECT_EQ(g_ref<AnimRecord>(a).key_count, 2u) << n;
+    }
+}
+
+// Each placed creature's model file (and one with an attack-box list added)
+// loads whole and leaves its body at the model address, every entry of its
+// set an animation of two keys after the set, the first key as long as the
+// row asks, the attack boxes chained on their animation, and an end marker
+// at every descriptor the row names.
+TEST_F(RoadFolderTest, TheCreatureFilesLeaveBodyAnimationsBoxesAndEndMarkers) {
+    std::vector<RoadCreature> rows = Road_Creatures();
+    RoadCreature boxed = rows[0];
+    AttackBox box{};
+    box.radius = 300;
+    box.part = 4;
+    boxed.attack_boxes = {{5, {box, box}}};
+    rows.push_back(boxed);
+    for (const RoadCreature& c : rows) {
+        SCOPED_TRACE(c.family);
+        const std::string name = Road_CreatureFile(c.kind);
+        ASSERT_FALSE(name.empty());
+        const std::vector<GuestAddr> markers = c.end_markers ? c.end_markers() : std::vector<GuestAddr>{};
+        const std::string file = Road_CreatureDat(c);
+        ASSERT_TRUE(WriteFile(road.data + "/" + name, file));
+        LoadTest::SetUp();  // the makers leave a fresh machine
+        FileApi_SetBaseFolder(road.base);
+        ASSERT_EQ(LoadDirectory(static_cast<u32>(Road_FileNumber(name))), "");
+        EXPECT_EQ(File_Request().cursor, kChunkDirectory + 32 * ChunkCount(file));
+        EXPECT_EQ(ModelAt(c.model).part_count, c.parts);
+        EXPECT_EQ(ModelPartAt(c.model, c.parts - 1).parent, static_cast<i8>(c.parts - 2));
+        EXPECT_EQ(ModelPartAt(c.model, 1).offset[1], -c.spacing);
+        for (u32 n = 0; n < c.anim_count; ++n) {
+            const GuestAddr a = g_u32(c.anims + 4 * n);
+            ASSERT_GT(a, c.anims + 4 * (c.anim_count - 1)) << n;
+            EXPECT_EQ(g_ref<AnimRecord>(a).key_count, 2u) << n;
+            EXPECT_EQ(g_ref<AnimKey>(a + sizeof(AnimRecord)).duration, static_cast<i16>(2 * c.anim_frames)) << n;
+            const auto list = std::find_if(c.attack_boxes.begin(), c.attack_boxes.end(),
+                                           [&](const RoadAttackBoxes& l) { return l.anim == n; });
+            const GuestAddr boxes = g_ref<AnimRecord>(a).attack_boxes;
+            if (list == c.attack_boxes.end()) {
+                EXPECT_EQ(boxes, 0u) << n;
+                continue;
+            }
+            ASSERT_NE(boxes, 0u) << n;
+            for (size_t i = 0; i < list->boxes.size(); ++i) {
+                const AttackBox& got = g_ref<AttackBox>(boxes + static_cast<u32>(sizeof(AttackBox) * i));
+                EXPECT_EQ(got.radius, list->boxes[i].radius);
+                EXPECT_EQ(got.part, list->boxes[i].part);
+                EXPECT_EQ(got.more, i + 1 < list->boxes.size() ? 1 : 0) << i;
+            }
+        }
+        for (GuestAddr d : markers) EXPECT_EQ(g_u32(d), 0xFFFFFFFFu) << std::hex << d;
+        if (c.tone_c) {
+            EXPECT_NE(g_u32(SoundBankAddr(kRoadCreatureBank)), 0u);
+            for (u32 id : kRoadToneCIds) EXPECT_EQ(g_u8(SeDescriptorAddr(id) + 1), kRoadCreatureBank) << id;
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include "state/room_pools.h"
 #include "state/screen_buffer.h"
 #include "support/guest_machine.h"
+#include "support/frame_buffers.h"
 #include "world/screen_effects.h"
 
 namespace {
@@ -27,10 +28,7 @@ protected:
     void SetUp() override {
         GuestTest::SetUp();
         // Buffer 0 current, its packet area empty, its screen list cleared.
-        g_set_u32(kBufferIndexWord, 0);
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
-        OtClear(ScreenList_Entry(0, 0), kScreenListSlots);
+        UseDrawBuffer(0, 0);
     }
     static u32 Level() { return static_cast<u32>(Gs().fade_level >> 16) & 0xFF; }
     // The packets linked into screen entry 2, in walking order.

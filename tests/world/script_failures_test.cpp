@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "guest/flags.h"
 #include "guest/memory.h"
 #include "state/game_state.h"
 #include "support/script_machine.h"
@@ -449,6 +450,76 @@ TEST_F(ScriptFailures, BlockOutsideGuestMemory) {
               "script: block at 00000100 outside guest memory, no thread started\n");
     EXPECT_EQ(Script_ThreadCount(), 0u);
     Script_Tick();
+}
+
+// Op 0x1C on each group's last bit and on the one past it: the last is set,
+// the one past stops the thread and leaves GameState as it was (bit 32 of
+// group 0 would land on the next GameState word).
+TEST_F(ScriptFailures, FlagBitsEndAtTheirGroupsCount) {
+    struct Row {
+        u32 group, bit;
+        bool fits;
+    };
+    const Row rows[] = {
+        {0, 31, true},   {0, 32, false},   {1, 31, true},   {1, 32, false},   {2, 63, true},
+        {2, 64, false},  {3, 31, true},    {3, 32, false},  {4, 63, true},    {4, 64, false},
+        {5, 127, true},  {5, 128, false},  {6, 255, true},  {6, 256, false},  {7, 31, true},
+        {7, 32, false},  {8, 63, true},    {8, 64, false},  {9, 127, true},   {9, 128, false},
+        {10, 255, true}, {10, 256, false}, {11, 127, true}, {11, 128, false}, {0, 155, false},
+    };
+    for (const Row& r : rows) {
+        FreshGuest();
+        Script_ForgetReports();
+        a = ScriptAsm{};
+        a.Sub(0).Wait(1).Push(Imm(static_cast<i32>(r.group))).Push(Imm(static_cast<i32>(r.bit))).Push(Imm(1));
+        const ScriptAsm::Label op = a.Here();
+        a.Op(0x1C).Wait(1000);
+        Start();
+        const std::vector<u8> before(g_ptr(kGameState), g_ptr(kGameState + kGameStateSize));
+        testing::internal::CaptureStderr();
+        Script_Run();
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string what = "flag (" + std::to_string(r.group) + ", " + std::to_string(r.bit) + ")";
+        if (r.fits) {
+            EXPECT_EQ(err, "") << what;
+            EXPECT_EQ(Flag_Check(r.group, r.bit), 1u) << what;
+            EXPECT_EQ(T(0).state, kThreadWaiting) << what;
+        } else {
+            EXPECT_EQ(err, "script: thread 0 stopped at " + Hex8(a.AddrOf(op)) + ": index " +
+                               std::to_string(r.bit) + " out of range\n")
+                << what;
+            EXPECT_EQ(std::memcmp(before.data(), g_ptr(kGameState), kGameStateSize), 0) << what;
+            EXPECT_EQ(T(0).state, kThreadEnded) << what;
+        }
+    }
+}
+
+// A room whose globals lie on the control block starts no thread.
+TEST_F(ScriptFailures, GlobalsOnTheControlBlockStartNoThread) {
+    a.GlobalsOffset(0x87FC40 - (kTestScriptBlock + 28));
+    a.Sub(0).Load(0, Imm(0x180)).Arith(kOpShl, 0, Imm(16)).Store(0, Global(-8)).Wait(1000);
+    Install();
+    const GuestAddr threads = g_u32(0x87FC20);
+    testing::internal::CaptureStderr();
+    Script_Init();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "script: globals at 0087FC40 overlap the control block, no thread started\n");
+    EXPECT_EQ(T(0).state, kThreadEnded);
+    EXPECT_EQ(g_u32(0x87FC20), threads);
+}
+
+// A global written on the thread-array word moves no thread of the running
+// pass: thread 1 still runs after thread 0 rewrote the word.
+TEST_F(ScriptFailures, TheThreadArrayStaysForThePass) {
+    a.GlobalsOffset(0x87FCD0 - (kTestScriptBlock + 28));
+    a.Sub(0).ThreadStart(1, 1).Wait(1);
+    a.Load(0, Imm(0x180)).Arith(kOpShl, 0, Imm(16)).Store(0, Global(-44)).Wait(1000);
+    a.Sub(1).Wait(1).Wait(1000);
+    Start();
+    ASSERT_EQ(T(1).wait, 1);
+    Script_Run();
+    EXPECT_EQ(g_u32(0x87FC20), 0x1800000u);
+    EXPECT_EQ(T(1).wait, 1000);
 }
 
 }  // namespace

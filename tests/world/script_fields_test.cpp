@@ -423,17 +423,21 @@ TEST_F(ScriptFields, DepthShiftSetsTheDepthScale) {
     }
 }
 
-// Field 52: word +6 of the current camera record, and the projection distance.
+// Field 52: word +6 of the current camera's record (camera 2 here, the one
+// the view is built from), and the projection distance.
 TEST_F(ScriptFields, CameraRecordWordSetsTheScreenDistance) {
     a.GameOp(0x12, {5, 0}, true).GameOp(0x1E, {52, 640}, true).GameOp(0x1F, {52}, false);
     a.Store(0, Global(0)).Return();
     Begin();
     Gs().camera_records = kFree;
-    g_fill(kFree, 0x33, 16);
+    Gs().camera = 2;
+    g_fill(kFree, 0x33, 3 * 16);
     Frame();
-    EXPECT_EQ(g_u16(kFree + 6), 640);
-    EXPECT_EQ(g_u8(kFree + 5), 0x33);
-    EXPECT_EQ(g_u8(kFree + 8), 0x33);
+    EXPECT_EQ(g_u16(kFree + 6), 0x3333);
+    EXPECT_EQ(g_u16(kFree + 16 + 6), 0x3333);
+    EXPECT_EQ(g_u16(kFree + 32 + 6), 640);
+    EXPECT_EQ(g_u8(kFree + 32 + 5), 0x33);
+    EXPECT_EQ(g_u8(kFree + 32 + 8), 0x33);
     EXPECT_EQ(G(0), 640);
     EXPECT_EQ(ReadGeomScreen(), 640);
 }

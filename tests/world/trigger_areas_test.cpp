@@ -26,6 +26,7 @@
 #include "state/screen_buffer.h"
 #include "state/script_control.h"
 #include "support/guest_machine.h"
+#include "support/frame_buffers.h"
 #include "world/screen_effects.h"
 #include "world/script.h"
 #include "world/trigger_areas.h"
@@ -71,10 +72,7 @@ protected:
         Player().state = 1;
         Aot_Reset();
         // Frame_Draw of a door has a buffer to draw into.
-        g_set_u32(kBufferIndexWord, 0);
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
-        g_set_u32(kPacketPointerWord, PacketArea_Addr(0));
-        OtClear(ScreenList_Entry(0, 0), kScreenListSlots);
+        UseDrawBuffer(0, 0);
         g_door_runs = 0;
         g_door_record = 0;
         g_after_scan = false;
@@ -363,6 +361,13 @@ TEST_F(TriggerTest, MessageFlagAndWaitAreas) {
     f.data[2] = 1;
     AOT_Flag(Area(2));
     EXPECT_EQ(Flag_Check(8, 40), 1u);
+    // A bit past its group's count is not set: (0, 155) would rewrite the
+    // effect-object pool's address.
+    f.data[0] = 0;
+    f.data[1] = 155;
+    const GuestAddr pool = Gs().effect_objects;
+    AOT_Flag(Area(2));
+    EXPECT_EQ(Gs().effect_objects, pool);
 
     // Wait: the answer matches once; flag (10, answer) every time.
     AotRecord& w = Put(3, 0x05, 9, 0);
@@ -577,7 +582,10 @@ TEST_F(AreaOps, AnItemAreaSetsUpItsMarkerUnlessTaken) {
     EXPECT_EQ(AotAt(kAotTable + 2 * kAotSize).flags, 0u) << "taken: no area";
 }
 
+// The door flag is tested before the EffectObject index: an open door with a
+// lock of type 0 reads no EffectObject, so an index past the pool goes by.
 TEST_F(AreaOps, ALockAreaOfAnOpenDoorIsNotPlaced) {
+    a.GameOp(0x3A, {3, 0x0C, 0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 30, 200, 3}, true);
     a.GameOp(0x3A, {1, 0x0C, 0, 1, 2, 3, 4, 5, 6, 7, 8, 1, 30, 2, 3}, true);
     a.GameOp(0x3A, {2, 0x0C, 0, 1, 2, 3, 4, 5, 6, 7, 8, 2, 31, 2, 3}, true);
     a.Wait(1000);
@@ -592,6 +600,7 @@ TEST_F(AreaOps, ALockAreaOfAnOpenDoorIsNotPlaced) {
     EXPECT_EQ(g_u8(r + 0x16), 3u);
     EXPECT_EQ(g_u8(r + 0x17), 3u);
     EXPECT_EQ(g_u32(r + 0x18), 2u);
+    EXPECT_EQ(AotAt(kAotTable + 3 * kAotSize).flags, 0u);
 }
 
 TEST_F(AreaOps, AnAreaIndexOutsideTheTableStopsTheThread) {

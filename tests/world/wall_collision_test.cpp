@@ -193,7 +193,7 @@ TEST_F(WallCollision, OnlyGroupsOnTheMoversLayerCount) {
     }
 }
 
-TEST_F(WallCollision, AReportingObjectCountsWallsAndIsNotMoved) {
+TEST_F(WallCollision, AReportingObjectCountsWallsAndReturnsAtOnce) {
     const struct {
         const char* what;
         CollGroupDesc wall;
@@ -218,8 +218,10 @@ TEST_F(WallCollision, AReportingObjectCountsWallsAndIsNotMoved) {
         EXPECT_EQ(o.z, c.z);
         EXPECT_EQ(o.prev_x, c.px);
         EXPECT_EQ(o.prev_z, c.pz);
-        EXPECT_EQ(o.wall_dx, 0);
-        EXPECT_EQ(o.wall_dz, 0);
+        // A report returns before the displacement is worked out: the words
+        // keep the position before the walls.
+        EXPECT_EQ(o.wall_dx, c.want ? c.x : 0);
+        EXPECT_EQ(o.wall_dz, c.want ? c.z : 0);
         EXPECT_EQ(Scratch_Depth(), 0u);
     }
 }

@@ -7,7 +7,6 @@
 #include "gfx/device/device.h"
 #include "gfx/core/ordering_table.h"
 #include "gfx/device/present.h"
-#include "state/game_state.h"
 #include "guest/flags.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -239,10 +238,9 @@ void Masks_Shift(i32 rows) noexcept {
 
 // One 16-byte packet per run, linked at the run's depth slot of the current
 // buffer's scene table.
-void Masks_Draw(GuestAddr camera) noexcept {
+void Masks_Draw(GuestAddr camera, i32 shift) noexcept {
     const i32 tiles = g_i16(camera + kCameraTileCount);
     if (tiles <= 0 || VertexArray() == 0) return;
-    const i32 shift = Gs().mask_shift;
     const i32 applied = g_i32(kMaskShiftApplied);
     if (shift != applied) {
         Masks_Shift(shift - applied);

@@ -64,8 +64,10 @@ void Masks_BuildTexture() noexcept;
 // Order of two MaskQuads: page ascending, then depth descending.
 i32 Masks_Compare(GuestAddr a, GuestAddr b) noexcept;
 // Links one mask-run packet per run into the frame's ordering table at the
-// run's depth; applies a change of the mask shift byte first.
-void Masks_Draw(GuestAddr camera) noexcept;
+// run's depth; first moves the tiles when `shift` (the screen shake's current
+// offset in rows, which the caller reads from the game) differs from the one
+// last applied.
+void Masks_Draw(GuestAddr camera, i32 shift) noexcept;
 // Releases the vertex buffer and the textures; with free_arrays also frees
 // the vertex array and the pixel buffer.
 void Masks_Release(u32 free_arrays) noexcept;

@@ -474,7 +474,7 @@ void Frame_Draw() noexcept {
     World_Matrices();
     if (Flag_Check(2, 18)) DrawSync(0);
     Dim_Bars();
-    if (Flag_Check(3, 5)) Masks_Draw(CameraMatrix());
+    if (Flag_Check(3, 5)) Masks_Draw(CameraMatrix(), Gs().mask_shift);
     if (Flag_Check(3, 1)) Obj_DrawAll();
     if (Flag_Check(3, 3)) Obj_DrawShadows();
     if (Flag_Check(3, 2)) Eff_DrawAll();

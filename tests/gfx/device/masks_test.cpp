@@ -241,7 +241,7 @@ public:
 };
 
 TEST_F(MaskFrame, DrawLinksOneRunPacketAtEachRunsDepth) {
-    Masks_Draw(kCamera);
+    Masks_Draw(kCamera, 0);
     const auto far = RunsAt(300), near = RunsAt(20);
     ASSERT_EQ(far.size(), 1u);
     ASSERT_EQ(near.size(), 1u);
@@ -256,20 +256,18 @@ TEST_F(MaskFrame, DrawLinksOneRunPacketAtEachRunsDepth) {
 
 TEST_F(MaskFrame, NoTilesLinkNothing) {
     g_set_i16(kCamera + 0x50, 0);
-    Masks_Draw(kCamera);
+    Masks_Draw(kCamera, 0);
     EXPECT_EQ(g_u32(kPacketPointerWord), kPacketArea0);
     EXPECT_TRUE(RunsAt(300).empty());
 }
 
 // A new shift byte moves the vertices by the difference and uploads them.
 TEST_F(MaskFrame, AChangedShiftMovesTheMasksByTheDifference) {
-    g_set_u8(kGameState + 0xC27, 6);
-    Masks_Draw(kCamera);
+    Masks_Draw(kCamera, 6);
     EXPECT_EQ(g_i32(kMaskShiftApplied), 6);
     const DevHandle* vb = Dev_Handle(g_u32(kMaskVertexBufferWord));
     EXPECT_FLOAT_EQ(vb->vertices[0].y, 2.0f * (16 - 6));
-    g_set_u8(kGameState + 0xC27, 2);
-    Masks_Draw(kCamera);
+    Masks_Draw(kCamera, 2);
     EXPECT_FLOAT_EQ(vb->vertices[0].y, 2.0f * (16 - 2));
 }
 
@@ -277,7 +275,7 @@ TEST_F(MaskFrame, AChangedShiftMovesTheMasksByTheDifference) {
 // texture: no depth, opaque, flat, and no fog from the tiles' specular words.
 TEST_F(MaskFrame, TheWalkerDrawsARunFromTheBuffer) {
     Fog_Enable(1);
-    Masks_Draw(kCamera);
+    Masks_Draw(kCamera, 0);
     const GuestAddr fogged = Put(PolyFT3{Head(kCodePolyFT3), Xyz(0, 0), {0, 0}, 0, Xyz(9, 0), {8, 0}, kTpageFog,
                                          Xyz(0, 9), {0, 8}, 0});
     const GuestAddr run = RunsAt(20)[0];
@@ -297,7 +295,7 @@ TEST_F(MaskFrame, TheWalkerDrawsARunFromTheBuffer) {
 
 // Without its vertex buffer the walker has the masks uploaded first.
 TEST_F(MaskFrame, AMissingBufferIsMadeByTheWalker) {
-    Masks_Draw(kCamera);
+    Masks_Draw(kCamera, 0);
     Masks_Release(0);
     ASSERT_EQ(g_u32(kMaskVertexBufferWord), 0u);
     Walk({RunsAt(300)[0]});
@@ -314,7 +312,7 @@ TEST_F(MaskFrame, ReleaseWithArraysFreesEverything) {
     EXPECT_EQ(g_u32(kMaskVertexBufferWord), 0u);
     EXPECT_EQ(g_u32(kMaskSurfaceWords), 0u);
     EXPECT_EQ(g_u32(kMaskTextureWords), 0u);
-    Masks_Draw(kCamera);
+    Masks_Draw(kCamera, 0);
     EXPECT_EQ(g_u32(kPacketPointerWord), kPacketArea0) << "no array, nothing linked";
     Masks_Upload(0);
     EXPECT_EQ(g_u32(kMaskVertexBufferWord), 0u);

@@ -64,7 +64,6 @@ protected:
         Masks_Sort();
         Masks_Upload(0);
         g_set_i16(kCamera + 0x50, 2);
-        g_set_u8(kGameState + 0xC27, kShift);
         Fog_SetColor(kFogColour, 1.0f, 10.0f);
         Fog_Enable(1);
 
@@ -89,7 +88,7 @@ protected:
     // entry 6 holding the quad at slot 500 and the masks at slot 10.
     void BuildFrame() {
         const u32 b = gltest::BeginFrame();
-        Masks_Draw(kCamera);
+        Masks_Draw(kCamera, kShift);
         const GuestAddr quad = Packet_Alloc<PolyFT4>();
         const f32 z = 0.55f;  // fog factor 127
         g_ref<PolyFT4>(quad) = PolyFT4{Head(kCodePolyFT4 | kCodeSemi, 0x40, 0x40, 0x40),

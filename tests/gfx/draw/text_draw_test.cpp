@@ -16,6 +16,7 @@
 #include "state/screen_buffer.h"
 #include "state/text_slot.h"
 #include "support/guest_machine.h"
+#include "support/frame_buffers.h"
 
 namespace {
 
@@ -44,11 +45,7 @@ class TextDraw : public ::testing::Test {
 protected:
     void SetUp() override {
         FreshGuest();
-        g_set_u32(kBufferIndexWord, 0);
-        g_set_u32(kPacketPointerWord, kPacketArea0);
-        g_set_u32(kCurScreenBufferWord, ScreenBuffer_Addr(0));
-        OtClear(ScreenList_Entry(0, 0), kScreenListSlots);
-        OtClear(list_, kTextOtSlots);
+        UseDrawBuffer(0, kClearText);  // list_ is buffer 0's text table
         g_set_u16(kMessageBox + offsetof(MessageBox, x_half), 22540);  // x 24, y 176
         g_set_u16(kMessageBox + offsetof(MessageBox, timer), 20);
     }
@@ -59,11 +56,7 @@ protected:
         g_ref<TextSlot>(TextSlot_Addr(i)) = TextSlot{kTextSlotInUse, kind, 0, 0, t, colour, x, y};
     }
 
-    void NextFrame() {
-        g_set_u32(kPacketPointerWord, kPacketArea0);
-        OtClear(ScreenList_Entry(0, 0), kScreenListSlots);
-        OtClear(list_, kTextOtSlots);
-    }
+    void NextFrame() { UseDrawBuffer(0, kClearText); }
 
     std::vector<GuestAddr> Entry(u32 k) { return Packets(list_ + 4 * k, list_ + 4 * (k - 1)); }
 

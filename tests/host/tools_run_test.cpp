@@ -1,0 +1,50 @@
+// tools/run as a new user runs it: the set-up scripts copied into a folder of
+// their own, with cmake, dpkg-query and apt-get replaced by stand-ins on the
+// PATH that record what they were asked, and a built program that reports
+// its arguments. The run must build the program alone, then start it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/run_process.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool WriteScript(const std::string& path, const std::string& text) {
+    if (!WriteFile(path, "#!/bin/sh\n" + text)) return false;
+    std::error_code ec;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+    return !ec;
+}
+
+TEST(ToolsRun, BuildsOnlyTheProgramThenRunsIt) {
+    TempFolder t;
+    const fs::path tools = fs::path(VSN_SOURCE_DIR).parent_path() / "tools";
+    const std::string root = t / "root";
+    fs::create_directories(root + "/tools");
+    for (const char* name : {"run", "setup.sh"})
+        fs::copy_file(tools / name, root + "/tools/" + name);
+    // A configured build folder whose program echoes what it was given.
+    ASSERT_TRUE(WriteFile(root + "/build/CMakeCache.txt", ""));
+    ASSERT_TRUE(WriteScript(root + "/build/src/vessane", "echo \"game $*\"\n"));
+
+    const std::string bin = t / "bin", log = t / "cmake.log";
+    ASSERT_TRUE(WriteScript(bin + "/cmake", "echo \"$*\" >> " + log + "\n"));
+    ASSERT_TRUE(WriteScript(bin + "/dpkg-query", "printf 'install ok installed'\n"));
+    ASSERT_TRUE(WriteScript(bin + "/apt-get", "exit 1\n"));
+    const char* path = std::getenv("PATH");
+    const ProcessResult r = RunProcess("/bin/bash", {root + "/tools/run", "/some/Data", "5"},
+                                       {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "game /some/Data 5\n");
+    const std::string calls = ReadFile(log);
+    EXPECT_NE(calls.find("--build " + root + "/build "), std::string::npos) << calls;
+    EXPECT_NE(calls.find(" --target vessane\n"), std::string::npos) << "the tests and benchmarks are built too: " << calls;
+}
+
+}  // namespace
