@@ -14,6 +14,7 @@
 #include "state/object_record.h"
 #include "state/progress_block.h"
 #include "state/room_records.h"
+#include "creatures/ptera.h"
 #include "creatures/raptor.h"
 #include "creatures/raptor_reactions.h"
 #include "creatures/trex.h"
@@ -483,6 +484,10 @@ const std::vector<RoadCreature>& Road_Creatures() {
         {.family = "Raptor", .kind = 2, .slot = 2, .spawn = kRoadRaptorSpawn, .word = kRoadRaptorDelay,
          .model = kRaptorModel, .parts = 14, .spacing = 100, .anims = kRaptorAnims, .anim_count = 70,
          .variant_files = kVariantFiles2, .end_markers = RaptorDescriptors, .tone_c = true},
+        // The Ptera flies in at cruising height: 8 parts, 41 animations (the
+        // player's hold animations among them).
+        {.family = "Ptera", .kind = 4, .slot = 1, .pos = {0, -5000, 20000}, .model = kPteraModel, .parts = 8,
+         .spacing = 100, .anims = kPteraAnims, .anim_count = 41},
     };
     return rows;
 }
