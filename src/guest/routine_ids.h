@@ -1323,7 +1323,27 @@
     X(K2Thing0_Move, 0x4C4E48) \
     X(K2Thing8_Init, 0x4C4E4C) \
     X(K2Thing8_Move, 0x4C4E50) \
-    /* next free band id: 0x4C4E54 */
+    X(Tri_Init, 0x4C4E54) \
+    X(Tri_Normal, 0x4C4E58) \
+    X(Tri_Hit, 0x4C4E5C) \
+    X(Tri_Die, 0x4C4E60) \
+    X(Tri_ThinkRun, 0x4C4E64) \
+    X(Tri_ThinkAfter, 0x4C4E68) \
+    X(Tri_Face, 0x4C4E6C) \
+    X(Tri_Run, 0x4C4E70) \
+    X(Tri_After, 0x4C4E74) \
+    X(Tri_Roar, 0x4C4E78) \
+    X(Tri_Swerve, 0x4C4E7C) \
+    X(Tri_Charge, 0x4C4E80) \
+    X(Tri_Gore, 0x4C4E84) \
+    X(Tri_Damage, 0x4C4E88) \
+    X(Tri_Flinch, 0x4C4E8C) \
+    X(Tri_Knock, 0x4C4E90) \
+    X(Tri_Dead, 0x4C4E94) \
+    X(Tri_DeadRun, 0x4C4E98) \
+    X(Tri_ChargeHit, 0x4C4E9C) \
+    X(Tri_GoreHit, 0x4C4EA0) \
+    /* next free band id: 0x4C4EA4 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
