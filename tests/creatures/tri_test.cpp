@@ -437,12 +437,12 @@ TEST_F(TriTest, DamageStepCountersKnocksAndDeaths) {
         EXPECT_EQ(o.state_word & 0xFFFF, r.want_state & 0xFFFF) << r.what;
         EXPECT_EQ(o.health, r.want_hp) << r.what;
         EXPECT_EQ(o.hit_cooldown, r.want_flash) << r.what;
+        // A counter hit also scores the event.
         if (r.window) {
             EXPECT_EQ(w.counter_index, r.want_k) << r.what;
-        }
-        if (!r.window) EXPECT_EQ(Gs().progress.points - points, r.want_points) << r.what;
-        if (r.window) {
             EXPECT_GE(Gs().progress.points - points, r.want_points) << r.what;
+        } else {
+            EXPECT_EQ(Gs().progress.points - points, r.want_points) << r.what;
         }
     }
 }
