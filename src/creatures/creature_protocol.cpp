@@ -14,6 +14,7 @@
 #include "creatures/ptera.h"
 #include "creatures/scoring.h"
 #include "creatures/trex.h"
+#include "creatures/tri.h"
 #include "gfx/core/geometry.h"
 #include "gfx/core/motion_math.h"
 #include "guest/dispatch.h"
@@ -35,18 +36,13 @@ constexpr u32 kExertionRelease = 128;
 constexpr u16 kAttackFlagsProp = 1u << 1; // +0x170 bit 1: the shot brings a prop effect
 
 // The families whose own code has not been written yet: each family's file
-// takes over its descriptor when it is written, as trex.cpp, allo.cpp, plesio.cpp
-// and ptera.cpp hold theirs. Fields left out are 0, false or nullptr.
+// takes over its descriptor when it is written, as every written family's
+// file holds its own. Fields left out are 0, false or nullptr.
 constexpr CreatureFamily kGigFamily{
     .name = "Gig", .kind = 6, .tables = {0x720D48, 0x720D5C, 0x720D98, 0x720DD4, 0x720DE4, 0x720DF4},
     .actions = 15, .hit_entries = 4, .character_flag = 0x1FA, .head_limit = 1280, .head = HeadAim::kAngle,
     .floor_level = true, .token_release = true, .prev_state = kPrevStateAt,
     .reports = VSN_CREATURE_REPORTS("Gig")};
-constexpr CreatureFamily kTriFamily{
-    .name = "Tri", .kind = 9, .tables = {0x72110C, 0x721120, 0x721138, 0x721150, 0x721160, 0x721170},
-    .actions = 6, .hit_entries = 4, .character_flag = 0x24A, .head_limit = 1280, .head = HeadAim::kAngle,
-    .floor_level = true, .token_release = true, .prev_state = kPrevStateAt,
-    .reports = VSN_CREATURE_REPORTS("Tri")};
 constexpr CreatureFamily kMosaFamily{
     .name = "Mosa", .kind = 10, .tables = {0x7211E4, 0x7211F8, 0x721218, 0x721238, 0x721254, 0x721270},
     .actions = 8, .hit_entries = 7, .character_flag = 0x206, .head_limit = 1280, .head = HeadAim::kAngle,

@@ -1368,7 +1368,27 @@
     X(Pt2_Dying, 0x4C4EFC) \
     X(Pt2_PeckHit, 0x4C4F00) \
     X(Pt2_ClawHit, 0x4C4F04) \
-    /* next free band id: 0x4C4F08 */
+    X(Tri_Init, 0x4C4F08) \
+    X(Tri_Normal, 0x4C4F0C) \
+    X(Tri_Hit, 0x4C4F10) \
+    X(Tri_Die, 0x4C4F14) \
+    X(Tri_ThinkRun, 0x4C4F18) \
+    X(Tri_ThinkAfter, 0x4C4F1C) \
+    X(Tri_Face, 0x4C4F20) \
+    X(Tri_Run, 0x4C4F24) \
+    X(Tri_After, 0x4C4F28) \
+    X(Tri_Roar, 0x4C4F2C) \
+    X(Tri_Swerve, 0x4C4F30) \
+    X(Tri_Charge, 0x4C4F34) \
+    X(Tri_Gore, 0x4C4F38) \
+    X(Tri_Damage, 0x4C4F3C) \
+    X(Tri_Flinch, 0x4C4F40) \
+    X(Tri_Knock, 0x4C4F44) \
+    X(Tri_Dead, 0x4C4F48) \
+    X(Tri_DeadRun, 0x4C4F4C) \
+    X(Tri_ChargeHit, 0x4C4F50) \
+    X(Tri_GoreHit, 0x4C4F54) \
+    /* next free band id: 0x4C4F58 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
