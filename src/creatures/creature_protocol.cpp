@@ -10,6 +10,7 @@
 #include "creatures/creature_kit.h"
 #include "creatures/creature_records.h"
 #include "creatures/creature_services.h"
+#include "creatures/gig.h"
 #include "creatures/plesio.h"
 #include "creatures/scoring.h"
 #include "creatures/trex.h"
@@ -34,17 +35,12 @@ constexpr u32 kExertionRelease = 128;
 constexpr u16 kAttackFlagsProp = 1u << 1; // +0x170 bit 1: the shot brings a prop effect
 
 // The families whose own code has not been written yet: each family's file
-// takes over its descriptor when it is written, as trex.cpp, allo.cpp and plesio.cpp
+// takes over its descriptor when it is written, as trex.cpp, allo.cpp, plesio.cpp and gig.cpp
 // hold theirs. Fields left out are 0, false or nullptr.
 constexpr CreatureFamily kPteraFamily{
     .name = "Ptera", .kind = 4, .tables = {0x720708, 0x72074C, 0x72076C, 0x72078C, 0x72079C, 0x7207AC},
     .actions = 8, .hit_entries = 4, .character_flag = 0x206, .floor_level = true, .token_release = true,
     .prev_state = kPrevStateLateAt, .reports = VSN_CREATURE_REPORTS("Ptera")};
-constexpr CreatureFamily kGigFamily{
-    .name = "Gig", .kind = 6, .tables = {0x720D48, 0x720D5C, 0x720D98, 0x720DD4, 0x720DE4, 0x720DF4},
-    .actions = 15, .hit_entries = 4, .character_flag = 0x1FA, .head_limit = 1280, .head = HeadAim::kAngle,
-    .floor_level = true, .token_release = true, .prev_state = kPrevStateAt,
-    .reports = VSN_CREATURE_REPORTS("Gig")};
 constexpr CreatureFamily kTriFamily{
     .name = "Tri", .kind = 9, .tables = {0x72110C, 0x721120, 0x721138, 0x721150, 0x721160, 0x721170},
     .actions = 6, .hit_entries = 4, .character_flag = 0x24A, .head_limit = 1280, .head = HeadAim::kAngle,

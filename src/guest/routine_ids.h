@@ -1323,7 +1323,49 @@
     X(K2Thing0_Move, 0x4C4E48) \
     X(K2Thing8_Init, 0x4C4E4C) \
     X(K2Thing8_Move, 0x4C4E50) \
-    /* next free band id: 0x4C4E54 */
+    X(Gig_Init, 0x4C4E54) \
+    X(Gig_Normal, 0x4C4E58) \
+    X(Gig_Hit, 0x4C4E5C) \
+    X(Gig_Die, 0x4C4E60) \
+    X(Gig_ThinkWalk, 0x4C4E64) \
+    X(Gig_ThinkStand, 0x4C4E68) \
+    X(Gig_ThinkRun, 0x4C4E6C) \
+    X(Gig_ThinkFace, 0x4C4E70) \
+    X(Gig_ThinkBite, 0x4C4E74) \
+    X(Gig_ThinkSwipe, 0x4C4E78) \
+    X(Gig_ThinkSnatch, 0x4C4E7C) \
+    X(Gig_ThinkMaul, 0x4C4E80) \
+    X(Gig_ThinkCharge, 0x4C4E84) \
+    X(Gig_Walk, 0x4C4E88) \
+    X(Gig_Stand, 0x4C4E8C) \
+    X(Gig_Run, 0x4C4E90) \
+    X(Gig_TurnStep, 0x4C4E94) \
+    X(Gig_Roar, 0x4C4E98) \
+    X(Gig_Threat, 0x4C4E9C) \
+    X(Gig_Shake, 0x4C4EA0) \
+    X(Gig_Bite, 0x4C4EA4) \
+    X(Gig_Bite2, 0x4C4EA8) \
+    X(Gig_Swipe, 0x4C4EAC) \
+    X(Gig_Snatch, 0x4C4EB0) \
+    X(Gig_Maul, 0x4C4EB4) \
+    X(Gig_Lunge, 0x4C4EB8) \
+    X(Gig_Charge, 0x4C4EBC) \
+    X(Gig_Smash, 0x4C4EC0) \
+    X(Gig_Damage, 0x4C4EC4) \
+    X(Gig_Flinch, 0x4C4EC8) \
+    X(Gig_Stagger, 0x4C4ECC) \
+    X(Gig_Down, 0x4C4ED0) \
+    X(Gig_Dead, 0x4C4ED4) \
+    X(Gig_BiteHit, 0x4C4ED8) \
+    X(Gig_Bite2Hit, 0x4C4EDC) \
+    X(Gig_SwipeHit, 0x4C4EE0) \
+    X(Gig_MaulHit, 0x4C4EE4) \
+    X(Gig_LungeHit, 0x4C4EE8) \
+    X(Gig_ChargeHit, 0x4C4EEC) \
+    X(Gig_SmashHit, 0x4C4EF0) \
+    X(Gig_RoarStun, 0x4C4EF4) \
+    X(Gig_BridgeFall, 0x4C4EF8) \
+    /* next free band id: 0x4C4EFC */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
