@@ -19,6 +19,7 @@
 #include "player/player_hits.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
+#include "state/player_work.h"
 #include "world/animation.h"
 #include "world/floors.h"
 #include "world/game_over.h"
@@ -81,15 +82,33 @@ inline void StartFresh(GuestAddr r, u32 anim, u32 key, u32 flags, i32 blend) noe
 inline bool Advance(GuestAddr r) noexcept { return Anim_Step(r) != 0; }
 // The height of the floor under the creature, probed from high below (an
 // upward query), as the jump machines take it.
-inline i16 FloorUnder(GuestAddr r) noexcept {
+// The floor height under a point (three i16), probed upward from below it
+// among the groups clear of the mask: 0 when there is none.
+inline u32 FloorBelow(GuestAddr point, u32 mask) noexcept {
     const GuestAddr probe = Scratch_Alloc(8);
-    g_set_i16(probe + 0, O(r).x);
+    g_set_i16(probe + 0, g_i16(point + 0));
     g_set_i16(probe + 2, 31000);
-    g_set_i16(probe + 4, O(r).z);
-    const i16 h = static_cast<i16>(Floor_Height(probe, Pos(r), 0x40, 0));
+    g_set_i16(probe + 4, g_i16(point + 4));
+    const u32 h = Floor_Height(probe, point, mask, 0);
     Scratch_Free(8);
     return h;
 }
+inline i16 FloorUnder(GuestAddr r) noexcept { return static_cast<i16>(FloorBelow(Pos(r), 0x40)); }
+
+// The player's holder (the creature that holds the player, 0 none).
+inline GuestAddr HolderOf(GuestAddr player) noexcept { return g_ref<PlayerWork>(player + kCreatureViewAt).holder; }
+// A point (three i16) moves `d` units along the yaw (in x and z).
+inline void PointAlong(GuestAddr point, i32 yaw, i16 d) noexcept {
+    const GuestAddr v = Scratch_Alloc(16);
+    g_set_i16(v + 0, 0);
+    g_set_i16(v + 2, 0);
+    g_set_i16(v + 4, d);
+    Vec_RotY(v + 8, v, yaw);
+    g_set_i16(point + 0, static_cast<i16>(g_i16(point + 0) + g_i16(v + 8)));
+    g_set_i16(point + 4, static_cast<i16>(g_i16(point + 4) + g_i16(v + 12)));
+    Scratch_Free(16);
+}
+inline void PushAlong(GuestAddr r, i32 yaw, i16 d) noexcept { PointAlong(Pos(r), yaw, d); }
 
 // Health less a loss, stopping at -32768 (never wrapping round to a heal).
 inline i16 HpLess(i32 hp, u32 loss) noexcept { return Health_Less(hp, loss); }

@@ -10,6 +10,7 @@
 #include "creatures/creature_kit.h"
 #include "creatures/creature_records.h"
 #include "creatures/creature_services.h"
+#include "creatures/gig.h"
 #include "creatures/plesio.h"
 #include "creatures/ptera.h"
 #include "creatures/scoring.h"
@@ -38,11 +39,6 @@ constexpr u16 kAttackFlagsProp = 1u << 1; // +0x170 bit 1: the shot brings a pro
 // The families whose own code has not been written yet: each family's file
 // takes over its descriptor when it is written, as every written family's
 // file holds its own. Fields left out are 0, false or nullptr.
-constexpr CreatureFamily kGigFamily{
-    .name = "Gig", .kind = 6, .tables = {0x720D48, 0x720D5C, 0x720D98, 0x720DD4, 0x720DE4, 0x720DF4},
-    .actions = 15, .hit_entries = 4, .character_flag = 0x1FA, .head_limit = 1280, .head = HeadAim::kAngle,
-    .floor_level = true, .token_release = true, .prev_state = kPrevStateAt,
-    .reports = VSN_CREATURE_REPORTS("Gig")};
 constexpr CreatureFamily kMosaFamily{
     .name = "Mosa", .kind = 10, .tables = {0x7211E4, 0x7211F8, 0x721218, 0x721238, 0x721254, 0x721270},
     .actions = 8, .hit_entries = 7, .character_flag = 0x206, .head_limit = 1280, .head = HeadAim::kAngle,

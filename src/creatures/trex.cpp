@@ -34,7 +34,6 @@ using namespace creature_kit;
 
 namespace {
 
-constexpr GuestAddr kShakeFlash = 0x65B9EC;
 constexpr u32 kStepSound0 = 48, kStepSound1 = 49;
 constexpr i32 kSpeedStep = 20;  // forward speed change per frame
 
@@ -93,9 +92,9 @@ GuestAddr AnimEntry(GuestAddr t, u32 n) noexcept { return g_u32(O(t).anim_set + 
 
 }  // namespace
 
-void TRex_ShakeFlash(GuestAddr trex) noexcept {
+void TRex_ShakeFlash(GuestAddr creature, GuestAddr record) noexcept {
     Shake_Set(2, 0, 30);
-    Flash_Play(trex, kShakeFlash);
+    Flash_Play(creature, record);
 }
 
 // ---- Start-up ------------------------------------------------------------------
@@ -806,13 +805,9 @@ u32 TRex_ChargeHit(u32 trex) noexcept {
 
 // ---- Hold routines on the player ---------------------------------------------------------
 
-namespace {
-GuestAddr Holder(GuestAddr player) noexcept { return g_ref<PlayerWork>(player + kCreatureViewAt).holder; }
-}  // namespace
-
 u32 TRex_PlSnatched(u32 player) noexcept {
     ObjectRecord& p = O(player);
-    const GuestAddr t = Holder(player);
+    const GuestAddr t = HolderOf(player);
     if (t == 0) return 0;
     Obj_TurnToPoint(player, 560, Pos(t));
     if (p.variant == 0) {
@@ -821,14 +816,7 @@ u32 TRex_PlSnatched(u32 player) noexcept {
             p.variant = 1;
             Anim_Start(player, AnimEntry(t, 33), 0, kAnimRootMotion, 0);
         } else if (Has(t, kTRexPushing)) {
-            const GuestAddr v = Scratch_Alloc(16);
-            g_set_i16(v + 0, 0);
-            g_set_i16(v + 2, 0);
-            g_set_i16(v + 4, 10);
-            Vec_RotY(v + 8, v, O(t).yaw);
-            p.x = static_cast<i16>(p.x + g_i16(v + 8));
-            p.z = static_cast<i16>(p.z + g_i16(v + 12));
-            Scratch_Free(16);
+            PushAlong(player, O(t).yaw, 10);
             Obj_CollideWalls(player);
         }
     } else if (Anim_Step(player) != 0) {
@@ -841,7 +829,7 @@ u32 TRex_PlSnatched(u32 player) noexcept {
 u32 TRex_PlBitten(u32 player) noexcept {
     ObjectRecord& p = O(player);
     if (p.variant != 0) return 0;
-    const GuestAddr t = Holder(player);
+    const GuestAddr t = HolderOf(player);
     if (p.anim_frame > 19) Flag_Set(kFlagCameraTickOff, 0);
     if (Anim_Step(player) == 0) return 0;
     p.flags &= ~0x120u;

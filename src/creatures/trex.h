@@ -155,5 +155,7 @@ void TRex_FlinchStart(GuestAddr trex) noexcept;
 void TRex_FallStart(GuestAddr trex) noexcept;
 // The damage of a mode-2 hit by the playable character, at most 0xFFFF.
 u32 TRex_CharacterDamage(u32 damage, u32 character) noexcept;
-// Shake+flash: the screen shakes and the flash record 0x65B9EC plays.
-void TRex_ShakeFlash(GuestAddr trex) noexcept;
+// Shake+flash: the screen shakes and the creature's flash record plays (the
+// TRex's own by default; the Gig passes its own).
+inline constexpr GuestAddr kTRexShakeFlash = 0x65B9EC;
+void TRex_ShakeFlash(GuestAddr creature, GuestAddr record = kTRexShakeFlash) noexcept;

@@ -1388,7 +1388,49 @@
     X(Tri_DeadRun, 0x4C4F4C) \
     X(Tri_ChargeHit, 0x4C4F50) \
     X(Tri_GoreHit, 0x4C4F54) \
-    /* next free band id: 0x4C4F58 */
+    X(Gig_Init, 0x4C4F58) \
+    X(Gig_Normal, 0x4C4F5C) \
+    X(Gig_Hit, 0x4C4F60) \
+    X(Gig_Die, 0x4C4F64) \
+    X(Gig_ThinkWalk, 0x4C4F68) \
+    X(Gig_ThinkStand, 0x4C4F6C) \
+    X(Gig_ThinkRun, 0x4C4F70) \
+    X(Gig_ThinkFace, 0x4C4F74) \
+    X(Gig_ThinkBite, 0x4C4F78) \
+    X(Gig_ThinkSwipe, 0x4C4F7C) \
+    X(Gig_ThinkSnatch, 0x4C4F80) \
+    X(Gig_ThinkMaul, 0x4C4F84) \
+    X(Gig_ThinkCharge, 0x4C4F88) \
+    X(Gig_Walk, 0x4C4F8C) \
+    X(Gig_Stand, 0x4C4F90) \
+    X(Gig_Run, 0x4C4F94) \
+    X(Gig_TurnStep, 0x4C4F98) \
+    X(Gig_Roar, 0x4C4F9C) \
+    X(Gig_Threat, 0x4C4FA0) \
+    X(Gig_Shake, 0x4C4FA4) \
+    X(Gig_Bite, 0x4C4FA8) \
+    X(Gig_Bite2, 0x4C4FAC) \
+    X(Gig_Swipe, 0x4C4FB0) \
+    X(Gig_Snatch, 0x4C4FB4) \
+    X(Gig_Maul, 0x4C4FB8) \
+    X(Gig_Lunge, 0x4C4FBC) \
+    X(Gig_Charge, 0x4C4FC0) \
+    X(Gig_Smash, 0x4C4FC4) \
+    X(Gig_Damage, 0x4C4FC8) \
+    X(Gig_Flinch, 0x4C4FCC) \
+    X(Gig_Stagger, 0x4C4FD0) \
+    X(Gig_Down, 0x4C4FD4) \
+    X(Gig_Dead, 0x4C4FD8) \
+    X(Gig_BiteHit, 0x4C4FDC) \
+    X(Gig_Bite2Hit, 0x4C4FE0) \
+    X(Gig_SwipeHit, 0x4C4FE4) \
+    X(Gig_MaulHit, 0x4C4FE8) \
+    X(Gig_LungeHit, 0x4C4FEC) \
+    X(Gig_ChargeHit, 0x4C4FF0) \
+    X(Gig_SmashHit, 0x4C4FF4) \
+    X(Gig_RoarStun, 0x4C4FF8) \
+    X(Gig_BridgeFall, 0x4C4FFC) \
+    /* next free band id: 0x4C5000 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

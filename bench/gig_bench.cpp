@@ -1,0 +1,120 @@
+// One object pass of eight Gigs of 15 parts in the carved room: four walking
+// (each think runs Gig_Decide), three in a combo bite with an attack box in
+// its window against the player's four hit spheres, one on the bridge (mode 1)
+// testing its box against the seven standing sections. Target: under 60 us a
+// pass, with no host allocation (counted below).
+#include <benchmark/benchmark.h>
+
+#include "bench_room.h"
+#include "host_allocations.h"
+#include "creatures/creature_records.h"
+#include "creatures/gig.h"
+#include "guest/flags.h"
+#include "guest/heap.h"
+#include "guest/memory.h"
+#include "state/game_flags.h"
+#include "state/game_state.h"
+#include "state/object_record.h"
+#include "state/player_work.h"
+#include "world/animation.h"
+#include "world/area_tables.h"
+#include "world/game_task.h"
+#include "world/objects.h"
+
+namespace {
+
+constexpr GuestAddr kAnims = 0x6A0000;  // 35 animations, 0x800 apart
+constexpr u32 kAnimStride = 0x800, kAnimCount = 35, kParts = 15;
+
+// Two keys of 15 parts: the first lasts 100 frames; one attack box on part 2
+// in its window for the whole animation.
+void Animations(GuestAddr boxes) {
+    for (u32 n = 0; n < kAnimCount; ++n) {
+        const GuestAddr a = kAnims + kAnimStride * n;
+        AnimRecord& r = g_ref<AnimRecord>(a);
+        r.key_count = 2;
+        r.attack_boxes = boxes;
+        const u32 key = (6 * kParts + 19) & ~3u;
+        g_set_i16(a + sizeof(AnimRecord) + 2, 200);
+        g_set_i16(a + sizeof(AnimRecord) + key + 2, 2);
+        g_set_u32(kGigAnims + 4 * n, a);
+    }
+}
+
+GuestAddr Gig(u32 slot, u32 mode, i16 x, i16 z) {
+    GameState& gs = Gs();
+    gs.progress.stage = mode == 1 ? 5 : 0;
+    gs.progress.room = mode == 1 ? 3 : 0;
+    gs.game_type = 0;
+    const GuestAddr g = ObjectSlot(slot);
+    ObjectRecord& o = ObjAt(g);
+    o.x = x;
+    o.z = z;
+    o.kind = 6;
+    Gig_Init(g);
+    o.spawn_18d = 0;
+    return g;
+}
+
+void BM_GigPass(benchmark::State& state) {
+    bench::CarveRoom(9, 32);
+    for (u32 n = 0; n <= 9; ++n) Obj_Init(n);
+    Area0_SetTables();
+    Gs().progress.difficulty = 1;
+    bench::ChainModel(kGigModel, kParts, -300);
+    const GuestAddr boxes = Crt_malloc(sizeof(AttackBox));
+    g_ref<AttackBox>(boxes) = AttackBox{{0, 0, 200}, 300, 0, 250, 2, 0, 300, {0, 0}};
+    Animations(boxes);
+    // The player: four hit spheres, out of reach, not run by the pass.
+    const GuestAddr p = ObjectSlot(0);
+    ObjAt(p).flags = kObjActive;
+    ObjAt(p).z = 30000;
+    const GuestAddr spheres = Crt_malloc(4 * sizeof(HitSphere));
+    for (u32 i = 0; i < 4; ++i) {
+        g_ref<HitSphere>(spheres + sizeof(HitSphere) * i) =
+            HitSphere{{0, static_cast<i16>(-300 * i), 0}, 300, 300, 255, static_cast<u8>(i < 3 ? 1 : 0)};
+    }
+    ObjAt(p).hit_spheres = spheres;
+    Flag_Set(kFlagPlayerFrozen, 1);
+    GuestAddr walkers[4], biters[3];
+    for (u32 i = 0; i < 4; ++i) walkers[i] = Gig(1 + i, 0, static_cast<i16>(-8000 + 4000 * i), -6000);
+    for (u32 i = 0; i < 3; ++i) biters[i] = Gig(5 + i, 2, static_cast<i16>(-6000 + 4000 * i), 8000);
+    const GuestAddr bridge = Gig(8, 1, -3000, -20000);
+    auto reset = [&] {
+        for (const GuestAddr w : walkers) {
+            ObjectRecord& o = ObjAt(w);
+            o.z = -6000;
+            if ((o.state_word & 0xFFFF) != 0x0001) o.state_word = 0x0001;
+            o.zone_target[2] = 9000;
+            o.zone_distance = 6000;
+            CreatureBits_Put(0);
+        }
+        for (const GuestAddr b : biters) {
+            ObjectRecord& o = ObjAt(b);
+            o.z = 8000;
+            if ((o.state_word & 0xFFFF) != 0x0701) o.state_word = 0x00010701;
+            GigAt(b).view.own_bits |= kGigCombo | kGigComboA;
+            GigAt(b).combo_count = 4;
+            o.zone_distance = 20000;
+        }
+        ObjectRecord& o = ObjAt(bridge);
+        o.z = -20000;
+        GigAt(bridge).view.own_bits |= kGigBridgeStarted | kGigOnBridge;
+        if ((o.state_word & 0xFFFF) != 0x0D01) o.state_word = 0x00010D01;
+    };
+    reset();
+    Obj_RunAll();
+    const u64 allocations = g_host_allocations.load();
+    for (auto _ : state) {
+        reset();
+        Obj_RunAll();
+    }
+    state.counters["host_allocs"] = static_cast<double>(g_host_allocations.load() - allocations);
+    state.counters["walker_action"] = ObjAt(walkers[0]).action;
+    state.counters["biter_action"] = ObjAt(biters[0]).action;
+}
+BENCHMARK(BM_GigPass)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
