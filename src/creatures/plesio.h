@@ -12,6 +12,7 @@
 
 #include "creatures/creature_protocol.h"
 #include "creatures/creature_records.h"
+#include "creatures/trex.h"
 #include "guest/memory.h"
 #include "guest/types.h"
 
@@ -77,7 +78,8 @@ inline constexpr GuestAddr kPlesioSpheres = 0x720808;  // ObjectRecord +0x134
 inline constexpr GuestAddr kPlesioMain = 0x720838, kPlesioThink = 0x72084C, kPlesioAct = 0x720864,
                            kPlesioHitTab = 0x72087C, kPlesioDieTab = 0x72088C, kPlesioAttackHit = 0x72089C;
 inline constexpr GuestAddr kPlesioImageEnd = 0x7208B4;
-inline constexpr GuestAddr kPlesioModel = 0x640000, kPlesioAnims = 0x642984;
+// The model in the creature model area the TRex's file loads at too.
+inline constexpr GuestAddr kPlesioModel = kTRexModel, kPlesioAnims = 0x642984;
 // The effect descriptors its model file carries: the sprays it attaches
 // (swimming, flinching, dying), the spawn scripts of its attacks (variants
 // 0 and 1) and the two flash records of its hits.
