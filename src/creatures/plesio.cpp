@@ -34,10 +34,10 @@ using namespace creature_kit;
 
 namespace {
 
-constexpr GuestAddr kSwimSpray = 0x654C7C;
-constexpr GuestAddr kFlinchSpray = 0x658260;
-constexpr GuestAddr kDeathSpray = 0x658674;
-constexpr GuestAddr kBiteFlash = 0x658B8C, kRiseFlash = 0x658B78;
+constexpr GuestAddr kSwimSpray = kPlesioSwimSpray;
+constexpr GuestAddr kFlinchSpray = kPlesioFlinchSpray;
+constexpr GuestAddr kDeathSpray = kPlesioDeathSpray;
+constexpr GuestAddr kBiteFlash = kPlesioBiteFlash, kRiseFlash = kPlesioRiseFlash;
 constexpr u32 kSwimSoundOdd = 57, kSwimSoundEven = 58;
 
 constexpr u32 kFrontalCamera = 15;
@@ -369,10 +369,10 @@ struct AttackAct {
     bool pose_off;  // the swimming pose ends
     bool rising;    // the rise's faster circle acceleration
 };
-constexpr AttackAct kBiteAct{{4, 4}, 12, {0x65536C, 0x65536C}, 25, 79, false, false};
-constexpr AttackAct kLungeAct{{7, 8}, 15, {0x656F98, 0x6578FC}, 31, 90, true, false};
-constexpr AttackAct kSideAct{{5, 6}, 15, {0x655CD0, 0x656634}, 31, 96, true, false};
-constexpr AttackAct kRiseAct{{1, 1}, 13, {0x655018, 0x655018}, 40, 100, true, true};
+constexpr AttackAct kBiteAct{{4, 4}, 12, {kPlesioBiteSpawn, kPlesioBiteSpawn}, 25, 79, false, false};
+constexpr AttackAct kLungeAct{{7, 8}, 15, {kPlesioLungeSpawn0, kPlesioLungeSpawn1}, 31, 90, true, false};
+constexpr AttackAct kSideAct{{5, 6}, 15, {kPlesioSideSpawn0, kPlesioSideSpawn1}, 31, 96, true, false};
+constexpr AttackAct kRiseAct{{1, 1}, 13, {kPlesioRiseSpawn, kPlesioRiseSpawn}, 40, 100, true, true};
 
 void RunAttack(GuestAddr p, const AttackAct& a) noexcept {
     ObjectRecord& o = O(p);

@@ -13,6 +13,7 @@
 
 #include "creatures/creature_protocol.h"
 #include "creatures/creature_records.h"
+#include "creatures/trex.h"
 #include "guest/memory.h"
 #include "guest/types.h"
 
@@ -78,7 +79,15 @@ inline constexpr GuestAddr kPlesioSpheres = 0x720808;  // ObjectRecord +0x134
 inline constexpr GuestAddr kPlesioMain = 0x720838, kPlesioThink = 0x72084C, kPlesioAct = 0x720864,
                            kPlesioHitTab = 0x72087C, kPlesioDieTab = 0x72088C, kPlesioAttackHit = 0x72089C;
 inline constexpr GuestAddr kPlesioImageEnd = 0x7208B4;
-inline constexpr GuestAddr kPlesioModel = kTRexModel, kPlesioAnims = 0x642984;  // the model block every kind loads into
+// The model in the creature model area the TRex's file loads at too.
+inline constexpr GuestAddr kPlesioModel = kTRexModel, kPlesioAnims = 0x642984;
+// The effect descriptors its model file carries: the sprays it attaches
+// (swimming, flinching, dying), the spawn scripts of its attacks (variants
+// 0 and 1) and the two flash records of its hits.
+inline constexpr GuestAddr kPlesioSwimSpray = 0x654C7C, kPlesioFlinchSpray = 0x658260, kPlesioDeathSpray = 0x658674;
+inline constexpr GuestAddr kPlesioBiteSpawn = 0x65536C, kPlesioLungeSpawn0 = 0x656F98, kPlesioLungeSpawn1 = 0x6578FC,
+                           kPlesioSideSpawn0 = 0x655CD0, kPlesioSideSpawn1 = 0x656634, kPlesioRiseSpawn = 0x655018;
+inline constexpr GuestAddr kPlesioBiteFlash = 0x658B8C, kPlesioRiseFlash = 0x658B78;
 
 // The circle.
 inline constexpr i16 kPlesioCentre = -5000;  // x and z of the circle's centre

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1338,13 +1339,39 @@ struct PlacedRun {
     int passes;               // after the prompt, when the run stops in room 1
     u32 state_mask, state;    // every line's StateWord under the mask
     int health_min, health_max;
+    // The row's own check of its status lines' (x, y, z) in place of "z
+    // falls every line": "" when they fit, else the first that does not.
+    std::string (*path)(const std::vector<std::array<int, 3>>& at) = nullptr;
 };
+
+// The Plesio's path: after the line of its first pass (still at op 0x1A's
+// height) every line lies on its lake circle, 14000 from (-5000, -5000)
+// within 4, 5000 above the road's floor, and each moves on along the circle
+// the same way round.
+std::string PlesioPath(const std::vector<std::array<int, 3>>& at) {
+    const auto angle = [](const std::array<int, 3>& p) { return std::atan2(p[0] + 5000.0, p[2] + 5000.0); };
+    double turned = 0;
+    for (size_t i = 0; i < at.size(); ++i) {
+        const auto& p = at[i];
+        const std::string where = "line " + std::to_string(i) + " at " + std::to_string(p[0]) + "," +
+                                  std::to_string(p[1]) + "," + std::to_string(p[2]);
+        if (i == 0 && p[1] == 0) continue;
+        if (std::abs(std::hypot(p[0] + 5000.0, p[2] + 5000.0) - 14000.0) > 4) return where + ": off the circle";
+        if (p[1] != -5000) return where + ": not 5000 above the floor";
+        if (i == 0) continue;
+        const double d = std::remainder(angle(p) - angle(at[i - 1]), 2 * M_PI);
+        if (std::abs(d) < 1e-3 || (turned != 0 && (d > 0) != (turned > 0))) return where + ": not on along the circle";
+        turned = d;
+    }
+    return "";
+}
 
 const PlacedRun kPlacedRuns[] = {
     {"TRex", 3, rid::TRex_Handler, false, 240, 0xFF, 0x1, 10000, 10000},
     {"Raptor", 2, rid::Raptor_Handler, true, 0, 0xFFFFFFFF, 0x10701, 395, 395 + 31},  // variant 0: 395 and a draw
     {"Ovi", 7, rid::Ovi_Handler, false, 120, 0xFF, 0x1, 400, 400 + 31},
     {"Ptera", 4, rid::Ptera_Type, false, 40, 0xFF, 0x1, 1200, 1200},  // flying in
+    {"Plesio", 5, rid::Plesio_Handler, true, 0, 0xFF, 0x1, 10000, 10000, PlesioPath},
 };
 
 class PlacedCreatureRun : public RoadRunTest, public ::testing::WithParamInterface<PlacedRun> {};
@@ -1388,6 +1415,11 @@ TEST_P(PlacedCreatureRun, StartsUpAndWalksTowardThePlayer) {
         if (!placed) {
             EXPECT_TRUE(lines(run.proc.out).empty()) << run.proc.out;
             EXPECT_TRUE(lines(run.dump).empty()) << run.dump;
+            for (const std::string& file : {Road_CreatureFile(row.kind), Road_CreatureVariantFile(*creature)}) {
+                if (!file.empty()) {
+                    EXPECT_EQ(run.proc.out.find(" " + file + "\n"), std::string::npos) << "a load of " << file;
+                }
+            }
             continue;
         }
         for (const std::string& file : {Road_CreatureFile(row.kind), Road_CreatureVariantFile(*creature)}) {
@@ -1418,12 +1450,18 @@ TEST_P(PlacedCreatureRun, StartsUpAndWalksTowardThePlayer) {
         EXPECT_GE(health, row.health_min) << "not the start-up's health of the normal difficulty";
         EXPECT_LE(health, row.health_max) << "not the start-up's health of the normal difficulty";
         int z = creature->pos[2];
+        std::vector<std::array<int, 3>> at;
         for (const std::smatch& m : seen) {
             const u32 state = static_cast<u32>(std::stoul(m[2], nullptr, 16));
             EXPECT_EQ(state & row.state_mask, row.state) << "not in its state: " << m[2];
             EXPECT_EQ(std::stoi(m[6]), health) << m.str();
+            at.push_back({std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])});
+            if (row.path) continue;
             EXPECT_LT(std::stoi(m[5]), z) << "it did not walk toward the player";
             z = std::stoi(m[5]);
+        }
+        if (row.path) {
+            EXPECT_EQ(row.path(at), "") << run.proc.out;
         }
     }
 }
@@ -1707,6 +1745,139 @@ TEST_F(RoadRunTest, AControllersSpriteCoversTheTopLeftQuarterForItsTicksAfterTon
             EXPECT_EQ(why, "");
         } else {
             EXPECT_NE(why, "") << "an entry of frame 200 never spawns";
+        }
+    }
+}
+
+}  // namespace
+
+// ---- Stage effects placed by room 1's script: a full-screen tint, a water grid ----
+
+namespace {
+
+std::string Seen(int p, Rgb c) {
+    return Pass(p) + ": " + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
+
+// The count of `needle` in `text`.
+size_t Occurrences(const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
+// "" when the picture is room 1 half mixed with kRoadTintRgb (the device's
+// blend-0 rule, (picture + colour) / 2) in exactly the passes from op 0x44's
+// (tone A's) to the one before the step write's, and room 1 around them;
+// else the first pass that is not.
+std::string CheckTintWindow(const RoadRun& run, const RoadPlan& plan) {
+    const Rgb yellow = ToRgb31(kRoadRoom1Rgb);
+    const RoadRgb t = kRoadTintRgb, y = kRoadRoom1Rgb;
+    const Rgb mixed = ToRgb31({static_cast<u8>((y.r + t.r) / 2), static_cast<u8>((y.g + t.g) / 2),
+                               static_cast<u8>((y.b + t.b) / 2)});
+    const int placed = plan.prompt_press + kPromptToToneA, written = placed + kRoadTintWait;
+    for (int p = placed - 5; p < written + 5; ++p) {
+        if (!run.picture.count(p)) return Pass(p) + ": no picture";
+        const Rgb c = run.picture.at(p);
+        const bool tinted = p >= placed && p < written;
+        if (!Near(c, tinted ? mixed : yellow)) return Seen(p, c) + (tinted ? " wants the tint" : " wants room 1");
+    }
+    return "";
+}
+
+// Room 1's script places a tint (area 1's kind 19) with tone A and frees it
+// kRoadTintWait passes later by writing its step: the picture's mean is the
+// half mix for exactly those passes, and the road goes on to room 2. Kind
+// 21 lies past area 1's kinds: it has no routine, reports itself once, and
+// the same picture check fails on it.
+TEST_F(RoadRunTest, ARoomScriptsTintHalfMixesThePictureUntilItsStepIsWritten) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    const RoadPlan plan;
+    const std::vector<std::string> presses = {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                              Press(plan.prompt_press, kConfirm),
+                                              Hold(plan.walk_first, plan.walk_last, kUp),
+                                              Hold(plan.act_first, plan.act_last, kConfirm)};
+    const std::string missing = "not rewritten yet: handler 0x000000";
+    for (u8 kind : {u8{19}, u8{21}}) {
+        SCOPED_TRACE(kind);
+        TempFolder base;
+        RoadOptions options;
+        options.tint_kind = kind;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        const RoadRun run = PlayRoad(road, presses, plan.frames, plan.dump());
+        const RoadVerdict v = CheckRoad(run, road, plan);
+        if (kind == 19) {
+            EXPECT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
+        }
+        const std::string why = CheckTintWindow(run, plan);
+        if (kind == 19) {
+            EXPECT_EQ(why, "");
+            EXPECT_EQ(Occurrences(run.proc.err, missing), 0u) << run.proc.err;
+        } else {
+            EXPECT_EQ(v.stage, "standard error") << "the road goes on to room 2";
+            EXPECT_NE(why, "") << "kind 21 has no routine and draws nothing";
+            EXPECT_EQ(Occurrences(run.proc.err, missing), 1u) << run.proc.err;
+            for (int p = plan.prompt_press; p < plan.act_first; ++p)
+                if (run.picture.count(p)) {
+                    EXPECT_TRUE(Near(run.picture.at(p), ToRgb31(kRoadRoom1Rgb))) << Seen(p, run.picture.at(p));
+                }
+        }
+    }
+}
+
+// "" when the picture shows the water grid's blend over room 1 from op
+// 0x44's pass (tone A's) up to the door's act and room 1 alone before it;
+// else the first pass that does not. The grid covers part of the picture
+// with (yellow + blue) / 2, so the mean gains as much blue as red and green
+// each lose.
+std::string CheckWaterWindow(const RoadRun& run, const RoadPlan& plan) {
+    const Rgb yellow = ToRgb31(kRoadRoom1Rgb);
+    const int placed = plan.prompt_press + kPromptToToneA;
+    for (int p = placed - 5; p < plan.act_first; ++p) {
+        if (!run.picture.count(p)) return Pass(p) + ": no picture";
+        const Rgb c = run.picture.at(p);
+        if (p < placed) {
+            if (!Near(c, yellow)) return Seen(p, c) + " wants room 1";
+        } else if (c.b < 3 || std::abs(c.r + c.b - yellow.r) > 1 || std::abs(c.g + c.b - yellow.g) > 1) {
+            return Seen(p, c) + " wants the grid's blend";
+        }
+    }
+    return "";
+}
+
+// Room 1's script places a water grid on the floor ahead of the camera with
+// tone A, its texels flat blue from the character's common file: the
+// picture's mean shows the grid's half mix over the yellow room until the
+// door, and the road goes on to room 2. A grid of 0 columns steps but
+// draws nothing, and the same check fails on it.
+TEST_F(RoadRunTest, ARoomScriptsWaterGridBlendsOverTheFloorUntilTheDoor) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    const RoadPlan plan;
+    const std::vector<std::string> presses = {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                              Press(plan.prompt_press, kConfirm),
+                                              Hold(plan.walk_first, plan.walk_last, kUp),
+                                              Hold(plan.act_first, plan.act_last, kConfirm)};
+    for (i8 columns : {kRoadWaterColumns, i8{0}}) {
+        SCOPED_TRACE(int{columns});
+        TempFolder base;
+        RoadOptions options;
+        options.water_grid = true;
+        options.water_columns = columns;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        const RoadRun run = PlayRoad(road, presses, plan.frames, plan.dump());
+        const RoadVerdict v = CheckRoad(run, road, plan);
+        EXPECT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
+        const std::string why = CheckWaterWindow(run, plan);
+        if (columns != 0) {
+            EXPECT_EQ(why, "");
+        } else {
+            EXPECT_NE(why, "") << "a grid of 0 columns draws nothing";
+            for (int p = plan.prompt_press; p < plan.act_first; ++p)
+                if (run.picture.count(p)) {
+                    EXPECT_TRUE(Near(run.picture.at(p), ToRgb31(kRoadRoom1Rgb))) << Seen(p, run.picture.at(p));
+                }
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include "creatures/ovi.h"
 #include "creatures/ptera.h"
+#include "creatures/plesio.h"
 #include "creatures/raptor.h"
 #include "creatures/raptor_reactions.h"
 #include "creatures/trex.h"
@@ -23,6 +24,7 @@
 #include "state/object_record.h"
 #include "state/progress_block.h"
 #include "state/room_records.h"
+#include "state/stage_eff_record.h"
 #include "ui/menu_task.h"
 #include "world/animation.h"
 #include "world/enemy_sets.h"
@@ -186,6 +188,36 @@ void SpriteOps(ScriptAsm& a, const RoadOptions& options, GuestAddr entry, Script
     a.Wait(static_cast<i32>(2 * kRoadSpriteTicks));
 }
 
+// The pools of a room script that places one stage effect (ScriptBlock
+// bytes +6 and +7).
+void OneStageEffect(ScriptAsm& a) {
+    a.pools.stage_effects = 4;
+    a.pools.script_stage_effects = 1;
+}
+
+// The tint run: stage effect 0 placed as the tint kind with its colour
+// (+0x0C..+0x11), its maxima (+0x12..+0x14) and minima (+0x16, +0x17: the
+// op reaches no further, the blue minimum, the rates and the blend stay 0),
+// the wait, then its step 2.
+void TintOps(ScriptAsm& a, u8 kind) {
+    OneStageEffect(a);
+    const RoadRgb c = kRoadTintRgb;
+    a.GameOp(0x44, {0, kind, c.r, c.g, c.b, c.r | c.g << 8, c.b, c.r | c.g << 8}, true);
+    a.Wait(kRoadTintWait);
+    a.GameOp(0x12, {3, 0}, true);
+    a.GameOp(0x1E, {0, 2}, true);
+}
+
+// The water run: stage effect 0 as a water grid at the corner (+0x0C,
+// +0x0E), columns and rows (+0x10), level 0 and its speed (+0x12), yaw 0,
+// the slot by depth.
+void WaterOps(ScriptAsm& a, i8 columns) {
+    OneStageEffect(a);
+    const i32 size = static_cast<u8>(columns) | static_cast<u8>(kRoadWaterRows) << 8;
+    a.GameOp(0x44, {0, kStageKindWater, kRoadWaterCorner[0], kRoadWaterCorner[1], size, kRoadWaterSpeed << 8, 0, 0},
+             true);
+}
+
 // The enemy set of the enemy-set run: one zone of kind 2 on the walk with one
 // spawn point, one creature in all, the variants' row 0.
 std::vector<u8> RaptorSet() {
@@ -252,6 +284,8 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
         a.GameOp(0x2C, {4, 0, 0, 0, 0}, true);
     }
     if (options.effect_sprite || options.enemy_shot) SpriteOps(a, options, sprite_entry, sprite_data);
+    if (options.tint_kind != 0) TintOps(a, options.tint_kind);
+    if (options.water_grid) WaterOps(a, options.water_columns);
     const QuadXz q = RectQuad(kRoadDoorQuad[0], kRoadDoorQuad[1], kRoadDoorQuad[2], kRoadDoorQuad[3]);
     a.GameOp(0x30, {0, 0, 0, q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7],
                     0, 0, 0, 0, static_cast<i32>(kRoadDoorDestination), kRoadDoorKind | (kRoadDoorLight << 8),
@@ -395,6 +429,27 @@ AnimSetLayout LayAnimSet(GuestAddr set, u32 count, u32 parts, u32 frames) {
     return l;
 }
 
+// The player's body (parts hanging one from the other, 100 apart) and more chunks.
+std::string CharacterDatWith(std::vector<DataChunk> more) {
+    FreshGuest();
+    const std::string body = BodyBytes(kPlayerModel, kRoadBodyParts, 100);
+    FreshGuest();
+    more.insert(more.begin(), CopyChunk(kPlayerModel, body));
+    return ChunkFile(more);
+}
+
+// The water grid's texels: page 0x417 (column 7 of the lower half, 4-bit),
+// its first 128 x 256 texels index 1, and CLUT 0x7E80 with index 1
+// kRoadWaterColour.
+std::vector<DataChunk> WaterTexels() {
+    constexpr u16 kWaterPage = 0x417, kWaterClut = 0x7E80;
+    constexpr u32 x = (kWaterPage & 15u) * 64, y = (kWaterPage & 16u) ? 256 : 0;
+    std::vector<u16> clut(16, 0);
+    clut[1] = kRoadWaterColour;
+    return {TilesChunk(x, y, 32, 256, TileImage(32, 256, std::vector<u16>(32 * 256, 0x1111))),
+            ClutChunk(ClutX(kWaterClut), ClutY(kWaterClut), 16, 1, PixelBytes(clut))};
+}
+
 }  // namespace
 
 // The first FileTable entry with that name.
@@ -408,12 +463,7 @@ i32 Road_FileNumber(const std::string& name) {
 
 // The player's body: parts hanging one from the other, 100 apart, without
 // triangles or quads (nothing to draw, all to animate).
-std::string Road_CharacterDat() {
-    FreshGuest();
-    const std::string body = BodyBytes(kPlayerModel, kRoadBodyParts, 100);
-    FreshGuest();
-    return ChunkFile({CopyChunk(kPlayerModel, body)});
-}
+std::string Road_CharacterDat() { return CharacterDatWith({}); }
 
 // The body's copy chunk and, from look 3's entry in the image, its
 // animation (frames of one 160 x 120 piece at (0, 0) of the page, the last
@@ -489,6 +539,12 @@ static std::vector<GuestAddr> RaptorDescriptors() {
     return d;
 }
 
+// Every effect descriptor a Plesio attaches or spawns.
+static std::vector<GuestAddr> PlesioDescriptors() {
+    return {kPlesioSwimSpray,   kPlesioFlinchSpray, kPlesioDeathSpray,  kPlesioBiteSpawn, kPlesioLungeSpawn0,
+            kPlesioLungeSpawn1, kPlesioSideSpawn0,  kPlesioSideSpawn1, kPlesioRiseSpawn};
+}
+
 // One row per family the road can place; the models and sets at the
 // addresses the families' start-ups use.
 const std::vector<RoadCreature>& Road_Creatures() {
@@ -504,6 +560,8 @@ const std::vector<RoadCreature>& Road_Creatures() {
         // player's hold animations among them).
         {.family = "Ptera", .kind = 4, .slot = 1, .pos = {0, -5000, 20000}, .model = kPteraModel, .parts = 8,
          .spacing = 100, .anims = kPteraAnims, .anim_count = 41},
+        {.family = "Plesio", .kind = 5, .slot = 1, .pos = {-5000, 0, 9000}, .yaw = 0, .model = kPlesioModel,
+         .parts = 11, .spacing = 300, .anims = kPlesioAnims, .anim_count = 11, .end_markers = PlesioDescriptors},
     };
     return rows;
 }
@@ -792,6 +850,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
     add(kRoadPlayerFiles[2], Road_EmptyDirectory());
     if (options.effect_sprite || options.shot_sprite)
         add(kRoadPlayerFiles[0], Road_CharacterDatWithSprite(&road, options.shot_sprite));
+    if (options.water_grid) add(kRoadPlayerFiles[0], CharacterDatWith(WaterTexels()));
     for (const std::string& name : options.placeholders) add(name, Road_EmptyDirectory());
     if (options.item_area || options.low_health || options.key_item_area) add("ITEM.DAT", Road_ItemDat());
     if (options.shop || options.ending_save) add("SAVE.DAT", Road_LoadDat());

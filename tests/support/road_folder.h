@@ -188,6 +188,21 @@ inline constexpr i16 kRoadEShotVelocity[3] = {0, 0, -150};
 // The shot sprite's colour (the quad's vertex colour).
 inline constexpr RoadRgb kRoadShotRgb{0x41, 0x52, 0x63};
 
+// The tint run (RoadOptions::tint_kind): a full-screen tint of this colour,
+// held by limits of the same colour and rates 0, in blend mode 0 (the half
+// mix), freed by room 1's script this many passes after it is placed.
+inline constexpr RoadRgb kRoadTintRgb{0, 0, 100};
+inline constexpr i32 kRoadTintWait = 20;
+// The water run (RoadOptions::water_grid): a grid of kind 3 on room 1's
+// floor from this corner (x, z), the given columns and kRoadWaterRows rows
+// of 1000 (the kind's default cell), scrolling; its texels are flat, pure
+// blue (kRoadWaterColour), in blend mode 0.
+inline constexpr i16 kRoadWaterCorner[2] = {-4000, -2000};
+inline constexpr i8 kRoadWaterColumns = 8;
+inline constexpr i8 kRoadWaterRows = 8;
+inline constexpr u8 kRoadWaterSpeed = 100;
+inline constexpr u16 kRoadWaterColour = 0x7C00;
+
 // The ending run's colours.
 inline constexpr u16 kRoadEndingGreen = 0x03E0;       // the scene's backdrop and sky
 inline constexpr RoadRgb kRoadMovie7Rgb{255, 0, 255};  // magenta
@@ -291,6 +306,18 @@ struct RoadOptions {
     // SAVE.DAT (the save screen's file) with the card screens' background
     // pages as LOAD.DAT has them: the save screen after the ending.
     bool ending_save = false;
+    // The tint run: room 1's thread 0, after tone A, places stage effect 0
+    // (op 0x44) of this kind (19: area 1's tint) with kRoadTintRgb, the same
+    // limits, rates 0 and blend 0, waits kRoadTintWait passes, then writes its
+    // step 2 (op 0x12 selects it, op 0x1E sets its field 0); 0 places nothing.
+    u8 tint_kind = 0;
+    // The water run: room 1's thread 0, after tone A, places stage effect 0
+    // as a water grid (op 0x44, kind 3) of water_columns columns at
+    // kRoadWaterCorner on the floor, where room 1's camera sees it, and the
+    // character's common file carries its texels: page 0x417 (x 448, y 256,
+    // 4-bit) all index 1, CLUT 0x7E80 with index 1 kRoadWaterColour.
+    bool water_grid = false;
+    i8 water_columns = kRoadWaterColumns;
 };
 
 struct RoadFolder {
