@@ -1323,7 +1323,63 @@
     X(K2Thing0_Move, 0x4C4E48) \
     X(K2Thing8_Init, 0x4C4E4C) \
     X(K2Thing8_Move, 0x4C4E50) \
-    /* next free band id: 0x4C4E54 */
+    X(Ples11_Init, 0x4C4E54) \
+    X(Ples11_Normal, 0x4C4E58) \
+    X(Ples11_Hit, 0x4C4E5C) \
+    X(Ples11_Die, 0x4C4E60) \
+    X(Ples11_ThinkWait, 0x4C4E64) \
+    X(Ples11_ThinkSwim, 0x4C4E68) \
+    X(Ples11_ThinkBack, 0x4C4E6C) \
+    X(Ples11_ThinkSide, 0x4C4E70) \
+    X(Ples11_ThinkDrag, 0x4C4E74) \
+    X(Ples11_Wait2, 0x4C4E78) \
+    X(Ples11_Swim, 0x4C4E7C) \
+    X(Ples11_Back, 0x4C4E80) \
+    X(Ples11_Leap, 0x4C4E84) \
+    X(Ples11_Dive, 0x4C4E88) \
+    X(Ples11_Rise, 0x4C4E8C) \
+    X(Ples11_Lunge, 0x4C4E90) \
+    X(Ples11_Bite, 0x4C4E94) \
+    X(Ples11_Side, 0x4C4E98) \
+    X(Ples11_Drag, 0x4C4E9C) \
+    X(Ples11_Eat, 0x4C4EA0) \
+    X(Ples11_Resurface, 0x4C4EA4) \
+    X(Ples11_Snap, 0x4C4EA8) \
+    X(Ples11_Damage, 0x4C4EAC) \
+    X(Ples11_Flinch, 0x4C4EB0) \
+    X(Ples11_Knock, 0x4C4EB4) \
+    X(Ples11_Stagger, 0x4C4EB8) \
+    X(Ples11_Dead, 0x4C4EBC) \
+    X(Ples11_BiteHit, 0x4C4EC0) \
+    X(Ples11_SideHit, 0x4C4EC4) \
+    X(Ples11_ResurfaceHit, 0x4C4EC8) \
+    X(Ples11_SnapHit, 0x4C4ECC) \
+    X(Ples11_PlayerUp, 0x4C4ED0) \
+    X(Ples12_Init, 0x4C4ED4) \
+    X(Ples12_Normal, 0x4C4ED8) \
+    X(Ples12_Hit, 0x4C4EDC) \
+    X(Ples12_Die, 0x4C4EE0) \
+    X(Ples12_ThinkWait, 0x4C4EE4) \
+    X(Ples12_ThinkSwim, 0x4C4EE8) \
+    X(Ples12_Wait2, 0x4C4EEC) \
+    X(Ples12_Swim, 0x4C4EF0) \
+    X(Ples12_Leap, 0x4C4EF4) \
+    X(Ples12_Dive, 0x4C4EF8) \
+    X(Ples12_Rise, 0x4C4EFC) \
+    X(Ples12_Lunge, 0x4C4F00) \
+    X(Ples12_Bite, 0x4C4F04) \
+    X(Ples12_Side, 0x4C4F08) \
+    X(Ples12_Resurface, 0x4C4F0C) \
+    X(Ples12_Damage, 0x4C4F10) \
+    X(Ples12_Flinch, 0x4C4F14) \
+    X(Ples12_Knock, 0x4C4F18) \
+    X(Ples12_Stun, 0x4C4F1C) \
+    X(Ples12_Dead, 0x4C4F20) \
+    X(Ples12_BiteHit, 0x4C4F24) \
+    X(Ples12_SideHit, 0x4C4F28) \
+    X(Ples12_ResurfaceHit, 0x4C4F2C) \
+    X(Ples12_SnapHit, 0x4C4F30) \
+    /* next free band id: 0x4C4F34 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
