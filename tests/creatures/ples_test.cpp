@@ -16,6 +16,7 @@
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
 #include "guest/runtime.h"
+#include "player/player_hits.h"
 #include "state/effect_object.h"
 #include "state/game_state.h"
 #include "state/model_header.h"
@@ -317,6 +318,58 @@ TEST_F(PlesTest, TheLungeEndsInTheDragOrTheEatingByThePlayersHealth) {
         ObjAt(a).flags = 0;
         CreatureBits_Put(0);
     }
+}
+
+// ---- The drag and the eating ---------------------------------------------------------------
+
+TEST_F(PlesTest, TheDragThrowsThePlayerBackAndThePlayerUpEndsInTheGettingUp) {
+    PlayerAt(300, 4000);
+    P().health = 600;
+    P().state_word = 1;
+    const GuestAddr a = Make(Ples11_Init);
+    ObjAt(a).state_word = kPlesDrag;
+    const i16 saved_x = P().x, saved_z = P().z;
+    Ples11_Drag(a);
+    EXPECT_EQ(P().state, 5) << "held";
+    for (u32 f = 0; f < 500 && ObjAt(a).action == 9 && ObjAt(a).step < 3; ++f) {
+        Ples11_Drag(a);
+        if (ObjAt(a).step == 2) {
+            // Carried along with the creature.
+            EXPECT_EQ(P().x, ObjAt(a).x);
+            EXPECT_EQ(P().z, ObjAt(a).z);
+        }
+    }
+    ASSERT_EQ(ObjAt(a).step, 3);
+    EXPECT_EQ(P().x, saved_x);
+    EXPECT_EQ(P().z, saved_z);
+    EXPECT_EQ(P().prev_x, saved_x);
+    EXPECT_EQ(P().prev_z, saved_z);
+    EXPECT_EQ(P().health, 600 - Damage_Scale(250));
+    EXPECT_EQ(P().flags & 0x130u, 0u);
+    EXPECT_EQ(Gs().hold_routine, rid::Ples11_PlayerUp);
+    EXPECT_NE(Gs().game_mode, 4);
+    for (u32 f = 0; f < 500 && ObjAt(a).action == 9; ++f) Ples11_Drag(a);
+    EXPECT_EQ(ObjAt(a).state_word, kPlesWait);
+    EXPECT_TRUE(ObjAt(a).flags & kObjTargetable);
+    for (u32 f = 0; f < 500 && P().state_word != 0x00030202; ++f) Ples11_PlayerUp(player());
+    EXPECT_EQ(P().state_word, 0x00030202u);
+}
+
+TEST_F(PlesTest, TheEatingEndsTheGameOnce) {
+    PlayerAt(300, 4000);
+    P().health = 200;
+    const GuestAddr a = Make(Ples11_Init);
+    ObjAt(a).state_word = kPlesEat;
+    u32 game_overs = 0;
+    for (u32 f = 0; f < 500; ++f) {
+        const u16 mode = Gs().game_mode;
+        Ples11_Eat(a);
+        if (mode != 4 && Gs().game_mode == 4) ++game_overs;
+    }
+    EXPECT_EQ(game_overs, 1u);
+    EXPECT_EQ(P().state_word, 0x0006u);
+    EXPECT_EQ(Gs().eater_routine, rid::Anim_Step);
+    EXPECT_EQ(ObjAt(a).step, 3);
 }
 
 // ---- Damage -----------------------------------------------------------------------------

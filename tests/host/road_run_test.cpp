@@ -1344,6 +1344,7 @@ const PlacedRun kPlacedRuns[] = {
     {"TRex", 3, rid::TRex_Handler, false, 240, 0xFF, 0x1, 10000, 10000},
     {"Raptor", 2, rid::Raptor_Handler, true, 0, 0xFFFFFFFF, 0x10701, 395, 395 + 31},  // variant 0: 395 and a draw
     {"Ovi", 7, rid::Ovi_Handler, false, 120, 0xFF, 0x1, 400, 400 + 31},
+    {"Ples11", 11, rid::Ples11_Type, false, 160, 0xFF, 0x1, 1500, 1500},  // swims from 8000 to its ring
 };
 
 class PlacedCreatureRun : public RoadRunTest, public ::testing::WithParamInterface<PlacedRun> {};
