@@ -320,6 +320,98 @@ TEST_F(PlesTest, TheLungeEndsInTheDragOrTheEatingByThePlayersHealth) {
     }
 }
 
+// ---- Dive, follow-ups and deaths --------------------------------------------------------
+
+TEST_F(PlesTest, TheDiveLeavesInsideTheViewQuadAndIsRemovedAtOnceWithout) {
+    const GuestAddr zone = Crt_malloc(64);
+    g_fill(zone, 0, 64);  // a zero quad holds every point
+    for (const bool record : {true, false}) {
+        Gs().camera_view_zone = record ? zone : 0;
+        for (u32 j = 0; j < 4; ++j) g_set_i16(kParkedHp + 2 * j, 0);
+        PlayerAt(0, -20000);
+        const GuestAddr a = Make(Ples11_Init);
+        ObjectRecord& o = ObjAt(a);
+        o.health = 900;
+        o.state_word = kPlesDive;
+        Ples11_Dive(a);
+        EXPECT_EQ((o.flags & kObjDisableRequest) != 0, !record) << record;
+        if (record) {
+            EXPECT_EQ(o.flags & (kObjTargetable | kObjNoWalls | kObjNoObjTest), kObjNoWalls | kObjNoObjTest);
+            for (u32 f = 0; f < 200 && !(o.flags & kObjDisableRequest); ++f) Ples11_Dive(a);
+            EXPECT_TRUE(o.flags & kObjDisableRequest) << "removed at the dive's end";
+        }
+        EXPECT_EQ(g_i16(kParkedHp), 900) << record;
+        o.flags = 0;
+    }
+}
+
+TEST_F(PlesTest, TheSweepAndTheSnapFollowUpOnlyWhenGrabsAreAllowed) {
+    struct Row {
+        const char* what;
+        u32 action;
+        bool player_hit, no_grabs, from_behind;
+        u32 state;
+    } rows[] = {
+        {"snap hit", kPlesSnap, true, false, false, kPlesLunge},
+        {"snap missed", kPlesSnap, false, false, false, kPlesWait},
+        {"snap, no grabs", kPlesSnap, true, true, false, kPlesWait},
+        {"sweep from behind", kPlesSide, true, false, true, kPlesLunge},
+        {"sweep from the front", kPlesSide, true, false, false, kPlesWait},
+        {"sweep, no grabs", kPlesSide, true, true, true, kPlesWait},
+    };
+    for (const Row& r : rows) {
+        PlayerAt(0, 5000);
+        P().yaw = 0;  // his back to the creature
+        const GuestAddr a = Make(Ples11_Init);
+        ObjectRecord& o = ObjAt(a);
+        Flag_Set(2, 26, r.no_grabs ? 1 : 0);
+        o.state_word = r.action;
+        u32 (*act)(u32) = r.action == kPlesSnap ? Ples11_Snap : Ples11_Side;
+        act(a);
+        if (r.from_behind) W(a).view.own_bits |= kPlesFromBehind;
+        P().hit_marks = r.player_hit ? 1 : 0;
+        for (u32 f = 0; f < 200 && o.action == (r.action >> 8); ++f) act(a);
+        EXPECT_EQ(o.state_word, r.state) << r.what;
+        EXPECT_EQ((o.fight_flags & kFightToken) != 0, r.state == kPlesLunge) << r.what;
+        o.flags = 0;
+        o.fight_flags = 0;
+    }
+    Flag_Set(2, 26, 0);
+}
+
+TEST_F(PlesTest, TwoDeathsAtOnceTheSecondTakesDeath24) {
+    // Deaths 24 and 25 told apart by their attack-box list words.
+    g_ref<AnimRecord>(g_u32(kPles11Anims + 4 * 24)).attack_boxes = 0;
+    const GuestAddr boxes = Crt_malloc(sizeof(AttackBox));
+    g_fill(boxes, 0, sizeof(AttackBox));
+    g_ref<AnimRecord>(g_u32(kPles11Anims + 4 * 25)).attack_boxes = boxes;
+    PlayerAt(0, -20000);
+    const GuestAddr a = Make(Ples11_Init, -6000);
+    const GuestAddr b = Make(Ples11_Init, 6000, 0, 2);
+    CreatureBits_Put(0);
+    for (GuestAddr c : {a, b}) {
+        SeedWhere(1, [](const std::vector<u32>& d) { return (d[0] & 1) == 0; });
+        ObjAt(c).state_word = 0x0103;
+        Ples11_Dead(c);
+    }
+    EXPECT_EQ(ObjAt(a).attack_boxes, boxes) << "an even draw: death 25";
+    EXPECT_EQ(ObjAt(b).attack_boxes, 0u) << "another dying: death 24";
+    EXPECT_TRUE(CreatureBits() & kCreaturePlesDying);
+}
+
+TEST_F(PlesTest, TheDyingPles12DriftsTwoHundredAFrame) {
+    PlayerAt(0, -30000);
+    const GuestAddr a = Make(Ples12_Init, 0, -10000);
+    ObjectRecord& o = ObjAt(a);
+    o.state_word = 0x0103;
+    o.hit_sphere = 2;
+    o.move[2] = 0;
+    Ples12_Handler(a);
+    const i16 z = o.z;
+    Ples12_Handler(a);
+    EXPECT_EQ(o.z, z + 200);
+}
+
 // ---- The drag and the eating ---------------------------------------------------------------
 
 TEST_F(PlesTest, TheDragThrowsThePlayerBackAndThePlayerUpEndsInTheGettingUp) {
