@@ -23,6 +23,7 @@
 #include "state/object_record.h"
 #include "state/player_work.h"
 #include "support/creature_room.h"
+#include "support/frame_buffers.h"
 #include "support/guest_machine.h"
 #include "world/animation.h"
 #include "world/effect_slots.h"
@@ -448,6 +449,7 @@ TEST_F(PlesTest, TheDragThrowsThePlayerBackAndThePlayerUpEndsInTheGettingUp) {
 }
 
 TEST_F(PlesTest, TheEatingEndsTheGameOnce) {
+    FrameBuffers();  // the game over draws its wash
     PlayerAt(300, 4000);
     P().health = 200;
     const GuestAddr a = Make(Ples11_Init);
