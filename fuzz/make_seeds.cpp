@@ -262,7 +262,7 @@ const std::vector<std::unique_ptr<RoadSeedFolder>>& RoadSeedFolders() {
     if (!folders.empty()) return folders;
     std::vector<RoadOptions> runs(5);
     runs[1].item_area = runs[1].low_health = true;
-    runs[2].raptor = true;
+    runs[2].placed = 2;
     runs[3].blink_quad = runs[3].key_item_area = true;
     runs[4].effect_sprite = runs[4].destination = true;
     for (const RoadOptions& o : runs) {
@@ -307,7 +307,10 @@ Seeds RoomSeeds() {
 // Creature model files: the raptor's, and the TRex's and the Ovi's in its place.
 Seeds ModelSeeds() {
     Seeds s;
-    for (const std::string& b : {Road_RaptorDat(), Road_TRexDat(), Road_OviDat()}) s.push_back(Bytes(b.begin(), b.end()));
+    for (const RoadCreature& c : Road_Creatures()) {
+        const std::string b = Road_CreatureDat(c);
+        s.push_back(Bytes(b.begin(), b.end()));
+    }
     AddCutAndGrown(s, s[0]);
     return s;
 }

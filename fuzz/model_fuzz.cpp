@@ -26,7 +26,7 @@ std::string g_model;  // the model file's name
 ObjectRecord* Raptor() {
     const GuestAddr objects = Gs().objects;
     if (objects < kGuestLow || objects >= kGuestEnd) return nullptr;
-    ObjectRecord& o = ObjAt(objects + sizeof(ObjectRecord) * kRoadRaptorSlot);
+    ObjectRecord& o = ObjAt(objects + sizeof(ObjectRecord) * Road_Creature(2)->slot);
     return o.model != 0 ? &o : nullptr;
 }
 
@@ -52,10 +52,10 @@ void Play(void*) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     RoadOptions options;
-    options.raptor = true;
+    options.placed = 2;
     FuzzPlay_Start(options);
-    g_model = Road_RaptorFile();
-    FuzzGuest_Reset();  // Road_RaptorFile read the image on a fresh machine
+    g_model = Road_CreatureFile(2);
+    FuzzGuest_Reset();  // Road_CreatureFile read the image on a fresh machine
     return 0;
 }
 

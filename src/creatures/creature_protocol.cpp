@@ -11,6 +11,8 @@
 #include "creatures/creature_records.h"
 #include "creatures/creature_services.h"
 #include "creatures/gig.h"
+#include "creatures/ples11.h"
+#include "creatures/ples12.h"
 #include "creatures/plesio.h"
 #include "creatures/ptera.h"
 #include "creatures/scoring.h"
@@ -43,14 +45,6 @@ constexpr CreatureFamily kMosaFamily{
     .name = "Mosa", .kind = 10, .tables = {0x7211E4, 0x7211F8, 0x721218, 0x721238, 0x721254, 0x721270},
     .actions = 8, .hit_entries = 7, .character_flag = 0x206, .head_limit = 1280, .head = HeadAim::kAngle,
     .floor_level = true, .prev_state = kPrevStateAt, .reports = VSN_CREATURE_REPORTS("Mosa")};
-constexpr CreatureFamily kPles11Family{
-    .name = "Ples11", .kind = 11, .tables = {0x720900, 0x720984, 0x7209B8, 0x7209EC, 0x7209FC, 0x720A0C},
-    .actions = 13, .hit_entries = 4, .character_flag = 0x226, .token_release = true,
-    .prev_state = kPrevStateLateAt, .reports = VSN_CREATURE_REPORTS("Ples11")};
-constexpr CreatureFamily kPles12Family{
-    .name = "Ples12", .kind = 12, .tables = {0x720A40, 0x720AC4, 0x720AF8, 0x720B2C, 0x720B3C, 0x720B4C},
-    .actions = 13, .hit_entries = 4, .character_flag = 0x226, .head = HeadAim::kPles12,
-    .prev_state = kPrevStateLateAt, .reports = VSN_CREATURE_REPORTS("Ples12")};
 constexpr CreatureFamily kCompsoFamily{
     .name = "Compso", .kind = 13, .tables = {0x7213CC, 0x7213E0, 0x7213E4, 0x7213E8, 0x7213FC, 0x721410},
     .actions = 1, .hit_entries = 5, .floor_level = true, .floor_after_collisions = true,

@@ -1430,7 +1430,63 @@
     X(Gig_SmashHit, 0x4C4FF4) \
     X(Gig_RoarStun, 0x4C4FF8) \
     X(Gig_BridgeFall, 0x4C4FFC) \
-    /* next free band id: 0x4C5000 */
+    X(Ples11_Init, 0x4C5000) \
+    X(Ples11_Normal, 0x4C5004) \
+    X(Ples11_Hit, 0x4C5008) \
+    X(Ples11_Die, 0x4C500C) \
+    X(Ples11_ThinkWait, 0x4C5010) \
+    X(Ples11_ThinkSwim, 0x4C5014) \
+    X(Ples11_ThinkBack, 0x4C5018) \
+    X(Ples11_ThinkSide, 0x4C501C) \
+    X(Ples11_ThinkDrag, 0x4C5020) \
+    X(Ples11_Wait2, 0x4C5024) \
+    X(Ples11_Swim, 0x4C5028) \
+    X(Ples11_Back, 0x4C502C) \
+    X(Ples11_Leap, 0x4C5030) \
+    X(Ples11_Dive, 0x4C5034) \
+    X(Ples11_Rise, 0x4C5038) \
+    X(Ples11_Lunge, 0x4C503C) \
+    X(Ples11_Bite, 0x4C5040) \
+    X(Ples11_Side, 0x4C5044) \
+    X(Ples11_Drag, 0x4C5048) \
+    X(Ples11_Eat, 0x4C504C) \
+    X(Ples11_Resurface, 0x4C5050) \
+    X(Ples11_Snap, 0x4C5054) \
+    X(Ples11_Damage, 0x4C5058) \
+    X(Ples11_Flinch, 0x4C505C) \
+    X(Ples11_Knock, 0x4C5060) \
+    X(Ples11_Stagger, 0x4C5064) \
+    X(Ples11_Dead, 0x4C5068) \
+    X(Ples11_BiteHit, 0x4C506C) \
+    X(Ples11_SideHit, 0x4C5070) \
+    X(Ples11_ResurfaceHit, 0x4C5074) \
+    X(Ples11_SnapHit, 0x4C5078) \
+    X(Ples11_PlayerUp, 0x4C507C) \
+    X(Ples12_Init, 0x4C5080) \
+    X(Ples12_Normal, 0x4C5084) \
+    X(Ples12_Hit, 0x4C5088) \
+    X(Ples12_Die, 0x4C508C) \
+    X(Ples12_ThinkWait, 0x4C5090) \
+    X(Ples12_ThinkSwim, 0x4C5094) \
+    X(Ples12_Wait2, 0x4C5098) \
+    X(Ples12_Swim, 0x4C509C) \
+    X(Ples12_Leap, 0x4C50A0) \
+    X(Ples12_Dive, 0x4C50A4) \
+    X(Ples12_Rise, 0x4C50A8) \
+    X(Ples12_Lunge, 0x4C50AC) \
+    X(Ples12_Bite, 0x4C50B0) \
+    X(Ples12_Side, 0x4C50B4) \
+    X(Ples12_Resurface, 0x4C50B8) \
+    X(Ples12_Damage, 0x4C50BC) \
+    X(Ples12_Flinch, 0x4C50C0) \
+    X(Ples12_Knock, 0x4C50C4) \
+    X(Ples12_Stun, 0x4C50C8) \
+    X(Ples12_Dead, 0x4C50CC) \
+    X(Ples12_BiteHit, 0x4C50D0) \
+    X(Ples12_SideHit, 0x4C50D4) \
+    X(Ples12_ResurfaceHit, 0x4C50D8) \
+    X(Ples12_SnapHit, 0x4C50DC) \
+    /* next free band id: 0x4C50E0 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

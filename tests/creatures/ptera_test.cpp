@@ -25,6 +25,7 @@
 #include "state/model_header.h"
 #include "state/object_record.h"
 #include "support/creature_room.h"
+#include "support/frame_buffers.h"
 #include "support/guest_machine.h"
 #include "world/animation.h"
 
@@ -42,6 +43,7 @@ class FlyerTest : public CreatureRoomTest {
 protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
+        FrameBuffers();  // a game over started by a hold draws its fade
         g_set_u16(kRand8State, 0x1234);
         MakeModel(kPteraModel);
         MakeModel(kPt2Model);

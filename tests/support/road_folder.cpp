@@ -9,6 +9,7 @@
 #include "creatures/ovi.h"
 #include "creatures/ptera.h"
 #include "creatures/plesio.h"
+#include "creatures/ples11.h"
 #include "creatures/raptor.h"
 #include "creatures/raptor_reactions.h"
 #include "creatures/trex.h"
@@ -256,6 +257,7 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
     *text = a.AddData(GameText("Hello", {0x6000, 0xF000}));
     a.Sub(0);
     if (const RoadCreature* c = Road_Creature(options.placed)) {
+        if (c->all_in_view) a.FlagSet(3, 10, 1);
         // Slot, kind, x, y, z, yaw, model, spawn parameter, family word, kill flag.
         a.GameOp(0x1A, {static_cast<i32>(c->slot), static_cast<i32>(c->kind), c->pos[0], c->pos[1], c->pos[2],
                         c->yaw, 0, c->spawn, c->word, 0},
@@ -545,6 +547,15 @@ static std::vector<GuestAddr> PlesioDescriptors() {
             kPlesioLungeSpawn1, kPlesioSideSpawn0,  kPlesioSideSpawn1, kPlesioRiseSpawn};
 }
 
+// Every effect descriptor the Ples11 attaches: its splashes, sprays and
+// the thrown player's.
+static std::vector<GuestAddr> Ples11Descriptors() {
+    return {0x6578D4, 0x6579F0, 0x657ABC, 0x657BB0, 0x657CA4, 0x657D98, 0x657FA4, 0x658278, 0x658394,
+            0x658550, 0x6586E4, 0x6588C8, 0x658A5C, 0x659028, 0x6592D4, 0x6594E0, 0x6596C4, 0x6597B8,
+            0x6598AC, 0x659E28, 0x659EF4, 0x65A038, 0x65A21C, 0x65A428, 0x65A634, 0x65AB38, 0x65AC2C,
+            0x65AD48, 0x65AF2C, 0x65B160, 0x65B394, 0x65B61C, 0x65B828, 0x65BBEC, 0x65BCE0, 0x65C0F4};
+}
+
 // One row per family the road can place; the models and sets at the
 // addresses the families' start-ups use.
 const std::vector<RoadCreature>& Road_Creatures() {
@@ -562,6 +573,9 @@ const std::vector<RoadCreature>& Road_Creatures() {
          .spacing = 100, .anims = kPteraAnims, .anim_count = 41},
         {.family = "Plesio", .kind = 5, .slot = 1, .pos = {-5000, 0, 9000}, .yaw = 0, .model = kPlesioModel,
          .parts = 11, .spacing = 300, .anims = kPlesioAnims, .anim_count = 11, .end_markers = PlesioDescriptors},
+        {.family = "Ples11", .kind = 11, .slot = 1, .pos = {0, 0, 8000}, .model = kPlesModel, .parts = 16,
+         .spacing = 300, .anims = kPles11Anims, .anim_count = 37, .end_markers = Ples11Descriptors,
+         .all_in_view = true},
     };
     return rows;
 }

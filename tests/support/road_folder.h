@@ -147,6 +147,8 @@ struct RoadCreature {
     // Sound bank kRoadCreatureBank with tone C, which effects kRoadToneCIds
     // (the reactions' sounds) play.
     bool tone_c = false;
+    // Room 1's script sets flag (3,10) first: every point counts as in view.
+    bool all_in_view = false;
 };
 // The TRex (kind 3, slot 1): a body of 17 parts, 36 animations.
 // The Ovi (kind 7, slot 1): 14 parts, 112 animations (its own and the
@@ -158,6 +160,8 @@ struct RoadCreature {
 // an end marker at every effect descriptor its reactions and death attach.
 inline constexpr i32 kRoadRaptorSpawn = 0x10;  // bit 4: the walk-in entry, variant 0
 inline constexpr i32 kRoadRaptorDelay = 255;
+// The Ples11 (kind 11, slot 1): 16 parts, 37 animations, placed 8000 ahead;
+// it rises and swims to its ring round the player, every point in view.
 const std::vector<RoadCreature>& Road_Creatures();
 // The row of an object kind, nullptr when the road places none of it.
 const RoadCreature* Road_Creature(u32 kind);
