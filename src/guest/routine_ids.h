@@ -1323,7 +1323,14 @@
     X(K2Thing0_Move, 0x4C4E48) \
     X(K2Thing8_Init, 0x4C4E4C) \
     X(K2Thing8_Move, 0x4C4E50) \
-    /* next free band id: 0x4C4E54 */
+    X(Vs_Init, 0x4C4E54) \
+    X(Vs_Intro, 0x4C4E58) \
+    X(Vs_Fight, 0x4C4E5C) \
+    X(Vs_Win, 0x4C4E60) \
+    X(Vs_Timeout, 0x4C4E64) \
+    X(Vs_Draw, 0x4C4E68) \
+    X(Vs_Exit, 0x4C4E6C) \
+    /* next free band id: 0x4C4E70 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
