@@ -522,7 +522,7 @@ u32 Vs_Exit(u32 r) noexcept {
     Flag_Set(kFlagFullHealth, 0);
     Flag_Set(kFlagVsClockHeld, 0);
     Room_Reset();
-    Game_Start(25);
+    RoutineCall(rid::Game_Start, 25);
     return 0;
 }
 

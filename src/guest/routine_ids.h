@@ -1330,7 +1330,14 @@
     X(Vs_Timeout, 0x4C4E64) \
     X(Vs_Draw, 0x4C4E68) \
     X(Vs_Exit, 0x4C4E6C) \
-    /* next free band id: 0x4C4E70 */
+    X(Extra_Menu, 0x4C4E70) \
+    X(Extra_Select, 0x4C4E74) \
+    X(Extra_Start, 0x4C4E78) \
+    X(Extra_SelInit, 0x4C4E7C) \
+    X(Extra_SelChoose, 0x4C4E80) \
+    X(Extra_SelTurn, 0x4C4E84) \
+    X(Extra_SelLeave, 0x4C4E88) \
+    /* next free band id: 0x4C4E8C */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
