@@ -131,6 +131,35 @@ void EndCamera(GuestAddr r) noexcept {
     v.distance = 500;
 }
 
+// Sub-steps 0 and 1 of both ends: the neutral tint and 60 frames (at divider 3
+// when `slow`), then divider 2. False from sub-step 2 on.
+bool EndPause(VersusRecord& v, bool slow) noexcept {
+    if (v.sub == 0) {
+        Tint(0);
+        if (slow) g_set_u32(kFrameDividerWord, 3);
+        v.timer = 60;
+        v.sub = 1;
+        return true;
+    }
+    if (v.sub != 1) return false;
+    if (--v.timer == 0) {
+        g_set_u32(kFrameDividerWord, 2);
+        v.sub = 2;
+    }
+    return true;
+}
+
+// The close-up both ends show once the loser has finished: the captions' hop
+// count starts at the pieces that are not there.
+void EndShot(GuestAddr r, i8 missing, i32 voice) noexcept {
+    EndCamera(r);
+    V(r).sub = 3;
+    V(r).timer = missing;
+    Flag_Set(kFlagVersusCamera, 1);
+    Voice_Play(1, voice);
+    Flag_Set(kFlagDrawObjects, 0);
+}
+
 // Pushes the object by (x, y, z) and collides it as its flags allow.
 void MoveAndCollide(GuestAddr object, i32 dx, i32 dy, i32 dz) noexcept {
     ObjectRecord& o = ObjAt(object);
@@ -362,19 +391,8 @@ u8 Vs_Winner() noexcept {
 u32 Vs_Win(u32 r) noexcept {
     Untarget();
     VersusRecord& v = V(r);
+    if (EndPause(v, true)) return 0;
     switch (v.sub) {
-    case 0:
-        Tint(0);
-        g_set_u32(kFrameDividerWord, 3);
-        v.timer = 60;
-        v.sub = 1;
-        break;
-    case 1:
-        if (--v.timer == 0) {
-            g_set_u32(kFrameDividerWord, 2);
-            v.sub = 2;
-        }
-        break;
     case 2:
         if (!Flag_Check(kFlagFighterDone) || Speaking()) break;
         v.winner = Vs_Winner();
@@ -382,12 +400,7 @@ u32 Vs_Win(u32 r) noexcept {
             NewStep(r, kDrawn, 2);
             break;
         }
-        EndCamera(r);
-        v.sub = 3;
-        v.timer = MissingOf({kWinCaption + v.winner, 15, 16, 17, 18});
-        Flag_Set(kFlagVersusCamera, 1);
-        Voice_Play(1, v.winner == 0 ? 1003 : 1004);
-        Flag_Set(kFlagDrawObjects, 0);
+        EndShot(r, MissingOf({kWinCaption + v.winner, 15, 16, 17, 18}), v.winner == 0 ? 1003 : 1004);
         break;
     case 3:
         HopAll(r, {kWinCaption + v.winner, kWinSecond, kWinSecond + 1, kWinSecond + 2, kWinSecond + 3});
@@ -463,32 +476,17 @@ u32 Vs_Timeout(u32 r) noexcept {
 u32 Vs_Draw(u32 r) noexcept {
     Untarget();
     VersusRecord& v = V(r);
+    if (EndPause(v, false)) return 0;
     switch (v.sub) {
-    case 0:
-        Tint(0);
-        v.sub = 1;
-        v.timer = 60;
-        break;
-    case 1:
-        if (--v.timer == 0) {
-            g_set_u32(kFrameDividerWord, 2);
-            v.sub = 2;
-        }
-        break;
     case 2:
         if (!Flag_Check(kFlagFighterDone) || Speaking()) break;
-        EndCamera(r);
-        v.sub = 3;
-        v.timer = MissingOf({kDrawCaption, kDrawCaption + 1, kDrawCaption + 2, kDrawCaption + 3});
-        Flag_Set(kFlagVersusCamera, 1);
         for (u32 i = 0; i < 4; ++i) {
             if (ObjEffRecord* c = Caption(kDrawCaption + i)) {
                 c->x = kDrawX[i];
                 c->z = 13000;
             }
         }
-        Voice_Play(1, 1008);
-        Flag_Set(kFlagDrawObjects, 0);
+        EndShot(r, MissingOf({kDrawCaption, kDrawCaption + 1, kDrawCaption + 2, kDrawCaption + 3}), 1008);
         break;
     case 3:
         HopAll(r, {kDrawCaption, kDrawCaption + 1, kDrawCaption + 2, kDrawCaption + 3});

@@ -117,7 +117,7 @@ protected:
         }
         for (u32 f : {239u, 136u, 240u}) folder_.Add(f, ChunkFile({CopyChunk(0x7F0000, "file")}));
         folder_.Use();
-        Sounds();
+        frontend_fx::InterfaceSounds(90);
         g_calls.clear();
         heard_.clear();
         Routine_SetObserver(Observe);
@@ -131,19 +131,6 @@ protected:
         };
         g_ref<ProgressBlock>(kSaveMirror).unlock_bits = unlock;
         g_ref<ProgressBlock>(kSaveMirror).bonus_bits = 3;
-    }
-    static void Sounds() {
-        Mix_Reset();
-        sound_test::SetOptions(1, 15, 15);
-        using sound_test::EntrySpec;
-        std::vector<EntrySpec> entries;
-        std::vector<std::vector<u8>> waves;
-        for (u32 id = 0; id < 90; ++id) {
-            entries.push_back(EntrySpec{0, id, static_cast<u8>(id + 1), 0, 127, 64});
-            waves.push_back(sound_test::ToneWav());
-        }
-        sound_test::MakeBank(0, entries, waves);
-        for (u32 id = 0; id < 90; ++id) sound_test::SetDescriptor(id, 0, 0, static_cast<u8>(id));
     }
     void Pass(Pad p = Pad{}) {
         g_set_u16(kRawPressed1, p.raw);
