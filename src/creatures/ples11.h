@@ -100,7 +100,7 @@ inline constexpr u32 kParkedSlots = 4;
 inline constexpr GuestAddr kPles11Main = 0x720900;
 inline constexpr GuestAddr kPles12Main = 0x720A40;
 inline constexpr GuestAddr kPlesModel = kPlesioModel;  // the water creatures share one model place
-inline constexpr GuestAddr kPles11Anims = 0x642348;
+inline constexpr GuestAddr kPles11Anims = kPlesModel + 0x2348;  // inside the model block every kind loads into
 
 // The family's descriptor (ples11.cpp).
 extern const CreatureFamily kPles11Family;

@@ -38,7 +38,7 @@ inline Ples12View& Ples12At(GuestAddr creature) noexcept { return g_ref<Ples12Vi
 inline constexpr u32 kPles12Held = 1u << 3;     // an action holds it: no drift this frame
 inline constexpr u32 kPles12NoLeaps = 1u << 4;  // it has left the leaping area
 
-inline constexpr GuestAddr kPles12Anims = 0x644924;
+inline constexpr GuestAddr kPles12Anims = kPlesModel + 0x4924;  // inside the model block every kind loads into
 
 // The family's descriptor (ples12.cpp).
 extern const CreatureFamily kPles12Family;

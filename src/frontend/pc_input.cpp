@@ -153,6 +153,20 @@ u32 PcIn_FixedKeys(u32 v) {
 // The escape word.
 u32 PcIn_ByEscape(u32) { return g_u32(kEscapeWord); }
 
+namespace {
+PadCountSource g_pad_count_source = nullptr;
+}  // namespace
+
+// The controller slots Platform_Poll maps: those with an open controller.
+u32 PcIn_PadCount() noexcept {
+    if (g_pad_count_source != nullptr) return g_pad_count_source();
+    u32 n = 0;
+    for (u32 slot = 0; slot < 4; ++slot) n += Input_SlotInstance(slot) != -1 ? 1 : 0;
+    return n;
+}
+
+void PcIn_SetPadCountSource(PadCountSource fn) noexcept { g_pad_count_source = fn; }
+
 // Native copies of the live binding tables.
 InputBindings PcIn_Bindings() noexcept {
     InputBindings t;

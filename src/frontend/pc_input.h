@@ -41,6 +41,11 @@ u32 PcIn_LastKey() noexcept;
 u32 PcIn_FixedKeys(u32 v);
 // Routine 0x4BF330: the escape word (0).
 u32 PcIn_ByEscape(u32);
+// How many controllers are open (the slots Platform_Poll maps). A test puts
+// a source of its own here; nullptr puts the device count back.
+u32 PcIn_PadCount() noexcept;
+using PadCountSource = u32 (*)() noexcept;
+void PcIn_SetPadCountSource(PadCountSource fn) noexcept;
 
 // Native copies of the live tables for the device reading.
 InputBindings PcIn_Bindings() noexcept;

@@ -400,24 +400,33 @@ void Title_SetAnim(GuestAddr table, u32 index, GuestAddr frame) noexcept {
 }
 
 u32 Title_AnimStep(GuestAddr table, u32 index) noexcept {
-    TitleAnimEntry& e = g_ref<TitleAnimEntry>(table + sizeof(TitleAnimEntry) * index);
-    if (e.frame < kGuestLow || u64{e.frame} + 8 > kGuestEnd) return 0;
-    if (e.left > 0) {
-        --e.left;
+    const GuestAddr e = table + sizeof(TitleAnimEntry) * index;
+    return Title_FrameStep(e + offsetof(TitleAnimEntry, frame), e + offsetof(TitleAnimEntry, left));
+}
+
+u32 Title_FrameStep(GuestAddr frame_at, GuestAddr left_at) noexcept {
+    const GuestAddr frame = g_u32(frame_at);
+    if (frame < kGuestLow || u64{frame} + 8 > kGuestEnd) return 0;
+    const u8 left = g_u8(left_at);
+    if (left > 0) {
+        g_set_u8(left_at, static_cast<u8>(left - 1));
         return 0;
     }
-    const u8 a = g_u8(e.frame + 4);
+    const u8 a = g_u8(frame + 4);
     if (a & kFrameLast) return 0;
-    const GuestAddr next = e.frame + 8 * (a & kFrameCount);
+    const GuestAddr next = frame + 8 * (a & kFrameCount);
     if (u64{next} + 8 > kGuestEnd) return 0;
-    e.frame = next;
-    e.left = g_u8(next + 5);
-    return e.left == 1 ? (g_u8(next + 4) & 0xE0) : 0;
+    g_set_u32(frame_at, next);
+    g_set_u8(left_at, g_u8(next + 5));
+    return g_u8(next + 5) == 1 ? (g_u8(next + 4) & 0xE0) : 0;
 }
 
 void Title_Draw(i32 x, i32 y, u32 colour, GuestAddr frame) noexcept {
+    Title_DrawFrame(x, y, colour, frame, ScreenEntry(), kTitleClut, kTitleTpage);
+}
+
+void Title_DrawFrame(i32 x, i32 y, u32 colour, GuestAddr frame, GuestAddr entry, u16 clut, u32 tpage) noexcept {
     const u32 n = FrameEntries(frame);
-    const GuestAddr entry = ScreenEntry();
     if (n == 0 || entry == 0) return;
     const u8 a = g_u8(frame + 4);
     for (u32 i = 0; i < n; ++i) {
@@ -431,7 +440,7 @@ void Title_Draw(i32 x, i32 y, u32 colour, GuestAddr frame) noexcept {
         p.v = g_u8(s + 1);
         p.w = g_u8(s + 2);
         p.h = g_u8(s + 3);
-        p.clut = static_cast<u16>(kTitleClut + ((a & kFramePalette) ? 1 : 0));
+        p.clut = static_cast<u16>(clut + ((a & kFramePalette) ? 1 : 0));
         const GuestAddr at = Packet_Alloc<SpritePacket>();
         if (at == 0) return;
         g_write(at, &p, sizeof p);
@@ -439,7 +448,7 @@ void Title_Draw(i32 x, i32 y, u32 colour, GuestAddr frame) noexcept {
     }
     const GuestAddr m = Packet_Alloc<DrawModePacket>();
     if (m == 0) return;
-    Prim_InitMode(m, 1, 0, kTitleTpage, 0);
+    Prim_InitMode(m, 1, 0, tpage, 0);
     OtAdd(entry, m);
 }
 

@@ -84,3 +84,8 @@ u32 Title_AnimStep(GuestAddr table, u32 index) noexcept;
 // Draws one frame's sprites at (x, y) into the screen entry of the current
 // buffer at ScreenBuffer +0x88, then its mode packet.
 void Title_Draw(i32 x, i32 y, u32 colour, GuestAddr frame) noexcept;
+// The bodies of both, on any entry's fields: the frame word and frames-left
+// byte at their guest addresses; the sprites into screen entry `entry` with
+// palette word `clut` (+1 by bit 6 of byte A) and the mode packet of `tpage`.
+u32 Title_FrameStep(GuestAddr frame_at, GuestAddr left_at) noexcept;
+void Title_DrawFrame(i32 x, i32 y, u32 colour, GuestAddr frame, GuestAddr entry, u16 clut, u32 tpage) noexcept;

@@ -1486,7 +1486,21 @@
     X(Ples12_SideHit, 0x4C50D4) \
     X(Ples12_ResurfaceHit, 0x4C50D8) \
     X(Ples12_SnapHit, 0x4C50DC) \
-    /* next free band id: 0x4C50E0 */
+    X(Vs_Init, 0x4C50E0) \
+    X(Vs_Intro, 0x4C50E4) \
+    X(Vs_Fight, 0x4C50E8) \
+    X(Vs_Win, 0x4C50EC) \
+    X(Vs_Timeout, 0x4C50F0) \
+    X(Vs_Draw, 0x4C50F4) \
+    X(Vs_Exit, 0x4C50F8) \
+    X(Extra_Menu, 0x4C50FC) \
+    X(Extra_Select, 0x4C5100) \
+    X(Extra_Start, 0x4C5104) \
+    X(Extra_SelInit, 0x4C5108) \
+    X(Extra_SelChoose, 0x4C510C) \
+    X(Extra_SelTurn, 0x4C5110) \
+    X(Extra_SelLeave, 0x4C5114) \
+    /* next free band id: 0x4C5118 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

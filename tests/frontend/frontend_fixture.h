@@ -10,6 +10,7 @@
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "support/data_files.h"
+#include "sound/sound_fixture.h"
 #include "support/frame_fixture.h"
 #include "world/screen_effects.h"
 
@@ -20,6 +21,21 @@ inline void FileTick() noexcept { File_Tick(); }
 inline void Schedule() noexcept {
     Task_Schedule();
     if (g_after_schedule) g_after_schedule();
+}
+
+// Interface sound ids 0 .. count-1 on test tones of bank 0; the group a
+// channel plays is the id.
+inline void InterfaceSounds(u32 count) {
+    Mix_Reset();
+    sound_test::SetOptions(1, 15, 15);
+    std::vector<sound_test::EntrySpec> entries;
+    std::vector<std::vector<u8>> waves;
+    for (u32 id = 0; id < count; ++id) {
+        entries.push_back(sound_test::EntrySpec{0, id, static_cast<u8>(id + 1), 0, 127, 64});
+        waves.push_back(sound_test::ToneWav());
+    }
+    sound_test::MakeBank(0, entries, waves);
+    for (u32 id = 0; id < count; ++id) sound_test::SetDescriptor(id, 0, 0, static_cast<u8>(id));
 }
 
 inline FrameCalls Calls() {
