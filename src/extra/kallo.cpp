@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "creatures/creature_attacks.h"
+#include "creatures/creature_kit.h"
 #include "creatures/creature_services.h"
 #include "extra/fight_core.h"
 #include "gfx/core/geometry.h"
@@ -677,7 +678,7 @@ u32 KAllo_Hurt(const FighterSide& s, GuestAddr a) noexcept {
     if (w.weight == 3) state = Sw(2, 9);
     const u16 scaled = Damage_Scale(static_cast<u16>(d));
     if (Super(s)) {
-        w.armour = Fighter_LessHp(w.armour, scaled);
+        w.armour = creature_kit::HpLess(w.armour, scaled);
         if (w.armour > 0) state = Sw(2, 8);
         else Bit(s, kFighterSuper, false);
     }
@@ -692,7 +693,7 @@ u32 KAllo_Hurt(const FighterSide& s, GuestAddr a) noexcept {
         r.yaw = static_cast<i16>((r.yaw + w.turn) & 0xFFF);
         w.turn = 0;
     }
-    r.health = Fighter_LessHp(r.health, scaled);
+    r.health = creature_kit::HpLess(r.health, scaled);
     r.hit_cooldown = 10;
     if (Flag_Check(kFlagFullHealth)) r.health = r.max_health;
     if (r.health <= 0) {
