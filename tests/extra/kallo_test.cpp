@@ -177,4 +177,95 @@ TEST_F(KAlloTest, TheGlowRisesWithTheSuperAndFallsAfter) {
     EXPECT_LT(W1().glow, 30);
 }
 
+// The input rules of the moving and facing actions, called on their own with
+// the work block's pad copies and head angle set: the first rule that
+// matches chooses (1, action, 0, variant), none leaves the StateWord alone,
+// and the moving ones steer by 70 after the rule.
+TEST_F(KAlloTest, TheOtherPicksFollowTheirRulesInOrder) {
+    constexpr u32 kStay = 0xFFFFFFFF;
+    struct Case {
+        u32 pick, action;
+        u16 held, pressed;
+        i16 angle;
+        u32 want;  // action and variant chosen, or kStay
+        u32 variant;
+        i32 turn;  // the yaw's change
+    } cases[] = {
+        {rid::KAllo1_PickWalk, 1, 0x1060, 0, 5, 13, 0, 0},
+        {rid::KAllo1_PickWalk, 1, 0x0028, 0, 5, 12, 0, 0},
+        {rid::KAllo1_PickWalk, 1, 0x2020, 0, 5, 14, 0, 70},
+        {rid::KAllo1_PickWalk, 1, 0x0010, 0, 5, 15, 0, 0},
+        {rid::KAllo1_PickWalk, 1, 0x0010, 0, 0, 15, 1, 0},
+        {rid::KAllo1_PickWalk, 1, 0, 0x02, -9, 6, 1, 0},
+        {rid::KAllo1_PickWalk, 1, 0x1040, 0, 5, 4, 0, 0},
+        {rid::KAllo1_PickWalk, 1, 0x9000, 0, 5, 3, 0, -70},
+        {rid::KAllo1_PickWalk, 1, 0x0008, 0, 5, 7, 0, 0},
+        {rid::KAllo1_PickWalk, 1, 0x4000, 0, 5, 5, 0, 0},
+        {rid::KAllo1_PickWalk, 1, 0x2000, 0x01, 5, 11, 0, 70},
+        {rid::KAllo1_PickWalk, 1, 0x2000, 0, 5, kStay, 0, 70},
+        {rid::KAllo1_PickWalk, 1, 0x8000, 0, 5, kStay, 0, -70},
+        {rid::KAllo1_PickWalk, 1, 0, 0x01, 5, 0, 0, 0},
+        {rid::KAllo1_PickOn, 3, 0x0008, 0, 5, 2, 0, 0},
+        {rid::KAllo1_PickOn, 3, 0x0060, 0, 5, 0, 0, 0},
+        {rid::KAllo1_PickOn, 3, 0x1060, 0, 5, 13, 0, 0},
+        {rid::KAllo1_PickOn, 3, 0x1028, 0, 5, 12, 0, 0},
+        {rid::KAllo1_PickOn, 3, 0x1020, 0, 5, 14, 0, 0},
+        {rid::KAllo1_PickOn, 3, 0x1050, 0, -1, 15, 1, 0},
+        {rid::KAllo1_PickOn, 3, 0x1040, 0x02, 5, 6, 0, 0},
+        {rid::KAllo1_PickOn, 3, 0x1040, 0x01, 5, 4, 0, 0},
+        {rid::KAllo1_PickOn, 3, 0x1000, 0x01, 5, 11, 0, 0},
+        {rid::KAllo1_PickOn, 3, 0x3000, 0, 5, kStay, 0, 70},
+        {rid::KAllo1_PickRun, 4, 0x0048, 0, 5, 2, 0, 0},
+        {rid::KAllo1_PickRun, 4, 0x0040, 0, 5, 0, 0, 0},
+        {rid::KAllo1_PickRun, 4, 0x1020, 0, 5, 3, 0, 0},
+        {rid::KAllo1_PickRun, 4, 0x1060, 0, 5, 13, 0, 0},
+        {rid::KAllo1_PickRun, 4, 0x1050, 0, 0, 15, 1, 0},
+        {rid::KAllo1_PickRun, 4, 0x1040, 0x03, 5, 6, 0, 0},
+        {rid::KAllo1_PickRun, 4, 0x1040, 0x01, 5, 11, 0, 0},
+        {rid::KAllo1_PickRun, 4, 0x9040, 0, 5, kStay, 0, -70},
+        {rid::KAllo1_PickBack, 5, 0x0028, 0, 5, 2, 0, 0},
+        {rid::KAllo1_PickBack, 5, 0x4028, 0, 5, 12, 0, 0},
+        {rid::KAllo1_PickBack, 5, 0x4020, 0, 5, 14, 0, 0},
+        {rid::KAllo1_PickBack, 5, 0x4010, 0, 5, 15, 0, 0},
+        {rid::KAllo1_PickBack, 5, 0x4000, 0x03, -3, 6, 1, 0},
+        {rid::KAllo1_PickBack, 5, 0x4000, 0x01, 5, 11, 0, 0},
+        {rid::KAllo1_PickBack, 5, 0x6000, 0, 5, kStay, 0, 70},
+        {rid::KAllo1_PickBack, 5, 0x2000, 0x01, 5, 0, 0, 70},
+        {rid::KAllo1_PickFace, 7, 0x1048, 0, 5, 4, 0, 0},
+        {rid::KAllo1_PickFace, 7, 0x1000, 0, 5, 3, 0, 0},
+        {rid::KAllo1_PickFace, 7, 0x2020, 0, 5, 0, 0, 0},
+        {rid::KAllo1_PickFace, 7, 0x0028, 0x04, 5, 2, 0, 0},
+        {rid::KAllo1_PickFace, 7, 0x0028, 0, 5, 12, 0, 0},
+        {rid::KAllo1_PickFace, 7, 0x0018, 0, 0, 15, 1, 0},
+        {rid::KAllo1_PickFace, 7, 0x2008, 0x02, 5, 6, 0, 0},
+        {rid::KAllo1_PickFace, 7, 0xA008, 0x01, 5, 8, 0, 0},
+        {rid::KAllo1_PickFace, 7, 0x8008, 0x01, 5, 8, 1, 0},
+        {rid::KAllo1_PickFace, 7, 0x0008, 0x01, 5, 11, 0, 0},
+        {rid::KAllo1_PickFace, 7, 0x0008, 0, 5, kStay, 0, 0},
+        {rid::KAllo1_PickStep, 8, 0x1040, 0, 5, 4, 0, 0},
+        {rid::KAllo1_PickStep, 8, 0x1008, 0, 5, 3, 0, 0},
+        {rid::KAllo1_PickStep, 8, 0x0000, 0x01, 5, 0, 0, 0},
+        {rid::KAllo1_PickStep, 8, 0x0028, 0x04, 5, 12, 0, 0},
+        {rid::KAllo1_PickStep, 8, 0x0018, 0, -7, 15, 1, 0},
+        {rid::KAllo1_PickStep, 8, 0x0008, 0x03, 5, 6, 0, 0},
+        {rid::KAllo1_PickStep, 8, 0x2008, 0x01, 5, 11, 0, 0},
+        {rid::KAllo1_PickStep, 8, 0xA008, 0, 5, kStay, 0, 0},
+        {rid::KAllo1_Steer13, 13, 0x8000, 0x01, 5, kStay, 0, -70},
+        {rid::KAllo1_Steer14, 14, 0x2000, 0x02, 5, kStay, 0, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "action " << c.action << " held " << std::hex << c.held << " pressed "
+                                        << c.pressed << std::dec << " angle " << c.angle);
+        ObjectRecord& o = ObjAt(s1_);
+        o.state_word = Sw(1, c.action, 1, 0);
+        o.yaw = 1000;
+        W1().held = c.held;
+        W1().pressed = c.pressed;
+        W1().angle = c.angle;
+        RoutineCall(c.pick, s1_);
+        EXPECT_EQ(ObjAt(s1_).state_word, c.want == kStay ? Sw(1, c.action, 1, 0) : Sw(1, c.want, 0, c.variant));
+        EXPECT_EQ(ObjAt(s1_).yaw, 1000 + c.turn);
+    }
+}
+
 }  // namespace
