@@ -14,7 +14,9 @@
 #include "player/player_hits.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
+#include "state/effect_object.h"
 #include "state/object_record.h"
+#include "state/room_pools.h"
 #include "support/fighter_room.h"
 
 namespace {
@@ -265,6 +267,78 @@ TEST_F(KAlloTest, TheOtherPicksFollowTheirRulesInOrder) {
         RoutineCall(c.pick, s1_);
         EXPECT_EQ(ObjAt(s1_).state_word, c.want == kStay ? Sw(1, c.action, 1, 0) : Sw(1, c.want, 0, c.variant));
         EXPECT_EQ(ObjAt(s1_).yaw, 1000 + c.turn);
+    }
+}
+
+// The dyings frame by frame: the first animation's hand-over, the sinking,
+// the shake, the flare at the drop frame, and the final step by game type.
+TEST_F(KAlloTest, TheDyingsSinkShakeAndDropThenEndTheBoutOrTheGame) {
+    struct Case {
+        u32 action, variant;
+        u32 first, second;  // the two animations
+        i32 handover;       // the first animation's last frame before the second
+        i32 shake, sink_first, sink_last, drop;
+        u8 game_type;
+    } cases[] = {
+        {8, 0, 20, 24, 14, 48, 38, 78, 86, 2},
+        {11, 0, 20, 24, 14, 48, 38, 78, 86, 0},
+        {10, 0, 21, 25, 9, 27, 17, 57, 52, 2},
+        {10, 1, 23, 26, 9, 27, 17, 57, 52, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "dying " << c.action << " variant " << c.variant << " game type "
+                                        << int(c.game_type));
+        SetUp();
+        Gs().game_type = c.game_type;
+        SetFighterAnim(c.first, 4);  // 40 frames
+        SetFighterAnim(c.second, 10);  // 100 frames
+        ObjectRecord& o = ObjAt(s2_);
+        o.health = -1;
+        o.state_word = Sw(3, c.action, 0, c.variant);
+        RoutineCall(rid::KAllo2_Handler, s2_);
+        EXPECT_EQ(ObjAt(s2_).step, 1);
+        EXPECT_EQ(ObjAt(s2_).flags & kObjTargetable, 0u);
+        EXPECT_EQ(ObjAt(s2_).shadow & 0x20, 0);
+        i32 last_first = -1;
+        for (u32 i = 0; i < 60 && ObjAt(s2_).step == 1; ++i) {
+            last_first = ObjAt(s2_).anim_frame;
+            RoutineCall(rid::KAllo2_Handler, s2_);
+        }
+        ASSERT_EQ(ObjAt(s2_).step, 2);
+        EXPECT_EQ(last_first, c.handover);  // the next frame is past it
+        // The fixture's model has no effect descriptors, so the dying's effects
+        // take whatever slots they find: free them for the drop.
+        g_fill(Gs().effect_objects, 0, EffectCount() * static_cast<u32>(sizeof(EffectObject)));
+        Flag_Set(kFlagShakeRunning, 0);
+        u32 sinks = 0;
+        i32 shake_at = -1, drop_at = -1;
+        for (u32 i = 0; i < 200 && ObjAt(s2_).step == 2; ++i) {
+            const i16 y = ObjAt(s2_).y;
+            RoutineCall(rid::KAllo2_Handler, s2_);
+            const i32 f = ObjAt(s2_).anim_frame;
+            if (ObjAt(s2_).y != y) {
+                EXPECT_EQ(ObjAt(s2_).y, y + 6);
+                EXPECT_GE(f, c.sink_first);
+                EXPECT_LE(f, c.sink_last);
+                ++sinks;
+            }
+            if (shake_at < 0 && Flag_Check(kFlagShakeRunning) != 0) shake_at = f;
+            for (u32 e = 0; e < EffectCount() && drop_at < 0; ++e) {
+                const EffectObject& x = EffAt(Gs().effect_objects + static_cast<u32>(sizeof(EffectObject)) * e);
+                if (x.type == 12 && x.param[0] == 2 && x.param[1] == 60 && x.param[2] == 1) {
+                    drop_at = f;
+                    EXPECT_EQ(ObjAt(s2_).flags & 0x30, 0x30u);
+                }
+            }
+        }
+        ASSERT_EQ(ObjAt(s2_).step, 3);
+        EXPECT_EQ(shake_at, c.shake);
+        EXPECT_EQ(sinks, static_cast<u32>(c.sink_last - c.sink_first + 1));
+        EXPECT_EQ(drop_at, c.drop);
+        EXPECT_EQ(Flag_Check(kFlagFighterDone), 0u);
+        RoutineCall(rid::KAllo2_Handler, s2_);
+        EXPECT_EQ(Flag_Check(kFlagFighterDone), c.game_type == 2 ? 1u : 0u);
+        EXPECT_EQ(Gs().game_mode == 4, c.game_type != 2);
     }
 }
 
