@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "extra/fight_core.h"
+#include "extra/fighter_kit.h"
 #include "extra/kallo.h"
 #include "extra/multicam.h"
 #include "guest/flags.h"
@@ -339,6 +340,125 @@ TEST_F(KAlloTest, TheDyingsSinkShakeAndDropThenEndTheBoutOrTheGame) {
         RoutineCall(rid::KAllo2_Handler, s2_);
         EXPECT_EQ(Flag_Check(kFlagFighterDone), c.game_type == 2 ? 1u : 0u);
         EXPECT_EQ(Gs().game_mode == 4, c.game_type != 2);
+    }
+}
+
+// The timed actions frame by frame, each body run alone from its entry: the
+// animation it starts, the head bit, the shot count of the attacks, the
+// frame its committed window opens, and the frame and state it ends in,
+// with and without the super move.
+TEST_F(KAlloTest, TheTimedActionsStartTheirAnimationsAndEndOnTheirFrames) {
+    constexpr i32 kNone = -1;
+    constexpr u32 kFace3 = Sw(1, 7, 3, 0), kStand = Sw(1, 0);
+    struct Case {
+        const char* what;
+        u32 body, action, variant;
+        bool super_on;
+        u32 anim;
+        bool head_on;
+        i32 shots;
+        i32 committed_from, committed_to;  // the frames that set the committed bit, kNone when none
+        i32 end_frame;       // kNone: the end of the animation
+        u32 then;
+    } cases[] = {
+        {"roar", rid::KAllo1_Roar, 11, 0, false, 3, false, 0, 14, 43, 48, kStand},
+        {"bite", rid::KAllo1_Bite, 12, 0, false, 14, false, 1, 21, 24, 35, kFace3},
+        {"bite, super", rid::KAllo1_Bite, 12, 0, true, 14, false, 1, 21, 23, 24, kFace3},  // frame 24 ends first
+        {"charge", rid::KAllo1_Charge, 13, 0, false, 15, false, 1, 17, 20, kNone, kStand},
+        {"tail", rid::KAllo1_Tail, 14, 0, false, 11, false, 1, kNone, kNone, 28, kStand},
+        {"tail, super", rid::KAllo1_Tail, 14, 0, true, 11, false, 1, kNone, kNone, 24, kStand},
+        {"sweep", rid::KAllo1_Sweep, 15, 0, false, 16, false, 1, kNone, kNone, 35, kFace3},
+        {"sweep 1, super", rid::KAllo1_Sweep, 15, 1, true, 17, false, 1, kNone, kNone, 30, kFace3},
+        {"step", rid::KAllo1_Step, 8, 0, false, 12, true, 0, kNone, kNone, 20, kFace3},
+        {"step 1, super", rid::KAllo1_Step, 8, 1, true, 13, true, 0, kNone, kNone, 15, kFace3},
+        {"roar 9, super", rid::KAllo1_Roar9, 9, 0, true, 18, true, 0, kNone, kNone, 44, kStand},
+        {"rage", rid::KAllo1_Rage, 10, 0, false, 8, false, 0, kNone, kNone, kNone, kStand},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        for (u32 n = 0; n < fighter_test::kFighterAnims; ++n) SetFighterAnim(n, 10);  // 100 frames
+        SetFighterAnim(8, 4);   // rage: 40 frames
+        SetFighterAnim(15, 2);  // charge: 20 frames, from key 8
+        W1().bits = c.super_on ? 1u << kFighterSuper : 0;
+        W1().super_frames = c.super_on ? 500 : 0;
+        const i32 shots = Gs().shots_fired;
+        ObjectRecord& o = ObjAt(s1_);
+        o.state_word = Sw(1, c.action, 0, c.variant);
+        RoutineCall(c.body, s1_);
+        EXPECT_EQ(ObjAt(s1_).step, 1);
+        EXPECT_EQ((ObjAt(s1_).anim_first_key - fighter_test::kFighterAnimRecords) / fighter_test::kFighterAnimBlock,
+                  c.anim);
+        EXPECT_EQ(Fighter_Bit(KAllo_Side(0), KAllo_Layout(), kFighterHeadOn), c.head_on);
+        EXPECT_EQ(Gs().shots_fired, shots + c.shots);
+        i32 committed = kNone, committed_last = kNone;
+        const u32 running = ObjAt(s1_).state_word;
+        u32 n = 0;
+        for (; n < 200 && ObjAt(s1_).state_word == running; ++n) {
+            ObjAt(s1_).hit_cooldown = 3;
+            Fighter_SetBit(KAllo_Side(0), KAllo_Layout(), kFighterCommitted, false);
+            RoutineCall(c.body, s1_);
+            if (Fighter_Bit(KAllo_Side(0), KAllo_Layout(), kFighterCommitted)) {
+                if (committed == kNone) committed = ObjAt(s1_).anim_frame;
+                committed_last = ObjAt(s1_).anim_frame;
+                EXPECT_EQ(ObjAt(s1_).hit_cooldown, 0) << "no flash while committed";
+            }
+        }
+        ASSERT_LT(n, 200u) << "never ended";
+        EXPECT_EQ(ObjAt(s1_).state_word, c.then);
+        EXPECT_EQ(committed, c.committed_from);
+        EXPECT_EQ(committed_last, c.committed_to);
+        if (c.end_frame != kNone) {
+            EXPECT_EQ(ObjAt(s1_).anim_frame, c.end_frame);
+        }
+        if (c.action == 10) {
+            EXPECT_TRUE(Fighter_Bit(KAllo_Side(0), KAllo_Layout(), kFighterSuper));
+            EXPECT_EQ(W1().armour, 500);
+        }
+    }
+}
+
+// Roar 9 without a super holds its last frame until something else changes the state.
+TEST_F(KAlloTest, RoarNineHoldsWithoutASuper) {
+    W1().bits = 0;
+    ObjAt(s1_).state_word = Sw(1, 9);
+    for (u32 n = 0; n < 300; ++n) RoutineCall(rid::KAllo1_Roar9, s1_);
+    EXPECT_EQ(ObjAt(s1_).state_word, Sw(1, 9, 1));
+}
+
+// The about-turn: a forty-eighth of the turn a frame into the work
+// block, the hand-over at frame 35, and the turn made so far applied when a
+// hit cuts it.
+TEST_F(KAlloTest, TheAboutTurnHandsItsTurnOverAndAHitKeepsWhatItMade) {
+    for (const u32 v : {0u, 1u}) {
+        SCOPED_TRACE(v);
+        SetUp();
+        const i32 turn = v ? -0x800 : 0x800;
+        SetFighterAnim(v ? 5 : 2, 10);
+        ObjectRecord& o = ObjAt(s1_);
+        o.yaw = 100;
+        o.state_word = Sw(1, 6, 0, v);
+        RoutineCall(rid::KAllo1_About, s1_);
+        EXPECT_EQ(ObjAt(s1_).step, 1);
+        EXPECT_EQ(W1().turn, 0);
+        for (u32 n = 0; n < 4; ++n) RoutineCall(rid::KAllo1_About, s1_);
+        EXPECT_EQ(W1().turn, 4 * (turn / 48));
+        for (u32 n = 0; n < 200 && ObjAt(s1_).state_word != Sw(1, 0); ++n) RoutineCall(rid::KAllo1_About, s1_);
+        EXPECT_EQ(ObjAt(s1_).state_word, Sw(1, 0));
+        EXPECT_EQ(ObjAt(s1_).yaw, (100 + turn) & 0xFFF);
+        EXPECT_EQ(W1().turn, 0);
+        // Cut by a hit after 6 frames: the yaw takes the turn made.
+        ObjAt(s1_).yaw = 100;
+        ObjAt(s1_).state_word = Sw(1, 6, 0, v);
+        for (u32 n = 0; n < 7; ++n) RoutineCall(rid::KAllo1_About, s1_);
+        const i16 made = W1().turn;
+        EXPECT_EQ(made, 6 * (turn / 48));
+        ObjAt(s1_).hit_damage = 10;
+        ObjAt(s1_).hit_sphere = 3;
+        ObjAt(s1_).state_word = Sw(2, 4);
+        RoutineCall(rid::KAllo1_Hurt, s1_);
+        EXPECT_EQ(ObjAt(s1_).yaw, (100 + made) & 0xFFF);
+        EXPECT_EQ(W1().turn, 0);
     }
 }
 
