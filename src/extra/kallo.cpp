@@ -36,11 +36,8 @@ constexpr i32 kSteer = 70;
 constexpr i32 kHeadLimit = 1280;
 constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
 
-// Model-relative descriptors.
-constexpr u32 kHurtSpark = 0x12864, kKnockDust = 0x13D70, kRoarBreath = 0x139FC, kBiteHit = 0x1249C;
+// Model-relative flash records.
 constexpr u32 kFlashBite = 0x14FA8, kFlashTail = 0x14F98, kFlashSweep = 0x14FC8;
-constexpr u32 kStartHeavy[2] = {0x12AE8, 0x12DBC}, kStartLight[2] = {0x14460, 0x14694};
-constexpr u32 kSideSecond[2] = {0x1347C, 0x13750};
 constexpr u8 kWeight[8] = {0, 1, 2, 2, 0, 1, 2, 3};
 
 constexpr FighterSide kSides[2] = {
@@ -374,7 +371,7 @@ u32 KAllo_Step(const FighterSide& s, GuestAddr a) noexcept {
 u32 KAllo_Roar9(const FighterSide& s, GuestAddr a) noexcept {
     if (Enter(a, 18, 0, 64, 2)) {
         Bit(s, kFighterHeadOn, true);
-        Effect_Attach(a, Model(s, kRoarBreath));
+        Effect_Attach(a, Model(s, kKAlloRoarBreath));
         return 0;
     }
     Step(a);
@@ -454,7 +451,7 @@ u32 KAllo_Sweep(const FighterSide& s, GuestAddr a) noexcept {
 
 u32 KAllo_LandBite(const FighterSide& s, GuestAddr a) noexcept {
     if (O(a).step != 1) return 0;
-    Effect_Attach(a, Model(s, kBiteHit));
+    Effect_Attach(a, Model(s, kKAlloBiteHit));
     Flash_Play(a, Model(s, kFlashBite));
     return 0;
 }
@@ -472,13 +469,13 @@ u32 KAllo_LandSweep(const FighterSide& s, GuestAddr a) noexcept {
 // ---- Reactions and dying -------------------------------------------------------------
 
 GuestAddr StartEffect(const FighterSide& s, u32 cls, u32 v) noexcept {
-    return Model(s, (cls == 2 || cls == 3) ? kStartHeavy[v & 1] : kStartLight[v & 1]);
+    return Model(s, (cls == 2 || cls == 3) ? kKAlloStartHeavy[v & 1] : kKAlloStartLight[v & 1]);
 }
 
 u32 Flinch(const FighterSide& s, GuestAddr a, i32 last) noexcept {
     if (Enter(a, 20, 1, 64, 2)) {
         Bit(s, kFighterHeadOn, false);
-        Effect_Spawn(a, Model(s, kHurtSpark), 4, 255, 256, 0);
+        Effect_Spawn(a, Model(s, kKAlloHurtSpark), 4, 255, 256, 0);
         Se_Play(a, 63);
         return 0;
     }
@@ -502,7 +499,7 @@ u32 KAllo_Thrown(const FighterSide& s, GuestAddr a) noexcept {
 }
 u32 KAllo_Knocked(const FighterSide& s, GuestAddr a) noexcept {
     if (Enter(a, 4, 1, 64, 2)) {
-        Effect_Spawn(a, Model(s, kKnockDust), 6, 255, 256, 0);
+        Effect_Spawn(a, Model(s, kKAlloKnockDust), 6, 255, 256, 0);
         Se_Play(a, 64);
         return 0;
     }
@@ -537,7 +534,7 @@ u32 KAllo_DyingSide(const FighterSide& s, GuestAddr a) noexcept {
             if (Frame(a) > 9) {
                 O(a).step = 2;
                 Anim_Start(a, v ? 26 : 25, 0, 64, 2);
-                Effect_Attach(a, Model(s, kSideSecond[v]));
+                Effect_Attach(a, Model(s, kKAlloSideSecond[v]));
             }
             break;
         case 2: KAllo_DyingStep(a, 27, 17, 57, 52); break;

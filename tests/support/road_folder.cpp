@@ -11,6 +11,7 @@
 #include "creatures/raptor_reactions.h"
 #include "creatures/trex.h"
 #include "effects/effect_core.h"
+#include "extra/kallo.h"
 #include "guest/loader.h"
 #include "guest/memory.h"
 #include "movie/movie_player.h"
@@ -223,6 +224,8 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
     *text = a.AddData(GameText("Hello", {0x6000, 0xF000}));
     a.Sub(0);
     if (const RoadCreature* c = Road_Creature(options.placed)) {
+        // The family's model first (family, variant 0), when the kind's own file has no body.
+        if (c->load_family != 0) a.GameOp(0x23, {static_cast<i32>(c->load_family), 0}, true);
         // Slot, kind, x, y, z, yaw, model, spawn parameter, family word, kill flag.
         a.GameOp(0x1A, {static_cast<i32>(c->slot), static_cast<i32>(c->kind), c->pos[0], c->pos[1], c->pos[2],
                         c->yaw, 0, c->spawn, c->word, 0},
@@ -488,6 +491,19 @@ static std::vector<GuestAddr> RaptorDescriptors() {
     return d;
 }
 
+// Every effect descriptor the area-1 KAllo's reactions and dyings use, on
+// side 2's model.
+static std::vector<GuestAddr> KAlloDescriptors() {
+    const GuestAddr m = KAllo_Side(1).model;
+    std::vector<GuestAddr> d = {m + kKAlloHurtSpark, m + kKAlloKnockDust, m + kKAlloRoarBreath, m + kKAlloBiteHit};
+    for (u32 v = 0; v < 2; ++v) {
+        d.push_back(m + kKAlloStartHeavy[v]);
+        d.push_back(m + kKAlloStartLight[v]);
+        d.push_back(m + kKAlloSideSecond[v]);
+    }
+    return d;
+}
+
 // One row per family the road can place; the models and sets at the
 // addresses the families' start-ups use.
 const std::vector<RoadCreature>& Road_Creatures() {
@@ -499,6 +515,9 @@ const std::vector<RoadCreature>& Road_Creatures() {
         {.family = "Raptor", .kind = 2, .slot = 2, .spawn = kRoadRaptorSpawn, .word = kRoadRaptorDelay,
          .model = kRaptorModel, .parts = 14, .spacing = 100, .anims = kRaptorAnims, .anim_count = 70,
          .variant_files = kVariantFiles2, .end_markers = RaptorDescriptors, .tone_c = true},
+        {.family = "KAllo", .kind = 13, .slot = 2, .pos = {0, 0, kRoadKAlloZ}, .yaw = 0, .model = KAllo_Side(1).model,
+         .parts = 18, .spacing = 100, .anims = KAllo_Side(1).model + kKAlloAnimSet, .anim_count = 27,
+         .end_markers = KAlloDescriptors, .load_family = 34},
     };
     return rows;
 }
@@ -562,6 +581,10 @@ std::string Road_CreatureFile(u32 kind) {
     FreshGuest();
     const char* name = File_DefaultName(g_ref<CreatureModelEntry>(kCreatureModels + 8 * kind).file);
     return name != nullptr ? name : "";
+}
+
+std::string Road_CreatureBodyFile(const RoadCreature& c) {
+    return Road_CreatureFile(c.load_family != 0 ? c.load_family - kFighterEntryOffset : c.kind);
 }
 
 // The variant file of the spawn parameter's variant at the new game's
@@ -814,7 +837,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
     // The placed creature's files, and the raptor's for the enemy set's raptor.
     for (const RoadCreature* c : {Road_Creature(options.placed), options.raptor_set ? Road_Creature(2) : nullptr}) {
         if (c == nullptr) continue;
-        const std::string name = Road_CreatureFile(c->kind), variant = Road_CreatureVariantFile(*c);
+        const std::string name = Road_CreatureBodyFile(*c), variant = Road_CreatureVariantFile(*c);
         if (name.empty() || (c->variant_files != 0 && variant.empty())) {
             if (road.error.empty())
                 road.error = "the image names no model or variant file of kind " + std::to_string(c->kind);
