@@ -1,7 +1,9 @@
 // Writes the seed corpora of the fuzz targets, made by the tests' own fixture
 // makers: JPEG pictures from libjpeg, WAV images from their parts, MPEG audio
 // from the ffmpeg command and the bit-by-bit layer I maker, names and
-// configuration texts written here. Nothing comes from the game's own files.
+// configuration texts written here, and the game's own data (saves, room and
+// camera files, scripts, models, demos) from the road's Data folder maker.
+// Nothing comes from the game's own files.
 //
 //   fuzz_seeds CORPUS [target]   writes CORPUS/<target>/seed-* (every target without one)
 #include <cstdio>
@@ -9,14 +11,22 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "frontend/save_file.h"
+#include "fuzz/fuzz_play_split.h"
 #include "guest/loader.h"
+#include "state/progress_block.h"
+#include "state/save_records.h"
 #include "support/audio_makers.h"
 #include "support/data_files.h"
 #include "support/jpeg_maker.h"
 #include "support/movie_maker.h"
+#include "support/road_folder.h"
+#include "support/room_files.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -214,11 +224,120 @@ Seeds MovieSeeds() {
     return s;
 }
 
+// The same bytes cut short and grown by a zero byte.
+void AddCutAndGrown(Seeds& s, Bytes b) {
+    s.push_back(Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(b.size() / 2)));
+    Bytes grown = b;
+    grown.push_back(0);
+    s.push_back(grown);
+}
+
+// Saves from the game's own builder: rooms, clear counts, difficulties and
+// points; then a broken sum, one cut short, one grown, all zero.
+Seeds SaveSeeds() {
+    Seeds s;
+    const auto add = [&](std::string b) {
+        if (!b.empty()) s.push_back(Bytes(b.begin(), b.end()));
+    };
+    add(Road_SaveImage(0, 5, 1, 1, 0));
+    add(Road_SaveImage(1500, 5, 1, 2, 1, 2, 9000));
+    add(Road_SaveImage(7, 5, 2, 3, 3, 0, 7));
+    if (s.empty()) return s;
+    Bytes bad = s[0];
+    bad[600] ^= 0x40;
+    s.push_back(bad);
+    AddCutAndGrown(s, s[0]);
+    s.push_back(Bytes(kSaveImageSize, 0));
+    return s;
+}
+
+// The road's Data folders of a few runs, written once for every target that
+// takes its files.
+struct RoadSeedFolder {
+    TempFolder base;
+    RoadFolder road;
+};
+const std::vector<std::unique_ptr<RoadSeedFolder>>& RoadSeedFolders() {
+    static std::vector<std::unique_ptr<RoadSeedFolder>> folders;
+    if (!folders.empty()) return folders;
+    std::vector<RoadOptions> runs(5);
+    runs[1].item_area = runs[1].low_health = true;
+    runs[2].raptor = true;
+    runs[3].blink_quad = runs[3].key_item_area = true;
+    runs[4].effect_sprite = runs[4].destination = true;
+    for (const RoadOptions& o : runs) {
+        auto f = std::make_unique<RoadSeedFolder>();
+        f->road = WriteRoadFolder(f->base.path(), o);
+        if (f->road.error.empty()) folders.push_back(std::move(f));
+        else std::fprintf(stderr, "fuzz_seeds: a road folder could not be made: %s\n", f->road.error.c_str());
+    }
+    return folders;
+}
+Bytes RoadFile(const std::unique_ptr<RoadSeedFolder>& f, const std::string& name) {
+    const std::string b = ReadFile(f->road.data + "/" + name);
+    return Bytes(b.begin(), b.end());
+}
+
+// Room scripts: each road room's script block, from its place in the room file on.
+Seeds ScriptSeeds() {
+    Seeds s;
+    for (const auto& f : RoadSeedFolders()) {
+        for (const auto& [name, at] : {std::pair{"ST101.DAT", f->road.room1_script}, {"ST102.DAT", f->road.room2_script}}) {
+            const Bytes file = RoadFile(f, name);
+            const size_t from = kChunkAlign + (at - kRoomFileBase);
+            if (at >= kRoomFileBase && from < file.size()) s.push_back(Bytes(file.begin() + static_cast<std::ptrdiff_t>(from), file.end()));
+        }
+    }
+    return s;
+}
+
+// Room and camera files of the road's rooms, joined as the room target splits them.
+Seeds RoomSeeds() {
+    Seeds s;
+    for (const auto& f : RoadSeedFolders())
+        for (const char* room : {"ST101", "ST102"}) {
+            const Bytes dat = RoadFile(f, std::string(room) + ".DAT"), dbs = RoadFile(f, std::string(room) + ".DBS");
+            const std::string joined = FuzzPlay_Join(std::string(dat.begin(), dat.end()), std::string(dbs.begin(), dbs.end()));
+            s.push_back(Bytes(joined.begin(), joined.end()));
+        }
+    if (!s.empty()) AddCutAndGrown(s, s[0]);
+    return s;
+}
+
+// Creature model files: the raptor's, and the TRex's and the Ovi's in its place.
+Seeds ModelSeeds() {
+    Seeds s;
+    for (const std::string& b : {Road_RaptorDat(), Road_TRexDat(), Road_OviDat()}) s.push_back(Bytes(b.begin(), b.end()));
+    AddCutAndGrown(s, s[0]);
+    return s;
+}
+
+// Demo files: the road's still one, one walking and turning with presses, one
+// in room 2, one cut short.
+Seeds DemoSeeds() {
+    Seeds s;
+    const std::string still = Road_DemoRecord();
+    s.push_back(Bytes(still.begin(), still.end()));
+    Bytes walk = s[0];
+    for (size_t e = 4 + 1120, i = 0; e + 16 <= walk.size(); e += 16, ++i) {
+        const u16 held = static_cast<u16>(i % 90 < 60 ? 0x1000 : 0x8000), pressed = static_cast<u16>(i % 37 == 0 ? 0x20 : 0);
+        std::memcpy(&walk[e], &held, 2);
+        std::memcpy(&walk[e + 2], &pressed, 2);
+    }
+    s.push_back(walk);
+    Bytes room2 = s[0];
+    room2[4 + offsetof(ProgressBlock, room)] = 2;
+    s.push_back(room2);
+    AddCutAndGrown(s, s[0]);
+    return s;
+}
+
 // Every target and its seeds.
 const std::vector<std::pair<const char*, std::function<Seeds()>>>& Targets() {
     static const std::vector<std::pair<const char*, std::function<Seeds()>>> t = {
         {"config", ConfigSeeds}, {"jpeg", JpegSeeds}, {"wav", WavSeeds}, {"mp3", Mp3Seeds},
         {"guest_path", GuestPathSeeds}, {"loader", LoaderSeeds}, {"movie", MovieSeeds},
+        {"save", SaveSeeds}, {"script", ScriptSeeds}, {"room", RoomSeeds}, {"model", ModelSeeds}, {"demo", DemoSeeds},
     };
     return t;
 }

@@ -11,6 +11,7 @@
 #include "creatures/creature_records.h"
 #include "creatures/creature_services.h"
 #include "creatures/plesio.h"
+#include "creatures/ptera.h"
 #include "creatures/scoring.h"
 #include "creatures/trex.h"
 #include "gfx/core/geometry.h"
@@ -34,12 +35,8 @@ constexpr u32 kExertionRelease = 128;
 constexpr u16 kAttackFlagsProp = 1u << 1; // +0x170 bit 1: the shot brings a prop effect
 
 // The families whose own code has not been written yet: each family's file
-// takes over its descriptor when it is written, as trex.cpp, allo.cpp and plesio.cpp
-// hold theirs. Fields left out are 0, false or nullptr.
-constexpr CreatureFamily kPteraFamily{
-    .name = "Ptera", .kind = 4, .tables = {0x720708, 0x72074C, 0x72076C, 0x72078C, 0x72079C, 0x7207AC},
-    .actions = 8, .hit_entries = 4, .character_flag = 0x206, .floor_level = true, .token_release = true,
-    .prev_state = kPrevStateLateAt, .reports = VSN_CREATURE_REPORTS("Ptera")};
+// takes over its descriptor when it is written, as trex.cpp, allo.cpp, plesio.cpp
+// and ptera.cpp hold theirs. Fields left out are 0, false or nullptr.
 constexpr CreatureFamily kGigFamily{
     .name = "Gig", .kind = 6, .tables = {0x720D48, 0x720D5C, 0x720D98, 0x720DD4, 0x720DE4, 0x720DF4},
     .actions = 15, .hit_entries = 4, .character_flag = 0x1FA, .head_limit = 1280, .head = HeadAim::kAngle,
@@ -71,10 +68,6 @@ constexpr CreatureFamily kInoFamily{
     .actions = 9, .hit_entries = 9, .character_flag = 0x216, .head_limit = 1280, .head = HeadAim::kAngle,
     .floor_level = true, .token_release = true, .prev_state = kPrevStateAt,
     .reports = VSN_CREATURE_REPORTS("Ino")};
-constexpr CreatureFamily kPt2Family{
-    .name = "Pt2", .kind = 24, .tables = {0x720B80, 0x720BC4, 0x720BE4, 0x720C04, 0x720C14, 0x720C24},
-    .actions = 8, .hit_entries = 4, .character_flag = 0x206, .floor_level = true,
-    .prev_state = kPrevStateLateAt, .reports = VSN_CREATURE_REPORTS("Pt2")};
 
 // By family id.
 constexpr const CreatureFamily* kFamilies[kCreatureFamilies] = {

@@ -47,7 +47,7 @@ constexpr u8 kSpawnFlagsLight = 3;        // objects from the back, placed at th
 constexpr u8 kSpawnFlagsBoss = 1;         // objects from the back, attached
 
 // The flashes' scripts and sprites inside the loaded room data.
-constexpr GuestAddr kLightFlashSprites = 0x5EE670, kLightFlashScript = 0x5F0E88;
+constexpr GuestAddr kLightFlashSprites = kCommonFlashSprites, kLightFlashScript = 0x5F0E88;
 constexpr GuestAddr kBossFlashSprites = 0x5E2CE4;
 constexpr GuestAddr kBossFlashScript = 0x5E3274, kBossFlashScript2 = 0x5E3520;
 

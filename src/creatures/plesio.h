@@ -8,6 +8,7 @@
 // with the family's hooks (the distance tint, the floor clamp, the collision
 // flags and the timers) and the damage runs on the shared damage step.
 #pragma once
+#include "creatures/trex.h"
 #include <cstddef>
 
 #include "creatures/creature_protocol.h"
@@ -77,7 +78,7 @@ inline constexpr GuestAddr kPlesioSpheres = 0x720808;  // ObjectRecord +0x134
 inline constexpr GuestAddr kPlesioMain = 0x720838, kPlesioThink = 0x72084C, kPlesioAct = 0x720864,
                            kPlesioHitTab = 0x72087C, kPlesioDieTab = 0x72088C, kPlesioAttackHit = 0x72089C;
 inline constexpr GuestAddr kPlesioImageEnd = 0x7208B4;
-inline constexpr GuestAddr kPlesioModel = 0x640000, kPlesioAnims = 0x642984;
+inline constexpr GuestAddr kPlesioModel = kTRexModel, kPlesioAnims = 0x642984;  // the model block every kind loads into
 
 // The circle.
 inline constexpr i16 kPlesioCentre = -5000;  // x and z of the circle's centre

@@ -7,7 +7,6 @@
 #include "creatures/creature_attacks.h"
 #include "effects/effect_core.h"
 #include "effects/puffs_sparks.h"
-#include "extra/fight_core.h"
 #include "gfx/core/geometry.h"
 #include "guest/data_image.h"
 #include "guest/dispatch.h"
@@ -44,7 +43,7 @@ constexpr u32 kHitRecordSize = 392;  // the part of an ObjectRecord the hit dire
 constexpr u32 kPosOffset = offsetof(EffectObject, x);
 constexpr GuestAddr kFlareAnim = 0x681E28;
 constexpr GuestAddr kSwingAnim = 0x6822A8;
-constexpr GuestAddr kShellAnim = 0x5EE670;
+constexpr GuestAddr kShellAnim = kCommonFlashSprites;
 constexpr GuestAddr kShellWaterScript = 0x5F0EDC;
 constexpr GuestAddr kShellImpactScript = 0x5F05E0;
 constexpr u32 kShellKind = 32;
@@ -184,7 +183,7 @@ u32 K2PShot_Move(u32 e) noexcept {
     if (E(e).look == 0) return 0;
     if (!ShotStopped(e)) {
         const GuestAddr m = e + offsetof(EffectObject, frame);
-        const bool hit = Gs().game_type == 2 ? Kof_HitFoe(m, e + kPosOffset, kPShotKind, K2PShot_Foe(e)) != 0
+        const bool hit = Gs().game_type == 2 ? Shot_HitFoe(m, e + kPosOffset, kPShotKind, K2PShot_Foe(e)) != 0
                                              : Weapon_Hit(m, e + kPosOffset, kPShotKind) != 0;
         if (!hit) return 0;
     }

@@ -267,4 +267,7 @@ u32 Fight_CancelStep(u32 side, GuestAddr own, u16 pressed, u8 reload, bool relea
     return cancelled;
 }
 
+// The shots below reach the foe hit through their hook.
+[[maybe_unused]] const bool g_foe_hit_set = (Shot_SetFoeHit(Kof_HitFoe), true);
+
 VSN_ROUTINE_TABLE(extra_fight_core, VSN_ROUTINE(Kof_Super), VSN_ROUTINE(Target_Next));

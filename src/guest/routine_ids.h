@@ -1323,7 +1323,52 @@
     X(K2Thing0_Move, 0x4C4E48) \
     X(K2Thing8_Init, 0x4C4E4C) \
     X(K2Thing8_Move, 0x4C4E50) \
-    /* next free band id: 0x4C4E54 */
+    X(Ptera_Init, 0x4C4E54) \
+    X(Ptera_Normal, 0x4C4E58) \
+    X(Ptera_Hit, 0x4C4E5C) \
+    X(Ptera_Die, 0x4C4E60) \
+    X(Ptera_ThinkFly, 0x4C4E64) \
+    X(Ptera_ThinkSwoop, 0x4C4E68) \
+    X(Ptera_ThinkPerch, 0x4C4E6C) \
+    X(Ptera_Fly, 0x4C4E70) \
+    X(Ptera_Rise, 0x4C4E74) \
+    X(Ptera_Swoop, 0x4C4E78) \
+    X(Ptera_Perch, 0x4C4E7C) \
+    X(Ptera_Peck, 0x4C4E80) \
+    X(Ptera_Claw, 0x4C4E84) \
+    X(Ptera_Carry, 0x4C4E88) \
+    X(Ptera_Pin, 0x4C4E8C) \
+    X(Ptera_Damage, 0x4C4E90) \
+    X(Ptera_Knock, 0x4C4E94) \
+    X(Ptera_KnockHard, 0x4C4E98) \
+    X(Ptera_KnockHeavy, 0x4C4E9C) \
+    X(Ptera_Dying, 0x4C4EA0) \
+    X(Ptera_PeckHit, 0x4C4EA4) \
+    X(Ptera_ClawHit, 0x4C4EA8) \
+    X(Ptera_PinHit, 0x4C4EAC) \
+    X(Ptera_Dropped, 0x4C4EB0) \
+    X(Ptera_Released, 0x4C4EB4) \
+    X(Ptera_Timer, 0x4C4EB8) \
+    X(Pt2_Init, 0x4C4EBC) \
+    X(Pt2_Normal, 0x4C4EC0) \
+    X(Pt2_Hit, 0x4C4EC4) \
+    X(Pt2_Die, 0x4C4EC8) \
+    X(Pt2_ThinkFly, 0x4C4ECC) \
+    X(Pt2_ThinkSwoop, 0x4C4ED0) \
+    X(Pt2_ThinkPerch, 0x4C4ED4) \
+    X(Pt2_Fly, 0x4C4ED8) \
+    X(Pt2_Rise, 0x4C4EDC) \
+    X(Pt2_Swoop, 0x4C4EE0) \
+    X(Pt2_Perch, 0x4C4EE4) \
+    X(Pt2_Peck, 0x4C4EE8) \
+    X(Pt2_Claw, 0x4C4EEC) \
+    X(Pt2_Damage, 0x4C4EF0) \
+    X(Pt2_Knock, 0x4C4EF4) \
+    X(Pt2_KnockHard, 0x4C4EF8) \
+    X(Pt2_Dying, 0x4C4EFC) \
+    X(Pt2_PeckHit, 0x4C4F00) \
+    X(Pt2_ClawHit, 0x4C4F04) \
+    /* next free band id: 0x4C4F08 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -369,3 +369,18 @@ bool Hit_InCone(GuestAddr entry, u32 kind, GuestAddr probe) noexcept {
 GuestAddr Hit_SphereFrame(GuestAddr object, u32 sphere) noexcept {
     return SphereFrame(object, g_ref<HitSphere>(SphereAt(object, sphere)));
 }
+
+namespace {
+FoeHitFn g_foe_hit = nullptr;
+}  // namespace
+
+void Shot_SetFoeHit(FoeHitFn fn) noexcept { g_foe_hit = fn; }
+FoeHitFn Shot_FoeHit() noexcept { return g_foe_hit; }
+
+i32 Shot_HitFoe(GuestAddr matrix, GuestAddr origin, u32 kind, u32 foe_slot) noexcept {
+    if (g_foe_hit == nullptr) {
+        Routine_ReportMissing("Kof_HitFoe");
+        return 0;
+    }
+    return g_foe_hit(matrix, origin, kind, foe_slot);
+}

@@ -40,6 +40,14 @@ GuestAddr Hit_SphereFrame(GuestAddr object, u32 sphere) noexcept;
 
 // Number of objects hit.
 u32 Weapon_Hit(GuestAddr matrix, GuestAddr origin, u32 kind) noexcept;
+
+// The versus mode's hit of one foe (Kof_HitFoe), which the fighting core
+// above the shots fills in when it is linked: the shots call it through
+// Shot_HitFoe, which reports it missing and lands nothing while none is set.
+using FoeHitFn = i32 (*)(GuestAddr matrix, GuestAddr origin, u32 kind, u32 foe_slot) noexcept;
+void Shot_SetFoeHit(FoeHitFn fn) noexcept;
+FoeHitFn Shot_FoeHit() noexcept;
+i32 Shot_HitFoe(GuestAddr matrix, GuestAddr origin, u32 kind, u32 foe_slot) noexcept;
 // Sorts entries first..last of a HitEntry list ascending by key, unsigned.
 void Hit_Sort(GuestAddr list, i32 first, i32 last) noexcept;
 // The lateral cone test: range and widths are (near | far << 16); apex is

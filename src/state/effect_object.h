@@ -166,6 +166,10 @@ static_assert(sizeof(EffectLook) == 8);
 static_assert(offsetof(EffectLook, animation) == 4);
 
 inline constexpr u32 kEffectObjectSize = sizeof(EffectObject);
+// Sprite frames in the character's common file, shared by the creatures'
+// light flashes and the gun shell's sparks.
+inline constexpr GuestAddr kCommonFlashSprites = 0x5EE670;
+
 inline constexpr u32 kEffInUse = 1u << 0;      // EffectObject::flags
 inline constexpr u32 kEffVisible = 1u << 1;
 inline constexpr u32 kEffHiddenTest = 1u << 2;

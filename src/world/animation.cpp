@@ -430,6 +430,7 @@ void Anim_Events(GuestAddr object, u32 step) noexcept {
     if (list == 0 || (o.anim_flags & kAnimNoSound)) return;
     if (list < kGuestLow || list > kGuestEnd - 4) return;
     const u32 n = g_u32(list);
+    if (n > kAnimMostEvents) return;  // a damaged count: millions of entries visited in every frame
     if (static_cast<u64>(list) + 4 + 4ull * n > kGuestEnd) return;  // a list that runs off guest memory
     const i32 now = static_cast<i32>(u32{o.anim_frame} * 2 / step) + o.frame_carry;
     for (u32 i = n; i-- > 0;) {

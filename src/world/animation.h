@@ -90,6 +90,9 @@ u32 Anim_Step(u32 object) noexcept;
 void Anim_ApplyFrame(GuestAddr object, u32 step) noexcept;
 // Plays the sound events of the current frame.
 void Anim_Events(GuestAddr object, u32 step) noexcept;
+// The most entries an event list holds; a longer count is a damaged list,
+// which plays nothing (its count is taken as 0).
+inline constexpr u32 kAnimMostEvents = 256;
 // The frame-flag bit of the current frame; 0 without a bitmap.
 u32 Anim_FrameFlag(GuestAddr object) noexcept;
 // Moves the object by the root movement of the step, turned by its angles.

@@ -3,6 +3,8 @@
 // targets), run through the area's effect-object type table.
 #include <gtest/gtest.h>
 
+#include "player/shot_test.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -199,8 +201,8 @@ TEST_F(ShotTest, PlayerShotHitsADummyWithKindThirteen) {
 }
 
 // Versus: the foe is 2 for a shot fired by slot 1, else 1 (also without a
-// firer, decision 4); the foe test is not written yet and lands nothing.
-std::vector<std::string> g_seen;
+// firer, decision 4); the flying shot asks the foe hit for that foe.
+std::vector<u32> g_foes;
 TEST_F(ShotTest, VersusShotsAimAtTheFoeBySlot) {
     struct Row {
         GuestAddr firer;
@@ -216,13 +218,19 @@ TEST_F(ShotTest, VersusShotsAimAtTheFoeBySlot) {
         K2_Unlink(e);
     }
     Gs().game_type = 2;
+    g_set_u8(a + 0xFF, 1);
     const GuestAddr e = Shot(8, 1, 0, -900, 600, 0, 0, 100);
-    g_seen.clear();
-    Routine_SetObserver([](const char* w) { g_seen.emplace_back(w); });
+    EffAt(e).param_a4 = static_cast<i32>(a);
+    g_foes.clear();
+    const FoeHitFn real = Shot_FoeHit();
+    Shot_SetFoeHit([](GuestAddr, GuestAddr, u32, u32 foe) noexcept -> i32 {
+        g_foes.push_back(foe);
+        return 0;
+    });
     Run(e);
-    Routine_SetObserver(nullptr);
-    EXPECT_NE(std::find(g_seen.begin(), g_seen.end(), std::string("Kof_HitFoe")), g_seen.end());
-    EXPECT_EQ(EffAt(e).state, 1);
+    Shot_SetFoeHit(real);
+    EXPECT_EQ(g_foes, std::vector<u32>{2}) << "one foe test, of the foe of slot 1";
+    EXPECT_EQ(EffAt(e).state, 1) << "no hit: the shot flies on";
 }
 
 // The set-up keeps the firer only for a shot not made by an object effect.

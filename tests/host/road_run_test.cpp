@@ -1345,6 +1345,7 @@ const PlacedRun kPlacedRuns[] = {
     {"TRex", 3, rid::TRex_Handler, false, 240, 0xFF, 0x1, 10000, 10000},
     {"Raptor", 2, rid::Raptor_Handler, true, 0, 0xFFFFFFFF, 0x10701, 395, 395 + 31},  // variant 0: 395 and a draw
     {"Ovi", 7, rid::Ovi_Handler, false, 120, 0xFF, 0x1, 400, 400 + 31},
+    {"Ptera", 4, rid::Ptera_Type, false, 40, 0xFF, 0x1, 1200, 1200},  // flying in
 };
 
 class PlacedCreatureRun : public RoadRunTest, public ::testing::WithParamInterface<PlacedRun> {};

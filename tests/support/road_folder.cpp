@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "creatures/ovi.h"
+#include "creatures/ptera.h"
 #include "creatures/raptor.h"
 #include "creatures/raptor_reactions.h"
 #include "creatures/trex.h"
@@ -15,6 +16,7 @@
 #include "guest/loader.h"
 #include "guest/memory.h"
 #include "movie/movie_player.h"
+#include "player/weapon_fire.h"
 #include "sound/music.h"
 #include "state/aot_record.h"
 #include "state/game_state.h"
@@ -23,10 +25,10 @@
 #include "state/progress_block.h"
 #include "state/room_records.h"
 #include "ui/menu_task.h"
-#include "player/weapon_fire.h"
 #include "world/animation.h"
 #include "world/enemy_sets.h"
 #include "world/game_task.h"
+#include "world/new_game.h"
 #include "world/room_load.h"
 #include "support/audio_makers.h"
 #include "support/data_files.h"
@@ -36,7 +38,6 @@
 #include "support/room_files.h"
 #include "support/script_assembler.h"
 #include "support/temp_folder.h"
-#include "world/new_game.h"
 
 // The save image is built by the game's own builder where this build has it.
 #if __has_include("frontend/save_file.h")
@@ -515,6 +516,10 @@ const std::vector<RoadCreature>& Road_Creatures() {
         {.family = "Raptor", .kind = 2, .slot = 2, .spawn = kRoadRaptorSpawn, .word = kRoadRaptorDelay,
          .model = kRaptorModel, .parts = 14, .spacing = 100, .anims = kRaptorAnims, .anim_count = 70,
          .variant_files = kVariantFiles2, .end_markers = RaptorDescriptors, .tone_c = true},
+        // The Ptera flies in at cruising height: 8 parts, 41 animations (the
+        // player's hold animations among them).
+        {.family = "Ptera", .kind = 4, .slot = 1, .pos = {0, -5000, 20000}, .model = kPteraModel, .parts = 8,
+         .spacing = 100, .anims = kPteraAnims, .anim_count = 41},
         {.family = "KAllo", .kind = 13, .slot = 2, .pos = {0, 0, kRoadKAlloZ}, .yaw = 0, .model = KAllo_Side(1).model,
          .parts = 18, .spacing = 100, .anims = KAllo_Side(1).model + kKAlloAnimSet, .anim_count = 27,
          .end_markers = KAlloDescriptors, .load_family = 34},
