@@ -19,6 +19,7 @@
 #include "state/object_record.h"
 #include "state/room_pools.h"
 #include "support/fighter_room.h"
+#include "support/frame_buffers.h"
 
 namespace {
 
@@ -290,6 +291,7 @@ TEST_F(KAlloTest, TheDyingsSinkShakeAndDropThenEndTheBoutOrTheGame) {
         SCOPED_TRACE(testing::Message() << "dying " << c.action << " variant " << c.variant << " game type "
                                         << int(c.game_type));
         SetUp();
+        FrameBuffers();  // the game over draws its last picture
         Gs().game_type = c.game_type;
         SetFighterAnim(c.first, 4);  // 40 frames
         SetFighterAnim(c.second, 10);  // 100 frames
