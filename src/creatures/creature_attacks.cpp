@@ -64,16 +64,6 @@ GuestAddr TargetOf(const ObjectRecord& c) noexcept {
     return (c.fight_flags & kFightStandin) ? Gs().player_standin : Gs().objects;
 }
 
-i32 RateDivisor(u16 anim_flags) noexcept {
-    if (anim_flags & kAnimRateSlow) return 1;
-    if (anim_flags & kAnimRateFast) return 4;
-    return 2;
-}
-
-bool InWindow(i32 frame, i32 first, i32 last, i32 r) noexcept {
-    return first * 2 / r <= frame && frame <= last * 2 / r;
-}
-
 // The integer square root of a 64-bit square.
 u64 Isqrt64(u64 n) noexcept {
     u64 r = static_cast<u64>(std::sqrt(static_cast<double>(n)));
@@ -85,11 +75,25 @@ u64 Isqrt64(u64 n) noexcept {
 // The quadrant of a yaw, 0..3, a quarter turn centred on each axis.
 i32 Quadrant(i32 yaw) noexcept { return ((yaw + 512) >> 10) & 3; }
 
-// The world centre of an offset (three i16 at `offset`) on a part of the
-// object (255 the body, rotated by `body_matrix`) into rec {x, y, z, radius}.
-// False when the body has no such part.
-bool CentreOf(GuestAddr object, GuestAddr body_matrix, u8 part, GuestAddr offset, GuestAddr centre,
-              GuestAddr rec) noexcept {
+bool WideRoom() noexcept {
+    const GameState& gs = Gs();
+    return (gs.stage == 0 && gs.room == 1) || (gs.stage == 8 && gs.room == 10);
+}
+
+}  // namespace
+
+i32 Attack_RateDivisor(u16 anim_flags) noexcept {
+    if (anim_flags & kAnimRateSlow) return 1;
+    if (anim_flags & kAnimRateFast) return 4;
+    return 2;
+}
+
+bool Attack_InWindow(i32 frame, i32 first, i32 last, i32 r) noexcept {
+    return first * 2 / r <= frame && frame <= last * 2 / r;
+}
+
+bool Attack_CentreOf(GuestAddr object, GuestAddr body_matrix, u8 part, GuestAddr offset, GuestAddr centre,
+                     GuestAddr rec) noexcept {
     GuestAddr m = body_matrix, pos = object + offsetof(ObjectRecord, x);
     if (part != kBodyPart) {
         const GuestAddr p = ObjAt(object).parts != 0 ? Obj_Part(ObjAt(object).parts, part) : 0;
@@ -104,13 +108,6 @@ bool CentreOf(GuestAddr object, GuestAddr body_matrix, u8 part, GuestAddr offset
     g_set_i16(rec + 4, static_cast<i16>(v.z + g_i16(pos + 4)));
     return true;
 }
-
-bool WideRoom() noexcept {
-    const GameState& gs = Gs();
-    return (gs.stage == 0 && gs.room == 1) || (gs.stage == 8 && gs.room == 10);
-}
-
-}  // namespace
 
 i32 Enemy_AttackHit(GuestAddr creature) noexcept {
     ObjectRecord& c = ObjAt(creature);
@@ -129,22 +126,22 @@ i32 Enemy_AttackHit(GuestAddr creature) noexcept {
         const GuestAddr srec = centre + kCentreBytes, brec = srec + kSphereRecBytes;
         RotMatrix(target + offsetof(ObjectRecord, pitch), mt);
         RotMatrix(creature + offsetof(ObjectRecord, pitch), mc);
-        const i32 r = RateDivisor(c.anim_flags);
+        const i32 r = Attack_RateDivisor(c.anim_flags);
         const i32 f = c.anim_frame;
         const bool wide = WideRoom();
         i32 n = 0;
         bool hit = false;
         for (GuestAddr sa = t.hit_spheres; sa != 0 && !hit;) {
             const HitSphere& sp = g_ref<HitSphere>(sa);
-            if (CentreOf(target, mt, sp.part, sa, centre, srec)) {
+            if (Attack_CentreOf(target, mt, sp.part, sa, centre, srec)) {
                 g_set_i16(srec + 6, static_cast<i16>(wide ? sp.radius * kWideSphere : sp.radius));
                 for (GuestAddr ba = BoxAt(c.attack_boxes); ba != 0;) {
                     const AttackBox& b = g_ref<AttackBox>(ba);
                     const i32 early = b.first >= 2 ? b.first - 2 : 0;
-                    if (InWindow(f, early, b.last, r)) c.fight_flags |= kFightWindow;
-                    if (InWindow(f, b.first, b.last, r)) {
+                    if (Attack_InWindow(f, early, b.last, r)) c.fight_flags |= kFightWindow;
+                    if (Attack_InWindow(f, b.first, b.last, r)) {
                         // A box on a part the body lacks misses.
-                        if (CentreOf(creature, mc, b.part, ba, centre, brec)) {
+                        if (Attack_CentreOf(creature, mc, b.part, ba, centre, brec)) {
                             g_set_i16(brec + 6, b.radius);
                             if (Sphere_Hit(brec, srec, sp.half_height, b.half_height)) {
                                 result = n;
@@ -181,13 +178,13 @@ i32 Enemy_AttackInQuad(GuestAddr creature, GuestAddr quad) noexcept {
         const GuestAddr s = Scratch_Alloc(kMatrixBytes + kCentreBytes + kSphereRecBytes);
         const GuestAddr mc = s, centre = s + kMatrixBytes, brec = centre + kCentreBytes;
         RotMatrix(creature + offsetof(ObjectRecord, pitch), mc);
-        const i32 r = RateDivisor(c.anim_flags);
+        const i32 r = Attack_RateDivisor(c.anim_flags);
         const i32 f = c.anim_frame;
         i32 n = 0;
         for (GuestAddr ba = BoxAt(c.attack_boxes); ba != 0; ++n) {
             const AttackBox& b = g_ref<AttackBox>(ba);
-            if (InWindow(f, b.first, b.last, r)) {
-                if (CentreOf(creature, mc, b.part, ba, centre, brec) && PointInQuad(brec, quad)) {
+            if (Attack_InWindow(f, b.first, b.last, r)) {
+                if (Attack_CentreOf(creature, mc, b.part, ba, centre, brec) && PointInQuad(brec, quad)) {
                     result = n;
                     break;
                 }

@@ -17,6 +17,19 @@ inline constexpr i8 kAttackCannotHit = -3;  // 253: the target's reaction or rec
 inline constexpr i8 kAttackMissed = -2;     // 254: a box was in its window and missed
 inline constexpr i8 kAttackNoBox = -1;      // 255: no box in its window, or the test is off
 
+// The rate divisor of the animation flags: 1 with bit 3 (half speed), 4 with
+// bit 2 (double speed), else 2.
+i32 Attack_RateDivisor(u16 anim_flags) noexcept;
+// Whether animation frame `frame` lies in a box's window first..last at rate
+// divisor r (first x 2 / r to last x 2 / r).
+bool Attack_InWindow(i32 frame, i32 first, i32 last, i32 r) noexcept;
+// The world centre of an offset (three i16 at `offset`) on a part of the
+// object (255 the body, rotated by `body_matrix`) into rec {x, y, z}, the
+// rotated offset left in `centre` (a LongVector). False when the body has no
+// such part. The fighters' attack test takes its blow's origin from here too.
+bool Attack_CentreOf(GuestAddr object, GuestAddr body_matrix, u8 part, GuestAddr offset, GuestAddr centre,
+                     GuestAddr rec) noexcept;
+
 // The target's hit spheres against the creature's boxes in their window:
 // the result (also stored in +0x119). Sets FightFlags bit 3 while a box's
 // early window (two frames sooner) is open.

@@ -17,13 +17,14 @@
 #include "state/object_record.h"
 #include "state/player_work.h"
 #include "state/room_pools.h"
+#include "creatures/creature_attacks.h"
 #include "creatures/creature_records.h"
 #include "gfx/core/motion_math.h"
 #include "world/objects.h"
 
 namespace {
 
-constexpr u16 kAnimAttacksOff = 2, kAnimFast = 4, kAnimSlow = 8;
+constexpr u16 kAnimAttacksOff = 2;
 constexpr u8 kBodyPart = 255;
 constexpr u8 kFlashFrames = 5;
 constexpr u32 kTargetTest = 0x10009, kTargetPass = 9;  // active, targetable, bit 16 clear
@@ -46,27 +47,14 @@ u32 LastSphere(GuestAddr list) noexcept {
     return k;
 }
 
-// The attack point of a window into out (three i16) and its yaw: the offset
-// turned by the part's matrix plus the part's position, or the body's for
-// part 255. False when the body lacks the part.
+// The blow's origin of a window into out (three i16) and the yaw of the
+// part (or, for part 255, the body) it sits on. False when the body lacks
+// the part.
 bool AttackPoint(GuestAddr attacker, GuestAddr body_matrix, GuestAddr box, GuestAddr centre, GuestAddr out,
                  i32& yaw) noexcept {
-    const AttackBox& b = g_ref<AttackBox>(box);
-    GuestAddr frame = attacker;
-    GuestAddr m = body_matrix;
-    if (b.part != kBodyPart) {
-        const GuestAddr parts = ObjAt(attacker).parts;
-        frame = parts != 0 ? Obj_Part(parts, b.part) : 0;
-        if (frame == 0) return false;
-        m = frame + static_cast<u32>(offsetof(PartRecord, world));
-    }
-    ApplyMatrix(m, box, centre);
-    const LongVector& v = g_ref<LongVector>(centre);
-    const ObjectRecord& f = ObjAt(frame);
-    g_set_i16(out + 0, static_cast<i16>(v.x + f.x));
-    g_set_i16(out + 2, static_cast<i16>(v.y + f.y));
-    g_set_i16(out + 4, static_cast<i16>(v.z + f.z));
-    yaw = f.yaw;
+    const u8 part = g_ref<AttackBox>(box).part;
+    if (!Attack_CentreOf(attacker, body_matrix, part, box, centre, out)) return false;
+    yaw = ObjAt(part == kBodyPart ? attacker : Obj_Part(ObjAt(attacker).parts, part)).yaw;
     return true;
 }
 
@@ -121,16 +109,6 @@ bool Targetable(GuestAddr object) noexcept { return (ObjAt(object).flags & kTarg
 
 }  // namespace
 
-u32 Fight_RateDivisor(u16 anim_flags) noexcept {
-    if (anim_flags & kAnimSlow) return 1;
-    if (anim_flags & kAnimFast) return 4;
-    return 2;
-}
-
-bool Fight_InWindow(u32 frame, u32 first, u32 last, u32 divisor) noexcept {
-    return first * 2 / divisor <= frame && frame <= last * 2 / divisor;
-}
-
 i32 Combo_Input(GuestAddr sequence, u16 bits) noexcept {
     ComboSequence& s = g_ref<ComboSequence>(sequence);
     if (s.window != 0) s.window = static_cast<u16>(s.window - 1);
@@ -171,8 +149,8 @@ void Kof_Attack(GuestAddr attacker, u32 foe_slot, i16 power, u16 attack_id, u32 
         o.attack_hit = static_cast<i8>(kKofNoWindow);
         return;
     }
-    const u32 e = Fight_RateDivisor(o.anim_flags);
-    const u32 r = o.anim_frame;
+    const i32 e = Attack_RateDivisor(o.anim_flags);
+    const i32 r = o.anim_frame;
     const GuestAddr body = Scratch_Alloc(sizeof(GeomMatrix));
     const GuestAddr matrix = Scratch_Alloc(sizeof(GeomMatrix));
     const GuestAddr centre = Scratch_Alloc(sizeof(LongVector));
@@ -183,8 +161,9 @@ void Kof_Attack(GuestAddr attacker, u32 foe_slot, i16 power, u16 attack_id, u32 
     for (u32 i = 0; i < 256; ++i) {
         const GuestAddr box = o.attack_boxes + sizeof(AttackBox) * i;
         const AttackBox& b = g_ref<AttackBox>(box);
-        if ((b.first < 2 || r >= (b.first - 2u) * 2 / e) && r <= b.last * 2u / e) o.fight_flags |= kFightWindow;
-        if (Fight_InWindow(r, b.first, b.last, e)) {
+        const i32 early = b.first >= 2 ? b.first - 2 : 0;  // the early flag opens two frames sooner
+        if (Attack_InWindow(r, early, b.last, e)) o.fight_flags |= kFightWindow;
+        if (Attack_InWindow(r, b.first, b.last, e)) {
             i32 yaw = 0;
             // A window on a part the body lacks is live and tests nothing.
             result = kKofMissed;

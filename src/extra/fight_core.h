@@ -99,9 +99,3 @@ u32 Target_Next(u32 current) noexcept;
 // `release_open` whether the latched bits may be released now (versus: the
 // foe is in Normal). 1 when the side cancelled its action.
 u32 Fight_CancelStep(u32 side, GuestAddr own, u16 pressed, u8 reload, bool release_open) noexcept;
-
-// The window rules shared by the attack tests: the rate divisor of the
-// animation flags (1 half speed, 4 double speed, else 2) and whether frame f
-// lies in the window first..last at that rate.
-u32 Fight_RateDivisor(u16 anim_flags) noexcept;
-bool Fight_InWindow(u32 frame, u32 first, u32 last, u32 divisor) noexcept;

@@ -124,7 +124,3 @@ void Fighter_DeadEnd() noexcept {
     if (Gs().game_type == kVersus) Flag_Set(kFlagFighterDone, 1);
     else GameOver_Start(0);
 }
-
-i16 Fighter_LessHp(i32 hp, u32 loss) noexcept {
-    return static_cast<i16>(std::max<i64>(static_cast<i64>(hp) - static_cast<i64>(loss), -32768));
-}

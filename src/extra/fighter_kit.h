@@ -10,6 +10,7 @@
 // slot and pad words; model-relative addresses (effect descriptors, flash
 // records, the animation set) are model + offset + data shift.
 #pragma once
+#include "creatures/creature_kit.h"
 #include "guest/memory.h"
 #include "guest/types.h"
 
@@ -75,8 +76,9 @@ void Fighter_DieStart(const FighterSide& s, const FighterLayout& l, GuestAddr ob
 void Fighter_DyingStep(GuestAddr object, i32 shake, i32 sink_from, i32 sink_to, i32 drop) noexcept;
 // The final dying step: the versus bout ends (7,30), else the game is over.
 void Fighter_DeadEnd() noexcept;
-// hp - loss, never below -32768.
-i16 Fighter_LessHp(i32 hp, u32 loss) noexcept;
+// hp - loss, never below -32768: the creatures' saturating loss under the
+// kit's name.
+inline i16 Fighter_LessHp(i32 hp, u32 loss) noexcept { return creature_kit::HpLess(hp, loss); }
 
 inline bool Fighter_Bit(const FighterSide& s, const FighterLayout& l, u32 bit) noexcept {
     return ((g_u32(s.work + l.bits) >> bit) & 1) != 0;

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "creatures/creature_attacks.h"
+#include "creatures/creature_kit.h"
 #include "creatures/creature_services.h"
 #include "extra/fight_core.h"
 #include "gfx/core/geometry.h"
@@ -35,11 +36,8 @@ constexpr i32 kSteer = 70;
 constexpr i32 kHeadLimit = 1280;
 constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
 
-// Model-relative descriptors.
-constexpr u32 kHurtSpark = 0x12864, kKnockDust = 0x13D70, kRoarBreath = 0x139FC, kBiteHit = 0x1249C;
+// Model-relative flash records.
 constexpr u32 kFlashBite = 0x14FA8, kFlashTail = 0x14F98, kFlashSweep = 0x14FC8;
-constexpr u32 kStartHeavy[2] = {0x12AE8, 0x12DBC}, kStartLight[2] = {0x14460, 0x14694};
-constexpr u32 kSideSecond[2] = {0x1347C, 0x13750};
 constexpr u8 kWeight[8] = {0, 1, 2, 2, 0, 1, 2, 3};
 
 constexpr FighterSide kSides[2] = {
@@ -373,7 +371,7 @@ u32 KAllo_Step(const FighterSide& s, GuestAddr a) noexcept {
 u32 KAllo_Roar9(const FighterSide& s, GuestAddr a) noexcept {
     if (Enter(a, 18, 0, 64, 2)) {
         Bit(s, kFighterHeadOn, true);
-        Effect_Attach(a, Model(s, kRoarBreath));
+        Effect_Attach(a, Model(s, kKAlloRoarBreath));
         return 0;
     }
     Step(a);
@@ -453,7 +451,7 @@ u32 KAllo_Sweep(const FighterSide& s, GuestAddr a) noexcept {
 
 u32 KAllo_LandBite(const FighterSide& s, GuestAddr a) noexcept {
     if (O(a).step != 1) return 0;
-    Effect_Attach(a, Model(s, kBiteHit));
+    Effect_Attach(a, Model(s, kKAlloBiteHit));
     Flash_Play(a, Model(s, kFlashBite));
     return 0;
 }
@@ -471,13 +469,13 @@ u32 KAllo_LandSweep(const FighterSide& s, GuestAddr a) noexcept {
 // ---- Reactions and dying -------------------------------------------------------------
 
 GuestAddr StartEffect(const FighterSide& s, u32 cls, u32 v) noexcept {
-    return Model(s, (cls == 2 || cls == 3) ? kStartHeavy[v & 1] : kStartLight[v & 1]);
+    return Model(s, (cls == 2 || cls == 3) ? kKAlloStartHeavy[v & 1] : kKAlloStartLight[v & 1]);
 }
 
 u32 Flinch(const FighterSide& s, GuestAddr a, i32 last) noexcept {
     if (Enter(a, 20, 1, 64, 2)) {
         Bit(s, kFighterHeadOn, false);
-        Effect_Spawn(a, Model(s, kHurtSpark), 4, 255, 256, 0);
+        Effect_Spawn(a, Model(s, kKAlloHurtSpark), 4, 255, 256, 0);
         Se_Play(a, 63);
         return 0;
     }
@@ -501,7 +499,7 @@ u32 KAllo_Thrown(const FighterSide& s, GuestAddr a) noexcept {
 }
 u32 KAllo_Knocked(const FighterSide& s, GuestAddr a) noexcept {
     if (Enter(a, 4, 1, 64, 2)) {
-        Effect_Spawn(a, Model(s, kKnockDust), 6, 255, 256, 0);
+        Effect_Spawn(a, Model(s, kKAlloKnockDust), 6, 255, 256, 0);
         Se_Play(a, 64);
         return 0;
     }
@@ -536,7 +534,7 @@ u32 KAllo_DyingSide(const FighterSide& s, GuestAddr a) noexcept {
             if (Frame(a) > 9) {
                 O(a).step = 2;
                 Anim_Start(a, v ? 26 : 25, 0, 64, 2);
-                Effect_Attach(a, Model(s, kSideSecond[v]));
+                Effect_Attach(a, Model(s, kKAlloSideSecond[v]));
             }
             break;
         case 2: KAllo_DyingStep(a, 27, 17, 57, 52); break;
@@ -677,7 +675,7 @@ u32 KAllo_Hurt(const FighterSide& s, GuestAddr a) noexcept {
     if (w.weight == 3) state = Sw(2, 9);
     const u16 scaled = Damage_Scale(static_cast<u16>(d));
     if (Super(s)) {
-        w.armour = Fighter_LessHp(w.armour, scaled);
+        w.armour = creature_kit::HpLess(w.armour, scaled);
         if (w.armour > 0) state = Sw(2, 8);
         else Bit(s, kFighterSuper, false);
     }
@@ -692,7 +690,7 @@ u32 KAllo_Hurt(const FighterSide& s, GuestAddr a) noexcept {
         r.yaw = static_cast<i16>((r.yaw + w.turn) & 0xFFF);
         w.turn = 0;
     }
-    r.health = Fighter_LessHp(r.health, scaled);
+    r.health = creature_kit::HpLess(r.health, scaled);
     r.hit_cooldown = 10;
     if (Flag_Check(kFlagFullHealth)) r.health = r.max_health;
     if (r.health <= 0) {

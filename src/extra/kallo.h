@@ -51,6 +51,13 @@ inline constexpr GuestAddr kKAlloSet1 = 0x722DC8, kKAlloSet2 = 0x722FB8;
 inline constexpr u32 kKAlloSetBytes = 496;
 inline constexpr u32 kKAlloAnimSet = 0x2D4C;  // model-relative
 inline constexpr i16 kKAlloHealth = 1500;
+// The effect descriptors the bodies attach or spawn, model-relative (the
+// pairs by variant: the thrown and side-dying starts after a heavy or a
+// light blow, and the side-dying's second effect).
+inline constexpr u32 kKAlloHurtSpark = 0x12864, kKAlloKnockDust = 0x13D70, kKAlloRoarBreath = 0x139FC,
+                     kKAlloBiteHit = 0x1249C;
+inline constexpr u32 kKAlloStartHeavy[2] = {0x12AE8, 0x12DBC}, kKAlloStartLight[2] = {0x14460, 0x14694};
+inline constexpr u32 kKAlloSideSecond[2] = {0x1347C, 0x13750};
 
 // The state set's parts.
 inline constexpr u32 kKAlloCylinders = 0x00, kKAlloWall = 0x30, kKAlloSpheres = 0x40, kKAlloCombo = 0x70,

@@ -36,7 +36,6 @@ constexpr u32 kPlayerStandAnim = 22;
 constexpr u32 kPlayerStandFlags = 9;
 constexpr u32 kFirstFighterFamily = 29;
 constexpr u32 kLastFamily = 42;
-constexpr u32 kFighterEntryOffset = 14;  // fighter family f uses model entry f - 14
 constexpr u32 kResidentVariantBit = 1u << 30;
 constexpr u32 kNoFile = 0xFFFFFFFF;    // a variant table value without a file
 

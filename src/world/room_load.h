@@ -54,6 +54,9 @@ u32 Camera_Switch(u32 n) noexcept;
 void Stage_Load(u32 weapon, u32 sub) noexcept;
 // The model file of a creature family with its colour variant.
 void Enemy_LoadModel(u32 family, u32 v) noexcept;
+// The extra modes' fighter family f (29 and up) has its model file in entry
+// f - 14 of the creature-model table.
+inline constexpr u32 kFighterEntryOffset = 14;
 // Door file n (0..60); a creature model it may overwrite is marked gone.
 u32 Door_Load(u32 n) noexcept;
 // Armour file n (0 or 1).

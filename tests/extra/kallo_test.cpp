@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "extra/fight_core.h"
+#include "extra/fighter_kit.h"
 #include "extra/kallo.h"
 #include "extra/multicam.h"
 #include "guest/flags.h"
@@ -14,8 +15,11 @@
 #include "player/player_hits.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
+#include "state/effect_object.h"
 #include "state/object_record.h"
+#include "state/room_pools.h"
 #include "support/fighter_room.h"
+#include "support/frame_buffers.h"
 
 namespace {
 
@@ -175,6 +179,289 @@ TEST_F(KAlloTest, TheGlowRisesWithTheSuperAndFallsAfter) {
     Run(30);
     EXPECT_EQ(W1().bits & (1u << 3), 0u);
     EXPECT_LT(W1().glow, 30);
+}
+
+// The input rules of the moving and facing actions, called on their own with
+// the work block's pad copies and head angle set: the first rule that
+// matches chooses (1, action, 0, variant), none leaves the StateWord alone,
+// and the moving ones steer by 70 after the rule.
+TEST_F(KAlloTest, TheOtherPicksFollowTheirRulesInOrder) {
+    constexpr u32 kStay = 0xFFFFFFFF;
+    struct Case {
+        u32 pick, action;
+        u16 held, pressed;
+        i16 angle;
+        u32 want;  // action and variant chosen, or kStay
+        u32 variant;
+        i32 turn;  // the yaw's change
+    } cases[] = {
+        {rid::KAllo1_PickWalk, 1, 0x1060, 0, 5, 13, 0, 0},
+        {rid::KAllo1_PickWalk, 1, 0x0028, 0, 5, 12, 0, 0},
+        {rid::KAllo1_PickWalk, 1, 0x2020, 0, 5, 14, 0, 70},
+        {rid::KAllo1_PickWalk, 1, 0x0010, 0, 5, 15, 0, 0},
+        {rid::KAllo1_PickWalk, 1, 0x0010, 0, 0, 15, 1, 0},
+        {rid::KAllo1_PickWalk, 1, 0, 0x02, -9, 6, 1, 0},
+        {rid::KAllo1_PickWalk, 1, 0x1040, 0, 5, 4, 0, 0},
+        {rid::KAllo1_PickWalk, 1, 0x9000, 0, 5, 3, 0, -70},
+        {rid::KAllo1_PickWalk, 1, 0x0008, 0, 5, 7, 0, 0},
+        {rid::KAllo1_PickWalk, 1, 0x4000, 0, 5, 5, 0, 0},
+        {rid::KAllo1_PickWalk, 1, 0x2000, 0x01, 5, 11, 0, 70},
+        {rid::KAllo1_PickWalk, 1, 0x2000, 0, 5, kStay, 0, 70},
+        {rid::KAllo1_PickWalk, 1, 0x8000, 0, 5, kStay, 0, -70},
+        {rid::KAllo1_PickWalk, 1, 0, 0x01, 5, 0, 0, 0},
+        {rid::KAllo1_PickOn, 3, 0x0008, 0, 5, 2, 0, 0},
+        {rid::KAllo1_PickOn, 3, 0x0060, 0, 5, 0, 0, 0},
+        {rid::KAllo1_PickOn, 3, 0x1060, 0, 5, 13, 0, 0},
+        {rid::KAllo1_PickOn, 3, 0x1028, 0, 5, 12, 0, 0},
+        {rid::KAllo1_PickOn, 3, 0x1020, 0, 5, 14, 0, 0},
+        {rid::KAllo1_PickOn, 3, 0x1050, 0, -1, 15, 1, 0},
+        {rid::KAllo1_PickOn, 3, 0x1040, 0x02, 5, 6, 0, 0},
+        {rid::KAllo1_PickOn, 3, 0x1040, 0x01, 5, 4, 0, 0},
+        {rid::KAllo1_PickOn, 3, 0x1000, 0x01, 5, 11, 0, 0},
+        {rid::KAllo1_PickOn, 3, 0x3000, 0, 5, kStay, 0, 70},
+        {rid::KAllo1_PickRun, 4, 0x0048, 0, 5, 2, 0, 0},
+        {rid::KAllo1_PickRun, 4, 0x0040, 0, 5, 0, 0, 0},
+        {rid::KAllo1_PickRun, 4, 0x1020, 0, 5, 3, 0, 0},
+        {rid::KAllo1_PickRun, 4, 0x1060, 0, 5, 13, 0, 0},
+        {rid::KAllo1_PickRun, 4, 0x1050, 0, 0, 15, 1, 0},
+        {rid::KAllo1_PickRun, 4, 0x1040, 0x03, 5, 6, 0, 0},
+        {rid::KAllo1_PickRun, 4, 0x1040, 0x01, 5, 11, 0, 0},
+        {rid::KAllo1_PickRun, 4, 0x9040, 0, 5, kStay, 0, -70},
+        {rid::KAllo1_PickBack, 5, 0x0028, 0, 5, 2, 0, 0},
+        {rid::KAllo1_PickBack, 5, 0x4028, 0, 5, 12, 0, 0},
+        {rid::KAllo1_PickBack, 5, 0x4020, 0, 5, 14, 0, 0},
+        {rid::KAllo1_PickBack, 5, 0x4010, 0, 5, 15, 0, 0},
+        {rid::KAllo1_PickBack, 5, 0x4000, 0x03, -3, 6, 1, 0},
+        {rid::KAllo1_PickBack, 5, 0x4000, 0x01, 5, 11, 0, 0},
+        {rid::KAllo1_PickBack, 5, 0x6000, 0, 5, kStay, 0, 70},
+        {rid::KAllo1_PickBack, 5, 0x2000, 0x01, 5, 0, 0, 70},
+        {rid::KAllo1_PickFace, 7, 0x1048, 0, 5, 4, 0, 0},
+        {rid::KAllo1_PickFace, 7, 0x1000, 0, 5, 3, 0, 0},
+        {rid::KAllo1_PickFace, 7, 0x2020, 0, 5, 0, 0, 0},
+        {rid::KAllo1_PickFace, 7, 0x0028, 0x04, 5, 2, 0, 0},
+        {rid::KAllo1_PickFace, 7, 0x0028, 0, 5, 12, 0, 0},
+        {rid::KAllo1_PickFace, 7, 0x0018, 0, 0, 15, 1, 0},
+        {rid::KAllo1_PickFace, 7, 0x2008, 0x02, 5, 6, 0, 0},
+        {rid::KAllo1_PickFace, 7, 0xA008, 0x01, 5, 8, 0, 0},
+        {rid::KAllo1_PickFace, 7, 0x8008, 0x01, 5, 8, 1, 0},
+        {rid::KAllo1_PickFace, 7, 0x0008, 0x01, 5, 11, 0, 0},
+        {rid::KAllo1_PickFace, 7, 0x0008, 0, 5, kStay, 0, 0},
+        {rid::KAllo1_PickStep, 8, 0x1040, 0, 5, 4, 0, 0},
+        {rid::KAllo1_PickStep, 8, 0x1008, 0, 5, 3, 0, 0},
+        {rid::KAllo1_PickStep, 8, 0x0000, 0x01, 5, 0, 0, 0},
+        {rid::KAllo1_PickStep, 8, 0x0028, 0x04, 5, 12, 0, 0},
+        {rid::KAllo1_PickStep, 8, 0x0018, 0, -7, 15, 1, 0},
+        {rid::KAllo1_PickStep, 8, 0x0008, 0x03, 5, 6, 0, 0},
+        {rid::KAllo1_PickStep, 8, 0x2008, 0x01, 5, 11, 0, 0},
+        {rid::KAllo1_PickStep, 8, 0xA008, 0, 5, kStay, 0, 0},
+        {rid::KAllo1_Steer13, 13, 0x8000, 0x01, 5, kStay, 0, -70},
+        {rid::KAllo1_Steer14, 14, 0x2000, 0x02, 5, kStay, 0, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "action " << c.action << " held " << std::hex << c.held << " pressed "
+                                        << c.pressed << std::dec << " angle " << c.angle);
+        ObjectRecord& o = ObjAt(s1_);
+        o.state_word = Sw(1, c.action, 1, 0);
+        o.yaw = 1000;
+        W1().held = c.held;
+        W1().pressed = c.pressed;
+        W1().angle = c.angle;
+        RoutineCall(c.pick, s1_);
+        EXPECT_EQ(ObjAt(s1_).state_word, c.want == kStay ? Sw(1, c.action, 1, 0) : Sw(1, c.want, 0, c.variant));
+        EXPECT_EQ(ObjAt(s1_).yaw, 1000 + c.turn);
+    }
+}
+
+// The dyings frame by frame: the first animation's hand-over, the sinking,
+// the shake, the flare at the drop frame, and the final step by game type.
+TEST_F(KAlloTest, TheDyingsSinkShakeAndDropThenEndTheBoutOrTheGame) {
+    struct Case {
+        u32 action, variant;
+        u32 first, second;  // the two animations
+        i32 handover;       // the first animation's last frame before the second
+        i32 shake, sink_first, sink_last, drop;
+        u8 game_type;
+    } cases[] = {
+        {8, 0, 20, 24, 14, 48, 38, 78, 86, 2},
+        {11, 0, 20, 24, 14, 48, 38, 78, 86, 0},
+        {10, 0, 21, 25, 9, 27, 17, 57, 52, 2},
+        {10, 1, 23, 26, 9, 27, 17, 57, 52, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "dying " << c.action << " variant " << c.variant << " game type "
+                                        << int(c.game_type));
+        SetUp();
+        FrameBuffers();  // the game over draws its last picture
+        Gs().game_type = c.game_type;
+        SetFighterAnim(c.first, 4);  // 40 frames
+        SetFighterAnim(c.second, 10);  // 100 frames
+        ObjectRecord& o = ObjAt(s2_);
+        o.health = -1;
+        o.state_word = Sw(3, c.action, 0, c.variant);
+        RoutineCall(rid::KAllo2_Handler, s2_);
+        EXPECT_EQ(ObjAt(s2_).step, 1);
+        EXPECT_EQ(ObjAt(s2_).flags & kObjTargetable, 0u);
+        EXPECT_EQ(ObjAt(s2_).shadow & 0x20, 0);
+        i32 last_first = -1;
+        for (u32 i = 0; i < 60 && ObjAt(s2_).step == 1; ++i) {
+            last_first = ObjAt(s2_).anim_frame;
+            RoutineCall(rid::KAllo2_Handler, s2_);
+        }
+        ASSERT_EQ(ObjAt(s2_).step, 2);
+        EXPECT_EQ(last_first, c.handover);  // the next frame is past it
+        // The fixture's model has no effect descriptors, so the dying's effects
+        // take whatever slots they find: free them for the drop.
+        g_fill(Gs().effect_objects, 0, EffectCount() * static_cast<u32>(sizeof(EffectObject)));
+        Flag_Set(kFlagShakeRunning, 0);
+        u32 sinks = 0;
+        i32 shake_at = -1, drop_at = -1;
+        for (u32 i = 0; i < 200 && ObjAt(s2_).step == 2; ++i) {
+            const i16 y = ObjAt(s2_).y;
+            RoutineCall(rid::KAllo2_Handler, s2_);
+            const i32 f = ObjAt(s2_).anim_frame;
+            if (ObjAt(s2_).y != y) {
+                EXPECT_EQ(ObjAt(s2_).y, y + 6);
+                EXPECT_GE(f, c.sink_first);
+                EXPECT_LE(f, c.sink_last);
+                ++sinks;
+            }
+            if (shake_at < 0 && Flag_Check(kFlagShakeRunning) != 0) shake_at = f;
+            for (u32 e = 0; e < EffectCount() && drop_at < 0; ++e) {
+                const EffectObject& x = EffAt(Gs().effect_objects + static_cast<u32>(sizeof(EffectObject)) * e);
+                if (x.type == 12 && x.param[0] == 2 && x.param[1] == 60 && x.param[2] == 1) {
+                    drop_at = f;
+                    EXPECT_EQ(ObjAt(s2_).flags & 0x30, 0x30u);
+                }
+            }
+        }
+        ASSERT_EQ(ObjAt(s2_).step, 3);
+        EXPECT_EQ(shake_at, c.shake);
+        EXPECT_EQ(sinks, static_cast<u32>(c.sink_last - c.sink_first + 1));
+        EXPECT_EQ(drop_at, c.drop);
+        EXPECT_EQ(Flag_Check(kFlagFighterDone), 0u);
+        RoutineCall(rid::KAllo2_Handler, s2_);
+        EXPECT_EQ(Flag_Check(kFlagFighterDone), c.game_type == 2 ? 1u : 0u);
+        EXPECT_EQ(Gs().game_mode == 4, c.game_type != 2);
+    }
+}
+
+// The timed actions frame by frame, each body run alone from its entry: the
+// animation it starts, the head bit, the shot count of the attacks, the
+// frame its committed window opens, and the frame and state it ends in,
+// with and without the super move.
+TEST_F(KAlloTest, TheTimedActionsStartTheirAnimationsAndEndOnTheirFrames) {
+    constexpr i32 kNone = -1;
+    constexpr u32 kFace3 = Sw(1, 7, 3, 0), kStand = Sw(1, 0);
+    struct Case {
+        const char* what;
+        u32 body, action, variant;
+        bool super_on;
+        u32 anim;
+        bool head_on;
+        i32 shots;
+        i32 committed_from, committed_to;  // the frames that set the committed bit, kNone when none
+        i32 end_frame;       // kNone: the end of the animation
+        u32 then;
+    } cases[] = {
+        {"roar", rid::KAllo1_Roar, 11, 0, false, 3, false, 0, 14, 43, 48, kStand},
+        {"bite", rid::KAllo1_Bite, 12, 0, false, 14, false, 1, 21, 24, 35, kFace3},
+        {"bite, super", rid::KAllo1_Bite, 12, 0, true, 14, false, 1, 21, 23, 24, kFace3},  // frame 24 ends first
+        {"charge", rid::KAllo1_Charge, 13, 0, false, 15, false, 1, 17, 20, kNone, kStand},
+        {"tail", rid::KAllo1_Tail, 14, 0, false, 11, false, 1, kNone, kNone, 28, kStand},
+        {"tail, super", rid::KAllo1_Tail, 14, 0, true, 11, false, 1, kNone, kNone, 24, kStand},
+        {"sweep", rid::KAllo1_Sweep, 15, 0, false, 16, false, 1, kNone, kNone, 35, kFace3},
+        {"sweep 1, super", rid::KAllo1_Sweep, 15, 1, true, 17, false, 1, kNone, kNone, 30, kFace3},
+        {"step", rid::KAllo1_Step, 8, 0, false, 12, true, 0, kNone, kNone, 20, kFace3},
+        {"step 1, super", rid::KAllo1_Step, 8, 1, true, 13, true, 0, kNone, kNone, 15, kFace3},
+        {"roar 9, super", rid::KAllo1_Roar9, 9, 0, true, 18, true, 0, kNone, kNone, 44, kStand},
+        {"rage", rid::KAllo1_Rage, 10, 0, false, 8, false, 0, kNone, kNone, kNone, kStand},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        for (u32 n = 0; n < fighter_test::kFighterAnims; ++n) SetFighterAnim(n, 10);  // 100 frames
+        SetFighterAnim(8, 4);   // rage: 40 frames
+        SetFighterAnim(15, 2);  // charge: 20 frames, from key 8
+        W1().bits = c.super_on ? 1u << kFighterSuper : 0;
+        W1().super_frames = c.super_on ? 500 : 0;
+        const i32 shots = Gs().shots_fired;
+        ObjectRecord& o = ObjAt(s1_);
+        o.state_word = Sw(1, c.action, 0, c.variant);
+        RoutineCall(c.body, s1_);
+        EXPECT_EQ(ObjAt(s1_).step, 1);
+        EXPECT_EQ((ObjAt(s1_).anim_first_key - fighter_test::kFighterAnimRecords) / fighter_test::kFighterAnimBlock,
+                  c.anim);
+        EXPECT_EQ(Fighter_Bit(KAllo_Side(0), KAllo_Layout(), kFighterHeadOn), c.head_on);
+        EXPECT_EQ(Gs().shots_fired, shots + c.shots);
+        i32 committed = kNone, committed_last = kNone;
+        const u32 running = ObjAt(s1_).state_word;
+        u32 n = 0;
+        for (; n < 200 && ObjAt(s1_).state_word == running; ++n) {
+            ObjAt(s1_).hit_cooldown = 3;
+            Fighter_SetBit(KAllo_Side(0), KAllo_Layout(), kFighterCommitted, false);
+            RoutineCall(c.body, s1_);
+            if (Fighter_Bit(KAllo_Side(0), KAllo_Layout(), kFighterCommitted)) {
+                if (committed == kNone) committed = ObjAt(s1_).anim_frame;
+                committed_last = ObjAt(s1_).anim_frame;
+                EXPECT_EQ(ObjAt(s1_).hit_cooldown, 0) << "no flash while committed";
+            }
+        }
+        ASSERT_LT(n, 200u) << "never ended";
+        EXPECT_EQ(ObjAt(s1_).state_word, c.then);
+        EXPECT_EQ(committed, c.committed_from);
+        EXPECT_EQ(committed_last, c.committed_to);
+        if (c.end_frame != kNone) {
+            EXPECT_EQ(ObjAt(s1_).anim_frame, c.end_frame);
+        }
+        if (c.action == 10) {
+            EXPECT_TRUE(Fighter_Bit(KAllo_Side(0), KAllo_Layout(), kFighterSuper));
+            EXPECT_EQ(W1().armour, 500);
+        }
+    }
+}
+
+// Roar 9 without a super holds its last frame until something else changes the state.
+TEST_F(KAlloTest, RoarNineHoldsWithoutASuper) {
+    W1().bits = 0;
+    ObjAt(s1_).state_word = Sw(1, 9);
+    for (u32 n = 0; n < 300; ++n) RoutineCall(rid::KAllo1_Roar9, s1_);
+    EXPECT_EQ(ObjAt(s1_).state_word, Sw(1, 9, 1));
+}
+
+// The about-turn: a forty-eighth of the turn a frame into the work
+// block, the hand-over at frame 35, and the turn made so far applied when a
+// hit cuts it.
+TEST_F(KAlloTest, TheAboutTurnHandsItsTurnOverAndAHitKeepsWhatItMade) {
+    for (const u32 v : {0u, 1u}) {
+        SCOPED_TRACE(v);
+        SetUp();
+        const i32 turn = v ? -0x800 : 0x800;
+        SetFighterAnim(v ? 5 : 2, 10);
+        ObjectRecord& o = ObjAt(s1_);
+        o.yaw = 100;
+        o.state_word = Sw(1, 6, 0, v);
+        RoutineCall(rid::KAllo1_About, s1_);
+        EXPECT_EQ(ObjAt(s1_).step, 1);
+        EXPECT_EQ(W1().turn, 0);
+        for (u32 n = 0; n < 4; ++n) RoutineCall(rid::KAllo1_About, s1_);
+        EXPECT_EQ(W1().turn, 4 * (turn / 48));
+        for (u32 n = 0; n < 200 && ObjAt(s1_).state_word != Sw(1, 0); ++n) RoutineCall(rid::KAllo1_About, s1_);
+        EXPECT_EQ(ObjAt(s1_).state_word, Sw(1, 0));
+        EXPECT_EQ(ObjAt(s1_).yaw, (100 + turn) & 0xFFF);
+        EXPECT_EQ(W1().turn, 0);
+        // Cut by a hit after 6 frames: the yaw takes the turn made.
+        ObjAt(s1_).yaw = 100;
+        ObjAt(s1_).state_word = Sw(1, 6, 0, v);
+        for (u32 n = 0; n < 7; ++n) RoutineCall(rid::KAllo1_About, s1_);
+        const i16 made = W1().turn;
+        EXPECT_EQ(made, 6 * (turn / 48));
+        ObjAt(s1_).hit_damage = 10;
+        ObjAt(s1_).hit_sphere = 3;
+        ObjAt(s1_).state_word = Sw(2, 4);
+        RoutineCall(rid::KAllo1_Hurt, s1_);
+        EXPECT_EQ(ObjAt(s1_).yaw, (100 + made) & 0xFFF);
+        EXPECT_EQ(W1().turn, 0);
+    }
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "guest/file_api.h"
 #include "guest/routine_ids.h"
 #include "guest/routines.h"
+#include "extra/kallo.h"
 #include "state/attack_record.h"
 #include "state/game_state.h"
 #include "support/guest_machine.h"
@@ -2235,6 +2236,99 @@ TEST_F(RoadRunTest, ARaptorShotFromAfarLosesHealthUntilItDies) {
         }
         EXPECT_GE(static_cast<double>(first_c), reaction(0) - play_pass) << "tone C before the first landed shot";
         expect_walk_into_room_two(run, road, static_cast<double>(a->start) + (walk.act_first - tone) * play_pass);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The KAllo fighter of area 1: room 1 loads versus family 34's model (op
+// 0x23) and places kind 13 in slot 2 far ahead with its back to the player
+// (op 0x1A, which also reads story family 13's own file, a placeholder here
+// as CONTINUE.DAT is). The player holds aim after tone A and fires weapon 1
+// once a status line from beyond its second class distance. The first shot
+// lands on the tail's or the body's sphere (1 or 0) and takes the far
+// class's damage half as much again; the status lines show 1500 falling by
+// one blow a line until the last leaves -1 in the Die state; the dying runs
+// to its end, which in a story room starts the game over: "game mode 4",
+// then the continue screen's file, as the difficulty-1 stock of a new game
+// holds item 30. The control aims alone: the health stays 1500 and the game
+// never ends.
+TEST_F(RoadRunTest, TheAreaOneKAlloShotFromAfarDiesAndTheGameIsOver) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    constexpr u32 kAim = 0x08;
+    constexpr int kAimFrom = 4, kShots = 6;
+    constexpr int kGameOverBound = 300;  // from the last shot to the continue screen's file
+    constexpr u32 kWeapon1Attack = 1;
+    const RoadPlan plan;
+    const int tone = plan.prompt_press + kPromptToToneA;
+    // A shot ten passes after each status line from the second after tone A.
+    const int first_shot = (tone + kAimFrom + 2 * kStatusEvery) / kStatusEvery * kStatusEvery + 10;
+    const int last_shot = first_shot + (kShots - 1) * kStatusEvery;
+    const int frames = last_shot + kGameOverBound;
+    static const std::regex line(
+        R"(\n  object 2 type (\d+) state ([0-9A-F]+) at (-?\d+),(-?\d+),(-?\d+) yaw [0-9A-F]+ health (-?\d+))");
+    for (const bool fires : {true, false}) {
+        SCOPED_TRACE(fires ? "aim and fire" : "control: aim alone");
+        TempFolder base;
+        RoadOptions options;
+        options.placed = 13;
+        options.arm_ahead = true;
+        options.shot_sprite = true;
+        options.placeholders = {Road_CreatureFile(13), "CONTINUE.DAT"};
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        ASSERT_TRUE(road.files.count(Road_CreatureBodyFile(*Road_Creature(13)))) << "no body file";
+        const AttackRecord& shot = AttackAt(kWeapon1Attack);
+        ASSERT_GT(kRoadKAlloZ - 900, shot.class_mid) << "not beyond the second class distance";
+        const i32 blow = shot.damage[2] + shot.damage[2] / 2;
+        std::vector<std::string> presses = {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                            Press(plan.prompt_press, kConfirm),
+                                            Hold(tone + kAimFrom, last_shot + 20, kAim)};
+        if (fires) {
+            for (int k = 0; k < kShots; ++k) presses.push_back(Press(first_shot + k * kStatusEvery, kConfirm));
+        }
+        const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        EXPECT_EQ(run.proc.err, "");
+        std::vector<int> health;
+        std::vector<u32> states;
+        for (auto it = std::sregex_iterator(run.proc.out.begin(), run.proc.out.end(), line);
+             it != std::sregex_iterator(); ++it) {
+            if ((*it)[1] != "13") continue;
+            health.push_back(std::stoi((*it)[6]));
+            states.push_back(static_cast<u32>(std::stoul((*it)[2], nullptr, 16)));
+        }
+        ASSERT_GE(health.size(), 2u) << "no KAllo in the status lines:\n" << run.proc.out;
+        EXPECT_EQ(health.front(), kKAlloHealth);
+        const TraceLine* over = Find(run, "game mode 4, room ST101");
+        if (!fires) {
+            for (int h : health) EXPECT_EQ(h, kKAlloHealth);
+            EXPECT_EQ(over, nullptr) << "the game ended without a shot";
+            continue;
+        }
+        // One blow a line down to the last one, which leaves -1 and the Die
+        // state. The first lands on the turned back (x 1.5); the throw it
+        // causes turns the fighter round toward its (empty) foe slot, so the
+        // later ones may meet the head's or the neck's sphere at the plain
+        // far damage.
+        std::vector<int> seen;
+        for (int h : health)
+            if (seen.empty() || seen.back() != h) seen.push_back(h);
+        ASSERT_GE(seen.size(), 3u);
+        EXPECT_EQ(seen[1], kKAlloHealth - blow);
+        for (size_t i = 2; i + 1 < seen.size(); ++i) {
+            const int loss = seen[i - 1] - seen[i];
+            EXPECT_TRUE(loss == blow || loss == shot.damage[2]) << "line " << i << " lost " << loss;
+        }
+        EXPECT_EQ(seen.back(), -1);
+        EXPECT_LE(seen[seen.size() - 2], std::max<int>(blow, shot.damage[2])) << "the last blow was not enough";
+        EXPECT_EQ(states.back() & 0xFF, 3u) << std::hex << states.back();
+        ASSERT_NE(over, nullptr) << "no game over:\n" << Describe(run);
+        EXPECT_GT(over->frame, first_shot);
+        const TraceLine* cont = Find(run, LoadTrace(road, "CONTINUE.DAT"), over->frame);
+        EXPECT_NE(cont, nullptr) << "the continue screen's file is never read";
     }
 }
 

@@ -14,6 +14,7 @@
 #include "creatures/raptor_reactions.h"
 #include "creatures/trex.h"
 #include "effects/effect_core.h"
+#include "extra/kallo.h"
 #include "guest/loader.h"
 #include "guest/memory.h"
 #include "movie/movie_player.h"
@@ -258,6 +259,8 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
     a.Sub(0);
     if (const RoadCreature* c = Road_Creature(options.placed)) {
         if (c->all_in_view) a.FlagSet(3, 10, 1);
+        // The family's model first (family, variant 0), when the kind's own file has no body.
+        if (c->load_family != 0) a.GameOp(0x23, {static_cast<i32>(c->load_family), 0}, true);
         // Slot, kind, x, y, z, yaw, model, spawn parameter, family word, kill flag.
         a.GameOp(0x1A, {static_cast<i32>(c->slot), static_cast<i32>(c->kind), c->pos[0], c->pos[1], c->pos[2],
                         c->yaw, 0, c->spawn, c->word, 0},
@@ -556,6 +559,19 @@ static std::vector<GuestAddr> Ples11Descriptors() {
             0x65AD48, 0x65AF2C, 0x65B160, 0x65B394, 0x65B61C, 0x65B828, 0x65BBEC, 0x65BCE0, 0x65C0F4};
 }
 
+// Every effect descriptor the area-1 KAllo's reactions and dyings use, on
+// side 2's model.
+static std::vector<GuestAddr> KAlloDescriptors() {
+    const GuestAddr m = KAllo_Side(1).model;
+    std::vector<GuestAddr> d = {m + kKAlloHurtSpark, m + kKAlloKnockDust, m + kKAlloRoarBreath, m + kKAlloBiteHit};
+    for (u32 v = 0; v < 2; ++v) {
+        d.push_back(m + kKAlloStartHeavy[v]);
+        d.push_back(m + kKAlloStartLight[v]);
+        d.push_back(m + kKAlloSideSecond[v]);
+    }
+    return d;
+}
+
 // One row per family the road can place; the models and sets at the
 // addresses the families' start-ups use.
 const std::vector<RoadCreature>& Road_Creatures() {
@@ -576,6 +592,9 @@ const std::vector<RoadCreature>& Road_Creatures() {
         {.family = "Ples11", .kind = 11, .slot = 1, .pos = {0, 0, 8000}, .model = kPlesModel, .parts = 16,
          .spacing = 300, .anims = kPles11Anims, .anim_count = 37, .end_markers = Ples11Descriptors,
          .all_in_view = true},
+        {.family = "KAllo", .kind = 13, .slot = 2, .pos = {0, 0, kRoadKAlloZ}, .yaw = 0, .model = KAllo_Side(1).model,
+         .parts = 18, .spacing = 100, .anims = KAllo_Side(1).model + kKAlloAnimSet, .anim_count = 27,
+         .end_markers = KAlloDescriptors, .load_family = 34},
     };
     return rows;
 }
@@ -639,6 +658,10 @@ std::string Road_CreatureFile(u32 kind) {
     FreshGuest();
     const char* name = File_DefaultName(g_ref<CreatureModelEntry>(kCreatureModels + 8 * kind).file);
     return name != nullptr ? name : "";
+}
+
+std::string Road_CreatureBodyFile(const RoadCreature& c) {
+    return Road_CreatureFile(c.load_family != 0 ? c.load_family - kFighterEntryOffset : c.kind);
 }
 
 // The variant file of the spawn parameter's variant at the new game's
@@ -892,7 +915,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
     // The placed creature's files, and the raptor's for the enemy set's raptor.
     for (const RoadCreature* c : {Road_Creature(options.placed), options.raptor_set ? Road_Creature(2) : nullptr}) {
         if (c == nullptr) continue;
-        const std::string name = Road_CreatureFile(c->kind), variant = Road_CreatureVariantFile(*c);
+        const std::string name = Road_CreatureBodyFile(*c), variant = Road_CreatureVariantFile(*c);
         if (name.empty() || (c->variant_files != 0 && variant.empty())) {
             if (road.error.empty())
                 road.error = "the image names no model or variant file of kind " + std::to_string(c->kind);

@@ -149,10 +149,22 @@ struct RoadCreature {
     bool tone_c = false;
     // Room 1's script sets flag (3,10) first: every point counts as in view.
     bool all_in_view = false;
+    // A fighter family (29 and up) whose model file carries the body, 0 for
+    // the kind's own: room 1's thread 0 loads it (op 0x23) before placing
+    // the creature, and the body is written as that family's file. The
+    // kind's own file, which the placing still reads, is then the run's to
+    // give (RoadOptions::placeholders).
+    u32 load_family = 0;
 };
 // The TRex (kind 3, slot 1): a body of 17 parts, 36 animations.
 // The Ovi (kind 7, slot 1): 14 parts, 112 animations (its own and the
 // player's caught ones), entry mode 0: it walks at once.
+// The KAllo fighter of area 1 (kind 13, slot 2): the versus family 34's
+// body of 18 parts and its 27 animations at side 2's model, loaded by op
+// 0x23 from the family's file, standing far ahead with its back to the
+// player (no pad 2 moves it), with an end marker at every effect
+// descriptor its reactions and dyings use.
+inline constexpr i16 kRoadKAlloZ = 12000;
 // The raptor (kind 2, slot 2): 14 parts, 70 animations; its spawn parameter
 // asks for the walk-in entry with the think delay from the family word, so
 // that it walks toward the player at its entry speed for kRoadRaptorDelay
@@ -387,6 +399,9 @@ std::string Road_CreatureDat(const RoadCreature& creature);
 // The FileTable names of a kind's model file and of the variant file of a
 // spawn parameter ("" when the image has none).
 std::string Road_CreatureFile(u32 kind);
+// The FileTable name of the file the row's body is written as: its load
+// family's model file, else its kind's.
+std::string Road_CreatureBodyFile(const RoadCreature& creature);
 std::string Road_CreatureVariantFile(const RoadCreature& creature);
 std::vector<uint8_t> Road_RoomJpeg(RoadRgb rgb);
 // SAVE03.DAT's 1524 bytes made by the game's Card_Build; "" when this build
