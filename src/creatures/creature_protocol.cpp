@@ -10,6 +10,7 @@
 #include "creatures/creature_kit.h"
 #include "creatures/creature_records.h"
 #include "creatures/creature_services.h"
+#include "creatures/mosa.h"
 #include "creatures/plesio.h"
 #include "creatures/ptera.h"
 #include "creatures/scoring.h"
@@ -47,10 +48,6 @@ constexpr CreatureFamily kTriFamily{
     .actions = 6, .hit_entries = 4, .character_flag = 0x24A, .head_limit = 1280, .head = HeadAim::kAngle,
     .floor_level = true, .token_release = true, .prev_state = kPrevStateAt,
     .reports = VSN_CREATURE_REPORTS("Tri")};
-constexpr CreatureFamily kMosaFamily{
-    .name = "Mosa", .kind = 10, .tables = {0x7211E4, 0x7211F8, 0x721218, 0x721238, 0x721254, 0x721270},
-    .actions = 8, .hit_entries = 7, .character_flag = 0x206, .head_limit = 1280, .head = HeadAim::kAngle,
-    .floor_level = true, .prev_state = kPrevStateAt, .reports = VSN_CREATURE_REPORTS("Mosa")};
 constexpr CreatureFamily kPles11Family{
     .name = "Ples11", .kind = 11, .tables = {0x720900, 0x720984, 0x7209B8, 0x7209EC, 0x7209FC, 0x720A0C},
     .actions = 13, .hit_entries = 4, .character_flag = 0x226, .token_release = true,

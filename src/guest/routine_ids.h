@@ -1368,7 +1368,38 @@
     X(Pt2_Dying, 0x4C4EFC) \
     X(Pt2_PeckHit, 0x4C4F00) \
     X(Pt2_ClawHit, 0x4C4F04) \
-    /* next free band id: 0x4C4F08 */
+    X(Mosa_Init, 0x4C4F08) \
+    X(Mosa_Normal, 0x4C4F0C) \
+    X(Mosa_Hit, 0x4C4F10) \
+    X(Mosa_Die, 0x4C4F14) \
+    X(Mosa_ThinkSwim, 0x4C4F18) \
+    X(Mosa_ThinkRush, 0x4C4F1C) \
+    X(Mosa_ThinkTurn, 0x4C4F20) \
+    X(Mosa_ThinkPitch, 0x4C4F24) \
+    X(Mosa_ThinkLunge, 0x4C4F28) \
+    X(Mosa_ThinkSeize, 0x4C4F2C) \
+    X(Mosa_Swim, 0x4C4F30) \
+    X(Mosa_Rush, 0x4C4F34) \
+    X(Mosa_Turn, 0x4C4F38) \
+    X(Mosa_Pitch, 0x4C4F3C) \
+    X(Mosa_Dive, 0x4C4F40) \
+    X(Mosa_Lunge, 0x4C4F44) \
+    X(Mosa_Leap, 0x4C4F48) \
+    X(Mosa_Seize, 0x4C4F4C) \
+    X(Mosa_Damage, 0x4C4F50) \
+    X(Mosa_Flinch, 0x4C4F54) \
+    X(Mosa_Flinch2, 0x4C4F58) \
+    X(Mosa_HitDive, 0x4C4F5C) \
+    X(Mosa_Knock, 0x4C4F60) \
+    X(Mosa_Knock2, 0x4C4F64) \
+    X(Mosa_HitDive2, 0x4C4F68) \
+    X(Mosa_Dead, 0x4C4F6C) \
+    X(Mosa_Dead2, 0x4C4F70) \
+    X(Mosa_LungeHit, 0x4C4F74) \
+    X(Mosa_SeizeHit, 0x4C4F78) \
+    X(Mosa_PlThrown, 0x4C4F7C) \
+    X(Mosa_PlDrop, 0x4C4F80) \
+    /* next free band id: 0x4C4F84 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
