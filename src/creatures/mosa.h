@@ -93,7 +93,7 @@ inline constexpr GuestAddr kMosaBody = 0x7211A0, kMosaBodyDead = 0x7211B0;  // +
 inline constexpr GuestAddr kMosaSpheres = 0x7211C0;    // +0x134
 inline constexpr GuestAddr kMosaMain = 0x7211E4, kMosaThink = 0x7211F8, kMosaAct = 0x721218,
                            kMosaHitTab = 0x721238, kMosaDieTab = 0x721254, kMosaAttackHit = 0x721270;
-inline constexpr GuestAddr kMosaImageEnd = 0x721290;
+inline constexpr GuestAddr kMosaImageEnd = kMosaAttackHit + 4 * 8;  // where the Ovi's lists begin
 inline constexpr GuestAddr kMosaModel = kTRexModel, kMosaAnims = 0x643100;
 
 // The held player's animations: entries of the Mosa's set.
