@@ -41,7 +41,7 @@ constexpr u32 kWaterMask = 64;          // the floor and surface layer the Mosa 
 constexpr i16 kSurfaceProbe = -31000;   // the surface query starts this high
 constexpr i32 kPitchLimit = 992;
 constexpr u32 kSwimSound = 56, kTurnSound = 57, kRushSound = 58, kRushSound2 = 59, kLandSound = 5;
-constexpr GuestAddr kRushTrail = 0x65D600, kDiveTrail = 0x65EB50, kPlainHitBlood = 0x65DED8;
+constexpr GuestAddr kDiveTrail = 0x65EB50, kPlainHitBlood = 0x65DED8;
 constexpr u32 kFightDrawn = 1u << 4;    // FightFlags bit 4, set at start-up
 constexpr u8 kFlagsAlive = 0x0B;
 constexpr i32 kRoamFar2 = 9000000;      // 3000 squared
@@ -516,10 +516,10 @@ u32 Mosa_Rush(u32 mosa) noexcept {
     if (o.step == 0) {
         o.move[0] = o.move[1] = 0;
         CruiseEntry(mosa, 3, true, kRushSound, kRushSound2);
-        Effect_Attach(mosa, kRushTrail);
+        Effect_Attach(mosa, kMosaRushTrail);
         return 0;
     }
-    Cruise(mosa, kRushSound, kRushSound2, kRushTrail, 200, 20);
+    Cruise(mosa, kRushSound, kRushSound2, kMosaRushTrail, 200, 20);
     return 0;
 }
 

@@ -95,6 +95,8 @@ inline constexpr GuestAddr kMosaMain = 0x7211E4, kMosaThink = 0x7211F8, kMosaAct
                            kMosaHitTab = 0x721238, kMosaDieTab = 0x721254, kMosaAttackHit = 0x721270;
 inline constexpr GuestAddr kMosaImageEnd = kMosaAttackHit + 4 * 8;  // where the Ovi's lists begin
 inline constexpr GuestAddr kMosaModel = kTRexModel, kMosaAnims = 0x643100;
+// The rush's trail and the dash bite's effect, and the bite's flash record.
+inline constexpr GuestAddr kMosaRushTrail = 0x65D600, kMosaBiteTrail = 0x65D6F4, kMosaBiteFlash = 0x65F270;
 
 // The held player's animations: entries of the Mosa's set.
 inline constexpr u32 kMosaHeldLeap = 29, kMosaHeldGround = 31, kMosaHeldCarried = 32, kMosaHeldDropped = 33,

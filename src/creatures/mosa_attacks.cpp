@@ -34,7 +34,6 @@ constexpr u32 kWaterLayer = 128;         // the layer the held player's floor qu
 constexpr u32 kOpenWallMask = 192;
 constexpr i32 kCarryNear2 = 24999999;    // within 5000 of the open point
 constexpr i16 kRoamTime = 60;
-constexpr GuestAddr kBiteTrail = 0x65D6F4;
 
 MosaView& V(GuestAddr a) noexcept { return MosaAt(a); }
 u32 Frame(GuestAddr a) noexcept { return O(a).anim_frame; }
@@ -98,7 +97,7 @@ u32 Mosa_Lunge(u32 mosa) noexcept {
         case 3:
             o.step = 2;
             Start(mosa, 4, 6, 0, 5);
-            Effect_Attach(mosa, kBiteTrail);
+            Effect_Attach(mosa, kMosaBiteTrail);
             V(mosa).view.own_bits &= ~kMosaCruising;
             break;
         case 2:
@@ -121,7 +120,7 @@ u32 Mosa_Lunge(u32 mosa) noexcept {
             Mosa_Level(mosa);
             if (Advance(mosa)) {
                 Start(mosa, 4, 0, 0, 10);
-                Effect_Attach(mosa, kBiteTrail);
+                Effect_Attach(mosa, kMosaBiteTrail);
                 o.move[2] = 0;
                 o.step = 2;
             }
@@ -132,7 +131,7 @@ u32 Mosa_Lunge(u32 mosa) noexcept {
 
 u32 Mosa_LungeHit(u32 mosa) noexcept {
     if (O(mosa).step != 2) return 0;
-    Flash_Play(mosa, 0x65F270);
+    Flash_Play(mosa, kMosaBiteFlash);
     const ObjectRecord& p = O(PlayerObj());
     if (!PlayerFacesAway(mosa)) {
         Player_Hurt(mosa, 150, 1, 0);

@@ -1345,6 +1345,7 @@ const PlacedRun kPlacedRuns[] = {
     {"Raptor", 2, rid::Raptor_Handler, true, 0, 0xFFFFFFFF, 0x10701, 395, 395 + 31},  // variant 0: 395 and a draw
     {"Ovi", 7, rid::Ovi_Handler, false, 120, 0xFF, 0x1, 400, 400 + 31},
     {"Ptera", 4, rid::Ptera_Type, false, 40, 0xFF, 0x1, 1200, 1200},  // flying in
+    {"Mosa", 10, rid::Mosa_Handler, false, 40, 0xFF, 0x1, 1400, 1400},  // swimming in
 };
 
 class PlacedCreatureRun : public RoadRunTest, public ::testing::WithParamInterface<PlacedRun> {};

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "creatures/mosa.h"
 #include "creatures/ovi.h"
 #include "creatures/ptera.h"
 #include "creatures/raptor.h"
@@ -489,6 +490,9 @@ static std::vector<GuestAddr> RaptorDescriptors() {
     return d;
 }
 
+// The effects a cruising or biting Mosa attaches.
+static std::vector<GuestAddr> MosaDescriptors() { return {kMosaRushTrail, kMosaBiteTrail}; }
+
 // One row per family the road can place; the models and sets at the
 // addresses the families' start-ups use.
 const std::vector<RoadCreature>& Road_Creatures() {
@@ -504,6 +508,10 @@ const std::vector<RoadCreature>& Road_Creatures() {
         // player's hold animations among them).
         {.family = "Ptera", .kind = 4, .slot = 1, .pos = {0, -5000, 20000}, .model = kPteraModel, .parts = 8,
          .spacing = 100, .anims = kPteraAnims, .anim_count = 41},
+        // The Mosa swims in below the surface: 14 parts, 38 animations (the
+        // player's hold animations among them).
+        {.family = "Mosa", .kind = 10, .slot = 1, .pos = {0, -1000, 20000}, .model = kMosaModel, .parts = 14,
+         .spacing = 100, .anims = kMosaAnims, .anim_count = 38, .end_markers = MosaDescriptors},
     };
     return rows;
 }
