@@ -735,7 +735,7 @@ u32 Allo_Bite(u32 allo) noexcept {
             break;
         }
         case 2:
-            Allo_HoldPlayer(allo, player);
+            HoldPlayer(allo, player);
             if (Step(allo)) {
                 o.step = 3;
                 Start(allo, 16, 0, kAnimRootMotion | kAnimLoop, 2);
@@ -743,12 +743,12 @@ u32 Allo_Bite(u32 allo) noexcept {
                 Flash(allo, 0x65D908);
                 v.struggle = 0;
                 Anim_Set(player, HeldAnim(allo, 1), 0, kAnimRootMotion | kAnimLoop, 2);
-                Allo_SyncHeld(allo, player);
+                PlaceHeld(allo, player);
                 Flag_Set(kFlagCameraTickOff, 0);
             }
             break;
         case 3: {
-            Allo_HoldPlayer(allo, player);
+            HoldPlayer(allo, player);
             if (Anim_Step(allo) != 0) {
                 HurtHeld(40);
                 Effect(allo, 0x65A734);
@@ -761,7 +761,7 @@ u32 Allo_Bite(u32 allo) noexcept {
                 Start(allo, 17, 0, kAnimRootMotion, 10);
                 Flash(allo, 0x65D918);
                 Anim_Set(player, HeldAnim(allo, 2), 0, kAnimRootMotion, 0);
-                Allo_SyncHeld(allo, player);
+                PlaceHeld(allo, player);
                 Effect(player, 0x65A828);
                 Gs().hold_routine = rid::Allo_Thrown;
             }
@@ -769,7 +769,7 @@ u32 Allo_Bite(u32 allo) noexcept {
         }
         case 4: {
             const bool ended = Step(allo);
-            if (Frame(allo) <= 40) Allo_HoldPlayer(allo, player);
+            if (Frame(allo) <= 40) HoldPlayer(allo, player);
             if (ended) {
                 if (Rand8() & 1) {
                     o.step = 5;
@@ -870,18 +870,18 @@ u32 Allo_Toss(u32 allo) noexcept {
             break;
         case 2:
             Step(allo);
-            if (Frame(allo) > 15) Allo_HoldPlayer(allo, player);
+            if (Frame(allo) > 15) HoldPlayer(allo, player);
             if (Frame(allo) >= 16) {
                 o.step = 3;
                 Anim_Set(player, HeldAnim(allo, 3), 0, kAnimRootMotion, 0);
                 Effect(player, 0x65AB00);
                 HoldFlags(player, true);
-                Allo_SyncHeld(allo, player);
+                PlaceHeld(allo, player);
             }
             break;
         case 3: {
             const bool ended = Step(allo);
-            if (Frame(allo) <= 62) Allo_HoldPlayer(allo, player);
+            if (Frame(allo) <= 62) HoldPlayer(allo, player);
             if (O(player).anim_frame == 51) {
                 HurtHeld(250);
                 Player_Bleed(500);
@@ -1003,37 +1003,12 @@ u32 Allo_BiteHit(u32 allo) noexcept {
     Anim_Set(player, HeldAnim(allo, 0), 1, kAnimRootMotion, 3);
     Player_Bleed(500);
     HoldFlags(player, true);
-    Allo_SyncHeld(allo, player);
+    PlaceHeld(allo, player);
     Se_Play(allo, 61);
     return 0;
 }
 
 // ---- The hold -----------------------------------------------------------------
-
-void Allo_HoldPlayer(GuestAddr allo, GuestAddr player) noexcept {
-    ObjectRecord& a = O(allo);
-    const ObjectRecord& p = O(player);
-    a.x = static_cast<i16>(a.x + p.wall_dx);
-    a.y = static_cast<i16>(a.y + p.wall_dy);
-    a.z = static_cast<i16>(a.z + p.wall_dz);
-    ObjectRecord& q = O(player);
-    q.x = a.x;
-    q.y = a.y;
-    q.z = a.z;
-    q.yaw = a.yaw;
-}
-
-void Allo_SyncHeld(GuestAddr allo, GuestAddr player) noexcept {
-    const ObjectRecord& a = O(allo);
-    ObjectRecord& p = O(player);
-    p.x = a.x;
-    p.y = a.y;
-    p.z = a.z;
-    p.yaw = a.yaw;
-    Obj_SyncLinks(player);
-    Obj_UpdateMatrix(player);
-    Obj_CollideWalls(player);
-}
 
 void Allo_ReleasePlayer(GuestAddr player) noexcept {
     ObjectRecord& p = O(player);

@@ -150,8 +150,5 @@ u32 Allo_DieB(u32 allo) noexcept;
 u32 Allo_Thrown(u32 player) noexcept;
 void Allo_Timer(GuestAddr allo) noexcept;
 void Allo_Tint(GuestAddr allo) noexcept;
-// The hold: the Allo moved by the player's wall push, then the player on the
-// Allo's place; the player on the Allo's place, synced; the player let go.
-void Allo_HoldPlayer(GuestAddr allo, GuestAddr player) noexcept;
-void Allo_SyncHeld(GuestAddr allo, GuestAddr player) noexcept;
+// The player let go.
 void Allo_ReleasePlayer(GuestAddr player) noexcept;

@@ -21,6 +21,7 @@
 #include "state/object_record.h"
 #include "state/player_work.h"
 #include "world/animation.h"
+#include "world/collision.h"
 #include "world/floors.h"
 #include "world/game_over.h"
 #include "gfx/core/motion_math.h"
@@ -116,6 +117,36 @@ inline i16 HpLess(i32 hp, u32 loss) noexcept { return Health_Less(hp, loss); }
 inline void HurtHeld(u16 damage) noexcept {
     Damage_TakeScaled(PlayerObj(), damage);
     if (O(PlayerObj()).health < 0) GameOver_Start(0);
+}
+
+// The hold: the creature moved by the player's wall push of this frame, then
+// the player on the creature's place and facing.
+inline void HoldPlayer(GuestAddr creature, GuestAddr player) noexcept {
+    ObjectRecord& a = O(creature);
+    ObjectRecord& p = O(player);
+    a.x = static_cast<i16>(a.x + p.wall_dx);
+    a.y = static_cast<i16>(a.y + p.wall_dy);
+    a.z = static_cast<i16>(a.z + p.wall_dz);
+    p.x = a.x;
+    p.y = a.y;
+    p.z = a.z;
+    p.yaw = a.yaw;
+}
+// The held player's body follows his position: links, matrix, walls.
+inline void SyncHeld(GuestAddr player) noexcept {
+    Obj_SyncLinks(player);
+    Obj_UpdateMatrix(player);
+    Obj_CollideWalls(player);
+}
+// The player on the creature's place and facing, synced.
+inline void PlaceHeld(GuestAddr creature, GuestAddr player) noexcept {
+    const ObjectRecord& a = O(creature);
+    ObjectRecord& p = O(player);
+    p.x = a.x;
+    p.y = a.y;
+    p.z = a.z;
+    p.yaw = a.yaw;
+    SyncHeld(player);
 }
 
 }  // namespace creature_kit

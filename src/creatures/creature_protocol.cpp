@@ -13,6 +13,7 @@
 #include "creatures/gig.h"
 #include "creatures/ples11.h"
 #include "creatures/ples12.h"
+#include "creatures/mosa.h"
 #include "creatures/plesio.h"
 #include "creatures/ptera.h"
 #include "creatures/scoring.h"
@@ -41,10 +42,6 @@ constexpr u16 kAttackFlagsProp = 1u << 1; // +0x170 bit 1: the shot brings a pro
 // The families whose own code has not been written yet: each family's file
 // takes over its descriptor when it is written, as every written family's
 // file holds its own. Fields left out are 0, false or nullptr.
-constexpr CreatureFamily kMosaFamily{
-    .name = "Mosa", .kind = 10, .tables = {0x7211E4, 0x7211F8, 0x721218, 0x721238, 0x721254, 0x721270},
-    .actions = 8, .hit_entries = 7, .character_flag = 0x206, .head_limit = 1280, .head = HeadAim::kAngle,
-    .floor_level = true, .prev_state = kPrevStateAt, .reports = VSN_CREATURE_REPORTS("Mosa")};
 constexpr CreatureFamily kCompsoFamily{
     .name = "Compso", .kind = 13, .tables = {0x7213CC, 0x7213E0, 0x7213E4, 0x7213E8, 0x7213FC, 0x721410},
     .actions = 1, .hit_entries = 5, .floor_level = true, .floor_after_collisions = true,

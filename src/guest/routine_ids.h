@@ -1500,7 +1500,38 @@
     X(Extra_SelChoose, 0x4C510C) \
     X(Extra_SelTurn, 0x4C5110) \
     X(Extra_SelLeave, 0x4C5114) \
-    /* next free band id: 0x4C5118 */
+    X(Mosa_Init, 0x4C5118) \
+    X(Mosa_Normal, 0x4C511C) \
+    X(Mosa_Hit, 0x4C5120) \
+    X(Mosa_Die, 0x4C5124) \
+    X(Mosa_ThinkSwim, 0x4C5128) \
+    X(Mosa_ThinkRush, 0x4C512C) \
+    X(Mosa_ThinkTurn, 0x4C5130) \
+    X(Mosa_ThinkPitch, 0x4C5134) \
+    X(Mosa_ThinkLunge, 0x4C5138) \
+    X(Mosa_ThinkSeize, 0x4C513C) \
+    X(Mosa_Swim, 0x4C5140) \
+    X(Mosa_Rush, 0x4C5144) \
+    X(Mosa_Turn, 0x4C5148) \
+    X(Mosa_Pitch, 0x4C514C) \
+    X(Mosa_Dive, 0x4C5150) \
+    X(Mosa_Lunge, 0x4C5154) \
+    X(Mosa_Leap, 0x4C5158) \
+    X(Mosa_Seize, 0x4C515C) \
+    X(Mosa_Damage, 0x4C5160) \
+    X(Mosa_Flinch, 0x4C5164) \
+    X(Mosa_Flinch2, 0x4C5168) \
+    X(Mosa_HitDive, 0x4C516C) \
+    X(Mosa_Knock, 0x4C5170) \
+    X(Mosa_Knock2, 0x4C5174) \
+    X(Mosa_HitDive2, 0x4C5178) \
+    X(Mosa_Dead, 0x4C517C) \
+    X(Mosa_Dead2, 0x4C5180) \
+    X(Mosa_LungeHit, 0x4C5184) \
+    X(Mosa_SeizeHit, 0x4C5188) \
+    X(Mosa_PlThrown, 0x4C518C) \
+    X(Mosa_PlDrop, 0x4C5190) \
+    /* next free band id: 0x4C5194 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -1374,6 +1374,7 @@ const PlacedRun kPlacedRuns[] = {
     {"Ptera", 4, rid::Ptera_Type, false, 40, 0xFF, 0x1, 1200, 1200},  // flying in
     {"Plesio", 5, rid::Plesio_Handler, true, 0, 0xFF, 0x1, 10000, 10000, PlesioPath},
     {"Ples11", 11, rid::Ples11_Type, false, 160, 0xFF, 0x1, 1500, 1500},  // swims from 8000 to its ring
+    {"Mosa", 10, rid::Mosa_Handler, false, 40, 0xFF, 0x1, 1400, 1400},  // swimming in
 };
 
 class PlacedCreatureRun : public RoadRunTest, public ::testing::WithParamInterface<PlacedRun> {};

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "creatures/mosa.h"
 #include "creatures/ovi.h"
 #include "creatures/ptera.h"
 #include "creatures/plesio.h"
@@ -572,6 +573,9 @@ static std::vector<GuestAddr> KAlloDescriptors() {
     return d;
 }
 
+// The effects a cruising or biting Mosa attaches.
+static std::vector<GuestAddr> MosaDescriptors() { return {kMosaRushTrail, kMosaBiteTrail}; }
+
 // One row per family the road can place; the models and sets at the
 // addresses the families' start-ups use.
 const std::vector<RoadCreature>& Road_Creatures() {
@@ -595,6 +599,10 @@ const std::vector<RoadCreature>& Road_Creatures() {
         {.family = "KAllo", .kind = 13, .slot = 2, .pos = {0, 0, kRoadKAlloZ}, .yaw = 0, .model = KAllo_Side(1).model,
          .parts = 18, .spacing = 100, .anims = KAllo_Side(1).model + kKAlloAnimSet, .anim_count = 27,
          .end_markers = KAlloDescriptors, .load_family = 34},
+        // The Mosa swims in below the surface: 14 parts, 38 animations (the
+        // player's hold animations among them).
+        {.family = "Mosa", .kind = 10, .slot = 1, .pos = {0, -1000, 20000}, .model = kMosaModel, .parts = 14,
+         .spacing = 100, .anims = kMosaAnims, .anim_count = 38, .end_markers = MosaDescriptors},
     };
     return rows;
 }
