@@ -6,10 +6,12 @@
 #include <cstdlib>
 
 #include "creatures/allo.h"
+#include "creatures/compso.h"
 #include "creatures/creature_attacks.h"
 #include "creatures/creature_kit.h"
 #include "creatures/creature_records.h"
 #include "creatures/creature_services.h"
+#include "creatures/ino.h"
 #include "creatures/plesio.h"
 #include "creatures/ptera.h"
 #include "creatures/scoring.h"
@@ -35,8 +37,8 @@ constexpr u32 kExertionRelease = 128;
 constexpr u16 kAttackFlagsProp = 1u << 1; // +0x170 bit 1: the shot brings a prop effect
 
 // The families whose own code has not been written yet: each family's file
-// takes over its descriptor when it is written, as trex.cpp, allo.cpp, plesio.cpp
-// and ptera.cpp hold theirs. Fields left out are 0, false or nullptr.
+// takes over its descriptor when it is written, as trex.cpp, allo.cpp, plesio.cpp,
+// ptera.cpp, ino.cpp and compso.cpp hold theirs. Fields left out are 0, false or nullptr.
 constexpr CreatureFamily kGigFamily{
     .name = "Gig", .kind = 6, .tables = {0x720D48, 0x720D5C, 0x720D98, 0x720DD4, 0x720DE4, 0x720DF4},
     .actions = 15, .hit_entries = 4, .character_flag = 0x1FA, .head_limit = 1280, .head = HeadAim::kAngle,
@@ -59,15 +61,6 @@ constexpr CreatureFamily kPles12Family{
     .name = "Ples12", .kind = 12, .tables = {0x720A40, 0x720AC4, 0x720AF8, 0x720B2C, 0x720B3C, 0x720B4C},
     .actions = 13, .hit_entries = 4, .character_flag = 0x226, .head = HeadAim::kPles12,
     .prev_state = kPrevStateLateAt, .reports = VSN_CREATURE_REPORTS("Ples12")};
-constexpr CreatureFamily kCompsoFamily{
-    .name = "Compso", .kind = 13, .tables = {0x7213CC, 0x7213E0, 0x7213E4, 0x7213E8, 0x7213FC, 0x721410},
-    .actions = 1, .hit_entries = 5, .floor_level = true, .floor_after_collisions = true,
-    .reports = VSN_CREATURE_REPORTS("Compso")};
-constexpr CreatureFamily kInoFamily{
-    .name = "Ino", .kind = 14, .tables = {0x720E80, 0x720E94, 0x720EB8, 0x720EDC, 0x720F00, 0x720F24},
-    .actions = 9, .hit_entries = 9, .character_flag = 0x216, .head_limit = 1280, .head = HeadAim::kAngle,
-    .floor_level = true, .token_release = true, .prev_state = kPrevStateAt,
-    .reports = VSN_CREATURE_REPORTS("Ino")};
 
 // By family id.
 constexpr const CreatureFamily* kFamilies[kCreatureFamilies] = {

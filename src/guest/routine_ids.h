@@ -1368,7 +1368,50 @@
     X(Pt2_Dying, 0x4C4EFC) \
     X(Pt2_PeckHit, 0x4C4F00) \
     X(Pt2_ClawHit, 0x4C4F04) \
-    /* next free band id: 0x4C4F08 */
+    X(Ino_Init, 0x4C4F08) \
+    X(Ino_Normal, 0x4C4F0C) \
+    X(Ino_Hit, 0x4C4F10) \
+    X(Ino_Die, 0x4C4F14) \
+    X(Ino_ThinkWait, 0x4C4F18) \
+    X(Ino_ThinkWalk, 0x4C4F1C) \
+    X(Ino_ThinkRoar, 0x4C4F20) \
+    X(Ino_ThinkFall, 0x4C4F24) \
+    X(Ino_ThinkBite, 0x4C4F28) \
+    X(Ino_ThinkGrab, 0x4C4F2C) \
+    X(Ino_Wait, 0x4C4F30) \
+    X(Ino_Walk, 0x4C4F34) \
+    X(Ino_Roar, 0x4C4F38) \
+    X(Ino_Turn, 0x4C4F3C) \
+    X(Ino_Fall, 0x4C4F40) \
+    X(Ino_Bite, 0x4C4F44) \
+    X(Ino_Bite2, 0x4C4F48) \
+    X(Ino_Eat, 0x4C4F4C) \
+    X(Ino_Pounce, 0x4C4F50) \
+    X(Ino_Damage, 0x4C4F54) \
+    X(Ino_Flinch, 0x4C4F58) \
+    X(Ino_Knock, 0x4C4F5C) \
+    X(Ino_Stagger, 0x4C4F60) \
+    X(Ino_Down, 0x4C4F64) \
+    X(Ino_Hit5, 0x4C4F68) \
+    X(Ino_Hit6, 0x4C4F6C) \
+    X(Ino_Hit7, 0x4C4F70) \
+    X(Ino_Hit8, 0x4C4F74) \
+    X(Ino_Dead, 0x4C4F78) \
+    X(Ino_DeadDown, 0x4C4F7C) \
+    X(Ino_DeadFire, 0x4C4F80) \
+    X(Ino_BiteHit, 0x4C4F84) \
+    X(Ino_Bite2Hit, 0x4C4F88) \
+    X(Ino_EatHit, 0x4C4F8C) \
+    X(Ino_EatEnd, 0x4C4F90) \
+    X(Compso_Init, 0x4C4F94) \
+    X(Compso_Normal, 0x4C4F98) \
+    X(Compso_Hit, 0x4C4F9C) \
+    X(Compso_Die, 0x4C4FA0) \
+    X(Compso_Turn, 0x4C4FA4) \
+    X(Compso_Cling, 0x4C4FA8) \
+    X(Compso_Damage, 0x4C4FAC) \
+    X(Compso_Fade, 0x4C4FB0) \
+    /* next free band id: 0x4C4FB4 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
