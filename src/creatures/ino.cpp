@@ -82,7 +82,7 @@ void BeforeMain(GuestAddr a) noexcept {
     if (gs.progress.stage == 8 && gs.progress.room == 11 && Flag_Check(kFlagTRexDown)) o.hit_cooldown = 4;
     const bool falling = o.state == 1 && o.action == 4;
     if (((o.flags & kObjTargetable) && !falling) || o.state == 3) {
-        if (o.y < static_cast<i32>(Floor_Height(Pos(a), Pos(a), kFloorMask, 0))) {
+        if (o.y < static_cast<i16>(Floor_Height(Pos(a), Pos(a), kFloorMask, 0))) {
             o.flags &= ~kObjTargetable;
             v.fall_action = o.action;
             v.fall_state = o.state;
