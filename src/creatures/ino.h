@@ -10,6 +10,7 @@
 #pragma once
 #include <cstddef>
 
+#include "creatures/allo.h"
 #include "creatures/creature_protocol.h"
 #include "creatures/creature_records.h"
 #include "creatures/trex.h"
@@ -103,7 +104,7 @@ inline constexpr GuestAddr kInoCylinders = 0x720E30;  // ObjectRecord +0x12C
 inline constexpr GuestAddr kInoBody = 0x720E58;       // ObjectRecord +0x128
 inline constexpr GuestAddr kInoSpheres = 0x720E68;    // ObjectRecord +0x134
 inline constexpr GuestAddr kInoMain = 0x720E80, kInoThink = 0x720E94, kInoAct = 0x720EB8, kInoHitTab = 0x720EDC,
-                           kInoDieTab = 0x720F00, kInoAttackHit = 0x720F24, kInoImageEnd = 0x720F48;
+                           kInoDieTab = 0x720F00, kInoAttackHit = 0x720F24, kInoImageEnd = kAlloCylinders;
 inline constexpr GuestAddr kInoModel = kTRexModel, kInoAnims = 0x642350;
 // The player's hold animations in the Ino's set: 30 + k for character 0,
 // else 34 + k.
