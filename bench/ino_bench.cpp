@@ -94,7 +94,7 @@ void BM_InoCompsoPass16(benchmark::State& state) {
                 // The point far aside: Wait decides on a turn and starts it.
                 o.state_word = 0x00010001;
                 o.zone_target[0] = 8000;
-                o.zone_target[2] = 1500;
+                o.zone_target[2] = -6000;
                 o.zone_distance = 8000;
                 v.turn_cd = 0;
             } else {
@@ -114,6 +114,16 @@ void BM_InoCompsoPass16(benchmark::State& state) {
         }
     }
     state.counters["host_allocs"] = static_cast<double>(g_host_allocations.load() - before);
+    // What the last pass left: the Inos that turn and bite, the Compsos that run.
+    u32 turning = 0, biting = 0, running = 0;
+    for (u32 i = 0; i < 8; ++i) {
+        turning += ObjAt(a[i]).action == 3 ? 1 : 0;
+        biting += ObjAt(a[i]).action == 5 ? 1 : 0;
+        running += ObjAt(c[i]).move[2] > 0 ? 1 : 0;
+    }
+    state.counters["turning"] = turning;
+    state.counters["biting"] = biting;
+    state.counters["running"] = running;
 }
 BENCHMARK(BM_InoCompsoPass16)->Unit(benchmark::kMicrosecond);
 
