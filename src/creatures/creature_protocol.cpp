@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "creatures/allo.h"
+#include "creatures/compso.h"
 #include "creatures/creature_attacks.h"
 #include "creatures/creature_kit.h"
 #include "creatures/creature_records.h"
@@ -14,6 +15,7 @@
 #include "creatures/ples11.h"
 #include "creatures/ples12.h"
 #include "creatures/mosa.h"
+#include "creatures/ino.h"
 #include "creatures/plesio.h"
 #include "creatures/ptera.h"
 #include "creatures/scoring.h"
@@ -42,15 +44,6 @@ constexpr u16 kAttackFlagsProp = 1u << 1; // +0x170 bit 1: the shot brings a pro
 // The families whose own code has not been written yet: each family's file
 // takes over its descriptor when it is written, as every written family's
 // file holds its own. Fields left out are 0, false or nullptr.
-constexpr CreatureFamily kCompsoFamily{
-    .name = "Compso", .kind = 13, .tables = {0x7213CC, 0x7213E0, 0x7213E4, 0x7213E8, 0x7213FC, 0x721410},
-    .actions = 1, .hit_entries = 5, .floor_level = true, .floor_after_collisions = true,
-    .reports = VSN_CREATURE_REPORTS("Compso")};
-constexpr CreatureFamily kInoFamily{
-    .name = "Ino", .kind = 14, .tables = {0x720E80, 0x720E94, 0x720EB8, 0x720EDC, 0x720F00, 0x720F24},
-    .actions = 9, .hit_entries = 9, .character_flag = 0x216, .head_limit = 1280, .head = HeadAim::kAngle,
-    .floor_level = true, .token_release = true, .prev_state = kPrevStateAt,
-    .reports = VSN_CREATURE_REPORTS("Ino")};
 
 // By family id.
 constexpr const CreatureFamily* kFamilies[kCreatureFamilies] = {

@@ -7,6 +7,7 @@
 // floor under it before main, the roll cleared after it, the head aim, the
 // depth and pitch limits with the timers); the damage step is its own.
 #pragma once
+#include "creatures/tri.h"
 #include <cstddef>
 
 #include "creatures/creature_protocol.h"
@@ -88,7 +89,7 @@ extern const CreatureFamily kMosaFamily;
 
 // The family's data in the image, back to back from the shapes to the
 // attack-hit table.
-inline constexpr GuestAddr kMosaCylinders = 0x721188;  // ObjectRecord +0x12C
+inline constexpr GuestAddr kMosaCylinders = kTriImageEnd;  // ObjectRecord +0x12C; right after the Tri's tables
 inline constexpr GuestAddr kMosaBody = 0x7211A0, kMosaBodyDead = 0x7211B0;  // +0x128
 inline constexpr GuestAddr kMosaSpheres = 0x7211C0;    // +0x134
 inline constexpr GuestAddr kMosaMain = 0x7211E4, kMosaThink = 0x7211F8, kMosaAct = 0x721218,

@@ -1531,7 +1531,50 @@
     X(Mosa_SeizeHit, 0x4C5188) \
     X(Mosa_PlThrown, 0x4C518C) \
     X(Mosa_PlDrop, 0x4C5190) \
-    /* next free band id: 0x4C5194 */
+    X(Ino_Init, 0x4C5194) \
+    X(Ino_Normal, 0x4C5198) \
+    X(Ino_Hit, 0x4C519C) \
+    X(Ino_Die, 0x4C51A0) \
+    X(Ino_ThinkWait, 0x4C51A4) \
+    X(Ino_ThinkWalk, 0x4C51A8) \
+    X(Ino_ThinkRoar, 0x4C51AC) \
+    X(Ino_ThinkFall, 0x4C51B0) \
+    X(Ino_ThinkBite, 0x4C51B4) \
+    X(Ino_ThinkGrab, 0x4C51B8) \
+    X(Ino_Wait, 0x4C51BC) \
+    X(Ino_Walk, 0x4C51C0) \
+    X(Ino_Roar, 0x4C51C4) \
+    X(Ino_Turn, 0x4C51C8) \
+    X(Ino_Fall, 0x4C51CC) \
+    X(Ino_Bite, 0x4C51D0) \
+    X(Ino_Bite2, 0x4C51D4) \
+    X(Ino_Eat, 0x4C51D8) \
+    X(Ino_Pounce, 0x4C51DC) \
+    X(Ino_Damage, 0x4C51E0) \
+    X(Ino_Flinch, 0x4C51E4) \
+    X(Ino_Knock, 0x4C51E8) \
+    X(Ino_Stagger, 0x4C51EC) \
+    X(Ino_Down, 0x4C51F0) \
+    X(Ino_Hit5, 0x4C51F4) \
+    X(Ino_Hit6, 0x4C51F8) \
+    X(Ino_Hit7, 0x4C51FC) \
+    X(Ino_Hit8, 0x4C5200) \
+    X(Ino_Dead, 0x4C5204) \
+    X(Ino_DeadDown, 0x4C5208) \
+    X(Ino_DeadFire, 0x4C520C) \
+    X(Ino_BiteHit, 0x4C5210) \
+    X(Ino_Bite2Hit, 0x4C5214) \
+    X(Ino_EatHit, 0x4C5218) \
+    X(Ino_EatEnd, 0x4C521C) \
+    X(Compso_Init, 0x4C5220) \
+    X(Compso_Normal, 0x4C5224) \
+    X(Compso_Hit, 0x4C5228) \
+    X(Compso_Die, 0x4C522C) \
+    X(Compso_Turn, 0x4C5230) \
+    X(Compso_Cling, 0x4C5234) \
+    X(Compso_Damage, 0x4C5238) \
+    X(Compso_Fade, 0x4C523C) \
+    /* next free band id: 0x4C5240 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
