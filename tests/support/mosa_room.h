@@ -13,6 +13,7 @@
 #include "state/object_record.h"
 #include "support/collision_data.h"
 #include "support/creature_room.h"
+#include "support/frame_buffers.h"
 #include "support/player_room.h"
 
 namespace creature_test {
@@ -24,6 +25,7 @@ class MosaTest : public CreatureRoomTest {
 protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
+        FrameBuffers();  // a game over started by a hold draws its fade
         g_set_u16(kRand8State, 0x1234);
         Gs().progress.difficulty = 1;
         SetCollisionGroups(WaterGroups());
