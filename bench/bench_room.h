@@ -3,6 +3,7 @@
 #include "bench_guest.h"
 #include "guest/memory.h"
 #include "state/model_header.h"
+#include "world/animation.h"
 #include "state/room_header.h"
 #include "state/room_pools.h"
 #include "state/script_block.h"
@@ -33,6 +34,22 @@ inline void ChainModel(GuestAddr at, u32 n, i16 step) {
         ModelPartEntry& e = ModelPartAt(at, j);
         e.offset[1] = static_cast<i16>(j ? step : 0);
         e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
+    }
+}
+
+// `count` animations of two keys of `parts` parts, `stride` apart from
+// `at`, each listed in the set at `set`: the first key lasts 100 frames and
+// every one names the attack-box list `boxes` (0: none).
+inline void TwoKeyAnims(GuestAddr at, u32 stride, u32 count, u32 parts, GuestAddr set, GuestAddr boxes) {
+    const u32 key = (6 * parts + 19) & ~3u;
+    for (u32 n = 0; n < count; ++n) {
+        const GuestAddr a = at + stride * n;
+        AnimRecord& r = g_ref<AnimRecord>(a);
+        r.key_count = 2;
+        r.attack_boxes = boxes;
+        g_set_i16(a + sizeof(AnimRecord) + 2, 200);
+        g_set_i16(a + sizeof(AnimRecord) + key + 2, 2);
+        g_set_u32(set + 4 * n, a);
     }
 }
 

@@ -28,18 +28,7 @@ constexpr u32 kAnimStride = 0x800, kAnimCount = 35, kParts = 15;
 
 // Two keys of 15 parts: the first lasts 100 frames; one attack box on part 2
 // in its window for the whole animation.
-void Animations(GuestAddr boxes) {
-    for (u32 n = 0; n < kAnimCount; ++n) {
-        const GuestAddr a = kAnims + kAnimStride * n;
-        AnimRecord& r = g_ref<AnimRecord>(a);
-        r.key_count = 2;
-        r.attack_boxes = boxes;
-        const u32 key = (6 * kParts + 19) & ~3u;
-        g_set_i16(a + sizeof(AnimRecord) + 2, 200);
-        g_set_i16(a + sizeof(AnimRecord) + key + 2, 2);
-        g_set_u32(kGigAnims + 4 * n, a);
-    }
-}
+void Animations(GuestAddr boxes) { bench::TwoKeyAnims(kAnims, kAnimStride, kAnimCount, kParts, kGigAnims, boxes); }
 
 GuestAddr Gig(u32 slot, u32 mode, i16 x, i16 z) {
     GameState& gs = Gs();
