@@ -337,7 +337,7 @@ TEST_F(Thing8Test, PiecesAreDrawnInTheNamedOrder) {
 }
 
 // A look-3 thing carries its object effect and throws pieces past |x| 8000
-// for its first 8 frames; an index past the pool touches nothing (decision 5).
+// for its first 8 frames; an index past the pool touches nothing.
 TEST_F(Thing8Test, LookThreeThrowsPiecesAndCarriesItsRecord) {
     for (i16 index : {i16{2}, i16{50}}) {
         SetUp();

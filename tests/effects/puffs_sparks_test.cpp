@@ -64,7 +64,7 @@ protected:
 
 // Looks 3 and 4 shrink after their delay and end when the width is 0,
 // whatever the height; the other looks end with their animation. A
-// kind-1 owner counts the end once (decision 2: shrink and animation ending
+// kind-1 owner counts the end once (shrink and animation ending
 // in one frame).
 TEST_F(PuffTest, PuffsEndByShrinkOrAnimationCountedOnce) {
     struct Row {
@@ -132,7 +132,7 @@ TEST_F(PuffTest, FloorDropFollowsTheModel) {
     EXPECT_EQ(x.pitch, 1024);
 }
 
-// Decision 1: without an object source (or a body) the drop is freed before
+// Without an object source (or a body) the drop is freed before
 // anything is read or drawn, and not pushed on the chain.
 TEST_F(PuffTest, FloorDropWithoutASourceIsFreedAtOnce) {
     for (GuestAddr source : {GuestAddr{0}, GuestAddr{EffectSlot(0)}, GuestAddr{ObjectSlot(2)}}) {
@@ -198,7 +198,7 @@ TEST_F(PuffTest, GlowPulsesAtItsScreenPlace) {
 
 // Lone pieces: an uncounted piece lowers its owner's count at its set-up and
 // forgets it; a counted one is counted at its end, and an owner out of use
-// takes it along. Decision 3: only a kind-1 owner counts.
+// takes it along. Only a kind-1 owner counts.
 TEST_F(PuffTest, LonePiecesAndTheirOwners) {
     struct Row {
         u8 draw_flags, kind;

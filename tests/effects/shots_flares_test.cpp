@@ -201,7 +201,7 @@ TEST_F(ShotTest, PlayerShotHitsADummyWithKindThirteen) {
 }
 
 // Versus: the foe is 2 for a shot fired by slot 1, else 1 (also without a
-// firer, decision 4); the flying shot asks the foe hit for that foe.
+// firer); the flying shot asks the foe hit for that foe.
 std::vector<u32> g_foes;
 TEST_F(ShotTest, VersusShotsAimAtTheFoeBySlot) {
     struct Row {
