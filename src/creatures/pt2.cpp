@@ -87,26 +87,7 @@ u32 Pt2_Type(u32 pt2) noexcept {
 void Pt2_Handler(GuestAddr pt2) noexcept { Creature_FrameOf(pt2, kPt2Family); }
 
 u32 Pt2_Init(u32 pt2) noexcept {
-    ObjectRecord& o = O(pt2);
-    o.flags = kObjActive | kObjVisible | kObjTargetable;
-    Creature_SetHp(pt2, 24);
-    o.cylinders_b = kPt2Cylinders;
-    o.cylinders_a = kPt2Body;
-    o.hit_spheres = kPt2Spheres;
-    MoveZero(pt2);
-    o.floor_layer = static_cast<i16>(o.y / kFloorDivisor);
-    o.zone_part = 0;
-    Model_Setup(pt2, kPt2Model);
-    o.anim_set = kPt2Anims;
-    Start(pt2, 23, 0, 1, 5);
-    Obj_Set118(pt2, 0, 8096, 8096);
-    o.shadow |= 0x20;
-    W(pt2).view.own_bits |= kFlyerLooks;
-    o.state_word = kFlyerFly;
-    W(pt2).cruise = o.y;
-    O(PlayerObj()).flags |= 0x80;
-    Obj_UpdateMatrix(pt2);
-    Obj_SavePos(pt2);
+    Flyer_StartUp(pt2, {24, kPt2Cylinders, kPt2Body, kPt2Spheres, kPt2Model, kPt2Anims, 23});
     return 0;
 }
 

@@ -403,27 +403,32 @@ void Ptera_PlayerAnim(GuestAddr ptera, u32 k, u32 flags, i32 blend) noexcept {
 
 // ---- Start-up and frame ---------------------------------------------------------------
 
-u32 Ptera_Init(u32 ptera) noexcept {
-    ObjectRecord& o = O(ptera);
+// The start-up both flyers share: shapes, body, first animation, cruising.
+void Flyer_StartUp(GuestAddr flyer, const FlyerShapes& f) noexcept {
+    ObjectRecord& o = O(flyer);
     o.flags = kObjActive | kObjVisible | kObjTargetable;
-    Creature_SetHp(ptera, 4);
-    o.cylinders_b = kPteraCylinders;
-    o.cylinders_a = kPteraBody;
-    o.hit_spheres = kPteraSpheres;
-    MoveZero(ptera);
+    Creature_SetHp(flyer, f.hp_kind);
+    o.cylinders_b = f.cylinders;
+    o.cylinders_a = f.body;
+    o.hit_spheres = f.spheres;
+    MoveZero(flyer);
     o.floor_layer = static_cast<i16>(o.y / kFloorDivisor);
     o.zone_part = 0;
-    Model_Setup(ptera, kPteraModel);
-    o.anim_set = kPteraAnims;
-    Start(ptera, 0, 0, 1, 5);
-    Obj_Set118(ptera, 0, 8096, 8096);
+    Model_Setup(flyer, f.model);
+    o.anim_set = f.anims;
+    Start(flyer, f.first_anim, 0, 1, 5);
+    Obj_Set118(flyer, 0, 8096, 8096);
     o.shadow |= 0x20;
-    W(ptera).view.own_bits |= kFlyerLooks;
+    W(flyer).view.own_bits |= kFlyerLooks;
     o.state_word = kFlyerFly;
-    W(ptera).cruise = o.y;
+    W(flyer).cruise = o.y;
     O(PlayerObj()).flags |= 0x80;
-    Obj_UpdateMatrix(ptera);
-    Obj_SavePos(ptera);
+    Obj_UpdateMatrix(flyer);
+    Obj_SavePos(flyer);
+}
+
+u32 Ptera_Init(u32 ptera) noexcept {
+    Flyer_StartUp(ptera, {4, kPteraCylinders, kPteraBody, kPteraSpheres, kPteraModel, kPteraAnims, 0});
     return 0;
 }
 

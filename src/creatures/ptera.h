@@ -181,6 +181,14 @@ u32 Pt2_ClawHit(u32 pt2) noexcept;
 
 // ---- What the two flyers share (ptera.cpp) ----------------------------------------
 
+// What a flyer's start-up sets apart from the other: the health row of
+// Creature_SetHp, its shapes, model, animation set and first animation.
+struct FlyerShapes {
+    u32 hp_kind;
+    GuestAddr cylinders, body, spheres, model, anims;
+    u32 first_anim;
+};
+void Flyer_StartUp(GuestAddr flyer, const FlyerShapes& f) noexcept;
 // Pitch and roll approach 0 by at most 40 (every act routine but Fly).
 void Flyer_Level(GuestAddr flyer) noexcept;
 // The flight step with the yaw rate's and the roll's steps.
