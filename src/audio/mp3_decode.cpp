@@ -11,12 +11,13 @@
 #include <cstring>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-}
+#include "platform/media_libs.h"
 
 namespace {
+
+// The media libraries' entry points; called only once Media_Libs has given
+// them (the decoder's records exist only then).
+const MediaLibs& Av() noexcept { return *Media_Libs(); }
 
 // Layer and byte length of the frame whose header is h, or false when h is
 // no valid header (free-format frames included, as the parser skips them).
@@ -133,11 +134,12 @@ struct Mp3Decoder::Impl {
 
     // Releases the parser, the decoders and the packet and frame records.
     ~Impl() {
-        if (parser) av_parser_close(parser);
-        avcodec_free_context(&parse_ctx);
-        for (AVCodecContext*& c : decoders) avcodec_free_context(&c);
-        av_packet_free(&packet);
-        av_frame_free(&frame);
+        if (!packet && !frame && !parse_ctx) return;  // the libraries never loaded
+        if (parser) Av().av_parser_close(parser);
+        Av().avcodec_free_context(&parse_ctx);
+        for (AVCodecContext*& c : decoders) Av().avcodec_free_context(&c);
+        Av().av_packet_free(&packet);
+        Av().av_frame_free(&frame);
     }
 
     // The decoder of a layer; the fixed-point one, else the float one.
@@ -146,11 +148,11 @@ struct Mp3Decoder::Impl {
         if (decoders[k] || decoder_failed[k]) return decoders[k];
         static const char* const kFixed[3] = {"mp1", "mp2", "mp3"};
         static const char* const kFloat[3] = {"mp1float", "mp2float", "mp3float"};
-        const AVCodec* codec = avcodec_find_decoder_by_name(kFixed[k]);
-        if (!codec) codec = avcodec_find_decoder_by_name(kFloat[k]);
-        AVCodecContext* c = codec ? avcodec_alloc_context3(codec) : nullptr;
+        const AVCodec* codec = Av().avcodec_find_decoder_by_name(kFixed[k]);
+        if (!codec) codec = Av().avcodec_find_decoder_by_name(kFloat[k]);
+        AVCodecContext* c = codec ? Av().avcodec_alloc_context3(codec) : nullptr;
         if (c) c->request_sample_fmt = AV_SAMPLE_FMT_S16;
-        if (c && avcodec_open2(c, codec, nullptr) < 0) avcodec_free_context(&c);
+        if (c && Av().avcodec_open2(c, codec, nullptr) < 0) Av().avcodec_free_context(&c);
         decoders[k] = c;
         decoder_failed[k] = c == nullptr;
         return c;
@@ -160,20 +162,20 @@ struct Mp3Decoder::Impl {
     // bytes it is given), feeds it the data and, at the data's end, flushes
     // it. Returns the bytes the frame took and sets the packet; 0 when none.
     size_t NextPacket(const u8* data, size_t size, const u8** pkt, int* pkt_size) noexcept {
-        if (parser) av_parser_close(parser);
-        parser = av_parser_init(AV_CODEC_ID_MP3);
+        if (parser) Av().av_parser_close(parser);
+        parser = Av().av_parser_init(AV_CODEC_ID_MP3);
         if (!parser || !parse_ctx) return 0;
         size_t off = 0;
         *pkt_size = 0;
         while (off < size) {
             const int chunk = static_cast<int>(size - off < INT_MAX / 2 ? size - off : INT_MAX / 2);
-            const int used = av_parser_parse2(parser, parse_ctx, const_cast<u8**>(pkt), pkt_size, data + off,
+            const int used = Av().av_parser_parse2(parser, parse_ctx, const_cast<u8**>(pkt), pkt_size, data + off,
                                               chunk, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
             if (used <= 0 && *pkt_size <= 0) return 0;
             off += static_cast<size_t>(used > 0 ? used : 0);
             if (*pkt_size > 0) return off;
         }
-        av_parser_parse2(parser, parse_ctx, const_cast<u8**>(pkt), pkt_size, nullptr, 0, AV_NOPTS_VALUE,
+        Av().av_parser_parse2(parser, parse_ctx, const_cast<u8**>(pkt), pkt_size, nullptr, 0, AV_NOPTS_VALUE,
                          AV_NOPTS_VALUE, 0);
         return *pkt_size > 0 ? size : 0;
     }
@@ -210,9 +212,10 @@ struct Mp3Decoder::Impl {
 // Sets up the parser's context and the packet and frame records; the
 // decoders open when a frame of their layer first comes.
 Mp3Decoder::Mp3Decoder() noexcept : impl_(new Impl) {
-    impl_->parse_ctx = avcodec_alloc_context3(nullptr);
-    impl_->packet = av_packet_alloc();
-    impl_->frame = av_frame_alloc();
+    if (!Media_Libs()) return;  // no libraries: every frame decodes to nothing
+    impl_->parse_ctx = Av().avcodec_alloc_context3(nullptr);
+    impl_->packet = Av().av_packet_alloc();
+    impl_->frame = Av().av_frame_alloc();
 }
 
 // Ends the session.
@@ -255,17 +258,17 @@ Mp3Frame Mp3Decoder::DecodeFrame(const u8* data, size_t size) noexcept {
     if (!dec) return r;
     // A run of frames of another layer starts its decoder afresh, as a
     // stream of its own (nothing is left over from an earlier run).
-    if (fh.layer != m.last_layer) avcodec_flush_buffers(dec);
+    if (fh.layer != m.last_layer) Av().avcodec_flush_buffers(dec);
     m.last_layer = fh.layer;
-    if (av_new_packet(m.packet, static_cast<int>(n - start)) < 0) return r;
+    if (Av().av_new_packet(m.packet, static_cast<int>(n - start)) < 0) return r;
     std::memcpy(m.packet->data, pkt + start, n - start);
-    const int sent = avcodec_send_packet(dec, m.packet);
-    av_packet_unref(m.packet);
+    const int sent = Av().avcodec_send_packet(dec, m.packet);
+    Av().av_packet_unref(m.packet);
     if (sent < 0) return r;
     u32 channels = 0, rate = 0;
-    while (avcodec_receive_frame(dec, m.frame) >= 0) {
+    while (Av().avcodec_receive_frame(dec, m.frame) >= 0) {
         m.TakeFrame(&channels, &rate);
-        av_frame_unref(m.frame);
+        Av().av_frame_unref(m.frame);
     }
     if (m.pcm.empty()) return r;
     r.channels = channels;

@@ -11,15 +11,13 @@
 
 #include "guest/file_api.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/log.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/media_libs.h"
 
 namespace {
+
+// The media libraries' entry points; called only once Open has found them
+// loaded.
+const MediaLibs& Av() noexcept { return *Media_Libs(); }
 
 constexpr int kStreamIdVideo = 0x100 | kMpegVideoStream;  // FFmpeg keeps the whole start code
 constexpr int kStreamIdAudio = 0x100 | kMpegAudioStream;
@@ -77,7 +75,7 @@ bool ScanSequenceHeader(const u8* data, size_t size, u32* width, u32* height) no
 // the player's rules, and a movie must not fill the error stream.
 void QuietLibraryLog() noexcept {
     static bool done = false;
-    if (!done) av_log_set_level(AV_LOG_FATAL);
+    if (!done) Av().av_log_set_level(AV_LOG_FATAL);
     done = true;
 }
 
@@ -85,6 +83,7 @@ void QuietLibraryLog() noexcept {
 
 struct MpegStream::Impl {
     std::FILE* file = nullptr;
+    bool libs = false;         // the media libraries were there at Open
     u64 file_read = 0;
     bool file_end = false;
     u64 read_limit = 0;        // nonzero: the reads stop there (the header search)
@@ -128,16 +127,20 @@ struct MpegStream::Impl {
     // Releases the scaler, the decoder, the demultiplexer and its reader,
     // the queued packets and the file.
     ~Impl() {
-        sws_freeContext(sws);
-        av_frame_free(&bgra);
-        for (AVPacket* p : video_queue) av_packet_free(&p);
-        av_packet_free(&pkt);
-        av_frame_free(&frame);
-        avcodec_free_context(&video);
-        avformat_close_input(&fmt);
-        if (avio) av_freep(&avio->buffer);
-        avio_context_free(&avio);
+        if (libs) Release();
         if (file) std::fclose(file);
+    }
+
+    void Release() noexcept {
+        Av().sws_freeContext(sws);
+        Av().av_frame_free(&bgra);
+        for (AVPacket* p : video_queue) Av().av_packet_free(&p);
+        Av().av_packet_free(&pkt);
+        Av().av_frame_free(&frame);
+        Av().avcodec_free_context(&video);
+        Av().avformat_close_input(&fmt);
+        if (avio) Av().av_freep(&avio->buffer);
+        Av().avio_context_free(&avio);
     }
 
     // One packet from the demultiplexer: video to the video queue, audio to
@@ -146,16 +149,16 @@ struct MpegStream::Impl {
     // counts as the end of the stream.
     bool DemuxOne() {
         if (demux_end || !fmt || !pkt) return false;
-        if (av_read_frame(fmt, pkt) < 0) {
+        if (Av().av_read_frame(fmt, pkt) < 0) {
             demux_end = true;
             return false;
         }
         AVStream* st = fmt->streams[pkt->stream_index];
         const AVMediaType type = st->codecpar->codec_type;
         if (st->id == kStreamIdVideo && type == AVMEDIA_TYPE_VIDEO && pkt->size > 0) {
-            AVPacket* p = av_packet_alloc();
+            AVPacket* p = Av().av_packet_alloc();
             if (p) {
-                av_packet_move_ref(p, pkt);
+                Av().av_packet_move_ref(p, pkt);
                 time_base = st->time_base;
                 video_queue.push_back(p);
                 video_bytes += static_cast<size_t>(p->size);
@@ -165,7 +168,7 @@ struct MpegStream::Impl {
         } else if (st->id != kStreamIdVideo && st->id != kStreamIdAudio) {
             st->discard = AVDISCARD_ALL;
         }
-        av_packet_unref(pkt);
+        Av().av_packet_unref(pkt);
         return true;
     }
 
@@ -216,28 +219,30 @@ bool MpegStream::Open(std::FILE* file) noexcept {
     Impl& m = *impl_;
     m.file = file;
     if (!file) return false;
+    if (!Media_Libs()) return false;  // no libraries: the movie ends before it starts
+    m.libs = true;
     QuietLibraryLog();
-    u8* buffer = static_cast<u8*>(av_malloc(kMpegReadPiece));
+    u8* buffer = static_cast<u8*>(Av().av_malloc(kMpegReadPiece));
     if (!buffer) return false;
-    m.avio = avio_alloc_context(buffer, kMpegReadPiece, 0, &m, Impl::Movie_LoadFile, nullptr, nullptr);
+    m.avio = Av().avio_alloc_context(buffer, kMpegReadPiece, 0, &m, Impl::Movie_LoadFile, nullptr, nullptr);
     if (!m.avio) {
-        av_free(buffer);
+        Av().av_free(buffer);
         return false;
     }
-    m.fmt = avformat_alloc_context();
+    m.fmt = Av().avformat_alloc_context();
     if (!m.fmt) return false;
     m.fmt->pb = m.avio;
     m.fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
-    const AVInputFormat* ps = av_find_input_format("mpeg");
-    if (!ps || avformat_open_input(&m.fmt, nullptr, ps, nullptr) < 0) return false;  // frees fmt
+    const AVInputFormat* ps = Av().av_find_input_format("mpeg");
+    if (!ps || Av().avformat_open_input(&m.fmt, nullptr, ps, nullptr) < 0) return false;  // frees fmt
 
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG1VIDEO);
-    m.video = codec ? avcodec_alloc_context3(codec) : nullptr;
+    const AVCodec* codec = Av().avcodec_find_decoder(AV_CODEC_ID_MPEG1VIDEO);
+    m.video = codec ? Av().avcodec_alloc_context3(codec) : nullptr;
     if (!m.video) return false;
     m.video->thread_count = 1;  // no frame threads: a picture is out as soon as it is decoded
-    if (avcodec_open2(m.video, codec, nullptr) < 0) return false;
-    m.pkt = av_packet_alloc();
-    m.frame = av_frame_alloc();
+    if (Av().avcodec_open2(m.video, codec, nullptr) < 0) return false;
+    m.pkt = Av().av_packet_alloc();
+    m.frame = Av().av_frame_alloc();
     return m.pkt && m.frame;
 }
 
@@ -270,7 +275,7 @@ bool MpegStream::DecodeFrame(f64* time) noexcept {
     if (m.video_end || !m.video || !m.frame) return false;
     u32 errors = 0;
     for (;;) {
-        const int r = avcodec_receive_frame(m.video, m.frame);
+        const int r = Av().avcodec_receive_frame(m.video, m.frame);
         if (r == 0) {
             *time = m.FrameTime();
             return true;
@@ -287,8 +292,8 @@ bool MpegStream::DecodeFrame(f64* time) noexcept {
             return false;
         }
         AVPacket* p = m.NextVideoPacket();
-        const int s = avcodec_send_packet(m.video, p);  // nullptr: the end of the stream
-        if (p) av_packet_free(&p);
+        const int s = Av().avcodec_send_packet(m.video, p);  // nullptr: the end of the stream
+        if (p) Av().av_packet_free(&p);
         else m.flushed = true;
         if (s < 0 && s != AVERROR(EAGAIN) && s != AVERROR_EOF) {
             if (s == AVERROR(ENOMEM) || ++errors > kMaxDecodeErrors) {
@@ -309,25 +314,25 @@ void MpegStream::ConvertFrame(u8* bgra, u32 width, u32 height) noexcept {
     Impl& m = *impl_;
     AVFrame* f = m.frame;
     if (!f || !f->data[0] || f->width <= 0 || f->height <= 0 || !bgra || width == 0 || height == 0) return;
-    m.sws = sws_getCachedContext(m.sws, f->width, f->height, static_cast<AVPixelFormat>(f->format),
+    m.sws = Av().sws_getCachedContext(m.sws, f->width, f->height, static_cast<AVPixelFormat>(f->format),
                                  static_cast<int>(width), static_cast<int>(height), AV_PIX_FMT_BGRA, SWS_BICUBIC,
                                  nullptr, nullptr, nullptr);
     if (!m.sws) return;
     AVFrame*& out = m.bgra;
-    if (out && (out->width != static_cast<int>(width) || out->height != static_cast<int>(height))) av_frame_free(&out);
+    if (out && (out->width != static_cast<int>(width) || out->height != static_cast<int>(height))) Av().av_frame_free(&out);
     if (!out) {
-        out = av_frame_alloc();
+        out = Av().av_frame_alloc();
         if (!out) return;
         out->format = AV_PIX_FMT_BGRA;
         out->width = static_cast<int>(width);
         out->height = static_cast<int>(height);
-        if (av_frame_get_buffer(out, 0) < 0) {
-            av_frame_free(&out);
+        if (Av().av_frame_get_buffer(out, 0) < 0) {
+            Av().av_frame_free(&out);
             return;
         }
     }
-    sws_scale(m.sws, f->data, f->linesize, 0, f->height, out->data, out->linesize);
-    av_image_copy_plane(bgra, static_cast<int>(width * 4), out->data[0], out->linesize[0], static_cast<int>(width * 4),
+    Av().sws_scale(m.sws, f->data, f->linesize, 0, f->height, out->data, out->linesize);
+    Av().av_image_copy_plane(bgra, static_cast<int>(width * 4), out->data[0], out->linesize[0], static_cast<int>(width * 4),
                         static_cast<int>(height));
 }
 
