@@ -20,6 +20,7 @@
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
+#include "platform/gl_backend.h"
 #include "platform/window.h"
 #include "support/recording_host_gfx.h"
 
@@ -129,6 +130,12 @@ void BM_WalkRecordingHost(benchmark::State& state) {
 }
 BENCHMARK(BM_WalkRecordingHost)->Unit(benchmark::kMicrosecond);
 
+// The draws the walker made and those the back end sent to the GL in the
+// last frame (read when it is presented).
+HostStats g_last{};
+void KeepStats(const HostStats* s) { g_last = *s; }
+
+// Argument: 0 every draw sent as it comes, 1 like draws batched (the start).
 void BM_WalkLlvmpipe(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     const HostGfxOps* gl = Platform_Init(640, 480, 1, 0);
@@ -136,6 +143,8 @@ void BM_WalkLlvmpipe(benchmark::State& state) {
         state.SkipWithError("no OpenGL context");
         return;
     }
+    GlBackend_SetBatching(state.range(0) != 0);
+    Gl_Stats()->present_hook = KeepStats;
     FreshMachine();
     Gfx_Start(gl, 640, 480);
     BuildFrame();
@@ -143,9 +152,13 @@ void BM_WalkLlvmpipe(benchmark::State& state) {
         OtDraw(kList);
         Gfx_Present();
     }
+    state.counters["draws"] = g_last.draws;
+    state.counters["gl_draws"] = g_last.gl_draws;
+    Gl_Stats()->present_hook = nullptr;
+    GlBackend_SetBatching(true);
     Platform_Shutdown();
 }
-BENCHMARK(BM_WalkLlvmpipe)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkLlvmpipe)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

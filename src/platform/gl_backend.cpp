@@ -53,8 +53,38 @@ struct CopyState {
     std::int32_t picture_w = 0, picture_h = 0;
 };
 
+// Consecutive draws with one primitive type, draw state and texture, kept
+// to be sent as one vertex-array draw: the state is set when the first of
+// them comes (and its texture bound and uploaded then, as an unbatched draw
+// does), and nothing else reaches the GL until the batch is sent, so the
+// picture is the one the draws give one by one. Strips and line strips go as
+// one multi-draw of their own runs, triangles, lines and points as one run.
+// Fans are drawn as they come: Mesa's software GL gives fans drawn from
+// arrays another provoking vertex and other edge pixels than fans drawn one
+// by one.
+struct Batch {
+    bool open = false;
+    std::uint32_t type = 0;
+    HostDrawState state{};
+    bool textured = false;
+    std::uint32_t handle = 0, version = 0;
+    std::vector<GLfloat> position;  // x, y, z, w
+    std::vector<GLfloat> colour;    // r, g, b, a as the GL turns bytes into colours (n / 255)
+    std::vector<GLfloat> uv;
+    std::vector<GLfloat> fog;
+    std::vector<GLint> first;       // each draw's first vertex and count
+    std::vector<GLsizei> count;
+};
+
+using GlFogCoordPointerFn = void(APIENTRY*)(GLenum, GLsizei, const void*);
+using GlMultiDrawArraysFn = void(APIENTRY*)(GLenum, const GLint*, const GLsizei*, GLsizei);
+
 struct Backend {
     bool started = false;
+    bool batching = true;  // off: every draw goes to the GL as it comes
+    Batch batch;
+    GlFogCoordPointerFn fog_coord_pointer = nullptr;
+    GlMultiDrawArraysFn multi_draw = nullptr;
     std::int32_t base_w = 640;
     std::int32_t base_h = 480;
     GlFogCoordFn fog_coord = nullptr;
@@ -215,24 +245,141 @@ void LogDraw(std::uint32_t type, const TlVertex& v0, std::uint32_t count, const 
         v0.specular, static_cast<double>(v0.u), static_cast<double>(v0.v));
 }
 
-// Sends the vertices one by one, turning picture pixels into clip space with
+// The clip-space position of a vertex given in picture pixels, with
 // w = 1 / rhw. An rhw that is not a finite positive number draws with w = 1:
 // a vertex at depth 0 has an infinite rhw, and the device this emulates still
 // places it.
+inline void ClipPosition(const TlVertex& p, float sx, float sy, GLfloat* out) noexcept {
+    const float w = std::isfinite(p.rhw) && p.rhw > 0.0f ? 1.0f / p.rhw : 1.0f;
+    out[0] = (p.x * sx - 1.0f) * w;
+    out[1] = (1.0f - p.y * sy) * w;
+    out[2] = (p.z * 2.0f - 1.0f) * w;
+    out[3] = w;
+}
+
+// The vertex fog value: 1 - the specular alpha.
+inline float FogValue(const TlVertex& p) noexcept { return 1.0f - static_cast<float>(p.specular >> 24) / 255.0f; }
+
+// Sends the vertices one by one.
 void EmitVertices(GLenum mode, const TlVertex* v, std::uint32_t count) noexcept {
     const float sx = 2.0f / static_cast<float>(g_gl.base_w);
     const float sy = 2.0f / static_cast<float>(g_gl.base_h);
     glBegin(mode);
     for (std::uint32_t i = 0; i < count; ++i) {
         const TlVertex& p = v[i];
-        const float w = std::isfinite(p.rhw) && p.rhw > 0.0f ? 1.0f / p.rhw : 1.0f;
+        GLfloat pos[4];
+        ClipPosition(p, sx, sy, pos);
         glColor4ub(static_cast<GLubyte>(p.diffuse >> 16), static_cast<GLubyte>(p.diffuse >> 8),
                    static_cast<GLubyte>(p.diffuse), static_cast<GLubyte>(p.diffuse >> 24));
-        if (g_gl.fog_coord != nullptr) g_gl.fog_coord(1.0f - static_cast<float>(p.specular >> 24) / 255.0f);
+        if (g_gl.fog_coord != nullptr) g_gl.fog_coord(FogValue(p));
         glTexCoord2f(p.u, p.v);
-        glVertex4f((p.x * sx - 1.0f) * w, (1.0f - p.y * sy) * w, (p.z * 2.0f - 1.0f) * w, w);
+        glVertex4fv(pos);
     }
     glEnd();
+    g_stats.gl_draws += 1;
+}
+
+// Whether draws can be batched on this GL: vertex arrays are GL 1.1; the fog
+// coordinate array and the multi-draw come with the entry points looked up at
+// the start.
+bool CanBatch() noexcept {
+    return g_gl.batching && g_gl.multi_draw != nullptr && (g_gl.fog_coord == nullptr || g_gl.fog_coord_pointer != nullptr);
+}
+
+// Sends the open batch, if any, as one draw.
+void FlushBatch() noexcept {
+    Batch& b = g_gl.batch;
+    if (!b.open) return;
+    b.open = false;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(4, GL_FLOAT, 0, b.position.data());
+    glColorPointer(4, GL_FLOAT, 0, b.colour.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, b.uv.data());
+    if (g_gl.fog_coord != nullptr) {
+        glEnableClientState(GL_FOG_COORDINATE_ARRAY);
+        g_gl.fog_coord_pointer(GL_FLOAT, 0, b.fog.data());
+    }
+    const GLenum mode = PrimitiveMode(b.type);
+    if (b.first.size() == 1)
+        glDrawArrays(mode, b.first[0], b.count[0]);
+    else
+        g_gl.multi_draw(mode, b.first.data(), b.count.data(), static_cast<GLsizei>(b.first.size()));
+    if (g_gl.fog_coord != nullptr) glDisableClientState(GL_FOG_COORDINATE_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    g_stats.gl_draws += 1;
+}
+
+// Whether a draw continues the open batch: the same primitive type, state
+// and texture (handle and version: a changed picture is uploaded again).
+bool ContinuesBatch(std::uint32_t type, const HostDrawState& s, const HostTexture* t) noexcept {
+    const Batch& b = g_gl.batch;
+    if (!b.open || b.type != type || std::memcmp(&b.state, &s, sizeof s) != 0) return false;
+    if (t == nullptr) return !b.textured;
+    return b.textured && b.handle == t->handle && b.version == t->version;
+}
+
+// A colour byte as a colour value, as glColor4ub gives it: an array of bytes
+// could be widened another way and land a step off.
+inline GLfloat ColourByte(std::uint32_t v) noexcept { return static_cast<GLfloat>(v & 0xFF) / 255.0f; }
+
+// Adds a draw's vertices to the open batch; false (the batch as it was) when
+// memory runs out.
+bool AppendToBatch(const TlVertex* v, std::uint32_t count) noexcept {
+    Batch& b = g_gl.batch;
+    const float sx = 2.0f / static_cast<float>(g_gl.base_w);
+    const float sy = 2.0f / static_cast<float>(g_gl.base_h);
+    const size_t at = b.uv.size() / 2;
+    if (at + count > 0x7FFFFFFF) return false;
+    try {
+        b.position.resize((at + count) * 4);
+        b.colour.resize((at + count) * 4);
+        b.uv.resize((at + count) * 2);
+        if (g_gl.fog_coord != nullptr) b.fog.resize(at + count);
+        b.first.push_back(static_cast<GLint>(at));
+        b.count.push_back(static_cast<GLsizei>(count));
+    } catch (const std::bad_alloc&) {
+        b.position.resize(at * 4);
+        b.colour.resize(at * 4);
+        b.uv.resize(at * 2);
+        if (g_gl.fog_coord != nullptr) b.fog.resize(at);
+        if (b.count.size() > b.first.size()) b.count.pop_back();
+        if (b.first.size() > b.count.size()) b.first.pop_back();
+        return false;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const TlVertex& p = v[i];
+        const size_t k = at + i;
+        ClipPosition(p, sx, sy, &b.position[k * 4]);
+        b.colour[k * 4 + 0] = ColourByte(p.diffuse >> 16);
+        b.colour[k * 4 + 1] = ColourByte(p.diffuse >> 8);
+        b.colour[k * 4 + 2] = ColourByte(p.diffuse);
+        b.colour[k * 4 + 3] = ColourByte(p.diffuse >> 24);
+        b.uv[k * 2 + 0] = p.u;
+        b.uv[k * 2 + 1] = p.v;
+        if (g_gl.fog_coord != nullptr) b.fog[k] = FogValue(p);
+    }
+    return true;
+}
+
+// Opens a batch for a draw whose state has just been set.
+void OpenBatch(std::uint32_t type, const HostDrawState& s, const HostTexture* t) noexcept {
+    Batch& b = g_gl.batch;
+    b.open = true;
+    b.type = type;
+    b.state = s;
+    b.textured = t != nullptr;
+    b.handle = t != nullptr ? t->handle : 0;
+    b.version = t != nullptr ? t->version : 0;
+    b.position.clear();
+    b.colour.clear();
+    b.uv.clear();
+    b.fog.clear();
+    b.first.clear();
+    b.count.clear();
 }
 
 // 0: the frame hook: nothing to do on OpenGL.
@@ -241,6 +388,7 @@ void Gl_FrameHook() {}
 // 1: clears the colour buffer to 0xRRGGBB and/or the depth buffer to 1.0.
 void Gl_Clear(std::uint32_t colour, std::uint32_t depth, std::uint32_t rgb) {
     if (!g_gl.started) return;
+    FlushBatch();
     GLbitfield bits = 0;
     if (colour != 0) {
         glClearColor(static_cast<GLfloat>((rgb >> 16) & 0xFF) / 255.0f, static_cast<GLfloat>((rgb >> 8) & 0xFF) / 255.0f,
@@ -260,29 +408,40 @@ void Gl_Draw(std::uint32_t type, const TlVertex* vertices, std::uint32_t count, 
     if (!g_gl.started || type < 1 || type > 6 || count < 1 || vertices == nullptr) return;
     static const HostDrawState kNoState{};
     const HostDrawState& s = state != nullptr ? *state : kNoState;
+    const HostTexture* t = texture != nullptr && TextureUsable(*texture) ? texture : nullptr;
+    if (g_stats.draw_log != 0) LogDraw(type, vertices[0], count, s, texture);
+    g_stats.draws += 1;
+    g_stats.vertices += count;
+    const bool batch = CanBatch() && type != kPrimTriangleFan;
+    if (batch && ContinuesBatch(type, s, t) && AppendToBatch(vertices, count)) return;
+    FlushBatch();
     SetBlend(s);
     SetAlphaAndDepth(s);
-    if (texture != nullptr && TextureUsable(*texture)) {
-        BindTexture(*texture);
+    if (t != nullptr) {
+        BindTexture(*t);
         SetTextureEnv(s);
     } else {
         glDisable(GL_TEXTURE_2D);
     }
     SetFog(s);
-    if (g_stats.draw_log != 0) LogDraw(type, vertices[0], count, s, texture);
+    if (batch) {
+        OpenBatch(type, s, t);
+        if (AppendToBatch(vertices, count)) return;
+        g_gl.batch.open = false;  // no memory for the batch: this draw goes alone
+    }
     EmitVertices(PrimitiveMode(type), vertices, count);
-    g_stats.draws += 1;
-    g_stats.vertices += count;
 }
 
 // 3: runs the present hook, swaps, counts the frame.
 void Gl_Present() {
     if (!g_gl.started) return;
+    FlushBatch();
     if (g_stats.present_hook != nullptr) g_stats.present_hook(&g_stats);
     SDL_GL_SwapWindow(Window_Sdl());
     if (g_gl.flush_after_swap) glFlush();
     g_stats.frame += 1;
     g_stats.draws = 0;
+    g_stats.gl_draws = 0;
     g_stats.vertices = 0;
 }
 
@@ -325,6 +484,7 @@ void ReadBackScaled(std::uint8_t* out, const GlViewportRect& vp, std::uint32_t w
 // 4: delivers the picture as 16-bit pixels, top row first.
 void Gl_ReadBack(void* buffer, std::uint32_t width, std::uint32_t height, std::uint32_t pitch) {
     if (!g_gl.started || buffer == nullptr || width == 0 || height == 0) return;
+    FlushBatch();
     if (std::uint64_t{pitch} < std::uint64_t{width} * 2) return;  // rows would overlap
     const GlViewportRect vp = Gl_GetViewport();
     if (vp.width <= 0 || vp.height <= 0) return;
@@ -334,6 +494,7 @@ void Gl_ReadBack(void* buffer, std::uint32_t width, std::uint32_t height, std::u
 // 5: deletes the GL texture of a handle when its entry still holds it.
 void Gl_DeleteTexture(std::uint32_t handle) {
     if (!g_gl.started) return;
+    FlushBatch();
     TextureEntry& e = g_gl.textures[handle & (kTextureSlots - 1)];
     if (e.handle == handle && e.name != 0) {
         glDeleteTextures(1, &e.name);
@@ -492,6 +653,7 @@ std::uint32_t Gl_CopyToTexture(const HostTexture* dst, std::uint32_t new_version
     if (width == 0 || height == 0 || width > dst->width || height > dst->height) return 0;
     if (dst->handle == 0 || (src != nullptr && (!TextureUsable(*src) || src->handle == dst->handle))) return 0;
     if (src != nullptr && (width > src->width || height > src->height)) return 0;
+    FlushBatch();
     const GlViewportRect vp = Gl_GetViewport();
     if (vp.width <= 0 || vp.height <= 0 || !CopyReady()) return 0;
     CopyState& c = g_gl.copy;
@@ -577,6 +739,7 @@ std::uint32_t Gl_ReadTexture(std::uint32_t handle, void* buffer, std::uint32_t w
                              std::uint32_t pitch) {
     if (!g_gl.started || buffer == nullptr || width == 0 || height == 0) return 0;
     if (std::uint64_t{pitch} < std::uint64_t{width} * 2) return 0;
+    FlushBatch();
     const TextureEntry& e = g_gl.textures[handle & (kTextureSlots - 1)];
     if (e.handle != handle || e.name == 0) return 0;
     glBindTexture(GL_TEXTURE_2D, e.name);
@@ -602,6 +765,7 @@ std::uint32_t Gl_ReadTexture(std::uint32_t handle, void* buffer, std::uint32_t w
 // is its bottom-left corner); its edges round to the nearest window pixel.
 void Gl_Scissor(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
     if (!g_gl.started) return;
+    FlushBatch();
     if (w <= 0 || h <= 0) {
         glDisable(GL_SCISSOR_TEST);
         return;
@@ -627,12 +791,20 @@ void GlBackend_Start(std::int32_t base_w, std::int32_t base_h, GlFogCoordFn fog_
     g_gl.base_w = base_w;
     g_gl.base_h = base_h;
     g_gl.fog_coord = fog_coord;
+    g_gl.fog_coord_pointer = reinterpret_cast<GlFogCoordPointerFn>(SDL_GL_GetProcAddress("glFogCoordPointer"));
+    if (g_gl.fog_coord_pointer == nullptr)
+        g_gl.fog_coord_pointer = reinterpret_cast<GlFogCoordPointerFn>(SDL_GL_GetProcAddress("glFogCoordPointerEXT"));
+    g_gl.multi_draw = reinterpret_cast<GlMultiDrawArraysFn>(SDL_GL_GetProcAddress("glMultiDrawArrays"));
+    if (g_gl.multi_draw == nullptr)
+        g_gl.multi_draw = reinterpret_cast<GlMultiDrawArraysFn>(SDL_GL_GetProcAddress("glMultiDrawArraysEXT"));
+    g_gl.batch.open = false;
     g_gl.started = true;
 }
 
 // Deletes the GL textures while the context is still current.
 void GlBackend_Stop() noexcept {
     if (g_gl.started) {
+        FlushBatch();
         for (TextureEntry& e : g_gl.textures)
             if (e.name != 0) glDeleteTextures(1, &e.name);
     }
@@ -645,6 +817,15 @@ void GlBackend_Stop() noexcept {
 const HostGfxOps* GlBackend_Ops() noexcept { return &kOps; }
 
 void GlBackend_SetFlushAfterSwap(bool on) noexcept { g_gl.flush_after_swap = on; }
+
+void GlBackend_Flush() noexcept {
+    if (g_gl.started) FlushBatch();
+}
+
+void GlBackend_SetBatching(bool on) noexcept {
+    GlBackend_Flush();
+    g_gl.batching = on;
+}
 
 void GlBackend_SetTextureCopies(int mode) noexcept {
     g_gl.copy.wanted = mode < 0 ? -1 : mode > 0 ? 1 : 0;

@@ -18,6 +18,12 @@ void GlBackend_Stop() noexcept;
 void GlBackend_SetFlushAfterSwap(bool on) noexcept;
 // The table of the operations.
 const HostGfxOps* GlBackend_Ops() noexcept;
+// Sends the draws the back end still holds: for GL calls made outside it.
+void GlBackend_Flush() noexcept;
+// Whether consecutive draws of one primitive type, state and texture go to
+// the GL as one vertex-array draw (on at the start); the picture is the same
+// either way.
+void GlBackend_SetBatching(bool on) noexcept;
 // Whether copy_to_texture copies on the GL side: -1 (the start) unless the
 // renderer draws on the CPU, where the read-back through memory is cheaper;
 // 0 never; 1 whenever the GL offers framebuffer objects and fragment

@@ -137,6 +137,7 @@ struct HostStats {
     std::uint32_t uploads;   // texture uploads so far
     std::uint32_t draw_log;  // nonzero: every draw prints its line (set per pass by the frame loop)
     void (*present_hook)(const HostStats* stats);  // called before each present, or nullptr
+    std::uint32_t gl_draws;  // draws sent to the GL since the last present (consecutive like draws go as one)
 };
 
 // The back end's HostStats record.

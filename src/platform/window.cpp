@@ -193,6 +193,7 @@ GlViewportRect Gl_FitViewport(std::int32_t dw, std::int32_t dh, std::int32_t bas
 // Clears the whole drawable to black, then sets the centred viewport.
 void Gl_Viewport() noexcept {
     if (g_win.window == nullptr || g_win.context == nullptr) return;
+    GlBackend_Flush();  // the draws held so far belong before the clear
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(g_win.window, &dw, &dh);
     glViewport(0, 0, dw, dh);

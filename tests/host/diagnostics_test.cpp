@@ -387,7 +387,7 @@ TEST(StatsFrame, PrintsTheCountsAndTheMeansOfThePictureReadBack) {
     HostGfxOps ops{};
     ops.read_back = QuarterRed;
     Stats_SetGfx(&ops);
-    const HostStats stats{12, 3, 9, 4, 0, nullptr};
+    const HostStats stats{12, 3, 9, 4, 0, nullptr, 0};
     testing::internal::CaptureStdout();
     Stats_Frame(&stats);
     EXPECT_EQ(Out(), "gl frame 12: 3 draws, 9 vertices, 4 uploads; mean rgb 7,0,6 (of 31), 100% lit\n");

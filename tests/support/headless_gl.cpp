@@ -6,13 +6,17 @@
 
 #include <cstdlib>
 
+#include "platform/gl_backend.h"
 #include "platform/window.h"
 
 namespace {
 i32 g_open_scale = 0;  // 0: closed
 const HostGfxOps* g_ops = nullptr;
 
+// Reads one pixel of the drawable; the draws the back end still holds are
+// sent first (a read outside the back end does not see them otherwise).
 u32 ReadRgb(i32 gx, i32 gy) {
+    GlBackend_Flush();
     u8 p[4] = {};
     glReadPixels(gx, gy, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return u32{p[0]} << 16 | u32{p[1]} << 8 | p[2];
