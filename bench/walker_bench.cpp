@@ -154,6 +154,7 @@ void BM_WalkLlvmpipe(benchmark::State& state) {
     }
     state.counters["draws"] = g_last.draws;
     state.counters["gl_draws"] = g_last.gl_draws;
+    state.counters["uploads"] = static_cast<double>(g_last.uploads) / static_cast<double>(g_last.frame + 1);
     Gl_Stats()->present_hook = nullptr;
     GlBackend_SetBatching(true);
     Platform_Shutdown();

@@ -24,6 +24,7 @@ struct TextureEntry {
     std::uint32_t handle;
     std::uint32_t uploaded;  // version uploaded last
     GLuint name;   // 0: no GL texture
+    std::uint32_t width, height, bytes_per_pixel;  // the GL texture's storage (0: none yet)
 };
 
 // The entry points of the GL-side copies: framebuffer objects and the
@@ -152,16 +153,26 @@ bool TextureUsable(const HostTexture& t) noexcept {
     return std::uint64_t{t.pitch} >= std::uint64_t{t.width} * t.bytes_per_pixel;
 }
 
-// Uploads the whole picture of a texture into the bound GL texture.
-void UploadTexture(const HostTexture& t) noexcept {
+// Uploads the whole picture of a texture into the bound GL texture: into its
+// storage when that has the picture's size and format already (the GL then
+// keeps its memory), else into new storage.
+void UploadTexture(const HostTexture& t, TextureEntry& e) noexcept {
     const bool packed = t.bytes_per_pixel == 2;
+    const GLenum type = packed ? GL_UNSIGNED_SHORT_1_5_5_5_REV : GL_UNSIGNED_BYTE;
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(t.pitch / t.bytes_per_pixel));
-    glTexImage2D(GL_TEXTURE_2D, 0, packed ? GL_RGB5_A1 : GL_RGBA8, static_cast<GLsizei>(t.width),
-                 static_cast<GLsizei>(t.height), 0, GL_BGRA,
-                 packed ? GL_UNSIGNED_SHORT_1_5_5_5_REV : GL_UNSIGNED_BYTE, t.pixels);
+    if (e.bytes_per_pixel == t.bytes_per_pixel && e.width == t.width && e.height == t.height) {  // bpp 0: no storage yet
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(t.width), static_cast<GLsizei>(t.height),
+                        GL_BGRA, type, t.pixels);
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, packed ? GL_RGB5_A1 : GL_RGBA8, static_cast<GLsizei>(t.width),
+                     static_cast<GLsizei>(t.height), 0, GL_BGRA, type, t.pixels);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        e.width = t.width;
+        e.height = t.height;
+        e.bytes_per_pixel = t.bytes_per_pixel;
+    }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     g_stats.uploads += 1;
 }
 
@@ -173,12 +184,13 @@ void BindTexture(const HostTexture& t) noexcept {
         if (e.handle != t.handle && e.name != 0) glDeleteTextures(1, &e.name);
         e.handle = t.handle;
         glGenTextures(1, &e.name);
+        e.width = e.height = e.bytes_per_pixel = 0;
         e.uploaded = t.version + 1;  // forces the upload below
     }
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, e.name);
     if (e.uploaded != t.version) {
-        UploadTexture(t);
+        UploadTexture(t, e);
         e.uploaded = t.version;
     }
 }
