@@ -4,10 +4,14 @@
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
+#include "state/game_state.h"
 #include "state/model_header.h"
 #include "state/object_record.h"
+#include "state/room_header.h"
+#include "state/script_block.h"
 #include "world/animation.h"
 #include "world/objects.h"
+#include "world/pool_carving.h"
 
 namespace fighter_test {
 
@@ -56,6 +60,15 @@ void FighterRoomTest::SetFighterAnim(u32 n, u32 frames, std::vector<AttackBox> w
         g_ref<AttackBox>(list + sizeof(AttackBox) * i) = windows[i];
     }
     r.attack_boxes = list;
+}
+
+void FighterRoomTest::SetObjectPool(u32 slots, u32 reserve) {
+    ScriptBlockHeader& s = ScriptBlockAt(RoomHeaderAt(kRoomHeader).script_block);
+    s.objects_minus1 = static_cast<u8>(slots - 1);
+    s.enemy_slot_floor = static_cast<u8>(reserve);
+    Room_AllocObjects(kRoomHeader);
+    objects_ = Gs().objects;
+    EnterPlayer(0, 0, -4000, 0);
 }
 
 GuestAddr FighterRoomTest::PlaceFighter(u32 slot, u8 kind, i16 x, i16 y, i16 z, i16 yaw) {

@@ -43,6 +43,10 @@ protected:
     void RunFighters(u32 frames, const std::vector<std::pair<u32, GuestAddr>>& handlers,
                      const std::function<Pads(u32)>& pads = {});
 
+    // The room's object pool carved again with `slots` slots, creatures
+    // spawning above slot `reserve`, and the player entered again.
+    void SetObjectPool(u32 slots, u32 reserve);
+
     GuestAddr Slot(u32 n) const { return objects_ + 608 * n; }
 };
 
