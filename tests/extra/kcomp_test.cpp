@@ -269,4 +269,341 @@ TEST_F(KCompTest, TheSwarmSpawnsOnOddFramesWhileSlotsLast) {
     EXPECT_EQ(ObjAt(s1_).state, 2);
 }
 
+// The spawn: a free slot, an offset of 5000 + 2 s (s the first random
+// byte, signed) turned by 16 x the second, the yaw turned back, the member
+// mark and kind, and the member's init run at once.
+TEST_F(KCompTest, ASpawnPlacesAMemberAroundTheFoeAndInitialisesIt) {
+    for (const u16 seed : {u16(0x0001), u16(0x1234), u16(0xBEEF), u16(0x8000), u16(0x7F3A)}) {
+        SCOPED_TRACE(seed);
+        SetUp();
+        ObjAt(s2_).x = 300;
+        ObjAt(s2_).z = 1700;
+        Frames(1);  // the foe's position into the work block
+        g_set_u16(kRand8State, seed);
+        const i32 s = static_cast<i8>(Rand8() & 0xFF);
+        const i32 a = static_cast<i32>(Rand8() & 0xFF) * 16;
+        g_set_u16(kRand8State, seed);
+        const i16 live = W1().live;
+        KComp_Normal(KComp_Side(0), s1_);
+        const ObjectRecord& m = ObjAt(Slot(39));  // the highest free slot
+        const double d = 5000 + 2 * s, th = a * 2 * M_PI / 4096;
+        EXPECT_NEAR(m.x, 300 + d * std::sin(th), 3);
+        EXPECT_NEAR(m.z, 1700 + d * std::cos(th), 3);
+        EXPECT_EQ(m.y, 0);
+        EXPECT_EQ(m.yaw, (-a) & 0xFFF);
+        EXPECT_EQ(m.kind, 39);
+        EXPECT_EQ(m.spawn_param, 1);
+        EXPECT_EQ(m.flags, 0x33u);
+        EXPECT_EQ(m.health, 1);
+        EXPECT_EQ(m.state_word, Sw(1, 0));
+        EXPECT_EQ(m.hit_spheres, kKCompSet1 + kKCompSpheres);
+        EXPECT_EQ(W1().live, live + 1);
+    }
+}
+
+// A member's life: 60 frames, a blow tested on the 30 odd ones, then its
+// slot is free and the count falls; a bite landed at life 31 leaves it 9.
+TEST_F(KCompTest, AMemberLivesSixtyFramesAndABiteGivesItTen) {
+    KComp_Normal(KComp_Side(0), s1_);
+    const GuestAddr m = Slot(39);
+    RoutineCall(rid::KComp1_Handler, m);  // step 0: the life starts
+    EXPECT_EQ(ObjAt(m).variant, 60);
+    u32 frames = 0, tests = 0;
+    while ((ObjAt(m).flags & kObjActive) && frames < 100) {
+        ObjAt(m).attack_hit = 0x11;
+        RoutineCall(rid::KComp1_Handler, m);
+        ++frames;
+        if (ObjAt(m).attack_hit != 0x11) ++tests;
+    }
+    EXPECT_EQ(frames, 60u);
+    EXPECT_EQ(tests, 30u);
+    EXPECT_EQ(W1().live, 0);
+    EXPECT_EQ(ObjAt(m).parts, 0u);
+
+    // A member right in front of the foe with its bite open all the time.
+    SetFighterAnim(4, 60, {AttackBox{{0, 0, 600}, 800, 0, 250, 255, 0, 800, {0, 0}}});
+    KComp_Normal(KComp_Side(0), s1_);
+    RoutineCall(rid::KComp1_Handler, m);
+    ObjectRecord& r = ObjAt(m);
+    r.x = ObjAt(s2_).x;
+    r.z = static_cast<i16>(ObjAt(s2_).z - 700);
+    r.yaw = 0;
+    r.variant = 31;
+    RoutineCall(rid::KComp1_Handler, m);
+    EXPECT_GE(ObjAt(m).attack_hit, 0);
+    EXPECT_EQ(FighterViewOf(s2_).pending_hit, 1);
+    EXPECT_EQ(ObjAt(m).variant, 9);
+    ObjAt(s2_).flags &= ~kObjTargetable;  // nothing more lands
+    frames = 0;
+    while ((ObjAt(m).flags & kObjActive) && frames < 100) {
+        RoutineCall(rid::KComp1_Handler, m);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 9u);
+}
+
+// The foe's blows aim at the foe's slot: a member in front of side 2's leap
+// is never hit, and it is not targetable.
+TEST_F(KCompTest, TheFoesBlowsNeverLandOnAMember) {
+    SetFighterAnim(0, 60, {AttackBox{{0, 0, 600}, 1500, 0, 250, 255, 0, 1500, {0, 0}}});
+    KComp_Normal(KComp_Side(0), s1_);
+    const GuestAddr m = Slot(39);
+    ObjAt(m).x = ObjAt(s2_).x;
+    ObjAt(m).z = static_cast<i16>(ObjAt(s2_).z - 700);  // side 2 faces -z
+    ObjAt(s1_).x = 9000;  // side 2's own foe far away
+    u32 tested = 0;
+    for (u32 n = 0; n < 20; ++n) {
+        Frames(1, [](u32) { return Pads{0, 0, 0x20, 0}; });
+        if (ObjAt(s2_).action == 8 && ObjAt(s2_).attack_hit != -1) ++tested;
+    }
+    EXPECT_GT(tested, 0u);
+    EXPECT_EQ(ObjAt(m).flags & kObjTargetable, 0u);
+    EXPECT_EQ(FighterViewOf(m).pending_hit, 0);
+}
+
+// What a bout leaves behind: a side-2 count-down of 149 spawns on its odd
+// Normal frames after Init and runs out within 149 frames; three calls left
+// over allow a super without a new Call.
+TEST_F(KCompTest, LeftOverCountersCarryIntoTheNextBout) {
+    W2().countdown = 149;
+    ObjAt(s2_).state_word = 0;
+    ObjAt(s1_).state_word = Sw(2, 8, 1);  // side 1 flinches through it
+    u32 frames = 0, spawned = 0;
+    while (W2().countdown != 0 && frames < 200) {
+        Frames(1);
+        ++frames;
+        for (u32 slot = 3; slot < 40; ++slot) {
+            const ObjectRecord& o = ObjAt(Slot(slot));
+            if ((o.flags & kObjActive) && o.kind == 40 && o.variant == 60) ++spawned;
+        }
+    }
+    EXPECT_EQ(frames, 149u);
+    EXPECT_EQ(spawned, 74u);  // the Init frame takes the count-down to 148: 147, 145, ..., 1 spawn
+
+    SetUp();
+    W1().calls = 3;
+    Frames(4, Sequence);
+    EXPECT_TRUE(SuperMove_Active());
+    EXPECT_EQ(W1().calls, 0);
+}
+
+// The hurt body: one point of health, so a scaled blow of 1 or more kills
+// unless (0,11) refills it; the own window raises the blow by half.
+TEST_F(KCompTest, HurtFlinchesOrKills) {
+    struct Case {
+        u16 damage;
+        bool window, full_health;
+    } cases[] = {{1, false, false}, {2, false, false}, {100, false, false}, {2, true, false},
+                 {100, false, true}, {0xFFFF, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.damage << " window " << c.window << " (0,11) " << c.full_health);
+        SetUp();
+        Flag_Set(kFlagFullHealth, c.full_health ? 1 : 0);
+        ObjectRecord& o = ObjAt(s1_);
+        o.hit_damage = c.damage;
+        o.fight_flags = c.window ? kFightWindow : 0;
+        o.state_word = Sw(2, 4);
+        RoutineCall(rid::KComp1_Hurt, s1_);
+        const u32 d = c.window ? std::min<u32>(c.damage + c.damage / 2, 0xFFFF) : c.damage;
+        EXPECT_EQ(ObjAt(s1_).hit_damage, d);
+        const i32 left = c.full_health ? 1 : 1 - Damage_Scale(static_cast<u16>(d));
+        const bool dead = left < 0;
+        EXPECT_EQ(ObjAt(s1_).health, dead ? -1 : left);
+        EXPECT_EQ(ObjAt(s1_).state, dead ? 3 : 2);
+        EXPECT_EQ(ObjAt(s1_).action, 8);
+        EXPECT_EQ(ObjAt(s1_).step, 1);  // the reaction started in the same frame
+        EXPECT_EQ(ObjAt(s1_).hit_cooldown, 10);
+        EXPECT_EQ((ObjAt(s1_).flags & kObjTargetable) != 0, !dead);
+        EXPECT_EQ(Fighter_Bit(KComp_Side(0), KComp_Layout(), kFighterHeadOn), false);
+    }
+}
+
+TEST_F(KCompTest, TheFlinchEndsInTurnOrStand) {
+    struct Case {
+        u16 held;
+        u32 then;
+    } cases[] = {{0, 0}, {0x08, 2}, {0x1008, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        SetUp();
+        SetFighterAnim(1, 2);  // 20 frames
+        ObjAt(s1_).shadow_height = -40;
+        ObjAt(s1_).state_word = Sw(2, 8);
+        Frames(1, [&](u32) { return Pads{c.held, 0, 0, 0}; });
+        EXPECT_EQ(ObjAt(s1_).y, -40) << "the flinch stands on the floor";
+        u32 n = 0;
+        for (; n < 40 && ObjAt(s1_).state == 2; ++n) Frames(1, [&](u32) { return Pads{c.held, 0, 0, 0}; });
+        EXPECT_EQ(n, 21u);  // its 20 frames, then the step that reports the end
+        EXPECT_EQ(ObjAt(s1_).state, 1);
+        EXPECT_EQ(ObjAt(s1_).action, c.then);
+    }
+}
+
+// The dying lies down (y 0), ends its animation untouchable, then ends the
+// bout every frame in the versus or starts the game over elsewhere.
+TEST_F(KCompTest, TheDyingEndsTheBoutOrTheGame) {
+    for (const u8 game_type : {u8(2), u8(1)}) {
+        SCOPED_TRACE(int(game_type));
+        SetUp();
+        FrameBuffers();  // the game over draws its last picture
+        Gs().game_type = game_type;
+        SetFighterAnim(1, 2);
+        ObjAt(s1_).y = -300;
+        ObjAt(s1_).health = -1;
+        ObjAt(s1_).state_word = Sw(3, 8);
+        RoutineCall(rid::KComp1_Handler, s1_);
+        EXPECT_EQ(ObjAt(s1_).y, 0);
+        for (u32 n = 0; n < 40 && ObjAt(s1_).step == 1; ++n) RoutineCall(rid::KComp1_Handler, s1_);
+        ASSERT_EQ(ObjAt(s1_).step, 2);
+        EXPECT_EQ(ObjAt(s1_).flags & 0x30, 0x30u);
+        EXPECT_EQ(Flag_Check(kFlagFighterDone), 0u);
+        u32 overs = 0;
+        for (u32 n = 0; n < 3; ++n) {
+            Flag_Set(kFlagFighterDone, 0);
+            const u16 mode = Gs().game_mode;
+            RoutineCall(rid::KComp1_Handler, s1_);
+            EXPECT_EQ(Flag_Check(kFlagFighterDone), game_type == 2 ? 1u : 0u);
+            if (Gs().game_mode == 4 && mode != 4) ++overs;
+        }
+        EXPECT_EQ(overs, game_type == 2 ? 0u : 1u);
+    }
+}
+
+// The input rules, each Pick run alone with the work block's pad copies and
+// angle: the first rule that holds chooses (1, action, 0, variant), none
+// keeps the state, and the moving ones steer by 100 after the rule.
+TEST_F(KCompTest, ThePicksFollowTheirRulesInOrder) {
+    constexpr u32 kStay = 0xFFFFFFFF;
+    struct Case {
+        u32 pick, action;
+        u16 held, pressed;
+        i16 angle;
+        u32 want, variant;
+        i32 turn;
+    } cases[] = {
+        {rid::KComp1_PickStand, 0, 0, 0x08, 5, 2, 0, 0},
+        {rid::KComp1_PickStand, 0, 0x08, 0x04, 5, 2, 0, 0},
+        {rid::KComp1_PickStand, 0, 0x20, 0, 5, 8, 0, 0},
+        {rid::KComp1_PickStand, 0, 0, 0x02, 5, 6, 0, 0},
+        {rid::KComp1_PickStand, 0, 0, 0x02, 0, 6, 1, 0},
+        {rid::KComp1_PickStand, 0, 0x1040, 0, 5, 4, 0, 0},
+        {rid::KComp1_PickStand, 0, 0x1000, 0, 5, 3, 0, 0},
+        {rid::KComp1_PickStand, 0, 0x4000, 0, 5, 5, 0, 0},
+        {rid::KComp1_PickStand, 0, 0x8000, 0, 5, 1, 0, 0},
+        {rid::KComp1_PickStand, 0, 0, 0x01, 5, 7, 0, 0},
+        {rid::KComp1_PickStand, 0, 0, 0, 5, kStay, 0, 0},
+        {rid::KComp1_PickWalk, 1, 0x2008, 0x08, 5, 2, 0, 100},
+        {rid::KComp1_PickWalk, 1, 0x2020, 0, 5, 8, 0, 100},
+        {rid::KComp1_PickWalk, 1, 0x8000, 0x02, -4, 6, 1, -100},
+        {rid::KComp1_PickWalk, 1, 0x3040, 0, 5, 4, 0, 100},
+        {rid::KComp1_PickWalk, 1, 0x6000, 0, 5, 5, 0, 100},
+        {rid::KComp1_PickWalk, 1, 0, 0x01, 5, 0, 0, 0},
+        {rid::KComp1_PickWalk, 1, 0x2000, 0x01, 5, 7, 0, 100},
+        {rid::KComp1_PickWalk, 1, 0xA000, 0, 5, kStay, 0, 0},
+        {rid::KComp1_PickOn, 3, 0x08, 0, 5, 2, 0, 0},
+        {rid::KComp1_PickOn, 3, 0x20, 0, 5, 0, 0, 0},
+        {rid::KComp1_PickOn, 3, 0x1020, 0, 5, 8, 0, 0},
+        {rid::KComp1_PickOn, 3, 0x1000, 0x02, 5, 6, 0, 0},
+        {rid::KComp1_PickOn, 3, 0x1040, 0, 5, 4, 0, 0},
+        {rid::KComp1_PickOn, 3, 0x9000, 0x01, 5, 7, 0, -100},
+        {rid::KComp1_PickOn, 3, 0x3000, 0, 5, kStay, 0, 100},
+        {rid::KComp1_PickRun, 4, 0x48, 0, 5, 2, 0, 0},
+        {rid::KComp1_PickRun, 4, 0x1060, 0, 5, 8, 0, 0},
+        {rid::KComp1_PickRun, 4, 0x1040, 0x02, 0, 6, 1, 0},
+        {rid::KComp1_PickRun, 4, 0x1000, 0, 5, 3, 0, 0},
+        {rid::KComp1_PickRun, 4, 0x1040, 0x01, 5, 7, 0, 0},
+        {rid::KComp1_PickRun, 4, 0x9040, 0, 5, kStay, 0, -100},
+        {rid::KComp1_PickBack, 5, 0x08, 0, 5, 2, 0, 0},
+        {rid::KComp1_PickBack, 5, 0x1000, 0, 5, 0, 0, 0},
+        {rid::KComp1_PickBack, 5, 0x4020, 0, 5, 8, 0, 0},
+        {rid::KComp1_PickBack, 5, 0x4000, 0x02, 5, 6, 0, 0},
+        {rid::KComp1_PickBack, 5, 0x4000, 0x01, 5, 7, 0, 0},
+        {rid::KComp1_PickBack, 5, 0x6000, 0, 5, kStay, 0, 100},
+        {rid::KComp1_Steer8, 8, 0xA000, 0x01, 5, kStay, 0, 0},
+        {rid::KComp1_Steer8, 8, 0x8000, 0, 5, kStay, 0, -100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "action " << c.action << " held " << std::hex << c.held << " pressed "
+                                        << c.pressed << std::dec << " angle " << c.angle);
+        ObjectRecord& o = ObjAt(s1_);
+        o.state_word = Sw(1, c.action, 1, 0);
+        o.yaw = 1000;
+        o.y = -5;
+        o.shadow_height = -60;
+        W1().held = c.held;
+        W1().pressed = c.pressed;
+        W1().angle = c.angle;
+        RoutineCall(c.pick, s1_);
+        EXPECT_EQ(ObjAt(s1_).state_word, c.want == kStay ? Sw(1, c.action, 1, 0) : Sw(1, c.want, 0, c.variant));
+        EXPECT_EQ(ObjAt(s1_).yaw, 1000 + c.turn);
+        // PickStand puts the fighter on its floor when it leaves the stand.
+        const bool floored = c.pick == rid::KComp1_PickStand && c.want != kStay;
+        EXPECT_EQ(ObjAt(s1_).y, floored ? -60 : -5);
+    }
+}
+
+// The timed actions from their entry: the moves' speeds from the entry
+// frame, Spin's half turn in eight frames, Turn's cap of 20 frames, the
+// Leap's kept speed and attack count.
+TEST_F(KCompTest, TheActionsMoveTurnAndEndAsGiven) {
+    struct Case {
+        u32 body, action, variant;
+        i16 speed_in;
+        i16 speed_after_1, speed_after_3;
+    } moves[] = {
+        {rid::KComp1_On, 3, 0, 0, 20, 60},
+        {rid::KComp1_Run, 4, 0, 0, 30, 90},
+        {rid::KComp1_Back, 5, 0, 0, -30, -70},
+        {rid::KComp1_Leap, 8, 0, 50, 50, 110},
+    };
+    for (const Case& c : moves) {
+        SCOPED_TRACE(c.body);
+        ObjectRecord& o = ObjAt(s1_);
+        o.state_word = Sw(1, c.action, 0, c.variant);
+        o.move[0] = 5;
+        o.move[2] = c.speed_in;
+        const i32 shots = Gs().shots_fired;
+        RoutineCall(c.body, s1_);
+        EXPECT_EQ(ObjAt(s1_).move[2], c.speed_after_1);
+        EXPECT_EQ(Gs().shots_fired, shots + (c.action == 8 ? 1 : 0));
+        if (c.action == 8) {
+            EXPECT_EQ(ObjAt(s1_).move[0], 0);
+        }
+        RoutineCall(c.body, s1_);
+        RoutineCall(c.body, s1_);
+        EXPECT_EQ(ObjAt(s1_).move[2], c.speed_after_3);
+    }
+    for (const u32 v : {0u, 1u}) {
+        ObjectRecord& o = ObjAt(s1_);
+        o.yaw = 100;
+        o.state_word = Sw(1, 6, 0, v);
+        RoutineCall(rid::KComp1_Spin, s1_);
+        u32 n = 0;
+        for (; n < 20 && ObjAt(s1_).action == 6; ++n) RoutineCall(rid::KComp1_Spin, s1_);
+        EXPECT_EQ(n, 8u);
+        EXPECT_EQ(ObjAt(s1_).yaw, (100 + (v ? -2048 : 2048)) & 0xFFF);
+    }
+    // The foe straight behind: 250 a frame is short of it after 8 frames, the cap ends it at 20... unless it faces it.
+    ObjAt(s2_).x = 0;
+    ObjAt(s2_).z = 1500;
+    ObjAt(s1_).yaw = 2048;  // facing away
+    ObjAt(s1_).state_word = Sw(1, 2);
+    Frames(1);
+    const u16 yaw0 = ObjAt(s1_).yaw;
+    u32 n = 0;
+    for (; n < 30 && ObjAt(s1_).action == 2; ++n) RoutineCall(rid::KComp1_Turn, s1_);
+    EXPECT_LE(n, 20u);
+    EXPECT_NE(ObjAt(s1_).yaw, yaw0);
+    // With 20 frames a turn of 250 reaches any direction: the cap shows with a foe that moves away.
+    ObjAt(s1_).state_word = Sw(1, 2);
+    ObjAt(s1_).yaw = 0;
+    Frames(1);
+    n = 0;
+    for (; n < 30 && ObjAt(s1_).action == 2; ++n) {
+        g_set_i16(KComp_Side(0).work + offsetof(KCompWork, target), static_cast<i16>(n % 2 ? 4000 : -4000));
+        RoutineCall(rid::KComp1_Turn, s1_);
+    }
+    EXPECT_EQ(n, 20u);
+}
+
 }  // namespace
