@@ -36,6 +36,8 @@ protected:
     void MakeFighterModel(GuestAddr model, u32 set_offset = kFighterAnimSet, u32 parts = kFighterParts);
     // Animation n: every key lasts `frames` frames; it carries the windows (more bytes set here).
     void SetFighterAnim(u32 n, u32 frames, std::vector<AttackBox> windows = {});
+    // Animation n with one key of each length (up to 32 keys) and an end key.
+    void SetFighterAnimKeys(u32 n, const std::vector<u32>& key_frames, std::vector<AttackBox> windows = {});
     // Object slot `slot` cleared and put at (x, y, z) facing yaw, kind byte
     // `kind`, in StateWord 0 (its init runs first).
     GuestAddr PlaceFighter(u32 slot, u8 kind, i16 x, i16 y, i16 z, i16 yaw = 0);
