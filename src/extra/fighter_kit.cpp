@@ -205,3 +205,14 @@ void Fighter_PutShapes(ImageBuilder& b, GuestAddr at, std::initializer_list<Figh
         at += 12;
     }
 }
+
+void Fighter_HeadSetUp(GuestAddr object, u8 part, u8 second, i16 pitch_step, i16 yaw_step) noexcept {
+    Head_Reset(object);
+    ObjectRecord& h = ObjAt(object);
+    h.head_part = part;
+    h.head_160 = second;
+    h.pitch_step = pitch_step;
+    h.yaw_step = yaw_step;
+    h.pitch_limit = 0;
+    h.yaw_limit = 512;
+}

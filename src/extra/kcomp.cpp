@@ -389,14 +389,7 @@ u32 KComp_Init(const FighterSide& s, GuestAddr a) noexcept {
     Body(s, a);
     Anim_Start(a, 22, 0, 1, 0);
     Obj_Set118(a, 0, 5000, 5000);
-    Head_Reset(a);
-    ObjectRecord& h = O(a);
-    h.head_part = 2;
-    h.head_160 = 1;
-    h.pitch_step = 21;
-    h.yaw_step = 32;
-    h.pitch_limit = 0;
-    h.yaw_limit = 512;
+    Fighter_HeadSetUp(a, 2, 1, 21, 32);
     Fighter_FoeFields(a, Fighter_Foe(s, a));
     Look(s, false);
     ObjectRecord& e = O(a);

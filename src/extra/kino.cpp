@@ -199,26 +199,19 @@ u32 KIno_About(const FighterSide& s, GuestAddr a) noexcept {
     }
     return 0;
 }
-u32 KIno_Bite(const FighterSide& s, GuestAddr a) noexcept {
-    if (Enter(s, a, 7, 2, 0x40, 10, false)) {
+// Bite and Bite2: an attack counted at the entry, the committed frames, the end frame.
+u32 Biting(const FighterSide& s, GuestAddr a, u32 anim, u32 key, i32 from, i32 to, i32 end) noexcept {
+    if (Enter(s, a, anim, key, 0x40, 10, false)) {
         AttackCount();
         return 0;
     }
     Step(a);
-    if (Frame(a) >= 29) Choose(a, kStand);
-    else Committed(s, a, 14, 24);
+    if (Frame(a) >= end) Choose(a, kStand);
+    else Committed(s, a, from, to);
     return 0;
 }
-u32 KIno_Bite2(const FighterSide& s, GuestAddr a) noexcept {
-    if (Enter(s, a, 5, 0, 0x40, 10, false)) {
-        AttackCount();
-        return 0;
-    }
-    Step(a);
-    if (Frame(a) >= 43) Choose(a, kStand);
-    else Committed(s, a, 21, 36);
-    return 0;
-}
+u32 KIno_Bite(const FighterSide& s, GuestAddr a) noexcept { return Biting(s, a, 7, 2, 14, 24, 29); }
+u32 KIno_Bite2(const FighterSide& s, GuestAddr a) noexcept { return Biting(s, a, 5, 0, 21, 36, 43); }
 u32 KIno_Lunge(const FighterSide& s, GuestAddr a) noexcept {
     if (Enter(s, a, 6, 14, 0x40, 10, false)) {
         Se_Play(a, kLungeSound);
@@ -344,14 +337,7 @@ u32 KIno_Init(const FighterSide& s, GuestAddr a) noexcept {
     r.zone_part = 0;
     Anim_Start(a, 22, 0, 1, 0);
     Obj_Set118(a, 1, 8096, 15096);
-    Head_Reset(a);
-    ObjectRecord& h = O(a);
-    h.head_part = 3;
-    h.head_160 = 2;
-    h.pitch_step = 96;
-    h.yaw_step = 128;
-    h.pitch_limit = 0;
-    h.yaw_limit = 512;
+    Fighter_HeadSetUp(a, 3, 2, 96, 128);
     Fighter_FoeFields(a, Fighter_Foe(s, a));
     Look(s, false);
     ObjectRecord& e = O(a);

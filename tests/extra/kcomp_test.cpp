@@ -473,14 +473,8 @@ TEST_F(KCompTest, TheDyingEndsTheBoutOrTheGame) {
 // angle: the first rule that holds chooses (1, action, 0, variant), none
 // keeps the state, and the moving ones steer by 100 after the rule.
 TEST_F(KCompTest, ThePicksFollowTheirRulesInOrder) {
-    constexpr u32 kStay = 0xFFFFFFFF;
-    struct Case {
-        u32 pick, action;
-        u16 held, pressed;
-        i16 angle;
-        u32 want, variant;
-        i32 turn;
-    } cases[] = {
+    constexpr u32 kStay = fighter_test::kPickStays;
+    const std::vector<fighter_test::PickCase> cases = {
         {rid::KComp1_PickStand, 0, 0, 0x08, 5, 2, 0, 0},
         {rid::KComp1_PickStand, 0, 0x08, 0x04, 5, 2, 0, 0},
         {rid::KComp1_PickStand, 0, 0x20, 0, 5, 8, 0, 0},
@@ -522,24 +516,16 @@ TEST_F(KCompTest, ThePicksFollowTheirRulesInOrder) {
         {rid::KComp1_Steer8, 8, 0xA000, 0x01, 5, kStay, 0, 0},
         {rid::KComp1_Steer8, 8, 0x8000, 0, 5, kStay, 0, -100},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "action " << c.action << " held " << std::hex << c.held << " pressed "
-                                        << c.pressed << std::dec << " angle " << c.angle);
-        ObjectRecord& o = ObjAt(s1_);
-        o.state_word = Sw(1, c.action, 1, 0);
-        o.yaw = 1000;
-        o.y = -5;
-        o.shadow_height = -60;
-        W1().held = c.held;
-        W1().pressed = c.pressed;
-        W1().angle = c.angle;
-        RoutineCall(c.pick, s1_);
-        EXPECT_EQ(ObjAt(s1_).state_word, c.want == kStay ? Sw(1, c.action, 1, 0) : Sw(1, c.want, 0, c.variant));
-        EXPECT_EQ(ObjAt(s1_).yaw, 1000 + c.turn);
-        // PickStand puts the fighter on its floor when it leaves the stand.
-        const bool floored = c.pick == rid::KComp1_PickStand && c.want != kStay;
-        EXPECT_EQ(ObjAt(s1_).y, floored ? -60 : -5);
-    }
+    const GuestAddr w = KComp_Side(0).work;
+    ObjAt(s1_).y = -5;
+    ObjAt(s1_).shadow_height = -60;
+    CheckPicks(s1_, w + offsetof(KCompWork, held), w + offsetof(KCompWork, pressed), w + offsetof(KCompWork, angle),
+               cases, [&](const fighter_test::PickCase& c) {
+                   // PickStand puts the fighter on its floor when it leaves the stand.
+                   const bool floored = c.pick == rid::KComp1_PickStand && c.want != kStay;
+                   EXPECT_EQ(ObjAt(s1_).y, floored ? -60 : -5);
+                   ObjAt(s1_).y = -5;
+               });
 }
 
 // The timed actions from their entry: the moves' speeds from the entry

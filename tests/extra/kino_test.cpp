@@ -363,14 +363,9 @@ TEST_F(KInoTest, TheTimedActionsMarkTheirFramesAndEnd) {
 // The input rules: the first that holds chooses, none keeps the state, the
 // moving ones steer by 40 after the rule.
 TEST_F(KInoTest, ThePicksFollowTheirRulesInOrder) {
-    constexpr u32 kStay = 0xFFFFFFFF;
-    struct Case {
-        u32 pick, action;
-        u16 held, pressed;
-        i16 angle;
-        u32 want, variant;
-        i32 turn;
-    } cases[] = {
+    constexpr u32 kStay = fighter_test::kPickStays;
+    const GuestAddr w = KIno_Side(0).work;
+    CheckPicks(s1_, w + offsetof(KInoWork, held), w + offsetof(KInoWork, pressed), w + offsetof(KInoWork, angle), {
         {rid::KIno1_PickStand, 0, 0, 0x08, 5, 2, 0, 0},
         {rid::KIno1_PickStand, 0, 0x08, 0x04, 5, 2, 0, 0},
         {rid::KIno1_PickStand, 0, 0x60, 0, 5, 7, 0, 0},
@@ -405,20 +400,7 @@ TEST_F(KInoTest, ThePicksFollowTheirRulesInOrder) {
         {rid::KIno1_Steer7, 7, 0xA000, 0x01, 5, kStay, 0, 0},
         {rid::KIno1_Steer9, 9, 0x2000, 0, 5, kStay, 0, 40},
         {rid::KIno1_PickBite2, 8, 0x8000, 0, 5, kStay, 0, -40},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "action " << c.action << " held " << std::hex << c.held << " pressed "
-                                        << c.pressed << std::dec << " angle " << c.angle);
-        ObjectRecord& o = ObjAt(s1_);
-        o.state_word = Sw(1, c.action, 1, 0);
-        o.yaw = 1000;
-        W1().held = c.held;
-        W1().pressed = c.pressed;
-        W1().angle = c.angle;
-        RoutineCall(c.pick, s1_);
-        EXPECT_EQ(ObjAt(s1_).state_word, c.want == kStay ? Sw(1, c.action, 1, 0) : Sw(1, c.want, 0, c.variant));
-        EXPECT_EQ(ObjAt(s1_).yaw, 1000 + c.turn);
-    }
+    });
 }
 
 // The bites land on the other side with their power and attack id.

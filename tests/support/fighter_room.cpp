@@ -71,6 +71,25 @@ void FighterRoomTest::SetFighterAnimKeys(u32 n, const std::vector<u32>& key_fram
     r.attack_boxes = list;
 }
 
+void FighterRoomTest::CheckPicks(GuestAddr fighter, GuestAddr held, GuestAddr pressed, GuestAddr angle,
+                                 const std::vector<PickCase>& cases, const std::function<void(const PickCase&)>& also) {
+    auto word = [](u32 top, u32 action, u32 step, u32 variant) { return top | action << 8 | step << 16 | variant << 24; };
+    for (const PickCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "action " << c.action << " held " << std::hex << c.held << " pressed "
+                                        << c.pressed << std::dec << " angle " << c.angle);
+        ObjectRecord& o = ObjAt(fighter);
+        o.state_word = word(1, c.action, 1, 0);
+        o.yaw = 1000;
+        g_set_u16(held, c.held);
+        g_set_u16(pressed, c.pressed);
+        g_set_i16(angle, c.angle);
+        RoutineCall(c.pick, fighter);
+        EXPECT_EQ(ObjAt(fighter).state_word, c.want == kPickStays ? word(1, c.action, 1, 0) : word(1, c.want, 0, c.variant));
+        EXPECT_EQ(ObjAt(fighter).yaw, 1000 + c.turn);
+        if (also) also(c);
+    }
+}
+
 void FighterRoomTest::SetObjectPool(u32 slots, u32 reserve) {
     ScriptBlockHeader& s = ScriptBlockAt(RoomHeaderAt(kRoomHeader).script_block);
     s.objects_minus1 = static_cast<u8>(slots - 1);
