@@ -216,3 +216,11 @@ void Fighter_HeadSetUp(GuestAddr object, u8 part, u8 second, i16 pitch_step, i16
     h.pitch_limit = 0;
     h.yaw_limit = 512;
 }
+
+u16 Fighter_WindowDamage(GuestAddr object) noexcept {
+    ObjectRecord& o = ObjAt(object);
+    u32 d = o.hit_damage;
+    if (o.fight_flags & kFightWindow) d = std::min<u32>(d + d / 2, 0xFFFF);
+    o.hit_damage = static_cast<u16>(d);
+    return o.hit_damage;
+}

@@ -104,6 +104,9 @@ bool Fighter_TurnStep(GuestAddr object, GuestAddr point, i32 step) noexcept;
 // The end of a half turn: the first body part (when there is one) turns
 // back by `turn` while the object turns by it, and the stance starts again.
 void Fighter_AboutEnd(GuestAddr object, i32 turn) noexcept;
+// The blow's damage (+0x176) raised by half while the own attack window is
+// open, saturating at 0xFFFF instead of wrapping to a small blow; the damage.
+u16 Fighter_WindowDamage(GuestAddr object) noexcept;
 // Head_Reset, then the head-tracking parts and steps (pitch not tracked, yaw within 512).
 void Fighter_HeadSetUp(GuestAddr object, u8 part, u8 second, i16 pitch_step, i16 yaw_step) noexcept;
 // A frame's start: the pad copies and the foe into the work block, the foe

@@ -417,17 +417,14 @@ u32 KComp_PackInit(const FighterSide& s, GuestAddr a) noexcept {
 
 u32 KComp_Hurt(const FighterSide& s, GuestAddr a) noexcept {
     ObjectRecord& o = O(a);
-    // The damage saturates: 0xFFFF x 1.5 would wrap to a small blow.
-    u32 d = o.hit_damage;
-    if (o.fight_flags & kFightWindow) d = std::min<u32>(d + d / 2, 0xFFFF);
-    o.hit_damage = static_cast<u16>(d);
+    const u16 d = Fighter_WindowDamage(a);
     o.state_word = Fighter_StateWord(2, 8);
     Player_Release(a);
     ObjectRecord& r = O(a);
     r.flags |= kObjTargetable;
     Fighter_Stop(a);
     Look(s, false);
-    r.health = Fighter_LessHp(r.health, Damage_Scale(static_cast<u16>(d)));
+    r.health = Fighter_LessHp(r.health, Damage_Scale(d));
     r.hit_cooldown = 10;
     if (Flag_Check(kFlagFullHealth)) r.health = r.max_health;
     if (r.health < 0) {

@@ -352,10 +352,7 @@ u32 KIno_Hurt(const FighterSide& s, GuestAddr a) noexcept {
     KInoWork& w = W(s);
     ObjectRecord& o = O(a);
     w.weight = kWeight[o.action & 7];
-    // The damage saturates: 0xFFFF x 1.5 would wrap to a small blow.
-    u32 d = o.hit_damage;
-    if (o.fight_flags & kFightWindow) d = std::min<u32>(d + d / 2, 0xFFFF);
-    o.hit_damage = static_cast<u16>(d);
+    const u16 d = Fighter_WindowDamage(a);
     const bool long_flinch = Bit(s, kKInoCommitted) || w.weight == 3 || Bit(s, kKInoLunging);
     const u32 reaction = long_flinch ? 9 : 8;
     o.state_word = Fighter_StateWord(2, reaction);
@@ -370,7 +367,7 @@ u32 KIno_Hurt(const FighterSide& s, GuestAddr a) noexcept {
         r.yaw = static_cast<i16>((r.yaw + w.turn) & 0xFFF);
         w.turn = 0;
     }
-    r.health = Fighter_LessHp(r.health, Damage_Scale(static_cast<u16>(d)));
+    r.health = Fighter_LessHp(r.health, Damage_Scale(d));
     r.hit_cooldown = 10;
     if (Flag_Check(kFlagFullHealth)) r.health = r.max_health;
     if (r.health < 0) {
