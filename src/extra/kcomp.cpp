@@ -57,7 +57,6 @@ constexpr FighterLayout kLayout = {
 constexpr const char* kPackReport = "extra: KComp pack main";
 
 using creature_kit::O;
-using creature_kit::Pos;
 KCompWork& W(const FighterSide& s) noexcept { return KCompWorkOf(s); }
 GuestAddr Model(const FighterSide& s, u32 off) noexcept { return Fighter_Model(s, off); }
 void Look(const FighterSide& s, bool on) noexcept { Fighter_SetBit(s, kLayout, kFighterHeadOn, on); }
