@@ -5,6 +5,10 @@
 #include <cstddef>
 
 #include "creatures/creature_services.h"
+#include "gfx/core/geometry.h"
+#include "guest/data_image.h"
+#include "state/game_flags.h"
+#include "world/object_motion.h"
 #include "guest/dispatch.h"
 #include "guest/flags.h"
 #include "extra/fight_core.h"
@@ -24,6 +28,8 @@ constexpr u32 kVersus = 2;
 constexpr u8 kShadowFighter = 0x20;
 constexpr u32 kDeadFlags = 0x30;  // no walls, no object test
 constexpr i16 kGlowTop = 30;
+constexpr i32 kHeadLimit = 1280;
+constexpr u32 kFighterAttackKind = 31;  // the AttackRecord the fighters' blows describe
 
 GuestAddr PosOf(GuestAddr r) noexcept { return r + static_cast<u32>(offsetof(ObjectRecord, x)); }
 
@@ -123,4 +129,98 @@ void Fighter_DyingStep(GuestAddr object, i32 shake, i32 sink_from, i32 sink_to, 
 void Fighter_DeadEnd() noexcept {
     if (Gs().game_type == kVersus) Flag_Set(kFlagFighterDone, 1);
     else GameOver_Start(0);
+}
+
+void Fighter_Choose(GuestAddr object, u32 action, u32 variant) noexcept {
+    ObjAt(object).state_word = Fighter_StateWord(1, action, 0, variant);
+}
+
+void Fighter_Stop(GuestAddr object) noexcept {
+    ObjectRecord& o = ObjAt(object);
+    o.move[0] = o.move[1] = o.move[2] = 0;
+}
+
+bool Fighter_Enter(GuestAddr object, u32 anim, u32 key, u32 flags, i32 blend) noexcept {
+    if (ObjAt(object).step != 0) return false;
+    ObjAt(object).step = 1;
+    Anim_Start(object, anim, key, flags, blend);
+    return true;
+}
+
+bool Fighter_TurnStep(GuestAddr object, GuestAddr point, i32 step) noexcept {
+    ObjectRecord& o = ObjAt(object);
+    const i32 want = static_cast<i32>(Angle_XZ(PosOf(object), point));
+    o.yaw = static_cast<i16>((o.yaw + Angle_Approach(o.yaw, step, want)) & 0xFFF);
+    o.variant = static_cast<u8>(o.variant + 1);
+    return o.variant > 19 || o.yaw == want;
+}
+
+void Fighter_AboutEnd(GuestAddr object, i32 turn) noexcept {
+    ObjectRecord& o = ObjAt(object);
+    if (o.parts != 0) PartAt(o.parts).yaw = static_cast<i16>((PartAt(o.parts).yaw - turn) & 0xFFF);
+    o.yaw = static_cast<i16>((o.yaw + turn) & 0xFFF);
+    Anim_Set(object, 0, 0, 1, 10);
+    ObjAt(object).state_word = Fighter_StateWord(1, 0);
+}
+
+GuestAddr Fighter_FrameStart(const FighterSide& s, const FighterLayout& l, GuestAddr object) noexcept {
+    g_set_u16(s.work + l.held, g_u16(s.pad_held));
+    g_set_u16(s.work + l.pressed, g_u16(s.pad_pressed));
+    const GuestAddr foe = Fighter_Foe(s, object);
+    g_set_u32(s.work + l.foe, foe);
+    Fighter_FoeFields(object, foe);
+    ObjectRecord& o = ObjAt(object);
+    if (Flag_Check(kFlagFullHealth)) o.health = o.max_health;
+    o.zone_target[0] = ObjAt(foe).x;
+    o.zone_target[1] = ObjAt(foe).y;
+    o.zone_target[2] = ObjAt(foe).z;
+    return foe;
+}
+
+void Fighter_Move(GuestAddr object) noexcept {
+    RotMatrixYXZ(object + static_cast<u32>(offsetof(ObjectRecord, pitch)),
+                 object + static_cast<u32>(offsetof(ObjectRecord, world)));
+    Obj_MoveLocal(object, object + static_cast<u32>(offsetof(ObjectRecord, move)));
+}
+
+void Fighter_Head(const FighterSide& s, const FighterLayout& l, GuestAddr object, GuestAddr foe, i32 angle) noexcept {
+    const bool track = angle > -kHeadLimit && angle < kHeadLimit && foe != object && Fighter_Bit(s, l, kFighterHeadOn);
+    ObjAt(object).head_mode = track ? 2 : 1;
+    Head_Update(object);
+    Obj_UpdateMatrix(object);
+}
+
+void Fighter_Attack(const FighterSide& s, const FighterLayout& l, GuestAddr object, i16 power, u16 attack_id) noexcept {
+    const u32 action = ObjAt(object).action;
+    Kof_Attack(object, s.foe_slot, power, attack_id, kFighterAttackKind);
+    if (ObjAt(object).attack_hit >= 0) Fighter_Run(s, l, kFtLand, action, object);
+}
+
+void Fighter_PutShapes(ImageBuilder& b, GuestAddr at, std::initializer_list<FighterShape> shapes) {
+    u32 left = static_cast<u32>(shapes.size());
+    for (const FighterShape& e : shapes) {
+        const u16 more = --left != 0 ? 1 : 0;
+        b.halves(at, {static_cast<u16>(e.x), static_cast<u16>(e.y), static_cast<u16>(e.z), static_cast<u16>(e.radius),
+                      static_cast<u16>(e.half_height), static_cast<u16>(e.part | more << 8)});
+        at += 12;
+    }
+}
+
+void Fighter_HeadSetUp(GuestAddr object, u8 part, u8 second, i16 pitch_step, i16 yaw_step) noexcept {
+    Head_Reset(object);
+    ObjectRecord& h = ObjAt(object);
+    h.head_part = part;
+    h.head_160 = second;
+    h.pitch_step = pitch_step;
+    h.yaw_step = yaw_step;
+    h.pitch_limit = 0;
+    h.yaw_limit = 512;
+}
+
+u16 Fighter_WindowDamage(GuestAddr object) noexcept {
+    ObjectRecord& o = ObjAt(object);
+    u32 d = o.hit_damage;
+    if (o.fight_flags & kFightWindow) d = std::min<u32>(d + d / 2, 0xFFFF);
+    o.hit_damage = static_cast<u16>(d);
+    return o.hit_damage;
 }

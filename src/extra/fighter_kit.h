@@ -10,6 +10,8 @@
 // slot and pad words; model-relative addresses (effect descriptors, flash
 // records, the animation set) are model + offset + data shift.
 #pragma once
+#include <initializer_list>
+
 #include "creatures/creature_kit.h"
 #include "guest/memory.h"
 #include "guest/types.h"
@@ -83,6 +85,49 @@ inline i16 Fighter_LessHp(i32 hp, u32 loss) noexcept { return creature_kit::HpLe
 inline bool Fighter_Bit(const FighterSide& s, const FighterLayout& l, u32 bit) noexcept {
     return ((g_u32(s.work + l.bits) >> bit) & 1) != 0;
 }
+
+// Small steps the families' bodies share.
+// A StateWord (top, action, step, variant).
+constexpr u32 Fighter_StateWord(u32 top, u32 action, u32 step = 0, u32 variant = 0) noexcept {
+    return top | action << 8 | step << 16 | variant << 24;
+}
+// A Pick's choice: (1, action, 0, variant).
+void Fighter_Choose(GuestAddr object, u32 action, u32 variant = 0) noexcept;
+// The local move (+0xF0..+0xF4) cleared.
+void Fighter_Stop(GuestAddr object) noexcept;
+// An action's enter step: on step 0, step 1 and the animation started (the
+// local move left alone); true when it entered.
+bool Fighter_Enter(GuestAddr object, u32 anim, u32 key, u32 flags, i32 blend) noexcept;
+// A running turn's frame: the yaw by at most `step` toward the point,
+// variant + 1; true when the turn is over (variant past 19 or facing it).
+bool Fighter_TurnStep(GuestAddr object, GuestAddr point, i32 step) noexcept;
+// The end of a half turn: the first body part (when there is one) turns
+// back by `turn` while the object turns by it, and the stance starts again.
+void Fighter_AboutEnd(GuestAddr object, i32 turn) noexcept;
+// The blow's damage (+0x176) raised by half while the own attack window is
+// open, saturating at 0xFFFF instead of wrapping to a small blow; the damage.
+u16 Fighter_WindowDamage(GuestAddr object) noexcept;
+// Head_Reset, then the head-tracking parts and steps (pitch not tracked, yaw within 512).
+void Fighter_HeadSetUp(GuestAddr object, u8 part, u8 second, i16 pitch_step, i16 yaw_step) noexcept;
+// A frame's start: the pad copies and the foe into the work block, the foe
+// fields, health refilled under (0,11), the foe's position into +0xD8. The foe.
+GuestAddr Fighter_FrameStart(const FighterSide& s, const FighterLayout& l, GuestAddr object) noexcept;
+// RotMatrixYXZ of the angles into the matrix, then the local move.
+void Fighter_Move(GuestAddr object) noexcept;
+// The head mode (2 only while the foe lies within 1280 of the yaw, is not
+// the object itself and look is on; else 1), Head_Update, Obj_UpdateMatrix.
+void Fighter_Head(const FighterSide& s, const FighterLayout& l, GuestAddr object, GuestAddr foe, i32 angle) noexcept;
+// Kof_Attack of this frame's action against the foe, Land[action] when a window landed.
+void Fighter_Attack(const FighterSide& s, const FighterLayout& l, GuestAddr object, i16 power, u16 attack_id) noexcept;
+
+// One 12-byte entry of a state set's cylinder or hit-sphere list.
+struct FighterShape {
+    i16 x, y, z, radius, half_height;
+    u8 part;
+};
+class ImageBuilder;
+// The entries at `at` in the data image, each but the last marked "more".
+void Fighter_PutShapes(ImageBuilder& b, GuestAddr at, std::initializer_list<FighterShape> shapes);
 
 #define VSN_FIGHTER_TWIN_DECL(Family, Name)   \
     u32 Family##1_##Name(u32 object) noexcept; \

@@ -589,16 +589,7 @@ void KAllo_BiteMove(const FighterSide& s, GuestAddr a) noexcept {
 
 u32 KAllo_Handler(const FighterSide& s, GuestAddr a) noexcept {
     KAlloWork& w = W(s);
-    w.held = g_u16(s.pad_held);
-    w.pressed = g_u16(s.pad_pressed);
-    const GuestAddr foe = Fighter_Foe(s, a);
-    w.foe = foe;
-    Fighter_FoeFields(a, foe);
-    ObjectRecord& o = O(a);
-    if (Flag_Check(kFlagFullHealth)) o.health = o.max_health;
-    o.zone_target[0] = O(foe).x;
-    o.zone_target[1] = O(foe).y;
-    o.zone_target[2] = O(foe).z;
+    const GuestAddr foe = Fighter_FrameStart(s, kLayout, a);
     w.angle = static_cast<i16>(Fighter_HeadAngle(a, foe));
     Obj_SavePos(a);
     Fighter_Run(s, kLayout, kFtMain, O(a).state, a);

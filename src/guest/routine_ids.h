@@ -138,6 +138,34 @@
     X(KIno1_Flinch9, 0x45E300) \
     X(KIno1_Dying, 0x45E370) \
     X(KIno2_Handler, 0x45E430) \
+    X(KIno2_Init, 0x45E5F0) \
+    X(KIno2_Normal, 0x45E740) \
+    X(KIno2_Hit, 0x45E830) \
+    X(KIno2_Die, 0x45E850) \
+    X(KIno2_PickStand, 0x45E8C0) \
+    X(KIno2_Stand, 0x45E9B0) \
+    X(KIno2_PickWalk, 0x45EA20) \
+    X(KIno2_Walk, 0x45EAF0) \
+    X(KIno2_Turn, 0x45EB60) \
+    X(KIno2_PickOn, 0x45EC50) \
+    X(KIno2_On, 0x45ED10) \
+    X(KIno2_PickBack, 0x45ED80) \
+    X(KIno2_Back, 0x45EE40) \
+    X(KIno2_Roar, 0x45EEB0) \
+    X(KIno2_About, 0x45EF50) \
+    X(KIno2_Steer7, 0x45F080) \
+    X(KIno2_Bite, 0x45F0B0) \
+    X(KIno2_PickBite2, 0x45F160) \
+    X(KIno2_Bite2, 0x45F1B0) \
+    X(KIno2_Steer9, 0x45F260) \
+    X(KIno2_Lunge, 0x45F290) \
+    X(KIno2_Land7, 0x45F360) \
+    X(KIno2_Land8, 0x45F390) \
+    X(KIno2_Land9, 0x45F3C0) \
+    X(KIno2_Hurt, 0x45F3E0) \
+    X(KIno2_Flinch8, 0x45F5C0) \
+    X(KIno2_Flinch9, 0x45F630) \
+    X(KIno2_Dying, 0x45F6A0) \
     X(KAllo1_Handler, 0x45F760) \
     X(KAllo1_Init, 0x45F940) \
     X(KAllo1_Normal, 0x45FAA0) \
@@ -306,6 +334,31 @@
     X(KComp1_PackInit, 0x46A360) \
     X(KComp1_PackRun, 0x46A440) \
     X(KComp2_Handler, 0x46A5C0) \
+    X(KComp2_Init, 0x46A7D0) \
+    X(KComp2_Normal, 0x46A920) \
+    X(KComp2_Hit, 0x46A9E0) \
+    X(KComp2_Die, 0x46AA00) \
+    X(KComp2_PickStand, 0x46AA70) \
+    X(KComp2_Stand, 0x46AB50) \
+    X(KComp2_PickWalk, 0x46ABD0) \
+    X(KComp2_Walk, 0x46AC90) \
+    X(KComp2_Turn, 0x46AD00) \
+    X(KComp2_PickOn, 0x46ADF0) \
+    X(KComp2_On, 0x46AEA0) \
+    X(KComp2_PickRun, 0x46AF00) \
+    X(KComp2_Run, 0x46AFB0) \
+    X(KComp2_PickBack, 0x46B010) \
+    X(KComp2_Back, 0x46B0B0) \
+    X(KComp2_Spin, 0x46B110) \
+    X(KComp2_Call, 0x46B1C0) \
+    X(KComp2_Steer8, 0x46B240) \
+    X(KComp2_Leap, 0x46B270) \
+    X(KComp2_LandLeap, 0x46B300) \
+    X(KComp2_Hurt, 0x46B330) \
+    X(KComp2_Flinch, 0x46B480) \
+    X(KComp2_Dying, 0x46B520) \
+    X(KComp2_PackInit, 0x46B630) \
+    X(KComp2_PackRun, 0x46B710) \
     X(Load_Task, 0x46D5A0) \
     X(Save_Task, 0x46D690) \
     X(RootTask, 0x46D710) \

@@ -1,13 +1,20 @@
 // The fighter tests' room (see the header).
 #include "support/fighter_room.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
+#include "state/game_state.h"
 #include "state/model_header.h"
 #include "state/object_record.h"
+#include "state/room_header.h"
+#include "state/script_block.h"
 #include "world/animation.h"
 #include "world/objects.h"
+#include "world/pool_carving.h"
 
 namespace fighter_test {
 
@@ -42,13 +49,19 @@ void FighterRoomTest::MakeFighterModel(GuestAddr model, u32 set_offset, u32 part
 }
 
 void FighterRoomTest::SetFighterAnim(u32 n, u32 frames, std::vector<AttackBox> windows) {
+    // Ten keys of `frames` frames each and an end key: the actions start at keys up to 8.
+    SetFighterAnimKeys(n, std::vector<u32>(10, frames), std::move(windows));
+}
+
+void FighterRoomTest::SetFighterAnimKeys(u32 n, const std::vector<u32>& key_frames, std::vector<AttackBox> windows) {
     const GuestAddr at = kFighterAnimRecords + kFighterAnimBlock * n;
     g_fill(at, 0, kFighterAnimBlock);
     AnimRecord& r = g_ref<AnimRecord>(at);
-    // Ten keys of `frames` frames each and an end key: the actions start at keys up to 8.
-    r.key_count = 11;
-    for (u32 k = 0; k < 11; ++k)
-        g_set_i16(at + sizeof(AnimRecord) + KeyBytes(kFighterParts) * k + 2, static_cast<i16>(k < 10 ? 2 * frames : 2));
+    const u32 keys = static_cast<u32>(std::min<size_t>(key_frames.size(), 32));
+    r.key_count = static_cast<u16>(keys + 1);
+    for (u32 k = 0; k <= keys; ++k)
+        g_set_i16(at + sizeof(AnimRecord) + KeyBytes(kFighterParts) * k + 2,
+                  static_cast<i16>(k < keys ? 2 * key_frames[k] : 2));
     if (windows.empty()) return;
     const GuestAddr list = kWindowLists + 0x100 * n;
     for (u32 i = 0; i < windows.size(); ++i) {
@@ -56,6 +69,34 @@ void FighterRoomTest::SetFighterAnim(u32 n, u32 frames, std::vector<AttackBox> w
         g_ref<AttackBox>(list + sizeof(AttackBox) * i) = windows[i];
     }
     r.attack_boxes = list;
+}
+
+void FighterRoomTest::CheckPicks(GuestAddr fighter, GuestAddr held, GuestAddr pressed, GuestAddr angle,
+                                 const std::vector<PickCase>& cases, const std::function<void(const PickCase&)>& also) {
+    auto word = [](u32 top, u32 action, u32 step, u32 variant) { return top | action << 8 | step << 16 | variant << 24; };
+    for (const PickCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "action " << c.action << " held " << std::hex << c.held << " pressed "
+                                        << c.pressed << std::dec << " angle " << c.angle);
+        ObjectRecord& o = ObjAt(fighter);
+        o.state_word = word(1, c.action, 1, 0);
+        o.yaw = 1000;
+        g_set_u16(held, c.held);
+        g_set_u16(pressed, c.pressed);
+        g_set_i16(angle, c.angle);
+        RoutineCall(c.pick, fighter);
+        EXPECT_EQ(ObjAt(fighter).state_word, c.want == kPickStays ? word(1, c.action, 1, 0) : word(1, c.want, 0, c.variant));
+        EXPECT_EQ(ObjAt(fighter).yaw, 1000 + c.turn);
+        if (also) also(c);
+    }
+}
+
+void FighterRoomTest::SetObjectPool(u32 slots, u32 reserve) {
+    ScriptBlockHeader& s = ScriptBlockAt(RoomHeaderAt(kRoomHeader).script_block);
+    s.objects_minus1 = static_cast<u8>(slots - 1);
+    s.enemy_slot_floor = static_cast<u8>(reserve);
+    Room_AllocObjects(kRoomHeader);
+    objects_ = Gs().objects;
+    EnterPlayer(0, 0, -4000, 0);
 }
 
 GuestAddr FighterRoomTest::PlaceFighter(u32 slot, u8 kind, i16 x, i16 y, i16 z, i16 yaw) {

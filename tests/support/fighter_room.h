@@ -27,6 +27,19 @@ struct Pads {
     u16 held1 = 0, pressed1 = 0, held2 = 0, pressed2 = 0;
 };
 
+// One row of a Pick table: the Pick run alone on a fighter in (1, action,
+// 1, 0) at yaw 1000, with the held and pressed copies and the head angle in
+// its work block; the StateWord it leaves, (1, want, 0, variant) or the
+// same one (kPickStays), and the yaw's change.
+struct PickCase {
+    u32 pick, action;
+    u16 held, pressed;
+    i16 angle;
+    u32 want, variant;
+    i32 turn;
+};
+inline constexpr u32 kPickStays = 0xFFFFFFFF;
+
 class FighterRoomTest : public player_test::PlayerRoomTest {
 protected:
     void SetUp() override;
@@ -36,12 +49,23 @@ protected:
     void MakeFighterModel(GuestAddr model, u32 set_offset = kFighterAnimSet, u32 parts = kFighterParts);
     // Animation n: every key lasts `frames` frames; it carries the windows (more bytes set here).
     void SetFighterAnim(u32 n, u32 frames, std::vector<AttackBox> windows = {});
+    // Animation n with one key of each length (up to 32 keys) and an end key.
+    void SetFighterAnimKeys(u32 n, const std::vector<u32>& key_frames, std::vector<AttackBox> windows = {});
     // Object slot `slot` cleared and put at (x, y, z) facing yaw, kind byte
     // `kind`, in StateWord 0 (its init runs first).
     GuestAddr PlaceFighter(u32 slot, u8 kind, i16 x, i16 y, i16 z, i16 yaw = 0);
     // n frames: pads(i) written, then each handler of `handlers` (routine ids) on its slot.
     void RunFighters(u32 frames, const std::vector<std::pair<u32, GuestAddr>>& handlers,
                      const std::function<Pads(u32)>& pads = {});
+
+    // The room's object pool carved again with `slots` slots, creatures
+    // spawning above slot `reserve`, and the player entered again.
+    void SetObjectPool(u32 slots, u32 reserve);
+
+    // Each row on `fighter`; `held`, `pressed` and `angle` are the work block's
+    // words; `also` checks more after each row.
+    void CheckPicks(GuestAddr fighter, GuestAddr held, GuestAddr pressed, GuestAddr angle,
+                    const std::vector<PickCase>& cases, const std::function<void(const PickCase&)>& also = {});
 
     GuestAddr Slot(u32 n) const { return objects_ + 608 * n; }
 };

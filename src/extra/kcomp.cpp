@@ -1,0 +1,485 @@
+// The KComp fighters (see the header).
+#include "extra/kcomp.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "creatures/creature_attacks.h"
+#include "creatures/creature_kit.h"
+#include "creatures/creature_services.h"
+#include "extra/fight_core.h"
+#include "gfx/core/motion_math.h"
+#include "guest/data_image.h"
+#include "guest/dispatch.h"
+#include "guest/flags.h"
+#include "guest/heap.h"
+#include "guest/routines.h"
+#include "guest/runtime.h"
+#include "player/player_hits.h"
+#include "sound/sound_effects.h"
+#include "state/game_flags.h"
+#include "state/game_state.h"
+#include "state/object_record.h"
+#include "world/animation.h"
+#include "world/area_tables.h"
+#include "world/collision.h"
+#include "world/effect_slots.h"
+#include "world/lights.h"
+#include "world/object_motion.h"
+#include "world/objects.h"
+
+namespace {
+
+constexpr u32 kAttackKind = 31;
+constexpr i32 kSteer = 100;
+constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
+constexpr u32 kPackTops = 4;
+constexpr u8 kPackLife = 60, kPackLifeAfterBite = 10;
+constexpr u32 kLeapSound = 57;
+constexpr u32 kNoCollision = kObjNoWalls | kObjNoObjTest;
+
+constexpr FighterSide kSides[2] = {
+    {kKCompWork1, kKCompSet1, 0x662500, 2, 0x87DC94, 0x87DC08, {0, 0}, 0},
+    {kKCompWork2, kKCompSet2, 0x638000, 1, 0x87DC92, 0x87DE0A, {0, 0}, 0},
+};
+
+// No state copy, about-turn, glow or super frames in this family: those offsets are unused.
+constexpr FighterLayout kLayout = {
+    "KComp",
+    {kKCompMain, kKCompPick, kKCompAction, kKCompHitTab, kKCompDieTab, kKCompLand},
+    {4, kKCompActions, kKCompActions, kKCompActions, kKCompActions, kKCompActions},
+    kKCompCylinder, kKCompWall, kKCompSpheres, kKCompCombo, kKCompPower, 0,
+    offsetof(KCompWork, pressed), offsetof(KCompWork, held), offsetof(KCompWork, foe), offsetof(KCompWork, angle),
+    offsetof(KCompWork, bits), 0, 0, 0, 0,
+    {"extra: KComp main", "extra: KComp Pick", "extra: KComp Action", "extra: KComp Hit", "extra: KComp Die",
+     "extra: KComp Land"},
+};
+constexpr const char* kPackReport = "extra: KComp pack main";
+
+using creature_kit::O;
+KCompWork& W(const FighterSide& s) noexcept { return KCompWorkOf(s); }
+GuestAddr Model(const FighterSide& s, u32 off) noexcept { return Fighter_Model(s, off); }
+void Look(const FighterSide& s, bool on) noexcept { Fighter_SetBit(s, kLayout, kFighterHeadOn, on); }
+void Choose(GuestAddr a, u32 action, u32 variant = 0) noexcept { Fighter_Choose(a, action, variant); }
+u32 ByAngle(const FighterSide& s) noexcept { return Fighter_SideVariant(W(s).angle); }
+bool Step(GuestAddr a) noexcept { return Anim_Step(a) != 0; }
+void FloorY(GuestAddr a) noexcept { O(a).y = O(a).shadow_height; }
+
+enum Action : u32 { kStand, kWalk, kTurn, kOn, kRun, kBack, kSpin, kCall, kLeap };
+
+i16 PowerOf(const FighterSide& s, u32 action) noexcept {
+    return action < kKCompActions ? g_i16(s.state_set + kKCompPower + 2 * action) : 0;
+}
+u16 IdOf(const FighterSide& s, u32 action) noexcept {
+    return action < kKCompActions ? static_cast<u16>(W(s).attack_id[action]) : 0;
+}
+
+// The landed leap's or bite's effect, flash and sound.
+void LandedBite(const FighterSide& s, GuestAddr a) noexcept {
+    Effect_Attach(a, Model(s, kKCompLeapEffect));
+    Flash_Play(a, Model(s, kKCompLeapFlash));
+    Se_Play(a, kLeapSound);
+}
+
+// The lists, animation set and clean slate a fighter and a member share.
+void Body(const FighterSide& s, GuestAddr a) noexcept {
+    ObjectRecord& r = O(a);
+    r.anim_set = Model(s, kKCompAnimSet);
+    r.health = r.max_health = 1;
+    r.cylinders_b = s.state_set + kKCompCylinder;
+    r.cylinders_a = s.state_set + kKCompWall;
+    r.hit_spheres = s.state_set + kKCompSpheres;
+    Fighter_Stop(a);
+    r.floor_layer = static_cast<i16>(r.y / creature_kit::kFloorDivisor);
+    r.zone_part = 0;
+}
+
+// ---- Frame ---------------------------------------------------------------------
+
+u32 KComp_NormalFrame(const FighterSide& s, GuestAddr a) noexcept {
+    KCompWork& w = W(s);
+    O(a).hit_marks = 0;
+    const bool done = Combo_Input(s.state_set + kKCompCombo, w.pressed) != 0;
+    if (done && (w.calls > 2 || Flag_Check(kFlagFullHealth)) && w.countdown == 0) {
+        g_set_u32(s.work + offsetof(KCompWork, countdown), kKCompSuperFrames);  // the calls go with it
+        Kof_Super(a);
+    }
+    if (w.countdown & 1) KComp_Normal(s, a);
+    Flag_Set(kFlagSuperRunning, w.live != 0 ? 1 : 0);
+    Fighter_Run(s, kLayout, kFtPick, O(a).action, a);
+    Fighter_Run(s, kLayout, kFtAction, O(a).action, a);
+    return 0;
+}
+u32 KComp_Hit(const FighterSide& s, GuestAddr a) noexcept { return Fighter_Run(s, kLayout, kFtHit, O(a).action, a); }
+u32 KComp_Die(const FighterSide& s, GuestAddr a) noexcept { return Fighter_Run(s, kLayout, kFtDie, O(a).action, a); }
+
+// ---- Picks -------------------------------------------------------------------------
+
+// Leap, then Spin by angle: true when one chose.
+bool Attacks(const FighterSide& s, GuestAddr a) noexcept {
+    if (W(s).held & 0x20) Choose(a, kLeap);
+    else if (W(s).pressed & 0x02) Choose(a, kSpin, ByAngle(s));
+    else return false;
+    return true;
+}
+// Turn with 0x08 held, else Stand: the moving picks' first rule once their direction is let go.
+void TurnOrStand(const FighterSide& s, GuestAddr a) noexcept { Choose(a, (W(s).held & 0x08) ? kTurn : kStand); }
+void Steer(const FighterSide& s, GuestAddr a) noexcept { Fighter_Steer(a, W(s).held, kSteer); }
+
+u32 KComp_PickStand(const FighterSide& s, GuestAddr a) noexcept {
+    const u16 h = W(s).held, p = W(s).pressed;
+    if ((p & 0x08) || ((h & 0x08) && (p & 0x04))) Choose(a, kTurn);
+    else if (Attacks(s, a)) {
+    } else if (h & kUp) Choose(a, (h & 0x40) ? kRun : kOn);
+    else if (h & kDown) Choose(a, kBack);
+    else if (h & (kRight | kLeft)) Choose(a, kWalk);
+    else if (p & 0x01) Choose(a, kCall);
+    if (O(a).action != kStand) FloorY(a);
+    return 0;
+}
+u32 KComp_PickWalk(const FighterSide& s, GuestAddr a) noexcept {
+    const u16 h = W(s).held, p = W(s).pressed;
+    if (p & 0x08) Choose(a, kTurn);
+    else if (Attacks(s, a)) {
+    } else if (h & kUp) Choose(a, (h & 0x40) ? kRun : kOn);
+    else if (h & kDown) Choose(a, kBack);
+    else if (!(h & (kRight | kLeft))) Choose(a, kStand);
+    else if (p & 0x01) Choose(a, kCall);
+    Steer(s, a);
+    return 0;
+}
+u32 KComp_PickOn(const FighterSide& s, GuestAddr a) noexcept {
+    const u16 h = W(s).held, p = W(s).pressed;
+    if (!(h & kUp)) TurnOrStand(s, a);
+    else if (Attacks(s, a)) {
+    } else if (h & 0x40) Choose(a, kRun);
+    else if (p & 0x01) Choose(a, kCall);
+    Steer(s, a);
+    return 0;
+}
+u32 KComp_PickRun(const FighterSide& s, GuestAddr a) noexcept {
+    const u16 h = W(s).held, p = W(s).pressed;
+    if (!(h & kUp)) TurnOrStand(s, a);
+    else if (Attacks(s, a)) {
+    } else if (!(h & 0x40)) Choose(a, kOn);
+    else if (p & 0x01) Choose(a, kCall);
+    Steer(s, a);
+    return 0;
+}
+u32 KComp_PickBack(const FighterSide& s, GuestAddr a) noexcept {
+    const u16 h = W(s).held, p = W(s).pressed;
+    if (!(h & kDown)) TurnOrStand(s, a);
+    else if (Attacks(s, a)) {
+    } else if (p & 0x01) Choose(a, kCall);
+    Steer(s, a);
+    return 0;
+}
+u32 KComp_Steer8(const FighterSide& s, GuestAddr a) noexcept {
+    Steer(s, a);
+    return 0;
+}
+
+// ---- Actions -----------------------------------------------------------------------
+
+u32 KComp_Stand(const FighterSide& s, GuestAddr a) noexcept {
+    if (O(a).step == 0) Fighter_Stop(a);
+    if (Fighter_Enter(a, 22, 0, 0x41, 5)) Look(s, true);
+    else if (Step(a)) FloorY(a);
+    return 0;
+}
+u32 KComp_Walk(const FighterSide& s, GuestAddr a) noexcept {
+    if (O(a).step == 0) Fighter_Stop(a);
+    if (Fighter_Enter(a, 2, 0, 0x41, 5)) Look(s, true);
+    else Step(a);
+    return 0;
+}
+u32 KComp_Turn(const FighterSide& s, GuestAddr a) noexcept {
+    ObjectRecord& o = O(a);
+    if (o.step == 0) {
+        if (W(s).foe == a) {
+            Choose(a, kStand);
+            return 0;
+        }
+        Fighter_Stop(a);
+        Look(s, true);
+        Fighter_Enter(a, 2, 0, 0x41, 5);
+        std::copy_n(o.zone_target, 3, W(s).target);
+        return 0;
+    }
+    Step(a);
+    if (Fighter_TurnStep(a, s.work + offsetof(KCompWork, target), 250)) Choose(a, kStand);
+    return 0;
+}
+// On, Run and Back: the speed moves toward the target from the entry frame on.
+u32 Moving(const FighterSide& s, GuestAddr a, i32 step, i32 target) noexcept {
+    if (Fighter_Enter(a, 2, 0, 1, 5)) Look(s, true);
+    else Step(a);
+    Fighter_Speed(a, step, target);
+    return 0;
+}
+u32 KComp_On(const FighterSide& s, GuestAddr a) noexcept { return Moving(s, a, 20, 80); }
+u32 KComp_Run(const FighterSide& s, GuestAddr a) noexcept { return Moving(s, a, 30, 200); }
+u32 KComp_Back(const FighterSide& s, GuestAddr a) noexcept { return Moving(s, a, 30, -70); }
+u32 KComp_Spin(const FighterSide& s, GuestAddr a) noexcept {
+    if (O(a).step == 0) Fighter_Stop(a);
+    if (Fighter_Enter(a, 2, 0, 1, 5)) {
+        Look(s, false);
+        W(s).spin = 0;
+        return 0;
+    }
+    Step(a);
+    ObjectRecord& o = O(a);
+    o.yaw = static_cast<i16>((o.yaw + ((o.variant & 1) ? -256 : 256)) & 0xFFF);
+    W(s).spin = static_cast<i16>(W(s).spin + 256);
+    if (W(s).spin >= 2048) Choose(a, kStand);
+    return 0;
+}
+u32 KComp_Call(const FighterSide& s, GuestAddr a) noexcept {
+    if (O(a).step == 0) {
+        Fighter_Stop(a);
+        Look(s, false);
+        Fighter_Enter(a, 3, 0, 0x40, 5);
+        if (W(s).calls < static_cast<i16>(kKCompCallsMax)) W(s).calls = static_cast<i16>(W(s).calls + 1);
+        return 0;
+    }
+    if (Step(a)) Choose(a, kStand);
+    return 0;
+}
+u32 KComp_Leap(const FighterSide& s, GuestAddr a) noexcept {
+    if (O(a).step == 0) {
+        O(a).move[0] = O(a).move[1] = 0;
+        Fighter_Enter(a, 0, 0, 0x40, 5);
+        Look(s, false);
+        Gs().shots_fired = Gs().shots_fired + 1;
+        return 0;
+    }
+    if (Step(a)) {
+        Choose(a, kStand);
+        return 0;
+    }
+    Fighter_Speed(a, 30, 180);
+    return 0;
+}
+u32 KComp_LandLeap(const FighterSide& s, GuestAddr a) noexcept {
+    if (O(a).step == 1) LandedBite(s, a);
+    return 0;
+}
+
+// ---- Reactions and dying -------------------------------------------------------------
+
+u32 KComp_Flinch(const FighterSide& s, GuestAddr a) noexcept {
+    if (O(a).step == 0) {
+        FloorY(a);
+        Fighter_Stop(a);
+        Fighter_Enter(a, 1, 0, 0x40, 2);
+        Look(s, false);
+        return 0;
+    }
+    if (!Step(a)) return 0;
+    const u16 h = W(s).held;
+    Choose(a, ((h & 0x08) && !(h & kUp)) ? kTurn : kStand);
+    return 0;
+}
+u32 KComp_Dying(const FighterSide& s, GuestAddr a) noexcept {
+    ObjectRecord& o = O(a);
+    switch (o.step) {
+        case 0:
+            o.y = 0;
+            Fighter_Stop(a);
+            Fighter_Enter(a, 1, 0, 0x40, 2);
+            Look(s, false);
+            break;
+        case 1:
+            if (Step(a)) {
+                O(a).step = 2;
+                O(a).flags |= kNoCollision;
+                Layers_Assign();
+            }
+            break;
+        default: Fighter_DeadEnd(); break;
+    }
+    return 0;
+}
+
+// ---- Pack members -----------------------------------------------------------------------
+
+u32 KComp_PackRun(const FighterSide& s, GuestAddr a) noexcept {
+    ObjectRecord& o = O(a);
+    if (o.step == 0) {
+        o.step = 1;
+        o.variant = kPackLife;
+        Anim_Start(a, 4, 0, 1, 0);
+    } else if (o.step == 1) {
+        Step(a);
+        Obj_TurnToPoint(a, 100, s.work + offsetof(KCompWork, foe_pos));
+        if (O(a).variant & 1) {
+            Kof_Attack(a, s.foe_slot, 100, IdOf(s, O(a).action), kAttackKind);
+            if (O(a).attack_hit >= 0) {
+                LandedBite(s, a);
+                O(a).variant = kPackLifeAfterBite;
+            }
+            if (O(a).variant == 1) O(a).flags |= kObjDisableRequest;
+        }
+        O(a).variant = static_cast<u8>(O(a).variant - 1);
+    }
+    Fighter_Speed(a, 20, 200);
+    return 0;
+}
+
+}  // namespace
+
+// ---- Shared bodies ---------------------------------------------------------------------
+
+const FighterSide& KComp_Side(u32 n) noexcept { return kSides[n & 1]; }
+const FighterLayout& KComp_Layout() noexcept { return kLayout; }
+
+void KComp_Normal(const FighterSide& s, GuestAddr a) noexcept {
+    const GuestAddr n = Obj_AllocEnemy();
+    if (n == 0) return;
+    const i32 r = static_cast<i8>(Rand8() & 0xFF);
+    const i32 turn = static_cast<i32>(Rand8() & 0xFF) * 16;
+    const GuestAddr v = Scratch_Alloc(16);
+    g_set_i16(v + 0, 0);
+    g_set_i16(v + 2, 0);
+    g_set_i16(v + 4, static_cast<i16>(5000 + 2 * r));
+    Vec_RotY(v + 8, v, turn);
+    ObjectRecord& m = O(n);
+    m.y = 0;
+    m.x = static_cast<i16>(W(s).foe_pos[0] + g_i16(v + 8));
+    m.z = static_cast<i16>(W(s).foe_pos[2] + g_i16(v + 12));
+    Scratch_Free(16);
+    m.yaw = static_cast<i16>(-turn & 0xFFF);
+    m.spawn_param = kKCompPackMark;
+    m.kind = O(a).kind;
+    RoutineCall(Kind_Routine(KindTable::Objects, m.kind), n);
+}
+
+u32 KComp_Handler(const FighterSide& s, GuestAddr a) noexcept {
+    if (O(a).spawn_param == kKCompPackMark) {
+        Dispatch(s.state_set + kKCompPackMain, kPackTops, O(a).state, a, kPackReport);
+        Fighter_Move(a);
+        Obj_UpdateMatrix(a);
+        if (O(a).flags & kObjDisableRequest) {
+            Obj_Disable(a);
+            if (W(s).live != 0) W(s).live = static_cast<i16>(W(s).live - 1);
+        }
+        return 0;
+    }
+    KCompWork& w = W(s);
+    const GuestAddr foe = Fighter_FrameStart(s, kLayout, a);
+    std::copy_n(O(a).zone_target, 3, w.foe_pos);
+    w.angle = static_cast<i16>(Fighter_HeadAngle(a, foe));
+    Obj_SavePos(a);
+    Fighter_Run(s, kLayout, kFtMain, O(a).state, a);
+    Fighter_Move(a);
+    Fighter_Head(s, kLayout, a, foe, w.angle);
+    O(a).flags |= kObjNoObjTest;  // the fighter never collides with objects
+    if (!(O(a).flags & kObjNoWalls)) Obj_CollideWalls(a);
+    creature_kit::CountDown(O(a).hit_cooldown);
+    const u32 action = O(a).action;
+    Fighter_Attack(s, kLayout, a, PowerOf(s, action), IdOf(s, action));
+    creature_kit::CountDown(w.countdown);
+    return 0;
+}
+
+u32 KComp_Init(const FighterSide& s, GuestAddr a) noexcept {
+    O(a).flags = 0x0B;
+    Model_Setup(a, Fighter_Model(s, 0));
+    Body(s, a);
+    Anim_Start(a, 22, 0, 1, 0);
+    Obj_Set118(a, 0, 5000, 5000);
+    Fighter_HeadSetUp(a, 2, 1, 21, 32);
+    Fighter_FoeFields(a, Fighter_Foe(s, a));
+    Look(s, false);
+    ObjectRecord& e = O(a);
+    e.state_word = Fighter_StateWord(1, 0);
+    e.shadow = static_cast<u8>(e.shadow | 0x20);
+    W(s).live = 0;
+    Obj_UpdateMatrix(a);
+    Obj_SavePos(a);
+    return 0;
+}
+
+u32 KComp_PackInit(const FighterSide& s, GuestAddr a) noexcept {
+    O(a).flags = kObjActive | kObjVisible;
+    Model_Setup(a, Fighter_Model(s, 0));
+    O(a).flags |= kNoCollision;
+    Body(s, a);
+    Anim_Start(a, 4, 0, 1, 0);
+    Obj_Set118(a, 0, 5000, 5000);
+    ObjectRecord& e = O(a);
+    e.shadow = static_cast<u8>(e.shadow | 0x20);
+    e.state_word = Fighter_StateWord(1, 0);
+    W(s).live = static_cast<i16>(W(s).live + 1);
+    return 0;
+}
+
+u32 KComp_Hurt(const FighterSide& s, GuestAddr a) noexcept {
+    ObjectRecord& o = O(a);
+    const u16 d = Fighter_WindowDamage(a);
+    o.state_word = Fighter_StateWord(2, 8);
+    Player_Release(a);
+    ObjectRecord& r = O(a);
+    r.flags |= kObjTargetable;
+    Fighter_Stop(a);
+    Look(s, false);
+    r.health = Fighter_LessHp(r.health, Damage_Scale(d));
+    r.hit_cooldown = 10;
+    if (Flag_Check(kFlagFullHealth)) r.health = r.max_health;
+    if (r.health < 0) {
+        r.health = -1;
+        r.flags &= ~kObjTargetable;
+        r.state_word = Fighter_StateWord(3, 8);
+    }
+    return Fighter_Run(s, kLayout, kFtMain, O(a).state, a);
+}
+
+// KComp1_Normal and its twin: the super check, then the spawn (KComp_Normal).
+u32 KComp1_Normal(u32 object) noexcept { return KComp_NormalFrame(KComp_Side(0), object); }
+u32 KComp2_Normal(u32 object) noexcept { return KComp_NormalFrame(KComp_Side(1), object); }
+
+#define VSN_KCOMP_TWIN(Name) VSN_FIGHTER_TWIN(KComp, Name)
+VSN_KCOMP_TWINNED(VSN_KCOMP_TWIN)
+#undef VSN_KCOMP_TWIN
+
+// ---- Data and routine table -------------------------------------------------------------
+
+namespace {
+
+void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
+    Fighter_PutShapes(b, set + kKCompCylinder, {{0, 0, 0, 400, 400, 0}});
+    Fighter_PutShapes(b, set + kKCompWall, {{0, 0, 0, 400, 400, 0}});  // its more byte is not given: 0
+    Fighter_PutShapes(b, set + kKCompSpheres, {{0, 200, 200, 600, 600, 0}});
+    b.halves(set + kKCompCombo, {0, 0, 0x0010, 0x0010, 0x4000, 0x0020, 0xFFFF, 0});
+    const u32 N = rid::Nothing;
+    auto id = [shift](u32 side1) { return side1 + shift; };
+    b.words(set + kKCompMain, {id(rid::KComp1_Init), id(rid::KComp1_Normal), id(rid::KComp1_Hit), id(rid::KComp1_Die)});
+    b.words(set + kKCompPick, {id(rid::KComp1_PickStand), id(rid::KComp1_PickWalk), N, id(rid::KComp1_PickOn),
+                               id(rid::KComp1_PickRun), id(rid::KComp1_PickBack), N, N, id(rid::KComp1_Steer8)});
+    b.words(set + kKCompAction,
+            {id(rid::KComp1_Stand), id(rid::KComp1_Walk), id(rid::KComp1_Turn), id(rid::KComp1_On), id(rid::KComp1_Run),
+             id(rid::KComp1_Back), id(rid::KComp1_Spin), id(rid::KComp1_Call), id(rid::KComp1_Leap)});
+    const u32 hurt = id(rid::KComp1_Hurt);
+    b.words(set + kKCompHitTab, {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, id(rid::KComp1_Flinch)});
+    b.words(set + kKCompDieTab, {N, N, N, N, N, N, N, N, id(rid::KComp1_Dying)});
+    b.words(set + kKCompLand, {N, N, N, N, N, N, N, N, id(rid::KComp1_LandLeap)});
+    b.halves(set + kKCompPower, {0, 0, 0, 0, 0, 0, 0, 0, 100, 0});  // and a spare word
+    const u32 run = id(rid::KComp1_PackRun);
+    b.words(set + kKCompPackMain, {id(rid::KComp1_PackInit), run, run, run});
+}
+
+}  // namespace
+
+static_assert(rid::KComp2_Handler == rid::KComp1_Handler + 0x12D0);
+static_assert(rid::KComp2_PackRun == rid::KComp1_PackRun + 0x12D0);
+static_assert(kKCompSet2 == kKCompSet1 + kKCompSetBytes + 4);
+static_assert(kKCompPackMain + 16 == kKCompSetBytes);
+
+VSN_IMAGE_TABLES(extra_kcomp) {
+    PutSet(b, kKCompSet1, 0);
+    PutSet(b, kKCompSet2, 0x12D0);
+}
+
+#define VSN_KCOMP_ENTRY(Name) VSN_ROUTINE(KComp1_##Name), VSN_ROUTINE(KComp2_##Name),
+VSN_ROUTINE_TABLE(extra_kcomp, VSN_KCOMP_ROUTINES(VSN_KCOMP_ENTRY));
+#undef VSN_KCOMP_ENTRY

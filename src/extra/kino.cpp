@@ -1,0 +1,428 @@
+// The KIno fighters (see the header).
+#include "extra/kino.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "creatures/creature_attacks.h"
+#include "creatures/creature_kit.h"
+#include "creatures/creature_services.h"
+#include "extra/fight_core.h"
+#include "gfx/core/motion_math.h"
+#include "guest/data_image.h"
+#include "guest/flags.h"
+#include "guest/routines.h"
+#include "player/player_hits.h"
+#include "sound/sound_effects.h"
+#include "state/game_flags.h"
+#include "state/game_state.h"
+#include "state/object_record.h"
+#include "world/animation.h"
+#include "world/collision.h"
+#include "world/effect_slots.h"
+#include "world/lights.h"
+#include "world/object_motion.h"
+#include "world/objects.h"
+
+namespace {
+
+constexpr i32 kSteer = 40;
+constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
+constexpr u8 kWeight[8] = {0, 1, 2, 2, 0, 1, 2, 3};
+constexpr i32 kAboutTurn = 2048, kAboutShare = 33, kAboutEnd = 38;
+constexpr u32 kLungeSound = 62;
+
+constexpr FighterSide kSides[2] = {
+    {kKInoWork1, kKInoSet1, 0x662500, 2, 0x87DC94, 0x87DC08, {0, 0}, 0},
+    {kKInoWork2, kKInoSet2, 0x638000, 1, 0x87DC92, 0x87DE0A, {0, 0}, 0},
+};
+
+// No state copy, glow or super frames in this family: those offsets are unused.
+constexpr FighterLayout kLayout = {
+    "KIno",
+    {kKInoMain, kKInoPick, kKInoAction, kKInoHitTab, kKInoDieTab, kKInoLand},
+    {4, kKInoActions, kKInoActions, kKInoActions, kKInoActions, kKInoActions},
+    kKInoCylinders, kKInoWall, kKInoSpheres, kKInoCombo, kKInoPower, kKInoAttackId,
+    offsetof(KInoWork, pressed), offsetof(KInoWork, held), offsetof(KInoWork, foe), offsetof(KInoWork, angle),
+    offsetof(KInoWork, bits), 0, offsetof(KInoWork, turn), 0, 0,
+    {"extra: KIno main", "extra: KIno Pick", "extra: KIno Action", "extra: KIno Hit", "extra: KIno Die",
+     "extra: KIno Land"},
+};
+
+using creature_kit::O;
+using creature_kit::Pos;
+KInoWork& W(const FighterSide& s) noexcept { return KInoWorkOf(s); }
+GuestAddr Model(const FighterSide& s, u32 off) noexcept { return Fighter_Model(s, off); }
+bool Bit(const FighterSide& s, u32 bit) noexcept { return Fighter_Bit(s, kLayout, bit); }
+void SetBit(const FighterSide& s, u32 bit, bool on) noexcept { Fighter_SetBit(s, kLayout, bit, on); }
+void Look(const FighterSide& s, bool on) noexcept { SetBit(s, kFighterHeadOn, on); }
+void Choose(GuestAddr a, u32 action, u32 variant = 0) noexcept { Fighter_Choose(a, action, variant); }
+bool Step(GuestAddr a) noexcept { return Anim_Step(a) != 0; }
+i32 Frame(GuestAddr a) noexcept { return O(a).anim_frame; }
+
+enum Action : u32 { kStand, kWalk, kTurn, kOn, kBack, kRoar, kAbout, kBite, kBite2, kLunge };
+
+i16 TableHalf(const FighterSide& s, u32 table, u32 action) noexcept {
+    return action < kKInoActions ? g_i16(s.state_set + table + 2 * action) : 0;
+}
+
+// An action's entry: the move cleared, the animation started, the look set;
+// true when it entered.
+bool Enter(const FighterSide& s, GuestAddr a, u32 anim, u32 key, u32 flags, i32 blend, bool look) noexcept {
+    if (O(a).step != 0) return false;
+    Fighter_Stop(a);
+    Fighter_Enter(a, anim, key, flags, blend);
+    Look(s, look);
+    return true;
+}
+// The committed bit over the frames first..last.
+void Committed(const FighterSide& s, GuestAddr a, i32 first, i32 last) noexcept {
+    if (Frame(a) >= first && Frame(a) <= last) SetBit(s, kKInoCommitted, true);
+}
+void AttackCount() noexcept { Gs().shots_fired = Gs().shots_fired + 1; }
+
+// ---- Picks -------------------------------------------------------------------------
+
+// Bite, Bite2, Lunge, then About by angle: true when one chose.
+bool Attacks(const FighterSide& s, GuestAddr a) noexcept {
+    const u16 h = W(s).held;
+    if (h & 0x20) Choose(a, kBite);
+    else if (h & 0x40) Choose(a, kBite2);
+    else if (h & 0x10) Choose(a, kLunge);
+    else if (W(s).pressed & 0x02) Choose(a, kAbout, Fighter_SideVariant(W(s).angle));
+    else return false;
+    return true;
+}
+void Steer(const FighterSide& s, GuestAddr a) noexcept { Fighter_Steer(a, W(s).held, kSteer); }
+
+u32 KIno_PickStand(const FighterSide& s, GuestAddr a) noexcept {
+    const u16 h = W(s).held, p = W(s).pressed;
+    if ((p & 0x08) || ((h & 0x08) && (p & 0x04))) Choose(a, kTurn);
+    else if (Attacks(s, a)) {
+    } else if (h & kUp) Choose(a, kOn);
+    else if (h & kDown) Choose(a, kBack);
+    else if (h & (kRight | kLeft)) Choose(a, kWalk);
+    else if (p & 0x01) Choose(a, kRoar);
+    return 0;
+}
+u32 KIno_PickWalk(const FighterSide& s, GuestAddr a) noexcept {
+    const u16 h = W(s).held, p = W(s).pressed;
+    if (p & 0x08) Choose(a, kTurn);
+    else if (Attacks(s, a)) {
+    } else if (h & kUp) Choose(a, kOn);
+    else if (h & kDown) Choose(a, kBack);
+    else if (!(h & (kRight | kLeft))) Choose(a, kStand);
+    else if (p & 0x01) Choose(a, kRoar);
+    Steer(s, a);
+    return 0;
+}
+// On and Back: the held direction let go turns (0x08 held) or stands.
+u32 MovingPick(const FighterSide& s, GuestAddr a, u16 direction) noexcept {
+    const u16 h = W(s).held;
+    if (!(h & direction)) Choose(a, (h & 0x08) ? kTurn : kStand);
+    else if (Attacks(s, a)) {
+    } else if (W(s).pressed & 0x01) Choose(a, kRoar);
+    Steer(s, a);
+    return 0;
+}
+u32 KIno_PickOn(const FighterSide& s, GuestAddr a) noexcept { return MovingPick(s, a, kUp); }
+u32 KIno_PickBack(const FighterSide& s, GuestAddr a) noexcept { return MovingPick(s, a, kDown); }
+u32 KIno_Steer7(const FighterSide& s, GuestAddr a) noexcept {
+    Steer(s, a);
+    return 0;
+}
+u32 KIno_Steer9(const FighterSide& s, GuestAddr a) noexcept { return KIno_Steer7(s, a); }
+// Holding 0x20 through the first 22 frames of Bite2 starts it again from key 5.
+u32 KIno_PickBite2(const FighterSide& s, GuestAddr a) noexcept {
+    Steer(s, a);
+    if (O(a).step != 0 && Frame(a) <= 22 && (W(s).held & 0x20)) Anim_Start(a, 5, 5, 0x40, 5);
+    return 0;
+}
+
+// ---- Actions -----------------------------------------------------------------------
+
+u32 KIno_Stand(const FighterSide& s, GuestAddr a) noexcept {
+    if (!Enter(s, a, 22, 0, 1, 15, true)) Step(a);
+    return 0;
+}
+u32 KIno_Walk(const FighterSide& s, GuestAddr a) noexcept {
+    if (!Enter(s, a, 0, 0, 1, 10, true)) Step(a);
+    return 0;
+}
+u32 KIno_Turn(const FighterSide& s, GuestAddr a) noexcept {
+    if (O(a).step == 0) {
+        if (W(s).foe == a) {
+            Choose(a, kStand);
+            return 0;
+        }
+        Enter(s, a, 0, 0, 1, 10, true);
+        std::copy_n(O(a).zone_target, 3, W(s).target);
+        return 0;
+    }
+    Step(a);
+    if (Fighter_TurnStep(a, s.work + offsetof(KInoWork, target), 150)) Choose(a, kStand);
+    return 0;
+}
+u32 KIno_On(const FighterSide& s, GuestAddr a) noexcept {
+    if (Enter(s, a, 0, 0, 1, 10, true)) return 0;
+    Step(a);
+    Fighter_Speed(a, 20, 60);
+    return 0;
+}
+u32 KIno_Back(const FighterSide& s, GuestAddr a) noexcept {
+    if (Enter(s, a, 4, 0, 9, 20, true)) return 0;
+    Step(a);
+    Fighter_Speed(a, 20, -30);
+    return 0;
+}
+u32 KIno_Roar(const FighterSide& s, GuestAddr a) noexcept {
+    if (Enter(s, a, 1, 0, 0x40, 10, false)) return 0;
+    if (Step(a)) {
+        Choose(a, kStand);
+        return 0;
+    }
+    Committed(s, a, 14, 49);
+    return 0;
+}
+u32 KIno_About(const FighterSide& s, GuestAddr a) noexcept {
+    const bool left = (O(a).variant & 1) != 0;
+    if (Enter(s, a, left ? 3 : 2, 1, 0x40, 5, false)) {
+        W(s).turn = 0;
+        return 0;
+    }
+    const i32 turn = left ? -kAboutTurn : kAboutTurn;
+    W(s).turn = static_cast<i16>(W(s).turn + turn / kAboutShare);
+    Step(a);
+    if (Frame(a) >= kAboutEnd) {
+        W(s).turn = 0;
+        Fighter_AboutEnd(a, turn);
+    }
+    return 0;
+}
+// Bite and Bite2: an attack counted at the entry, the committed frames, the end frame.
+u32 Biting(const FighterSide& s, GuestAddr a, u32 anim, u32 key, i32 from, i32 to, i32 end) noexcept {
+    if (Enter(s, a, anim, key, 0x40, 10, false)) {
+        AttackCount();
+        return 0;
+    }
+    Step(a);
+    if (Frame(a) >= end) Choose(a, kStand);
+    else Committed(s, a, from, to);
+    return 0;
+}
+u32 KIno_Bite(const FighterSide& s, GuestAddr a) noexcept { return Biting(s, a, 7, 2, 14, 24, 29); }
+u32 KIno_Bite2(const FighterSide& s, GuestAddr a) noexcept { return Biting(s, a, 5, 0, 21, 36, 43); }
+u32 KIno_Lunge(const FighterSide& s, GuestAddr a) noexcept {
+    if (Enter(s, a, 6, 14, 0x40, 10, false)) {
+        Se_Play(a, kLungeSound);
+        AttackCount();
+        return 0;
+    }
+    Step(a);
+    const i32 f = Frame(a);
+    if (f > 64) {
+        Choose(a, kStand);
+        return 0;
+    }
+    SetBit(s, kKInoLunging, f >= 21 && f <= 53);
+    Fighter_Speed(a, 20, 120);
+    return 0;
+}
+
+// ---- Landed blows --------------------------------------------------------------------
+
+u32 Landed(const FighterSide& s, GuestAddr a, u32 flash, u32 effect) noexcept {
+    if (O(a).step != 1) return 0;
+    Flash_Play(a, Model(s, flash));
+    if (effect != 0) Effect_Attach(a, Model(s, effect));
+    return 0;
+}
+u32 KIno_Land7(const FighterSide& s, GuestAddr a) noexcept { return Landed(s, a, kKInoBiteFlash, kKInoBiteEffect); }
+u32 KIno_Land8(const FighterSide& s, GuestAddr a) noexcept { return Landed(s, a, kKInoBite2Flash, kKInoBite2Effect); }
+u32 KIno_Land9(const FighterSide& s, GuestAddr a) noexcept { return Landed(s, a, kKInoLungeFlash, 0); }
+
+// ---- Reactions and dying -------------------------------------------------------------
+
+u32 Flinch(const FighterSide& s, GuestAddr a, i32 last) noexcept {
+    if (Fighter_Enter(a, 9, 0, 0x40, 2)) {
+        Effect_Attach(a, Model(s, kKInoFlinchEffect));
+        return 0;
+    }
+    Step(a);
+    if (Frame(a) <= last) return 0;
+    const u16 h = W(s).held;
+    Choose(a, ((h & 0x08) && !(h & kUp)) ? kTurn : kStand);
+    return 0;
+}
+u32 KIno_Flinch8(const FighterSide& s, GuestAddr a) noexcept { return Flinch(s, a, 9); }
+u32 KIno_Flinch9(const FighterSide& s, GuestAddr a) noexcept { return Flinch(s, a, 37); }
+u32 KIno_Dying(const FighterSide& s, GuestAddr a) noexcept {
+    switch (O(a).step) {
+        case 0:
+            Fighter_Enter(a, 15, 0, 0x40, 20);
+            Effect_Attach(a, Model(s, kKInoDyingEffect));
+            Look(s, false);
+            break;
+        case 1:
+            if (Step(a)) {
+                O(a).step = 2;
+                O(a).flags |= kObjNoWalls | kObjNoObjTest;
+                Layers_Assign();
+            }
+            if (Frame(a) == 45) Prop_SpawnC(0, Pos(a), 2, 40, 1, 0);
+            break;
+        default: Fighter_DeadEnd(); break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// ---- Shared bodies ---------------------------------------------------------------------
+
+const FighterSide& KIno_Side(u32 n) noexcept { return kSides[n & 1]; }
+const FighterLayout& KIno_Layout() noexcept { return kLayout; }
+
+u32 KIno_Normal(const FighterSide& s, GuestAddr a) noexcept {
+    SetBit(s, kKInoCommitted, false);
+    ObjectRecord& o = O(a);
+    o.hit_marks = 0;
+    const bool done = Combo_Input(s.state_set + kKInoCombo, W(s).pressed) != 0;
+    if (done && (o.health <= (o.max_health >> 1) || Flag_Check(kFlagFullHealth)) && !Bit(s, kKInoRegenerating)) {
+        SetBit(s, kKInoRegenerating, true);
+        Kof_Super(a);
+    }
+    if (Bit(s, kKInoRegenerating)) {
+        ObjectRecord& r = O(a);
+        r.health = static_cast<i16>(std::min<i32>(r.health + 1, 0x7FFF));
+        if (r.health > r.max_health) {
+            r.health = r.max_health;
+            SetBit(s, kKInoRegenerating, false);
+        }
+    }
+    Fighter_Run(s, kLayout, kFtPick, O(a).action, a);
+    Fighter_Run(s, kLayout, kFtAction, O(a).action, a);
+    return 0;
+}
+u32 KIno_Hit(const FighterSide& s, GuestAddr a) noexcept { return Fighter_Run(s, kLayout, kFtHit, O(a).action, a); }
+u32 KIno_Die(const FighterSide& s, GuestAddr a) noexcept { return Fighter_Run(s, kLayout, kFtDie, O(a).action, a); }
+
+u32 KIno_Handler(const FighterSide& s, GuestAddr a) noexcept {
+    const GuestAddr foe = Fighter_FrameStart(s, kLayout, a);
+    Obj_SavePos(a);
+    Fighter_Run(s, kLayout, kFtMain, O(a).state, a);
+    Fighter_Move(a);
+    // The head is measured after the move.
+    W(s).angle = static_cast<i16>(Fighter_HeadAngle(a, foe));
+    Fighter_Head(s, kLayout, a, foe, W(s).angle);
+    if (!(O(a).flags & kObjNoObjTest)) Obj_CollideObjs(a);
+    if (!(O(a).flags & kObjNoWalls)) Obj_CollideWalls(a);
+    creature_kit::CountDown(O(a).hit_cooldown);
+    const u32 action = O(a).action;
+    Fighter_Attack(s, kLayout, a, TableHalf(s, kKInoPower, action), static_cast<u16>(TableHalf(s, kKInoAttackId, action)));
+    return 0;
+}
+
+u32 KIno_Init(const FighterSide& s, GuestAddr a) noexcept {
+    O(a).flags = 0x0B;
+    Model_Setup(a, Fighter_Model(s, 0));
+    ObjectRecord& r = O(a);
+    r.health = r.max_health = kKInoHealth;
+    r.anim_set = Model(s, kKInoAnimSet);
+    r.cylinders_b = s.state_set + kKInoCylinders;
+    r.cylinders_a = s.state_set + kKInoWall;
+    r.hit_spheres = s.state_set + kKInoSpheres;
+    Fighter_Stop(a);
+    r.floor_layer = static_cast<i16>(r.y / creature_kit::kFloorDivisor);
+    r.zone_part = 0;
+    Anim_Start(a, 22, 0, 1, 0);
+    Obj_Set118(a, 1, 8096, 15096);
+    Fighter_HeadSetUp(a, 3, 2, 96, 128);
+    Fighter_FoeFields(a, Fighter_Foe(s, a));
+    Look(s, false);
+    ObjectRecord& e = O(a);
+    e.shadow = static_cast<u8>(e.shadow | 0x20);
+    e.state_word = Fighter_StateWord(1, 0);
+    Obj_UpdateMatrix(a);
+    Obj_SavePos(a);
+    return 0;
+}
+
+u32 KIno_Hurt(const FighterSide& s, GuestAddr a) noexcept {
+    KInoWork& w = W(s);
+    ObjectRecord& o = O(a);
+    w.weight = kWeight[o.action & 7];
+    const u16 d = Fighter_WindowDamage(a);
+    const bool long_flinch = Bit(s, kKInoCommitted) || w.weight == 3 || Bit(s, kKInoLunging);
+    const u32 reaction = long_flinch ? 9 : 8;
+    o.state_word = Fighter_StateWord(2, reaction);
+    Player_Release(a);
+    ObjectRecord& r = O(a);
+    r.flags |= kObjTargetable;
+    Fighter_Stop(a);
+    SetBit(s, kKInoLunging, false);
+    SetBit(s, kKInoCommitted, false);
+    SetBit(s, kKInoRegenerating, false);
+    if (w.turn != 0) {
+        r.yaw = static_cast<i16>((r.yaw + w.turn) & 0xFFF);
+        w.turn = 0;
+    }
+    r.health = Fighter_LessHp(r.health, Damage_Scale(d));
+    r.hit_cooldown = 10;
+    if (Flag_Check(kFlagFullHealth)) r.health = r.max_health;
+    if (r.health < 0) {
+        r.flags &= ~kObjTargetable;
+        r.health = -1;
+        r.state_word = Fighter_StateWord(3, reaction);
+    }
+    return Fighter_Run(s, kLayout, kFtMain, O(a).state, a);
+}
+
+#define VSN_KINO_TWIN(Name) VSN_FIGHTER_TWIN(KIno, Name)
+VSN_KINO_ROUTINES(VSN_KINO_TWIN)
+#undef VSN_KINO_TWIN
+
+// ---- Data and routine table -------------------------------------------------------------
+
+namespace {
+
+void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
+    Fighter_PutShapes(b, set + kKInoCylinders,
+                      {{0, 0, 0, 300, 450, 3}, {0, 0, -200, 500, 500, 2}, {0, 200, 200, 500, 500, 0}});
+    Fighter_PutShapes(b, set + kKInoWall, {{0, 0, 0, 500, 500, 0}});
+    Fighter_PutShapes(b, set + kKInoSpheres, {{0, 0, 0, 600, 600, 2}, {0, 200, 200, 600, 600, 0}});
+    b.halves(set + kKInoCombo, {0, 0, 0x0010, 0x0010, 0x4000, 0x0020, 0xFFFF, 0});
+    const u32 N = rid::Nothing;
+    auto id = [shift](u32 side1) { return side1 + shift; };
+    b.words(set + kKInoMain, {id(rid::KIno1_Init), id(rid::KIno1_Normal), id(rid::KIno1_Hit), id(rid::KIno1_Die)});
+    b.words(set + kKInoPick, {id(rid::KIno1_PickStand), id(rid::KIno1_PickWalk), N, id(rid::KIno1_PickOn),
+                              id(rid::KIno1_PickBack), N, N, id(rid::KIno1_Steer7), id(rid::KIno1_PickBite2),
+                              id(rid::KIno1_Steer9)});
+    b.words(set + kKInoAction,
+            {id(rid::KIno1_Stand), id(rid::KIno1_Walk), id(rid::KIno1_Turn), id(rid::KIno1_On), id(rid::KIno1_Back),
+             id(rid::KIno1_Roar), id(rid::KIno1_About), id(rid::KIno1_Bite), id(rid::KIno1_Bite2),
+             id(rid::KIno1_Lunge)});
+    const u32 hurt = id(rid::KIno1_Hurt), dying = id(rid::KIno1_Dying);
+    b.words(set + kKInoHitTab,
+            {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, id(rid::KIno1_Flinch8), id(rid::KIno1_Flinch9)});
+    b.words(set + kKInoDieTab, {N, N, N, N, N, N, N, N, dying, dying});
+    b.words(set + kKInoLand, {N, N, N, N, N, N, N, id(rid::KIno1_Land7), id(rid::KIno1_Land8), id(rid::KIno1_Land9)});
+    b.halves(set + kKInoPower, {0, 0, 0, 0, 0, 0, 0, 120, 150, 120});
+    b.halves(set + kKInoAttackId, {0, 0, 0, 0, 0, 0, 0, 1, 2, 2});
+}
+
+}  // namespace
+
+static_assert(rid::KIno2_Handler == rid::KIno1_Handler + 0x1330);
+static_assert(rid::KIno2_Dying == rid::KIno1_Dying + 0x1330);
+static_assert(kKInoSet2 == kKInoSet1 + kKInoSetBytes);
+static_assert(kKInoAttackId + 20 == kKInoSetBytes);
+
+VSN_IMAGE_TABLES(extra_kino) {
+    PutSet(b, kKInoSet1, 0);
+    PutSet(b, kKInoSet2, 0x1330);
+}
+
+#define VSN_KINO_ENTRY(Name) VSN_ROUTINE(KIno1_##Name), VSN_ROUTINE(KIno2_##Name),
+VSN_ROUTINE_TABLE(extra_kino, VSN_KINO_ROUTINES(VSN_KINO_ENTRY));
+#undef VSN_KINO_ENTRY
