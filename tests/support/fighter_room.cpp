@@ -1,6 +1,9 @@
 // The fighter tests' room (see the header).
 #include "support/fighter_room.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
@@ -42,13 +45,19 @@ void FighterRoomTest::MakeFighterModel(GuestAddr model, u32 set_offset, u32 part
 }
 
 void FighterRoomTest::SetFighterAnim(u32 n, u32 frames, std::vector<AttackBox> windows) {
+    // Ten keys of `frames` frames each and an end key: the actions start at keys up to 8.
+    SetFighterKeys(n, std::vector<u32>(10, frames), std::move(windows));
+}
+
+void FighterRoomTest::SetFighterKeys(u32 n, const std::vector<u32>& frames, std::vector<AttackBox> windows) {
     const GuestAddr at = kFighterAnimRecords + kFighterAnimBlock * n;
     g_fill(at, 0, kFighterAnimBlock);
     AnimRecord& r = g_ref<AnimRecord>(at);
-    // Ten keys of `frames` frames each and an end key: the actions start at keys up to 8.
-    r.key_count = 11;
-    for (u32 k = 0; k < 11; ++k)
-        g_set_i16(at + sizeof(AnimRecord) + KeyBytes(kFighterParts) * k + 2, static_cast<i16>(k < 10 ? 2 * frames : 2));
+    const u32 keys = std::min<u32>(static_cast<u32>(frames.size()), 32);
+    r.key_count = keys + 1;
+    for (u32 k = 0; k <= keys; ++k)
+        g_set_i16(at + sizeof(AnimRecord) + KeyBytes(kFighterParts) * k + 2,
+                  static_cast<i16>(k < keys ? 2 * frames[k] : 2));
     if (windows.empty()) return;
     const GuestAddr list = kWindowLists + 0x100 * n;
     for (u32 i = 0; i < windows.size(); ++i) {

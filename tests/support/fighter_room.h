@@ -36,6 +36,9 @@ protected:
     void MakeFighterModel(GuestAddr model, u32 set_offset = kFighterAnimSet, u32 parts = kFighterParts);
     // Animation n: every key lasts `frames` frames; it carries the windows (more bytes set here).
     void SetFighterAnim(u32 n, u32 frames, std::vector<AttackBox> windows = {});
+    // Animation n with a key per entry of `frames` (each that many frames
+    // long) and an end key; at most 32 keys.
+    void SetFighterKeys(u32 n, const std::vector<u32>& frames, std::vector<AttackBox> windows = {});
     // Object slot `slot` cleared and put at (x, y, z) facing yaw, kind byte
     // `kind`, in StateWord 0 (its init runs first).
     GuestAddr PlaceFighter(u32 slot, u8 kind, i16 x, i16 y, i16 z, i16 yaw = 0);
