@@ -267,7 +267,8 @@ void PadFighter_Begin(GuestAddr a, u32 anim, u32 key, u32 flags, i32 blend, u32 
 }
 
 void PadFighter_Floor(GuestAddr a) noexcept {
-    const i32 floor = static_cast<i32>(Floor_Height(a + static_cast<u32>(offsetof(ObjectRecord, prev_x)), Pos(a), 64, 0));
+    // The height is a zero-extended i16.
+    const i32 floor = static_cast<i16>(Floor_Height(a + static_cast<u32>(offsetof(ObjectRecord, prev_x)), Pos(a), 64, 0));
     ObjectRecord& o = O(a);
     o.floor_layer = static_cast<i16>(floor / creature_kit::kFloorDivisor);
     const i32 rest = floor / 1000 * 1000;

@@ -4,6 +4,7 @@
 // dispatcher.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
 #include "guest/routines.h"
+#include "state/game_flags.h"
 #include "guest/runtime.h"
 #include "player/player_hits.h"
 #include "state/game_flags.h"
@@ -376,3 +378,289 @@ TEST_F(KRapAttackTest, TheChainWindowsAndTheSteering) {
 
 }  // namespace
 
+
+namespace {
+
+// The super frame by frame with right held: the variant, the frames on which
+// a swipe (record 13) or the finisher (record 15) landed, (7,27) and the
+// steering every frame.
+TEST_F(KRapAttackTest, TheSuperRunsItsVariantsAndHitsOnTheirWindows) {
+    SetFighterKeys(11, std::vector<u32>(10, 3));  // frame 27 at key 9
+    SetFighterKeys(7, std::vector<u32>(12, 3));   // key 4 at 12, key 7 at 21, 36 frames
+    SetFighterKeys(18, std::vector<u32>(12, 3));
+    SetFighterKeys(8, {3, 3, 3, 3, 3, 3, 1, 3, 3, 3, 3, 3});  // key 6 at frame 6, wraps at 22
+    ObjAt(s1_).flags |= kObjNoObjTest;
+    ObjAt(s1_).state_word = Sw(1, 4, 4, 0);
+    ObjAt(s1_).yaw = 0;
+    struct Hit {
+        u32 variant;
+        i32 frame;
+        u8 kind;
+        bool operator==(const Hit&) const = default;
+    };
+    std::vector<Hit> hits;
+    std::vector<u32> variants;
+    u32 frames = 0;
+    for (; frames < 200 && ObjAt(s1_).state_word != Sw(1, 0); ++frames) {
+        ObjAt(s2_).hit_cooldown = 0;
+        FighterViewOf(s2_).pending_hit = 0;
+        Flag_Set(kFlagSuperRunning, 0);
+        const u32 v = ObjAt(s1_).variant;
+        const i32 tested = ObjAt(s1_).anim_frame + 1;  // the frame the windows test (before a restart)
+        RunFighters(1, {{rid::KRap1_Handler, s1_}}, [](u32) { return Pads{0x2000, 0, 0, 0}; });
+        EXPECT_EQ(Flag_Check(kFlagSuperRunning), 1u) << "frame " << frames;
+        if (FighterViewOf(s2_).pending_hit != 0) hits.push_back({v, tested, ObjAt(s2_).hit_kind});
+        if (variants.empty() || variants.back() != ObjAt(s1_).variant) variants.push_back(ObjAt(s1_).variant);
+        if (frames == 1) {
+            EXPECT_EQ(ObjAt(s1_).variant, 2);  // variant 1 ran as 2 in the same frame
+            EXPECT_EQ(ObjAt(s1_).anim_frame, 1);
+        }
+    }
+    EXPECT_EQ(variants, (std::vector<u32>{1, 2, 3, 4, 5, 6, 7, 8, 0}));
+    std::vector<Hit> want;
+    for (u32 v = 3; v <= 6; ++v)
+        for (i32 f = 24; f <= 27; ++f) want.push_back({v, f, 13});
+    for (i32 f = 22; f <= 25; ++f) want.push_back({7, f, 13});  // restarted at 21, frame 27 moves on
+    for (i32 f = 12; f <= 17; ++f) want.push_back({8, f, 15});
+    EXPECT_EQ(hits.size(), want.size());
+    for (u32 i = 0; i < std::min(hits.size(), want.size()); ++i) {
+        EXPECT_EQ(hits[i].variant, want[i].variant) << i;
+        EXPECT_EQ(hits[i].frame, want[i].frame) << i;
+        EXPECT_EQ(hits[i].kind, want[i].kind) << i;
+    }
+    EXPECT_EQ(ObjAt(s1_).yaw, static_cast<i16>((22 * frames) & 0xFFF));
+    EXPECT_EQ(Gs().shots_fired, 1);
+}
+
+// The super is offered at half health or under (0,11), never in an attack
+// or at step 4; the sequence left, right, up, confirm starts it in the frame
+// it completes, and Normal clears (7,27) whenever it offers it.
+TEST_F(KRapTest, TheSuperIsOfferedAtHalfHealthOrInTraining) {
+    struct Case {
+        const char* name;
+        i16 health;
+        bool training;
+        u32 state;
+        bool starts;
+    } cases[] = {
+        {"600 of 1200", 600, false, Sw(1, 0, 1), true},
+        {"601 of 1200", 601, false, Sw(1, 0, 1), false},
+        {"601 in training", 601, true, Sw(1, 0, 1), true},
+        {"at step 4", 600, false, Sw(1, 0, 4), false},
+        {"in an attack", 600, false, Sw(1, 4, 3, 1), false},
+    };
+    const u16 sequence[] = {0x8000, 0x2000, 0x1000, 0x0020};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        SetFighterAnim(11, 10);  // a Bite that outlasts the sequence
+        Flag_Set(kFlagFullHealth, c.training ? 1 : 0);
+        ObjAt(s1_).health = c.health;
+        ObjAt(s1_).state_word = c.state;
+        Flag_Set(kFlagSuperRunning, 1);
+        for (u32 i = 0; i < 4; ++i) {
+            RunFighters(1, {{rid::KRap1_Handler, s1_}}, [&](u32) { return Pads{0, sequence[i], 0, 0}; });
+            if (i == 0) {
+                EXPECT_EQ(Flag_Check(kFlagSuperRunning), c.starts ? 0u : 1u);
+            }
+        }
+        EXPECT_EQ(ObjAt(s1_).state_word == Sw(1, 4, 4, 1), c.starts);
+        EXPECT_EQ(SuperMove_Active(), c.starts);
+    }
+}
+
+// Hurts by hit kind: the reaction's animation and flash frames, the damage,
+// the light one's effect (the table entry Rand8 & 3), targetability through
+// the get-ups, and the end in Stand or Face8.
+TEST_F(KRapTest, TheHurtsReactByHitKind) {
+    struct Case {
+        u8 kind;
+        u32 anim;
+        u8 flash;           // +0x17B after the first frame (the handler counts one down)
+        bool get_up, untargetable;
+        bool training;
+    } cases[] = {
+        {0, 12, 9, false, false, false}, {1, 13, 9, true, true, false},  {2, 13, 9, true, true, false},
+        {3, 13, 9, true, true, false},   {4, 12, 9, false, false, true}, {5, 13, 9, true, true, false},
+        {6, 13, 9, true, true, false},   {7, 14, 11, true, false, false},
+    };
+    for (const Case& c : cases) {
+        for (const u16 held : {u16{0}, u16{0x08}}) {
+            SCOPED_TRACE(testing::Message() << "hit kind " << int(c.kind) << " held " << held);
+            SetUp();
+            for (const u32 n : {12u, 13u, 14u, 15u}) SetFighterAnim(n, 1);  // 10 frames each
+            for (u32 i = 0; i < 4; ++i) LateScript(g_u32(kKRapHits1 + 4 * i));
+            Flag_Set(kFlagFullHealth, c.training ? 1 : 0);
+            g_set_u16(kRand8State, 0x4321);
+            const u32 entry = Rand8() & 3;
+            g_set_u16(kRand8State, 0x4321);
+            ObjectRecord& o = ObjAt(s1_);
+            o.hit_damage = 120;
+            o.state_word = Sw(2, c.kind);
+            auto frame = [&] { RunFighters(1, {{rid::KRap1_Handler, s1_}}, [&](u32) { return Pads{held, 0, 0, 0}; }); };
+            frame();
+            EXPECT_EQ(ObjAt(s1_).state_word, Sw(2, c.kind, 1));
+            EXPECT_EQ(ObjAt(s1_).health, c.training ? 1200 : 1200 - Damage_Scale(120));
+            EXPECT_EQ(ObjAt(s1_).hit_cooldown, c.flash);
+            EXPECT_EQ(ObjAt(s1_).anim_first_key, g_u32(ObjAt(s1_).anim_set + 4 * c.anim) + sizeof(AnimRecord));
+            for (u32 i = 0; i < 4; ++i)
+                EXPECT_EQ(Spawners(g_u32(kKRapHits1 + 4 * i)), c.anim == 12 && i == entry ? 1u : 0u) << i;
+            u32 n = 0;
+            for (; n < 40 && ObjAt(s1_).state == 2; ++n) {
+                if (ObjAt(s1_).step == 2) {
+                    EXPECT_EQ((ObjAt(s1_).flags & kObjTargetable) == 0, c.untargetable);
+                }
+                frame();
+            }
+            EXPECT_EQ(ObjAt(s1_).state_word, held ? Sw(1, 8) : Sw(1, 0));
+            EXPECT_NE(ObjAt(s1_).flags & kObjTargetable, 0u);
+            EXPECT_EQ(ObjAt(s1_).hit_cooldown, c.get_up ? 4 : 0);  // 5 at the end of a get-up, one counted down
+            EXPECT_EQ(n, c.get_up ? 22u : 11u);  // ten frames and the end key per animation
+        }
+    }
+}
+
+TEST_F(KRapTest, AFatalBlowDiesAndStrongBlowsDoNotWrap) {
+    ObjectRecord& o = ObjAt(s1_);
+    o.health = 10;
+    o.hit_damage = 0xFFFF;
+    o.state_word = Sw(2, 4);
+    RunFighters(1, {{rid::KRap1_Handler, s1_}});
+    EXPECT_LT(ObjAt(s1_).health, 0);
+    EXPECT_EQ(ObjAt(s1_).state_word, Sw(3, 0));
+    EXPECT_EQ(ObjAt(s1_).flags & kObjTargetable, 0u);
+}
+
+// The dying: 16, then 17 with y on its floor level, (7,30) when 17 ends.
+TEST_F(KRapTest, TheDyingEndsTheBoutWhenItsLastAnimationEnds) {
+    SetFighterAnim(16, 1);
+    SetFighterAnim(17, 1);
+    ObjAt(s1_).state_word = Sw(3, 0);
+    std::vector<u32> steps;
+    i32 done = -1;
+    for (i32 i = 0; i < 40 && done < 0; ++i) {
+        RunFighters(1, {{rid::KRap1_Handler, s1_}});
+        steps.push_back(ObjAt(s1_).action);
+        if (Flag_Check(kFlagFighterDone)) done = i;
+    }
+    EXPECT_EQ(steps[0], 1u);
+    EXPECT_EQ(ObjAt(s1_).flags & kObjTargetable, 0u);
+    EXPECT_EQ(steps[10], 1u);   // animation 16's ten frames and its end key
+    EXPECT_EQ(steps[11], 2u);
+    EXPECT_EQ(done, 22);        // and 17's
+    EXPECT_EQ(ObjAt(s1_).y, 0);
+}
+
+// Through the versus hit dispatcher: a landed claw of either side puts the
+// other in (2, 4, 0, 0), and the next frame runs its light hurt.
+TEST_F(KRapAttackTest, ALandedClawHurtsTheOtherSideThroughTheDispatcher) {
+    SetFighterAnim(7, 4);
+    for (const u32 side : {0u, 1u}) {
+        SCOPED_TRACE(side ? "side 2 on pad 2" : "side 1 on pad 1");
+        SetUp();
+        SetFighterAnim(7, 4);
+        const GuestAddr att = side ? s2_ : s1_, foe = side ? s1_ : s2_;
+        ObjAt(att).flags |= kObjNoObjTest;
+        ObjAt(foe).flags |= kObjNoObjTest;
+        const GuestAddr dispatcher = Slot(3);
+        auto frame = [&](u16 held) {
+            RunFighters(1, {{rid::KRap1_Handler, s1_}, {rid::KRap2_Handler, s2_}, {rid::Ao17_Handler, dispatcher}},
+                        [&](u32) { return side ? Pads{0, 0, held, 0} : Pads{held, 0, 0, 0}; });
+        };
+        u32 n = 0;
+        for (; n < 60 && ObjAt(foe).state != 2; ++n) frame(0x0020);
+        EXPECT_EQ(ObjAt(foe).state_word, Sw(2, 4));
+        EXPECT_EQ(ObjAt(att).action, 4);
+        frame(0);
+        EXPECT_EQ(ObjAt(foe).state_word, Sw(2, 4, 1));
+        EXPECT_EQ(ObjAt(foe).health, 1200 - Damage_Scale(120));
+    }
+}
+
+TEST_F(KRapAttackTest, NothingLandsInTheBackHurtsGetUp) {
+    SetFighterAnim(13, 1);
+    SetFighterAnim(15, 40);
+    SetFighterAnim(7, 4);
+    ObjAt(s2_).state_word = Sw(2, 5);
+    ObjAt(s2_).hit_damage = 0;
+    for (u32 n = 0; n < 12; ++n) RunFighters(1, {{rid::KRap2_Handler, s2_}});
+    ASSERT_EQ(ObjAt(s2_).state_word, Sw(2, 5, 2));
+    const Trace t = Attack(Sw(1, 4, 0, 0), 40);
+    EXPECT_EQ(t.hits, std::vector<i32>{});
+}
+
+// A 13-part body has none of the Kick's parts: the test is a miss and reads nothing.
+TEST_F(KRapTest, AKickOfABodyWithoutItsPartsTestsNothing) {
+    MakeFighterModel(kVsModel1, kKRapAnimSet, 13);
+    s1_ = PlaceFighter(1, 29, 0, 0, 0, 0);
+    RunFighters(1, {{rid::KRap1_Handler, s1_}});
+    ASSERT_EQ(ObjAt(s1_).part_count, 13u);
+    const u8 kick[] = {14, 15, 16, 255}, none[] = {255};
+    EXPECT_EQ(KRap_HitFoe(KRap_Side(0), s1_, kick, 14), 0);
+    EXPECT_EQ(KRap_HitFoe(KRap_Side(0), s1_, none, 13), 0);
+    EXPECT_EQ(FighterViewOf(s2_).pending_hit, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A hurt keeps the fighter on the floor: above its floor (the raised one at
+// -2000, the ground at 0) it comes down 200 a frame and stops on it; below
+// the ground it is put on it at once.
+TEST_F(KRapTest, HurtsKeepTheFighterOnTheFloor) {
+    SetFighterAnim(12, 10);
+    struct Case {
+        i16 z, y;
+        std::vector<i16> ys;
+        i16 layer;
+    } cases[] = {{2000, -2600, {-2400, -2200, -2000}, 2}, {0, -500, {-300, -100, 0}, 0}, {0, 300, {0}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        ObjectRecord& o = ObjAt(s1_);
+        o.x = o.prev_x = 0;
+        o.z = o.prev_z = c.z;
+        o.y = o.prev_y = c.y;
+        o.state_word = Sw(2, 0);
+        o.hit_damage = 0;
+        std::vector<i16> ys;
+        for (u32 i = 0; i < c.ys.size(); ++i) {
+            ObjAt(s1_).prev_y = ObjAt(s1_).y;
+            RoutineCall(rid::KRap1_HurtLight, s1_);
+            ys.push_back(ObjAt(s1_).y);
+        }
+        EXPECT_EQ(ys, c.ys);
+        EXPECT_EQ(ObjAt(s1_).floor_layer, c.layer);
+    }
+}
+
+// Spin turns by 103 a frame toward the foe's side; Face turns by 250 a
+// frame to the foe and stands when there.
+TEST_F(KRapTest, SpinAndFaceTurnTowardTheFoe) {
+    SetFighterAnim(19, 1);
+    SetFighterAnim(20, 1);
+    for (const i16 x : {i16{-3000}, i16{3000}}) {
+        SCOPED_TRACE(x);
+        ObjAt(s2_).x = x;
+        ObjAt(s2_).z = 0;
+        ObjAt(s1_).yaw = 0;
+        ObjAt(s1_).state_word = Sw(1, 6);
+        Call(rid::KRap1_Spin);
+        const i16 spin = PadFighterWordsOf(s1_).spin;
+        EXPECT_EQ(std::abs(spin), 103);
+        EXPECT_EQ(ObjAt(s1_).yaw, 0);
+        Call(rid::KRap1_Spin);
+        EXPECT_EQ(ObjAt(s1_).yaw, spin & 0xFFF);
+        ObjAt(s1_).yaw = 0;
+        ObjAt(s1_).state_word = Sw(1, 8);
+        Call(rid::KRap1_Face8);
+        const i16 target = PadFighterWordsOf(s1_).face_target;
+        EXPECT_EQ(target & 0xFFF, x > 0 ? 1024 : 3072);
+        u32 n = 0;
+        for (; n < 10 && ObjAt(s1_).state_word != Sw(1, 0); ++n) Call(rid::KRap1_Face8);
+        EXPECT_EQ(ObjAt(s1_).yaw, target & 0xFFF);
+        EXPECT_EQ(n, 6u);  // 1024 in 250s, and the frame that turns nothing
+    }
+}
+
+}  // namespace
