@@ -35,6 +35,9 @@
 namespace {
 
 using fighter_test::FighterRoomTest;
+using fighter_test::AttackTrace;
+using fighter_test::LateSpawnScript;
+using fighter_test::LiveSpawners;
 using fighter_test::Pads;
 
 constexpr u32 Sw(u32 top, u32 action, u32 step = 0, u32 variant = 0) { return PadSw(top, action, step, variant); }
@@ -237,58 +240,12 @@ TEST_F(KRapTest, TheEntryFrameStartsTheStateAndTestsThePads) {
 
 namespace {
 
-// A spawn script whose one sprite comes late, so an attached spawner is
-// still alive when a frame is read; and the live spawners of a descriptor.
-void LateScript(GuestAddr script) {
-    SpawnScriptEntry first{};
-    first.type = 3;
-    first.frame = 100;
-    SpawnScriptEntry end{};
-    end.type = end.width = end.height = end.draw_flags = 0xFF;
-    g_write(script, &first, sizeof first);
-    g_write(script + sizeof first, &end, sizeof end);
-}
-u32 Spawners(GuestAddr descriptor) {
-    u32 n = 0;
-    for (u32 i = 0; i < EffectCount(); ++i) {
-        // A spawner reads on past the entries it has run.
-        const EffectObject& e = EffAt(EffectSlot(i));
-        if ((e.flags & kEffInUse) && e.descriptor >= descriptor && e.descriptor <= descriptor + sizeof(SpawnScriptEntry))
-            ++n;
-    }
-    return n;
-}
-
 // One attack of side 1, frame by frame, against the foe in reach or far:
 // the foe's flash frames and pending hit cleared before each frame.
 class KRapAttackTest : public KRapTest {
 protected:
-    struct Trace {
-        std::vector<i32> hits;    // the animation frames on which a blow landed
-        i32 end = -1;             // the frame on which Stand was written
-        i32 chain = -1;           // the frame on which the chain rewrote the attack
-        i32 turned = 0;           // the yaw's change while it ran
-    };
-    Trace Attack(u32 state, u32 frames, u16 held = 0, bool far = false) {
-        ObjAt(s2_).z = far ? 4000 : 600;
-        Obj_UpdateMatrix(s2_);
-        ObjAt(s1_).state_word = state;
-        ObjAt(s1_).yaw = 0;
-        ObjAt(s1_).flags |= kObjNoObjTest;  // not pushed off the foe
-        Trace t;
-        for (u32 i = 0; i < frames; ++i) {
-            ObjAt(s2_).hit_cooldown = 0;
-            FighterViewOf(s2_).pending_hit = 0;
-            const u32 before = ObjAt(s1_).state_word;
-            RunFighters(1, {{rid::KRap1_Handler, s1_}}, [&](u32) { return Pads{held, 0, 0, 0}; });
-            const ObjectRecord& o = ObjAt(s1_);
-            if (FighterViewOf(s2_).pending_hit != 0) t.hits.push_back(o.anim_frame);
-            if (o.state_word == Sw(1, 0) && t.end < 0 && i > 0) t.end = o.anim_frame;
-            if (i > 0 && o.state_word != before && o.action == 4 && t.chain < 0) t.chain = o.anim_frame;
-            if (o.state_word == Sw(1, 0) || (i > 0 && o.state_word != before)) break;
-        }
-        t.turned = static_cast<i16>(ObjAt(s1_).yaw << 4) >> 4;
-        return t;
+    AttackTrace Attack(u32 state, u32 frames, u16 held = 0, bool far = false) {
+        return TraceAttack(rid::KRap1_Handler, s1_, s2_, state, frames, Pads{held, 0, 0, 0}, far);
     }
 };
 
@@ -328,10 +285,10 @@ TEST_F(KRapAttackTest, EachAttackLandsOnItsWindowFramesWithItsEffect) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << (far ? " far" : " in reach"));
             SetUp();
-            for (const u32 e : {kKRapClawEffect, kKRapLeapEffect, kKRapBiteEffect}) LateScript(kVsModel1 + e);
+            for (const u32 e : {kKRapClawEffect, kKRapLeapEffect, kKRapBiteEffect}) LateSpawnScript(kVsModel1 + e);
             SetFighterKeys(c.anim, c.keys);
             const i32 shots = Gs().shots_fired;
-            const Trace t = Attack(c.state, 80, 0, far);
+            const AttackTrace t = Attack(c.state, 80, 0, far);
             EXPECT_EQ(Gs().shots_fired, shots + 1);
             EXPECT_EQ(t.hits, far ? std::vector<i32>{} : c.hits);
             EXPECT_EQ(t.end, c.end);
@@ -340,9 +297,9 @@ TEST_F(KRapAttackTest, EachAttackLandsOnItsWindowFramesWithItsEffect) {
             }
             // A spawn for each landed blow while the pool's shared slots last.
             for (const u32 e : {kKRapClawEffect, kKRapLeapEffect, kKRapBiteEffect})
-                EXPECT_EQ(Spawners(kVsModel1 + e) != 0, !far && e == c.effect) << std::hex << e;
+                EXPECT_EQ(LiveSpawners(kVsModel1 + e) != 0, !far && e == c.effect) << std::hex << e;
             if (!far && c.effect == kKRapClawEffect) {
-                EXPECT_EQ(Spawners(kVsModel1 + c.effect), c.hits.size());
+                EXPECT_EQ(LiveSpawners(kVsModel1 + c.effect), c.hits.size());
             }
         }
     }
@@ -368,10 +325,10 @@ TEST_F(KRapAttackTest, TheChainWindowsAndTheSteering) {
         SetFighterKeys(c.anim, c.keys);
         // The bite's running frames from its entry.
         const u32 start = c.state == Sw(1, 4, 3, 1) ? Sw(1, 4, 3, 0) : c.state;
-        const Trace t = Attack(start, 80, 0x0010, true);
+        const AttackTrace t = Attack(start, 80, 0x0010, true);
         EXPECT_EQ(t.chain, c.chain);
         EXPECT_EQ(ObjAt(s1_).state_word, Sw(1, 4, 3, 0));
-        const Trace r = Attack(start, 6, 0x2000, true);
+        const AttackTrace r = Attack(start, 6, 0x2000, true);
         EXPECT_EQ(r.turned, c.steers ? 22 * 5 : 0);  // the entry frame does not steer
     }
 }
@@ -489,7 +446,7 @@ TEST_F(KRapTest, TheHurtsReactByHitKind) {
             SCOPED_TRACE(testing::Message() << "hit kind " << int(c.kind) << " held " << held);
             SetUp();
             for (const u32 n : {12u, 13u, 14u, 15u}) SetFighterAnim(n, 1);  // 10 frames each
-            for (u32 i = 0; i < 4; ++i) LateScript(g_u32(kKRapHits1 + 4 * i));
+            for (u32 i = 0; i < 4; ++i) LateSpawnScript(g_u32(kKRapHits1 + 4 * i));
             Flag_Set(kFlagFullHealth, c.training ? 1 : 0);
             g_set_u16(kRand8State, 0x4321);
             const u32 entry = Rand8() & 3;
@@ -504,7 +461,7 @@ TEST_F(KRapTest, TheHurtsReactByHitKind) {
             EXPECT_EQ(ObjAt(s1_).hit_cooldown, c.flash);
             EXPECT_EQ(ObjAt(s1_).anim_first_key, g_u32(ObjAt(s1_).anim_set + 4 * c.anim) + sizeof(AnimRecord));
             for (u32 i = 0; i < 4; ++i)
-                EXPECT_EQ(Spawners(g_u32(kKRapHits1 + 4 * i)), c.anim == 12 && i == entry ? 1u : 0u) << i;
+                EXPECT_EQ(LiveSpawners(g_u32(kKRapHits1 + 4 * i)), c.anim == 12 && i == entry ? 1u : 0u) << i;
             u32 n = 0;
             for (; n < 40 && ObjAt(s1_).state == 2; ++n) {
                 if (ObjAt(s1_).step == 2) {
@@ -585,7 +542,7 @@ TEST_F(KRapAttackTest, NothingLandsInTheBackHurtsGetUp) {
     ObjAt(s2_).hit_damage = 0;
     for (u32 n = 0; n < 12; ++n) RunFighters(1, {{rid::KRap2_Handler, s2_}});
     ASSERT_EQ(ObjAt(s2_).state_word, Sw(2, 5, 2));
-    const Trace t = Attack(Sw(1, 4, 0, 0), 40);
+    const AttackTrace t = Attack(Sw(1, 4, 0, 0), 40);
     EXPECT_EQ(t.hits, std::vector<i32>{});
 }
 

@@ -7,10 +7,16 @@
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
+#include "extra/fight_core.h"
+#include "state/effect_object.h"
 #include "state/model_header.h"
 #include "state/object_record.h"
+#include "state/room_pools.h"
+#include "state/spawn_script.h"
 #include "world/animation.h"
 #include "world/objects.h"
+#include "world/effect_slots.h"
+#include "world/pool_carving.h"
 
 namespace fighter_test {
 
@@ -91,6 +97,54 @@ void FighterRoomTest::RunFighters(u32 frames, const std::vector<std::pair<u32, G
         g_set_u16(kPad2Pressed, p.pressed2);
         for (const auto& [id, object] : handlers) RoutineCall(id, object);
     }
+}
+
+void LateSpawnScript(GuestAddr script) {
+    SpawnScriptEntry first{};
+    first.type = 3;
+    first.frame = 100;
+    SpawnScriptEntry end{};
+    end.type = end.width = end.height = end.draw_flags = 0xFF;
+    g_write(script, &first, sizeof first);
+    g_write(script + sizeof first, &end, sizeof end);
+}
+
+u32 LiveSpawners(GuestAddr descriptor, bool take) {
+    u32 n = 0;
+    for (u32 i = 0; i < EffectCount(); ++i) {
+        const EffectObject& e = EffAt(EffectSlot(i));
+        if (!(e.flags & kEffInUse) || e.descriptor < descriptor || e.descriptor > descriptor + sizeof(SpawnScriptEntry))
+            continue;
+        ++n;
+        if (take) K2_Unlink(EffectSlot(i));
+    }
+    return n;
+}
+
+AttackTrace FighterRoomTest::TraceAttack(u32 handler, GuestAddr attacker, GuestAddr foe, u32 state, u32 frames,
+                                         Pads pads, bool far) {
+    constexpr u32 kStand = 1;
+    ObjAt(foe).z = static_cast<i16>(ObjAt(attacker).z + (far ? 4000 : 600));
+    Obj_UpdateMatrix(foe);
+    ObjectRecord& a = ObjAt(attacker);
+    a.state_word = state;
+    a.yaw = 0;
+    a.flags |= kObjNoObjTest;
+    AttackTrace t;
+    for (u32 i = 0; i < frames; ++i) {
+        ObjAt(foe).hit_cooldown = 0;
+        FighterViewOf(foe).pending_hit = 0;
+        const u32 before = ObjAt(attacker).state_word;
+        RunFighters(1, {{handler, attacker}}, [&](u32) { return pads; });
+        const ObjectRecord& o = ObjAt(attacker);
+        const bool changed = i > 0 && o.state_word != before;
+        if (FighterViewOf(foe).pending_hit != 0) t.hits.push_back(o.anim_frame);
+        if (changed && o.state_word == kStand) t.end = o.anim_frame;
+        if (changed && o.state_word != kStand) t.chain = o.anim_frame;
+        if (changed) break;
+    }
+    t.turned = static_cast<i16>(static_cast<u16>(ObjAt(attacker).yaw << 4)) >> 4;
+    return t;
 }
 
 }  // namespace fighter_test

@@ -27,6 +27,21 @@ struct Pads {
     u16 held1 = 0, pressed1 = 0, held2 = 0, pressed2 = 0;
 };
 
+// What one attack did, frame by frame (FighterRoomTest::TraceAttack).
+struct AttackTrace {
+    std::vector<i32> hits;  // the animation frames on which a blow landed on the foe
+    i32 end = -1;           // the frame on which Stand (1, 0, 0, 0) was written
+    i32 chain = -1;         // the frame on which another attack replaced it
+    i32 turned = 0;         // the yaw's change while it ran (-2048..2047)
+};
+
+// A spawn script whose one sprite comes late, so a spawner attached to it is
+// still alive when a frame is read.
+void LateSpawnScript(GuestAddr script);
+// The live spawners running the script at `descriptor` (a spawner reads on
+// past the entries it has run); freed when `take`, so the pool never fills.
+u32 LiveSpawners(GuestAddr descriptor, bool take = false);
+
 class FighterRoomTest : public player_test::PlayerRoomTest {
 protected:
     void SetUp() override;
@@ -45,6 +60,14 @@ protected:
     // n frames: pads(i) written, then each handler of `handlers` (routine ids) on its slot.
     void RunFighters(u32 frames, const std::vector<std::pair<u32, GuestAddr>>& handlers,
                      const std::function<Pads(u32)>& pads = {});
+
+    // The attacker's handler from StateWord `state` for up to `frames` frames
+    // with the pads, the foe 600 ahead on z (4000 when `far`), neither pushed
+    // off the other; before each frame the foe's flash frames and pending hit
+    // are cleared. It stops at the first change of the StateWord after the
+    // entry frame.
+    AttackTrace TraceAttack(u32 handler, GuestAddr attacker, GuestAddr foe, u32 state, u32 frames, Pads pads,
+                            bool far = false);
 
     GuestAddr Slot(u32 n) const { return objects_ + 608 * n; }
 };
