@@ -164,17 +164,12 @@ u32 KOvi_Claw(const KOviSide& s, GuestAddr a) noexcept {
 }
 
 u32 KOvi_Leap(const KOviSide& s, GuestAddr a) noexcept {
-    if (O(a).variant == 0) PadFighter_Begin(a, 8, 6, kEvents, 2, 1);
-    else if (O(a).variant == 1) KOvi_LeapStep(s, a);
+    if (!PadFighter_Entry(a, 8, 6, kEvents, 2)) KOvi_LeapStep(s, a);
     return 0;
 }
 
 u32 KOvi_Kick(const KOviSide& s, GuestAddr a) noexcept {
-    if (O(a).variant == 0) {
-        PadFighter_Begin(a, 10, 2, kEvents, 4, 1);
-        return 0;
-    }
-    if (O(a).variant != 1) return 0;
+    if (PadFighter_Entry(a, 10, 2, kEvents, 4)) return 0;
     if (Step(a)) Set(a, kStand);
     else if (Frame(a) >= 30) Chain(s, a);
     if (In(a, 16, 22)) Blow(s, a, kKickRecord);
@@ -182,11 +177,7 @@ u32 KOvi_Kick(const KOviSide& s, GuestAddr a) noexcept {
 }
 
 u32 KOvi_Butt(const KOviSide& s, GuestAddr a) noexcept {
-    if (O(a).variant == 0) {
-        PadFighter_Begin(a, 11, 2, kEvents, 4, 1);
-        return 0;
-    }
-    if (O(a).variant != 1) return 0;
+    if (PadFighter_Entry(a, 11, 2, kEvents, 4)) return 0;
     Step(a);
     if (Frame(a) > 33) Set(a, kStand);
     if (In(a, 30, 33)) Chain(s, a);

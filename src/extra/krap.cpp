@@ -91,6 +91,15 @@ void Settle(GuestAddr a, u16 h, u16 p) noexcept {
 
 GuestAddr FoeOf(const FighterSide& s, GuestAddr a) noexcept { return Fighter_Foe(s, a); }
 
+// Turn, move and the first rules of a moving state (the Face tests when
+// `face`): true when one of them chose.
+bool MovingRules(const PadScheme& f, const FighterSide& s, GuestAddr a, const PadMove& m, bool face) noexcept {
+    const u16 h = Held(s), p = Pressed(s);
+    Fighter_Steer(a, h, f.turn);
+    Move(a, m);
+    return (face && FaceRules(a, h, p)) || AttackOrSpin(f, a, h, p);
+}
+
 }  // namespace
 
 // ---- The scheme ----------------------------------------------------------------------
@@ -181,10 +190,8 @@ u32 PadFighter_Stand(const PadScheme& f, const FighterSide& s, GuestAddr a) noex
 }
 
 u32 PadFighter_Walk(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
+    if (MovingRules(f, s, a, f.walk, true)) return 0;
     const u16 h = Held(s), p = Pressed(s);
-    Fighter_Steer(a, h, f.turn);
-    Move(a, f.walk);
-    if (FaceRules(a, h, p) || AttackOrSpin(f, a, h, p)) return 0;
     if (!(h & kPadUp)) Settle(a, h, p);
     else if (h & kPadCancel) Set(a, kRun);
     else if (p & 0x01) Set(a, kTaunt);
@@ -192,10 +199,8 @@ u32 PadFighter_Walk(const PadScheme& f, const FighterSide& s, GuestAddr a) noexc
 }
 
 u32 PadFighter_RunState(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
+    if (MovingRules(f, s, a, f.run, false)) return 0;
     const u16 h = Held(s), p = Pressed(s);
-    Fighter_Steer(a, h, f.turn);
-    Move(a, f.run);
-    if (AttackOrSpin(f, a, h, p)) return 0;
     if (!(h & kPadUp)) Settle(a, h, p);
     else if (!(h & kPadCancel)) Set(a, kWalk);
     else if (p & 0x01) Set(a, kTaunt);
@@ -203,10 +208,8 @@ u32 PadFighter_RunState(const PadScheme& f, const FighterSide& s, GuestAddr a) n
 }
 
 u32 PadFighter_Back(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
+    if (MovingRules(f, s, a, f.back, false)) return 0;
     const u16 h = Held(s), p = Pressed(s);
-    Fighter_Steer(a, h, f.turn);
-    Move(a, f.back);
-    if (AttackOrSpin(f, a, h, p)) return 0;
     if (h & kPadUp) Forward(a, h);
     else if (!(h & kPadDown)) PadFighter_Idle(a, h);
     else if (f.back_hop && (p & kPadCancel)) Set(a, PadSw(1, kPadBack, 2));
@@ -215,10 +218,8 @@ u32 PadFighter_Back(const PadScheme& f, const FighterSide& s, GuestAddr a) noexc
 }
 
 u32 PadFighter_Turn(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
+    if (MovingRules(f, s, a, f.turn_move, true)) return 0;
     const u16 h = Held(s), p = Pressed(s);
-    Fighter_Steer(a, h, f.turn);
-    Move(a, f.turn_move);
-    if (FaceRules(a, h, p) || AttackOrSpin(f, a, h, p)) return 0;
     if (h & kPadUp) Forward(a, h);
     else if (h & kPadDown) Set(a, kBack);
     else if (!(h & (kPadLeft | kPadRight))) Set(a, kStand);
@@ -264,6 +265,14 @@ void PadFighter_Begin(GuestAddr a, u32 anim, u32 key, u32 flags, i32 blend, u32 
     Still(a);
     O(a).variant = static_cast<u8>(variant);
     Gs().shots_fired = Gs().shots_fired + 1;
+}
+
+bool PadFighter_Entry(GuestAddr a, u32 anim, u32 key, u32 flags, i32 blend) noexcept {
+    if (O(a).variant == 0) {
+        PadFighter_Begin(a, anim, key, flags, blend, 1);
+        return true;
+    }
+    return O(a).variant != 1;
 }
 
 void PadFighter_Floor(GuestAddr a) noexcept {
@@ -450,13 +459,11 @@ u32 KRap_Claw(const FighterSide& s, GuestAddr a) noexcept {
 }
 
 u32 KRap_Leap(const FighterSide& s, GuestAddr a) noexcept {
-    const u8 v = O(a).variant;
-    if (v == 0) {
-        PadFighter_Begin(a, 8, 5, kLoop, 2, 1);
-        O(a).move[2] = 100;
+    const bool entry = O(a).variant == 0;
+    if (PadFighter_Entry(a, 8, 5, kLoop, 2)) {
+        if (entry) O(a).move[2] = 100;
         return 0;
     }
-    if (v != 1) return 0;
     Steer(s, a);
     Step(a);
     if (Frame(a) > 27) Set(a, kStand);
@@ -479,12 +486,7 @@ u32 KRap_Kick(const FighterSide& s, GuestAddr a) noexcept {
 }
 
 u32 KRap_Bite(const FighterSide& s, GuestAddr a) noexcept {
-    const u8 v = O(a).variant;
-    if (v == 0) {
-        PadFighter_Begin(a, 11, 3, kEvents, 4, 1);
-        return 0;
-    }
-    if (v != 1) return 0;
+    if (PadFighter_Entry(a, 11, 3, kEvents, 4)) return 0;
     if (Step(a)) Set(a, kStand);
     else if (Frame(a) >= 30) Chain(s, a);
     if (In(a, 14, 24)) HitWith(s, a, kBiteParts, kBiteRecord, kKRapBiteEffect);

@@ -106,6 +106,9 @@ u32 PadFighter_Taunt(const PadScheme& f, const FighterSide& s, GuestAddr object)
 u32 PadFighter_Face(const PadScheme& f, const FighterSide& s, GuestAddr object) noexcept;
 // An attack's entry: the animation, local move 0, the variant, one more shot fired.
 void PadFighter_Begin(GuestAddr object, u32 anim, u32 key, u32 flags, i32 blend, u32 variant) noexcept;
+// An attack of one running variant: variant 0 begins it (variant 1) and is
+// true, as is any variant but 1 (which runs nothing); false for variant 1.
+bool PadFighter_Entry(GuestAddr object, u32 anim, u32 key, u32 flags, i32 blend) noexcept;
 // Face8 when 0x08 is held, else Stand.
 void PadFighter_Idle(GuestAddr object, u16 held) noexcept;
 // Keeps the fighter on the floor: +0x5A from the floor under it, y down to

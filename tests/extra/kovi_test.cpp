@@ -62,16 +62,11 @@ TEST(KOviImage, TheStateSetsAndHitEffectTablesAreInTheImage) {
             id(rid::KOvi1_Kick, rid::KOvi2_Kick), id(rid::KOvi1_Butt, rid::KOvi2_Butt),
             id(rid::KOvi1_Super, rid::KOvi2_Super),
         };
-        for (u32 i = 0; i < words.size(); ++i) {
-            EXPECT_EQ(g_u32(set + 0x48 + 4 * i), words[i]) << "word " << i;
-            EXPECT_NE(Routine_Find(words[i]), nullptr) << "word " << i;
-        }
+        fighter_test::ExpectRoutineWords(set + 0x48, words);
     }
-    const u32 offsets[8] = {0x144E4, 0x145B0, 0x146F4, 0x14838, 0x1497C, 0x14BB0, 0x14CA4, 0x14D98};
-    for (u32 i = 0; i < 8; ++i) {
-        EXPECT_EQ(g_u32(0x7033F8 + 4 * i), 0x662500 + offsets[i]);
-        EXPECT_EQ(g_u32(0x703418 + 4 * i), 0x633000 + offsets[i]);
-    }
+    const std::vector<u32> offsets = {0x144E4, 0x145B0, 0x146F4, 0x14838, 0x1497C, 0x14BB0, 0x14CA4, 0x14D98};
+    fighter_test::ExpectModelTable(0x7033F8, 0x662500, offsets);
+    fighter_test::ExpectModelTable(0x703418, 0x633000, offsets);
     // The story Ovi's lists are the same model's.
     for (u32 i = 0; i < 0x38; ++i) EXPECT_EQ(g_u8(kOviBody + i), g_u8(kKOviSet1 + i)) << "byte " << i;
     EXPECT_EQ(kOviBody + 0x38, 0x7212C8u);

@@ -72,16 +72,11 @@ TEST(KRapImage, TheStateSetsAndHitEffectTablesAreInTheImage) {
             id(rid::KRap1_Kick, rid::KRap2_Kick), id(rid::KRap1_Bite, rid::KRap2_Bite),
             id(rid::KRap1_Super, rid::KRap2_Super),
         };
-        for (u32 i = 0; i < words.size(); ++i) {
-            EXPECT_EQ(g_u32(set + 0x5C + 4 * i), words[i]) << "word " << i;
-            EXPECT_NE(Routine_Find(words[i]), nullptr) << "word " << i;
-        }
+        fighter_test::ExpectRoutineWords(set + 0x5C, words);
     }
-    const u32 offsets[8] = {0x15CFC, 0x15EB8, 0x16168, 0x15FFC, 0x162AC, 0x164B8, 0x166EC, 0x168D0};
-    for (u32 i = 0; i < 8; ++i) {
-        EXPECT_EQ(g_u32(0x7033B8 + 4 * i), 0x662500 + offsets[i]);
-        EXPECT_EQ(g_u32(0x7033D8 + 4 * i), 0x633000 + offsets[i]);
-    }
+    const std::vector<u32> offsets = {0x15CFC, 0x15EB8, 0x16168, 0x15FFC, 0x162AC, 0x164B8, 0x166EC, 0x168D0};
+    fighter_test::ExpectModelTable(0x7033B8, 0x662500, offsets);
+    fighter_test::ExpectModelTable(0x7033D8, 0x633000, offsets);
     // The story raptor's lists are the same model's.
     for (u32 i = 0; i < 0x4C; ++i) EXPECT_EQ(g_u8(kRaptorBody + i), g_u8(kKRapSet1 + i)) << "byte " << i;
     EXPECT_EQ(kRaptorBody + 0x4C, 0x72002Cu);

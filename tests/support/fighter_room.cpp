@@ -99,6 +99,17 @@ void FighterRoomTest::RunFighters(u32 frames, const std::vector<std::pair<u32, G
     }
 }
 
+void ExpectRoutineWords(GuestAddr at, const std::vector<u32>& ids) {
+    for (u32 i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(g_u32(at + 4 * i), ids[i]) << "word " << i;
+        EXPECT_NE(Routine_Find(ids[i]), nullptr) << "word " << i;
+    }
+}
+
+void ExpectModelTable(GuestAddr table, GuestAddr model, const std::vector<u32>& offsets) {
+    for (u32 i = 0; i < offsets.size(); ++i) EXPECT_EQ(g_u32(table + 4 * i), model + offsets[i]) << "entry " << i;
+}
+
 void LateSpawnScript(GuestAddr script) {
     SpawnScriptEntry first{};
     first.type = 3;

@@ -42,6 +42,11 @@ void LateSpawnScript(GuestAddr script);
 // past the entries it has run); freed when `take`, so the pool never fills.
 u32 LiveSpawners(GuestAddr descriptor, bool take = false);
 
+// Expects the words from `at` to be these routine ids, each with a routine.
+void ExpectRoutineWords(GuestAddr at, const std::vector<u32>& ids);
+// Expects the eight words from `table` to be model + each offset.
+void ExpectModelTable(GuestAddr table, GuestAddr model, const std::vector<u32>& offsets);
+
 class FighterRoomTest : public player_test::PlayerRoomTest {
 protected:
     void SetUp() override;
