@@ -6,31 +6,27 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "creatures/raptor.h"
 #include "extra/fight_core.h"
 #include "extra/krap.h"
 #include "extra/versus.h"
+#include "guest/dispatch.h"
 #include "guest/flags.h"
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
 #include "guest/routines.h"
-#include "state/game_flags.h"
 #include "guest/runtime.h"
 #include "player/player_hits.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
-#include "state/effect_object.h"
 #include "state/model_header.h"
 #include "state/object_record.h"
-#include "state/room_pools.h"
-#include "state/spawn_script.h"
 #include "support/fighter_room.h"
 #include "world/animation.h"
-#include "world/effect_slots.h"
 #include "world/objects.h"
-#include "world/pool_carving.h"
 
 namespace {
 
@@ -613,6 +609,26 @@ TEST_F(KRapTest, SpinAndFaceTurnTowardTheFoe) {
         EXPECT_EQ(ObjAt(s1_).yaw, target & 0xFFF);
         EXPECT_EQ(n, 6u);  // 1024 in 250s, and the frame that turns nothing
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A hit kind past the hurt table (an attack id of 4 or more through the
+// hit dispatcher) runs nothing until the next blow, reported once.
+TEST_F(KRapTest, AHitKindPastTheHurtTableRunsNothing) {
+    Dispatch_ResetReports();
+    FighterViewOf(s2_).pending_hit = 1;
+    FighterViewOf(s2_).attack_id = 4;
+    RoutineCall(rid::Ao17_Handler, Slot(3));
+    ASSERT_EQ(ObjAt(s2_).state_word, Sw(2, 8));
+    testing::internal::CaptureStderr();
+    RunFighters(3, {{rid::KRap2_Handler, s2_}});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ObjAt(s2_).state_word, Sw(2, 8));
+    EXPECT_EQ(ObjAt(s2_).health, 1200);
+    EXPECT_EQ(err, "extra: KRap hurt index 8 past its table (skipped)\n");
 }
 
 }  // namespace
