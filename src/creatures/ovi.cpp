@@ -1,8 +1,6 @@
 // The Ovi family (see the header).
 #include "creatures/ovi.h"
 
-#include <array>
-
 #include "creatures/creature_attacks.h"
 #include "creatures/creature_kit.h"
 #include "creatures/creature_protocol.h"
@@ -10,6 +8,7 @@
 #include "creatures/ovi_attacks.h"
 #include "creatures/ovi_reactions.h"
 #include "creatures/raptor.h"
+#include "creatures/shape_lists.h"
 #include "gfx/core/geometry.h"
 #include "gfx/core/motion_math.h"
 #include "gfx/core/packets.h"
@@ -634,22 +633,16 @@ VSN_IMAGE_TABLES(creatures_ovi) {
     b.halves(kOviBaseHp, {400, 1000});
     b.bytes(kOviAttackDamage, {80, 60, 100, 100, 160, 80, 100, 80, 140, 140, 160, 80});
     b.bytes(kOviVariants, {0, 0x00, 0x00, 0, 0, 0, 0x00, 0x11, 0, 0, 1, 0x11, 0x00, 0, 0, 1, 0x11, 0x11, 0, 0});
-    // The shape lists, 12-byte entries {x, y, z, radius, half-height, part,
-    // more}: the body size (+0x128), one cylinder (+0x12C), two hit spheres
-    // (+0x134). The values are our own (see the README).
-    auto entry = [](i16 x, i16 y, i16 z, i16 r, i16 h, u8 part, u8 more) {
-        return std::array<u16, 6>{static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(z),
-                                  static_cast<u16>(r), static_cast<u16>(h), static_cast<u16>(part | more << 8)};
-    };
-    auto put = [&](GuestAddr a, std::initializer_list<std::array<u16, 6>> es) {
-        for (const auto& e : es) {
-            b.halves(a, {e[0], e[1], e[2], e[3], e[4], e[5]});
-            a += 12;
-        }
-    };
-    put(kOviBody, {entry(0, 0, 0, 400, 400, 255, 0)});
-    put(kOviCylinders, {entry(0, 70, 80, 370, 400, 0, 0)});
-    put(kOviSpheres, {entry(0, 370, -50, 420, 840, 0, 1), entry(0, 0, 0, 250, 400, 3, 0)});
+    Ovi_PutShapes(b, kOviBody);
+}
+
+// The model's shape lists from `at`: the body size (+0x00, +0x128), one
+// cylinder (+0x10, +0x12C), two hit spheres (+0x20, +0x134). The values are
+// our own (see the README).
+void Ovi_PutShapes(ImageBuilder& b, GuestAddr at) {
+    Shapes_Put(b, at, {{0, 0, 0, 400, 400, 255}});
+    Shapes_Put(b, at + 0x10, {{0, 70, 80, 370, 400, 0}});
+    Shapes_Put(b, at + 0x20, {{0, 370, -50, 420, 840, 0}, {0, 0, 0, 250, 400, 3}});
 }
 
 VSN_ROUTINE_TABLE(creatures_ovi, VSN_ROUTINE(Ovi_Handler), VSN_ROUTINE(Ovi_Init), VSN_ROUTINE(Ovi_Normal),

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 
+#include "guest/data_image.h"
 #include "guest/memory.h"
 #include "guest/types.h"
 
@@ -68,6 +69,10 @@ inline constexpr u32 kOviDamageCols = 6;
 
 // The block of the Ovi whose handler is running.
 inline OviWork& OviW() noexcept { return g_ref<OviWork>(g_u32(kOviWorkPtr)); }
+
+// The model's body, cylinder and hit-sphere lists laid from `at` (0x38
+// bytes): the story Ovi's at kOviBody, each versus KOvi set's at its start.
+void Ovi_PutShapes(ImageBuilder& b, GuestAddr at);
 
 u32 Ovi_Handler(u32 ovi) noexcept;
 u32 Ovi_Init(u32 ovi) noexcept;

@@ -9,6 +9,7 @@
 #include "creatures/creature_protocol.h"
 #include "creatures/creature_services.h"
 #include "creatures/raptor_attacks.h"
+#include "creatures/shape_lists.h"
 #include "gfx/core/geometry.h"
 #include "gfx/core/motion_math.h"
 #include "gfx/core/packets.h"
@@ -742,23 +743,15 @@ VSN_IMAGE_TABLES(creatures_raptor) {
     b.bytes(kRaptorWalk, {1, 21});
     b.bytes(kRaptorWalkSpeed, {150, 110});
     b.words(kRaptorSparks, {0x65A1AC, 0x65A250, 0x65A31C, 0x65A3E8, 0x65A4DC, 0x65A5A8, 0x65A1AC, 0x65A250});
-    // The shape lists, 12-byte entries {x, y, z, radius, half-height, part,
-    // more}: the body size (+0x128), two cylinders (+0x12C), three hit spheres
-    // (+0x134).
-    auto entry = [](i16 x, i16 y, i16 z, i16 r, i16 h, u8 part, u8 more) {
-        return std::array<u16, 6>{static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(z),
-                                  static_cast<u16>(r), static_cast<u16>(h), static_cast<u16>(part | more << 8)};
-    };
-    auto put = [&](GuestAddr a, std::initializer_list<std::array<u16, 6>> es) {
-        for (const auto& e : es) {
-            b.halves(a, {e[0], e[1], e[2], e[3], e[4], e[5]});
-            a += 12;
-        }
-    };
-    put(kRaptorBody, {entry(0, -800, 0, 600, 800, 255, 0)});
-    put(kRaptorCylinders, {entry(0, 240, 0, 480, 380, 0, 1), entry(0, 0, 288, 380, 300, 2, 0)});
-    put(kRaptorSpheres, {entry(0, 340, 0, 500, 700, 1, 1), entry(0, 200, 0, 500, 500, 3, 1),
-                         entry(0, 0, -400, 390, 440, 13, 0)});
+    Raptor_PutShapes(b, kRaptorBody);
+}
+
+// The model's shape lists from `at`: the body size (+0x00, +0x128), two
+// cylinders (+0x10, +0x12C), three hit spheres (+0x28, +0x134).
+void Raptor_PutShapes(ImageBuilder& b, GuestAddr at) {
+    Shapes_Put(b, at, {{0, -800, 0, 600, 800, 255}});
+    Shapes_Put(b, at + 0x10, {{0, 240, 0, 480, 380, 0}, {0, 0, 288, 380, 300, 2}});
+    Shapes_Put(b, at + 0x28, {{0, 340, 0, 500, 700, 1}, {0, 200, 0, 500, 500, 3}, {0, 0, -400, 390, 440, 13}});
 }
 
 VSN_ROUTINE_TABLE(creatures_raptor, VSN_ROUTINE(Raptor_Handler), VSN_ROUTINE(Raptor_Init), VSN_ROUTINE(Raptor_Normal),

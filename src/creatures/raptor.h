@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 
+#include "guest/data_image.h"
 #include "guest/memory.h"
 #include "guest/types.h"
 
@@ -69,6 +70,10 @@ inline constexpr GuestAddr kRaptorModel = 0x633000, kRaptorAnims = 0x635550, kRa
 
 // The block of the raptor whose handler is running.
 inline RaptorWork& RaptorW() noexcept { return g_ref<RaptorWork>(g_u32(kRaptorWorkPtr)); }
+
+// The model's body, cylinder and hit-sphere lists laid from `at` (0x4C
+// bytes): the story raptor's at kRaptorBody, each versus KRap set's at its start.
+void Raptor_PutShapes(ImageBuilder& b, GuestAddr at);
 
 u32 Raptor_Handler(u32 raptor) noexcept;
 u32 Raptor_Init(u32 raptor) noexcept;

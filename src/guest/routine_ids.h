@@ -71,6 +71,27 @@
     X(KRap1_Bite, 0x457710) \
     X(KRap1_Super, 0x457870) \
     X(KRap2_Handler, 0x457BB0) \
+    X(KRap2_Init, 0x457C70) \
+    X(KRap2_Normal, 0x457DA0) \
+    X(KRap2_HurtLight, 0x457E20) \
+    X(KRap2_HurtBack, 0x457FA0) \
+    X(KRap2_HurtHard, 0x458150) \
+    X(KRap2_Hit, 0x4582F0) \
+    X(KRap2_Stand, 0x458430) \
+    X(KRap2_Walk, 0x458550) \
+    X(KRap2_Run, 0x4586A0) \
+    X(KRap2_Back, 0x4587D0) \
+    X(KRap2_Attack, 0x4588F0) \
+    X(KRap2_Turn, 0x458910) \
+    X(KRap2_Spin, 0x458A50) \
+    X(KRap2_Taunt, 0x458B10) \
+    X(KRap2_Face8, 0x458BD0) \
+    X(KRap2_Face9, 0x458C80) \
+    X(KRap2_Claw, 0x458D30) \
+    X(KRap2_Leap, 0x458F40) \
+    X(KRap2_Kick, 0x4590B0) \
+    X(KRap2_Bite, 0x459260) \
+    X(KRap2_Super, 0x4593C0) \
     X(KRap_Die, 0x458310) \
     X(KRex1_Handler, 0x459700) \
     X(KRex1_Init, 0x459990) \
@@ -306,6 +327,27 @@
     X(KOvi1_Kick, 0x467820) \
     X(KOvi1_Super, 0x467960) \
     X(KOvi2_Handler, 0x467A80) \
+    X(KOvi2_Init, 0x467B40) \
+    X(KOvi2_Normal, 0x467C70) \
+    X(KOvi2_HurtLight, 0x467CF0) \
+    X(KOvi2_HurtBack, 0x467E70) \
+    X(KOvi2_HurtHard, 0x468030) \
+    X(KOvi2_Hit, 0x4681F0) \
+    X(KOvi2_Stand, 0x468340) \
+    X(KOvi2_Walk, 0x468450) \
+    X(KOvi2_Run, 0x4685A0) \
+    X(KOvi2_Back, 0x4686D0) \
+    X(KOvi2_Attack, 0x468880) \
+    X(KOvi2_Turn, 0x4688A0) \
+    X(KOvi2_Spin, 0x4689D0) \
+    X(KOvi2_Taunt, 0x468AA0) \
+    X(KOvi2_Face8, 0x468B20) \
+    X(KOvi2_Face9, 0x468BD0) \
+    X(KOvi2_Claw, 0x468C80) \
+    X(KOvi2_Leap, 0x468E20) \
+    X(KOvi2_Butt, 0x468F60) \
+    X(KOvi2_Kick, 0x469090) \
+    X(KOvi2_Super, 0x4691D0) \
     X(KOvi_Die, 0x468210) \
     X(KComp1_Handler, 0x4692F0) \
     X(KComp1_Init, 0x469500) \

@@ -223,7 +223,7 @@ TEST_F(KInoTest, AboutKeepsItsTurnWhenHitAndHandsItOverAtItsEnd) {
         // Key 1 starts at frame 2; 56 frames in all.
         std::vector<u32> keys(10, 6);
         keys[0] = keys[1] = 2;
-        SetFighterAnimKeys(v ? 3 : 2, keys);
+        SetFighterKeys(v ? 3 : 2, keys);
         const i32 share = v ? -62 : 62;
         ObjectRecord& o = ObjAt(s1_);
         o.yaw = 100;
@@ -254,7 +254,7 @@ TEST_F(KInoTest, HeldBiteTwoRestartsUpToFrameTwentyTwo) {
     // A start at key k shows frame k x that key's length: key 5 starts at frame 5; 66 frames in all.
     std::vector<u32> keys(16, 6);
     std::fill_n(keys.begin(), 6, 1);
-    SetFighterAnimKeys(5, keys);
+    SetFighterKeys(5, keys);
     ObjectRecord& o = ObjAt(s1_);
     o.state_word = Sw(1, 8);
     Run(1, [](u32) { return Pads{0x40, 0, 0, 0}; });
@@ -331,11 +331,11 @@ TEST_F(KInoTest, TheTimedActionsMarkTheirFramesAndEnd) {
         // The starting keys last a frame each: Bite starts at frame 2, the Lunge at 14.
         SetFighterAnim(1, 6);  // 60 frames
         // (A start at key k shows frame k x that key's length.)
-        SetFighterAnimKeys(7, {1, 1, 1, 6, 6, 6, 6, 6, 6, 6, 6, 6});
+        SetFighterKeys(7, {1, 1, 1, 6, 6, 6, 6, 6, 6, 6, 6, 6});
         SetFighterAnim(5, 6);
         std::vector<u32> lunge(24, 6);
         std::fill_n(lunge.begin(), 15, 1);
-        SetFighterAnimKeys(6, lunge);
+        SetFighterKeys(6, lunge);
         const i32 shots = Gs().shots_fired;
         ObjAt(s1_).state_word = Sw(1, c.action);
         RoutineCall(c.body, s1_);

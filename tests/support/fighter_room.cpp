@@ -7,12 +7,17 @@
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
+#include "extra/fight_core.h"
+#include "state/effect_object.h"
 #include "state/game_state.h"
 #include "state/model_header.h"
 #include "state/object_record.h"
 #include "state/room_header.h"
+#include "state/room_pools.h"
 #include "state/script_block.h"
+#include "state/spawn_script.h"
 #include "world/animation.h"
+#include "world/effect_slots.h"
 #include "world/objects.h"
 #include "world/pool_carving.h"
 
@@ -50,18 +55,18 @@ void FighterRoomTest::MakeFighterModel(GuestAddr model, u32 set_offset, u32 part
 
 void FighterRoomTest::SetFighterAnim(u32 n, u32 frames, std::vector<AttackBox> windows) {
     // Ten keys of `frames` frames each and an end key: the actions start at keys up to 8.
-    SetFighterAnimKeys(n, std::vector<u32>(10, frames), std::move(windows));
+    SetFighterKeys(n, std::vector<u32>(10, frames), std::move(windows));
 }
 
-void FighterRoomTest::SetFighterAnimKeys(u32 n, const std::vector<u32>& key_frames, std::vector<AttackBox> windows) {
+void FighterRoomTest::SetFighterKeys(u32 n, const std::vector<u32>& frames, std::vector<AttackBox> windows) {
     const GuestAddr at = kFighterAnimRecords + kFighterAnimBlock * n;
     g_fill(at, 0, kFighterAnimBlock);
     AnimRecord& r = g_ref<AnimRecord>(at);
-    const u32 keys = static_cast<u32>(std::min<size_t>(key_frames.size(), 32));
-    r.key_count = static_cast<u16>(keys + 1);
+    const u32 keys = std::min<u32>(static_cast<u32>(frames.size()), 32);
+    r.key_count = keys + 1;
     for (u32 k = 0; k <= keys; ++k)
         g_set_i16(at + sizeof(AnimRecord) + KeyBytes(kFighterParts) * k + 2,
-                  static_cast<i16>(k < keys ? 2 * key_frames[k] : 2));
+                  static_cast<i16>(k < keys ? 2 * frames[k] : 2));
     if (windows.empty()) return;
     const GuestAddr list = kWindowLists + 0x100 * n;
     for (u32 i = 0; i < windows.size(); ++i) {
@@ -123,6 +128,65 @@ void FighterRoomTest::RunFighters(u32 frames, const std::vector<std::pair<u32, G
         g_set_u16(kPad2Pressed, p.pressed2);
         for (const auto& [id, object] : handlers) RoutineCall(id, object);
     }
+}
+
+void ExpectRoutineWords(GuestAddr at, const std::vector<u32>& ids) {
+    for (u32 i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(g_u32(at + 4 * i), ids[i]) << "word " << i;
+        EXPECT_NE(Routine_Find(ids[i]), nullptr) << "word " << i;
+    }
+}
+
+void ExpectModelTable(GuestAddr table, GuestAddr model, const std::vector<u32>& offsets) {
+    for (u32 i = 0; i < offsets.size(); ++i) EXPECT_EQ(g_u32(table + 4 * i), model + offsets[i]) << "entry " << i;
+}
+
+void LateSpawnScript(GuestAddr script) {
+    SpawnScriptEntry first{};
+    first.type = 3;
+    first.frame = 100;
+    SpawnScriptEntry end{};
+    end.type = end.width = end.height = end.draw_flags = 0xFF;
+    g_write(script, &first, sizeof first);
+    g_write(script + sizeof first, &end, sizeof end);
+}
+
+u32 LiveSpawners(GuestAddr descriptor, bool take) {
+    u32 n = 0;
+    for (u32 i = 0; i < EffectCount(); ++i) {
+        const EffectObject& e = EffAt(EffectSlot(i));
+        if (!(e.flags & kEffInUse) || e.descriptor < descriptor || e.descriptor > descriptor + sizeof(SpawnScriptEntry))
+            continue;
+        ++n;
+        if (take) K2_Unlink(EffectSlot(i));
+    }
+    return n;
+}
+
+AttackTrace FighterRoomTest::TraceAttack(u32 handler, GuestAddr attacker, GuestAddr foe, u32 state, u32 frames,
+                                         Pads pads, bool far) {
+    constexpr u32 kStand = 1;
+    ObjAt(foe).z = static_cast<i16>(ObjAt(attacker).z + (far ? 4000 : 600));
+    Obj_UpdateMatrix(foe);
+    ObjectRecord& a = ObjAt(attacker);
+    a.state_word = state;
+    a.yaw = 0;
+    a.flags |= kObjNoObjTest;
+    AttackTrace t;
+    for (u32 i = 0; i < frames; ++i) {
+        ObjAt(foe).hit_cooldown = 0;
+        FighterViewOf(foe).pending_hit = 0;
+        const u32 before = ObjAt(attacker).state_word;
+        RunFighters(1, {{handler, attacker}}, [&](u32) { return pads; });
+        const ObjectRecord& o = ObjAt(attacker);
+        const bool changed = i > 0 && o.state_word != before;
+        if (FighterViewOf(foe).pending_hit != 0) t.hits.push_back(o.anim_frame);
+        if (changed && o.state_word == kStand) t.end = o.anim_frame;
+        if (changed && o.state_word != kStand) t.chain = o.anim_frame;
+        if (changed) break;
+    }
+    t.turned = static_cast<i16>(static_cast<u16>(ObjAt(attacker).yaw << 4)) >> 4;
+    return t;
 }
 
 }  // namespace fighter_test

@@ -39,6 +39,25 @@ struct PickCase {
     i32 turn;
 };
 inline constexpr u32 kPickStays = 0xFFFFFFFF;
+// What one attack did, frame by frame (FighterRoomTest::TraceAttack).
+struct AttackTrace {
+    std::vector<i32> hits;  // the animation frames on which a blow landed on the foe
+    i32 end = -1;           // the frame on which Stand (1, 0, 0, 0) was written
+    i32 chain = -1;         // the frame on which another attack replaced it
+    i32 turned = 0;         // the yaw's change while it ran (-2048..2047)
+};
+
+// A spawn script whose one sprite comes late, so a spawner attached to it is
+// still alive when a frame is read.
+void LateSpawnScript(GuestAddr script);
+// The live spawners running the script at `descriptor` (a spawner reads on
+// past the entries it has run); freed when `take`, so the pool never fills.
+u32 LiveSpawners(GuestAddr descriptor, bool take = false);
+
+// Expects the words from `at` to be these routine ids, each with a routine.
+void ExpectRoutineWords(GuestAddr at, const std::vector<u32>& ids);
+// Expects the eight words from `table` to be model + each offset.
+void ExpectModelTable(GuestAddr table, GuestAddr model, const std::vector<u32>& offsets);
 
 class FighterRoomTest : public player_test::PlayerRoomTest {
 protected:
@@ -49,8 +68,9 @@ protected:
     void MakeFighterModel(GuestAddr model, u32 set_offset = kFighterAnimSet, u32 parts = kFighterParts);
     // Animation n: every key lasts `frames` frames; it carries the windows (more bytes set here).
     void SetFighterAnim(u32 n, u32 frames, std::vector<AttackBox> windows = {});
-    // Animation n with one key of each length (up to 32 keys) and an end key.
-    void SetFighterAnimKeys(u32 n, const std::vector<u32>& key_frames, std::vector<AttackBox> windows = {});
+    // Animation n with a key per entry of `frames` (each that many frames
+    // long) and an end key; at most 32 keys.
+    void SetFighterKeys(u32 n, const std::vector<u32>& frames, std::vector<AttackBox> windows = {});
     // Object slot `slot` cleared and put at (x, y, z) facing yaw, kind byte
     // `kind`, in StateWord 0 (its init runs first).
     GuestAddr PlaceFighter(u32 slot, u8 kind, i16 x, i16 y, i16 z, i16 yaw = 0);
@@ -66,6 +86,13 @@ protected:
     // words; `also` checks more after each row.
     void CheckPicks(GuestAddr fighter, GuestAddr held, GuestAddr pressed, GuestAddr angle,
                     const std::vector<PickCase>& cases, const std::function<void(const PickCase&)>& also = {});
+    // The attacker's handler from StateWord `state` for up to `frames` frames
+    // with the pads, the foe 600 ahead on z (4000 when `far`), neither pushed
+    // off the other; before each frame the foe's flash frames and pending hit
+    // are cleared. It stops at the first change of the StateWord after the
+    // entry frame.
+    AttackTrace TraceAttack(u32 handler, GuestAddr attacker, GuestAddr foe, u32 state, u32 frames, Pads pads,
+                            bool far = false);
 
     GuestAddr Slot(u32 n) const { return objects_ + 608 * n; }
 };

@@ -1,0 +1,310 @@
+// The KOvi fighters (see the header).
+#include "extra/kovi.h"
+
+#include "creatures/ovi.h"
+#include "extra/fight_core.h"
+#include "guest/data_image.h"
+#include "guest/flags.h"
+#include "guest/frame_words.h"
+#include "guest/routines.h"
+#include "guest/runtime.h"
+#include "sound/sound_effects.h"
+#include "state/game_flags.h"
+#include "state/object_record.h"
+#include "gfx/core/motion_math.h"
+#include "world/animation.h"
+#include "world/effect_slots.h"
+#include "world/input_frame.h"
+#include "world/objects.h"
+
+namespace {
+
+constexpr u32 kLoop = 0x01, kEvents = 0x40;
+constexpr u32 kSwipe = 13, kKickRecord = 34, kButtRecord = 15;
+constexpr u8 kClawPart = 4, kBodyPart = 0;
+constexpr u32 kHitSound = 69;
+
+constexpr u32 kStand = PadSw(1, kPadStand), kLeap = PadSw(1, kPadAttackAction, 1),
+              kClaw1 = PadSw(1, kPadAttackAction, 0, 0), kClaw2 = PadSw(1, kPadAttackAction, 0, 2),
+              kKick = PadSw(1, kPadAttackAction, 2), kButt = PadSw(1, kPadAttackAction, 3);
+
+ObjectRecord& O(GuestAddr a) noexcept { return ObjAt(a); }
+i32 Frame(GuestAddr a) noexcept { return O(a).anim_frame; }
+bool In(GuestAddr a, i32 first, i32 last) noexcept { return Frame(a) >= first && Frame(a) <= last; }
+void Set(GuestAddr a, u32 sw) noexcept { O(a).state_word = sw; }
+bool Step(GuestAddr a) noexcept { return Anim_Step(a) != 0; }
+u16 Held(const KOviSide& s) noexcept { return PadWorkOf(s.side).held; }
+u16 Pressed(const KOviSide& s) noexcept { return PadWorkOf(s.side).pressed; }
+GuestAddr Model(const KOviSide& s, u32 off) noexcept { return Fighter_Model(s.side, off); }
+
+// Leap, Claw's second form or Butt from 0x20; Kick or Claw's first form from 0x10.
+bool KOvi_Choice(GuestAddr a, u16 h) noexcept {
+    if (h & kPadConfirm) Set(a, ((h & kPadUp) && (h & kPadCancel)) ? kLeap : (h & kPadDown) ? kClaw2 : kButt);
+    else if (h & 0x10) Set(a, (h & kPadDown) ? kKick : kClaw1);
+    else return false;
+    return true;
+}
+// The chain windows' choice has no Leap: 0x20 is always Butt.
+void Chain(const KOviSide& s, GuestAddr a) noexcept {
+    const u16 h = Held(s);
+    if (h & kPadConfirm) Set(a, kButt);
+    else KOvi_Choice(a, h);
+}
+
+constexpr KOviSide kSides[2] = {
+    {{kKOviWork1, kKOviSet1, kVsModel1, 2, kPad1PressedOn, kPad1HeldOn, {kKOviHits1, kKOviHits1 + 16}, 0}, 7},
+    {{kKOviWork2, kKOviSet2, kVsModel2, 1, kPad2PressedOn, kPad2HeldOn, {kKOviHits2, kKOviHits2 + 16}, 0}, 0},
+};
+
+constexpr PadScheme kScheme = {
+    {"extra: KOvi main", "extra: KOvi action", "extra: KOvi hurt", "extra: KOvi attack"},
+    {kKOviMain, kKOviAction, kKOviHurtTab, kKOviAttackTab},
+    {4, 10, 8, 5},
+    kKOviCylinders, kKOviSpheres, kKOviCombo,
+    kKOviHealth, kKOviAnimSet, 4800, 5400, 100,
+    {0, 3, true, 0, 80}, {1, 6, true, 0, 210}, {2, 3, true, -80, 0}, {0, 3, true, 0, 0},
+    0, false, true,
+    KOvi_Choice,
+};
+
+u32 KOvi_Normal(const KOviSide& s, GuestAddr a) noexcept { return PadFighter_Normal(kScheme, s.side, a); }
+u32 KOvi_Hit(const KOviSide& s, GuestAddr a) noexcept {
+    return PadFighter_Run(kScheme, s.side, kPadHurt, O(a).action, a);
+}
+u32 KOvi_Attack(const KOviSide& s, GuestAddr a) noexcept {
+    return PadFighter_Run(kScheme, s.side, kPadAttack, O(a).step, a);
+}
+u32 KOvi_Stand(const KOviSide& s, GuestAddr a) noexcept { return PadFighter_Stand(kScheme, s.side, a); }
+u32 KOvi_Walk(const KOviSide& s, GuestAddr a) noexcept { return PadFighter_Walk(kScheme, s.side, a); }
+u32 KOvi_Run(const KOviSide& s, GuestAddr a) noexcept { return PadFighter_RunState(kScheme, s.side, a); }
+u32 KOvi_Turn(const KOviSide& s, GuestAddr a) noexcept { return PadFighter_Turn(kScheme, s.side, a); }
+u32 KOvi_Taunt(const KOviSide& s, GuestAddr a) noexcept { return PadFighter_Taunt(kScheme, s.side, a); }
+u32 KOvi_Face8(const KOviSide& s, GuestAddr a) noexcept { return PadFighter_Face(kScheme, s.side, a); }
+u32 KOvi_Face9(const KOviSide& s, GuestAddr a) noexcept { return PadFighter_Face(kScheme, s.side, a); }
+
+// Steps 2 and 3 are the back hop, with no turning and no pad tests; after
+// the hop's frame 27 down held and cancel pressed hop again.
+u32 KOvi_Back(const KOviSide& s, GuestAddr a) noexcept {
+    ObjectRecord& o = O(a);
+    if (o.step == 2) {
+        Anim_Start(a, 6, 2, kEvents, 1);
+        O(a).move[0] = O(a).move[1] = O(a).move[2] = 0;
+        O(a).step = 3;
+        return 0;
+    }
+    if (o.step == 3) {
+        if (Step(a)) Set(a, kStand);
+        else if (Frame(a) > 27 && (Held(s) & kPadDown) && (Pressed(s) & kPadCancel)) O(a).step = 2;
+        return 0;
+    }
+    return PadFighter_Back(kScheme, s.side, a);
+}
+
+// No turn while it runs: at its end the object and its first part turn half round.
+u32 KOvi_Spin(const KOviSide& s, GuestAddr a) noexcept {
+    ObjectRecord& o = O(a);
+    if (o.step == 0) {
+        o.step = 1;
+        const GuestAddr foe = Fighter_Foe(s.side, a);
+        const bool left = Angle_DiffTo(a + static_cast<u32>(offsetof(ObjectRecord, x)),
+                                       foe + static_cast<u32>(offsetof(ObjectRecord, x)), o.yaw) < 0;
+        O(a).move[0] = O(a).move[1] = O(a).move[2] = 0;
+        Anim_Start(a, left ? 9 : 3, 10, 0, 4);
+        return 0;
+    }
+    if (!Step(a)) return 0;
+    ObjectRecord& r = O(a);
+    r.yaw = static_cast<i16>((r.yaw - 2048) & 0xFFF);
+    if (r.parts != 0) {
+        PartRecord& p = PartAt(r.parts);
+        p.yaw = static_cast<i16>((p.yaw - 2048) & 0xFFF);
+    }
+    Anim_Set(a, 22, 0, kLoop, 0);
+    Set(a, PadSw(1, kPadStand, 1));
+    return 0;
+}
+
+// The animation's end: still, Stand; past frame 35 the chain.
+void EndOrChain(const KOviSide& s, GuestAddr a) noexcept {
+    if (Step(a)) {
+        O(a).move[2] = 0;
+        Set(a, kStand);
+    } else if (Frame(a) > 35) {
+        Chain(s, a);
+    }
+}
+
+void Shot(const KOviSide& s, GuestAddr a) noexcept {
+    if (Frame(a) == 24) Effect_SpawnAt(a, Model(s, kKOviShotEffect));
+}
+
+void Blow(const KOviSide& s, GuestAddr a, u32 record) noexcept {
+    if (KOvi_HitFoe(s, a, kBodyPart, record) == 0) return;
+    Se_Play(a, kHitSound);
+    Effect_SpawnAt(a, Model(s, kKOviHitEffect));
+}
+
+u32 KOvi_Claw(const KOviSide& s, GuestAddr a) noexcept {
+    switch (O(a).variant) {
+        case 0: PadFighter_Begin(a, 7, 10, kEvents, 6, 1); break;
+        case 2: PadFighter_Begin(a, 18, 4, kEvents, 6, 3); break;
+        case 1:
+            // The first form hits only through its shot.
+            EndOrChain(s, a);
+            Shot(s, a);
+            break;
+        case 3:
+            EndOrChain(s, a);
+            Fighter_Steer(a, Held(s), 50);
+            if (In(a, 13, 25) || In(a, 32, 38) || In(a, 45, 50) || In(a, 58, 64)) KOvi_HitFoe(s, a, kClawPart, kSwipe);
+            break;
+        default: break;
+    }
+    return 0;
+}
+
+u32 KOvi_Leap(const KOviSide& s, GuestAddr a) noexcept {
+    if (!PadFighter_Entry(a, 8, 6, kEvents, 2)) KOvi_LeapStep(s, a);
+    return 0;
+}
+
+u32 KOvi_Kick(const KOviSide& s, GuestAddr a) noexcept {
+    if (PadFighter_Entry(a, 10, 2, kEvents, 4)) return 0;
+    if (Step(a)) Set(a, kStand);
+    else if (Frame(a) >= 30) Chain(s, a);
+    if (In(a, 16, 22)) Blow(s, a, kKickRecord);
+    return 0;
+}
+
+u32 KOvi_Butt(const KOviSide& s, GuestAddr a) noexcept {
+    if (PadFighter_Entry(a, 11, 2, kEvents, 4)) return 0;
+    Step(a);
+    if (Frame(a) > 33) Set(a, kStand);
+    if (In(a, 30, 33)) Chain(s, a);
+    if (In(a, 12, 21)) Blow(s, a, kButtRecord);
+    return 0;
+}
+
+// The super hits only through its shots.
+u32 KOvi_Super(const KOviSide& s, GuestAddr a) noexcept {
+    Flag_Set(kFlagSuperRunning, 1);
+    const u8 v = O(a).variant;
+    if (v == 0) {
+        PadFighter_Begin(a, 7, 10, kEvents, 6, 1);
+        return 0;
+    }
+    if (v > 12) return 0;
+    const bool ended = Step(a);
+    if (v <= 11) {
+        Fighter_Steer(a, Held(s), 80);
+        if (Frame(a) > 27) {
+            Anim_Start(a, 7, 21, kEvents, 1);
+            O(a).variant = static_cast<u8>(v + 1);
+        }
+    } else if (ended) {
+        Set(a, kStand);
+    }
+    Shot(s, a);
+    return 0;
+}
+
+// The light reaction's effect by bit 0x10 of Rand8; the others' an entry of
+// a half of the side's hit-effect table.
+u32 KOvi_HurtLight(const KOviSide& s, GuestAddr a) noexcept {
+    if (!PadFighter_Reaction(s.side, a, false, false)) return 0;
+    KOvi_Hurt(a, 12);
+    Effect_Attach(a, Model(s, kKOviLightEffects[(Rand8() & 0x10) ? 0 : 1]));
+    Se_Play(a, 65);
+    return 0;
+}
+
+void HurtHalf(const KOviSide& s, GuestAddr a, u32 anim, u32 half) noexcept {
+    KOvi_Hurt(a, anim);
+    Effect_Attach(a, g_u32(s.side.family[half & 1] + 4 * (Rand8() & 3)));
+    Se_Play(a, 66);
+}
+u32 KOvi_HurtBack(const KOviSide& s, GuestAddr a) noexcept {
+    if (PadFighter_Reaction(s.side, a, true, true)) HurtHalf(s, a, 13, 0);
+    return 0;
+}
+u32 KOvi_HurtHard(const KOviSide& s, GuestAddr a) noexcept {
+    if (PadFighter_Reaction(s.side, a, true, true)) HurtHalf(s, a, 14, 1);
+    return 0;
+}
+
+}  // namespace
+
+// ---- Shared bodies ---------------------------------------------------------------------
+
+const KOviSide& KOvi_Side(u32 n) noexcept { return kSides[n & 1]; }
+const PadScheme& KOvi_Scheme() noexcept { return kScheme; }
+
+u32 KOvi_Handler(const KOviSide& s, GuestAddr a) noexcept { return PadFighter_Handler(kScheme, s.side, a); }
+u32 KOvi_Init(const KOviSide& s, GuestAddr a) noexcept { return PadFighter_Init(kScheme, s.side, a, s.first_key); }
+void KOvi_Hurt(GuestAddr a, u32 anim) noexcept { PadFighter_Hurt(kScheme, a, anim, 10); }
+u32 KOvi_Die(u32 a) noexcept { return PadFighter_Die(a, true); }
+
+i32 KOvi_HitFoe(const KOviSide& s, GuestAddr a, u8 part, u32 kind) noexcept {
+    const u8 parts[2] = {part, 255};
+    return KRap_HitFoe(s.side, a, parts, kind);
+}
+
+u32 KOvi_LeapStep(const KOviSide& s, GuestAddr a) noexcept {
+    Fighter_Steer(a, Held(s), 25);
+    Step(a);
+    if (Frame(a) == 25) {
+        if (!(Pressed(s) & kPadConfirm)) return 0;
+        Anim_Start(a, 8, 10, kLoop, 4);
+    }
+    if (Frame(a) > 27) {
+        Set(a, kStand);
+        const u16 h = Held(s);
+        if (h & 0x10) Set(a, (h & kPadDown) ? kKick : kClaw1);
+    }
+    if (In(a, 13, 17)) KOvi_HitFoe(s, a, kClawPart, kSwipe);
+    return 0;
+}
+
+#define VSN_KOVI_TWIN(Name) VSN_FIGHTER_TWIN(KOvi, Name)
+VSN_KOVI_ROUTINES(VSN_KOVI_TWIN)
+#undef VSN_KOVI_TWIN
+
+// ---- Data and routine table -------------------------------------------------------------
+
+namespace {
+
+#define VSN_KOVI_ID(Name) (two ? rid::KOvi2_##Name : rid::KOvi1_##Name)
+
+void PutSet(ImageBuilder& b, GuestAddr set, bool two) {
+    Ovi_PutShapes(b, set);
+    b.halves(set + kKOviCombo, {0, 0, 0x1000, 0x4000, 0x1000, 0x0020, 0xFFFF, 0});
+    b.words(set + kKOviMain, {VSN_KOVI_ID(Init), VSN_KOVI_ID(Normal), VSN_KOVI_ID(Hit), rid::KOvi_Die});
+    b.words(set + kKOviAction, {VSN_KOVI_ID(Stand), VSN_KOVI_ID(Walk), VSN_KOVI_ID(Run), VSN_KOVI_ID(Back),
+                                VSN_KOVI_ID(Attack), VSN_KOVI_ID(Turn), VSN_KOVI_ID(Spin), VSN_KOVI_ID(Taunt),
+                                VSN_KOVI_ID(Face8), VSN_KOVI_ID(Face9)});
+    const u32 light = VSN_KOVI_ID(HurtLight), back = VSN_KOVI_ID(HurtBack), hard = VSN_KOVI_ID(HurtHard);
+    b.words(set + kKOviHurtTab, {light, back, hard, hard, light, back, hard, hard});
+    b.words(set + kKOviAttackTab, {VSN_KOVI_ID(Claw), VSN_KOVI_ID(Leap), VSN_KOVI_ID(Kick), VSN_KOVI_ID(Butt),
+                                   VSN_KOVI_ID(Super)});
+}
+
+#undef VSN_KOVI_ID
+
+}  // namespace
+
+static_assert(kKOviAttackTab + 4 * 5 + 4 == kKOviSetBytes);
+static_assert(rid::KOvi2_Init == rid::KOvi1_Init + 0x1740 && rid::KOvi2_Hit == rid::KOvi1_Hit + 0x1740);
+static_assert(rid::KOvi2_Stand == rid::KOvi1_Stand + 0x1870 && rid::KOvi2_Super == rid::KOvi1_Super + 0x1870);
+
+VSN_IMAGE_TABLES(extra_kovi) {
+    PutSet(b, kKOviSet1, false);
+    PutSet(b, kKOviSet2, true);
+    for (u32 i = 0; i < 8; ++i) {
+        b.words(kKOviHits1 + 4 * i, {kVsModel1 + kKOviHitEffects[i]});
+        b.words(kKOviHits2 + 4 * i, {kVsModel2 + kKOviHitEffects[i]});
+    }
+}
+
+#define VSN_KOVI_ENTRY(Name) VSN_ROUTINE(KOvi1_##Name), VSN_ROUTINE(KOvi2_##Name),
+VSN_ROUTINE_TABLE(extra_kovi, VSN_KOVI_ROUTINES(VSN_KOVI_ENTRY) VSN_ROUTINE(KOvi_Die));
+#undef VSN_KOVI_ENTRY
