@@ -58,6 +58,15 @@ void FighterRoomTest::SetFighterAnim(u32 n, u32 frames, std::vector<AttackBox> w
     r.attack_boxes = list;
 }
 
+void FighterRoomTest::SetFighterKeys(u32 n, u32 frames, u32 keys) {
+    keys = keys < 30 ? keys : 30;
+    const GuestAddr at = kFighterAnimRecords + kFighterAnimBlock * n;
+    g_fill(at, 0, kFighterAnimBlock);
+    g_ref<AnimRecord>(at).key_count = static_cast<u16>(keys + 1);
+    for (u32 k = 0; k <= keys; ++k)
+        g_set_i16(at + sizeof(AnimRecord) + KeyBytes(kFighterParts) * k + 2, static_cast<i16>(k < keys ? 2 * frames : 2));
+}
+
 GuestAddr FighterRoomTest::PlaceFighter(u32 slot, u8 kind, i16 x, i16 y, i16 z, i16 yaw) {
     const GuestAddr o = Slot(slot);
     if (ObjAt(o).parts != 0) Obj_Free(o);
