@@ -523,4 +523,59 @@ TEST_F(KRexTest, TheDyingShakesAtEightyThenEndsTheBoutOrTheGame) {
     }
 }
 
+// The landings act in step 1 only: the flash record and the effect by the
+// variant (the run's flash alone).
+TEST_F(KRexTest, LandingsFlashAndAttachByVariant) {
+    struct Case {
+        u32 land;
+        u32 variant;
+        GuestAddr flash, effect;  // 0: none
+    } cases[] = {
+        {rid::KRex1_LandBite, 0, 0x679250, 0x6762D0},  {rid::KRex1_LandBite, 1, 0x679250, 0x6763EC},
+        {rid::KRex1_LandSwing, 0, 0x679270, 0x676D3C}, {rid::KRex1_LandSwing, 1, 0x679270, 0x676ED0},
+        {rid::KRex1_LandTail, 0, 0x679260, 0x67669C},  {rid::KRex1_LandTail, 1, 0x679260, 0x6769EC},
+        {rid::KRex1_LandRun, 1, 0x679250, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << Routine_Name(c.land) << " variant " << c.variant);
+        for (const u32 step : {1u, 2u}) {
+            ClearEffects();
+            if (c.effect != 0) g_set_u32(c.effect, kSpawnScriptEnd);
+            ObjAt(s1_).lights[0] = {};
+            ObjAt(s1_).state_word = Sw(1, 9, step, c.variant);
+            RoutineCall(c.land, s1_);
+            EXPECT_EQ(ObjAt(s1_).lights[0].script, step == 1 ? c.flash : 0u) << "step " << step;
+            if (c.effect != 0) {
+                EXPECT_EQ(Spawned(c.effect), step == 1) << "step " << step;
+            }
+        }
+    }
+}
+
+// The super: its flash at the start, the shake and the neutral tint at
+// frame 56, Stand at its end.
+TEST_F(KRexTest, TheSuperShakesAndTintsAtFrameFiftySix) {
+    SetFighterAnim(3, 10);  // 100 frames
+    Gs().tint[0] = 40;
+    const i32 attacks = Gs().shots_fired;
+    ObjAt(s1_).state_word = Sw(1, 6);
+    RoutineCall(rid::KRex1_Super, s1_);
+    EXPECT_EQ(ObjAt(s1_).lights[0].script, 0x679214u);
+    EXPECT_EQ(Gs().shots_fired, attacks + 1);
+    Flag_Set(kFlagShakeRunning, 0);
+    i32 shake = -1;
+    u32 n = 0;
+    for (; n < 200 && ObjAt(s1_).action == 6; ++n) {
+        RoutineCall(rid::KRex1_Super, s1_);
+        if (shake < 0 && Flag_Check(kFlagShakeRunning)) {
+            shake = ObjAt(s1_).anim_frame;
+            EXPECT_EQ(Gs().tint[0], 128);
+            EXPECT_EQ(Gs().tint[2], 128);
+        }
+    }
+    EXPECT_EQ(shake, 56);
+    EXPECT_EQ(Gs().shake_frames, 28);
+    EXPECT_EQ(ObjAt(s1_).state_word, Sw(1, 0));
+}
+
 }  // namespace
