@@ -9,6 +9,7 @@
 #include "extra/fight_core.h"
 #include "extra/fighter_kit.h"
 #include "extra/ktri.h"
+#include "extra/versus.h"
 #include "guest/flags.h"
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
@@ -379,6 +380,51 @@ TEST_F(KTriTest, TheDyingIsPlainAndEndsTheBoutOrTheGame) {
         RunFighters(1, {{rid::KTri1_Handler, s1_}});
         EXPECT_EQ(Flag_Check(kFlagFighterDone), game_type == 2 ? 1u : 0u);
         EXPECT_EQ(Gs().game_mode == 4, game_type != 2);
+    }
+}
+
+// A bout in the room: KTri side 1 (kind 37) against KRex side 2 (kind 36,
+// its animation set at 0x63AC54), the versus hit dispatcher run after the
+// two handlers every pass. Pad 1 presses 0x20 every 50 passes: each landed
+// gore (power 200, id 3, no own window on the KRex) staggers the KRex and
+// costs it 200 until it dies. The control without the presses: 2000 stays.
+TEST_F(KTriTest, GoresStaggerAKRexUntilItDies) {
+    for (const bool presses : {true, false}) {
+        SCOPED_TRACE(presses ? "gores" : "control");
+        SetUp();
+        MakeFighterModel(fighter_test::kFighterModel2, 0x63AC54 - fighter_test::kFighterModel2);
+        // The gore from key 12 of 2-frame keys: frames 24..42, its window on 28..38.
+        SetFighterKeys(5, 2, 30, {AttackBox{{0, 0, 1200}, 800, 28, 38, 255, 0, 800, {0, 0}}});
+        SetFighterKeys(24, 2, 30);  // the stagger: 60 frames from key 1
+        const GuestAddr rex = PlaceFighter(2, 36, 0, 0, 500, 2048);
+        Gs().progress.difficulty = 1;  // blows at their power
+        const GuestAddr dispatcher = Slot(3);
+        std::vector<i32> health = {};
+        std::vector<u32> reactions;
+        for (u32 pass = 0; pass < 1200 && ObjAt(rex).state != 3; ++pass) {
+            const bool press = presses && pass % 50 == 10;
+            const Pads p{static_cast<u16>(press ? 0x20 : 0), static_cast<u16>(press ? 0x20 : 0), 0, 0};
+            RunFighters(1, {{rid::KTri1_Handler, s1_}, {rid::KRex2_Handler, rex}}, [&](u32) { return p; });
+            Ao17_Handler(dispatcher);
+            if (health.empty() || health.back() != ObjAt(rex).health) health.push_back(ObjAt(rex).health);
+            if (ObjAt(rex).state == 2 && ObjAt(rex).step == 1 && ObjAt(rex).anim_frame == 2)
+                reactions.push_back(ObjAt(rex).state_word & 0xFFFF);
+        }
+        ASSERT_FALSE(health.empty());
+        EXPECT_EQ(health.front(), 2000);
+        if (!presses) {
+            EXPECT_EQ(health.size(), 1u);
+            continue;
+        }
+        const i32 blow = Damage_Scale(200);
+        ASSERT_EQ(blow, 200);
+        for (size_t i = 1; i + 1 < health.size(); ++i) EXPECT_EQ(health[i - 1] - health[i], blow) << "blow " << i;
+        EXPECT_EQ(health.back(), -1);
+        EXPECT_EQ(ObjAt(rex).state, 3);
+        // Down to 0 and then below it: the first blow that leaves less than 0.
+        EXPECT_EQ(health.size(), static_cast<size_t>(2000 / blow + 2));
+        for (const u32 r : reactions) EXPECT_EQ(r, 0x0A02u);
+        EXPECT_FALSE(reactions.empty());
     }
 }
 

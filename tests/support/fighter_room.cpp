@@ -1,6 +1,8 @@
 // The fighter tests' room (see the header).
 #include "support/fighter_room.h"
 
+#include <utility>
+
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
@@ -42,13 +44,18 @@ void FighterRoomTest::MakeFighterModel(GuestAddr model, u32 set_offset, u32 part
 }
 
 void FighterRoomTest::SetFighterAnim(u32 n, u32 frames, std::vector<AttackBox> windows) {
+    // Ten keys of `frames` frames each and an end key: the actions start at keys up to 8.
+    SetFighterKeys(n, frames, 10, std::move(windows));
+}
+
+void FighterRoomTest::SetFighterKeys(u32 n, u32 frames, u32 keys, std::vector<AttackBox> windows) {
+    keys = keys < 30 ? keys : 30;
     const GuestAddr at = kFighterAnimRecords + kFighterAnimBlock * n;
     g_fill(at, 0, kFighterAnimBlock);
     AnimRecord& r = g_ref<AnimRecord>(at);
-    // Ten keys of `frames` frames each and an end key: the actions start at keys up to 8.
-    r.key_count = 11;
-    for (u32 k = 0; k < 11; ++k)
-        g_set_i16(at + sizeof(AnimRecord) + KeyBytes(kFighterParts) * k + 2, static_cast<i16>(k < 10 ? 2 * frames : 2));
+    r.key_count = static_cast<u16>(keys + 1);
+    for (u32 k = 0; k <= keys; ++k)
+        g_set_i16(at + sizeof(AnimRecord) + KeyBytes(kFighterParts) * k + 2, static_cast<i16>(k < keys ? 2 * frames : 2));
     if (windows.empty()) return;
     const GuestAddr list = kWindowLists + 0x100 * n;
     for (u32 i = 0; i < windows.size(); ++i) {
@@ -56,15 +63,6 @@ void FighterRoomTest::SetFighterAnim(u32 n, u32 frames, std::vector<AttackBox> w
         g_ref<AttackBox>(list + sizeof(AttackBox) * i) = windows[i];
     }
     r.attack_boxes = list;
-}
-
-void FighterRoomTest::SetFighterKeys(u32 n, u32 frames, u32 keys) {
-    keys = keys < 30 ? keys : 30;
-    const GuestAddr at = kFighterAnimRecords + kFighterAnimBlock * n;
-    g_fill(at, 0, kFighterAnimBlock);
-    g_ref<AnimRecord>(at).key_count = static_cast<u16>(keys + 1);
-    for (u32 k = 0; k <= keys; ++k)
-        g_set_i16(at + sizeof(AnimRecord) + KeyBytes(kFighterParts) * k + 2, static_cast<i16>(k < keys ? 2 * frames : 2));
 }
 
 GuestAddr FighterRoomTest::PlaceFighter(u32 slot, u8 kind, i16 x, i16 y, i16 z, i16 yaw) {

@@ -36,8 +36,8 @@ protected:
     void MakeFighterModel(GuestAddr model, u32 set_offset = kFighterAnimSet, u32 parts = kFighterParts);
     // Animation n: every key lasts `frames` frames; it carries the windows (more bytes set here).
     void SetFighterAnim(u32 n, u32 frames, std::vector<AttackBox> windows = {});
-    // Animation n with `keys` keys (at most 30) of `frames` frames each, without windows.
-    void SetFighterKeys(u32 n, u32 frames, u32 keys);
+    // Animation n with `keys` keys (at most 30) of `frames` frames each and the windows.
+    void SetFighterKeys(u32 n, u32 frames, u32 keys, std::vector<AttackBox> windows = {});
     // Object slot `slot` cleared and put at (x, y, z) facing yaw, kind byte
     // `kind`, in StateWord 0 (its init runs first).
     GuestAddr PlaceFighter(u32 slot, u8 kind, i16 x, i16 y, i16 z, i16 yaw = 0);
