@@ -77,7 +77,7 @@ constexpr FighterLayout kLayout = {
     {4, 12, 12, 11, 11, 12},
     kKRexCylinders, kKRexWall, kKRexSpheres, kKRexCombo, kKRexPower, kKRexAttackId,
     offsetof(KRexWork, pressed), offsetof(KRexWork, held), offsetof(KRexWork, foe), offsetof(KRexWork, angle),
-    offsetof(KRexWork, bits), offsetof(KRexWork, state_copy), offsetof(KRexWork, target),
+    offsetof(KRexWork, bits), offsetof(KRexWork, state_copy), offsetof(KRexWork, target),  // the turn's point
     0, 0,  // no glow
     {"extra: KRex main", "extra: KRex Pick", "extra: KRex Action", "extra: KRex Hit", "extra: KRex Die",
      "extra: KRex Land"},

@@ -39,7 +39,7 @@ constexpr FighterLayout kLayout = {
     {4, 10, 10, 11, 11, 10},
     kKTriCylinders, kKTriWall, kKTriSpheres, kKTriCombo, kKTriPower, kKTriAttackId,
     offsetof(KTriWork, pressed), offsetof(KTriWork, held), offsetof(KTriWork, foe), offsetof(KTriWork, angle),
-    offsetof(KTriWork, bits), offsetof(KTriWork, state_copy), offsetof(KTriWork, target),
+    offsetof(KTriWork, bits), offsetof(KTriWork, state_copy), offsetof(KTriWork, target),  // the turn's point
     0, 0,  // no glow
     {"extra: KTri main", "extra: KTri Pick", "extra: KTri Action", "extra: KTri Hit", "extra: KTri Die",
      "extra: KTri Land"},
