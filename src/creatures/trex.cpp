@@ -849,10 +849,10 @@ u32 TRex_PlBitten(u32 player) noexcept {
 // ---- Data and routine table ----------------------------------------------------------------
 
 VSN_IMAGE_TABLES(creatures_trex) {
-    // Shape lists, 12-byte entries {x, y, z, radius, half-height, part, more}:
-    // the parts and radii are known, the offsets are not (0); a sphere's half
-    // height is its radius, a cylinder and a body record of radius 0 push
-    // nothing.
+    // Shape lists, 12-byte entries {x, y, z, radius, half-height, part, more}.
+    // Modes 0 and 2 take the species' lists; of mode 1's only the parts and
+    // the spheres' radii are known: offsets 0, a sphere's half height its
+    // radius, a cylinder and a body record of radius 0 push nothing.
     auto put = [&](GuestAddr a, std::initializer_list<std::array<u16, 3>> es) {
         u32 n = 0;
         for (const auto& e : es) {
@@ -861,11 +861,12 @@ VSN_IMAGE_TABLES(creatures_trex) {
             a += 12;
         }
     };
-    put(kTRexCylinders, {{0, 0, 2}, {0, 0, 3}, {0, 0, 0}, {0, 0, 16}});
+    b.bytes(kTRexCylinders, kRexCylinderRows, sizeof kRexCylinderRows);
     put(kTRexCylinders1, {{0, 0, 0}});
     b.words(kTRexCylinders1 + 12, {0});
-    b.words(kTRexBody, {0, 0, 0, 0, 0, 0, 0, 0});
-    put(kTRexSpheres, {{1300, 1300, 2}, {1000, 1000, 3}, {1500, 1500, 0}, {900, 900, 16}});
+    b.bytes(kTRexBody, &kRexWallRow, sizeof kRexWallRow);
+    b.words(kTRexBody + sizeof kRexWallRow, {0, 0, 0, 0, 0});
+    b.bytes(kTRexSpheres, kRexSphereRows, sizeof kRexSphereRows);
     put(kTRexSpheres1, {{900, 900, 2}, {675, 675, 3}, {1050, 1050, 0}, {600, 600, 16}});
     // The gate quads are not known: all zero, and the gate test skips them.
     b.words(kTRexGateQuads + 16 * 16, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});

@@ -13,6 +13,7 @@
 #include "creatures/creature_records.h"
 #include "guest/memory.h"
 #include "guest/types.h"
+#include "state/player_work.h"
 
 #pragma pack(push, 1)
 // The TRex's view of its private area (ObjectRecord +0x1C0).
@@ -94,6 +95,17 @@ inline constexpr GuestAddr kTRexMain = 0x7201B0, kTRexThink = 0x7201C4, kTRexAct
                            kTRexHitTab = 0x720224, kTRexDieTab = 0x720234, kTRexAttackHitTab = 0x720244;
 inline constexpr GuestAddr kTRexImageEnd = 0x720274;
 inline constexpr GuestAddr kTRexModel = 0x640000, kTRexAnims = 0x642C84;
+
+// The species' shape lists for its full-size model, 12-byte entries: the
+// story TRex's mode 0 and 2 lists and the versus KRex fighters' state sets
+// both take them from here.
+inline constexpr HitSphere kRexCylinderRows[4] = {
+    {{0, 0, 200}, 1000, 1100, 2, 1}, {{0, 0, 400}, 600, 900, 3, 1},
+    {{0, 1200, 0}, 1400, 2200, 0, 1}, {{0, 0, -800}, 800, 1000, 16, 0}};
+inline constexpr HitSphere kRexWallRow = {{0, 1200, 0}, 1400, 2200, 0, 0};
+inline constexpr HitSphere kRexSphereRows[4] = {
+    {{0, 0, 600}, 1300, 1300, 2, 1}, {{0, 0, 900}, 1000, 1100, 3, 1},
+    {{0, 1200, 0}, 1500, 2400, 0, 1}, {{0, 0, -800}, 900, 1200, 16, 0}};
 
 // Object-kind routine and the main entries.
 u32 TRex_Handler(u32 trex) noexcept;

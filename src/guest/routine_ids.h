@@ -129,6 +129,40 @@
     X(KRex1_Stagger, 0x45B0F0) \
     X(KRex1_Dying, 0x45B270) \
     X(KRex2_Handler, 0x45B430) \
+    X(KRex2_Init, 0x45B6C0) \
+    X(KRex2_Normal, 0x45B820) \
+    X(KRex2_Hit, 0x45B8A0) \
+    X(KRex2_Die, 0x45B8C0) \
+    X(KRex2_PickStand, 0x45B9B0) \
+    X(KRex2_Stand, 0x45BAC0) \
+    X(KRex2_PickWalk, 0x45BB50) \
+    X(KRex2_Walk, 0x45BC40) \
+    X(KRex2_Turn, 0x45BCB0) \
+    X(KRex2_PickOn, 0x45BD90) \
+    X(KRex2_On, 0x45BE60) \
+    X(KRex2_PickRun, 0x45BF40) \
+    X(KRex2_Run, 0x45BFF0) \
+    X(KRex2_PickBack, 0x45C0D0) \
+    X(KRex2_Back, 0x45C180) \
+    X(KRex2_Steer6, 0x45C260) \
+    X(KRex2_Super, 0x45C290) \
+    X(KRex2_Roar, 0x45C380) \
+    X(KRex2_LongRoar, 0x45C3F0) \
+    X(KRex2_Steer9, 0x45C590) \
+    X(KRex2_Bite, 0x45C5C0) \
+    X(KRex2_Steer10, 0x45C6A0) \
+    X(KRex2_Swing, 0x45C6D0) \
+    X(KRex2_Steer11, 0x45C7B0) \
+    X(KRex2_Tail, 0x45C7E0) \
+    X(KRex2_LandBite, 0x45C880) \
+    X(KRex2_LandSwing, 0x45C8D0) \
+    X(KRex2_LandTail, 0x45C920) \
+    X(KRex2_LandRun, 0x45C970) \
+    X(KRex2_Hurt, 0x45C990) \
+    X(KRex2_Flinch8, 0x45CC00) \
+    X(KRex2_Flinch9, 0x45CD10) \
+    X(KRex2_Stagger, 0x45CE20) \
+    X(KRex2_Dying, 0x45CFA0) \
     X(KIno1_Handler, 0x45D100) \
     X(KIno1_Init, 0x45D2C0) \
     X(KIno1_Normal, 0x45D410) \
@@ -302,6 +336,35 @@
     X(KTri1_Knock, 0x464F30) \
     X(KTri1_Dying, 0x464FB0) \
     X(KTri2_Handler, 0x465070) \
+    X(KTri2_Init, 0x465260) \
+    X(KTri2_Normal, 0x4653C0) \
+    X(KTri2_Hit, 0x465440) \
+    X(KTri2_Die, 0x465460) \
+    X(KTri2_PickStand, 0x4654D0) \
+    X(KTri2_Stand, 0x4655B0) \
+    X(KTri2_PickWalk, 0x465610) \
+    X(KTri2_Walk, 0x4656D0) \
+    X(KTri2_Turn, 0x465730) \
+    X(KTri2_PickOn, 0x465810) \
+    X(KTri2_On, 0x4658C0) \
+    X(KTri2_PickCharge, 0x465920) \
+    X(KTri2_Charge, 0x4659D0) \
+    X(KTri2_PickBack, 0x465A40) \
+    X(KTri2_Back, 0x465AE0) \
+    X(KTri2_Steer6, 0x465B40) \
+    X(KTri2_Roar, 0x465B70) \
+    X(KTri2_Steer7, 0x465C00) \
+    X(KTri2_Gore, 0x465C30) \
+    X(KTri2_Steer8, 0x465CC0) \
+    X(KTri2_Swipe, 0x465CF0) \
+    X(KTri2_PickSuper, 0x465DA0) \
+    X(KTri2_Super, 0x465DD0) \
+    X(KTri2_Land4, 0x465ED0) \
+    X(KTri2_Hurt, 0x465F80) \
+    X(KTri2_Flinch8, 0x466120) \
+    X(KTri2_Flinch9, 0x466190) \
+    X(KTri2_Knock, 0x466200) \
+    X(KTri2_Dying, 0x466280) \
     X(KTri2_Land7, 0x465F00) \
     X(KTri2_Land8, 0x465F30) \
     X(KOvi1_Handler, 0x466340) \

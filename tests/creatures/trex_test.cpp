@@ -82,32 +82,48 @@ TEST_F(TRexImage, ShapesGatePointsAndQuads) {
         for (u32 c = 0; c < 3; ++c) EXPECT_EQ(g_i16(kTRexGatePoints + 8 * k + 2 * c), points[k][c]);
         EXPECT_EQ(g_i16(kTRexGatePoints + 8 * k + 6), 0);
     }
-    // Hit spheres: parts 2, 3, 0, 16, radii by mode, half-height the radius,
-    // offsets 0, more bits on all but the last.
-    struct List {
-        GuestAddr at;
-        i16 radii[4];
-    } lists[] = {{kTRexSpheres, {1300, 1000, 1500, 900}}, {kTRexSpheres1, {900, 675, 1050, 600}}};
-    const u8 parts[4] = {2, 3, 0, 16};
-    for (const List& l : lists) {
-        for (u32 i = 0; i < 4; ++i) {
-            const HitSphere& s = g_ref<HitSphere>(l.at + 12 * i);
-            EXPECT_EQ(s.offset[0] | s.offset[1] | s.offset[2], 0);
-            EXPECT_EQ(s.radius, l.radii[i]);
-            EXPECT_EQ(s.half_height, l.radii[i]);
-            EXPECT_EQ(s.part, parts[i]);
-            EXPECT_EQ(s.more, i < 3 ? 1 : 0);
+    // Modes 0 and 2 take the species' lists: {x, y, z, radius, half-height, part}.
+    struct Row {
+        i16 x, y, z, radius, half_height;
+        u8 part;
+    };
+    const Row cylinders[4] = {{0, 0, 200, 1000, 1100, 2}, {0, 0, 400, 600, 900, 3}, {0, 1200, 0, 1400, 2200, 0},
+                              {0, 0, -800, 800, 1000, 16}};
+    const Row spheres[4] = {{0, 0, 600, 1300, 1300, 2}, {0, 0, 900, 1000, 1100, 3}, {0, 1200, 0, 1500, 2400, 0},
+                            {0, 0, -800, 900, 1200, 16}};
+    const Row body = {0, 1200, 0, 1400, 2200, 0};
+    auto expect = [](GuestAddr at, const Row* rows, u32 n) {
+        for (u32 i = 0; i < n; ++i) {
+            SCOPED_TRACE(testing::Message() << std::hex << at << " entry " << i);
+            const HitSphere& s = g_ref<HitSphere>(at + 12 * i);
+            EXPECT_EQ(s.offset[0], rows[i].x);
+            EXPECT_EQ(s.offset[1], rows[i].y);
+            EXPECT_EQ(s.offset[2], rows[i].z);
+            EXPECT_EQ(s.radius, rows[i].radius);
+            EXPECT_EQ(s.half_height, rows[i].half_height);
+            EXPECT_EQ(s.part, rows[i].part);
+            EXPECT_EQ(s.more, i + 1 < n ? 1 : 0);
         }
-    }
-    // Cylinders: four on those parts, one on part 0 in mode 1, all of radius 0.
+    };
+    expect(kTRexCylinders, cylinders, 4);
+    expect(kTRexSpheres, spheres, 4);
+    expect(kTRexBody, &body, 1);
+    // Mode 1's: parts 2, 3, 0, 16 with its own radii (half-height the radius,
+    // offsets 0), one cylinder on part 0 of radius 0, and a zero body.
+    const i16 radii1[4] = {900, 675, 1050, 600};
+    const u8 parts[4] = {2, 3, 0, 16};
     for (u32 i = 0; i < 4; ++i) {
-        EXPECT_EQ(g_u8(kTRexCylinders + 12 * i + 0xA), parts[i]);
-        EXPECT_EQ(g_u8(kTRexCylinders + 12 * i + 0xB), i < 3 ? 1 : 0);
-        EXPECT_EQ(g_i16(kTRexCylinders + 12 * i + 6), 0);
+        const HitSphere& s = g_ref<HitSphere>(kTRexSpheres1 + 12 * i);
+        EXPECT_EQ(s.offset[0] | s.offset[1] | s.offset[2], 0);
+        EXPECT_EQ(s.radius, radii1[i]);
+        EXPECT_EQ(s.half_height, radii1[i]);
+        EXPECT_EQ(s.part, parts[i]);
+        EXPECT_EQ(s.more, i < 3 ? 1 : 0);
     }
     EXPECT_EQ(g_u8(kTRexCylinders1 + 0xA), 0);
     EXPECT_EQ(g_u8(kTRexCylinders1 + 0xB), 0);
-    for (GuestAddr a = kTRexBody; a < kTRexSpheres; a += 4) EXPECT_EQ(g_u32(a), 0u);
+    EXPECT_EQ(g_i16(kTRexCylinders1 + 6), 0);
+    for (GuestAddr a = kTRexBody + 12; a < kTRexSpheres; a += 4) EXPECT_EQ(g_u32(a), 0u);
     for (GuestAddr a = kTRexGateQuads + 16 * 16; a < kTRexGatePoints; a += 4) EXPECT_EQ(g_u32(a), 0u);
 }
 
