@@ -14,6 +14,7 @@
 #include "guest/flags.h"
 #include "guest/frame_words.h"
 #include "guest/heap.h"
+#include "guest/loader.h"
 #include "guest/routines.h"
 #include "guest/tasks.h"
 #include "sound/music.h"
@@ -113,7 +114,7 @@ u32 Result_Init(u32 w) noexcept {
     Screen_LoadImage(0);
     Flag_Set(kFlagPlateDrawn, 1);
     GameState& g = Gs();
-    g.plate_picture = 0x6C1500;
+    g.plate_picture = kPictureBuffer;
     Shake_Set(-1, 0, 0);
     Room_Reset();
     g.camera_target[0] = g.camera_target[1] = g.camera_target[2] = 0;
