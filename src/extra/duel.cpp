@@ -17,6 +17,7 @@
 #include "state/object_record.h"
 #include "state/room_pools.h"
 #include "state/stage_eff_record.h"
+#include "world/pool_carving.h"
 #include "world/screen_effects.h"
 
 namespace {
@@ -94,7 +95,7 @@ void Duel_Picture() noexcept {
     const u32 count = ObjectCount();
     GuestAddr first = 0;
     for (u32 n = 1; n < count && first == 0; ++n) {
-        const GuestAddr a = g.objects + n * kObjectSize;
+        const GuestAddr a = ObjectSlot(n);
         if (ObjAt(a).flags & kObjActive) first = a;
     }
     if (first == 0) return;

@@ -16,6 +16,7 @@
 #include "state/stage_eff_record.h"
 #include "world/effect_slots.h"
 #include "world/objects.h"
+#include "world/pool_carving.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ u32 Ao19_Blow(u32 o) noexcept {
         g_set_i16(at[4], a.z);
         Effect_Spawn(at[0], kAo19Blast, 0, 0, 32, 0);
         Se_Play(o, kBlastSound);
-        if (linked_ok) ObjAt(Gs().objects + static_cast<u32>(linked) * kObjectSize).state = 2;
+        if (linked_ok) ObjAt(ObjectSlot(static_cast<u32>(linked))).state = 2;
         a.step = kBlown;
     }
     if (linked_ok) {

@@ -113,7 +113,7 @@ u32 Waves_Clear(u32 r) noexcept {
     default: {
         const u32 count = ObjectCount();
         for (u32 n = 1; n < count; ++n)
-            if (ObjAt(Gs().objects + n * kObjectSize).flags != 0) return 0;
+            if (ObjAt(ObjectSlot(n)).flags != 0) return 0;
         w.step = kLoad;
         GameState& g = Gs();
         g.wave_byte = static_cast<u8>(g.wave_byte + 1);

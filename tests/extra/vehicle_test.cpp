@@ -9,6 +9,7 @@
 
 #include "extra/vehicle.h"
 #include "gfx/core/vram.h"
+#include "player/shot_test.h"
 #include "guest/flags.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -283,6 +284,31 @@ TEST_F(PropTest, BlowAsATable) {
             EXPECT_TRUE(Flag_Check(4, 7));
         }
     }
+}
+
+// A shot from the origin down +z through the prop's left cylinder puts it in
+// its Hit state; its next frame blows it and removes it.
+TEST_F(PropTest, ARealShotBlowsIt) {
+    ObjAt(prop_).x = 500;
+    ObjAt(prop_).z = 700;  // before the room's ledge
+    ObjAt(prop_).spawn_param = 0;
+    g_set_i16(prop_ + 0x1C0, 9);  // no linked object
+    Ao19_Handler(prop_);
+    ASSERT_EQ(ObjAt(prop_).state, 1);
+    const GuestAddr m = Crt_malloc(sizeof(GeomMatrix));
+    g_ref<GeomMatrix>(m) = GeomMatrix{};
+    g_ref<GeomMatrix>(m).m[0][0] = 4096;
+    g_ref<GeomMatrix>(m).m[1][2] = 4096;
+    g_ref<GeomMatrix>(m).m[2][1] = 4096;
+    const GuestAddr origin = Crt_malloc(8);
+    g_fill(origin, 0, 8);
+    Gs().progress.character = 1;
+    Flag_Set(4, 7, 0);
+    ASSERT_EQ(Weapon_Hit(m, origin, 1), 1u);
+    EXPECT_EQ(ObjAt(prop_).state, 2);
+    Ao19_Handler(prop_);
+    EXPECT_TRUE(Flag_Check(4, 7));
+    EXPECT_EQ(ObjAt(prop_).flags & kObjActive, 0u);
 }
 
 TEST_F(PropTest, GoneAndRemoved) {
