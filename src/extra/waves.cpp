@@ -173,7 +173,8 @@ u32 Waves_End(u32 r) noexcept {
             if (p.max_health != 0) percent = std::max(0, p.health * 100 / p.max_health);
         }
         g.wave_result = static_cast<i16>(percent);
-        if (g.progress.character == 0 || g.progress.character == 6) g.shots_fired /= 3;
+        if (g.progress.character == 0 || g.progress.character == 6)
+            g.shots_fired = static_cast<i32>(static_cast<u32>(g.shots_fired) / 3);
         return 0;
     }
     if (Flag_Check(kFlagFadeRunning)) return 0;

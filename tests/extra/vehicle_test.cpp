@@ -9,6 +9,7 @@
 
 #include "extra/vehicle.h"
 #include "gfx/core/vram.h"
+#include "gfx/device/texture_cache.h"
 #include "player/shot_test.h"
 #include "guest/flags.h"
 #include "guest/heap.h"
@@ -133,6 +134,24 @@ TEST_F(VehicleTest, MoveAgainstTheRotation) {
     CodeStrips();
     Vehicle_Move(92, 476, 220);
     for (u32 i = 0; i < 92; ++i) EXPECT_EQ(g_u16(Vram_Addr(896 + i, 220)), Src((i + 46) % 92, 36)) << i;
+}
+
+// A hundred scrolled frames leave the cached textures of other pages alone;
+// those under the strips are converted again on their next use.
+TEST_F(VehicleTest, CachedTexturesOfOtherPagesStayValid) {
+    const u32 pages[] = {0, 13, 14, 15, 30, 31};
+    for (u32 p : pages) {
+        g_fill(TexCache_Entry(p, 0), 0, 2 * sizeof(TexCacheEntry));
+        g_ref<TexCacheEntry>(TexCache_Entry(p, 0)).state = kTexValid;
+        g_ref<TexCacheEntry>(TexCache_Entry(p, 0)).mode = 0;  // 4-bit: 64 columns wide
+    }
+    Vehicle(rec_);
+    ObjAt(player()).move[2] = 100;
+    for (u32 f = 0; f < 100; ++f) Vehicle(rec_);
+    for (u32 p : pages) {
+        const bool under = p == 14 || p == 15;  // x 896..1023, lines 0..255
+        EXPECT_EQ(g_ref<TexCacheEntry>(TexCache_Entry(p, 0)).state, under ? kTexStale : kTexValid) << p;
+    }
 }
 
 // Steps 2 and 3 attach their effect for one frame and go back to step 1.
