@@ -311,6 +311,8 @@ TEST_F(WavesTest, DrawnNumberNeverBelowZero) {
 
 class DuelTest : public WavesTest {
 protected:
+    // The flash word sits at an odd half: read it by value.
+    static u32 Flash() { return g_u32(kSuperMove + offsetof(SuperMoveRecord, flash)); }
     GuestAddr duel_ = 0;
     void SetUp() override {
         WavesTest::SetUp();
@@ -333,7 +335,7 @@ TEST_F(DuelTest, InitClearsTheSuperRecordsWords) {
     EXPECT_EQ(SuperMove().press_counter, 0);
     EXPECT_EQ(SuperMove().shock_turn, 0);
     EXPECT_EQ(SuperMove().palette_mark, 0);
-    EXPECT_EQ(SuperMove().flash, 0u);
+    EXPECT_EQ(Flash(), 0u);
     EXPECT_EQ(SuperMove().size_class, 2);  // not the companion's
 }
 
@@ -344,19 +346,19 @@ TEST_F(DuelTest, FlashWaitsForRunningFades) {
     SuperMove().flash = kSuperFlashStart;
     Flag_Set(kFlagFadeRunning, 1);  // a fade that was running already
     Duel(duel_);
-    EXPECT_EQ(SuperMove().flash, 0x00010001u);
+    EXPECT_EQ(Flash(), 0x00010001u);
     EXPECT_TRUE(Flag_Check(kFlagBusy));
     Duel(duel_);
-    EXPECT_EQ(SuperMove().flash, 0x00010001u);  // waits
+    EXPECT_EQ(Flash(), 0x00010001u);  // waits
     Flag_Set(kFlagFadeRunning, 0);
     Duel(duel_);
-    EXPECT_EQ(SuperMove().flash, 0x00010002u);
+    EXPECT_EQ(Flash(), 0x00010002u);
     EXPECT_TRUE(Flag_Check(kFlagFadeRunning));
     Duel(duel_);
-    EXPECT_EQ(SuperMove().flash, 0x00010002u);
+    EXPECT_EQ(Flash(), 0x00010002u);
     Flag_Set(kFlagFadeRunning, 0);
     Duel(duel_);
-    EXPECT_EQ(SuperMove().flash, 0u);
+    EXPECT_EQ(Flash(), 0u);
     EXPECT_FALSE(Flag_Check(kFlagBusy));
 }
 
