@@ -56,8 +56,8 @@ u32 Vehicle_Fx2(u32 record) noexcept;
 // Copies the strip at source y to destination y rotated left by offset / 2
 // pixels (the armed vehicle's strips use it too).
 void Vehicle_Move(i32 offset, i32 source_y, i32 dest_y) noexcept;
-// The strip offset after a frame at scroll s: above the span it starts at 0,
-// below 0 at the span.
+// A strip offset moved by a frame's scroll, wrapped: above the span it
+// starts again at 0, below 0 at the span (not modulo).
 i16 Vehicle_Wrap(i32 offset) noexcept;
 
 u32 Ao19_Handler(u32 object) noexcept;
