@@ -1732,7 +1732,29 @@
     X(Compso_Cling, 0x4C5234) \
     X(Compso_Damage, 0x4C5238) \
     X(Compso_Fade, 0x4C523C) \
-    /* next free band id: 0x4C5240 */
+    X(Waves_Init, 0x4C5240) \
+    X(Waves_Count, 0x4C5244) \
+    X(Waves_Clear, 0x4C5248) \
+    X(Waves_Load, 0x4C524C) \
+    X(Waves_End, 0x4C5250) \
+    X(Duel_Init, 0x4C5254) \
+    X(Duel_Step, 0x4C5258) \
+    X(Vehicle_Init, 0x4C525C) \
+    X(Vehicle_Step, 0x4C5260) \
+    X(Vehicle_Fx1, 0x4C5264) \
+    X(Vehicle_Fx2, 0x4C5268) \
+    X(Ao19_Init, 0x4C526C) \
+    X(Ao19_Blow, 0x4C5270) \
+    X(Ao19_Gone, 0x4C5274) \
+    X(Result_Init, 0x4C5278) \
+    X(Result_Run, 0x4C527C) \
+    X(Result_End, 0x4C5280) \
+    X(Result_Model0, 0x4C5284) \
+    X(Result_Model1, 0x4C5288) \
+    X(Result_Model2, 0x4C528C) \
+    X(Result_Model3, 0x4C5290) \
+    X(Result_Model4, 0x4C5294) \
+    /* next free band id: 0x4C5298 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -302,6 +302,12 @@ void EnemySet_Light(GuestAddr point) noexcept {
     g_set_i16(r + 0x18, 0);
 }
 
+void EnemySet_ClearWork() noexcept {
+    g_fill(VSN_GS_ADDR(set_state), 0, kSetWorkBytes);
+    Gs().set_zone = 0xFF;
+    Gs().set_small_zone = 0xFF;
+}
+
 void EnemySet_Tick() noexcept {
     GameState& gs = Gs();
     if (gs.player_standin != 0) {

@@ -59,7 +59,11 @@ inline constexpr GuestAddr kCryTable = 0x73758C;        // six pointers to {soun
 inline constexpr GuestAddr kSetRaptorVariants = 0x703E9C;  // kind 2: 10 rows {A, B, plain, 0}
 inline constexpr GuestAddr kKind7Variants = 0x703EC4;   // kind 7: 9 rows
 inline constexpr u32 kMaxSetZones = 32;
+inline constexpr u32 kSetWorkBytes = 72;  // +0xA80..+0xAC7
 
+// A set's work area starts afresh: +0xA80..+0xAC7 zeroed, both zones 255
+// (none yet). The set-switching script op and the wave controller run it.
+void EnemySet_ClearWork() noexcept;
 // Per frame, in this order.
 void EnemySet_Tick() noexcept;
 void EnemySet_Small() noexcept;

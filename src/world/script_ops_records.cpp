@@ -31,6 +31,7 @@
 #include "world/script_op_support.h"
 #include "world/animation.h"
 #include "world/effect_slots.h"
+#include "world/enemy_sets.h"
 #include "world/game_task.h"
 #include "world/object_motion.h"
 #include "world/objects.h"
@@ -822,9 +823,7 @@ u32 ScrOp_EnemySet(GuestAddr t) noexcept {
             pb.room_kills[room] = 0;
         }
     }
-    g_fill(VSN_GS_ADDR(set_state), 0, 72);
-    gs.set_zone = 0xFF;
-    gs.set_small_zone = 0xFF;
+    EnemySet_ClearWork();
     if (set) Enemy_LoadModel(g_u8(set + kEnemySetKind), g_u8(set + kEnemySetVariant));
     return Next(t);
 }
