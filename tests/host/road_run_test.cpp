@@ -2615,3 +2615,143 @@ TEST_F(RoadRunTest, AnEnemyShotFromAControllerHurtsTheStandingPlayer) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- The area-0 room ----
+
+// Slot 3's save of a game in stage 0 room 0, loaded from the title as in
+// LoadingSlotThreeFromTheTitleStartsRoomOne: the presses and the passes
+// the run plays, ending kArea0Passes after the slot's confirm.
+constexpr int kArea0Passes = 60 + kNewGameFade + kRoomEntryBound + 240;
+std::vector<std::string> Area0Presses(int* chosen) {
+    constexpr u32 kRight = 0x2000;
+    constexpr int kScreenBound = 30, kPressGap = 6;
+    const RoadPlan plan;
+    const int screen = plan.menu_press + kScreenBound;
+    std::vector<std::string> presses = {Press(plan.menu_press, kConfirm)};
+    for (int k = 1; k <= 3; ++k) presses.push_back(Press(screen + k * kPressGap, kRight));
+    *chosen = screen + 4 * kPressGap;
+    presses.push_back(Press(*chosen, kConfirm));
+    return presses;
+}
+
+// The status lines' (and the dump's) lines of object `slot` of type `kind`:
+// state, x, y, z and health.
+struct ObjectLine {
+    int frame;
+    u32 state;
+    int x, y, z, health;
+};
+std::vector<ObjectLine> ObjectLines(const RoadRun& run, u32 slot, u32 kind) {
+    const std::regex line("^  object " + std::to_string(slot) +
+                          R"( type (\d+) state ([0-9A-F]+) at (-?\d+),(-?\d+),(-?\d+) yaw [0-9A-F]+ health (-?\d+))");
+    std::vector<ObjectLine> seen;
+    int frame = -1;
+    static const std::regex trace(R"(^frame +(\d+): )");
+    for (const std::string& l : Lines(run.proc.out)) {
+        std::smatch m;
+        if (std::regex_search(l, m, trace)) frame = std::stoi(m[1]);
+        if (std::regex_search(l, m, line) && m[1] == std::to_string(kind))
+            seen.push_back({frame, static_cast<u32>(std::stoul(m[2], nullptr, 16)), std::stoi(m[3]), std::stoi(m[4]),
+                            std::stoi(m[5]), std::stoi(m[6])});
+    }
+    return seen;
+}
+
+// The area-0 runs: the save's game enters room ST000, whose thread 0
+// places the row's creature; its handler and every routine it runs are in
+// the table (standard error stays empty) and its status lines pass the
+// row's check. The control places nothing: no object of the kind.
+struct Area0Run {
+    const char* family;
+    u32 kind;
+    u32 handler;
+    // "" when the lines (at least two) fit, else the first that does not.
+    std::string (*check)(const std::vector<ObjectLine>& lines);
+};
+
+std::string LineText(const ObjectLine& l) {
+    char s[120];
+    std::snprintf(s, sizeof s, "pass %d: state %X at %d,%d,%d health %d", l.frame, static_cast<unsigned>(l.state), l.x,
+                  l.y, l.z, l.health);
+    return s;
+}
+
+// The Pt2: 300 health on the normal difficulty, top state 1, flying:
+// never at the same place two lines running.
+std::string Pt2Lines(const std::vector<ObjectLine>& lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const ObjectLine& l = lines[i];
+        if (l.health != 300) return LineText(l) + ": not 300 health";
+        if ((l.state & 0xFF) != 1) return LineText(l) + ": not in top state 1";
+        if (i > 0 && l.x == lines[i - 1].x && l.y == lines[i - 1].y && l.z == lines[i - 1].z)
+            return LineText(l) + ": not moved since the line before";
+    }
+    return "";
+}
+
+// The Compso: 1000 health, its one act (state low half 0x0001); from its
+// second line on at the player's y (0, the room's floor) and ever nearer
+// than placed.
+std::string CompsoLines(const std::vector<ObjectLine>& lines) {
+    const double placed = std::hypot(kRoadCompsoPos[0], kRoadCompsoPos[2]);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const ObjectLine& l = lines[i];
+        if (l.health != 1000) return LineText(l) + ": not 1000 health";
+        if ((l.state & 0xFFFF) != 0x0001) return LineText(l) + ": not in state 0x0001";
+        if (i == 0) continue;
+        if (l.y != 0) return LineText(l) + ": not at the player's y";
+        if (std::hypot(l.x, l.z) >= placed) return LineText(l) + ": not nearer than placed";
+    }
+    return "";
+}
+
+const Area0Run kArea0Runs[] = {
+    {"Pt2", 24, rid::Pt2_Type, Pt2Lines},
+    {"Compso", 13, rid::Compso_Handler, CompsoLines},
+};
+
+class Area0CreatureRun : public RoadRunTest, public ::testing::WithParamInterface<Area0Run> {};
+
+TEST_P(Area0CreatureRun, EntersRoomZeroAndRuns) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    const Area0Run& row = GetParam();
+    const RoadCreature* creature = Road_Area0Creature(row.kind);
+    ASSERT_TRUE(creature) << "the area-0 room has no row of kind " << row.kind;
+    for (const bool placed : {true, false}) {
+        SCOPED_TRACE(placed ? row.family : "control: nothing placed");
+        TempFolder base;
+        RoadOptions options;
+        options.area0 = true;
+        options.pt2 = placed && row.kind == 24;
+        options.compso = placed && row.kind == 13;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        if (!road.save_written) GTEST_SKIP() << "no SAVE03.DAT: " << road.save_missing;
+        int chosen = 0;
+        const std::vector<std::string> presses = Area0Presses(&chosen);
+        const int frames = chosen + kArea0Passes;
+        const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        const TraceLine* play = Find(run, "game mode 3, room ST000", chosen);
+        ASSERT_TRUE(play) << Describe(run);
+        EXPECT_TRUE(Find(run, LoadTrace(road, "ST000.DAT"), play->frame)) << Describe(run);
+        EXPECT_EQ(run.proc.err, "") << "a report on the area-0 road";
+        char handler[40];
+        std::snprintf(handler, sizeof handler, "0x%06X", static_cast<unsigned>(row.handler));
+        EXPECT_EQ(run.proc.err.find(handler), std::string::npos) << run.proc.err;
+        const std::vector<ObjectLine> lines = ObjectLines(run, creature->slot, row.kind);
+        if (!placed) {
+            EXPECT_TRUE(lines.empty()) << run.proc.out;
+            continue;
+        }
+        ASSERT_GE(lines.size(), 3u) << "no " << row.family << " in the status lines:\n" << run.proc.out;
+        EXPECT_EQ(row.check(lines), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RoadRun, Area0CreatureRun, ::testing::ValuesIn(kArea0Runs),
+                         [](const ::testing::TestParamInfo<Area0Run>& info) { return info.param.family; });
+
+}  // namespace
