@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "creatures/compso.h"
+#include "creatures/ino.h"
 #include "creatures/mosa.h"
 #include "creatures/ovi.h"
 #include "creatures/ptera.h"
@@ -587,6 +588,27 @@ static std::vector<GuestAddr> KAlloDescriptors() {
 // The effects a cruising or biting Mosa attaches.
 static std::vector<GuestAddr> MosaDescriptors() { return {kMosaRushTrail, kMosaBiteTrail}; }
 
+// The effects the Ptera's strikes and pin attach.
+static std::vector<GuestAddr> PteraDescriptors() { return {0x65C4E0, 0x65C69C, 0x65C880, 0x65C924}; }
+
+// The effects the Ino's bites, eat and pounce attach.
+static std::vector<GuestAddr> InoDescriptors() { return {0x65DAC0, 0x65D5DC, 0x65E8E0, 0x65D720, 0x65D88C}; }
+
+// One box on the body on each of the animations, its window the whole
+// animation, big enough to reach the player standing at the entry from
+// where the strike or bite begins.
+static std::vector<RoadAttackBoxes> RoadReachingBoxes(std::initializer_list<u32> anims) {
+    AttackBox box{};
+    box.radius = kRoadReachingBox;
+    box.half_height = kRoadReachingBox;
+    box.first = 0;
+    box.last = 255;
+    box.part = 255;
+    std::vector<RoadAttackBoxes> lists;
+    for (u32 n : anims) lists.push_back({n, {box}});
+    return lists;
+}
+
 // One row per family the road can place; the models and sets at the
 // addresses the families' start-ups use.
 const std::vector<RoadCreature>& Road_Creatures() {
@@ -601,7 +623,13 @@ const std::vector<RoadCreature>& Road_Creatures() {
         // The Ptera flies in at cruising height: 8 parts, 41 animations (the
         // player's hold animations among them).
         {.family = "Ptera", .kind = 4, .slot = 1, .pos = {0, -5000, 20000}, .model = kPteraModel, .parts = 8,
-         .spacing = 100, .anims = kPteraAnims, .anim_count = 41},
+         .spacing = 100, .anims = kPteraAnims, .anim_count = 41, .attack_boxes = RoadReachingBoxes({8, 0, 24}),
+         .end_markers = PteraDescriptors},
+        // The Ino stands within reach ahead: 6 parts, 38 animations (30 to
+        // 37 the player's), each longer than the chewing loop's 100 frames.
+        {.family = "Ino", .kind = 14, .slot = 1, .pos = {0, 0, kRoadInoZ}, .model = kInoModel, .parts = 6,
+         .spacing = 100, .anims = kInoAnims, .anim_count = 38, .anim_frames = kRoadInoAnimFrames,
+         .attack_boxes = RoadReachingBoxes({6, 7, 12}), .end_markers = InoDescriptors},
         {.family = "Plesio", .kind = 5, .slot = 1, .pos = {-5000, 0, 9000}, .yaw = 0, .model = kPlesioModel,
          .parts = 11, .spacing = 300, .anims = kPlesioAnims, .anim_count = 11, .end_markers = PlesioDescriptors},
         {.family = "Ples11", .kind = 11, .slot = 1, .pos = {0, 0, 8000}, .model = kPlesModel, .parts = 16,

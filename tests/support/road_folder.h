@@ -178,6 +178,15 @@ inline constexpr i32 kRoadRaptorSpawn = 0x10;  // bit 4: the walk-in entry, vari
 inline constexpr i32 kRoadRaptorDelay = 255;
 // The Ples11 (kind 11, slot 1): 16 parts, 37 animations, placed 8000 ahead;
 // it rises and swims to its ring round the player, every point in view.
+// The Ptera's strikes (animations 8, 0 and 24) and the Ino's bites and
+// eat (6, 7 and 12) carry one attack box on the body of this radius and
+// half-height over the whole animation.
+inline constexpr i16 kRoadReachingBox = 2000;
+// The Ino (kind 14, slot 1): 6 parts, 38 animations, every one
+// kRoadInoAnimFrames long (the chewing loop's let-go needs frame 100),
+// kRoadInoZ ahead of the entry.
+inline constexpr i16 kRoadInoZ = 1500;
+inline constexpr u32 kRoadInoAnimFrames = 120;
 const std::vector<RoadCreature>& Road_Creatures();
 // The area-0 room's creatures (RoadOptions::area0), by kind:
 // the Pt2 (kind 24, slot 1): 8 parts and 41 animations, in ST000.DAT, flying
