@@ -851,6 +851,37 @@ TEST_F(PteraHold, ADropThatEmptiesTheHealthEndsTheGameWithoutAGetUp) {
     EXPECT_EQ(P().health, 100 - Damage_Scale(200));
 }
 
+// The room's raised floor (2000 above the ground, z past 1000) under the
+// whole approach: the Ptera, kept above its floor, never comes down to 1399
+// above him and lets him go at the time-out, without a loss.
+TEST_F(PteraHold, ACarryThatCannotComeDownTimesOutAndLetsHimGetUp) {
+    EnterPlayer(0, 0, 800, 2048);
+    P().health = 1000;
+    P().hit_marks = static_cast<i16>(P().hit_marks | 2);
+    Exertion(128);
+    SeedFirst([](u32 d) { return d < 128; });
+    const GuestAddr f = MakeFlyer(false, 0, -3000, 3500, 2048);
+    ObjAt(f).state_word = 0x030000 | kFlyerSwoop;
+    W(f).cooldown = 500;
+    W(f).glide_limit = 100;
+    ASSERT_NE(Until(f, 10, [&] { return Low(f) == kPteraCarry; }), 0u) << "no snatch";
+    u32 approach = 0;
+    bool got_up = false;
+    for (u32 i = 0; i < 100 && Low(f) == kPteraCarry; ++i) {
+        if (ObjAt(f).step == 1) ++approach;
+        P().bleeding = 0;
+        Ptera_Type(f);
+        got_up = P().state_word == 0x00030202u;
+        Run(1);
+        EXPECT_LT(ObjAt(f).y, -1399) << "frame " << i;
+    }
+    EXPECT_EQ(Low(f), kFlyerRise);
+    EXPECT_EQ(approach, 30u);
+    EXPECT_TRUE(got_up) << "he gets up as the Ptera lets go";
+    EXPECT_EQ(P().health, 1000);
+    EXPECT_FALSE(Token());
+}
+
 TEST_F(PteraHold, ThePinHoldsTicksAndLetsGoByStruggleOrCounter) {
     struct Row {
         i16 start;       // the counter as the pin begins: 6 after a Rise
