@@ -256,7 +256,7 @@ std::vector<u8> RaptorSet() {
 
 // The rows room 1's thread 0 places: the placed-creature run's, then the
 // area-0 room's.
-std::vector<const RoadCreature*> Road_PlacedRows(const RoadOptions& options) {
+std::vector<const RoadCreature*> PlacedRows(const RoadOptions& options) {
     std::vector<const RoadCreature*> rows;
     if (const RoadCreature* c = Road_Creature(options.placed)) rows.push_back(c);
     if (options.area0 && options.pt2) rows.push_back(Road_Area0Creature(24));
@@ -270,7 +270,7 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
                  ScriptAsm::Data* set_data = nullptr) {
     *text = a.AddData(GameText("Hello", {0x6000, 0xF000}));
     a.Sub(0);
-    for (const RoadCreature* c : Road_PlacedRows(options)) {
+    for (const RoadCreature* c : PlacedRows(options)) {
         if (c->all_in_view) a.FlagSet(3, 10, 1);
         // The family's model first (family, variant 0), when the kind's own file has no body.
         if (c->load_family != 0) a.GameOp(0x23, {static_cast<i32>(c->load_family), 0}, true);
@@ -978,7 +978,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         }
     }
     // The placed creature's files, and the raptor's for the enemy set's raptor.
-    std::vector<const RoadCreature*> with_files = Road_PlacedRows(options);
+    std::vector<const RoadCreature*> with_files = PlacedRows(options);
     if (options.raptor_set) with_files.push_back(Road_Creature(2));
     for (const RoadCreature* c : with_files) {
         if (c == nullptr || c->in_room_file) continue;
@@ -1052,7 +1052,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
             // The same room as stage 0's room 0, with the bodies and sets of
             // the creatures no file of their own brings.
             std::vector<DataChunk> chunks = {CopyChunk(kRoomFileBase, RoomData(again))};
-            for (const RoadCreature* c : Road_PlacedRows(options))
+            for (const RoadCreature* c : PlacedRows(options))
                 if (c->in_room_file)
                     for (DataChunk& chunk : Road_CreatureChunks(*c)) chunks.push_back(std::move(chunk));
             add("ST000.DAT", ChunkFile(chunks));
@@ -1074,23 +1074,15 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         add("ST102.DBS", dbs);
     }
 
-    if (options.save) {
-        const std::string save = Road_SaveImage(options.save_points < 0 ? 0 : options.save_points, kRoadSaveSlot, 1,
-                                                1, 0, options.save_difficulty, options.save_points_earned);
+    if (options.save || options.area0) {
+        // The area-0 runs' game was saved in stage 0 room 0.
+        const u8 at = options.area0 ? 0 : 1;
+        const std::string save = Road_SaveImage(options.save_points < 0 ? 0 : options.save_points, kRoadSaveSlot, at,
+                                                at, 0, options.save_difficulty, options.save_points_earned);
         if (save.empty()) {
             road.save_missing = "Card_Build is not in this build";
         } else if (!WriteFile(road.saves + "/SAVE0" + std::to_string(kRoadSaveSlot) + ".DAT", save)) {
             if (road.error.empty()) road.error = "cannot write the save";
-        } else {
-            road.save_written = true;
-        }
-    }
-    if (options.area0) {
-        const std::string save = Road_SaveImage(0, kRoadSaveSlot, 0, 0, 0);
-        if (save.empty()) {
-            road.save_missing = "Card_Build is not in this build";
-        } else if (!WriteFile(road.saves + "/SAVE0" + std::to_string(kRoadSaveSlot) + ".DAT", save)) {
-            if (road.error.empty()) road.error = "cannot write the area-0 save";
         } else {
             road.save_written = true;
         }
