@@ -776,16 +776,16 @@ protected:
     }
     u32 Low(GuestAddr f) { return ObjAt(f).state_word & 0xFFFF; }
     static bool Token() { return (CreatureBits() & kCreatureToken) != 0; }
-    // The player lying at the origin with his back to a Ptera gliding in
-    // 3000 behind him, its cool-down running (no perch), the first draw
-    // below his exertion.
-    GuestAddr SnatchScene(i16 health) {
-        EnterPlayer(0, 0, 0, 0);
+    // The player lying at (0, 0, z) facing +z (yaw 0) or -z (yaw 2048) with
+    // his back to a Ptera gliding in 3000 behind him at height y, its
+    // cool-down running (no perch), the first draw below his exertion.
+    GuestAddr SnatchScene(i16 health, i16 z = 0, i16 yaw = 0, i16 y = -1500) {
+        EnterPlayer(0, 0, z, yaw);
         P().health = health;
         P().hit_marks = static_cast<i16>(P().hit_marks | 2);
         Exertion(128);  // above 128 the token goes back each frame
         SeedFirst([](u32 d) { return d < 128; });
-        const GuestAddr f = MakeFlyer(false, 0, -1500, -3000, 0);
+        const GuestAddr f = MakeFlyer(false, 0, y, static_cast<i16>(yaw == 0 ? z - 3000 : z + 3000), yaw);
         ObjAt(f).state_word = 0x030000 | kFlyerSwoop;
         W(f).cooldown = 500;
         W(f).hold_timer = 0;
@@ -855,15 +855,7 @@ TEST_F(PteraHold, ADropThatEmptiesTheHealthEndsTheGameWithoutAGetUp) {
 // whole approach: the Ptera, kept above its floor, never comes down to 1399
 // above him and lets him go at the time-out, without a loss.
 TEST_F(PteraHold, ACarryThatCannotComeDownTimesOutAndLetsHimGetUp) {
-    EnterPlayer(0, 0, 800, 2048);
-    P().health = 1000;
-    P().hit_marks = static_cast<i16>(P().hit_marks | 2);
-    Exertion(128);
-    SeedFirst([](u32 d) { return d < 128; });
-    const GuestAddr f = MakeFlyer(false, 0, -3000, 3500, 2048);
-    ObjAt(f).state_word = 0x030000 | kFlyerSwoop;
-    W(f).cooldown = 500;
-    W(f).glide_limit = 100;
+    const GuestAddr f = SnatchScene(1000, 800, 2048, -3000);
     ASSERT_NE(Until(f, 10, [&] { return Low(f) == kPteraCarry; }), 0u) << "no snatch";
     u32 approach = 0;
     bool got_up = false;
