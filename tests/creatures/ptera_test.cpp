@@ -733,5 +733,209 @@ TEST_F(FlyerTest, ThePinHitHoldsThePlayerFacingIt) {
     EXPECT_EQ(Gs().hold_routine, rid::Anim_Step);
 }
 
+// ---- Holds through the frame loop -------------------------------------------------------
+
+// The Ptera's handler, then the player's, each frame: the snatch of a
+// lying player carried off and dropped, and the pin.
+class PteraHold : public FlyerTest {
+protected:
+    void SetUp() override {
+        FlyerTest::SetUp();
+        Gs().game_mode = 3;
+        Gs().progress.difficulty = 1;
+        // The player's drops (k 2 and 3) last past their landing frames 32
+        // and 36; the Ptera's letting go of the pin past its frame 43.
+        SetAnim(kPteraAnims, kHeld + 2, 50);
+        SetAnim(kPteraAnims, kHeld + 3, 50);
+        SetAnim(kPteraAnims, 18, 50);
+        SetAnim(kPteraAnims, 11, 30);  // the carry's drop, past its frame 22
+        // The pin's dive (animation 24) reaches the player standing ahead.
+        AttackBox b{};
+        b.radius = 1500;
+        b.half_height = 2000;
+        b.first = 0;
+        b.last = 60;
+        b.part = 255;
+        box_ = Crt_malloc(sizeof(AttackBox));
+        g_ref<AttackBox>(box_) = b;
+    }
+    static constexpr u32 kHeld = 27;  // the player's hold animations of character 0
+    void Frame(GuestAddr f, u16 presses = 0) {
+        P().bleeding = 0;
+        Ptera_Type(f);
+        Run(1, player_test::Pad{0, presses});
+    }
+    // Frames until `done` holds, at most n; the frames taken, 0 when it never did.
+    template <typename Pred>
+    u32 Until(GuestAddr f, u32 n, Pred done, u16 presses = 0) {
+        for (u32 i = 0; i < n; ++i) {
+            Frame(f, presses);
+            if (done()) return i + 1;
+        }
+        return 0;
+    }
+    u32 Low(GuestAddr f) { return ObjAt(f).state_word & 0xFFFF; }
+    static bool Token() { return (CreatureBits() & kCreatureToken) != 0; }
+    // The player lying at (0, 0, z) facing +z (yaw 0) or -z (yaw 2048) with
+    // his back to a Ptera gliding in 3000 behind him at height y, its
+    // cool-down running (no perch), the first draw below his exertion.
+    GuestAddr SnatchScene(i16 health, i16 z = 0, i16 yaw = 0, i16 y = -1500) {
+        EnterPlayer(0, 0, z, yaw);
+        P().health = health;
+        P().hit_marks = static_cast<i16>(P().hit_marks | 2);
+        Exertion(128);  // above 128 the token goes back each frame
+        SeedFirst([](u32 d) { return d < 128; });
+        const GuestAddr f = MakeFlyer(false, 0, y, static_cast<i16>(yaw == 0 ? z - 3000 : z + 3000), yaw);
+        ObjAt(f).state_word = 0x030000 | kFlyerSwoop;
+        W(f).cooldown = 500;
+        W(f).hold_timer = 0;
+        W(f).glide_limit = 100;
+        return f;
+    }
+    GuestAddr box_ = 0;
+};
+
+TEST_F(PteraHold, TheSnatchCarriesALyingPlayerAndDropsHimByStruggleOrTime) {
+    struct Row {
+        bool presses;       // three a frame in the air
+        i16 counter;        // the carry counter at the drop
+        u8 variant;
+        u32 landing_frame;  // his frame of the landing's loss
+        u16 landing;
+    } rows[] = {{true, 40, 0, 32, 150}, {false, 80, 1, 36, 200}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.presses ? "struggling" : "no presses");
+        const GuestAddr f = SnatchScene(1000);
+        ASSERT_NE(Until(f, 10, [&] { return Low(f) == kPteraCarry; }), 0u) << "no snatch";
+        EXPECT_EQ(P().state, 5) << "held from the snatch";
+        EXPECT_TRUE(Token());
+        // Not shootable from the snatch to the give-back.
+        bool shootable = false;
+        const u32 air = Until(f, 200, [&] {
+            shootable |= (ObjAt(f).flags & kObjTargetable) != 0;
+            return ObjAt(f).step >= 3;
+        });
+        ASSERT_NE(air, 0u) << "never in the air";
+        const u32 drop = Until(f, 100, [&] {
+            shootable |= (ObjAt(f).flags & kObjTargetable) != 0;
+            return ObjAt(f).step == 4;
+        }, r.presses ? 0x0007 : 0);
+        ASSERT_NE(drop, 0u);
+        EXPECT_FALSE(shootable);
+        EXPECT_EQ(W(f).counter, r.counter);
+        EXPECT_EQ(P().variant, r.variant);
+        EXPECT_EQ(Gs().hold_routine, rid::Ptera_Dropped);
+        EXPECT_EQ(P().health, 1000) << "no loss before the landing";
+        // The landing's loss on his frame, then the get-up.
+        u32 lost_at = 0;
+        ASSERT_NE(Until(f, 100, [&] {
+            if (lost_at == 0 && P().health != 1000) lost_at = P().anim_frame;
+            return P().state_word == 0x00030202u;
+        }), 0u) << "no get-up";
+        EXPECT_EQ(lost_at, r.landing_frame);
+        EXPECT_EQ(P().health, 1000 - Damage_Scale(r.landing));
+        EXPECT_EQ(Low(f), kFlyerRise);
+        EXPECT_FALSE(Token());
+        EXPECT_TRUE(ObjAt(f).flags & kObjTargetable);
+    }
+}
+
+TEST_F(PteraHold, ADropThatEmptiesTheHealthEndsTheGameWithoutAGetUp) {
+    const GuestAddr f = SnatchScene(100);
+    ASSERT_NE(Until(f, 10, [&] { return Low(f) == kPteraCarry; }), 0u);
+    ASSERT_NE(Until(f, 300, [&] { return P().health < 0; }), 0u);
+    EXPECT_EQ(P().health, 100 - Damage_Scale(200)) << "one landing";
+    EXPECT_EQ(Gs().game_mode, 4);
+    const u32 got_up = Until(f, 60, [&] { return P().state_word == 0x00030202u; });
+    EXPECT_EQ(got_up, 0u);
+    EXPECT_EQ(P().health, 100 - Damage_Scale(200));
+}
+
+// The room's raised floor (2000 above the ground, z past 1000) under the
+// whole approach: the Ptera, kept above its floor, never comes down to 1399
+// above him and lets him go at the time-out, without a loss.
+TEST_F(PteraHold, ACarryThatCannotComeDownTimesOutAndLetsHimGetUp) {
+    const GuestAddr f = SnatchScene(1000, 800, 2048, -3000);
+    ASSERT_NE(Until(f, 10, [&] { return Low(f) == kPteraCarry; }), 0u) << "no snatch";
+    u32 approach = 0;
+    bool got_up = false;
+    for (u32 i = 0; i < 100 && Low(f) == kPteraCarry; ++i) {
+        if (ObjAt(f).step == 1) ++approach;
+        P().bleeding = 0;
+        Ptera_Type(f);
+        got_up = P().state_word == 0x00030202u;
+        Run(1);
+        EXPECT_LT(ObjAt(f).y, -1399) << "frame " << i;
+    }
+    EXPECT_EQ(Low(f), kFlyerRise);
+    EXPECT_EQ(approach, 30u);
+    EXPECT_TRUE(got_up) << "he gets up as the Ptera lets go";
+    EXPECT_EQ(P().health, 1000);
+    EXPECT_FALSE(Token());
+}
+
+TEST_F(PteraHold, ThePinHoldsTicksAndLetsGoByStruggleOrCounter) {
+    struct Row {
+        i16 start;       // the counter as the pin begins: 6 after a Rise
+        bool presses;    // two a frame while pinned
+        i16 released;    // the counter at the letting go
+    } rows[] = {{6, true, 30}, {6, false, 60}, {0, false, 60}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.start) + (r.presses ? " with presses" : " without presses"));
+        EnterPlayer(0, 0, 0, 0);
+        P().health = 1000;
+        const GuestAddr f = MakeFlyer(false, 0, -1500, 1500, 2048);
+        g_ref<AnimRecord>(g_u32(kPteraAnims + 4 * 24)).attack_boxes = box_;
+        ObjAt(f).state_word = kPteraPin;
+        Enemy_BiteOn(f);
+        W(f).counter = r.start;
+        W(f).hold[0] = 0;
+        W(f).hold[1] = -800;
+        W(f).hold[2] = 0;
+        ASSERT_NE(Until(f, 100, [&] { return ObjAt(f).step == 3; }), 0u) << "no pin hit";
+        EXPECT_EQ(P().health, 1000 - Damage_Scale(120));
+        EXPECT_EQ(P().state_word & 0xFFFF, 0x0205u);
+        EXPECT_FALSE(ObjAt(f).flags & kObjTargetable);
+        // Pinned: 40 at once and at each loop's end.
+        i32 ticks = 0;
+        i16 hp = P().health;
+        ASSERT_NE(Until(f, 200, [&] {
+            if (P().health != hp) {
+                EXPECT_EQ(hp - P().health, Damage_Scale(40));
+                EXPECT_EQ(ObjAt(f).anim_frame, 0) << "a tick off the loop's start";
+                ++ticks;
+                hp = P().health;
+            }
+            return ObjAt(f).step == 5;
+        }, r.presses ? 0x0003 : 0), 0u);
+        EXPECT_EQ(W(f).counter, r.released);
+        EXPECT_EQ(Gs().hold_routine, rid::Ptera_Released);
+        // The tick as the pin begins and one a loop of its 21 frames at least.
+        EXPECT_GE(ticks, 1 + (r.released - r.start) / 21);
+        EXPECT_EQ(P().health, 1000 - Damage_Scale(120) - ticks * Damage_Scale(40));
+        ASSERT_NE(Until(f, 100, [&] { return Low(f) == kFlyerRise; }), 0u);
+        EXPECT_GT(ObjAt(player()).state, 0);
+        EXPECT_FALSE(Token());
+        g_ref<AnimRecord>(g_u32(kPteraAnims + 4 * 24)).attack_boxes = 0;
+    }
+}
+
+TEST_F(PteraHold, APinThatMissesRisesAfterFrameTen) {
+    EnterPlayer(0, 0, 0, 0);
+    P().health = 1000;
+    const GuestAddr f = MakeFlyer(false, 0, -1500, 1500, 2048);
+    ObjAt(f).state_word = kPteraPin;
+    Enemy_BiteOn(f);
+    W(f).hold[0] = 0;
+    W(f).hold[1] = -800;
+    W(f).hold[2] = 0;
+    ASSERT_NE(Until(f, 200, [&] { return ObjAt(f).step == 6; }), 0u) << "the dive never ends";
+    const u32 rise = Until(f, 60, [&] { return Low(f) == kFlyerRise; });
+    ASSERT_NE(rise, 0u);
+    EXPECT_GT(ObjAt(f).anim_frame, 10);
+    EXPECT_EQ(P().health, 1000);
+    EXPECT_NE(P().state, 5);
+}
+
 }  // namespace
 }  // namespace creature_test

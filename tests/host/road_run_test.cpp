@@ -41,6 +41,7 @@
 #include "extra/kallo.h"
 #include "state/attack_record.h"
 #include "state/game_state.h"
+#include "world/new_game.h"
 #include "support/guest_machine.h"
 #include "support/movie_maker.h"
 #include "support/road_folder.h"
@@ -1322,6 +1323,42 @@ TEST_F(RoadRunTest, TheShopSellsARecoveryItemAndSavesFromItsQuestion) {
 
 namespace {
 
+// The status lines of object `slot` of type `kind`, and the player's: their
+// pass, state, x, y, z and health.
+struct ObjectLine {
+    int frame;
+    u32 state;
+    int x, y, z, health;
+};
+std::vector<ObjectLine> ObjectLines(const RoadRun& run, u32 slot, u32 kind) {
+    const std::regex line("^  object " + std::to_string(slot) +
+                          R"( type (\d+) state ([0-9A-F]+) at (-?\d+),(-?\d+),(-?\d+) yaw [0-9A-F]+ health (-?\d+))");
+    static const std::regex trace(R"(^frame +(\d+): )");
+    std::vector<ObjectLine> seen;
+    int frame = -1;
+    for (const std::string& l : Lines(run.proc.out)) {
+        std::smatch m;
+        if (l.rfind("state at frame", 0) == 0) break;  // the dump's lines are not status lines
+        if (std::regex_search(l, m, trace)) frame = std::stoi(m[1]);
+        if (std::regex_search(l, m, line) && m[1] == std::to_string(kind))
+            seen.push_back({frame, static_cast<u32>(std::stoul(m[2], nullptr, 16)), std::stoi(m[3]), std::stoi(m[4]),
+                            std::stoi(m[5]), std::stoi(m[6])});
+    }
+    return seen;
+}
+std::vector<ObjectLine> PlayerLines(const RoadRun& run) {
+    static const std::regex line(
+        R"(^player (-?\d+),(-?\d+),(-?\d+) yaw [0-9A-F]+ state ([0-9A-F]+) level \d+ health (-?\d+))");
+    std::vector<ObjectLine> seen;
+    for (const TraceLine& t : run.traces) {
+        std::smatch m;
+        if (std::regex_search(t.text, m, line))
+            seen.push_back({t.frame, static_cast<u32>(std::stoul(m[4], nullptr, 16)), std::stoi(m[1]), std::stoi(m[2]),
+                            std::stoi(m[3]), std::stoi(m[5])});
+    }
+    return seen;
+}
+
 // The placed-creature runs: room 1's script places a creature (op 0x1A) far
 // ahead of the player and its model file (and its variant file, where the
 // kind has one) is read. The creature comes through its start-up into its
@@ -1343,6 +1380,10 @@ struct PlacedRun {
     // The row's own check of its status lines' (x, y, z) in place of "z
     // falls every line": "" when they fit, else the first that does not.
     std::string (*path)(const std::vector<std::array<int, 3>>& at) = nullptr;
+    // The row's own check of the whole run (its status lines and the
+    // player's): "" when it passes. In the control run the player's health
+    // then never changes.
+    std::string (*run_check)(const RoadRun& run, const RoadCreature& creature) = nullptr;
 };
 
 // The Plesio's path: after the line of its first pass (still at op 0x1A's
@@ -1367,11 +1408,65 @@ std::string PlesioPath(const std::vector<std::array<int, 3>>& at) {
     return "";
 }
 
+// Every drop of the player's health from one status line to the next, as
+// "" when each is one of `blows`, or, with the line or the one before
+// showing him held (state low half 0x0205), `hold` and `loop` times a
+// count of loops, or those loops alone; at least one drop. The drops are
+// seen by the line; a held player's health is only ever shown mid-hold.
+std::string HealthDrops(const RoadRun& run, std::initializer_list<int> blows, int hold, int loop) {
+    // From the new game's health (the game's own new state, for the road's
+    // character 1): a blow may land before the first status line.
+    FreshGuest();
+    Game_NewState();
+    std::vector<ObjectLine> lines = {{0, 0x10001, 0, 0, 0, Gs().progress.health1}};
+    FreshGuest();
+    for (const ObjectLine& l : PlayerLines(run)) lines.push_back(l);
+    int drops = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const int d = lines[i - 1].health - lines[i].health;
+        if (d == 0) continue;
+        ++drops;
+        const bool held = (lines[i].state & 0xFFFF) == 0x0205 || (lines[i - 1].state & 0xFFFF) == 0x0205;
+        const bool blow = std::find(blows.begin(), blows.end(), d) != blows.end();
+        const bool in_hold = held && d > 0 && (d % loop == 0 || ((d - hold) >= 0 && (d - hold) % loop == 0));
+        if (!blow && !in_hold)
+            return "pass " + std::to_string(lines[i].frame) + ": the health falls by " + std::to_string(d) +
+                   (held ? " in a hold" : "");
+    }
+    return drops == 0 ? "the player's health never falls" : "";
+}
+
+// The Ptera's strikes: 120 from the front, 160 from behind; a pin takes
+// 120 and then 40 a loop.
+std::string PteraStrikes(const RoadRun& run, const RoadCreature&) { return HealthDrops(run, {120, 160}, 120, 40); }
+
+// The Ino stands its ground: never nearer the entry than placed.
+std::string InoStands(const std::vector<std::array<int, 3>>& at) {
+    const RoadCreature* ino = Road_Creature(14);
+    const double placed = std::hypot(ino->pos[0], ino->pos[2]);
+    for (const auto& p : at)
+        if (std::hypot(p[0], p[2]) < placed)
+            return "at " + std::to_string(p[0]) + "," + std::to_string(p[2]) + ": nearer than placed";
+    return "";
+}
+
+// The Ino's attacks on the player facing it: a bite takes 120 or 160, the
+// eat holds him for 160 and then 100 a chewing loop; and it stands its
+// ground in every status line.
+std::string InoAttacks(const RoadRun& run, const RoadCreature& ino) {
+    std::vector<std::array<int, 3>> at;
+    for (const ObjectLine& l : ObjectLines(run, ino.slot, ino.kind)) at.push_back({l.x, l.y, l.z});
+    if (at.empty()) return "no Ino in the status lines";
+    if (const std::string why = InoStands(at); !why.empty()) return why;
+    return HealthDrops(run, {120, 160}, 160, 100);
+}
+
 const PlacedRun kPlacedRuns[] = {
     {"TRex", 3, rid::TRex_Handler, false, 240, 0xFF, 0x1, 10000, 10000},
     {"Raptor", 2, rid::Raptor_Handler, true, 0, 0xFFFFFFFF, 0x10701, 395, 395 + 31},  // variant 0: 395 and a draw
     {"Ovi", 7, rid::Ovi_Handler, false, 120, 0xFF, 0x1, 400, 400 + 31},
-    {"Ptera", 4, rid::Ptera_Type, false, 40, 0xFF, 0x1, 1200, 1200},  // flying in
+    {"Ptera", 4, rid::Ptera_Type, false, 1300, 0xFF, 0x1, 1200, 1200, nullptr, PteraStrikes},  // flying, striking
+    {"Ino", 14, rid::Ino_Handler, false, 400, 0xFF, 0x1, 2300, 2300, InoStands, InoAttacks},
     {"Plesio", 5, rid::Plesio_Handler, true, 0, 0xFF, 0x1, 10000, 10000, PlesioPath},
     {"Ples11", 11, rid::Ples11_Type, false, 160, 0xFF, 0x1, 1500, 1500},  // swims from 8000 to its ring
     {"Mosa", 10, rid::Mosa_Handler, false, 40, 0xFF, 0x1, 1400, 1400},  // swimming in
@@ -1416,6 +1511,11 @@ TEST_P(PlacedCreatureRun, StartsUpAndWalksTowardThePlayer) {
             EXPECT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
         }
         if (!placed) {
+            if (row.run_check) {
+                const std::vector<ObjectLine> player = PlayerLines(run);
+                ASSERT_FALSE(player.empty()) << Describe(run);
+                for (const ObjectLine& l : player) EXPECT_EQ(l.health, player[0].health) << "pass " << l.frame;
+            }
             EXPECT_TRUE(lines(run.proc.out).empty()) << run.proc.out;
             EXPECT_TRUE(lines(run.dump).empty()) << run.dump;
             for (const std::string& file : {Road_CreatureFile(row.kind), Road_CreatureVariantFile(*creature)}) {
@@ -1465,6 +1565,10 @@ TEST_P(PlacedCreatureRun, StartsUpAndWalksTowardThePlayer) {
         }
         if (row.path) {
             EXPECT_EQ(row.path(at), "") << run.proc.out;
+        }
+        if (row.run_check) {
+            EXPECT_EQ(row.run_check(run, *creature), "") << run.proc.out;
+            EXPECT_EQ(run.proc.err, "") << "a report on the road";
         }
     }
 }
@@ -2613,5 +2717,122 @@ TEST_F(RoadRunTest, AnEnemyShotFromAControllerHurtsTheStandingPlayer) {
         EXPECT_NE(Find(run, "game mode 3, room ST102", plan.act_first), nullptr) << Describe(run);
     }
 }
+
+}  // namespace
+
+namespace {
+
+// ---- The area-0 room ----
+
+// Slot 3's save of a game in stage 0 room 0, loaded from the title as in
+// LoadingSlotThreeFromTheTitleStartsRoomOne: the presses and the passes
+// the run plays, ending kArea0Passes after the slot's confirm.
+constexpr int kArea0Passes = 60 + kNewGameFade + kRoomEntryBound + 240;
+std::vector<std::string> Area0Presses(int* chosen) {
+    constexpr u32 kRight = 0x2000;
+    constexpr int kScreenBound = 30, kPressGap = 6;
+    const RoadPlan plan;
+    const int screen = plan.menu_press + kScreenBound;
+    std::vector<std::string> presses = {Press(plan.menu_press, kConfirm)};
+    for (int k = 1; k <= 3; ++k) presses.push_back(Press(screen + k * kPressGap, kRight));
+    *chosen = screen + 4 * kPressGap;
+    presses.push_back(Press(*chosen, kConfirm));
+    return presses;
+}
+
+// The area-0 runs: the save's game enters room ST000, whose thread 0
+// places the row's creature; its handler and every routine it runs are in
+// the table (standard error stays empty) and its status lines pass the
+// row's check. The control places nothing: no object of the kind.
+struct Area0Run {
+    const char* family;
+    u32 kind;
+    u32 handler;
+    // "" when the lines (at least two) fit, else the first that does not.
+    std::string (*check)(const std::vector<ObjectLine>& lines);
+};
+
+std::string LineText(const ObjectLine& l) {
+    char s[120];
+    std::snprintf(s, sizeof s, "pass %d: state %X at %d,%d,%d health %d", l.frame, static_cast<unsigned>(l.state), l.x,
+                  l.y, l.z, l.health);
+    return s;
+}
+
+// The Pt2: 300 health on the normal difficulty, top state 1, flying:
+// never at the same place two lines running.
+std::string Pt2Lines(const std::vector<ObjectLine>& lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const ObjectLine& l = lines[i];
+        if (l.health != 300) return LineText(l) + ": not 300 health";
+        if ((l.state & 0xFF) != 1) return LineText(l) + ": not in top state 1";
+        if (i > 0 && l.x == lines[i - 1].x && l.y == lines[i - 1].y && l.z == lines[i - 1].z)
+            return LineText(l) + ": not moved since the line before";
+    }
+    return "";
+}
+
+// The Compso: 1000 health, its one act (state low half 0x0001); from its
+// second line on at the player's y (0, the room's floor) and ever nearer
+// than placed.
+std::string CompsoLines(const std::vector<ObjectLine>& lines) {
+    const double placed = std::hypot(kRoadCompsoPos[0], kRoadCompsoPos[2]);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const ObjectLine& l = lines[i];
+        if (l.health != 1000) return LineText(l) + ": not 1000 health";
+        if ((l.state & 0xFFFF) != 0x0001) return LineText(l) + ": not in state 0x0001";
+        if (i == 0) continue;
+        if (l.y != 0) return LineText(l) + ": not at the player's y";
+        if (std::hypot(l.x, l.z) >= placed) return LineText(l) + ": not nearer than placed";
+    }
+    return "";
+}
+
+const Area0Run kArea0Runs[] = {
+    {"Pt2", 24, rid::Pt2_Type, Pt2Lines},
+    {"Compso", 13, rid::Compso_Handler, CompsoLines},
+};
+
+class Area0CreatureRun : public RoadRunTest, public ::testing::WithParamInterface<Area0Run> {};
+
+TEST_P(Area0CreatureRun, EntersRoomZeroAndRuns) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    const Area0Run& row = GetParam();
+    const RoadCreature* creature = Road_Area0Creature(row.kind);
+    ASSERT_TRUE(creature) << "the area-0 room has no row of kind " << row.kind;
+    for (const bool placed : {true, false}) {
+        SCOPED_TRACE(placed ? row.family : "control: nothing placed");
+        TempFolder base;
+        RoadOptions options;
+        options.area0 = true;
+        options.pt2 = placed && row.kind == 24;
+        options.compso = placed && row.kind == 13;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        if (!road.save_written) GTEST_SKIP() << "no SAVE03.DAT: " << road.save_missing;
+        int chosen = 0;
+        const std::vector<std::string> presses = Area0Presses(&chosen);
+        const int frames = chosen + kArea0Passes;
+        const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        const TraceLine* play = Find(run, "game mode 3, room ST000", chosen);
+        ASSERT_TRUE(play) << Describe(run);
+        EXPECT_TRUE(Find(run, LoadTrace(road, "ST000.DAT"), play->frame)) << Describe(run);
+        EXPECT_EQ(run.proc.err, "") << "a report on the area-0 road";
+        char handler[40];
+        std::snprintf(handler, sizeof handler, "0x%06X", static_cast<unsigned>(row.handler));
+        EXPECT_EQ(run.proc.err.find(handler), std::string::npos) << run.proc.err;
+        const std::vector<ObjectLine> lines = ObjectLines(run, creature->slot, row.kind);
+        if (!placed) {
+            EXPECT_TRUE(lines.empty()) << run.proc.out;
+            continue;
+        }
+        ASSERT_GE(lines.size(), 3u) << "no " << row.family << " in the status lines:\n" << run.proc.out;
+        EXPECT_EQ(row.check(lines), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RoadRun, Area0CreatureRun, ::testing::ValuesIn(kArea0Runs),
+                         [](const ::testing::TestParamInfo<Area0Run>& info) { return info.param.family; });
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "creatures/compso.h"
+#include "creatures/ino.h"
 #include "creatures/mosa.h"
 #include "creatures/ovi.h"
 #include "creatures/ptera.h"
@@ -252,13 +254,23 @@ std::vector<u8> RaptorSet() {
     return b;
 }
 
+// The rows room 1's thread 0 places: the placed-creature run's, then the
+// area-0 room's.
+std::vector<const RoadCreature*> PlacedRows(const RoadOptions& options) {
+    std::vector<const RoadCreature*> rows;
+    if (const RoadCreature* c = Road_Creature(options.placed)) rows.push_back(c);
+    if (options.area0 && options.pt2) rows.push_back(Road_Area0Creature(24));
+    if (options.area0 && options.compso) rows.push_back(Road_Area0Creature(13));
+    return rows;
+}
+
 void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, ScriptAsm::Data* text,
                  GuestAddr quad = 0, ScriptAsm::Data* quad_data = nullptr, ScriptAsm::Data* header = nullptr,
                  GuestAddr sprite_entry = 0, ScriptAsm::Data* sprite_data = nullptr, GuestAddr set_at = 0,
                  ScriptAsm::Data* set_data = nullptr) {
     *text = a.AddData(GameText("Hello", {0x6000, 0xF000}));
     a.Sub(0);
-    if (const RoadCreature* c = Road_Creature(options.placed)) {
+    for (const RoadCreature* c : PlacedRows(options)) {
         if (c->all_in_view) a.FlagSet(3, 10, 1);
         // The family's model first (family, variant 0), when the kind's own file has no body.
         if (c->load_family != 0) a.GameOp(0x23, {static_cast<i32>(c->load_family), 0}, true);
@@ -576,6 +588,27 @@ static std::vector<GuestAddr> KAlloDescriptors() {
 // The effects a cruising or biting Mosa attaches.
 static std::vector<GuestAddr> MosaDescriptors() { return {kMosaRushTrail, kMosaBiteTrail}; }
 
+// The effects the Ptera's strikes and pin attach.
+static std::vector<GuestAddr> PteraDescriptors() { return {0x65C4E0, 0x65C69C, 0x65C880, 0x65C924}; }
+
+// The effects the Ino's bites, eat and pounce attach.
+static std::vector<GuestAddr> InoDescriptors() { return {0x65DAC0, 0x65D5DC, 0x65E8E0, 0x65D720, 0x65D88C}; }
+
+// One box on the body on each of the animations, its window the whole
+// animation, big enough to reach the player standing at the entry from
+// where the strike or bite begins.
+static std::vector<RoadAttackBoxes> RoadReachingBoxes(std::initializer_list<u32> anims) {
+    AttackBox box{};
+    box.radius = kRoadReachingBox;
+    box.half_height = kRoadReachingBox;
+    box.first = 0;
+    box.last = 255;
+    box.part = 255;
+    std::vector<RoadAttackBoxes> lists;
+    for (u32 n : anims) lists.push_back({n, {box}});
+    return lists;
+}
+
 // One row per family the road can place; the models and sets at the
 // addresses the families' start-ups use.
 const std::vector<RoadCreature>& Road_Creatures() {
@@ -590,7 +623,13 @@ const std::vector<RoadCreature>& Road_Creatures() {
         // The Ptera flies in at cruising height: 8 parts, 41 animations (the
         // player's hold animations among them).
         {.family = "Ptera", .kind = 4, .slot = 1, .pos = {0, -5000, 20000}, .model = kPteraModel, .parts = 8,
-         .spacing = 100, .anims = kPteraAnims, .anim_count = 41},
+         .spacing = 100, .anims = kPteraAnims, .anim_count = 41, .attack_boxes = RoadReachingBoxes({8, 0, 24}),
+         .end_markers = PteraDescriptors},
+        // The Ino stands within reach ahead: 6 parts, 38 animations (30 to
+        // 37 the player's), each longer than the chewing loop's 100 frames.
+        {.family = "Ino", .kind = 14, .slot = 1, .pos = {0, 0, kRoadInoZ}, .model = kInoModel, .parts = 6,
+         .spacing = 100, .anims = kInoAnims, .anim_count = 38, .anim_frames = kRoadInoAnimFrames,
+         .attack_boxes = RoadReachingBoxes({6, 7, 12}), .end_markers = InoDescriptors},
         {.family = "Plesio", .kind = 5, .slot = 1, .pos = {-5000, 0, 9000}, .yaw = 0, .model = kPlesioModel,
          .parts = 11, .spacing = 300, .anims = kPlesioAnims, .anim_count = 11, .end_markers = PlesioDescriptors},
         {.family = "Ples11", .kind = 11, .slot = 1, .pos = {0, 0, 8000}, .model = kPlesModel, .parts = 16,
@@ -607,6 +646,22 @@ const std::vector<RoadCreature>& Road_Creatures() {
     return rows;
 }
 
+const std::vector<RoadCreature>& Road_Area0Creatures() {
+    static const std::vector<RoadCreature> rows = {
+        {.family = "Pt2", .kind = 24, .slot = 1, .pos = {0, -5000, 15000}, .model = kPt2Model, .parts = 8,
+         .spacing = 100, .anims = kPt2Anims, .anim_count = 41, .in_room_file = true},
+        {.family = "Compso", .kind = 13, .slot = 2, .pos = {kRoadCompsoPos[0], kRoadCompsoPos[1], kRoadCompsoPos[2]},
+         .model = kCompsoModel, .parts = 2, .spacing = 100, .anims = kCompsoAnims, .anim_count = 1},
+    };
+    return rows;
+}
+
+const RoadCreature* Road_Area0Creature(u32 kind) {
+    for (const RoadCreature& c : Road_Area0Creatures())
+        if (c.kind == kind) return &c;
+    return nullptr;
+}
+
 const RoadCreature* Road_Creature(u32 kind) {
     for (const RoadCreature& c : Road_Creatures())
         if (kind != 0 && c.kind == kind) return &c;
@@ -617,7 +672,9 @@ const RoadCreature* Road_Creature(u32 kind) {
 // the records after the set and the attack-box lists after the records; an
 // end marker at every descriptor the row names; tone C in bank 1 for the
 // reactions' effects.
-std::string Road_CreatureDat(const RoadCreature& c) {
+std::string Road_CreatureDat(const RoadCreature& c) { return ChunkFile(Road_CreatureChunks(c)); }
+
+std::vector<DataChunk> Road_CreatureChunks(const RoadCreature& c) {
     FreshGuest();
     const std::string model = BodyBytes(c.model, c.parts, c.spacing);
     const AnimSetLayout set = LayAnimSet(c.anims, c.anim_count, c.parts, c.anim_frames);
@@ -659,7 +716,7 @@ std::string Road_CreatureDat(const RoadCreature& c) {
         desc[3] = 0 << 4;  // first entry 0
         for (u32 id : kRoadToneCIds) chunks.push_back(CopyChunk(kSeDescriptorTable + 8 * id, desc));
     }
-    return ChunkFile(chunks);
+    return chunks;
 }
 
 std::string Road_CreatureFile(u32 kind) {
@@ -921,8 +978,10 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         }
     }
     // The placed creature's files, and the raptor's for the enemy set's raptor.
-    for (const RoadCreature* c : {Road_Creature(options.placed), options.raptor_set ? Road_Creature(2) : nullptr}) {
-        if (c == nullptr) continue;
+    std::vector<const RoadCreature*> with_files = PlacedRows(options);
+    if (options.raptor_set) with_files.push_back(Road_Creature(2));
+    for (const RoadCreature* c : with_files) {
+        if (c == nullptr || c->in_room_file) continue;
         const std::string name = Road_CreatureBodyFile(*c), variant = Road_CreatureVariantFile(*c);
         if (name.empty() || (c->variant_files != 0 && variant.empty())) {
             if (road.error.empty())
@@ -950,7 +1009,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
             road.movie8 = m8;
         }
     }
-    if (options.load_screen) {
+    if (options.load_screen || options.area0) {
         add("LOAD.DAT", Road_LoadDat());
         // The save's player has weapon 0 and sub-weapon 0: the same set, an empty directory.
         add("WEP_P100.DAT", Road_WeaponDat());
@@ -989,6 +1048,16 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         road.room1_text_offset = offset;
         add("ST101.DAT", dat);
         add("ST101.DBS", dbs);
+        if (options.area0) {
+            // The same room as stage 0's room 0, with the bodies and sets of
+            // the creatures no file of their own brings.
+            std::vector<DataChunk> chunks = {CopyChunk(kRoomFileBase, RoomData(again))};
+            for (const RoadCreature* c : PlacedRows(options))
+                if (c->in_room_file)
+                    for (DataChunk& chunk : Road_CreatureChunks(*c)) chunks.push_back(std::move(chunk));
+            add("ST000.DAT", ChunkFile(chunks));
+            add("ST000.DBS", dbs);
+        }
     }
     {
         RoomDesc room;
@@ -1005,9 +1074,11 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         add("ST102.DBS", dbs);
     }
 
-    if (options.save) {
-        const std::string save = Road_SaveImage(options.save_points < 0 ? 0 : options.save_points, kRoadSaveSlot, 1,
-                                                1, 0, options.save_difficulty, options.save_points_earned);
+    if (options.save || options.area0) {
+        // The area-0 runs' game was saved in stage 0 room 0.
+        const u8 at = options.area0 ? 0 : 1;
+        const std::string save = Road_SaveImage(options.save_points < 0 ? 0 : options.save_points, kRoadSaveSlot, at,
+                                                at, 0, options.save_difficulty, options.save_points_earned);
         if (save.empty()) {
             road.save_missing = "Card_Build is not in this build";
         } else if (!WriteFile(road.saves + "/SAVE0" + std::to_string(kRoadSaveSlot) + ".DAT", save)) {

@@ -25,6 +25,7 @@
 #include "guest/types.h"
 #include "creatures/creature_records.h"
 #include "player/player.h"
+#include "support/data_files.h"
 
 // 15-bit colours, red in bits 0-4.
 inline constexpr u16 kRoadWarningColour = 0x001F;  // pure red
@@ -155,6 +156,9 @@ struct RoadCreature {
     // kind's own file, which the placing still reads, is then the run's to
     // give (RoadOptions::placeholders).
     u32 load_family = 0;
+    // No file loads for the kind: the room file that places it carries its
+    // body and set (the area-0 room's ST000.DAT).
+    bool in_room_file = false;
 };
 // The TRex (kind 3, slot 1): a body of 17 parts, 36 animations.
 // The Ovi (kind 7, slot 1): 14 parts, 112 animations (its own and the
@@ -174,7 +178,23 @@ inline constexpr i32 kRoadRaptorSpawn = 0x10;  // bit 4: the walk-in entry, vari
 inline constexpr i32 kRoadRaptorDelay = 255;
 // The Ples11 (kind 11, slot 1): 16 parts, 37 animations, placed 8000 ahead;
 // it rises and swims to its ring round the player, every point in view.
+// The Ptera's strikes (animations 8, 0 and 24) and the Ino's bites and
+// eat (6, 7 and 12) carry one attack box on the body of this radius and
+// half-height over the whole animation.
+inline constexpr i16 kRoadReachingBox = 2000;
+// The Ino (kind 14, slot 1): 6 parts, 38 animations, every one
+// kRoadInoAnimFrames long (the chewing loop's let-go needs frame 100),
+// kRoadInoZ ahead of the entry.
+inline constexpr i16 kRoadInoZ = 1500;
+inline constexpr u32 kRoadInoAnimFrames = 120;
 const std::vector<RoadCreature>& Road_Creatures();
+// The area-0 room's creatures (RoadOptions::area0), by kind:
+// the Pt2 (kind 24, slot 1): 8 parts and 41 animations, in ST000.DAT, flying
+// ahead at cruising height; the Compso (kind 13 of area 0, slot 2): 2 parts
+// and one animation, kRoadCompsoPos ahead above the floor.
+inline constexpr i16 kRoadCompsoPos[3] = {0, -2000, 5000};
+const std::vector<RoadCreature>& Road_Area0Creatures();
+const RoadCreature* Road_Area0Creature(u32 kind);
 // The row of an object kind, nullptr when the road places none of it.
 const RoadCreature* Road_Creature(u32 kind);
 
@@ -334,6 +354,13 @@ struct RoadOptions {
     // 4-bit) all index 1, CLUT 0x7E80 with index 1 kRoadWaterColour.
     bool water_grid = false;
     i8 water_columns = kRoadWaterColumns;
+    // The area-0 runs: SAVE03.DAT of a game in stage 0 room 0, the files
+    // load_screen writes, and ST000.DAT/.DBS made as room 1's, whose thread
+    // 0 places the Pt2 (pt2) and the Compso (compso) of Road_Area0Creatures
+    // first; the run loads slot 3 from the title.
+    bool area0 = false;
+    bool pt2 = false;
+    bool compso = false;
 };
 
 struct RoadFolder {
@@ -396,6 +423,8 @@ std::string Road_DemoRecord();
 // the set, then the attack-box lists), the end markers and tone C its row
 // asks for.
 std::string Road_CreatureDat(const RoadCreature& creature);
+// The same as chunks, for a file that carries more (the area-0 room file).
+std::vector<DataChunk> Road_CreatureChunks(const RoadCreature& creature);
 // The FileTable names of a kind's model file and of the variant file of a
 // spawn parameter ("" when the image has none).
 std::string Road_CreatureFile(u32 kind);

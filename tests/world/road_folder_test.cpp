@@ -294,6 +294,38 @@ TEST_F(RoadFolderTest, BothRoomsLoadThroughTheRoomAndCameraLoading) {
     }
 }
 
+// The area-0 room file is stage 0 room 0's, and it loads as room 1's with
+// its script block where room 1's lies, and with the Pt2's body and set,
+// which no file of the kind brings; the Compso's body comes in its own file.
+TEST_F(RoadFolderTest, TheAreaZeroRoomCarriesThePt2BesideRoomOnesScript) {
+    RoadOptions options;
+    options.area0 = true;
+    options.pt2 = true;
+    options.compso = true;
+    TempFolder base;
+    const RoadFolder area0 = WriteRoadFolder(base.path(), options);
+    ASSERT_TRUE(area0.error.empty()) << area0.error;
+    LoadTest::SetUp();
+    FileApi_SetBaseFolder(area0.base);
+    road = area0;
+    EXPECT_EQ(Number("ST000.DAT"), static_cast<u32>(RoomRecordAt(Room_Record(0, 0)).room_file));
+    EXPECT_EQ(Number("ST000.DBS"), static_cast<u32>(RoomRecordAt(Room_Record(0, 0)).camera_file));
+    EXPECT_EQ(road.files.count(Road_CreatureFile(13)), 1u) << "the Compso's model file";
+    ASSERT_EQ(LoadDirectory(Number("ST000.DAT")), "");
+    EXPECT_EQ(RoomHeaderAt(kRoomHeader).script_block, road.room1_script);
+    const RoadCreature* pt2 = Road_Area0Creature(24);
+    ASSERT_TRUE(pt2);
+    EXPECT_EQ(ModelAt(pt2->model).part_count, pt2->parts);
+    for (u32 n = 0; n < pt2->anim_count; ++n) {
+        const GuestAddr a = g_u32(pt2->anims + 4 * n);
+        ASSERT_GT(a, pt2->anims + 4 * (pt2->anim_count - 1)) << n;
+        EXPECT_EQ(g_ref<AnimRecord>(a).key_count, 2u) << n;
+    }
+#ifdef VSN_ROAD_HAS_SAVE_FILE
+    EXPECT_TRUE(road.save_written) << road.save_missing;
+#endif
+}
+
 // Room 1's message lies where op 0x11's offset from the subroutine table
 // (28 bytes into the block) points: "Hello", the prompt, the end.
 TEST_F(RoadFolderTest, RoomOnesMessageLiesWhereItsOpPoints) {
