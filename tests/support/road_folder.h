@@ -174,6 +174,10 @@ inline constexpr i32 kRoadRaptorSpawn = 0x10;  // bit 4: the walk-in entry, vari
 inline constexpr i32 kRoadRaptorDelay = 255;
 // The Ples11 (kind 11, slot 1): 16 parts, 37 animations, placed 8000 ahead;
 // it rises and swims to its ring round the player, every point in view.
+// The Tri (kind 9, slot 1): 13 parts, 9 animations, spawn parameter 1 (the
+// weaker Tri of 5333 health).
+// The Gig (kind 6, slot 1): 15 parts, 35 animations of 40 frames, model word
+// 0, its first variant file empty, an end marker at its six bloods.
 const std::vector<RoadCreature>& Road_Creatures();
 // The row of an object kind, nullptr when the road places none of it.
 const RoadCreature* Road_Creature(u32 kind);
