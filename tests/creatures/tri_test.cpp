@@ -21,10 +21,12 @@
 #include "state/game_state.h"
 #include "state/model_header.h"
 #include "state/object_record.h"
+#include "support/collision_data.h"
 #include "support/creature_room.h"
 #include "support/guest_machine.h"
 #include "world/animation.h"
 #include "world/effect_slots.h"
+#include "world/game_task.h"
 #include "world/pool_carving.h"
 #include "gfx/core/motion_math.h"
 
@@ -81,6 +83,12 @@ protected:
         P().z = static_cast<i16>(z);
     }
     bool Has(GuestAddr a, u32 bit) { return (W(a).view.own_bits & bit) != 0; }
+    // Animation n lasts `frames` frames.
+    void AnimFrames(u32 n, i16 frames) {
+        const GuestAddr at = anims_ + kAnimBytes * n + sizeof(AnimRecord);
+        g_set_i16(at + 2, frames);
+        g_set_i16(at + kKeyBytes + 2, frames);
+    }
     GuestAddr anims_ = 0;
 };
 
@@ -357,6 +365,35 @@ TEST_F(TriTest, ChargeOpensTheWindowAndEndsInTheAfter) {
     EXPECT_EQ(W(a).lateral, 0);
 }
 
+// The swerve (variant 0: animation 4) throws debris in frames 11-24 only and
+// moves by its animation's root step three times over: once as every
+// root-motion animation does, twice more by the swerve itself, turned by
+// the yaw (2048: facing -z, so local +z is world -z).
+TEST_F(TriTest, TheSwerveThrowsDebrisInItsFramesAndMovesByThriceItsRootStep) {
+    constexpr u32 kRootZ = 4 + 6 + 4;  // a key: its 4-byte head, the root offset, then the root position (x, y, z)
+    g_set_i16(anims_ + kAnimBytes * 4 + sizeof(AnimRecord) + kKeyBytes + kRootZ, 3000);
+    const GuestAddr a = MakeTri(1, 0, 0);
+    ObjectRecord& o = ObjAt(a);
+    o.state_word = kTriSwerve;
+    Tri_Swerve(a);
+    ASSERT_EQ(o.step, 1);
+    i32 moved = 0;
+    while (o.action == 3) {
+        const i16 x = o.x, z = o.z;
+        const u16 before = g_u16(kRand8State);
+        Tri_Swerve(a);
+        if (o.action != 3) break;
+        const u32 f = o.anim_frame;
+        EXPECT_EQ(DrawsSince(before), f >= 11 && f <= 24 ? 9u : 0u) << "frame " << f;
+        EXPECT_EQ(o.x, x);
+        EXPECT_EQ(o.z, z - 3 * o.root_move[2]) << "frame " << f;
+        moved += o.root_move[2];
+    }
+    EXPECT_GT(moved, 0) << "the root never moved";
+    EXPECT_EQ(o.state_word, kTriRun);
+    EXPECT_EQ(W(a).steer_mode, 2);
+}
+
 TEST_F(TriTest, TheAftersEndByVariantAndPhase) {
     struct Row {
         i32 variant;
@@ -519,6 +556,62 @@ TEST_F(TriTest, TheLeadIsFreeWhenItsHoldComesDownToOne) {
     Tri_Handler(a);
     EXPECT_EQ(W(a).lead_hold, 1);
     EXPECT_FALSE(CreatureBits() & kTriLeadTaken);
+}
+
+// ---- Through the object pass -----------------------------------------------------
+
+// Two Tris of the second part in slots 1 and 2 through the object pass: the
+// first past the lead bound takes the lead, the other falls back; the first
+// death takes the survivor to a third of its health and phase 5, and the dead
+// one is carried away and disabled past z 23000.
+TEST_F(TriTest, TheSecondPartsTwoTrisShareTheLeadAndTheFirstDeathWeakensTheOther) {
+    AnimFrames(8, 10);  // a short death: carried 600 a pass, z would wrap past 32767 in a long one
+    SetCollisionGroups({});  // the chase runs on open road
+    CreatureBits_Put(kTriSecondPart);
+    const GuestAddr a = MakeTri(1, -3000, -1000), b = MakeTri(2, 3000, -1000);
+    for (const GuestAddr t : {a, b}) {
+        ObjAt(t).state_word = 0x00010000u | kTriRun;
+        ObjAt(t).move[2] = 1000;  // at phase 3's run speed: 400 a pass toward -z
+    }
+    for (u32 i = 0; i < 30 && !(Has(a, kTriLead) || Has(b, kTriLead)); ++i) Obj_RunAll();
+    ASSERT_TRUE(Has(a, kTriLead)) << "slot 1 runs first and leads";
+    EXPECT_FALSE(Has(b, kTriLead));
+    EXPECT_TRUE(CreatureBits() & kTriLeadTaken);
+    for (u32 i = 0; i < 5; ++i) Obj_RunAll();
+    EXPECT_GT(W(b).fall_back, 0);
+    EXPECT_LT(ObjAt(b).move[2], ObjAt(a).move[2]) << "the other drops back";
+    EXPECT_GT(ObjAt(b).z, ObjAt(a).z);
+
+    ObjAt(a).health = 10;
+    Shoot(a, 300, 2);
+    Obj_RunAll();
+    EXPECT_TRUE(Has(a, kTriDead));
+    EXPECT_EQ(ObjAt(a).state, 3);
+    EXPECT_TRUE(CreatureBits() & kTriOneDied);
+    EXPECT_EQ(ObjAt(b).health, 8000 / 3);
+    Obj_RunAll();
+    EXPECT_EQ(W(b).phase, 5);
+    for (u32 i = 0; i < 200 && (ObjAt(a).flags & kObjActive); ++i) Obj_RunAll();
+    EXPECT_FALSE(ObjAt(a).flags & kObjActive) << "the dead Tri is never disabled";
+    EXPECT_GT(ObjAt(a).z, 23000);
+}
+
+// A first-part death runs off past z 23000 and starts the second part.
+TEST_F(TriTest, AFirstPartDeathRunsOffAndStartsTheSecondPart) {
+    AnimFrames(7, 10);  // a short knock before the run-off
+    SetCollisionGroups({});
+    const GuestAddr a = MakeTri(1, 0, 0);
+    ObjAt(a).state_word = 0x00010000u | kTriRun;
+    Obj_RunAll();
+    ObjAt(a).health = 10;
+    Shoot(a, 300, 2);
+    Obj_RunAll();
+    EXPECT_EQ(ObjAt(a).state_word & 0xFFFF, kTriRunOff);
+    EXPECT_FALSE(CreatureBits() & kTriSecondPart);
+    for (u32 i = 0; i < 200 && (ObjAt(a).flags & kObjActive); ++i) Obj_RunAll();
+    EXPECT_FALSE(ObjAt(a).flags & kObjActive) << "the run-off never ends";
+    EXPECT_TRUE(CreatureBits() & kTriSecondPart);
+    EXPECT_GT(ObjAt(a).z, 23000);
 }
 
 // ---- Dust and debris --------------------------------------------------------------
