@@ -3,6 +3,7 @@
 // mode, window, tallies and the kind-25 knock-down, and the bridge.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "creatures/creature_protocol.h"
 #include "creatures/creature_records.h"
 #include "creatures/gig.h"
+#include "gfx/core/motion_math.h"
 #include "gfx/core/point_in_quad.h"
 #include "guest/flags.h"
 #include "guest/frame_words.h"
@@ -22,6 +24,7 @@
 #include "state/game_state.h"
 #include "state/object_record.h"
 #include "state/player_work.h"
+#include "support/frame_buffers.h"
 #include "support/guest_machine.h"
 #include "support/trex_room.h"
 #include "world/animation.h"
@@ -374,6 +377,138 @@ TEST_F(GigTest, TheRoarStunsUnlessThePlayerKeepsAiming) {
         if (r.aim) {
             EXPECT_EQ(W(g).stun_time, 10);
         }
+        Obj_Free(g);
+    }
+}
+
+// ---- The snatch and the maul -------------------------------------------------
+
+// The snatch of a player lying knocked down holds him and starts the game
+// over at frame 80 of its hold, once; a player who got up is let go.
+TEST_F(GigTest, TheSnatchOfALyingPlayerEndsTheGameAtFrameEightyOnce) {
+    FrameBuffers();  // the game over draws its wash
+    SetAnimLength(17, 30);
+    SetAnimLength(18, 120);
+    SetAnimLength(19, 30);
+    for (const bool lying : {true, false}) {
+        SCOPED_TRACE(lying ? "lying" : "got up");
+        EnterPlayer(0, 0, 0, 0);
+        Gs().game_mode = 3;
+        const GuestAddr g = MakeGig(3, 0, 3000, 0, 2048);
+        ObjectRecord& o = ObjAt(g);
+        o.state_word = kGigSnatch;
+        Gig_Snatch(g);
+        ASSERT_EQ(o.step, 1);
+        ObjAt(player()).hit_marks = lying ? 2 : 0;
+        u32 over_at = 0, overs = 0;
+        for (u32 i = 0; i < 200 && o.action == 10; ++i) {
+            Gig_Snatch(g);
+            if (Gs().game_mode == 4) {
+                ++overs;
+                over_at = o.anim_frame;
+                Gs().game_mode = 3;  // a second start would show again
+            }
+            if (lying && o.step == 2 && o.anim_frame == 9) {
+                EXPECT_EQ(ObjAt(player()).x, o.x);
+                EXPECT_EQ(ObjAt(player()).z, o.z) << "set to the Gig's position at frame 8";
+                EXPECT_EQ(ObjAt(player()).state, 5) << "held";
+            }
+        }
+        if (lying) {
+            EXPECT_EQ(overs, 1u);
+            EXPECT_EQ(over_at, 80u);
+            EXPECT_FALSE(o.flags & kObjTargetable);
+        } else {
+            EXPECT_EQ(overs, 0u);
+            EXPECT_NE(o.action, 10) << "the snatch of a standing player ends by mode";
+        }
+        Obj_Free(g);
+    }
+}
+
+// The maul's hit seizes the player; its hold carries him with the Gig and
+// starts the game over at frame 20, once.
+TEST_F(GigTest, TheMaulsHitSeizesThePlayerAndEndsTheGameAtFrameTwenty) {
+    FrameBuffers();
+    SetAnimLength(13, 120);
+    SetAnimLength(14, 60);
+    EnterPlayer(0, 0, 0, 0);
+    Gs().game_mode = 3;
+    const GuestAddr g = MakeGig(3, 0, 2000, 0, 2048);
+    ObjectRecord& o = ObjAt(g);
+    o.state_word = kGigMaul;
+    Gig_Maul(g);
+    Gig_Maul(g);
+    ASSERT_EQ(o.step, 1);
+    Gig_MaulHit(g);
+    EXPECT_EQ(o.step, 2);
+    EXPECT_EQ(ObjAt(player()).state, 5);
+    EXPECT_FALSE(o.flags & kObjTargetable);
+    u32 overs = 0, over_at = 0;
+    for (u32 i = 0; i < 40; ++i) {
+        o.x = static_cast<i16>(o.x + 10);  // the player follows the Gig every frame
+        Gig_Maul(g);
+        EXPECT_EQ(ObjAt(player()).x, o.x);
+        EXPECT_EQ(ObjAt(player()).yaw, o.yaw);
+        if (Gs().game_mode == 4) {
+            ++overs;
+            over_at = o.anim_frame;
+            Gs().game_mode = 3;
+        }
+    }
+    EXPECT_EQ(o.step, 3);
+    EXPECT_EQ(overs, 1u);
+    EXPECT_EQ(over_at, 20u);
+}
+
+// ---- Attack hits --------------------------------------------------------------
+
+// The hits by the yaw difference (the player facing the Gig: 2048; turned
+// away, hit from behind: 0), the armed combo and the mode: damage, the
+// player's hit kind and variant (his StateWord 0xVV0000KK02).
+TEST_F(GigTest, AttackHitsByAngleComboAndMode) {
+    struct Row {
+        const char* what;
+        u32 (*hit)(u32);
+        u32 mode;
+        bool combo;
+        i16 dy;
+        u16 damage;
+        u32 kind, variant;
+    } rows[] = {
+        {"bite2 face to face", Gig_Bite2Hit, 0, false, 2048, 250, 1, 0},
+        {"bite2 at 1024: still the front", Gig_Bite2Hit, 0, false, 1024, 250, 1, 0},
+        {"bite2 combo front", Gig_Bite2Hit, 0, true, 2048, 83, 1, 0},
+        {"bite2 from behind, mode 0", Gig_Bite2Hit, 0, false, 1023, 300, 2, 100},
+        {"bite2 from behind, mode 2", Gig_Bite2Hit, 2, false, 0, 300, 2, 50},
+        {"bite2 combo from behind", Gig_Bite2Hit, 2, true, 0, 150, 1, 0},
+        {"lunge front", Gig_LungeHit, 2, false, -2048, 300, 1, 0},
+        {"lunge combo from behind", Gig_LungeHit, 0, true, -1023, 200, 1, 0},
+        {"charge from behind", Gig_ChargeHit, 0, false, 0, 400, 2, 100},
+        {"charge combo front", Gig_ChargeHit, 2, true, 2048, 100, 1, 0},
+        {"swipe front", Gig_SwipeHit, 0, false, 2048, 250, 1, 0},
+        {"swipe from behind, mode 2", Gig_SwipeHit, 2, false, 0, 300, 2, 50},
+        {"smash from behind, mode 2", Gig_SmashHit, 2, false, 0, 400, 2, 100},
+        {"smash front", Gig_SmashHit, 0, false, 2048, 300, 1, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EnterPlayer(0, 0, 0, 0);
+        Gs().progress.character = 0;
+        const GuestAddr g = MakeGig(3, 0, 1500, r.mode, 2048);
+        ObjAt(g).step = 1;
+        if (r.combo) W(g).view.own_bits |= kGigCombo;
+        ObjectRecord& p = ObjAt(player());
+        p.yaw = static_cast<i16>((2048 - r.dy) & 4095);
+        ASSERT_EQ(std::abs(Angle_Diff(ObjAt(g).yaw, p.yaw)), std::abs(r.dy));
+        r.hit(g);
+        EXPECT_EQ(p.state_word, 0x02u | r.kind << 8 | r.variant << 24) << std::hex << p.state_word;
+        EXPECT_EQ(p.hit_damage, r.damage);
+        // Outside step 1 nothing lands.
+        EnterPlayer(0, 0, 0, 0);
+        ObjAt(g).step = 2;
+        r.hit(g);
+        EXPECT_EQ(ObjAt(player()).hit_marks, 0);
         Obj_Free(g);
     }
 }
