@@ -381,6 +381,46 @@ TEST_F(GigTest, TheRoarStunsUnlessThePlayerKeepsAiming) {
     }
 }
 
+// At frame 44 the roar holds only a free player: not one already hurt
+// (top 2), held (top 5) or just hit (+0x174 bit 0), nor while grabs are off
+// (2,26); the screen tint is set either way.
+TEST_F(GigTest, TheRoarHoldsOnlyAFreePlayerAndTintsEitherWay) {
+    struct Row {
+        const char* what;
+        u32 state_word;
+        i16 marks;
+        bool no_grabs;
+        bool held;
+    } rows[] = {{"free", 0x0001, 0, false, true},
+                {"hurt", 0x0102, 0, false, false},
+                {"held", 0x0005, 0, false, false},
+                {"just hit", 0x0001, 1, false, false},
+                {"grabs off", 0x0001, 0, true, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EnterPlayer(0, 0, 0, 0);
+        Flag_Set(kFlagNoGrabAttacks, r.no_grabs ? 1 : 0);
+        GameState& gs = Gs();
+        gs.hold_routine = 0;
+        gs.tint[0] = gs.tint[1] = gs.tint[2] = 0;
+        const GuestAddr g = MakeGig(3, 0, 6000, 0, 2048);
+        ObjAt(g).state_word = kGigRoar;
+        Gig_Roar(g);
+        while (ObjAt(g).anim_frame < 43) Gig_Roar(g);
+        ObjAt(player()).state_word = r.state_word;
+        ObjAt(player()).hit_marks = r.marks;
+        Gig_Roar(g);
+        ASSERT_EQ(ObjAt(g).anim_frame, 44);
+        EXPECT_EQ(gs.hold_routine == rid::Gig_RoarStun, r.held);
+        EXPECT_EQ(ObjAt(player()).state == 5, r.held || r.state_word == 0x0005);
+        EXPECT_EQ(gs.tint[0], 128);
+        EXPECT_EQ(gs.tint[2], 128);
+        EXPECT_FALSE(ObjAt(g).flags & kObjTargetable);
+        Obj_Free(g);
+    }
+    Flag_Set(kFlagNoGrabAttacks, 0);
+}
+
 // ---- The snatch and the maul -------------------------------------------------
 
 // The snatch of a player lying knocked down holds him and starts the game
