@@ -394,6 +394,48 @@ TEST_F(TriTest, TheSwerveThrowsDebrisInItsFramesAndMovesByThriceItsRootStep) {
     EXPECT_EQ(W(a).steer_mode, 2);
 }
 
+// The run's speed by steer mode in the second part's phase 3 (run speeds
+// with the carry: mode 1 1100, 2 1000, 3 1200, 5 1200 above z -4000, others
+// 1000; fall-back 400), by 20 a frame, 60 while falling back; below the lead
+// bound (-2000) the first to come leads and the other falls back.
+TEST_F(TriTest, TheRunsSpeedByModeAndTheSecondPartsLead) {
+    struct Row {
+        const char* what;
+        i16 mode, z, speed;
+        bool taken, own;
+        i16 want;
+        bool lead;
+        i16 fall_back;
+    } rows[] = {
+        {"mode 1", 1, 0, 0, false, false, 20, false, 0},
+        {"mode 2", 2, 0, 990, false, false, 1000, false, 0},
+        {"mode 3", 3, 0, 1250, false, false, 1230, false, 0},
+        {"mode 5 above its lower bound (and past the lead bound)", 5, -3000, 1190, false, false, 1200, true, 0},
+        {"mode 5 at its lower bound", 5, -4000, 10, false, false, 0, true, 0},
+        {"mode 4", 4, 0, 900, false, false, 920, false, 0},
+        {"mode 6", 6, 0, 900, false, false, 920, false, 0},
+        {"at the lead bound: no rule", 0, -2000, 900, true, false, 920, false, 0},
+        {"below it, free: leads", 0, -2001, 900, false, false, 920, true, 0},
+        {"below it, its own lead", 0, -2001, 900, true, true, 920, true, 0},
+        {"below it, taken: falls back", 0, -2001, 1000, true, false, 940, false, 20},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        CreatureBits_Put(kTriSecondPart | (r.taken ? kTriLeadTaken : 0));
+        const GuestAddr a = MakeTri(1, 0, r.z);
+        ASSERT_EQ(W(a).phase, 3);
+        ObjAt(a).state_word = 0x00010000u | kTriRun;
+        W(a).steer_mode = r.mode;
+        if (r.own) W(a).view.own_bits |= kTriLead;
+        ObjAt(a).move[2] = r.speed;
+        Tri_Run(a);
+        EXPECT_EQ(ObjAt(a).move[2], r.want);
+        EXPECT_EQ(Has(a, kTriLead), r.lead);
+        EXPECT_EQ(W(a).fall_back, r.fall_back);
+        if (r.lead) EXPECT_TRUE(CreatureBits() & kTriLeadTaken);
+    }
+}
+
 TEST_F(TriTest, TheAftersEndByVariantAndPhase) {
     struct Row {
         i32 variant;
