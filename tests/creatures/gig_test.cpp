@@ -28,6 +28,7 @@
 #include "support/guest_machine.h"
 #include "support/trex_room.h"
 #include "world/animation.h"
+#include "world/game_task.h"
 #include "world/objects.h"
 
 namespace creature_test {
@@ -377,6 +378,45 @@ TEST_F(GigTest, TheRoarStunsUnlessThePlayerKeepsAiming) {
         if (r.aim) {
             EXPECT_EQ(W(g).stun_time, 10);
         }
+        Obj_Free(g);
+    }
+}
+
+// The roar through the object pass, the player's handler running the stun:
+// held from frame 44; with aim held and a weapon the stun stays at 10 and he
+// is never knocked down; without aim the knock-down (kind 3, variant 50 in
+// mode 2) comes 10 passes after the hold; never on difficulty 0.
+TEST_F(GigTest, TheRoarsStunThroughTheObjectPass) {
+    struct Row {
+        const char* what;
+        bool aim;
+        u8 difficulty;
+        int knocked_after;  // passes from the hold, -1: never
+    } rows[] = {{"no aim", false, 1, 10}, {"aim with a weapon", true, 1, -1}, {"difficulty 0", false, 0, -1}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EnterPlayer(0, 0, 0, 0);
+        Gs().progress.difficulty = r.difficulty;
+        Gs().progress.weapon_word = 1;
+        Gs().hold_routine = 0;
+        const GuestAddr g = MakeGig(3, 0, 6000, 2, 2048);
+        ObjAt(g).state_word = kGigRoar;
+        int held_at = -1, knocked_at = -1;
+        for (int pass = 0; pass < 120 && ObjAt(g).action == 4; ++pass) {
+            g_set_u16(kPad1HeldOn, r.aim ? kPadAim : 0);
+            Obj_RunAll();
+            const ObjectRecord& p = ObjAt(player());
+            if (held_at < 0 && p.state == 5 && Gs().hold_routine == rid::Gig_RoarStun) held_at = pass;
+            if (knocked_at < 0 && p.state_word == (0x0302u | 50u << 24)) knocked_at = pass;
+            if (r.aim && held_at >= 0 && (W(g).view.own_bits & kGigRoarPush)) EXPECT_EQ(W(g).stun_time, 10);
+        }
+        ASSERT_GE(held_at, 0) << "never held";
+        if (r.knocked_after < 0) {
+            EXPECT_EQ(knocked_at, -1);
+        } else {
+            EXPECT_EQ(knocked_at - held_at, r.knocked_after);
+        }
+        g_set_u16(kPad1HeldOn, 0);
         Obj_Free(g);
     }
 }
