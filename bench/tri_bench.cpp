@@ -5,19 +5,15 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_room.h"
-#include "host_allocations.h"
+#include "creature_pass.h"
 #include "creatures/creature_records.h"
 #include "creatures/tri.h"
-#include "guest/flags.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
-#include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
-#include "state/player_work.h"
 #include "world/animation.h"
 #include "world/area_tables.h"
-#include "world/game_task.h"
 #include "world/objects.h"
 
 namespace {
@@ -25,15 +21,7 @@ namespace {
 constexpr GuestAddr kAnims = 0x6A0000;  // 9 animations, 0x800 apart
 constexpr u32 kAnimStride = 0x800, kAnimCount = 9, kParts = 13, kChargeAnim = 3;
 
-GuestAddr Tri(u32 slot, i16 x, i16 z) {
-    const GuestAddr t = ObjectSlot(slot);
-    ObjectRecord& o = ObjAt(t);
-    o.x = x;
-    o.z = z;
-    o.kind = 9;
-    Tri_Init(t);
-    return t;
-}
+GuestAddr Tri(u32 slot, i16 x, i16 z) { return bench::StartCreature(slot, 9, x, z, Tri_Init); }
 
 void BM_TriPass(benchmark::State& state) {
     bench::CarveRoom(9, 32);
@@ -48,17 +36,7 @@ void BM_TriPass(benchmark::State& state) {
     const GuestAddr boxes = Crt_malloc(sizeof(AttackBox));
     g_ref<AttackBox>(boxes) = AttackBox{{0, 0, 200}, 300, 0, 250, 2, 0, 300, {0, 0}};
     g_ref<AnimRecord>(kAnims + kAnimStride * kChargeAnim).attack_boxes = boxes;
-    // The player: four hit spheres, out of reach, not run by the pass.
-    const GuestAddr p = ObjectSlot(0);
-    ObjAt(p).flags = kObjActive;
-    ObjAt(p).z = -30000;
-    const GuestAddr spheres = Crt_malloc(4 * sizeof(HitSphere));
-    for (u32 i = 0; i < 4; ++i) {
-        g_ref<HitSphere>(spheres + sizeof(HitSphere) * i) =
-            HitSphere{{0, static_cast<i16>(-300 * i), 0}, 300, 300, 255, static_cast<u8>(i < 3 ? 1 : 0)};
-    }
-    ObjAt(p).hit_spheres = spheres;
-    Flag_Set(kFlagPlayerFrozen, 1);
+    bench::FarPlayer(-30000);
     GuestAddr weavers[4], chargers[4];
     for (u32 i = 0; i < 4; ++i) weavers[i] = Tri(1 + i, static_cast<i16>(-3000 + 2000 * i), 5000);
     for (u32 i = 0; i < 4; ++i) chargers[i] = Tri(5 + i, static_cast<i16>(-3000 + 2000 * i), -12000);
@@ -81,14 +59,7 @@ void BM_TriPass(benchmark::State& state) {
             TriAt(c).counter_timer = 22;
         }
     };
-    reset();
-    Obj_RunAll();
-    const u64 allocations = g_host_allocations.load();
-    for (auto _ : state) {
-        reset();
-        Obj_RunAll();
-    }
-    state.counters["host_allocs"] = static_cast<double>(g_host_allocations.load() - allocations);
+    bench::TimeObjectPasses(state, reset);
     state.counters["weaver_mode"] = TriAt(weavers[0]).steer_mode;
     state.counters["charger_action"] = ObjAt(chargers[0]).action;
 }
