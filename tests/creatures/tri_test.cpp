@@ -432,7 +432,9 @@ TEST_F(TriTest, TheRunsSpeedByModeAndTheSecondPartsLead) {
         EXPECT_EQ(ObjAt(a).move[2], r.want);
         EXPECT_EQ(Has(a, kTriLead), r.lead);
         EXPECT_EQ(W(a).fall_back, r.fall_back);
-        if (r.lead) EXPECT_TRUE(CreatureBits() & kTriLeadTaken);
+        if (r.lead) {
+            EXPECT_TRUE(CreatureBits() & kTriLeadTaken);
+        }
     }
 }
 
@@ -474,7 +476,7 @@ TEST_F(TriTest, DamageStepCountersKnocksAndDeaths) {
         i32 timer;
         i16 hp;
         bool second;
-        u8 hit_kind;
+        i16 hit_kind;
         u32 want_state;  // low half
         i16 want_hp;
         u8 want_flash;
@@ -509,8 +511,8 @@ TEST_F(TriTest, DamageStepCountersKnocksAndDeaths) {
         w.counter_index = 1;
         w.prev_state = r.knocked ? kTriKnock | 0x00010000 : kTriRun | 0x00010000;
         if (r.window) o.fight_flags |= kFightWindow;
-        Shoot(a, 300, 2);
-        o.hit_kind = r.hit_kind;
+        Shoot(a, 300, r.hit_kind);  // the shot's hit kind (+0x172), not its weapon
+        o.hit_kind = 4;              // weapon 4 alone gives no short flash
         const i32 points = Gs().progress.points;
         Tri_Damage(a);
         EXPECT_EQ(o.state_word & 0xFFFF, r.want_state & 0xFFFF) << r.what;
