@@ -1322,6 +1322,12 @@ TEST_F(RoadRunTest, TheShopSellsARecoveryItemAndSavesFromItsQuestion) {
 
 namespace {
 
+// One status line of the placed creature.
+struct PlacedLine {
+    u32 state;
+    int x, y, z, health;
+};
+
 // The placed-creature runs: room 1's script places a creature (op 0x1A) far
 // ahead of the player and its model file (and its variant file, where the
 // kind has one) is read. The creature comes through its start-up into its
@@ -1332,11 +1338,6 @@ namespace {
 // room 1 (the dump, in room 2, has no creature of the kind); a file carrying
 // tone C never sounds it, as nothing hits the creature. The control run
 // places nothing and has no object of the kind.
-// One status line of the placed creature.
-struct PlacedLine {
-    u32 state;
-    int x, y, z, health;
-};
 struct PlacedRun {
     const char* family;       // the row's name
     u32 kind;                 // its row of Road_Creatures
@@ -1423,7 +1424,7 @@ std::string GigShot(const std::vector<PlacedLine>& lines, const AttackRecord& sh
             const int loss = lines[i - 1].health - l.health;
             bool one = false;
             for (u32 c = landed ? 0 : 2; c < 3; ++c) one = one || loss == shot.damage[c] / 3 / 5;
-            if (!one) return Where(lines, i) + ": not one shot (far class " + std::to_string(shot.damage[2] / 3 / 5) + ")";
+            if (!one) return Where(lines, i) + ": not one shot (far: " + std::to_string(shot.damage[2] / 3 / 5) + ")";
             if (!landed && lines[i - 1].z >= 20000) return Where(lines, i - 1) + ": not nearer than placed";
             landed = true;
         }
