@@ -408,7 +408,9 @@ TEST_F(GigTest, TheRoarsStunThroughTheObjectPass) {
             const ObjectRecord& p = ObjAt(player());
             if (held_at < 0 && p.state == 5 && Gs().hold_routine == rid::Gig_RoarStun) held_at = pass;
             if (knocked_at < 0 && p.state_word == (0x0302u | 50u << 24)) knocked_at = pass;
-            if (r.aim && held_at >= 0 && (W(g).view.own_bits & kGigRoarPush)) EXPECT_EQ(W(g).stun_time, 10);
+            if (r.aim && held_at >= 0 && (W(g).view.own_bits & kGigRoarPush)) {
+                EXPECT_EQ(W(g).stun_time, 10);
+            }
         }
         ASSERT_GE(held_at, 0) << "never held";
         if (r.knocked_after < 0) {
@@ -720,6 +722,35 @@ TEST_F(GigTest, BridgeRuleWaitsForAPlayerAheadAndSmashesOtherwise) {
     Flag_Set(7, 24, 1);
     EXPECT_EQ(Gig_BridgeRule(g), 0u);
     EXPECT_EQ(W(g).view.own_bits & (kGigOnBridge | kGigThreatens), kGigThreatens);
+}
+
+// The bridge's fall ends the game at frame 70 of the player's fall, once;
+// from then on (game mode 4) he falls no further.
+TEST_F(GigTest, TheFallEndsTheGameAtFrameSeventyOnce) {
+    FrameBuffers();
+    SetAnimLength(34, 100);
+    EnterPlayer(0, 0, 0, 0);
+    Gs().game_mode = 3;
+    const GuestAddr g = MakeGig(3, 0, 3000, 1);
+    Player_Hold(g, 0, rid::Anim_Step);
+    ObjectRecord& p = ObjAt(player());
+    Anim_Start(player(), g_u32(ObjAt(g).anim_set + 4 * 34), 0, 64, 0);
+    u32 overs = 0, over_at = 0;
+    for (u32 i = 0; i < 90; ++i) {
+        Gig_BridgeFall(player());
+        if (Gs().game_mode == 4 && overs == 0) {
+            ++overs;
+            over_at = p.anim_frame;
+            const i16 y = p.y;
+            Gig_BridgeFall(player());
+            EXPECT_EQ(p.y, y) << "falling on in game mode 4";
+            Gs().game_mode = 3;  // a second start would show again
+        } else if (Gs().game_mode == 4) {
+            ++overs;
+        }
+    }
+    EXPECT_EQ(overs, 1u);
+    EXPECT_EQ(over_at, 70u);
 }
 
 TEST_F(GigTest, TheFallCarriesThePlayerDownUnlessContinuing) {
