@@ -79,6 +79,18 @@ protected:
         Shoot(g, damage, hit_kind, 0, attack_flags);
         ObjAt(g).hit_kind = attack_kind;
     }
+    // The game overs a hold starts: after each frame, Seen(frame) counts one
+    // when the game mode has become 4 and notes the frame, then puts the
+    // game mode back to 3 so that a second start would show.
+    struct GameOvers {
+        u32 count = 0, at = 0;
+        void Seen(u32 frame) {
+            if (Gs().game_mode != 4) return;
+            ++count;
+            at = frame;
+            Gs().game_mode = 3;
+        }
+    };
 };
 
 // ---- Image ------------------------------------------------------------------
@@ -482,14 +494,10 @@ TEST_F(GigTest, TheSnatchOfALyingPlayerEndsTheGameAtFrameEightyOnce) {
         Gig_Snatch(g);
         ASSERT_EQ(o.step, 1);
         ObjAt(player()).hit_marks = lying ? 2 : 0;
-        u32 over_at = 0, overs = 0;
+        GameOvers overs;
         for (u32 i = 0; i < 200 && o.action == 10; ++i) {
             Gig_Snatch(g);
-            if (Gs().game_mode == 4) {
-                ++overs;
-                over_at = o.anim_frame;
-                Gs().game_mode = 3;  // a second start would show again
-            }
+            overs.Seen(o.anim_frame);
             if (lying && o.step == 2 && o.anim_frame == 9) {
                 EXPECT_EQ(ObjAt(player()).x, o.x);
                 EXPECT_EQ(ObjAt(player()).z, o.z) << "set to the Gig's position at frame 8";
@@ -497,11 +505,11 @@ TEST_F(GigTest, TheSnatchOfALyingPlayerEndsTheGameAtFrameEightyOnce) {
             }
         }
         if (lying) {
-            EXPECT_EQ(overs, 1u);
-            EXPECT_EQ(over_at, 80u);
+            EXPECT_EQ(overs.count, 1u);
+            EXPECT_EQ(overs.at, 80u);
             EXPECT_FALSE(o.flags & kObjTargetable);
         } else {
-            EXPECT_EQ(overs, 0u);
+            EXPECT_EQ(overs.count, 0u);
             EXPECT_NE(o.action, 10) << "the snatch of a standing player ends by mode";
         }
         Obj_Free(g);
@@ -526,21 +534,17 @@ TEST_F(GigTest, TheMaulsHitSeizesThePlayerAndEndsTheGameAtFrameTwenty) {
     EXPECT_EQ(o.step, 2);
     EXPECT_EQ(ObjAt(player()).state, 5);
     EXPECT_FALSE(o.flags & kObjTargetable);
-    u32 overs = 0, over_at = 0;
+    GameOvers overs;
     for (u32 i = 0; i < 40; ++i) {
         o.x = static_cast<i16>(o.x + 10);  // the player follows the Gig every frame
         Gig_Maul(g);
         EXPECT_EQ(ObjAt(player()).x, o.x);
         EXPECT_EQ(ObjAt(player()).yaw, o.yaw);
-        if (Gs().game_mode == 4) {
-            ++overs;
-            over_at = o.anim_frame;
-            Gs().game_mode = 3;
-        }
+        overs.Seen(o.anim_frame);
     }
     EXPECT_EQ(o.step, 3);
-    EXPECT_EQ(overs, 1u);
-    EXPECT_EQ(over_at, 20u);
+    EXPECT_EQ(overs.count, 1u);
+    EXPECT_EQ(overs.at, 20u);
 }
 
 // ---- Attack hits --------------------------------------------------------------
@@ -735,22 +739,19 @@ TEST_F(GigTest, TheFallEndsTheGameAtFrameSeventyOnce) {
     Player_Hold(g, 0, rid::Anim_Step);
     ObjectRecord& p = ObjAt(player());
     Anim_Start(player(), g_u32(ObjAt(g).anim_set + 4 * 34), 0, 64, 0);
-    u32 overs = 0, over_at = 0;
+    GameOvers overs;
     for (u32 i = 0; i < 90; ++i) {
         Gig_BridgeFall(player());
-        if (Gs().game_mode == 4 && overs == 0) {
-            ++overs;
-            over_at = p.anim_frame;
+        const u32 frame = p.anim_frame;
+        if (Gs().game_mode == 4) {
             const i16 y = p.y;
             Gig_BridgeFall(player());
             EXPECT_EQ(p.y, y) << "falling on in game mode 4";
-            Gs().game_mode = 3;  // a second start would show again
-        } else if (Gs().game_mode == 4) {
-            ++overs;
         }
+        overs.Seen(frame);
     }
-    EXPECT_EQ(overs, 1u);
-    EXPECT_EQ(over_at, 70u);
+    EXPECT_EQ(overs.count, 1u);
+    EXPECT_EQ(overs.at, 70u);
 }
 
 TEST_F(GigTest, TheFallCarriesThePlayerDownUnlessContinuing) {
