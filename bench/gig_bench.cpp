@@ -6,19 +6,15 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_room.h"
-#include "host_allocations.h"
+#include "creature_pass.h"
 #include "creatures/creature_records.h"
 #include "creatures/gig.h"
-#include "guest/flags.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
-#include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
-#include "state/player_work.h"
 #include "world/animation.h"
 #include "world/area_tables.h"
-#include "world/game_task.h"
 #include "world/objects.h"
 
 namespace {
@@ -35,13 +31,8 @@ GuestAddr Gig(u32 slot, u32 mode, i16 x, i16 z) {
     gs.progress.stage = mode == 1 ? 5 : 0;
     gs.progress.room = mode == 1 ? 3 : 0;
     gs.game_type = 0;
-    const GuestAddr g = ObjectSlot(slot);
-    ObjectRecord& o = ObjAt(g);
-    o.x = x;
-    o.z = z;
-    o.kind = 6;
-    Gig_Init(g);
-    o.spawn_18d = 0;
+    const GuestAddr g = bench::StartCreature(slot, 6, x, z, Gig_Init);
+    ObjAt(g).spawn_18d = 0;
     return g;
 }
 
@@ -54,17 +45,7 @@ void BM_GigPass(benchmark::State& state) {
     const GuestAddr boxes = Crt_malloc(sizeof(AttackBox));
     g_ref<AttackBox>(boxes) = AttackBox{{0, 0, 200}, 300, 0, 250, 2, 0, 300, {0, 0}};
     Animations(boxes);
-    // The player: four hit spheres, out of reach, not run by the pass.
-    const GuestAddr p = ObjectSlot(0);
-    ObjAt(p).flags = kObjActive;
-    ObjAt(p).z = 30000;
-    const GuestAddr spheres = Crt_malloc(4 * sizeof(HitSphere));
-    for (u32 i = 0; i < 4; ++i) {
-        g_ref<HitSphere>(spheres + sizeof(HitSphere) * i) =
-            HitSphere{{0, static_cast<i16>(-300 * i), 0}, 300, 300, 255, static_cast<u8>(i < 3 ? 1 : 0)};
-    }
-    ObjAt(p).hit_spheres = spheres;
-    Flag_Set(kFlagPlayerFrozen, 1);
+    bench::FarPlayer(30000);
     GuestAddr walkers[4], biters[3];
     for (u32 i = 0; i < 4; ++i) walkers[i] = Gig(1 + i, 0, static_cast<i16>(-8000 + 4000 * i), -6000);
     for (u32 i = 0; i < 3; ++i) biters[i] = Gig(5 + i, 2, static_cast<i16>(-6000 + 4000 * i), 8000);
@@ -91,14 +72,7 @@ void BM_GigPass(benchmark::State& state) {
         GigAt(bridge).view.own_bits |= kGigBridgeStarted | kGigOnBridge;
         if ((o.state_word & 0xFFFF) != 0x0D01) o.state_word = 0x00010D01;
     };
-    reset();
-    Obj_RunAll();
-    const u64 allocations = g_host_allocations.load();
-    for (auto _ : state) {
-        reset();
-        Obj_RunAll();
-    }
-    state.counters["host_allocs"] = static_cast<double>(g_host_allocations.load() - allocations);
+    bench::TimeObjectPasses(state, reset);
     state.counters["walker_action"] = ObjAt(walkers[0]).action;
     state.counters["biter_action"] = ObjAt(biters[0]).action;
 }

@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_room.h"
-#include "host_allocations.h"
+#include "creature_pass.h"
 #include "creatures/creature_records.h"
 #include "creatures/trex.h"
 #include "guest/flags.h"
@@ -53,17 +53,7 @@ void BM_TRexPass(benchmark::State& state) {
     const GuestAddr boxes = Crt_malloc(sizeof(AttackBox));
     g_ref<AttackBox>(boxes) = AttackBox{{0, 0, 200}, 300, 0, 250, 2, 0, 300, {0, 0}};
     Animations(boxes);
-    // The player: four hit spheres, out of reach, not run by the pass.
-    const GuestAddr p = ObjectSlot(0);
-    ObjAt(p).flags = kObjActive;
-    ObjAt(p).z = 9000;
-    const GuestAddr spheres = Crt_malloc(4 * sizeof(HitSphere));
-    for (u32 i = 0; i < 4; ++i) {
-        g_ref<HitSphere>(spheres + sizeof(HitSphere) * i) =
-            HitSphere{{0, static_cast<i16>(-300 * i), 0}, 300, 300, 255, static_cast<u8>(i < 3 ? 1 : 0)};
-    }
-    ObjAt(p).hit_spheres = spheres;
-    Flag_Set(kFlagPlayerFrozen, 1);
+    bench::FarPlayer(9000);
     // One gate area: a square far from both.
     const i16 quad[8] = {-20000, -19000, -19000, -19000, -19000, -20000, -20000, -20000};
     for (u32 i = 0; i < 8; ++i) g_set_i16(kTRexGateQuads + 16 * 16 + 2 * i, quad[i]);
@@ -84,14 +74,7 @@ void BM_TRexPass(benchmark::State& state) {
         s.zone_distance = 6000;
         TRexAt(stander).snatch_pause = 240;
     };
-    reset();
-    Obj_RunAll();
-    const u64 allocations = g_host_allocations.load();
-    for (auto _ : state) {
-        reset();
-        Obj_RunAll();
-    }
-    state.counters["host_allocs"] = static_cast<double>(g_host_allocations.load() - allocations);
+    bench::TimeObjectPasses(state, reset);
     state.counters["walker_action"] = ObjAt(walker).action;
     state.counters["stander_action"] = ObjAt(stander).action;
 }

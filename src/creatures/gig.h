@@ -102,6 +102,9 @@ inline constexpr GuestAddr kGigMain = 0x720D48, kGigThink = 0x720D5C, kGigAct = 
 inline constexpr GuestAddr kGigImageEnd = 0x720E30;
 inline constexpr GuestAddr kGigModel = 0x63F500, kGigAnims = 0x642D84;
 inline constexpr GuestAddr kGigShakeFlash = 0x65B284, kGigRoarFlash = 0x65B294;
+// The blood of a plain hit, three to a side: [0] for a blow from the right
+// (side above 0), [1] for the rest.
+inline constexpr GuestAddr kGigBlood[2][3] = {{0x65A71C, 0x65A798, 0x65A814}, {0x65A8E0, 0x65A9AC, 0x65AA78}};
 
 // Object-kind routine and the main entries.
 u32 Gig_Handler(u32 gig) noexcept;

@@ -128,14 +128,11 @@ void Fresh(GuestAddr g) noexcept {
 // The blood of a plain hit by its side, one of three; a shot that leaves a
 // prop leaves the wound prop instead.
 GuestAddr Blood(GuestAddr g) noexcept {
-    static constexpr GuestAddr kSet1[3] = {0x65A71C, 0x65A798, 0x65A814};
-    static constexpr GuestAddr kSet2[3] = {0x65A8E0, 0x65A9AC, 0x65AA78};
     if (O(g).hit_flags & kShotLeavesProp) {
         WoundProp(g);
         return 0;
     }
-    const GuestAddr* set = BlowSide(g) <= 0 ? kSet2 : kSet1;
-    return set[R8() % 3];
+    return kGigBlood[BlowSide(g) <= 0 ? 1 : 0][R8() % 3];
 }
 
 // Mode 1 never dies: at or below 0 it keeps 1 and scores what it lost.

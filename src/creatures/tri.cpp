@@ -652,7 +652,7 @@ u32 Tri_Damage(u32 tri) noexcept {
     if (w.phase == 2) Bit(tri, kTriShortKnock | kTriLight, true);
     // 6. A dead Tri keeps its state.
     if (Has(tri, kTriDead)) o.state_word = prev;
-    const u8 flash = o.hit_kind == 4 ? 5 : 10;
+    const u8 flash = o.knock_class == 4 ? 5 : 10;  // the shot's hit kind
     if (o.state == 2 && o.step == 0) {
         // 7. A fresh reaction takes the whole blow.
         Player_Release(tri);

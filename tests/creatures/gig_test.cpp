@@ -3,6 +3,7 @@
 // mode, window, tallies and the kind-25 knock-down, and the bridge.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "creatures/creature_protocol.h"
 #include "creatures/creature_records.h"
 #include "creatures/gig.h"
+#include "gfx/core/motion_math.h"
 #include "gfx/core/point_in_quad.h"
 #include "guest/flags.h"
 #include "guest/frame_words.h"
@@ -22,9 +24,11 @@
 #include "state/game_state.h"
 #include "state/object_record.h"
 #include "state/player_work.h"
+#include "support/frame_buffers.h"
 #include "support/guest_machine.h"
 #include "support/trex_room.h"
 #include "world/animation.h"
+#include "world/game_task.h"
 #include "world/objects.h"
 
 namespace creature_test {
@@ -75,6 +79,18 @@ protected:
         Shoot(g, damage, hit_kind, 0, attack_flags);
         ObjAt(g).hit_kind = attack_kind;
     }
+    // The game overs a hold starts: after each frame, Seen(frame) counts one
+    // when the game mode has become 4 and notes the frame, then puts the
+    // game mode back to 3 so that a second start would show.
+    struct GameOvers {
+        u32 count = 0, at = 0;
+        void Seen(u32 frame) {
+            if (Gs().game_mode != 4) return;
+            ++count;
+            at = frame;
+            Gs().game_mode = 3;
+        }
+    };
 };
 
 // ---- Image ------------------------------------------------------------------
@@ -378,6 +394,211 @@ TEST_F(GigTest, TheRoarStunsUnlessThePlayerKeepsAiming) {
     }
 }
 
+// The roar through the object pass, the player's handler running the stun:
+// held from frame 44; with aim held and a weapon the stun stays at 10 and he
+// is never knocked down; without aim the knock-down (kind 3, variant 50 in
+// mode 2) comes 10 passes after the hold; never on difficulty 0.
+TEST_F(GigTest, TheRoarsStunThroughTheObjectPass) {
+    struct Row {
+        const char* what;
+        bool aim;
+        u8 difficulty;
+        int knocked_after;  // passes from the hold, -1: never
+    } rows[] = {{"no aim", false, 1, 10}, {"aim with a weapon", true, 1, -1}, {"difficulty 0", false, 0, -1}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EnterPlayer(0, 0, 0, 0);
+        Gs().progress.difficulty = r.difficulty;
+        Gs().progress.weapon_word = 1;
+        Gs().hold_routine = 0;
+        const GuestAddr g = MakeGig(3, 0, 6000, 2, 2048);
+        ObjAt(g).state_word = kGigRoar;
+        int held_at = -1, knocked_at = -1;
+        for (int pass = 0; pass < 120 && ObjAt(g).action == 4; ++pass) {
+            g_set_u16(kPad1HeldOn, r.aim ? kPadAim : 0);
+            Obj_RunAll();
+            const ObjectRecord& p = ObjAt(player());
+            if (held_at < 0 && p.state == 5 && Gs().hold_routine == rid::Gig_RoarStun) held_at = pass;
+            if (knocked_at < 0 && p.state_word == (0x0302u | 50u << 24)) knocked_at = pass;
+            if (r.aim && held_at >= 0 && (W(g).view.own_bits & kGigRoarPush)) {
+                EXPECT_EQ(W(g).stun_time, 10);
+            }
+        }
+        ASSERT_GE(held_at, 0) << "never held";
+        if (r.knocked_after < 0) {
+            EXPECT_EQ(knocked_at, -1);
+        } else {
+            EXPECT_EQ(knocked_at - held_at, r.knocked_after);
+        }
+        g_set_u16(kPad1HeldOn, 0);
+        Obj_Free(g);
+    }
+}
+
+// At frame 44 the roar holds only a free player: not one already hurt
+// (top 2), held (top 5) or just hit (+0x174 bit 0), nor while grabs are off
+// (2,26); the screen tint is set either way.
+TEST_F(GigTest, TheRoarHoldsOnlyAFreePlayerAndTintsEitherWay) {
+    struct Row {
+        const char* what;
+        u32 state_word;
+        i16 marks;
+        bool no_grabs;
+        bool held;
+    } rows[] = {{"free", 0x0001, 0, false, true},
+                {"hurt", 0x0102, 0, false, false},
+                {"held", 0x0005, 0, false, false},
+                {"just hit", 0x0001, 1, false, false},
+                {"grabs off", 0x0001, 0, true, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EnterPlayer(0, 0, 0, 0);
+        Flag_Set(kFlagNoGrabAttacks, r.no_grabs ? 1 : 0);
+        GameState& gs = Gs();
+        gs.hold_routine = 0;
+        gs.tint[0] = gs.tint[1] = gs.tint[2] = 0;
+        const GuestAddr g = MakeGig(3, 0, 6000, 0, 2048);
+        ObjAt(g).state_word = kGigRoar;
+        Gig_Roar(g);
+        while (ObjAt(g).anim_frame < 43) Gig_Roar(g);
+        ObjAt(player()).state_word = r.state_word;
+        ObjAt(player()).hit_marks = r.marks;
+        Gig_Roar(g);
+        ASSERT_EQ(ObjAt(g).anim_frame, 44);
+        EXPECT_EQ(gs.hold_routine == rid::Gig_RoarStun, r.held);
+        EXPECT_EQ(ObjAt(player()).state == 5, r.held || r.state_word == 0x0005);
+        EXPECT_EQ(gs.tint[0], 128);
+        EXPECT_EQ(gs.tint[2], 128);
+        EXPECT_FALSE(ObjAt(g).flags & kObjTargetable);
+        Obj_Free(g);
+    }
+    Flag_Set(kFlagNoGrabAttacks, 0);
+}
+
+// ---- The snatch and the maul -------------------------------------------------
+
+// The snatch of a player lying knocked down holds him and starts the game
+// over at frame 80 of its hold, once; a player who got up is let go.
+TEST_F(GigTest, TheSnatchOfALyingPlayerEndsTheGameAtFrameEightyOnce) {
+    FrameBuffers();  // the game over draws its wash
+    SetAnimLength(17, 30);
+    SetAnimLength(18, 120);
+    SetAnimLength(19, 30);
+    for (const bool lying : {true, false}) {
+        SCOPED_TRACE(lying ? "lying" : "got up");
+        EnterPlayer(0, 0, 0, 0);
+        Gs().game_mode = 3;
+        const GuestAddr g = MakeGig(3, 0, 3000, 0, 2048);
+        ObjectRecord& o = ObjAt(g);
+        o.state_word = kGigSnatch;
+        Gig_Snatch(g);
+        ASSERT_EQ(o.step, 1);
+        ObjAt(player()).hit_marks = lying ? 2 : 0;
+        GameOvers overs;
+        for (u32 i = 0; i < 200 && o.action == 10; ++i) {
+            Gig_Snatch(g);
+            overs.Seen(o.anim_frame);
+            if (lying && o.step == 2 && o.anim_frame == 9) {
+                EXPECT_EQ(ObjAt(player()).x, o.x);
+                EXPECT_EQ(ObjAt(player()).z, o.z) << "set to the Gig's position at frame 8";
+                EXPECT_EQ(ObjAt(player()).state, 5) << "held";
+            }
+        }
+        if (lying) {
+            EXPECT_EQ(overs.count, 1u);
+            EXPECT_EQ(overs.at, 80u);
+            EXPECT_FALSE(o.flags & kObjTargetable);
+        } else {
+            EXPECT_EQ(overs.count, 0u);
+            EXPECT_NE(o.action, 10) << "the snatch of a standing player ends by mode";
+        }
+        Obj_Free(g);
+    }
+}
+
+// The maul's hit seizes the player; its hold carries him with the Gig and
+// starts the game over at frame 20, once.
+TEST_F(GigTest, TheMaulsHitSeizesThePlayerAndEndsTheGameAtFrameTwenty) {
+    FrameBuffers();
+    SetAnimLength(13, 120);
+    SetAnimLength(14, 60);
+    EnterPlayer(0, 0, 0, 0);
+    Gs().game_mode = 3;
+    const GuestAddr g = MakeGig(3, 0, 2000, 0, 2048);
+    ObjectRecord& o = ObjAt(g);
+    o.state_word = kGigMaul;
+    Gig_Maul(g);
+    Gig_Maul(g);
+    ASSERT_EQ(o.step, 1);
+    Gig_MaulHit(g);
+    EXPECT_EQ(o.step, 2);
+    EXPECT_EQ(ObjAt(player()).state, 5);
+    EXPECT_FALSE(o.flags & kObjTargetable);
+    GameOvers overs;
+    for (u32 i = 0; i < 40; ++i) {
+        o.x = static_cast<i16>(o.x + 10);  // the player follows the Gig every frame
+        Gig_Maul(g);
+        EXPECT_EQ(ObjAt(player()).x, o.x);
+        EXPECT_EQ(ObjAt(player()).yaw, o.yaw);
+        overs.Seen(o.anim_frame);
+    }
+    EXPECT_EQ(o.step, 3);
+    EXPECT_EQ(overs.count, 1u);
+    EXPECT_EQ(overs.at, 20u);
+}
+
+// ---- Attack hits --------------------------------------------------------------
+
+// The hits by the yaw difference (the player facing the Gig: 2048; turned
+// away, hit from behind: 0), the armed combo and the mode: damage, the
+// player's hit kind and variant (his StateWord 0xVV0000KK02).
+TEST_F(GigTest, AttackHitsByAngleComboAndMode) {
+    struct Row {
+        const char* what;
+        u32 (*hit)(u32);
+        u32 mode;
+        bool combo;
+        i16 dy;
+        u16 damage;
+        u32 kind, variant;
+    } rows[] = {
+        {"bite2 face to face", Gig_Bite2Hit, 0, false, 2048, 250, 1, 0},
+        {"bite2 at 1024: still the front", Gig_Bite2Hit, 0, false, 1024, 250, 1, 0},
+        {"bite2 combo front", Gig_Bite2Hit, 0, true, 2048, 83, 1, 0},
+        {"bite2 from behind, mode 0", Gig_Bite2Hit, 0, false, 1023, 300, 2, 100},
+        {"bite2 from behind, mode 2", Gig_Bite2Hit, 2, false, 0, 300, 2, 50},
+        {"bite2 combo from behind", Gig_Bite2Hit, 2, true, 0, 150, 1, 0},
+        {"lunge front", Gig_LungeHit, 2, false, -2048, 300, 1, 0},
+        {"lunge combo from behind", Gig_LungeHit, 0, true, -1023, 200, 1, 0},
+        {"charge from behind", Gig_ChargeHit, 0, false, 0, 400, 2, 100},
+        {"charge combo front", Gig_ChargeHit, 2, true, 2048, 100, 1, 0},
+        {"swipe front", Gig_SwipeHit, 0, false, 2048, 250, 1, 0},
+        {"swipe from behind, mode 2", Gig_SwipeHit, 2, false, 0, 300, 2, 50},
+        {"smash from behind, mode 2", Gig_SmashHit, 2, false, 0, 400, 2, 100},
+        {"smash front", Gig_SmashHit, 0, false, 2048, 300, 1, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EnterPlayer(0, 0, 0, 0);
+        Gs().progress.character = 0;
+        const GuestAddr g = MakeGig(3, 0, 1500, r.mode, 2048);
+        ObjAt(g).step = 1;
+        if (r.combo) W(g).view.own_bits |= kGigCombo;
+        ObjectRecord& p = ObjAt(player());
+        p.yaw = static_cast<i16>((2048 - r.dy) & 4095);
+        ASSERT_EQ(std::abs(Angle_Diff(ObjAt(g).yaw, p.yaw)), std::abs(r.dy));
+        r.hit(g);
+        EXPECT_EQ(p.state_word, 0x02u | r.kind << 8 | r.variant << 24) << std::hex << p.state_word;
+        EXPECT_EQ(p.hit_damage, r.damage);
+        // Outside step 1 nothing lands.
+        EnterPlayer(0, 0, 0, 0);
+        ObjAt(g).step = 2;
+        r.hit(g);
+        EXPECT_EQ(ObjAt(player()).hit_marks, 0);
+        Obj_Free(g);
+    }
+}
+
 // ---- Damage -----------------------------------------------------------------
 
 TEST_F(GigTest, DamageByModeKindWindowAndTallies) {
@@ -505,6 +726,32 @@ TEST_F(GigTest, BridgeRuleWaitsForAPlayerAheadAndSmashesOtherwise) {
     Flag_Set(7, 24, 1);
     EXPECT_EQ(Gig_BridgeRule(g), 0u);
     EXPECT_EQ(W(g).view.own_bits & (kGigOnBridge | kGigThreatens), kGigThreatens);
+}
+
+// The bridge's fall ends the game at frame 70 of the player's fall, once;
+// from then on (game mode 4) he falls no further.
+TEST_F(GigTest, TheFallEndsTheGameAtFrameSeventyOnce) {
+    FrameBuffers();
+    SetAnimLength(34, 100);
+    EnterPlayer(0, 0, 0, 0);
+    Gs().game_mode = 3;
+    const GuestAddr g = MakeGig(3, 0, 3000, 1);
+    Player_Hold(g, 0, rid::Anim_Step);
+    ObjectRecord& p = ObjAt(player());
+    Anim_Start(player(), g_u32(ObjAt(g).anim_set + 4 * 34), 0, 64, 0);
+    GameOvers overs;
+    for (u32 i = 0; i < 90; ++i) {
+        Gig_BridgeFall(player());
+        const u32 frame = p.anim_frame;
+        if (Gs().game_mode == 4) {
+            const i16 y = p.y;
+            Gig_BridgeFall(player());
+            EXPECT_EQ(p.y, y) << "falling on in game mode 4";
+        }
+        overs.Seen(frame);
+    }
+    EXPECT_EQ(overs.count, 1u);
+    EXPECT_EQ(overs.at, 70u);
 }
 
 TEST_F(GigTest, TheFallCarriesThePlayerDownUnlessContinuing) {

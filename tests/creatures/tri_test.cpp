@@ -21,10 +21,12 @@
 #include "state/game_state.h"
 #include "state/model_header.h"
 #include "state/object_record.h"
+#include "support/collision_data.h"
 #include "support/creature_room.h"
 #include "support/guest_machine.h"
 #include "world/animation.h"
 #include "world/effect_slots.h"
+#include "world/game_task.h"
 #include "world/pool_carving.h"
 #include "gfx/core/motion_math.h"
 
@@ -81,6 +83,12 @@ protected:
         P().z = static_cast<i16>(z);
     }
     bool Has(GuestAddr a, u32 bit) { return (W(a).view.own_bits & bit) != 0; }
+    // Animation n lasts `frames` frames.
+    void AnimFrames(u32 n, i16 frames) {
+        const GuestAddr at = anims_ + kAnimBytes * n + sizeof(AnimRecord);
+        g_set_i16(at + 2, frames);
+        g_set_i16(at + kKeyBytes + 2, frames);
+    }
     GuestAddr anims_ = 0;
 };
 
@@ -357,6 +365,79 @@ TEST_F(TriTest, ChargeOpensTheWindowAndEndsInTheAfter) {
     EXPECT_EQ(W(a).lateral, 0);
 }
 
+// The swerve (variant 0: animation 4) throws debris in frames 11-24 only and
+// moves by its animation's root step three times over: once as every
+// root-motion animation does, twice more by the swerve itself, turned by
+// the yaw (2048: facing -z, so local +z is world -z).
+TEST_F(TriTest, TheSwerveThrowsDebrisInItsFramesAndMovesByThriceItsRootStep) {
+    constexpr u32 kRootZ = 4 + 6 + 4;  // a key: its 4-byte head, the root offset, then the root position (x, y, z)
+    g_set_i16(anims_ + kAnimBytes * 4 + sizeof(AnimRecord) + kKeyBytes + kRootZ, 3000);
+    const GuestAddr a = MakeTri(1, 0, 0);
+    ObjectRecord& o = ObjAt(a);
+    o.state_word = kTriSwerve;
+    Tri_Swerve(a);
+    ASSERT_EQ(o.step, 1);
+    i32 moved = 0;
+    while (o.action == 3) {
+        const i16 x = o.x, z = o.z;
+        const u16 before = g_u16(kRand8State);
+        Tri_Swerve(a);
+        if (o.action != 3) break;
+        const u32 f = o.anim_frame;
+        EXPECT_EQ(DrawsSince(before), f >= 11 && f <= 24 ? 9u : 0u) << "frame " << f;
+        EXPECT_EQ(o.x, x);
+        EXPECT_EQ(o.z, z - 3 * o.root_move[2]) << "frame " << f;
+        moved += o.root_move[2];
+    }
+    EXPECT_GT(moved, 0) << "the root never moved";
+    EXPECT_EQ(o.state_word, kTriRun);
+    EXPECT_EQ(W(a).steer_mode, 2);
+}
+
+// The run's speed by steer mode in the second part's phase 3 (run speeds
+// with the carry: mode 1 1100, 2 1000, 3 1200, 5 1200 above z -4000, others
+// 1000; fall-back 400), by 20 a frame, 60 while falling back; below the lead
+// bound (-2000) the first to come leads and the other falls back.
+TEST_F(TriTest, TheRunsSpeedByModeAndTheSecondPartsLead) {
+    struct Row {
+        const char* what;
+        i16 mode, z, speed;
+        bool taken, own;
+        i16 want;
+        bool lead;
+        i16 fall_back;
+    } rows[] = {
+        {"mode 1", 1, 0, 0, false, false, 20, false, 0},
+        {"mode 2", 2, 0, 990, false, false, 1000, false, 0},
+        {"mode 3", 3, 0, 1250, false, false, 1230, false, 0},
+        {"mode 5 above its lower bound (and past the lead bound)", 5, -3000, 1190, false, false, 1200, true, 0},
+        {"mode 5 at its lower bound", 5, -4000, 10, false, false, 0, true, 0},
+        {"mode 4", 4, 0, 900, false, false, 920, false, 0},
+        {"mode 6", 6, 0, 900, false, false, 920, false, 0},
+        {"at the lead bound: no rule", 0, -2000, 900, true, false, 920, false, 0},
+        {"below it, free: leads", 0, -2001, 900, false, false, 920, true, 0},
+        {"below it, its own lead", 0, -2001, 900, true, true, 920, true, 0},
+        {"below it, taken: falls back", 0, -2001, 1000, true, false, 940, false, 20},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        CreatureBits_Put(kTriSecondPart | (r.taken ? kTriLeadTaken : 0));
+        const GuestAddr a = MakeTri(1, 0, r.z);
+        ASSERT_EQ(W(a).phase, 3);
+        ObjAt(a).state_word = 0x00010000u | kTriRun;
+        W(a).steer_mode = r.mode;
+        if (r.own) W(a).view.own_bits |= kTriLead;
+        ObjAt(a).move[2] = r.speed;
+        Tri_Run(a);
+        EXPECT_EQ(ObjAt(a).move[2], r.want);
+        EXPECT_EQ(Has(a, kTriLead), r.lead);
+        EXPECT_EQ(W(a).fall_back, r.fall_back);
+        if (r.lead) {
+            EXPECT_TRUE(CreatureBits() & kTriLeadTaken);
+        }
+    }
+}
+
 TEST_F(TriTest, TheAftersEndByVariantAndPhase) {
     struct Row {
         i32 variant;
@@ -395,7 +476,7 @@ TEST_F(TriTest, DamageStepCountersKnocksAndDeaths) {
         i32 timer;
         i16 hp;
         bool second;
-        u8 hit_kind;
+        i16 hit_kind;
         u32 want_state;  // low half
         i16 want_hp;
         u8 want_flash;
@@ -430,8 +511,8 @@ TEST_F(TriTest, DamageStepCountersKnocksAndDeaths) {
         w.counter_index = 1;
         w.prev_state = r.knocked ? kTriKnock | 0x00010000 : kTriRun | 0x00010000;
         if (r.window) o.fight_flags |= kFightWindow;
-        Shoot(a, 300, 2);
-        o.hit_kind = r.hit_kind;
+        Shoot(a, 300, r.hit_kind);  // the shot's hit kind (+0x172), not its weapon
+        o.hit_kind = 4;              // weapon 4 alone gives no short flash
         const i32 points = Gs().progress.points;
         Tri_Damage(a);
         EXPECT_EQ(o.state_word & 0xFFFF, r.want_state & 0xFFFF) << r.what;
@@ -519,6 +600,62 @@ TEST_F(TriTest, TheLeadIsFreeWhenItsHoldComesDownToOne) {
     Tri_Handler(a);
     EXPECT_EQ(W(a).lead_hold, 1);
     EXPECT_FALSE(CreatureBits() & kTriLeadTaken);
+}
+
+// ---- Through the object pass -----------------------------------------------------
+
+// Two Tris of the second part in slots 1 and 2 through the object pass: the
+// first past the lead bound takes the lead, the other falls back; the first
+// death takes the survivor to a third of its health and phase 5, and the dead
+// one is carried away and disabled past z 23000.
+TEST_F(TriTest, TheSecondPartsTwoTrisShareTheLeadAndTheFirstDeathWeakensTheOther) {
+    AnimFrames(8, 10);  // a short death: carried 600 a pass, z would wrap past 32767 in a long one
+    SetCollisionGroups({});  // the chase runs on open road
+    CreatureBits_Put(kTriSecondPart);
+    const GuestAddr a = MakeTri(1, -3000, -1000), b = MakeTri(2, 3000, -1000);
+    for (const GuestAddr t : {a, b}) {
+        ObjAt(t).state_word = 0x00010000u | kTriRun;
+        ObjAt(t).move[2] = 1000;  // at phase 3's run speed: 400 a pass toward -z
+    }
+    for (u32 i = 0; i < 30 && !(Has(a, kTriLead) || Has(b, kTriLead)); ++i) Obj_RunAll();
+    ASSERT_TRUE(Has(a, kTriLead)) << "slot 1 runs first and leads";
+    EXPECT_FALSE(Has(b, kTriLead));
+    EXPECT_TRUE(CreatureBits() & kTriLeadTaken);
+    for (u32 i = 0; i < 5; ++i) Obj_RunAll();
+    EXPECT_GT(W(b).fall_back, 0);
+    EXPECT_LT(ObjAt(b).move[2], ObjAt(a).move[2]) << "the other drops back";
+    EXPECT_GT(ObjAt(b).z, ObjAt(a).z);
+
+    ObjAt(a).health = 10;
+    Shoot(a, 300, 2);
+    Obj_RunAll();
+    EXPECT_TRUE(Has(a, kTriDead));
+    EXPECT_EQ(ObjAt(a).state, 3);
+    EXPECT_TRUE(CreatureBits() & kTriOneDied);
+    EXPECT_EQ(ObjAt(b).health, 8000 / 3);
+    Obj_RunAll();
+    EXPECT_EQ(W(b).phase, 5);
+    for (u32 i = 0; i < 200 && (ObjAt(a).flags & kObjActive); ++i) Obj_RunAll();
+    EXPECT_FALSE(ObjAt(a).flags & kObjActive) << "the dead Tri is never disabled";
+    EXPECT_GT(ObjAt(a).z, 23000);
+}
+
+// A first-part death runs off past z 23000 and starts the second part.
+TEST_F(TriTest, AFirstPartDeathRunsOffAndStartsTheSecondPart) {
+    AnimFrames(7, 10);  // a short knock before the run-off
+    SetCollisionGroups({});
+    const GuestAddr a = MakeTri(1, 0, 0);
+    ObjAt(a).state_word = 0x00010000u | kTriRun;
+    Obj_RunAll();
+    ObjAt(a).health = 10;
+    Shoot(a, 300, 2);
+    Obj_RunAll();
+    EXPECT_EQ(ObjAt(a).state_word & 0xFFFF, kTriRunOff);
+    EXPECT_FALSE(CreatureBits() & kTriSecondPart);
+    for (u32 i = 0; i < 200 && (ObjAt(a).flags & kObjActive); ++i) Obj_RunAll();
+    EXPECT_FALSE(ObjAt(a).flags & kObjActive) << "the run-off never ends";
+    EXPECT_TRUE(CreatureBits() & kTriSecondPart);
+    EXPECT_GT(ObjAt(a).z, 23000);
 }
 
 // ---- Dust and debris --------------------------------------------------------------

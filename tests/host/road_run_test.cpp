@@ -1358,6 +1358,8 @@ std::vector<ObjectLine> PlayerLines(const RoadRun& run) {
     }
     return seen;
 }
+// One status line of the placed creature.
+using PlacedLine = ObjectLine;
 
 // The placed-creature runs: room 1's script places a creature (op 0x1A) far
 // ahead of the player and its model file (and its variant file, where the
@@ -1384,7 +1386,24 @@ struct PlacedRun {
     // player's): "" when it passes. In the control run the player's health
     // then never changes.
     std::string (*run_check)(const RoadRun& run, const RoadCreature& creature) = nullptr;
+    // A row that is shot at: the player (his arm turned ahead) holds aim
+    // from tone A on and presses fire once in each of `shots` status
+    // intervals, the first ten passes after the first status line after
+    // tone A; the run stops `passes` after the prompt. The status lines of
+    // room 1 are then the row's `shot_check` to judge in place of the fixed
+    // state, health and path ("" when they fit), and a further control aims
+    // alone: the health of every line is the first line's.
+    int shots = 0;
+    std::string (*shot_check)(const std::vector<PlacedLine>& lines, const AttackRecord& shot) = nullptr;
 };
+
+std::string Where(const std::vector<PlacedLine>& lines, size_t i) {
+    const PlacedLine& l = lines[i];
+    char s[96];
+    std::snprintf(s, sizeof s, "line %zu (state %X at %d,%d,%d health %d)", i, static_cast<unsigned>(l.state), l.x,
+                  l.y, l.z, l.health);
+    return s;
+}
 
 // The Plesio's path: after the line of its first pass (still at op 0x1A's
 // height) every line lies on its lake circle, 14000 from (-5000, -5000)
@@ -1461,6 +1480,49 @@ std::string InoAttacks(const RoadRun& run, const RoadCreature& ino) {
     return HealthDrops(run, {120, 160}, 160, 100);
 }
 
+// The shot Tri: running (state low byte 1) with 5333 until the first
+// landed shot; its first line lies beyond op 0x1A's 20000 (the carry comes
+// before its speed builds); then each change of health between two lines is
+// one landed shot of exactly 200, whatever the weapon's damage (no boxes:
+// no counter hit).
+std::string TriShot(const std::vector<PlacedLine>& lines, const AttackRecord&) {
+    if (lines[0].z <= 20000) return Where(lines, 0) + ": not carried beyond 20000 first";
+    bool landed = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const PlacedLine& l = lines[i];
+        if (i > 0 && l.health != lines[i - 1].health) {
+            if (lines[i - 1].health - l.health != 200) return Where(lines, i) + ": not one shot of 200";
+            landed = true;
+        }
+        if (!landed && (l.health != 5333 || (l.state & 0xFF) != 1)) return Where(lines, i) + ": not its start";
+    }
+    return landed ? "" : "no shot landed";
+}
+
+// The shot story Gig (mode 0): 30000 until the first landed shot, nearer
+// than placed by then; each change of health between two lines is one
+// landed shot of (D / 3) / 5 for D weapon 1's damage at a distance class
+// (the mode-0 third, the plain hit's fifth), the first one from afar at the
+// far class (20 where D is 300, not 60 without the third); never below 1 and
+// never in its death (top 3).
+std::string GigShot(const std::vector<PlacedLine>& lines, const AttackRecord& shot) {
+    bool landed = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const PlacedLine& l = lines[i];
+        if ((l.state & 0xFF) == 3 || l.health < 1) return Where(lines, i) + ": dying";
+        if (i > 0 && l.health != lines[i - 1].health) {
+            const int loss = lines[i - 1].health - l.health;
+            bool one = false;
+            for (u32 c = landed ? 0 : 2; c < 3; ++c) one = one || loss == shot.damage[c] / 3 / 5;
+            if (!one) return Where(lines, i) + ": not one shot (far: " + std::to_string(shot.damage[2] / 3 / 5) + ")";
+            if (!landed && lines[i - 1].z >= 20000) return Where(lines, i - 1) + ": not nearer than placed";
+            landed = true;
+        }
+        if (!landed && l.health != 30000) return Where(lines, i) + ": not its start";
+    }
+    return landed ? "" : "no shot landed";
+}
+
 const PlacedRun kPlacedRuns[] = {
     {"TRex", 3, rid::TRex_Handler, false, 240, 0xFF, 0x1, 10000, 10000},
     {"Raptor", 2, rid::Raptor_Handler, true, 0, 0xFFFFFFFF, 0x10701, 395, 395 + 31},  // variant 0: 395 and a draw
@@ -1470,6 +1532,8 @@ const PlacedRun kPlacedRuns[] = {
     {"Plesio", 5, rid::Plesio_Handler, true, 0, 0xFF, 0x1, 10000, 10000, PlesioPath},
     {"Ples11", 11, rid::Ples11_Type, false, 160, 0xFF, 0x1, 1500, 1500},  // swims from 8000 to its ring
     {"Mosa", 10, rid::Mosa_Handler, false, 40, 0xFF, 0x1, 1400, 1400},  // swimming in
+    {"Tri", 9, rid::Tri_Handler, false, 420, 0, 0, 5333, 5333, nullptr, nullptr, 4, TriShot},
+    {"Gig", 6, rid::Gig_Handler, false, 420, 0, 0, 30000, 30000, nullptr, nullptr, 4, GigShot},
 };
 
 class PlacedCreatureRun : public RoadRunTest, public ::testing::WithParamInterface<PlacedRun> {};
@@ -1488,18 +1552,33 @@ TEST_P(PlacedCreatureRun, StartsUpAndWalksTowardThePlayer) {
             if ((*it)[1] == std::to_string(row.kind)) seen.push_back(*it);
         return seen;
     };
-    for (const bool placed : {true, false}) {
-        SCOPED_TRACE(placed ? row.family : "control: nothing placed");
+    // The runs: placed (and shot, for a row with shots), nothing placed,
+    // and for a row with shots placed with aim alone.
+    for (const int kind : {0, 1, 2}) {
+        if (kind == 2 && row.shots == 0) continue;
+        const bool placed = kind != 1, fires = kind == 0 && row.shots > 0;
+        SCOPED_TRACE(kind == 0 ? row.family : kind == 1 ? "control: nothing placed" : "control: aim alone");
         TempFolder base;
         RoadOptions options;
         options.placed = placed ? row.kind : 0;
+        options.arm_ahead = row.shots > 0;
+        options.shot_sprite = row.shots > 0;  // the handgun's shot script, so each shot reports nothing
         const RoadFolder road = WriteRoadFolder(base.path(), options);
         ASSERT_TRUE(road.error.empty()) << road.error;
+        const AttackRecord shot = AttackAt(1);  // weapon 1's shots test with attack record 1
         std::vector<std::string> presses = {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
                                             Press(plan.prompt_press, kConfirm)};
         if (row.road_goes_on) {
             presses.push_back(Hold(plan.walk_first, plan.walk_last, kUp));
             presses.push_back(Hold(plan.act_first, plan.act_last, kConfirm));
+        }
+        if (row.shots > 0) {
+            constexpr u32 kAim = 0x08;
+            const int tone = plan.prompt_press + kPromptToToneA;
+            const int first_shot = (tone + kStatusEvery) / kStatusEvery * kStatusEvery + 10;
+            presses.push_back(Hold(tone + 4, plan.prompt_press + row.passes, kAim));
+            for (int k = 0; fires && k < row.shots; ++k)
+                presses.push_back(Press(first_shot + k * kStatusEvery, kConfirm));
         }
         const int frames = row.road_goes_on ? plan.frames : plan.prompt_press + row.passes;
         const RoadRun run = PlayRoad(road, presses, frames, row.road_goes_on ? plan.dump() : frames - 2);
@@ -1541,6 +1620,21 @@ TEST_P(PlacedCreatureRun, StartsUpAndWalksTowardThePlayer) {
             ASSERT_NE(a, sounds.end()) << "no tone A";
             EXPECT_EQ(FirstTone(run.wav, kRoadToneCHz, 0, ToneALevel(run.wav, *a)), run.wav.size())
                 << "tone C without a hit";
+        }
+        if (row.shots > 0) {
+            EXPECT_EQ(run.proc.err, "");
+            std::vector<PlacedLine> at;
+            for (const std::smatch& m : lines(run.proc.out))
+                at.push_back({-1, static_cast<u32>(std::stoul(m[2], nullptr, 16)), std::stoi(m[3]), std::stoi(m[4]),
+                              std::stoi(m[5]), std::stoi(m[6])});
+            ASSERT_GE(at.size(), 2u) << "no " << row.family << " in the status lines:\n" << run.proc.out;
+            EXPECT_EQ(at[0].health, row.health_min) << "not the start-up's health of the normal difficulty";
+            if (fires) {
+                EXPECT_EQ(row.shot_check(at, shot), "") << run.proc.out;
+            } else {
+                for (size_t i = 0; i < at.size(); ++i) EXPECT_EQ(at[i].health, at[0].health) << Where(at, i);
+            }
+            continue;
         }
         const std::vector<std::smatch> seen = row.road_goes_on ? lines(run.proc.out) : lines(run.dump);
         if (row.road_goes_on) {

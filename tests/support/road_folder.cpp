@@ -8,6 +8,7 @@
 
 #include "creatures/compso.h"
 #include "creatures/ino.h"
+#include "creatures/gig.h"
 #include "creatures/mosa.h"
 #include "creatures/ovi.h"
 #include "creatures/ptera.h"
@@ -16,6 +17,7 @@
 #include "creatures/raptor.h"
 #include "creatures/raptor_reactions.h"
 #include "creatures/trex.h"
+#include "creatures/tri.h"
 #include "effects/effect_core.h"
 #include "extra/kallo.h"
 #include "guest/loader.h"
@@ -609,6 +611,13 @@ static std::vector<RoadAttackBoxes> RoadReachingBoxes(std::initializer_list<u32>
     return lists;
 }
 
+// The blood a shot Gig's plain reactions attach, both sides.
+static std::vector<GuestAddr> GigDescriptors() {
+    std::vector<GuestAddr> d;
+    for (const auto& side : kGigBlood) d.insert(d.end(), std::begin(side), std::end(side));
+    return d;
+}
+
 // One row per family the road can place; the models and sets at the
 // addresses the families' start-ups use.
 const std::vector<RoadCreature>& Road_Creatures() {
@@ -642,6 +651,14 @@ const std::vector<RoadCreature>& Road_Creatures() {
         // player's hold animations among them).
         {.family = "Mosa", .kind = 10, .slot = 1, .pos = {0, -1000, 20000}, .model = kMosaModel, .parts = 14,
          .spacing = 100, .anims = kMosaAnims, .anim_count = 38, .end_markers = MosaDescriptors},
+        // The weaker Tri of the chase (spawn parameter 1): 13 parts, 9
+        // animations, carried toward +z while it runs at the player.
+        {.family = "Tri", .kind = 9, .slot = 1, .spawn = 1, .model = kTriModel, .parts = 13, .spacing = 100,
+         .anims = kTriAnims, .anim_count = 9},
+        // The story Gig (mode 0, model word 0): 15 parts, 35 animations, its
+        // variant file empty, an end marker at each blood its reactions attach.
+        {.family = "Gig", .kind = 6, .slot = 1, .model = kGigModel, .parts = 15, .spacing = 300,
+         .anims = kGigAnims, .anim_count = 35, .variant_files = kVariantFiles6, .end_markers = GigDescriptors},
     };
     return rows;
 }

@@ -187,6 +187,10 @@ inline constexpr i16 kRoadReachingBox = 2000;
 // kRoadInoZ ahead of the entry.
 inline constexpr i16 kRoadInoZ = 1500;
 inline constexpr u32 kRoadInoAnimFrames = 120;
+// The Tri (kind 9, slot 1): 13 parts, 9 animations, spawn parameter 1 (the
+// weaker Tri of 5333 health).
+// The Gig (kind 6, slot 1): 15 parts, 35 animations of 40 frames, model word
+// 0, its first variant file empty, an end marker at its six bloods.
 const std::vector<RoadCreature>& Road_Creatures();
 // The area-0 room's creatures (RoadOptions::area0), by kind:
 // the Pt2 (kind 24, slot 1): 8 parts and 41 animations, in ST000.DAT, flying
