@@ -2615,3 +2615,101 @@ TEST_F(RoadRunTest, AnEnemyShotFromAControllerHurtsTheStandingPlayer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The status lines of one object slot and kind: state, position, health.
+struct ObjectLine {
+    int frame;
+    u32 state;
+    int x, y, z, health;
+};
+std::vector<ObjectLine> ObjectLines(const RoadRun& run, u32 slot, u32 kind) {
+    const std::regex line("^  object " + std::to_string(slot) +
+                          R"( type (\d+) state ([0-9A-F]+) at (-?\d+),(-?\d+),(-?\d+) yaw [0-9A-F]+ health (-?\d+))");
+    std::vector<ObjectLine> seen;
+    int frame = -1;
+    static const std::regex status(R"(^frame +(\d+): )");
+    for (const std::string& l : Lines(run.proc.out)) {
+        std::smatch m;
+        if (std::regex_search(l, m, status)) frame = std::stoi(m[1]);
+        if (!std::regex_search(l, m, line) || m[1] != std::to_string(kind)) continue;
+        seen.push_back({frame, static_cast<u32>(std::stoul(m[2], nullptr, 16)), std::stoi(m[3]), std::stoi(m[4]),
+                        std::stoi(m[5]), std::stoi(m[6])});
+    }
+    return seen;
+}
+
+// The Ples11 under fire: room 1 places it 8000 ahead with every point in
+// view; it rises (its first status line in the rise, 0x0501) and swims to
+// its ring round the player, on the water's level (y 0), nearer than it
+// began, and stays to the end (no dive). The player holds aim after tone A
+// and fires weapon 1 once in each interval between status lines, the first
+// after its 20 grace frames: while the accumulator stays within max / 2 a
+// landed shot starts the plain reaction and takes a fifth of the blow, 80
+// (weapon 1's middle class, 400), and the Ples11 swims on in top state 1. The control
+// places none: no line of kind 11 and the same empty stderr.
+TEST_F(RoadRunTest, APles11RisesSwimsInAndTakesAFifthOfEachShot) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    constexpr u32 kAim = 0x08;
+    constexpr int kAimFrom = 4, kShots = 2;  // a third would pass max / 2 (3 x 400 > 750)
+    constexpr u32 kWeapon1Attack = 1;
+    const RoadPlan plan;
+    const int tone = plan.prompt_press + kPromptToToneA;
+    const int first_shot = (tone + kAimFrom + 2 * kStatusEvery) / kStatusEvery * kStatusEvery + 10;
+    const int last_shot = first_shot + (kShots - 1) * kStatusEvery;
+    const int frames = last_shot + 2 * kStatusEvery;
+    const RoadCreature* ples = Road_Creature(11);
+    ASSERT_TRUE(ples);
+    for (const bool placed : {true, false}) {
+        SCOPED_TRACE(placed ? "a Ples11 under fire" : "control: none placed");
+        TempFolder base;
+        RoadOptions options;
+        options.placed = placed ? 11 : 0;
+        options.arm_ahead = true;
+        options.shot_sprite = true;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        std::vector<std::string> presses = {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                            Press(plan.prompt_press, kConfirm),
+                                            Hold(tone + kAimFrom, frames - 2, kAim)};
+        for (int k = 0; k < kShots; ++k) presses.push_back(Press(first_shot + k * kStatusEvery, kConfirm));
+        const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        EXPECT_EQ(run.proc.err, "");
+        const std::vector<ObjectLine> seen = ObjectLines(run, ples->slot, 11);
+        if (!placed) {
+            EXPECT_TRUE(seen.empty()) << run.proc.out;
+            continue;
+        }
+        ASSERT_GE(seen.size(), 4u) << "no Ples11 in the status lines:\n" << run.proc.out;
+        EXPECT_EQ(seen.front().state & 0xFFFF, 0x0501u) << std::hex << seen.front().state;
+        for (const ObjectLine& l : seen) {
+            SCOPED_TRACE("line of frame " + std::to_string(l.frame));
+            EXPECT_EQ(l.state & 0xFF, 1u) << std::hex << l.state;
+            EXPECT_EQ(l.y, 0);
+            if (&l != &seen.front()) {
+                EXPECT_LT(l.z, ples->pos[2]);
+            }
+        }
+        // Present to the end: a line in the last status pass before the run stops.
+        EXPECT_GE(seen.back().frame, frames - kStatusEvery - 2) << run.proc.out;
+        // Full health before the first shot; the first change a fifth of the blow.
+        const int full = seen.front().health;
+        EXPECT_EQ(full, 1500);
+        std::vector<int> health;
+        for (const ObjectLine& l : seen) {
+            if (l.frame < first_shot) {
+                EXPECT_EQ(l.health, full) << "a loss before the first shot";
+            }
+            if (health.empty() || health.back() != l.health) health.push_back(l.health);
+        }
+        const i32 blow = AttackAt(kWeapon1Attack).damage[1];
+        ASSERT_EQ(blow, 400);
+        std::vector<int> want;
+        for (int k = 0; k <= kShots; ++k) want.push_back(full - k * blow / 5);
+        EXPECT_EQ(health, want) << "not a fifth of each shot:\n" << run.proc.out;
+    }
+}
+
+}  // namespace
