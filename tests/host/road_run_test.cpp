@@ -2713,3 +2713,83 @@ TEST_F(RoadRunTest, APles11RisesSwimsInAndTakesAFifthOfEachShot) {
 }
 
 }  // namespace
+
+namespace {
+
+// The player's status lines: state and health.
+struct PlayerLine {
+    int frame;
+    u32 state;
+    int health;
+};
+std::vector<PlayerLine> PlayerLines(const RoadRun& run) {
+    static const std::regex line(R"(^frame +(\d+): player -?\d+,-?\d+,-?\d+ yaw [0-9A-F]+ state ([0-9A-F]+) level \d+ health (-?\d+))");
+    std::vector<PlayerLine> seen;
+    for (const std::string& l : Lines(run.proc.out)) {
+        std::smatch m;
+        if (std::regex_search(l, m, line))
+            seen.push_back({std::stoi(m[1]), static_cast<u32>(std::stoul(m[2], nullptr, 16)), std::stoi(m[3])});
+    }
+    return seen;
+}
+
+// The Mosa bite run: room 1 places the biting Mosa (Road_BitingMosa) 3500
+// straight ahead of the player, below the surface and facing him, nearer
+// than its leap distance. Its model file is read and nothing of it reports
+// itself as missing; its status lines show kind 10 with its start-up's 1400
+// health, nearer than where it was placed; its dash bite meets the player
+// face to face, so the first player line with less health shows him in his
+// hit state (top state 2) 150 lower, not the back bite's 120; and from then
+// on the Mosa is cruising again (Swim, Rush, Turn or Pitch), never in the
+// Lunge's 0x0501. The control places none: no kind-10 line and the player's
+// health never changes.
+TEST_F(RoadRunTest, AMosaSwimsInBitesFaceToFaceAndCruisesAgain) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    constexpr int kFullHealth = 1200, kMosaHealth = 1400, kFaceBite = 150;
+    const RoadPlan plan;
+    const int frames = plan.prompt_press + kRoadMosaPlaceWait + 3 * kStatusEvery;
+    const RoadCreature& mosa = Road_BitingMosa();
+    for (const bool placed : {true, false}) {
+        SCOPED_TRACE(placed ? "a biting Mosa" : "control: none placed");
+        TempFolder base;
+        RoadOptions options;
+        options.mosa = placed;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        // The room's prompt comes the placing's wait later.
+        const std::vector<std::string> presses = {
+            Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+            Press(plan.prompt_press + (placed ? kRoadMosaPlaceWait : 0), kConfirm)};
+        const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        EXPECT_EQ(run.proc.err, "");
+        const std::vector<ObjectLine> seen = ObjectLines(run, mosa.slot, 10);
+        const std::vector<PlayerLine> player = PlayerLines(run);
+        ASSERT_GE(player.size(), 3u) << run.proc.out;
+        if (!placed) {
+            EXPECT_TRUE(seen.empty()) << run.proc.out;
+            for (const PlayerLine& l : player) EXPECT_EQ(l.health, kFullHealth) << "frame " << l.frame;
+            EXPECT_EQ(run.proc.out.find(" " + Road_CreatureFile(10) + "\n"), std::string::npos);
+            continue;
+        }
+        const TraceLine* play = Find(run, "game mode 3, room ST101");
+        ASSERT_TRUE(play) << Describe(run);
+        EXPECT_TRUE(Find(run, LoadTrace(road, Road_CreatureFile(10)), play->frame)) << Describe(run);
+        ASSERT_GE(seen.size(), 2u) << "no Mosa in the status lines:\n" << run.proc.out;
+        EXPECT_LT(seen.front().z, mosa.pos[2]) << "it did not swim toward the player";
+        for (const ObjectLine& l : seen) EXPECT_EQ(l.health, kMosaHealth) << "frame " << l.frame;
+        const auto bitten = std::find_if(player.begin(), player.end(),
+                                         [&](const PlayerLine& l) { return l.health != kFullHealth; });
+        ASSERT_NE(bitten, player.end()) << "never bitten:\n" << run.proc.out;
+        EXPECT_EQ(bitten->health, kFullHealth - kFaceBite) << "not the face-to-face bite";
+        EXPECT_EQ(bitten->state & 0xFF, 2u) << "not in his hit state: " << std::hex << bitten->state;
+        for (const ObjectLine& l : seen) {
+            if (l.frame < bitten->frame) continue;
+            const u32 low = l.state & 0xFFFF;
+            EXPECT_TRUE(low == 0x0001 || low == 0x0101 || low == 0x0201 || low == 0x0301)
+                << "frame " << l.frame << ": not cruising, " << std::hex << l.state;
+        }
+    }
+}
+
+}  // namespace

@@ -252,14 +252,20 @@ std::vector<u8> RaptorSet() {
     return b;
 }
 
+// The creature room 1's thread 0 places, nullptr for none.
+const RoadCreature* Road_PlacedCreature(const RoadOptions& options) {
+    return options.mosa ? &Road_BitingMosa() : Road_Creature(options.placed);
+}
+
 void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, ScriptAsm::Data* text,
                  GuestAddr quad = 0, ScriptAsm::Data* quad_data = nullptr, ScriptAsm::Data* header = nullptr,
                  GuestAddr sprite_entry = 0, ScriptAsm::Data* sprite_data = nullptr, GuestAddr set_at = 0,
                  ScriptAsm::Data* set_data = nullptr) {
     *text = a.AddData(GameText("Hello", {0x6000, 0xF000}));
     a.Sub(0);
-    if (const RoadCreature* c = Road_Creature(options.placed)) {
+    if (const RoadCreature* c = Road_PlacedCreature(options)) {
         if (c->all_in_view) a.FlagSet(3, 10, 1);
+        if (c->place_wait > 0) a.Wait(c->place_wait);
         // The family's model first (family, variant 0), when the kind's own file has no body.
         if (c->load_family != 0) a.GameOp(0x23, {static_cast<i32>(c->load_family), 0}, true);
         // Slot, kind, x, y, z, yaw, model, spawn parameter, family word, kill flag.
@@ -607,6 +613,23 @@ const std::vector<RoadCreature>& Road_Creatures() {
     return rows;
 }
 
+const RoadCreature& Road_BitingMosa() {
+    static const RoadCreature row = [] {
+        RoadCreature c = *Road_Creature(10);
+        c.pos[2] = kRoadMosaBiteZ;
+        c.place_wait = kRoadMosaPlaceWait;
+        AttackBox box{};
+        box.radius = kRoadMosaBiteReach;
+        box.half_height = kRoadMosaBiteReach;
+        box.first = 0;
+        box.last = 255;
+        box.part = 255;  // the body
+        c.attack_boxes = {{.anim = 4, .boxes = {box}}};
+        return c;
+    }();
+    return row;
+}
+
 const RoadCreature* Road_Creature(u32 kind) {
     for (const RoadCreature& c : Road_Creatures())
         if (kind != 0 && c.kind == kind) return &c;
@@ -921,7 +944,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         }
     }
     // The placed creature's files, and the raptor's for the enemy set's raptor.
-    for (const RoadCreature* c : {Road_Creature(options.placed), options.raptor_set ? Road_Creature(2) : nullptr}) {
+    for (const RoadCreature* c : {Road_PlacedCreature(options), options.raptor_set ? Road_Creature(2) : nullptr}) {
         if (c == nullptr) continue;
         const std::string name = Road_CreatureBodyFile(*c), variant = Road_CreatureVariantFile(*c);
         if (name.empty() || (c->variant_files != 0 && variant.empty())) {

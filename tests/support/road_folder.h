@@ -155,6 +155,9 @@ struct RoadCreature {
     // kind's own file, which the placing still reads, is then the run's to
     // give (RoadOptions::placeholders).
     u32 load_family = 0;
+    // Passes room 1's thread 0 waits before it places the creature (the
+    // room's text and prompt come that much later).
+    i32 place_wait = 0;
 };
 // The TRex (kind 3, slot 1): a body of 17 parts, 36 animations.
 // The Ovi (kind 7, slot 1): 14 parts, 112 animations (its own and the
@@ -175,6 +178,17 @@ inline constexpr i32 kRoadRaptorDelay = 255;
 // The Ples11 (kind 11, slot 1): 16 parts, 37 animations, placed 8000 ahead;
 // it rises and swims to its ring round the player, every point in view.
 const std::vector<RoadCreature>& Road_Creatures();
+// The biting Mosa of RoadOptions::mosa (kind 10, slot 1): the Mosa row's
+// body and set, placed at kRoadMosaBiteZ straight ahead of the player below
+// the surface, facing him, nearer than its leap distance (3600), with one
+// attack box on animation 4 (the dash bite) that reaches him from
+// kRoadMosaBiteReach.
+// It is placed kRoadMosaPlaceWait passes into room 1, so that a status
+// line sees it swim in before its bite.
+inline constexpr i16 kRoadMosaBiteZ = 3500;
+inline constexpr i32 kRoadMosaPlaceWait = 70;
+inline constexpr i16 kRoadMosaBiteReach = 4000;
+const RoadCreature& Road_BitingMosa();
 // The row of an object kind, nullptr when the road places none of it.
 const RoadCreature* Road_Creature(u32 kind);
 
@@ -256,6 +270,9 @@ struct RoadOptions {
     // 1's thread 0 first places (op 0x1A), 0 for none; the kind's model file
     // and its variant file are written.
     u32 placed = 0;
+    // The Mosa bite run: room 1's thread 0 places Road_BitingMosa() in place
+    // of `placed`'s row, and its model file is written.
+    bool mosa = false;
     // More files the road asks for but does not read, written as an empty
     // chunk directory, by FileTable name.
     std::vector<std::string> placeholders;
