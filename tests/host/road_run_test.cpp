@@ -2793,3 +2793,130 @@ TEST_F(RoadRunTest, AMosaSwimsInBitesFaceToFaceAndCruisesAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 15-bit colour as the picture means show it (31 a channel).
+Rgb FromColour15(u16 c) { return {c & 0x1F, (c >> 5) & 0x1F, (c >> 10) & 0x1F}; }
+
+// The versus bout from the cleared-game title: the load screen loads slot 4
+// (one clear, select entry 8 unlocked), the cleared title's extra entry
+// opens the extra-modes menu (M_TITLE.DAT, its orange picture 6), down and
+// confirm choose versus, player 1 confirms the KAllo on select picture 3 and
+// player 2, with no second controller, on pad 1 on picture 4. The bout in
+// ST905 loads both fighters' families (files 128 and 129); the intro calls
+// voice 1007; side 1 holds the charge again and again, each landed charge
+// throwing side 2 on while the charge carries side 1 after it; side 2's
+// health falls in the status lines until it dies, side 1's win plays voice
+// 1003 and the exit reads M_TITLE.DAT again: back at the menu. The control
+// places no versus controller (stage effect 21): the bout has no end and
+// M_TITLE.DAT is never read again.
+TEST_F(RoadRunTest, AVersusBoutFromTheExtraMenuEndsInAKnockOutAndBackAtTheMenu) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    constexpr u32 kRight = 0x2000, kDown = 0x4000, kCharge = 0x1060;  // up, square and triangle held
+    constexpr int kPressGap = 6, kToTitle2 = 100, kToMenu = 260, kSelectPasses = 80, kToBout = 400;
+    constexpr int kCharges = 28, kChargeEvery = 40, kChargeHold = 30;
+    const RoadPlan plan;
+    const int open = plan.menu_press;
+    const int screen = open + 30;
+    const int chosen = screen + (static_cast<int>(kRoadTitle2Slot) + 1) * kPressGap;
+    const int title2 = chosen + kToTitle2;
+    const int extra = title2 + 2 * kPressGap;
+    const int menu = extra + kToMenu;
+    const int p1 = menu + kSelectPasses, p2 = p1 + kSelectPasses;
+    const int bout = p2 + kToBout;
+    const int frames = bout + kCharges * kChargeEvery + 400;
+    std::vector<std::string> presses = {Press(open, kConfirm)};
+    for (u32 k = 1; k <= kRoadTitle2Slot; ++k)
+        presses.push_back(Press(screen + static_cast<int>(k) * kPressGap, kRight));
+    presses.push_back(Press(chosen, kConfirm));
+    presses.push_back(Press(title2, kDown));  // continue
+    presses.push_back(Press(title2 + kPressGap, kDown));  // extra
+    presses.push_back(Press(extra, kConfirm));
+    presses.push_back(Press(menu, kDown));  // versus
+    presses.push_back(Press(menu + kPressGap, kConfirm));
+    presses.push_back(Press(p1, kConfirm));
+    presses.push_back(Press(p2, kConfirm));
+    for (int k = 0; k < kCharges; ++k)
+        presses.push_back(Hold(bout + kChargeEvery * k, bout + kChargeEvery * k + kChargeHold, kCharge));
+    // The bout's stage effect 22 has no routine yet: its call reports once.
+    std::string duel_missing;
+    if (Routine_Find(rid::Duel) == nullptr) {
+        char line[64];
+        std::snprintf(line, sizeof line, "not rewritten yet: handler 0x%06X (skipped)\n",
+                      static_cast<unsigned>(rid::Duel));
+        duel_missing = line;
+    }
+    const RoadCreature& side2 = Road_VersusFighter(1);
+    for (const bool record : {true, false}) {
+        SCOPED_TRACE(record ? "the versus bout" : "control: no versus controller");
+        TempFolder base;
+        RoadOptions options;
+        options.load_screen = true;
+        options.title2 = true;
+        options.title2_unlock = kRoadVersusUnlock;
+        options.versus = true;
+        options.versus_record = record;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        if (!road.save_written) GTEST_SKIP() << "no SAVE04.DAT: " << road.save_missing;
+        const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        EXPECT_EQ(run.proc.err, duel_missing);
+        const TraceLine* menu_file = Find(run, LoadTrace(road, "M_TITLE.DAT"), chosen);
+        ASSERT_TRUE(menu_file) << "the extra entry never opens the menu\n" << Describe(run);
+        // The menu's, player 1's and player 2's pictures, in that order.
+        const int orange = FirstNear(run, FromColour15(kRoadExtraMenuColour), menu_file->frame);
+        const int select1 = FirstNear(run, FromColour15(kRoadSelect1Colour), orange);
+        const int select2 = FirstNear(run, FromColour15(kRoadSelect2Colour), select1);
+        ASSERT_GE(orange, 0) << Describe(run);
+        EXPECT_LT(orange, menu) << "the menu is not shown before its presses";
+        ASSERT_GT(select1, orange) << Describe(run);
+        EXPECT_LT(select1, p1);
+        ASSERT_GT(select2, select1) << Describe(run);
+        EXPECT_LT(select2, p2);
+        const TraceLine* play = Find(run, "game mode 3, room ST905", p2);
+        ASSERT_TRUE(play) << Describe(run);
+        for (u32 side = 0; side < 2; ++side) {
+            const std::string file = Road_CreatureBodyFile(Road_VersusFighter(side));
+            EXPECT_TRUE(Find(run, LoadTrace(road, file), play->frame)) << "no load of " << file;
+        }
+        EXPECT_EQ(road.files.at(Road_CreatureBodyFile(Road_VersusFighter(0))), 128u);
+        EXPECT_EQ(road.files.at(Road_CreatureBodyFile(side2)), 129u);
+        const TraceLine* back = Find(run, LoadTrace(road, "M_TITLE.DAT"), play->frame);
+        if (!record) {
+            EXPECT_FALSE(back) << "back at the menu without a versus controller";
+            continue;
+        }
+        // Side 2's health in the status lines: full, falling, then below 0.
+        const std::vector<ObjectLine> seen = ObjectLines(run, side2.slot, side2.kind);
+        ASSERT_GE(seen.size(), 3u) << run.proc.out;
+        EXPECT_EQ(seen.front().health, kKAlloHealth);
+        std::vector<int> health;
+        for (const ObjectLine& l : seen)
+            if (health.empty() || health.back() != l.health) health.push_back(l.health);
+        ASSERT_GE(health.size(), 3u) << "side 2's health never fell:\n" << run.proc.out;
+        EXPECT_TRUE(std::is_sorted(health.rbegin(), health.rend())) << "side 2's health rose";
+        EXPECT_LT(health.back(), 0) << "side 2 never died";
+        const auto dead = std::find_if(seen.begin(), seen.end(), [](const ObjectLine& l) { return l.health < 0; });
+        ASSERT_NE(dead, seen.end());
+        ASSERT_TRUE(back) << "the bout never went back to the menu\n" << Describe(run);
+        EXPECT_GT(back->frame, dead->frame - kStatusEvery);
+        // Voice 1007 before the bout's first loss, voice 1003 after the death:
+        // at least a sixtieth of a second of mix a pass between them.
+        ASSERT_TRUE(run.wav_read);
+        const std::vector<Sound> sounds = Sounds(run.wav);
+        const auto call = FindTone(sounds, kRoadVoice1007Hz), win = FindTone(sounds, kRoadVoice1003Hz);
+        ASSERT_NE(call, sounds.end()) << "no voice 1007";
+        ASSERT_NE(win, sounds.end()) << "no voice 1003";
+        const auto first_loss = std::find_if(seen.begin(), seen.end(),
+                                             [](const ObjectLine& l) { return l.health != kKAlloHealth; });
+        ASSERT_NE(first_loss, seen.end());
+        const double pass = kMixRate / 60.0;
+        EXPECT_GE(static_cast<double>(win->start) - static_cast<double>(call->start),
+                  (dead->frame - kStatusEvery - first_loss->frame) * pass)
+            << "voice 1003 does not follow the death";
+    }
+}
+
+}  // namespace
