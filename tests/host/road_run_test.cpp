@@ -2813,7 +2813,7 @@ Rgb FromColour15(u16 c) { return {c & 0x1F, (c >> 5) & 0x1F, (c >> 10) & 0x1F}; 
 // M_TITLE.DAT is never read again.
 TEST_F(RoadRunTest, AVersusBoutFromTheExtraMenuEndsInAKnockOutAndBackAtTheMenu) {
     SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
-    constexpr u32 kRight = 0x2000, kDown = 0x4000, kCharge = 0x1060;  // up, square and triangle held
+    constexpr u32 kRight = 0x2000, kDown = 0x4000, kCharge = 0x1060;  // up with 0x40 and 0x20 held: the charge
     constexpr int kPressGap = 6, kToTitle2 = 100, kToMenu = 260, kSelectPasses = 80, kToBout = 400;
     constexpr int kCharges = 28, kChargeEvery = 40, kChargeHold = 30;
     const RoadPlan plan;
