@@ -1764,7 +1764,7 @@ enum : u32 { VSN_ALL_IDS(VSN_RID_ENUM) };
 #undef VSN_RID_ENUM
 
 // Ids that guest tables hold but that name no routine, on purpose: a call
-// through them reports the id once and does nothing.
+// through them does nothing and reports nothing.
 inline constexpr u32 kDuelDrawNone = 0x418800;   // the duel controller's draw routine
 inline constexpr u32 kSub8SetupNone = 0x4B4170;  // sub-weapon 8's set-up routine
 

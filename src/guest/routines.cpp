@@ -1,6 +1,8 @@
 // The routine table, its lookup and the missing-routine reports.
 #include "guest/routines.h"
 
+#include "guest/routine_ids.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -114,6 +116,9 @@ u32 RoutineCall(u32 id, u32 arg) noexcept {
         g_observer(name);
     }
     if (RoutineFn fn = Routine_Find(id)) return fn(arg);
+    // Ids the game's tables hold for "nothing to do": no piece is missing,
+    // so nothing is reported.
+    if (id == rid::kDuelDrawNone || id == rid::kSub8SetupNone) return 0;
     for (int i = 0; i < g_missing_count; ++i)
         if (g_missing[i].id == id) {
             ReportOnce(g_missing[i].name);

@@ -33,7 +33,8 @@ struct RoutineTableReg {
 // The native routine of a routine id, or nullptr. Silent: callers that run an
 // optional routine look it up themselves.
 RoutineFn Routine_Find(u32 id) noexcept;
-// Runs the routine of an id; an id without one is reported once on stderr
+// Runs the routine of an id; an id without one (but the on-purpose ids of
+// routine_ids.h, which do nothing silently) is reported once on stderr
 // ("not rewritten yet: handler 0x%06X (skipped)") and the call returns 0.
 u32 RoutineCall(u32 id, u32 arg) noexcept;
 // The missing-routine report for a routine that is called directly and not

@@ -4,6 +4,8 @@
 // the removal of a creature whose rings were never made.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <vector>
 
 #include "creatures/creature_protocol.h"
@@ -464,6 +466,65 @@ TEST_F(PlesTest, TheEatingEndsTheGameOnce) {
     EXPECT_EQ(P().state_word, 0x0006u);
     EXPECT_EQ(Gs().eater_routine, rid::Anim_Step);
     EXPECT_EQ(ObjAt(a).step, 3);
+}
+
+// The same holds through the frame loop: each frame the creature's handler,
+// then the player's. The drag carries him, throws him back to where he was
+// seized with 250 scaled and bleeding, and his own handler runs the get-up
+// to 0x00030202 and on to standing; the eating holds him in state 6 and
+// starts the game over once.
+TEST_F(PlesTest, TheDragAndTheEatingThroughTheFrameLoop) {
+    FrameBuffers();  // the game over draws its wash
+    struct Row {
+        u32 state;
+        i16 hp;
+    } rows[] = {{kPlesDrag, 600}, {kPlesEat, 200}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.state == kPlesDrag ? "drag" : "eat");
+        EnterPlayer(300, 0, 4000, 2048);
+        P().health = r.hp;
+        P().bleeding = 0;
+        const i16 saved_x = P().x, saved_z = P().z;
+        const GuestAddr a = Make(Ples11_Init);
+        ObjAt(a).state_word = r.state;
+        u32 game_overs = 0;
+        bool held = false, got_up = false, stood = false, bled = false;
+        std::optional<std::array<i16, 3>> thrown;  // health, x, z in the frame of the throw
+        Gs().hold_routine = 0;
+        for (u32 f = 0; f < 600 && !stood; ++f) {
+            const u16 mode = Gs().game_mode;
+            Ples11_Type(a);
+            if (!thrown && Gs().hold_routine == rid::Ples11_PlayerUp) thrown = {{P().health, P().x, P().z}};
+            Run(1);
+            if (mode != 4 && Gs().game_mode == 4) ++game_overs;
+            held = held || P().state == 5 || P().state_word == 0x0006;
+            bled = bled || P().bleeding != 0;
+            got_up = got_up || P().state_word == 0x00030202;
+            stood = got_up && P().state == 1;
+        }
+        EXPECT_TRUE(held);
+        if (r.state == kPlesEat) {
+            EXPECT_EQ(game_overs, 1u);
+            EXPECT_EQ(P().state_word, 0x0006u);
+            EXPECT_EQ(Gs().eater_routine, rid::Anim_Step);
+            ObjAt(a).flags = 0;
+            CreatureBits_Put(0);
+            Gs().game_mode = 3;
+            continue;
+        }
+        EXPECT_EQ(game_overs, 0u);
+        EXPECT_TRUE(bled) << "no bleeding after the throw";
+        EXPECT_TRUE(got_up) << "never in the get-up";
+        EXPECT_TRUE(stood) << "never back on his feet: " << std::hex << P().state_word;
+        ASSERT_TRUE(thrown) << "never thrown";
+        EXPECT_EQ((*thrown)[0], 600 - Damage_Scale(250));
+        EXPECT_EQ((*thrown)[1], saved_x);
+        EXPECT_EQ((*thrown)[2], saved_z);
+        EXPECT_LT(P().health, (*thrown)[0]) << "the bleeding takes more";
+        EXPECT_EQ(ObjAt(a).state_word & 0xFF, 1u) << "the creature swims on";
+        ObjAt(a).flags = 0;
+        CreatureBits_Put(0);
+    }
 }
 
 // ---- Damage -----------------------------------------------------------------------------

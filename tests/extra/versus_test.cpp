@@ -4,7 +4,9 @@
 // dispatcher, on the fighter room with two still fighters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "extra/fight_core.h"
@@ -25,7 +27,9 @@
 #include "state/object_record.h"
 #include "state/room_pools.h"
 #include "state/screen_buffer.h"
+#include "support/data_files.h"
 #include "support/fighter_room.h"
+#include "world/game_task.h"
 
 namespace {
 
@@ -504,6 +508,54 @@ TEST_F(VersusTest, KnockOutToExit) {
     Frames(45);
     EXPECT_EQ(V().step, 6);
     EXPECT_EQ(V().target_z, 5400 - 45 * 120);
+}
+
+// The exit waits a first frame, then for the fade and the voice; then it
+// clears the HUD's refill and the held clock once and starts game mode 25,
+// the extra-modes menu.
+std::vector<std::string> g_exit_calls;
+void ObserveExit(const char* what) { g_exit_calls.emplace_back(what); }
+
+TEST_F(VersusTest, ExitWaitsForTheFadeAndTheVoiceThenStartsTheMenu) {
+    // The menu's file, which Game_Start reads before the task change.
+    DataFolder folder;
+    folder.Add(g_ref<GameModeEntry>(kGameModeTable + 8 * 25).file, ChunkFile({}));
+    folder.Use();
+    V().step = 6;
+    V().step_word = 6;
+    Flag_Set(kFlagFullHealth, 1);
+    Flag_Set(kFlagVsClockHeld, 1);
+    Flag_Set(kFlagFadeRunning, 1);
+    Flag_Set(kFlagVoicePlaying, 1);
+    g_exit_calls.clear();
+    Routine_SetObserver(ObserveExit);
+    const auto started = [] {
+        return std::count(g_exit_calls.begin(), g_exit_calls.end(), std::string("Game_Start"));
+    };
+    Frames(1);
+    EXPECT_EQ(V().sub, 1);
+    const struct {
+        bool fade, voice;
+    } waits[] = {{true, true}, {true, false}, {false, true}};
+    for (const auto& w : waits) {
+        Flag_Set(kFlagFadeRunning, w.fade);
+        Flag_Set(kFlagVoicePlaying, w.voice);
+        Frames(2);
+        EXPECT_EQ(started(), 0) << "fade " << w.fade << " voice " << w.voice;
+        EXPECT_TRUE(Flag_Check(kFlagFullHealth));
+        EXPECT_TRUE(Flag_Check(kFlagVsClockHeld));
+    }
+    Flag_Set(kFlagFadeRunning, 0);
+    Flag_Set(kFlagVoicePlaying, 0);
+    Frames(1);
+    Routine_SetObserver(nullptr);
+    EXPECT_EQ(started(), 1);
+    EXPECT_FALSE(Flag_Check(kFlagFullHealth));
+    EXPECT_FALSE(Flag_Check(kFlagVsClockHeld));
+    const GameModeEntry& menu = g_ref<GameModeEntry>(kGameModeTable + 8 * 25);
+    EXPECT_EQ(std::count(g_exit_calls.begin(), g_exit_calls.end(),
+                         std::string("Task_Change ") + Routine_IdName(menu.routine)),
+              1);
 }
 
 }  // namespace

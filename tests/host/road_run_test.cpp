@@ -2928,5 +2928,266 @@ TEST_P(Area0CreatureRun, EntersRoomZeroAndRuns) {
 
 INSTANTIATE_TEST_SUITE_P(RoadRun, Area0CreatureRun, ::testing::ValuesIn(kArea0Runs),
                          [](const ::testing::TestParamInfo<Area0Run>& info) { return info.param.family; });
+// The Ples11 under fire: room 1 places it 8000 ahead with every point in
+// view; it rises (its first status line in the rise, 0x0501) and swims to
+// its ring round the player, on the water's level (y 0), nearer than it
+// began, and stays to the end (no dive). The player holds aim after tone A
+// and fires weapon 1 once in each interval between status lines, the first
+// after its 20 grace frames: while the accumulator stays within max / 2 a
+// landed shot starts the plain reaction and takes a fifth of the blow, 80
+// (weapon 1's middle class, 400), and the Ples11 swims on in top state 1. The control
+// places none: no line of kind 11 and the same empty stderr.
+TEST_F(RoadRunTest, APles11RisesSwimsInAndTakesAFifthOfEachShot) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    constexpr u32 kAim = 0x08;
+    constexpr int kAimFrom = 4, kShots = 2;  // a third would pass max / 2 (3 x 400 > 750)
+    constexpr u32 kWeapon1Attack = 1;
+    const RoadPlan plan;
+    const int tone = plan.prompt_press + kPromptToToneA;
+    const int first_shot = (tone + kAimFrom + 2 * kStatusEvery) / kStatusEvery * kStatusEvery + 10;
+    const int last_shot = first_shot + (kShots - 1) * kStatusEvery;
+    const int frames = last_shot + 2 * kStatusEvery;
+    const RoadCreature* ples = Road_Creature(11);
+    ASSERT_TRUE(ples);
+    for (const bool placed : {true, false}) {
+        SCOPED_TRACE(placed ? "a Ples11 under fire" : "control: none placed");
+        TempFolder base;
+        RoadOptions options;
+        options.placed = placed ? 11 : 0;
+        options.arm_ahead = true;
+        options.shot_sprite = true;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        std::vector<std::string> presses = {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                            Press(plan.prompt_press, kConfirm),
+                                            Hold(tone + kAimFrom, frames - 2, kAim)};
+        for (int k = 0; k < kShots; ++k) presses.push_back(Press(first_shot + k * kStatusEvery, kConfirm));
+        const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        EXPECT_EQ(run.proc.err, "");
+        const std::vector<ObjectLine> seen = ObjectLines(run, ples->slot, 11);
+        if (!placed) {
+            EXPECT_TRUE(seen.empty()) << run.proc.out;
+            continue;
+        }
+        ASSERT_GE(seen.size(), 4u) << "no Ples11 in the status lines:\n" << run.proc.out;
+        EXPECT_EQ(seen.front().state & 0xFFFF, 0x0501u) << std::hex << seen.front().state;
+        for (const ObjectLine& l : seen) {
+            SCOPED_TRACE("line of frame " + std::to_string(l.frame));
+            EXPECT_EQ(l.state & 0xFF, 1u) << std::hex << l.state;
+            EXPECT_EQ(l.y, 0);
+            if (&l != &seen.front()) {
+                EXPECT_LT(l.z, ples->pos[2]);
+            }
+        }
+        // Present to the end: a line in the last status pass before the run stops.
+        EXPECT_GE(seen.back().frame, frames - kStatusEvery - 2) << run.proc.out;
+        // Full health before the first shot; the first change a fifth of the blow.
+        const int full = seen.front().health;
+        EXPECT_EQ(full, 1500);
+        std::vector<int> health;
+        for (const ObjectLine& l : seen) {
+            if (l.frame < first_shot) {
+                EXPECT_EQ(l.health, full) << "a loss before the first shot";
+            }
+            if (health.empty() || health.back() != l.health) health.push_back(l.health);
+        }
+        const i32 blow = AttackAt(kWeapon1Attack).damage[1];
+        ASSERT_EQ(blow, 400);
+        std::vector<int> want;
+        for (int k = 0; k <= kShots; ++k) want.push_back(full - k * blow / 5);
+        EXPECT_EQ(health, want) << "not a fifth of each shot:\n" << run.proc.out;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The Mosa bite run: room 1 places the biting Mosa (Road_BitingMosa) 3500
+// straight ahead of the player, below the surface and facing him, nearer
+// than its leap distance. Its model file is read and nothing of it reports
+// itself as missing; its status lines show kind 10 with its start-up's 1400
+// health, nearer than where it was placed; its dash bite meets the player
+// face to face, so the first player line with less health shows him in his
+// hit state (top state 2) 150 lower, not the back bite's 120; and from then
+// on the Mosa is cruising again (Swim, Rush, Turn or Pitch), never in the
+// Lunge's 0x0501. The control places none: no kind-10 line and the player's
+// health never changes.
+TEST_F(RoadRunTest, AMosaSwimsInBitesFaceToFaceAndCruisesAgain) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    constexpr int kFullHealth = 1200, kMosaHealth = 1400, kFaceBite = 150;
+    const RoadPlan plan;
+    const int frames = plan.prompt_press + kRoadMosaPlaceWait + 3 * kStatusEvery;
+    const RoadCreature& mosa = Road_BitingMosa();
+    for (const bool placed : {true, false}) {
+        SCOPED_TRACE(placed ? "a biting Mosa" : "control: none placed");
+        TempFolder base;
+        RoadOptions options;
+        options.mosa = placed;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        // The room's prompt comes the placing's wait later.
+        const std::vector<std::string> presses = {
+            Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+            Press(plan.prompt_press + (placed ? kRoadMosaPlaceWait : 0), kConfirm)};
+        const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        EXPECT_EQ(run.proc.err, "");
+        const std::vector<ObjectLine> seen = ObjectLines(run, mosa.slot, 10);
+        const std::vector<ObjectLine> player = PlayerLines(run);
+        ASSERT_GE(player.size(), 3u) << run.proc.out;
+        if (!placed) {
+            EXPECT_TRUE(seen.empty()) << run.proc.out;
+            for (const ObjectLine& l : player) EXPECT_EQ(l.health, kFullHealth) << "frame " << l.frame;
+            EXPECT_EQ(run.proc.out.find(" " + Road_CreatureFile(10) + "\n"), std::string::npos);
+            continue;
+        }
+        const TraceLine* play = Find(run, "game mode 3, room ST101");
+        ASSERT_TRUE(play) << Describe(run);
+        EXPECT_TRUE(Find(run, LoadTrace(road, Road_CreatureFile(10)), play->frame)) << Describe(run);
+        ASSERT_GE(seen.size(), 2u) << "no Mosa in the status lines:\n" << run.proc.out;
+        EXPECT_LT(seen.front().z, mosa.pos[2]) << "it did not swim toward the player";
+        for (const ObjectLine& l : seen) EXPECT_EQ(l.health, kMosaHealth) << "frame " << l.frame;
+        const auto bitten = std::find_if(player.begin(), player.end(),
+                                         [&](const ObjectLine& l) { return l.health != kFullHealth; });
+        ASSERT_NE(bitten, player.end()) << "never bitten:\n" << run.proc.out;
+        EXPECT_EQ(bitten->health, kFullHealth - kFaceBite) << "not the face-to-face bite";
+        EXPECT_EQ(bitten->state & 0xFF, 2u) << "not in his hit state: " << std::hex << bitten->state;
+        for (const ObjectLine& l : seen) {
+            if (l.frame < bitten->frame) continue;
+            const u32 low = l.state & 0xFFFF;
+            EXPECT_TRUE(low == 0x0001 || low == 0x0101 || low == 0x0201 || low == 0x0301)
+                << "frame " << l.frame << ": not cruising, " << std::hex << l.state;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A 15-bit colour as the picture means show it (31 a channel).
+Rgb FromColour15(u16 c) { return {c & 0x1F, (c >> 5) & 0x1F, (c >> 10) & 0x1F}; }
+
+// The versus bout from the cleared-game title: the load screen loads slot 4
+// (one clear, select entry 8 unlocked), the cleared title's extra entry
+// opens the extra-modes menu (M_TITLE.DAT, its orange picture 6), down and
+// confirm choose versus, player 1 confirms the KAllo on select picture 3 and
+// player 2, with no second controller, on pad 1 on picture 4. The bout in
+// ST905 loads both fighters' families (files 128 and 129); the intro calls
+// voice 1007; side 1 holds the charge again and again, each landed charge
+// throwing side 2 on while the charge carries side 1 after it; side 2's
+// health falls in the status lines until it dies, side 1's win plays voice
+// 1003 and the exit reads M_TITLE.DAT again: back at the menu. The control
+// places no versus controller (stage effect 21): the bout has no end and
+// M_TITLE.DAT is never read again.
+TEST_F(RoadRunTest, AVersusBoutFromTheExtraMenuEndsInAKnockOutAndBackAtTheMenu) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    constexpr u32 kRight = 0x2000, kDown = 0x4000, kCharge = 0x1060;  // up with 0x40 and 0x20 held: the charge
+    constexpr int kPressGap = 6, kToTitle2 = 100, kToMenu = 260, kSelectPasses = 80, kToBout = 400;
+    constexpr int kCharges = 28, kChargeEvery = 40, kChargeHold = 30;
+    const RoadPlan plan;
+    const int open = plan.menu_press;
+    const int screen = open + 30;
+    const int chosen = screen + (static_cast<int>(kRoadTitle2Slot) + 1) * kPressGap;
+    const int title2 = chosen + kToTitle2;
+    const int extra = title2 + 2 * kPressGap;
+    const int menu = extra + kToMenu;
+    const int p1 = menu + kSelectPasses, p2 = p1 + kSelectPasses;
+    const int bout = p2 + kToBout;
+    const int frames = bout + kCharges * kChargeEvery + 400;
+    std::vector<std::string> presses = {Press(open, kConfirm)};
+    for (u32 k = 1; k <= kRoadTitle2Slot; ++k)
+        presses.push_back(Press(screen + static_cast<int>(k) * kPressGap, kRight));
+    presses.push_back(Press(chosen, kConfirm));
+    presses.push_back(Press(title2, kDown));  // continue
+    presses.push_back(Press(title2 + kPressGap, kDown));  // extra
+    presses.push_back(Press(extra, kConfirm));
+    presses.push_back(Press(menu, kDown));  // versus
+    presses.push_back(Press(menu + kPressGap, kConfirm));
+    presses.push_back(Press(p1, kConfirm));
+    presses.push_back(Press(p2, kConfirm));
+    for (int k = 0; k < kCharges; ++k)
+        presses.push_back(Hold(bout + kChargeEvery * k, bout + kChargeEvery * k + kChargeHold, kCharge));
+    // The bout's stage effect 22 has no routine yet: its call reports once.
+    std::string duel_missing;
+    if (Routine_Find(rid::Duel) == nullptr) {
+        char line[64];
+        std::snprintf(line, sizeof line, "not rewritten yet: handler 0x%06X (skipped)\n",
+                      static_cast<unsigned>(rid::Duel));
+        duel_missing = line;
+    }
+    const RoadCreature& side2 = Road_VersusFighter(1);
+    for (const bool record : {true, false}) {
+        SCOPED_TRACE(record ? "the versus bout" : "control: no versus controller");
+        TempFolder base;
+        RoadOptions options;
+        options.load_screen = true;
+        options.title2 = true;
+        options.title2_unlock = kRoadVersusUnlock;
+        options.versus = true;
+        options.versus_record = record;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        if (!road.save_written) GTEST_SKIP() << "no SAVE04.DAT: " << road.save_missing;
+        const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        EXPECT_EQ(run.proc.err, duel_missing);
+        const TraceLine* menu_file = Find(run, LoadTrace(road, "M_TITLE.DAT"), chosen);
+        ASSERT_TRUE(menu_file) << "the extra entry never opens the menu\n" << Describe(run);
+        // The menu's, player 1's and player 2's pictures, in that order.
+        const int orange = FirstNear(run, FromColour15(kRoadExtraMenuColour), menu_file->frame);
+        const int select1 = FirstNear(run, FromColour15(kRoadSelect1Colour), orange);
+        const int select2 = FirstNear(run, FromColour15(kRoadSelect2Colour), select1);
+        ASSERT_GE(orange, 0) << Describe(run);
+        EXPECT_LT(orange, menu) << "the menu is not shown before its presses";
+        ASSERT_GT(select1, orange) << Describe(run);
+        EXPECT_LT(select1, p1);
+        ASSERT_GT(select2, select1) << Describe(run);
+        EXPECT_LT(select2, p2);
+        const TraceLine* play = Find(run, "game mode 3, room ST905", p2);
+        ASSERT_TRUE(play) << Describe(run);
+        for (u32 side = 0; side < 2; ++side) {
+            const std::string file = Road_CreatureBodyFile(Road_VersusFighter(side));
+            EXPECT_TRUE(Find(run, LoadTrace(road, file), play->frame)) << "no load of " << file;
+        }
+        EXPECT_EQ(road.files.at(Road_CreatureBodyFile(Road_VersusFighter(0))), 128u);
+        EXPECT_EQ(road.files.at(Road_CreatureBodyFile(side2)), 129u);
+        const TraceLine* back = Find(run, LoadTrace(road, "M_TITLE.DAT"), play->frame);
+        if (!record) {
+            EXPECT_FALSE(back) << "back at the menu without a versus controller";
+            continue;
+        }
+        // Side 2's health in the status lines: full, falling, then below 0.
+        const std::vector<ObjectLine> seen = ObjectLines(run, side2.slot, side2.kind);
+        ASSERT_GE(seen.size(), 3u) << run.proc.out;
+        EXPECT_EQ(seen.front().health, kKAlloHealth);
+        std::vector<int> health;
+        for (const ObjectLine& l : seen)
+            if (health.empty() || health.back() != l.health) health.push_back(l.health);
+        ASSERT_GE(health.size(), 3u) << "side 2's health never fell:\n" << run.proc.out;
+        EXPECT_TRUE(std::is_sorted(health.rbegin(), health.rend())) << "side 2's health rose";
+        EXPECT_LT(health.back(), 0) << "side 2 never died";
+        const auto dead = std::find_if(seen.begin(), seen.end(), [](const ObjectLine& l) { return l.health < 0; });
+        ASSERT_NE(dead, seen.end());
+        ASSERT_TRUE(back) << "the bout never went back to the menu\n" << Describe(run);
+        EXPECT_GT(back->frame, dead->frame - kStatusEvery);
+        // Voice 1007 before the bout's first loss, voice 1003 after the death:
+        // at least a sixtieth of a second of mix a pass between them.
+        ASSERT_TRUE(run.wav_read);
+        const std::vector<Sound> sounds = Sounds(run.wav);
+        const auto call = FindTone(sounds, kRoadVoice1007Hz), win = FindTone(sounds, kRoadVoice1003Hz);
+        ASSERT_NE(call, sounds.end()) << "no voice 1007";
+        ASSERT_NE(win, sounds.end()) << "no voice 1003";
+        const auto first_loss = std::find_if(seen.begin(), seen.end(),
+                                             [](const ObjectLine& l) { return l.health != kKAlloHealth; });
+        ASSERT_NE(first_loss, seen.end());
+        const double pass = kMixRate / 60.0;
+        EXPECT_GE(static_cast<double>(win->start) - static_cast<double>(call->start),
+                  (dead->frame - kStatusEvery - first_loss->frame) * pass)
+            << "voice 1003 does not follow the death";
+    }
+}
 
 }  // namespace

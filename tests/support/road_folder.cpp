@@ -49,6 +49,8 @@
 
 // The save image is built by the game's own builder where this build has it.
 #if __has_include("frontend/save_file.h")
+#include "frontend/boot.h"
+#include "frontend/extra_menu.h"
 #include "frontend/save_file.h"
 #define VSN_ROAD_HAS_CARD_BUILD 1
 #endif
@@ -256,11 +258,14 @@ std::vector<u8> RaptorSet() {
     return b;
 }
 
-// The rows room 1's thread 0 places: the placed-creature run's, then the
-// area-0 room's.
+// The rows room 1's thread 0 places: the placed-creature run's (or the
+// biting Mosa), then the area-0 room's.
 std::vector<const RoadCreature*> PlacedRows(const RoadOptions& options) {
     std::vector<const RoadCreature*> rows;
-    if (const RoadCreature* c = Road_Creature(options.placed)) rows.push_back(c);
+    if (options.mosa)
+        rows.push_back(&Road_BitingMosa());
+    else if (const RoadCreature* c = Road_Creature(options.placed))
+        rows.push_back(c);
     if (options.area0 && options.pt2) rows.push_back(Road_Area0Creature(24));
     if (options.area0 && options.compso) rows.push_back(Road_Area0Creature(13));
     return rows;
@@ -274,6 +279,7 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
     a.Sub(0);
     for (const RoadCreature* c : PlacedRows(options)) {
         if (c->all_in_view) a.FlagSet(3, 10, 1);
+        if (c->place_wait > 0) a.Wait(c->place_wait);
         // The family's model first (family, variant 0), when the kind's own file has no body.
         if (c->load_family != 0) a.GameOp(0x23, {static_cast<i32>(c->load_family), 0}, true);
         // Slot, kind, x, y, z, yaw, model, spawn parameter, family word, kill flag.
@@ -346,6 +352,31 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
 }
 
 // Room 2's thread 0: tone B, then a flag wait that never ends at `wait`.
+// ST905's script: both fighters' families loaded, the fighters, the hit
+// dispatcher and the three stage effects placed, then an endless wait.
+void VersusRoomScript(ScriptAsm& a, bool record) {
+    a.pools.stage_effects = 4;
+    a.pools.script_stage_effects = 3;
+    a.pools.obj_effects = 48;  // the captions are records 13 to 40
+    a.Sub(0);
+    for (u32 side = 0; side < 2; ++side)
+        a.GameOp(0x23, {static_cast<i32>(Road_VersusFighter(side).load_family), 0}, true);
+    for (u32 side = 0; side < 2; ++side) {
+        const RoadCreature& c = Road_VersusFighter(side);
+        a.GameOp(0x1A, {static_cast<i32>(c.slot), static_cast<i32>(c.kind), c.pos[0], c.pos[1], c.pos[2], c.yaw, 0,
+                        0, 0, 0},
+                 true);
+    }
+    a.GameOp(0x1A, {3, 17, 0, 0, 0, 0, 0, 0, 0, 0}, true);
+    for (i32 kind : {20, 21, 22}) {
+        if (kind == 21 && !record) continue;
+        a.GameOp(0x44, {kind - 20, kind, 0, 0, 0, 0, 0, 0}, true);
+    }
+    const ScriptAsm::Label end = a.Here();
+    a.Wait(1);
+    a.Branch(kCondAlways, end);
+}
+
 void Room2Script(ScriptAsm& a, ScriptAsm::Label* wait) {
     a.Sub(0);
     a.GameOp(0x2E, {static_cast<i32>(kRoadToneBId), 127, 64}, true);
@@ -432,19 +463,20 @@ struct AnimSetLayout {
     GuestAddr records = 0;    // the first record
     GuestAddr end = 0;        // the byte after the last record
 };
-AnimSetLayout LayAnimSet(GuestAddr set, u32 count, u32 parts, u32 frames) {
+// `keys` keys: all but the last (the end key of one frame) last `frames`.
+AnimSetLayout LayAnimSet(GuestAddr set, u32 count, u32 parts, u32 frames, u32 keys = 2) {
     AnimSetLayout l;
     l.key = (6 * parts + 19) & ~3u;
-    l.block = (sizeof(AnimRecord) + 2 * l.key + 15) & ~15u;
+    l.block = (sizeof(AnimRecord) + keys * l.key + 15) & ~15u;
     l.records = (set + 4 * count + 15) & ~15u;
     l.end = l.records + l.block * count;
     g_fill(set, 0, l.end - set);
     for (u32 n = 0; n < count; ++n) {
         const GuestAddr a = l.records + l.block * n;
         g_set_u32(set + 4 * n, a);
-        g_ref<AnimRecord>(a).key_count = 2;
-        g_set_i16(a + sizeof(AnimRecord) + 2, static_cast<i16>(2 * frames));
-        g_set_i16(a + sizeof(AnimRecord) + l.key + 2, 2);
+        g_ref<AnimRecord>(a).key_count = keys;
+        for (u32 k = 0; k < keys; ++k)
+            g_set_i16(a + sizeof(AnimRecord) + k * l.key + 2, static_cast<i16>(k + 1 < keys ? 2 * frames : 2));
     }
     return l;
 }
@@ -576,8 +608,8 @@ static std::vector<GuestAddr> Ples11Descriptors() {
 
 // Every effect descriptor the area-1 KAllo's reactions and dyings use, on
 // side 2's model.
-static std::vector<GuestAddr> KAlloDescriptors() {
-    const GuestAddr m = KAllo_Side(1).model;
+static std::vector<GuestAddr> KAlloSideDescriptors(u32 side) {
+    const GuestAddr m = KAllo_Side(side).model;
     std::vector<GuestAddr> d = {m + kKAlloHurtSpark, m + kKAlloKnockDust, m + kKAlloRoarBreath, m + kKAlloBiteHit};
     for (u32 v = 0; v < 2; ++v) {
         d.push_back(m + kKAlloStartHeavy[v]);
@@ -586,6 +618,8 @@ static std::vector<GuestAddr> KAlloDescriptors() {
     }
     return d;
 }
+static std::vector<GuestAddr> KAlloDescriptors() { return KAlloSideDescriptors(1); }
+static std::vector<GuestAddr> KAllo1Descriptors() { return KAlloSideDescriptors(0); }
 
 // The effects a cruising or biting Mosa attaches.
 static std::vector<GuestAddr> MosaDescriptors() { return {kMosaRushTrail, kMosaBiteTrail}; }
@@ -679,6 +713,44 @@ const RoadCreature* Road_Area0Creature(u32 kind) {
     return nullptr;
 }
 
+const RoadCreature& Road_BitingMosa() {
+    static const RoadCreature row = [] {
+        RoadCreature c = *Road_Creature(10);
+        c.pos[2] = kRoadMosaBiteZ;
+        c.place_wait = kRoadMosaPlaceWait;
+        AttackBox box{};
+        box.radius = kRoadMosaBiteReach;
+        box.half_height = kRoadMosaBiteReach;
+        box.first = 0;
+        box.last = 255;
+        box.part = 255;  // the body
+        c.attack_boxes = {{.anim = 4, .boxes = {box}}};
+        return c;
+    }();
+    return row;
+}
+
+const RoadCreature& Road_VersusFighter(u32 side) {
+    // The tail swing (animation 11, from its key 1) reaches the foe across the gap.
+    AttackBox tail{};
+    tail.radius = kRoadVersusReach;
+    tail.half_height = kRoadVersusReach;
+    tail.first = 0;
+    tail.last = 255;
+    tail.part = 255;
+    static const RoadCreature rows[2] = {
+        {.family = "KAllo1", .kind = 33, .slot = 1, .pos = {0, 0, kRoadVersusSide1Z}, .yaw = 0,
+         .model = KAllo_Side(0).model, .parts = 18, .spacing = 100, .anims = KAllo_Side(0).model + kKAlloAnimSet,
+         .anim_count = 27, .anim_frames = kRoadVersusKeyFrames, .anim_keys = kRoadVersusKeys,
+         .attack_boxes = {{.anim = 11, .boxes = {tail}}, {.anim = 15, .boxes = {tail}}}, .end_markers = KAllo1Descriptors, .load_family = 33},
+        {.family = "KAllo2", .kind = 34, .slot = 2, .pos = {0, 0, kRoadVersusSide1Z + kRoadVersusGap}, .yaw = 2048,
+         .model = KAllo_Side(1).model, .parts = 18, .spacing = 100, .anims = KAllo_Side(1).model + kKAlloAnimSet,
+         .anim_count = 27, .anim_frames = kRoadVersusKeyFrames, .anim_keys = kRoadVersusKeys,
+         .attack_boxes = {{.anim = 11, .boxes = {tail}}, {.anim = 15, .boxes = {tail}}}, .end_markers = KAlloDescriptors, .load_family = 34},
+    };
+    return rows[side & 1];
+}
+
 const RoadCreature* Road_Creature(u32 kind) {
     for (const RoadCreature& c : Road_Creatures())
         if (kind != 0 && c.kind == kind) return &c;
@@ -694,7 +766,7 @@ std::string Road_CreatureDat(const RoadCreature& c) { return ChunkFile(Road_Crea
 std::vector<DataChunk> Road_CreatureChunks(const RoadCreature& c) {
     FreshGuest();
     const std::string model = BodyBytes(c.model, c.parts, c.spacing);
-    const AnimSetLayout set = LayAnimSet(c.anims, c.anim_count, c.parts, c.anim_frames);
+    const AnimSetLayout set = LayAnimSet(c.anims, c.anim_count, c.parts, c.anim_frames, c.anim_keys);
     GuestAddr end = set.end;
     for (const RoadAttackBoxes& list : c.attack_boxes) {
         if (list.anim >= c.anim_count || list.boxes.empty()) continue;
@@ -894,7 +966,8 @@ std::string Road_Title2Dat() {
     return ChunkFile({UnpackChunk(kPictureBuffer, LzssEncode(Road_Picture(kRoadTitle2Colour)))});
 }
 
-std::string Road_SaveImage(i32 points, u32 slot, u8 stage, u8 room, u8 clears, u8 difficulty, i32 points_earned) {
+std::string Road_SaveImage(i32 points, u32 slot, u8 stage, u8 room, u8 clears, u8 difficulty, i32 points_earned,
+                           u16 unlock_bits) {
 #ifdef VSN_ROAD_HAS_CARD_BUILD
     FreshGuest();
     constexpr GuestAddr kImage = 0x900000, kWork = 0x910000;
@@ -905,6 +978,7 @@ std::string Road_SaveImage(i32 points, u32 slot, u8 stage, u8 room, u8 clears, u
     p.stage = stage;
     p.room = room;
     p.clear_count = clears;
+    p.unlock_bits = unlock_bits;
     p.points = points;
     p.points_earned = points_earned;
     // Outside room 1 of stage 1 the save takes the player's position and
@@ -1091,6 +1165,45 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         add("ST102.DBS", dbs);
     }
 
+    if (options.versus) {
+        add("M_TITLE.DAT", Road_EmptyDirectory());
+        // The select's texture file of entry 8 (the carousel loads it three times).
+        FreshGuest();
+        const char* textures = File_DefaultName(ExtraCharAt(8).file);
+        const std::string tex = textures != nullptr ? textures : "";
+        for (const auto& [n, colour] : {std::pair<u32, u16>{6, kRoadExtraMenuColour}, {3, kRoadSelect1Colour},
+                                        {4, kRoadSelect2Colour}}) {
+            const char* name = File_DefaultName(g_u32(kPictureTable + 4 * n) & 0xFFFF);
+            if (name == nullptr) {
+                if (road.error.empty()) road.error = "the image names no picture " + std::to_string(n);
+                continue;
+            }
+            add(name, Road_Picture(colour));
+        }
+        if (tex.empty()) {
+            if (road.error.empty()) road.error = "the select table names no texture file of entry 8";
+        } else {
+            add(tex, Road_EmptyDirectory());
+        }
+        for (u32 side = 0; side < 2; ++side) {
+            const RoadCreature& c = Road_VersusFighter(side);
+            add(Road_CreatureBodyFile(c), Road_CreatureDat(c));
+        }
+        RoomDesc room;
+        std::string dbs;
+        RoomFiles(room, kRoadRoom1Rgb, &dbs);
+        VersusRoomScript(room.script, options.versus_record);
+        add("ST905.DAT", RoomFile(room));
+        add("ST905.DBS", dbs);
+        const std::string speech = base + "/Speech";
+        std::filesystem::create_directories(speech, ec);
+        for (const auto& [n, hz] : {std::pair<u32, double>{1007, kRoadVoice1007Hz}, {1003, kRoadVoice1003Hz}}) {
+            const std::string wav =
+                WavImage(kRoadToneRate, audio_makers::TonePcm(kRoadToneRate, 1, kRoadToneFrames, {hz}, 8000.0));
+            if (!WriteFile(speech + "/" + std::to_string(n) + ".DAT", wav) && road.error.empty())
+                road.error = "cannot write voice " + std::to_string(n);
+        }
+    }
     if (options.save || options.area0) {
         // The area-0 runs' game was saved in stage 0 room 0.
         const u8 at = options.area0 ? 0 : 1;
@@ -1105,7 +1218,8 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         }
     }
     if (options.title2) {
-        const std::string save = Road_SaveImage(0, kRoadTitle2Slot, 1, 2, options.title2_clears);
+        const std::string save =
+            Road_SaveImage(0, kRoadTitle2Slot, 1, 2, options.title2_clears, 1, 0, options.title2_unlock);
         if (save.empty()) {
             road.save_missing = "Card_Build is not in this build";
         } else if (!WriteFile(road.saves + "/SAVE0" + std::to_string(kRoadTitle2Slot) + ".DAT", save)) {

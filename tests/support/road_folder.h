@@ -137,6 +137,8 @@ struct RoadCreature {
     GuestAddr anims = 0;
     u32 anim_count = 0;
     u32 anim_frames = 40;
+    // Keys of every animation: all but the end key last anim_frames.
+    u32 anim_keys = 2;
     // The kind's variant-file table (by the spawn parameter's variant), 0
     // when the kind has none.
     GuestAddr variant_files = 0;
@@ -159,6 +161,9 @@ struct RoadCreature {
     // No file loads for the kind: the room file that places it carries its
     // body and set (the area-0 room's ST000.DAT).
     bool in_room_file = false;
+    // Passes room 1's thread 0 waits before it places the creature (the
+    // room's text and prompt come that much later).
+    i32 place_wait = 0;
 };
 // The TRex (kind 3, slot 1): a body of 17 parts, 36 animations.
 // The Ovi (kind 7, slot 1): 14 parts, 112 animations (its own and the
@@ -199,6 +204,17 @@ const std::vector<RoadCreature>& Road_Creatures();
 inline constexpr i16 kRoadCompsoPos[3] = {0, -2000, 5000};
 const std::vector<RoadCreature>& Road_Area0Creatures();
 const RoadCreature* Road_Area0Creature(u32 kind);
+// The biting Mosa of RoadOptions::mosa (kind 10, slot 1): the Mosa row's
+// body and set, placed at kRoadMosaBiteZ straight ahead of the player below
+// the surface, facing him, nearer than its leap distance (3600), with one
+// attack box on animation 4 (the dash bite) that reaches him from
+// kRoadMosaBiteReach.
+// It is placed kRoadMosaPlaceWait passes into room 1, so that a status
+// line sees it swim in before its bite.
+inline constexpr i16 kRoadMosaBiteZ = 3500;
+inline constexpr i32 kRoadMosaPlaceWait = 70;
+inline constexpr i16 kRoadMosaBiteReach = 4000;
+const RoadCreature& Road_BitingMosa();
 // The row of an object kind, nullptr when the road places none of it.
 const RoadCreature* Road_Creature(u32 kind);
 
@@ -249,6 +265,35 @@ inline constexpr RoadRgb kRoadMovie7Rgb{255, 0, 255};  // magenta
 inline constexpr RoadRgb kRoadMovie8Rgb{255, 128, 0};  // orange
 inline constexpr u16 kRoadBonusColour = 0x4210;        // grey (16, 16, 16)
 
+// The versus run (RoadOptions::versus): the cleared-game save unlocks
+// select entry 8 alone (character 8, whose fighter kinds are the KAllo's 33
+// and 34); the extra-modes menu's picture 6 and the select's pictures 3
+// (player 1) and 4 (player 2) are flat in these colours; the bout's room
+// ST905 loads families 33 and 34, places kind 33 in slot 1 and kind 34 in
+// slot 2 kRoadVersusGap apart facing each other from
+// kRoadVersusSide1Z, the hit dispatcher (kind
+// 17) in slot 3 and stage effects 20 (the cameras), 21 (the versus
+// controller) and 22; voices 1007 (the bout's call) and 1003 (side 1's win)
+// are the tones kRoadVoice1007Hz and kRoadVoice1003Hz under Speech.
+inline constexpr u16 kRoadExtraMenuColour = 0x021F;    // orange (31, 16, 0)
+inline constexpr u16 kRoadSelect1Colour = 0x7E00;      // (0, 16, 31)
+inline constexpr u16 kRoadSelect2Colour = 0x7C10;      // (16, 0, 31)
+inline constexpr u16 kRoadVersusUnlock = 1u << 8;
+// Side 1 stands far back: each landed blow throws side 2 some 3600 on, and
+// the bout runs the length of the stored i16 range without wrapping.
+inline constexpr i16 kRoadVersusSide1Z = -30000;
+inline constexpr i16 kRoadVersusGap = 3000;
+inline constexpr double kRoadVoice1007Hz = 550.0;
+inline constexpr double kRoadVoice1003Hz = 825.0;
+// The two fighters' model files: families 33 and 34 with the KAllo's
+// bodies of 18 parts and 27 animations at the sides' models, each of ten
+// keys of kRoadVersusKeyFrames frames and an end key (the attacks start at
+// keys up to 8); the tail swing's animation 11 carries one attack box on
+// the body of radius kRoadVersusReach for all its frames.
+inline constexpr u32 kRoadVersusKeys = 11, kRoadVersusKeyFrames = 6;
+inline constexpr i16 kRoadVersusReach = 4000;
+const RoadCreature& Road_VersusFighter(u32 side);  // 0 side 1, 1 side 2
+
 struct RoadOptions {
     // SAVE03.DAT in the saves folder (the save run).
     bool save = false;
@@ -280,6 +325,9 @@ struct RoadOptions {
     // 1's thread 0 first places (op 0x1A), 0 for none; the kind's model file
     // and its variant file are written.
     u32 placed = 0;
+    // The Mosa bite run: room 1's thread 0 places Road_BitingMosa() in place
+    // of `placed`'s row, and its model file is written.
+    bool mosa = false;
     // More files the road asks for but does not read, written as an empty
     // chunk directory, by FileTable name.
     std::vector<std::string> placeholders;
@@ -324,6 +372,14 @@ struct RoadOptions {
     // start sound) as the tone kRoadTitle2StartHz.
     bool title2 = false;
     u8 title2_clears = 1;
+    // The unlock word of that save.
+    u16 title2_unlock = 0;
+    // The versus run's files (see kRoadVersusUnlock): M_TITLE.DAT, the
+    // select's texture file of entry 8, pictures 6, 3 and 4, the fighters'
+    // files, ST905 and the two voices; without versus_record the room places
+    // no stage effect 21.
+    bool versus = false;
+    bool versus_record = true;
     // The kill runs: every key of the weapon file's animations turns body
     // part 1 a quarter turn about its x axis, so that the parts below it
     // (the hand the shots leave from, part 3) point their y axis, the shot's
@@ -443,6 +499,6 @@ std::string Road_SaveImage(i32 points = 0);
 // A save image of the given slot, room (stage and room), clear count,
 // difficulty and points earned in all.
 std::string Road_SaveImage(i32 points, u32 slot, u8 stage, u8 room, u8 clears, u8 difficulty = 1,
-                           i32 points_earned = 0);
+                           i32 points_earned = 0, u16 unlock_bits = 0);
 // TITLE2.DAT of the cleared-game run: the flat kRoadTitle2Colour picture.
 std::string Road_Title2Dat();
