@@ -1574,7 +1574,21 @@
     X(Compso_Cling, 0x4C5234) \
     X(Compso_Damage, 0x4C5238) \
     X(Compso_Fade, 0x4C523C) \
-    /* next free band id: 0x4C5240 */
+    X(Turret_Init, 0x4C5240) \
+    X(Turret_Wait, 0x4C5244) \
+    X(Turret_Run, 0x4C5248) \
+    X(Gun_Init, 0x4C524C) \
+    X(Gun_Step, 0x4C5250) \
+    X(Fx_Charge_Arm, 0x4C5254) \
+    X(Fx_Charge_Fire, 0x4C5258) \
+    X(Fx_Blast_Wait, 0x4C525C) \
+    X(Fx_Blast_Go, 0x4C5260) \
+    X(Fx_Charge, 0x4C5264) \
+    X(Fx_Blast, 0x4C5268) \
+    X(Gun_Draw, 0x4C526C) \
+    X(Turret_DrawWait, 0x4C5270) \
+    X(Turret_Draw, 0x4C5274) \
+    /* next free band id: 0x4C5278 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
