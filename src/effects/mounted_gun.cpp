@@ -86,15 +86,14 @@ i16 TargetAt(GuestAddr point) noexcept {
 }
 
 // A blast record from the top of the pool: the charge's kind, sub-kind 1, at
-// the point; 0 when none is free.
-GuestAddr NewBlast(const StageEffRecord& charge, const i16 (&pos)[3], i16 countdown, i16 sound) noexcept {
+// the point, with the sound word; 0 when none is free.
+GuestAddr NewBlast(const StageEffRecord& charge, const i16 (&pos)[3], i16 sound) noexcept {
     const GuestAddr b = Light_Alloc();
     if (b == 0) return 0;
     StageEffRecord& r = R(b);
     r.kind = charge.kind;
     r.param = kSubBlast;
     for (u32 k = 0; k < 3; ++k) r.blast.pos[k] = pos[k];
-    r.blast.countdown = countdown;
     r.blast.sound = sound;
     return b;
 }
@@ -255,7 +254,8 @@ u32 Fx_Charge_Fire(u32 record) noexcept {
     const GuestAddr pos = record + offsetof(StageEffRecord, blast.pos);
     i16 found = TargetAt(pos);
     const i16 at[3] = {c.blast.pos[0], c.blast.pos[1], c.blast.pos[2]};
-    const GuestAddr main = NewBlast(c, at, kMainFrames, 1);
+    const GuestAddr main = NewBlast(c, at, 1);
+    if (main != 0) R(main).blast.countdown = kMainFrames;
     if (main != 0 && found != 0) {
         R(main).blast.target = found;
         R(main).step = 1;
@@ -274,9 +274,11 @@ u32 Fx_Charge_Fire(u32 record) noexcept {
             g_set_i16(point + 2 * k, static_cast<i16>(c.blast.pos[k] + g_i16(point + 2 * k)));
         g_set_i16(point + 2, static_cast<i16>(Floor_Height(point, point, kFloorMask, 0)));
         const i16 side[3] = {g_i16(point), g_i16(point + 2), g_i16(point + 4)};
-        const i16 frames = static_cast<i16>((Rand8() & 0xFF) % 15 + 15);
-        const GuestAddr b = NewBlast(c, side, frames, static_cast<i16>(j & 1));
-        if (b != 0 && found == 0) {
+        // The countdown is drawn only for a blast that got a record.
+        const GuestAddr b = NewBlast(c, side, static_cast<i16>(j & 1));
+        if (b == 0) continue;
+        R(b).blast.countdown = static_cast<i16>((Rand8() & 0xFF) % 15 + 15);
+        if (found == 0) {
             found = TargetAt(point);
             if (found != 0) {
                 R(b).blast.target = found;

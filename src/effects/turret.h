@@ -72,7 +72,10 @@ void Turret_Fire(GuestAddr record) noexcept;
 // Side 1 fills the left target word at slot, side 2 the right one.
 void Turret_PlaceTargets(GuestAddr slot, u32 side) noexcept;
 
-// ---- camera helpers (also the ride's) ----
+// ---- helpers the ride sequence shares ----
+// The subtractive full-screen overlay: two flat semi-transparent quads of the
+// colour into slot 1, then a mode packet that makes them subtract.
+void Turret_FramePrim(u32 r, u32 g, u32 b) noexcept;
 // An angle taken into -2048..2048.
 inline i32 Turret_Signed(i32 a) noexcept {
     a &= 0xFFF;

@@ -15,9 +15,6 @@ inline constexpr GuestAddr kTurretSightRight = 0x5E02D8;
 u32 Turret_DrawWait(u32 record) noexcept;
 u32 Turret_Draw(u32 record) noexcept;
 
-// The subtractive full-screen overlay: two flat semi-transparent quads of the
-// colour, then a mode packet that makes them subtract (shared with the ride).
-void Turret_FramePrim(u32 r, u32 g, u32 b) noexcept;
 // The frame picture at level a, and its overlay.
 void Turret_DrawFrame(GuestAddr record, i32 a) noexcept;
 void Turret_DrawClouds(GuestAddr record) noexcept;

@@ -255,6 +255,11 @@ TEST_F(BlastTest, ArmingNeedsTheMeterHolding) {
 }
 
 TEST_F(BlastTest, FourBlastsAroundTheCharge) {
+    // The ground one storey up and half a storey raised: a floor at -500.
+    std::vector<CollGroupDesc> g = player_test::OpenRoomGroups();
+    g[1].layers = 0x0002;
+    g[1].height = 5;
+    SetCollisionGroups(g);
     Charge(12000, -3000, 0);  // no target quad within reach
     ObjAt(Gs().objects).yaw = 300;
     g_set_u16(kRand8State, 0x1234);
@@ -285,6 +290,7 @@ TEST_F(BlastTest, FourBlastsAroundTheCharge) {
         const double a = (300 + 1365 * static_cast<i32>(j)) * kTurn;
         EXPECT_NEAR(s.blast.pos[0], 12000 + 2500 * std::cos(a), 2) << j;
         EXPECT_NEAR(s.blast.pos[2], 0 - 2500 * std::sin(a), 2) << j;
+        EXPECT_EQ(s.blast.pos[1], -500) << j;
         EXPECT_EQ(s.blast.countdown, frames[j]) << j;
         EXPECT_EQ(s.blast.sound, static_cast<i16>(j & 1)) << j;
         EXPECT_EQ(s.blast.target, 0);
