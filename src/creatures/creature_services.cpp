@@ -48,7 +48,6 @@ constexpr u8 kSpawnFlagsBoss = 1;         // objects from the back, attached
 
 // The flashes' scripts and sprites inside the loaded room data.
 constexpr GuestAddr kLightFlashSprites = kCommonFlashSprites, kLightFlashScript = 0x5F0E88;
-constexpr GuestAddr kBossFlashSprites = 0x5E2CE4;
 constexpr GuestAddr kBossFlashScript = 0x5E3274, kBossFlashScript2 = 0x5E3520;
 
 constexpr u32 kSeLightFlash = 116, kSeBossFlash = 103;

@@ -5,6 +5,10 @@
 #pragma once
 #include "guest/types.h"
 
+// The sprite base of the explosion flashes inside the loaded room data
+// (the boss flash and the charge blasts).
+inline constexpr GuestAddr kBossFlashSprites = 0x5E2CE4;
+
 // One frame of a dead body's end: in the story it waits for the camera cut
 // (flag (2,24)); in the extra modes it darkens and sinks flat. Flags bit 30
 // is set once it is over.

@@ -1754,7 +1754,21 @@
     X(Result_Model2, 0x4C528C) \
     X(Result_Model3, 0x4C5290) \
     X(Result_Model4, 0x4C5294) \
-    /* next free band id: 0x4C5298 */
+    X(Turret_Init, 0x4C5298) \
+    X(Turret_Wait, 0x4C529C) \
+    X(Turret_Run, 0x4C52A0) \
+    X(Gun_Init, 0x4C52A4) \
+    X(Gun_Step, 0x4C52A8) \
+    X(Fx_Charge_Arm, 0x4C52AC) \
+    X(Fx_Charge_Fire, 0x4C52B0) \
+    X(Fx_Blast_Wait, 0x4C52B4) \
+    X(Fx_Blast_Go, 0x4C52B8) \
+    X(Fx_Charge, 0x4C52BC) \
+    X(Fx_Blast, 0x4C52C0) \
+    X(Gun_Draw, 0x4C52C4) \
+    X(Turret_DrawWait, 0x4C52C8) \
+    X(Turret_Draw, 0x4C52CC) \
+    /* next free band id: 0x4C52D0 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

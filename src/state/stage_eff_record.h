@@ -153,6 +153,33 @@ struct StageEffRecord {
             u8 hold;           // +0x10: frames left at this phase
             u8 phase;          // +0x11: 0..15
         } bob;
+        struct {               // area 4 kind 19: the mounted gun
+            u8 unused08[10];
+            i16 countdown;     // +0x12: frames until the next shot may fire
+            GuestAddr object;  // +0x14: the gun's EffectObject, 0 none
+            i16 pitch;         // +0x18: 3769 .. 4149
+            i16 yaw;           // +0x1A: 2494 .. 3134
+        } gun;
+        struct {               // area 8 kind 22: a charge (+2 = 0) or a blast (+2 = 1)
+            u8 unused08[8];
+            i16 pos[3];        // +0x10: position
+            i16 countdown;     // +0x16: frames
+            i16 target;        // +0x18: flag bit of group 7 set when it goes off, 0 none
+            i16 sound;         // +0x1A: the blast sound plays when not 0
+        } blast;
+        struct {               // area 0 kind 16: the turret sequence
+            u8 unused08[4];
+            i16 end;           // +0x0C: set by the script to end the fight
+            i16 half_angle;    // +0x0E: ratan2(160, H)
+            u8 toggle;         // +0x10: barrel toggle (bit 0)
+            u8 cooldown;       // +0x11: fire cool-down
+            i16 pitch;         // +0x12: gun pitch, signed, not wrapped
+            i16 yaw;           // +0x14: gun yaw, signed, not wrapped
+            i16 progress;      // +0x16: counter / 75, at most 56
+            i16 pitch_speed;   // +0x18
+            i16 yaw_speed;     // +0x1A
+            i16 cloud;         // +0x1C: cloud scroll 0..63
+        } turret;
         struct {               // a red full-screen pulse
             u8 unused08[4];
             i16 period;        // +0x0C: frames per swing
@@ -254,6 +281,25 @@ static_assert(offsetof(StageEffRecord, pulse.period) == 0x0C);
 static_assert(offsetof(StageEffRecord, pulse.countdown) == 0x0E);
 static_assert(offsetof(StageEffRecord, pulse.r) == 0x10);
 static_assert(offsetof(StageEffRecord, pulse.delta) == 0x13);
+
+static_assert(offsetof(StageEffRecord, gun.countdown) == 0x12);
+static_assert(offsetof(StageEffRecord, gun.object) == 0x14);
+static_assert(offsetof(StageEffRecord, gun.pitch) == 0x18);
+static_assert(offsetof(StageEffRecord, gun.yaw) == 0x1A);
+static_assert(offsetof(StageEffRecord, blast.pos) == 0x10);
+static_assert(offsetof(StageEffRecord, blast.countdown) == 0x16);
+static_assert(offsetof(StageEffRecord, blast.target) == 0x18);
+static_assert(offsetof(StageEffRecord, blast.sound) == 0x1A);
+static_assert(offsetof(StageEffRecord, turret.end) == 0x0C);
+static_assert(offsetof(StageEffRecord, turret.half_angle) == 0x0E);
+static_assert(offsetof(StageEffRecord, turret.toggle) == 0x10);
+static_assert(offsetof(StageEffRecord, turret.cooldown) == 0x11);
+static_assert(offsetof(StageEffRecord, turret.pitch) == 0x12);
+static_assert(offsetof(StageEffRecord, turret.yaw) == 0x14);
+static_assert(offsetof(StageEffRecord, turret.progress) == 0x16);
+static_assert(offsetof(StageEffRecord, turret.pitch_speed) == 0x18);
+static_assert(offsetof(StageEffRecord, turret.yaw_speed) == 0x1A);
+static_assert(offsetof(StageEffRecord, turret.cloud) == 0x1C);
 
 inline constexpr u32 kStageEffSize = sizeof(StageEffRecord);
 inline constexpr u8 kStageEffInUse = 1u << 0;

@@ -6,6 +6,7 @@
 
 #include "gfx/core/ordering_table.h"
 #include "gfx/core/packets.h"
+#include "gfx/draw/draw_common.h"
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -294,18 +295,9 @@ void Menu_ShiftLine(i32 shift, i32 y, i32 height) noexcept {
     if (shift == 0) return;
     const GuestAddr screen = g_u32(kCurScreenBufferWord);
     if (screen == 0) return;
-    const GuestAddr p = Packet_Alloc<MoveImagePacket>();
-    if (p == 0) return;
-    const i32 row = y + BufferRows();
     const i32 width = kScreenW - (shift < 0 ? -shift : shift);
-    MoveImagePacket m{};
-    m.code_word = u32{kCodeMoveImage} << 24;
-    m.rect = GfxRect{static_cast<i16>(shift > 0 ? shift : 0), static_cast<i16>(row), static_cast<i16>(width),
-                     static_cast<i16>(height)};
-    m.dest_x = 0;
-    m.dest_y = row;
-    g_write(p, &m, sizeof m);
-    OtAdd(screen + offsetof(ScreenBuffer, screen_list) + 4, p);
+    Draw_BandCopy(screen + offsetof(ScreenBuffer, screen_list) + 4, shift > 0 ? shift : 0, 0, y + BufferRows(), width,
+                  height);
 }
 
 void Menu_NoiseLine(i32 shift, i32 y) noexcept { Menu_ShiftLine(shift, y, 1); }

@@ -3190,4 +3190,75 @@ TEST_F(RoadRunTest, AVersusBoutFromTheExtraMenuEndsInAKnockOutAndBackAtTheMenu) 
     }
 }
 
+// The turret run: a game saved in the image's first stage-0 room is loaded
+// from the title; the room's script places the turret. The picture is the
+// frame page's flat colour for the wait's 90 passes and the live sequence's
+// first (drawn by the wait's routine), then the frame fades; with fire held
+// from the load, the turret's shot sound (tone D) comes every 5 passes. The
+// control without fire has no tone D, and the same check fails on it.
+TEST_F(RoadRunTest, TheTurretShowsItsFrameThenFiresEveryFivePassesWhileFireIsHeld) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    constexpr u32 kRight = 0x2000;
+    constexpr int kScreenBound = 30, kPressGap = 6, kToPlay = 60 + kRoomEntryBound + 40;
+    const RoadPlan plan;
+    const int open = plan.menu_press;
+    const int screen = open + kScreenBound;
+    const int chosen = screen + (static_cast<int>(kRoadTurretSlot) + 1) * kPressGap;
+    const int frames = chosen + kToPlay + 91 + 60;
+    const Rgb frame{kRoadFrameColour & 0x1F, (kRoadFrameColour >> 5) & 0x1F, kRoadFrameColour >> 10};
+    for (const bool fire : {true, false}) {
+        SCOPED_TRACE(fire ? "fire held" : "control: no fire");
+        TempFolder base;
+        RoadOptions options;
+        options.load_screen = true;
+        options.turret = true;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        if (!road.save_written) GTEST_SKIP() << "no turret save: " << road.save_missing;
+        std::vector<std::string> presses = {Press(open, kConfirm)};
+        for (u32 k = 1; k <= kRoadTurretSlot; ++k)
+            presses.push_back(Press(screen + static_cast<int>(k) * kPressGap, kRight));
+        presses.push_back(Press(chosen, kConfirm));
+        if (fire) presses.push_back(Hold(chosen + 1, frames - 1, kConfirm));
+        const RoadRun run = PlayRoad(road, presses, frames, 0);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        const std::string code = road.turret_room.substr(0, road.turret_room.find('.'));
+        const TraceLine* play = Find(run, "game mode 3, room " + code, chosen);
+        ASSERT_TRUE(play) << "the load does not reach the turret's room\n" << Describe(run);
+        // The frame picture from the op's pass (the first lit one after the
+        // play's start, under the room entry's fade-in) for the wait's 90
+        // passes and the run's first, its colour itself once the fade-in is
+        // over; then the frame fades.
+        int placed = -1;
+        for (int p = play->frame; p < play->frame + kRoomEntryBound && placed < 0; ++p)
+            if (run.picture.count(p) && run.picture.at(p).r > 0) placed = p;
+        ASSERT_GE(placed, 0) << "nothing is shown in the turret's room\n" << Describe(run);
+        const int shown = FirstNear(run, frame, placed);
+        ASSERT_GE(shown, 0) << "the frame picture is not shown\n" << Describe(run);
+        EXPECT_LE(shown, placed + kRoomEntryBound) << Describe(run);
+        for (int p = placed; p < shown; ++p) {
+            const Rgb c = run.picture.at(p);
+            EXPECT_TRUE(c.r >= c.g && c.g >= c.b && c.r <= frame.r) << Seen(p, c) << " is not the frame fading in";
+        }
+        EXPECT_EQ(NotHeld(run, frame, shown, placed + 91), -1) << "the frame picture is not held for 91 passes";
+        ASSERT_TRUE(run.picture.count(placed + 93));
+        EXPECT_LT(run.picture.at(placed + 93).r, frame.r) << "the frame does not fade after the wait";
+        // Tone D every 5 passes of play (two sixtieths of a second each).
+        const std::vector<Sound> sounds = Sounds(run.wav);
+        std::vector<size_t> d;
+        for (const Sound& s : sounds)
+            if (std::abs(s.hz - kRoadToneDHz) <= 10) d.push_back(s.start);
+        const double five = 5 * 2 * kMixRate / 60.0;
+        bool every_five = d.size() >= 10;
+        for (size_t k = 1; k < d.size(); ++k)
+            every_five = every_five && std::abs(static_cast<double>(d[k] - d[k - 1]) - five) <= kMixRate / 60.0;
+        if (!fire) {
+            EXPECT_TRUE(d.empty()) << d.size() << " shots without fire";
+            EXPECT_FALSE(every_five);
+            continue;
+        }
+        EXPECT_TRUE(every_five) << d.size() << " shots\n" << Describe(run);
+    }
+}
+
 }  // namespace

@@ -830,7 +830,7 @@ std::string Road_CreatureVariantFile(const RoadCreature& c) {
 // Glyphs, CLUTs, cursor, sound bank 0 and the two tones' descriptors.
 std::string Road_CoreDat(bool map_tones) { return Road_CoreDat(map_tones, false); }
 
-std::string Road_CoreDat(bool map_tones, bool start_tone) {
+std::string Road_CoreDat(bool map_tones, bool start_tone, bool turret_tone) {
     std::vector<DataChunk> chunks;
     chunks.push_back(PcBufferChunk(std::string(kGlyphs * kGlyphBytes, '\x11')));
     std::vector<u16> clut(16, 0x7FFF);
@@ -874,6 +874,12 @@ std::string Road_CoreDat(bool map_tones, bool start_tone) {
         entry(1, kStartToneEntry, static_cast<u8>(waves.size()));
         waves.push_back(Tone(kRoadTitle2StartHz));
     }
+    constexpr u32 kTurretToneEntry = 7;
+    if (turret_tone) {
+        entry(1, kTurretToneEntry, static_cast<u8>(waves.size()));
+        waves.push_back(WavImage(kRoadToneRate,
+                                 audio_makers::TonePcm(kRoadToneRate, 1, kRoadToneCFrames, {kRoadToneDHz}, 8000.0)));
+    }
     chunks.push_back(BankChunk(0, BankData(waves, entries)));
 
     std::string desc(8 * (kRoadToneBId + 1), '\0');
@@ -894,6 +900,10 @@ std::string Road_CoreDat(bool map_tones, bool start_tone) {
     if (start_tone) {
         desc[8 * kRoadTitle2StartId + 2] = 1;
         desc[8 * kRoadTitle2StartId + 3] = kStartToneEntry << 4;
+    }
+    if (turret_tone) {
+        desc[8 * kRoadTurretShotId + 2] = 1;
+        desc[8 * kRoadTurretShotId + 3] = kTurretToneEntry << 4;
     }
     chunks.push_back(CopyChunk(kSeDescriptorTable, desc));
     return ChunkFile(chunks);
@@ -998,6 +1008,47 @@ std::string Road_SaveImage(i32 points, u32 slot, u8 stage, u8 room, u8 clears, u
 #endif
 }
 
+// The turret run's room: the files of the image's first stage-0 record, a
+// script whose thread 0 places the turret as stage effect 0 (op 0x44, kind
+// 16) and waits for ever, the frame pages and their CLUT; and the save of a
+// game in that room.
+template <typename Add>
+void TurretRoom(RoadFolder& road, const Add& add) {
+    const RoomRecord& rec = g_ref<RoomRecord>(Room_Record(0, 0));
+    const char* dat_name = File_DefaultName(static_cast<u32>(rec.room_file));
+    const char* dbs_name = File_DefaultName(static_cast<u32>(rec.camera_file));
+    if (dat_name == nullptr || dbs_name == nullptr) {
+        if (road.error.empty()) road.error = "the image's first stage-0 room names no files";
+        return;
+    }
+    RoomDesc room;
+    std::string dbs;
+    RoomFiles(room, kRoadRoom2Rgb, &dbs);
+    ScriptAsm& a = room.script;
+    OneStageEffect(a);
+    a.pools.effect_objects = 64;  // the shells and backdrop sprites in flight
+    a.Sub(0);
+    a.GameOp(0x44, {0, 16, 0, 0, 0, 0, 0, 0}, true);
+    a.Push(Imm(kNeverGroup)).Push(Imm(kNeverBit)).Push(Imm(1));
+    a.Op(0x28);
+    a.Return();
+    const std::string page = TileImage(64, 256, std::vector<u16>(64 * 256, 0x1111));
+    std::vector<u16> clut(16, 0);
+    clut[1] = kRoadFrameColour;
+    add(dat_name, ChunkFile({CopyChunk(kRoomFileBase, RoomData(room)), TilesChunk(384, 256, 64, 256, page),
+                             TilesChunk(448, 256, 64, 256, page), ClutChunk(64, 505, 16, 1, PixelBytes(clut))}));
+    add(dbs_name, dbs);
+    road.turret_room = dat_name;
+    const std::string save = Road_SaveImage(0, kRoadTurretSlot, 0, 0, 0);
+    if (save.empty()) {
+        road.save_missing = "Card_Build is not in this build";
+    } else if (!WriteFile(road.saves + "/SAVE0" + std::to_string(kRoadTurretSlot) + ".DAT", save)) {
+        if (road.error.empty()) road.error = "cannot write the turret's save";
+    } else {
+        road.save_written = true;
+    }
+}
+
 RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) {
     RoadFolder road;
     road.base = base;
@@ -1023,7 +1074,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
     };
 
     const bool map_files = options.map_files || options.destination;
-    add("CORE.DAT", Road_CoreDat(map_files, options.title2));
+    add("CORE.DAT", Road_CoreDat(map_files, options.title2, options.turret));
     if (options.title2) add("TITLE2.DAT", Road_Title2Dat());
     add("WARNINGE.PXL", Road_Picture(kRoadWarningColour));
     add("ZORLOGO.PXL", Road_Picture(kRoadLogoColour));
@@ -1204,6 +1255,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
                 road.error = "cannot write voice " + std::to_string(n);
         }
     }
+    if (options.turret) TurretRoom(road, add);
     if (options.save || options.area0) {
         // The area-0 runs' game was saved in stage 0 room 0.
         const u8 at = options.area0 ? 0 : 1;

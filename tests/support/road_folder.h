@@ -232,6 +232,17 @@ inline constexpr u32 kRoadToneCFrames = 2205;
 inline constexpr u32 kRoadCreatureBank = 1;
 inline constexpr u32 kRoadToneCIds[] = {72, 73, 75};
 
+// The turret run (RoadOptions::turret): a stage-0 room, entered by loading
+// the save in slot kRoadTurretSlot, whose script places the turret (op 0x44,
+// kind 16); the room file carries the turret's frame pages 0x436 and 0x437
+// (4-bit, x 384 and 448 of the lower half) all index 1 and CLUT 0x7E44 with
+// index 1 kRoadFrameColour; CORE.DAT plays effect 102 (the turret's shot) as
+// tone D, a tenth of a second as tone C.
+inline constexpr u32 kRoadTurretSlot = 5;
+inline constexpr u16 kRoadFrameColour = 20 | 6 << 5 | 2 << 10;
+inline constexpr double kRoadToneDHz = 990.0;
+inline constexpr u32 kRoadTurretShotId = 102;
+
 // The sprite of RoadOptions::effect_sprite: the frames' ticks and the texel
 // colour (pure blue: added to the yellow room it shows in blue alone).
 inline constexpr u8 kRoadSpriteDurations[] = {2, 3};
@@ -421,6 +432,9 @@ struct RoadOptions {
     bool area0 = false;
     bool pt2 = false;
     bool compso = false;
+    // The turret run: the stage-0 room with the turret, SAVE05.DAT of a game
+    // saved there, the frame pages and tone D (kRoadTurretSlot's comment).
+    bool turret = false;
 };
 
 struct RoadFolder {
@@ -453,6 +467,8 @@ struct RoadFolder {
     std::string save_missing;
     // The ending movies' files (ending), "" when not made.
     std::string movie7, movie8;
+    // The turret run's room file name and its room code ("ST0xx").
+    std::string turret_room;
 };
 
 // The FileTable number of a name (case as the table has it), or -1.
@@ -466,7 +482,8 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options =
 // With map_tones, effects 12 and 13 play the map runs' tones.
 std::string Road_CoreDat(bool map_tones = false);
 // With start_tone also effect 89 as the tone kRoadTitle2StartHz.
-std::string Road_CoreDat(bool map_tones, bool start_tone);
+// With turret_tone also effect 102 as tone D.
+std::string Road_CoreDat(bool map_tones, bool start_tone, bool turret_tone = false);
 std::string Road_Picture(u16 colour);  // a raw 320 x 240 picture
 std::string Road_TitleDat();
 std::string Road_EmptyDirectory();     // 2048 zero bytes

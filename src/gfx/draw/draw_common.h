@@ -70,6 +70,21 @@ inline void Draw_LinkSized(GuestAddr head, GuestAddr packet, u32 size) noexcept 
 // primitive at the packet pointer and keep it only when it passes its tests.
 inline void Draw_DropPacket(GuestAddr packet) noexcept { g_set_u32(kPacketPointerWord, packet); }
 
+// A deferred copy of a band of video-memory rows (a MoveImage packet): the
+// rectangle (src_x, row, w, h) to (dst_x, row), linked at the head of list.
+// Nothing when no packet is left.
+inline void Draw_BandCopy(GuestAddr list, i32 src_x, i32 dst_x, i32 row, i32 w, i32 h) noexcept {
+    const GuestAddr p = Packet_Alloc<MoveImagePacket>();
+    if (p == 0) return;
+    MoveImagePacket m{};
+    m.code_word = u32{kCodeMoveImage} << 24;
+    m.rect = GfxRect{static_cast<i16>(src_x), static_cast<i16>(row), static_cast<i16>(w), static_cast<i16>(h)};
+    m.dest_x = dst_x;
+    m.dest_y = row;
+    g_write(p, &m, sizeof m);
+    OtAdd(list, p);
+}
+
 // Entry k of the current ScreenBuffer's screen list, or 0 when none is set.
 inline GuestAddr Draw_ScreenEntry(u32 k) noexcept {
     const GuestAddr sb = g_u32(kCurScreenBufferWord);
