@@ -639,9 +639,7 @@ u32 KRex_Hurt(const FighterSide& s, GuestAddr a) noexcept {
     KRexWork& w = W(s);
     ObjectRecord& o = O(a);
     if (o.action <= 7) w.weight = kWeight[o.action];
-    u32 d = o.hit_damage;
-    if (o.fight_flags & kFightWindow) d = std::min<u32>(d + d / 2, 0xFFFF);
-    o.hit_damage = static_cast<u16>(d);
+    const u32 d = Fighter_WindowDamage(a);
     std::memcpy(&o.state_word, w.state_copy, 4);
     w.acc_a += static_cast<i32>(d);
     w.acc_b += static_cast<i32>(d);

@@ -322,9 +322,7 @@ u32 KTri_Hurt(const FighterSide& s, GuestAddr a) noexcept {
     KTriWork& w = W(s);
     ObjectRecord& o = O(a);
     if (o.action <= 7) w.weight = kWeight[o.action];
-    u32 d = o.hit_damage;
-    if (o.fight_flags & kFightWindow) d = std::min<u32>(d + d / 2, 0xFFFF);
-    o.hit_damage = static_cast<u16>(d);
+    const u32 d = Fighter_WindowDamage(a);
     o.state_word = kFlinch8;
     w.acc += static_cast<i32>(d);
     if (w.acc > 160) {
