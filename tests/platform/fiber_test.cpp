@@ -138,7 +138,10 @@ TEST(Fiber, DeletedFibersGiveTheirMemoryBack) {
         if (i % 2) Fiber_Switch(f);  // run half of them to their end, delete the others unstarted
         Fiber_Delete(f);
     }
-    EXPECT_LE(Mappings(), before + 2);
+    // A kept stack would add a mapping or two each (hundreds here); a few
+    // come and go meanwhile with the allocator's own regions (more under the
+    // sanitizers' allocator, which maps as it goes).
+    EXPECT_LE(Mappings(), before + 16);
 }
 
 }  // namespace
