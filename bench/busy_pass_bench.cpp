@@ -8,7 +8,9 @@
 // whose draws do nothing. Target: under 1 ms a pass.
 //
 // Each benchmark times 300 passes one by one and gives the median and the
-// 10th and 90th centiles (pass_us, p10_us, p90_us). BM_BusyPass runs the
+// 10th and 90th centiles of the main thread's CPU time (cpu_us, p10_cpu_us,
+// p90_cpu_us; the benchmark's own time is that CPU time) and of the wall
+// clock (wall_us, ...: with llvmpipe, its threads' rendering shows there). BM_BusyPass runs the
 // pass as the game does; BM_BusyPassStages takes the stage shares: the same
 // loop with its scheduler call replaced by this file's own play step, which
 // makes the calls of the game task's play mode in their order from the main
@@ -16,8 +18,8 @@
 // creatures, the effect passes, the scene drawing), and with its walk timed
 // too. "game task" is what is left of the pass: the loop's own work, the
 // frame update, the camera, triggers, scripts, enemy sets, messages, HUD,
-// hidden parts and lights. The shares (share_*) are of the summed pass
-// times. BM_BusyPassLlvmpipe is BM_BusyPass drawn by the real GL back end on
+// hidden parts and lights. The shares (share_*) are of the summed wall
+// times of the passes, each stage timed on the wall clock too. BM_BusyPassLlvmpipe is BM_BusyPass drawn by the real GL back end on
 // the offscreen driver at scale 1, with the present of each pass.
 #include <benchmark/benchmark.h>
 
@@ -25,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +55,7 @@
 #include "platform/gl_backend.h"
 #include "platform/window.h"
 #include "player_room.h"
+#include "sheet_model.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
@@ -84,6 +88,7 @@ constexpr u32 kFirstFigure = 1 + kCreatures;
 constexpr u32 kObjects = kFirstFigure + kFigures;
 constexpr GuestAddr kTriAnimRecords = 0x6A0000;     // 9 animations, 0x800 apart
 constexpr GuestAddr kRaptorAnimRecords = 0x6A8000;  // 40 animations, 0x800 apart
+constexpr GuestAddr kSheets = 0x6C0000;            // the sheets' lists, 0x5000 apart
 constexpr u32 kTriParts = 13, kRaptorParts = 14;
 
 // The block of the room's pools (the same as the carve's, with ten threads)
@@ -115,7 +120,8 @@ void Scripts() {
 
 // 4 raptors and 4 Tris in slots 1..8 a few thousand units ahead of the player,
 // through their start-ups: they come for him and attack. Every animation
-// carries one attack box in its window all along.
+// carries one attack box in its window all along; each body's root part is
+// a 600-polygon sheet, as is the player's.
 void Creatures() {
     Gs().progress.difficulty = 1;
     CreatureBits_Put(0);
@@ -123,7 +129,9 @@ void Creatures() {
     g_ref<AttackBox>(boxes) = AttackBox{{0, 0, 200}, 300, 0, 250, 2, 0, 300, {0, 0}};
     bench::ChainModel(kRaptorModel, kRaptorParts, -100);
     bench::TwoKeyAnims(kRaptorAnimRecords, 0x800, 40, kRaptorParts, kRaptorAnims, boxes);
+    bench::SheetModel(kRaptorModel, kSheets);
     bench::ChainModel(kTriModel, kTriParts, -100);
+    bench::SheetModel(kTriModel, kSheets + 0x5000);
     bench::TwoKeyAnims(kTriAnimRecords, 0x800, 9, kTriParts, kTriAnims, boxes);
     for (u32 i = 0; i < kCreatures; ++i) {
         const i16 x = static_cast<i16>(-3000 + 2000 * static_cast<i32>(i % 4));
@@ -149,7 +157,9 @@ void Hud() {
     gs.progress.timer_left = 30 * 60 * 3;
 }
 
-// The view of the room enter, the camera 3000 behind the player's start.
+// The view of the room enter: the camera at z = -10000, ahead of the
+// player's start, looking back down the room at him and the creatures
+// between (the sheets face it).
 void Scene() {
     GameState& gs = Gs();
     gs.depth_shift = 4;
@@ -159,8 +169,9 @@ void Scene() {
         Flag_Set(f, 1);
     GeomMatrix& m = gs.camera_matrix;
     m = GeomMatrix{};
-    m.m[0][0] = m.m[1][1] = m.m[2][2] = 4096;
-    m.t[2] = 23000;
+    m.m[1][1] = 4096;
+    m.m[0][0] = m.m[2][2] = -4096;
+    m.t[2] = -10000;
 }
 
 // The busy room in play: the player walking, the creatures, the figures,
@@ -180,6 +191,7 @@ void BusyRoom(const HostGfxOps* host, const FrameCalls* calls) {
     Area0_SetTables();
     Gs().effect_chain_head = kChainEnd;
     bench::PlayerBody();
+    bench::SheetModel(bench::kPlayerModel, kSheets + 0xA000);
     bench::WalledFloor();
     bench::StandingFigures(kFirstFigure, kFigures);
     for (u32 n = kFirstFigure; n < kObjects; ++n) {
@@ -208,37 +220,49 @@ void KeepWalking(u32 pass) {
 using Clock = std::chrono::steady_clock;
 double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
-// The median and the 10th and 90th centiles of the pass times, as counters.
-void Report(benchmark::State& state, std::vector<double> t) {
+// The CPU time of this thread, us.
+double ThreadCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// The median and the 10th and 90th centiles of pass times, as counters `name`, p10_`name`, p90_`name`.
+void Report(benchmark::State& state, const std::string& name, std::vector<double> t) {
     std::sort(t.begin(), t.end());
     if (t.empty()) return;
     auto at = [&](double q) { return t[static_cast<size_t>(q * static_cast<double>(t.size() - 1))]; };
-    state.counters["pass_us"] = at(0.5);
-    state.counters["p10_us"] = at(0.1);
-    state.counters["p90_us"] = at(0.9);
+    state.counters[name] = at(0.5);
+    state.counters["p10_" + name] = at(0.1);
+    state.counters["p90_" + name] = at(0.9);
 }
 
-// Passes of the loop one by one, each timed; a pass that ends the loop is an
-// error. Returns the summed pass times in us.
+// Passes of the loop one by one, each timed in this thread's CPU time (the
+// benchmark's own time) and on the wall clock; a pass that ends the loop is
+// an error. Returns the summed wall times in us.
 double TimePasses(benchmark::State& state) {
-    std::vector<double> times;
-    times.reserve(kPasses);
+    std::vector<double> cpu, wall;
+    cpu.reserve(kPasses);
+    wall.reserve(kPasses);
     u32 pass = 0;
     for (auto _ : state) {
         KeepWalking(++pass);
+        const double c0 = ThreadCpuUs();
         const Clock::time_point t0 = Clock::now();
         const bool on = Frame_Pass();
-        const Clock::duration d = Clock::now() - t0;
-        state.SetIterationTime(std::chrono::duration<double>(d).count());
-        times.push_back(Us(d));
+        const double w = Us(Clock::now() - t0), c = ThreadCpuUs() - c0;
+        state.SetIterationTime(c / 1e6);
+        cpu.push_back(c);
+        wall.push_back(w);
         if (!on) {
             state.SkipWithError("the loop ended");
             break;
         }
     }
     double sum = 0;
-    for (double t : times) sum += t;
-    Report(state, std::move(times));
+    for (double t : wall) sum += t;
+    Report(state, "cpu_us", std::move(cpu));
+    Report(state, "wall_us", std::move(wall));
     u32 live = 0;
     for (u32 i = 0; i < EffectCount(); ++i) live += EffAt(EffectSlot(i)).flags & kEffInUse;
     state.counters["live_sprites"] = live;
