@@ -1,26 +1,32 @@
 // One busy pass of play, whole: the real frame loop (Frame_Pass under
 // VSN_FAST, no pacing) with the story's game task in play mode on a room of
-// the walking player, 8 creatures (4 raptors, 4 Tris) moving among the
-// figures and turning on him, 40 generic figures, 200 looping effect sprites,
-// ten script threads, the HUD with its gauges and timer, the scene drawing
-// and the walk. Only the input poll is left out (no devices); the sound mix,
-// the display and draw set-up and the walk are the real ones, into a host
-// whose draws do nothing. Target: under 1 ms a pass.
+// the walking player, 8 creatures (4 raptors, 4 Tris) coming for him with an
+// attack box on every animation, 40 generic figures, 200 looping effect
+// sprites, ten script threads, the HUD with its gauges and timer, the scene
+// drawing (the player's and each creature's root part a 600-polygon sheet)
+// and the walk. Only the input poll is left out (pad 1 holds up); the sound
+// mix, the display and draw set-up and the walk are the real ones, into a
+// host whose draws do nothing. Target: under 1 ms a pass.
 //
 // Each benchmark times 300 passes one by one and gives the median and the
 // 10th and 90th centiles of the main thread's CPU time (cpu_us, p10_cpu_us,
 // p90_cpu_us; the benchmark's own time is that CPU time) and of the wall
-// clock (wall_us, ...: with llvmpipe, its threads' rendering shows there). BM_BusyPass runs the
-// pass as the game does; BM_BusyPassStages takes the stage shares: the same
-// loop with its scheduler call replaced by this file's own play step, which
-// makes the calls of the game task's play mode in their order from the main
-// thread and times each stage apart (the player and the figures, the
-// creatures, the effect passes, the scene drawing), and with its walk timed
-// too. "game task" is what is left of the pass: the loop's own work, the
-// frame update, the camera, triggers, scripts, enemy sets, messages, HUD,
-// hidden parts and lights. The shares (share_*) are of the summed wall
-// times of the passes, each stage timed on the wall clock too. BM_BusyPassLlvmpipe is BM_BusyPass drawn by the real GL back end on
-// the offscreen driver at scale 1, with the present of each pass.
+// clock (wall_us, ...; with llvmpipe its threads' rendering shows there).
+//
+// BM_BusyPass runs the pass as the game does. BM_BusyPassStages takes the
+// stage shares: the same loop with its scheduler call replaced by this
+// file's own play step, which makes the calls of the game task's play mode
+// in their order from the main thread and times each stage apart on the
+// wall clock (objects: the player and the figures; creatures; effects: the
+// stage-effect, object-effect and effect-object passes; drawing: Frame_Draw),
+// and with its walk (OtDraw) timed too. "game task" is what is left of the
+// pass: the loop's own work, the frame update, the camera, triggers,
+// scripts, enemy sets, messages, HUD, hidden parts and lights. The shares
+// (share_*) are of the summed wall times of the passes. Both end in the same
+// room (the c1..c8 creature states, the player's state, the script count and
+// the packet bytes agree), which shows the play step makes the game's calls.
+// BM_BusyPassLlvmpipe is BM_BusyPass drawn by the real GL back end on the
+// offscreen driver at scale 1, with the present of each pass.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
