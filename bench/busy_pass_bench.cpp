@@ -19,14 +19,15 @@
 // in their order from the main thread and times each stage apart on the
 // wall clock (objects: the player and the figures; creatures; effects: the
 // stage-effect, object-effect and effect-object passes; drawing: Frame_Draw),
-// and with its walk (OtDraw) timed too. "game task" is what is left of the
+// and with its walk (OtDraw) and the present timed too. "game task" is what is left of the
 // pass: the loop's own work, the frame update, the camera, triggers,
 // scripts, enemy sets, messages, HUD, hidden parts and lights. The shares
 // (share_*) are of the summed wall times of the passes. Both end in the same
 // room (the c1..c8 creature states, the player's state, the script count and
 // the packet bytes agree), which shows the play step makes the game's calls.
-// BM_BusyPassLlvmpipe is BM_BusyPass drawn by the real GL back end on the
-// offscreen driver at scale 1, with the present of each pass.
+// BM_BusyPassLlvmpipe and BM_BusyPassStagesLlvmpipe are the two drawn by
+// the real GL back end on the offscreen driver at scale 1, with the present
+// of each pass (made by the frame end's display set-up: share_present).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -48,6 +49,7 @@
 #include "gfx/core/geometry.h"
 #include "gfx/core/ordering_table.h"
 #include "gfx/device/device.h"
+#include "gfx/device/present.h"
 #include "gfx/device/walker.h"
 #include "gfx/draw/scene_draw.h"
 #include "guest/flags.h"
@@ -311,9 +313,9 @@ BENCHMARK(BM_BusyPass)->Iterations(kPasses)->UseManualTime()->Unit(benchmark::kM
 
 // ---- stage shares ----
 
-enum Stage { kObjectsStage, kCreaturesStage, kEffectsStage, kDrawingStage, kWalkStage, kStages };
-const char* const kStageNames[kStages] = {"share_objects", "share_creatures", "share_effects", "share_drawing",
-                                          "share_walk"};
+enum Stage { kObjectsStage, kCreaturesStage, kEffectsStage, kDrawingStage, kWalkStage, kPresentStage, kStages };
+const char* const kStageNames[kStages] = {"share_objects", "share_creatures", "share_effects",
+                                          "share_drawing", "share_walk",      "share_present"};
 double g_stage_us[kStages];
 
 template <typename F>
@@ -371,14 +373,21 @@ void TimedWalk(GuestAddr start) noexcept {
     Timed(kWalkStage, [start] { OtDraw(start); });
 }
 
-void BM_BusyPassStages(benchmark::State& state) {
+// The frame end's display set-up, which presents the previous picture.
+void TimedDisplay(GuestAddr env) noexcept {
+    Timed(kPresentStage, [env] { Gfx_SetDisplay(env); });
+}
+
+// The stage shares of 300 passes drawn into `host`.
+void StageShares(benchmark::State& state, const HostGfxOps* host) {
     static const FrameCalls calls = [] {
         FrameCalls c = BenchCalls();
         c.schedule = StagedPlay;
         c.ot_draw = TimedWalk;
+        c.set_display = TimedDisplay;
         return c;
     }();
-    BusyRoom(&bench::kNullHost, &calls);  // the game task stays in its task, never scheduled
+    BusyRoom(host, &calls);  // the game task stays in its task, never scheduled
     Settle();
     std::fill(std::begin(g_stage_us), std::end(g_stage_us), 0.0);
     const double whole = TimePasses(state);
@@ -391,17 +400,24 @@ void BM_BusyPassStages(benchmark::State& state) {
     Task_EndAll();
     Frame_SetCalls(nullptr);
 }
+
+void BM_BusyPassStages(benchmark::State& state) { StageShares(state, &bench::kNullHost); }
 BENCHMARK(BM_BusyPassStages)->Iterations(kPasses)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // ---- through llvmpipe ----
 
-void BM_BusyPassLlvmpipe(benchmark::State& state) {
+// The real GL back end on the offscreen driver at scale 1; nullptr (the
+// benchmark skipped) without a context.
+const HostGfxOps* OpenLlvmpipe(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     const HostGfxOps* gl = Platform_Init(640, 480, 1, 0);
-    if (gl == nullptr) {
-        state.SkipWithError("no OpenGL context");
-        return;
-    }
+    if (gl == nullptr) state.SkipWithError("no OpenGL context");
+    return gl;
+}
+
+void BM_BusyPassLlvmpipe(benchmark::State& state) {
+    const HostGfxOps* gl = OpenLlvmpipe(state);
+    if (gl == nullptr) return;
     static const FrameCalls calls = BenchCalls();
     BusyRoom(gl, &calls);
     Settle();
@@ -411,6 +427,15 @@ void BM_BusyPassLlvmpipe(benchmark::State& state) {
     Platform_Shutdown();
 }
 BENCHMARK(BM_BusyPassLlvmpipe)->Iterations(kPasses)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The stage shares with the walk drawing through llvmpipe.
+void BM_BusyPassStagesLlvmpipe(benchmark::State& state) {
+    const HostGfxOps* gl = OpenLlvmpipe(state);
+    if (gl == nullptr) return;
+    StageShares(state, gl);
+    Platform_Shutdown();
+}
+BENCHMARK(BM_BusyPassStagesLlvmpipe)->Iterations(kPasses)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
