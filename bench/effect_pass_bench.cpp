@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_room.h"
+#include "effect_sprites.h"
 #include "effects/area_effects.h"
 #include "effects/stage_effects.h"
 #include "gfx/core/ordering_table.h"
@@ -35,7 +36,7 @@
 
 namespace {
 
-constexpr GuestAddr kAnim = 0x5F0000;
+constexpr GuestAddr kAnim = bench::kSpriteAnim;
 constexpr u32 kSprites = 200;
 
 void Room() {
@@ -44,54 +45,13 @@ void Room() {
     Gs().effect_chain_head = kChainEnd;
 }
 
-// Three frames of two pieces each, the last looping back.
-void Animation() {
-    for (u32 f = 0; f < 3; ++f) {
-        for (u32 k = 0; k < 2; ++k) {
-            SpritePiece& p = g_ref<SpritePiece>(kAnim + 16 * f + 8 * k);
-            p = SpritePiece{static_cast<u8>(16 * k), 0, 16, 16, 0, 0, static_cast<i8>(-8 + 8 * k), -8};
-        }
-        g_ref<SpritePiece>(kAnim + 16 * f).control = static_cast<u8>(((f == 2 ? 2 : 0) << 5) | 2);
-        g_ref<SpritePiece>(kAnim + 16 * f).duration = 3;
-    }
-    g_set_u32(0x721668 + 8 * 3 + 4, kAnim);  // look 3's animation
-}
-
-void Sprites() {
-    const u32 parts = PartCount();
-    for (u32 n = 0; n < parts; ++n) {
-        PartRecord& p = PartAt(PartSlot(n));
-        p.flags = 1;
-        p.world.m[0][0] = p.world.m[1][1] = p.world.m[2][2] = 4096;
-        p.x = static_cast<i16>(n * 10);
-    }
-    const u8 steps[4] = {0, 3, 4, 6};
-    for (u32 i = 0; i < kSprites; ++i) {
-        const GuestAddr e = K2_AllocBack();
-        EffectObject& x = EffAt(e);
-        x.type = 3;
-        x.look = 3;
-        x.draw_flags = kDrawUncounted;
-        x.motion_step = steps[i % 4];
-        x.p1 = 1;
-        x.p4 = 1;
-        x.size_x = x.size_y = 16;
-        if (i % 2 == 0 && parts != 0) x.parent = PartSlot((i / 2) % parts);
-    }
-}
-
-void Pass() {
-    const u32 count = EffectCount();
-    for (u32 i = 0; i < count; ++i) {
-        const GuestAddr e = EffectSlot(i);
-        if ((EffAt(e).flags & kEffInUse) != 0) RoutineCall(Kind_Routine(KindTable::EffectObjects, EffAt(e).type), e);
-    }
-}
+void Pass() { bench::EffectObjectPass(); }
 
 void BM_EffectPass(benchmark::State& state) {
     Room();
-    Animation();
-    Sprites();
+    bench::SpriteAnimation();
+    bench::MarkAllParts();
+    bench::LoopingSprites(kSprites);
     Pass();  // the inits
     for (auto _ : state) {
         Pass();

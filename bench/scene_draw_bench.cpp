@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_guest.h"
+#include "sheet_model.h"
 #include "gfx/core/geometry.h"
 #include "gfx/core/ordering_table.h"
 #include "gfx/draw/effect_draw.h"
@@ -32,14 +33,10 @@ constexpr GuestAddr kObjEffs = 0x604000;
 constexpr GuestAddr kEffects = 0x606000;
 constexpr GuestAddr kModel = 0x610000;
 constexpr GuestAddr kVerts = kModel + 0x100;
-constexpr GuestAddr kNorms = kModel + 0x1000;
-constexpr GuestAddr kTris = kModel + 0x2000;
-constexpr GuestAddr kQuads = kModel + 0x3000;
 constexpr GuestAddr kMesh = 0x620000;
 constexpr GuestAddr kFrames = 0x621000;
 constexpr u32 kObjectCount8 = 8;
-constexpr u32 kGrid = 21;  // 21 x 20 vertices
-constexpr u32 kModelPolys = 600;
+constexpr u32 kModelPolys = bench::kSheetPolys;
 constexpr u32 kMeshPolys = 8;
 
 GuestAddr BodyPart(GuestAddr first, u32 n) noexcept {
@@ -61,31 +58,10 @@ GeomMatrix Identity(i32 x = 0, i32 y = 0, i32 z = 0) {
     return m;
 }
 
-// A bumpy 21 x 20 sheet facing the camera: 300 quads and 300 triangles over its cells.
+// The sheet model of one part.
 void BuildModel() {
-    for (u32 i = 0; i < kGrid * 20; ++i) {
-        const i32 x = static_cast<i32>(i % kGrid) * 10 - 100, y = static_cast<i32>(i / kGrid) * 10 - 100;
-        SetShort(kVerts + 8 * i, x, y, ((i * 37) % 11) * 4);
-        SetShort(kNorms + 8 * i, 0, 0, -4096);
-    }
-    for (u32 c = 0; c < kModelPolys / 2; ++c) {
-        const u32 a = (c % 20) + kGrid * (c / 20);
-        const u16 q[8] = {static_cast<u16>(a), static_cast<u16>(a + 1), static_cast<u16>(a + kGrid),
-                          static_cast<u16>(a + kGrid + 1), 0, 0x3F, 0x3F00, 0x3F3F};
-        for (u32 k = 0; k < 8; ++k) g_set_u16(kQuads + 16 * c + 2 * k, q[k]);
-        const u16 t[6] = {static_cast<u16>(a), static_cast<u16>(a + 1), static_cast<u16>(a + kGrid), 0x3F00, 0, 0x3F};
-        for (u32 k = 0; k < 6; ++k) g_set_u16(kTris + 12 * c + 2 * k, t[k]);
-    }
-    ModelHeader& h = ModelAt(kModel);
-    h.vertices = kVerts;
-    h.normals = kNorms;
-    h.part_count = 1;
-    ModelPartEntry& e = ModelPartAt(kModel, 0);
-    e.vertex_triples = 140;
-    e.tris = kTris;
-    e.tri_count = kModelPolys / 2;
-    e.quads = kQuads;
-    e.quad_count = kModelPolys / 2;
+    bench::SheetModel(kModel, kVerts);
+    ModelAt(kModel).part_count = 1;
 }
 
 void BuildRoom() {
@@ -122,7 +98,7 @@ void BuildRoom() {
         p.flags = kPartUsed | kPartVisible;
         p.world = Identity(x, 0, z);
         p.x = o.x, p.z = o.z;
-        p.vertex_triples = 140;
+        p.vertex_triples = bench::kSheetTriples;
         p.r = p.g = p.b = 128;
         p.light_dirs[0] = ShortVector{0, 0, -4096, {0, 0}};
         p.light_colour.m[0][0] = p.light_colour.m[1][0] = p.light_colour.m[2][0] = 4096;

@@ -20,6 +20,7 @@
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
+#include "null_host.h"
 #include "platform/gl_backend.h"
 #include "platform/window.h"
 #include "support/recording_host_gfx.h"
@@ -100,16 +101,9 @@ void FreshMachine() {
     bench::FreshGuest();
 }
 
-void NullDraw(u32, const TlVertex*, u32, const HostDrawState*, const HostTexture*) {}
-void Nothing() {}
-void NullClear(u32, u32, u32) {}
-void NullReadBack(void*, u32, u32, u32) {}
-void NullDelete(u32) {}
-const HostGfxOps kNullHost = {Nothing, NullClear, NullDraw, Nothing, NullReadBack, NullDelete, nullptr, nullptr, nullptr};
-
 void BM_WalkNullHost(benchmark::State& state) {
     FreshMachine();
-    Gfx_Start(&kNullHost, 640, 480);
+    Gfx_Start(&bench::kNullHost, 640, 480);
     BuildFrame();
     for (auto _ : state) OtDraw(kList);
 }
