@@ -415,18 +415,31 @@ const HostGfxOps* OpenLlvmpipe(benchmark::State& state) {
     return gl;
 }
 
+// The last presented frame's draws: those the walk made and those the back
+// end sent to the GL.
+HostStats g_last_frame{};
+void KeepFrameStats(const HostStats* s) { g_last_frame = *s; }
+
+// Argument: 0 every draw sent to the GL as it comes, 1 like draws batched
+// (the back end's start): the same pass before and after in one run.
 void BM_BusyPassLlvmpipe(benchmark::State& state) {
     const HostGfxOps* gl = OpenLlvmpipe(state);
     if (gl == nullptr) return;
+    GlBackend_SetBatching(state.range(0) != 0);
+    Gl_Stats()->present_hook = KeepFrameStats;
     static const FrameCalls calls = BenchCalls();
     BusyRoom(gl, &calls);
     Settle();
     TimePasses(state);
+    state.counters["draws"] = g_last_frame.draws;
+    state.counters["gl_draws"] = g_last_frame.gl_draws;
     Task_EndAll();
     Frame_SetCalls(nullptr);
+    Gl_Stats()->present_hook = nullptr;
+    GlBackend_SetBatching(true);
     Platform_Shutdown();
 }
-BENCHMARK(BM_BusyPassLlvmpipe)->Iterations(kPasses)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BusyPassLlvmpipe)->Arg(0)->Arg(1)->Iterations(kPasses)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The stage shares with the walk drawing through llvmpipe.
 void BM_BusyPassStagesLlvmpipe(benchmark::State& state) {
