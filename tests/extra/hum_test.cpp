@@ -18,6 +18,7 @@
 #include "guest/runtime.h"
 #include "player/player_hits.h"
 #include "state/attack_record.h"
+#include "state/fight_latch.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
@@ -221,6 +222,46 @@ TEST_F(HumTest, AHoldRunsAsAHit) {
     EXPECT_EQ(H().state, 1);
     EXPECT_EQ(H().health, 2000);
     EXPECT_EQ(H().flags & kObjNoObjTest, 0u);
+}
+
+// A Gun9 landed on a raptor through the shot test: the blow five times its
+// power, the cancel window of latch 0 opened, the landed flash in step 1
+// only.
+TEST_F(HumTest, ALandedGun9OnARaptor) {
+    SetFighterAnim(8, 4, {AttackBox{{0, 0, 0}, 4000, 0, 255, 255, 0, 2000, {0, 0}}});
+    Init();
+    const GuestAddr raptor = Creature(3, 2, 600);
+    PlayerWorkOf(h_).target = raptor;
+    H().state_word = Sw(1, 9);
+    FightLatchRef().cancel[0] = 0;
+    bool hit = false;
+    for (u32 f = 0; f < 30 && !hit; ++f) {
+        Run(1);
+        ASSERT_EQ(H().action, 9);
+        hit = ObjAt(raptor).hit_damage != 0;
+    }
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(ObjAt(raptor).hit_damage, 5 * 200);
+    EXPECT_EQ(FightLatchRef().cancel[0], 10);
+    EXPECT_EQ(H().lights[0].script, 0x679DCCu);
+    H().lights[0].script = 0;
+    H().step = 2;
+    RoutineCall(rid::Hum_Spark9, h_);
+    EXPECT_EQ(H().lights[0].script, 0u) << "not past step 1";
+}
+
+// The KRex Pick rules on this instance's work block.
+TEST_F(HumTest, PickRowsOnTheHumInstance) {
+    Init();
+    const GuestAddr w = kHumWork;
+    CheckPicks(h_, w + 0x5C, w + 0x00, w + 0x5E,
+               {{rid::Hum_StandCtl, 0, 0, 0x08, 0, 2, 0, 0},
+                {rid::Hum_StandCtl, 0, 0x20, 0, -5, 9, 1, 0},
+                {rid::Hum_StandCtl, 0, 0x20, 0, 5, 9, 0, 0},
+                {rid::Hum_StandCtl, 0, 0x1040, 0, 0, 4, 0, 0},
+                {rid::Hum_WalkCtl, 1, 0x2000, 0, 0, fighter_test::kPickStays, 0, 40},
+                {rid::Hum_SuperCtl, 6, 0x8000, 0, 0, fighter_test::kPickStays, 0, -20},
+                {rid::Hum_Gun10Ctl, 10, 0x2000, 0, 0, fighter_test::kPickStays, 0, 40}});
 }
 
 TEST_F(HumTest, TheSuperOpensAtHalfHealth) {

@@ -188,6 +188,29 @@ TEST_F(VgunTest, MainGunRecoilOncePerGate) {
     }
 }
 
+// The ram tests ahead while driving forward and behind while backing, and
+// only outside game type 0: a creature at +z is ahead at yaw 0 and behind
+// at yaw 2048.
+TEST_F(VgunTest, TheRamAheadAndBehind) {
+    struct Case {
+        u32 type;
+        i16 yaw;
+        u16 held;
+        bool hit;
+    };
+    for (const Case& c : {Case{1, 0, 0x1000, true}, Case{1, 2048, 0x4000, true}, Case{1, 0, 0x4000, false},
+                          Case{0, 0, 0x1000, false}, Case{0, 2048, 0x4000, false}, Case{1, 0, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " yaw " << c.yaw << " held " << std::hex << c.held);
+        Make(c.type);
+        V().yaw = c.yaw;
+        const GuestAddr t = MakeTarget(2, 0, 0, 1800);
+        Obj_UpdateMatrix(t);
+        Obj_UpdateMatrix(v_);
+        Normal(c.held);
+        EXPECT_EQ(ObjAt(t).hit_damage != 0, c.hit);
+    }
+}
+
 TEST_F(VgunTest, TurretByTheTwoKeys) {
     struct Case {
         u16 held;
