@@ -196,6 +196,13 @@ void Fighter_Attack(const FighterSide& s, const FighterLayout& l, GuestAddr obje
     if (ObjAt(object).attack_hit >= 0) Fighter_Run(s, l, kFtLand, action, object);
 }
 
+void Fighter_ObjectsCountDown() noexcept {
+    const GuestAddr objects = Gs().objects;
+    if (objects == 0) return;
+    const u32 count = ObjectCount();
+    for (u32 i = 0; i < count; ++i) creature_kit::CountDown(ObjAt(objects + kObjectSize * i).hit_cooldown);
+}
+
 void Fighter_PutShapes(ImageBuilder& b, GuestAddr at, std::initializer_list<FighterShape> shapes) {
     u32 left = static_cast<u32>(shapes.size());
     for (const FighterShape& e : shapes) {

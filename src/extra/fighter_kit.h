@@ -120,6 +120,10 @@ void Fighter_Head(const FighterSide& s, const FighterLayout& l, GuestAddr object
 // Kof_Attack of this frame's action against the foe, Land[action] when a window landed.
 void Fighter_Attack(const FighterSide& s, const FighterLayout& l, GuestAddr object, i16 power, u16 attack_id) noexcept;
 
+// The player's duty of the wave-mode characters: every object's flash
+// frames (+0x17B) down by one when not 0.
+void Fighter_ObjectsCountDown() noexcept;
+
 // One 12-byte entry of a state set's cylinder or hit-sphere list.
 struct FighterShape {
     i16 x, y, z, radius, half_height;

@@ -462,10 +462,15 @@ void Heavy_Landed(const FighterSide& s, GuestAddr a, u32 flash, u32 effect) noex
 void Heavy_Init(const FighterSide& s, const FighterLayout& l, GuestAddr a, const HeavySetUp& v) noexcept {
     O(a).flags = 0x0B;
     Model_Setup(a, s.model);
+    O(a).anim_set = Fighter_Model(s, v.anim_set);
+    Heavy_SetUpBody(s, l, a, v, Fighter_Foe(s, a));
+}
+
+void Heavy_SetUpBody(const FighterSide& s, const FighterLayout& l, GuestAddr a, const HeavySetUp& v,
+                     GuestAddr foe) noexcept {
     ObjectRecord& r = O(a);
     if (r.state < 1) r.state = 1;
     r.health = r.max_health = v.health;
-    r.anim_set = Fighter_Model(s, v.anim_set);
     r.cylinders_b = s.state_set + l.cylinders;
     r.cylinders_a = s.state_set + l.wall;
     r.hit_spheres = s.state_set + l.spheres;
@@ -482,7 +487,7 @@ void Heavy_Init(const FighterSide& s, const FighterLayout& l, GuestAddr a, const
     h.yaw_step = v.yaw_step;
     h.pitch_limit = v.pitch_limit;
     h.yaw_limit = v.yaw_limit;
-    Fighter_FoeFields(a, Fighter_Foe(s, a));
+    Fighter_FoeFields(a, foe);
     Fighter_SetBit(s, l, kFighterHeadOn, false);
     h.shadow = static_cast<u8>(h.shadow | 0x20);
     h.draw_flags = 3;
@@ -673,16 +678,29 @@ u32 KRex_Hurt(const FighterSide& s, GuestAddr a) noexcept {
 VSN_KREX_ROUTINES(VSN_KREX_TWIN)
 #undef VSN_KREX_TWIN
 
-// ---- Data and routine table -------------------------------------------------------------
+const KRexBodies& KRex_Bodies() noexcept {
+#define VSN_KREX_BODY_PTR(Name) &KRex_##Name,
+    static constexpr KRexBodies kBodies = {VSN_KREX_ROUTINES(VSN_KREX_BODY_PTR)};
+#undef VSN_KREX_BODY_PTR
+    return kBodies;
+}
 
-namespace {
-
-void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
+void KRex_PutSetRows(ImageBuilder& b, GuestAddr set) {
     b.bytes(set + kKRexCylinders, kRexCylinderRows, sizeof kRexCylinderRows);
     b.bytes(set + kKRexWall, &kRexWallRow, sizeof kRexWallRow);
     b.words(set + kKRexWall + sizeof kRexWallRow, {0});
     b.bytes(set + kKRexSpheres, kRexSphereRows, sizeof kRexSphereRows);
     b.halves(set + kKRexCombo, {0, 0, 0x1000, 0x4000, 0x1000, 0x0020, 0xFFFF, 0});
+    b.halves(set + kKRexPower, {0, 0, 0, 0, 50, 0, 300, 0, 0, 200, 250, 200});
+    b.halves(set + kKRexAttackId, {0, 0, 0, 0, 2, 0, 3, 0, 0, 3, 3, 3});
+}
+
+// ---- Data and routine table -------------------------------------------------------------
+
+namespace {
+
+void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
+    KRex_PutSetRows(b, set);
     const u32 N = rid::Nothing;
     auto id = [shift](u32 side1) { return side1 + shift; };
     b.words(set + kKRexMain, {id(rid::KRex1_Init), id(rid::KRex1_Normal), id(rid::KRex1_Hit), id(rid::KRex1_Die)});
@@ -699,8 +717,6 @@ void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
     b.words(set + kKRexDieTab, {N, N, N, N, N, N, N, N, dying, dying, dying});
     b.words(set + kKRexLand, {N, N, N, N, id(rid::KRex1_LandRun), N, N, N, N, id(rid::KRex1_LandBite),
                               id(rid::KRex1_LandSwing), id(rid::KRex1_LandTail)});
-    b.halves(set + kKRexPower, {0, 0, 0, 0, 50, 0, 300, 0, 0, 200, 250, 200});
-    b.halves(set + kKRexAttackId, {0, 0, 0, 0, 2, 0, 3, 0, 0, 3, 3, 3});
 }
 
 }  // namespace

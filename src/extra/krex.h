@@ -106,6 +106,11 @@ struct HeavySetUp {
     i16 pitch_step, yaw_step, pitch_limit, yaw_limit;
 };
 void Heavy_Init(const FighterSide& s, const FighterLayout& l, GuestAddr object, const HeavySetUp& v) noexcept;
+// Heavy_Init past the model and the animation set: the state, health,
+// shapes, still, floor level, first animation, shadow, head and foe fields,
+// look off, StateWord (1, Stand), matrix and saved position.
+void Heavy_SetUpBody(const FighterSide& s, const FighterLayout& l, GuestAddr object, const HeavySetUp& v,
+                     GuestAddr foe) noexcept;
 // The frame up to the head: the pads, the foe and its position and angle,
 // the refill, main[top], the local move and the head's mode.
 void Heavy_FrameStart(const FighterSide& s, const FighterLayout& l, GuestAddr object) noexcept;
@@ -141,3 +146,17 @@ bool Heavy_DyingStep(GuestAddr object) noexcept;
 #define VSN_KREX_DECL(Name) VSN_FIGHTER_TWIN_DECL(KRex, Name);
 VSN_KREX_ROUTINES(VSN_KREX_DECL)
 #undef VSN_KREX_DECL
+
+// The family's bodies by name, for a mode that runs the machine as an
+// instance of its own (its own side, state set and entries).
+using KRexBody = u32 (*)(const FighterSide&, GuestAddr) noexcept;
+struct KRexBodies {
+#define VSN_KREX_BODY(Name) KRexBody Name;
+    VSN_KREX_ROUTINES(VSN_KREX_BODY)
+#undef VSN_KREX_BODY
+};
+const KRexBodies& KRex_Bodies() noexcept;
+// A state set's rows that name no routine: the shapes, the combo, the
+// powers and attack ids.
+class ImageBuilder;
+void KRex_PutSetRows(ImageBuilder& b, GuestAddr set);

@@ -49,13 +49,12 @@ void MoveStrip(GuestAddr offset_at, i32 s, i32 source_y, i32 dest_y) noexcept {
     Vehicle_Move(o, source_y, dest_y);
 }
 
-void MoveRect(i32 x, i32 y, i32 w, i32 to_x, i32 to_y) noexcept {
-    ScratchBlock r(8);
-    g_set_i16(r[0], static_cast<i16>(x));
-    g_set_i16(r[2], static_cast<i16>(y));
-    g_set_i16(r[4], static_cast<i16>(w));
-    g_set_i16(r[6], static_cast<i16>(kStripH));
-    Vram_Move(r[0], to_x, to_y);
+void MoveRect(GuestAddr r, i32 x, i32 y, i32 w, i32 to_x, i32 to_y) noexcept {
+    g_set_i16(r, static_cast<i16>(x));
+    g_set_i16(r + 2, static_cast<i16>(y));
+    g_set_i16(r + 4, static_cast<i16>(w));
+    g_set_i16(r + 6, static_cast<i16>(kStripH));
+    Vram_Move(r, to_x, to_y);
 }
 
 u32 Attach(GuestAddr r, GuestAddr descriptor) noexcept {
@@ -111,9 +110,14 @@ i16 Vehicle_Wrap(i32 offset) noexcept {
 }
 
 void Vehicle_Move(i32 offset, i32 source_y, i32 dest_y) noexcept {
+    ScratchBlock r(8);
+    Vehicle_MoveAt(r[0], offset, source_y, dest_y);
+}
+
+void Vehicle_MoveAt(GuestAddr rect, i32 offset, i32 source_y, i32 dest_y) noexcept {
     const i32 half = offset / 2, rest = (kStripSpan - offset) / 2;
-    MoveRect(kStripSourceX + half, source_y, rest, kStripShownX, dest_y);
-    MoveRect(kStripSourceX, source_y, half, kStripShownX + rest, dest_y);
+    MoveRect(rect, kStripSourceX + half, source_y, rest, kStripShownX, dest_y);
+    MoveRect(rect, kStripSourceX, source_y, half, kStripShownX + rest, dest_y);
 }
 
 // ---- the blast prop -----------------------------------------------------------------------

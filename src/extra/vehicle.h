@@ -56,6 +56,8 @@ u32 Vehicle_Fx2(u32 record) noexcept;
 // Copies the strip at source y to destination y rotated left by offset / 2
 // pixels (the armed vehicle's strips use it too).
 void Vehicle_Move(i32 offset, i32 source_y, i32 dest_y) noexcept;
+// The same with the 8-byte rectangle built at `rect`.
+void Vehicle_MoveAt(GuestAddr rect, i32 offset, i32 source_y, i32 dest_y) noexcept;
 // A strip offset moved by a frame's scroll, wrapped: above the span it
 // starts again at 0, below 0 at the span (not modulo).
 i16 Vehicle_Wrap(i32 offset) noexcept;

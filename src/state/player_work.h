@@ -55,7 +55,8 @@ struct PlayerWork {
     u8 unused78;               // +0x78
     u8 breath_cycle;           // +0x79: underwater breathing cycle 0..189
     u8 jumped;                 // +0x7A: 1 from a jump's start until its landing ends
-    u8 extra7b[2];             // +0x7B: vehicle and extra-mode words
+    u8 missile_cooldown;       // +0x7B: the armed vehicle's frames before another missile
+    u8 missiles;               // +0x7C: the armed vehicle's missiles left
     u8 facing_settled;         // +0x7D: 0 while the airborne facing swings to +0x20
     u8 extra7e[0x22];          // +0x7E..+0x9F: vehicle and extra-mode words
 };
@@ -99,6 +100,8 @@ static_assert(offsetof(PlayerWork, arm4_dist2) == 0x68);
 static_assert(offsetof(PlayerWork, arm4_target) == 0x70);
 static_assert(offsetof(PlayerWork, breath_cycle) == 0x79);
 static_assert(offsetof(PlayerWork, jumped) == 0x7A);
+static_assert(offsetof(PlayerWork, missile_cooldown) == 0x7B);
+static_assert(offsetof(PlayerWork, missiles) == 0x7C);
 static_assert(offsetof(PlayerWork, facing_settled) == 0x7D);
 static_assert(sizeof(HitSphere) == 12);
 static_assert(offsetof(HitSphere, radius) == 6);
