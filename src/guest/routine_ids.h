@@ -1768,7 +1768,10 @@
     X(Gun_Draw, 0x4C52C4) \
     X(Turret_DrawWait, 0x4C52C8) \
     X(Turret_Draw, 0x4C52CC) \
-    /* next free band id: 0x4C52D0 */
+    X(Ride_Init, 0x4C52D0) \
+    X(Ride_Step, 0x4C52D4) \
+    X(Ride_Draw, 0x4C52D8) \
+    /* next free band id: 0x4C52DC */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
