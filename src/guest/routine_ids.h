@@ -1771,7 +1771,29 @@
     X(Ride_Init, 0x4C52D0) \
     X(Ride_Step, 0x4C52D4) \
     X(Ride_Draw, 0x4C52D8) \
-    /* next free band id: 0x4C52DC */
+    X(Drop_Init, 0x4C52DC) \
+    X(Drop_Normal, 0x4C52E0) \
+    X(Drop_Wait, 0x4C52E4) \
+    X(Drop_Move, 0x4C52E8) \
+    X(Drop_MoveOn, 0x4C52EC) \
+    X(Shell_Init, 0x4C52F0) \
+    X(Shell_Fly, 0x4C52F4) \
+    X(Mover_Init, 0x4C52F8) \
+    X(Mover_Normal, 0x4C52FC) \
+    X(Mover_Wait, 0x4C5300) \
+    X(Mover_Move, 0x4C5304) \
+    X(Mover_MoveOn, 0x4C5308) \
+    X(Mover_ToFirst, 0x4C530C) \
+    X(Mover_ToSecond, 0x4C5310) \
+    X(Bird_Init, 0x4C5314) \
+    X(Bird_Normal, 0x4C5318) \
+    X(Bird_Sit, 0x4C531C) \
+    X(Bird_ToFirst, 0x4C5320) \
+    X(Bird_ToSecond, 0x4C5324) \
+    X(Rock_Init, 0x4C5328) \
+    X(Rock_Wait, 0x4C532C) \
+    X(Rock_Hit, 0x4C5330) \
+    /* next free band id: 0x4C5334 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
