@@ -1793,7 +1793,26 @@
     X(Rock_Init, 0x4C5328) \
     X(Rock_Wait, 0x4C532C) \
     X(Rock_Hit, 0x4C5330) \
-    /* next free band id: 0x4C5334 */
+    X(Bug_Init, 0x4C5334) \
+    X(Bug_Chase, 0x4C5338) \
+    X(Bug_Land, 0x4C533C) \
+    X(Bug_Leave, 0x4C5340) \
+    X(Bug_Die, 0x4C5344) \
+    X(Plant_Init, 0x4C5348) \
+    X(Plant_Setup, 0x4C534C) \
+    X(Plant_Hit, 0x4C5350) \
+    X(Plant_Normal, 0x4C5354) \
+    X(Plant_Hidden, 0x4C5358) \
+    X(Plant_Rise, 0x4C535C) \
+    X(Plant_Snap, 0x4C5360) \
+    X(Plant_Sink, 0x4C5364) \
+    X(Burner_Init, 0x4C5368) \
+    X(Burner_Normal, 0x4C536C) \
+    X(Burner_Off, 0x4C5370) \
+    X(Burner_Burn, 0x4C5374) \
+    X(Burner_Cool, 0x4C5378) \
+    X(Burner_Show, 0x4C537C) \
+    /* next free band id: 0x4C5380 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
