@@ -1768,7 +1768,51 @@
     X(Gun_Draw, 0x4C52C4) \
     X(Turret_DrawWait, 0x4C52C8) \
     X(Turret_Draw, 0x4C52CC) \
-    /* next free band id: 0x4C52D0 */
+    X(Ride_Init, 0x4C52D0) \
+    X(Ride_Step, 0x4C52D4) \
+    X(Ride_Draw, 0x4C52D8) \
+    X(Drop_Init, 0x4C52DC) \
+    X(Drop_Normal, 0x4C52E0) \
+    X(Drop_Wait, 0x4C52E4) \
+    X(Drop_Move, 0x4C52E8) \
+    X(Drop_MoveOn, 0x4C52EC) \
+    X(Shell_Init, 0x4C52F0) \
+    X(Shell_Fly, 0x4C52F4) \
+    X(Mover_Init, 0x4C52F8) \
+    X(Mover_Normal, 0x4C52FC) \
+    X(Mover_Wait, 0x4C5300) \
+    X(Mover_Move, 0x4C5304) \
+    X(Mover_MoveOn, 0x4C5308) \
+    X(Mover_ToFirst, 0x4C530C) \
+    X(Mover_ToSecond, 0x4C5310) \
+    X(Bird_Init, 0x4C5314) \
+    X(Bird_Normal, 0x4C5318) \
+    X(Bird_Sit, 0x4C531C) \
+    X(Bird_ToFirst, 0x4C5320) \
+    X(Bird_ToSecond, 0x4C5324) \
+    X(Rock_Init, 0x4C5328) \
+    X(Rock_Wait, 0x4C532C) \
+    X(Rock_Hit, 0x4C5330) \
+    X(Bug_Init, 0x4C5334) \
+    X(Bug_Chase, 0x4C5338) \
+    X(Bug_Land, 0x4C533C) \
+    X(Bug_Leave, 0x4C5340) \
+    X(Bug_Die, 0x4C5344) \
+    X(Plant_Init, 0x4C5348) \
+    X(Plant_Setup, 0x4C534C) \
+    X(Plant_Hit, 0x4C5350) \
+    X(Plant_Normal, 0x4C5354) \
+    X(Plant_Hidden, 0x4C5358) \
+    X(Plant_Rise, 0x4C535C) \
+    X(Plant_Snap, 0x4C5360) \
+    X(Plant_Sink, 0x4C5364) \
+    X(Burner_Init, 0x4C5368) \
+    X(Burner_Normal, 0x4C536C) \
+    X(Burner_Off, 0x4C5370) \
+    X(Burner_Burn, 0x4C5374) \
+    X(Burner_Cool, 0x4C5378) \
+    X(Burner_Show, 0x4C537C) \
+    /* next free band id: 0x4C5380 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -96,6 +96,7 @@ inline constexpr GameFlag kFlagDrawMasks{3, 5};
 inline constexpr GameFlag kFlagGaugeShown{3, 7};         // the health gauge and the boss bar
 inline constexpr GameFlag kFlagDrawStageEffects{3, 8};
 inline constexpr GameFlag kFlagTimerShown{3, 9};         // countdown timer
+inline constexpr GameFlag kFlagAllHidden{3, 10};          // every point counts as inside the hidden zone
 inline constexpr GameFlag kFlagBossGaugeShown{3, 11};
 
 // Group 7.

@@ -40,6 +40,7 @@ struct ObjEffRecord {
         i16 trail_colour;      // +0x5E: colour-step index of the trail (0 or 1);
         i16 countdown;         //        countdown (flung pieces)
         i16 gravity;           //        gravity (hurled pieces)
+        i16 variant;           //        the ride's scenery: model variant 0..3
     };
     i16 vel_x, vel_y, vel_z;   // +0x60: velocity
     i16 trail_count;           // +0x66: trail segment count

@@ -167,6 +167,20 @@ struct StageEffRecord {
             i16 target;        // +0x18: flag bit of group 7 set when it goes off, 0 none
             i16 sound;         // +0x1A: the blast sound plays when not 0
         } blast;
+        struct {               // area 8 kind 16: the ride sequence
+            u8 unused08[4];
+            u8 mode;           // +0x0C: 0 start, 2 riding, 3 end, else the outside view
+            u8 camera;         // +0x0D: camera of the outside view
+            u8 red, green, blue;  // +0x0E: fog and far colour, 5 bits each
+            u8 unused11;
+            u8 cooldown;       // +0x12: fire cool-down (22 after a shot)
+            u8 unused13[5];
+            i16 yaw_speed;     // +0x18: gun yaw speed
+            i16 shot_pitch;    // +0x1A
+            i16 gun_yaw;       // +0x1C: signed, -940..940
+            u8 unused1e[2];
+            i16 health;        // +0x20: the player's own health while riding
+        } ride;
         struct {               // area 0 kind 16: the turret sequence
             u8 unused08[4];
             i16 end;           // +0x0C: set by the script to end the fight
@@ -290,6 +304,15 @@ static_assert(offsetof(StageEffRecord, blast.pos) == 0x10);
 static_assert(offsetof(StageEffRecord, blast.countdown) == 0x16);
 static_assert(offsetof(StageEffRecord, blast.target) == 0x18);
 static_assert(offsetof(StageEffRecord, blast.sound) == 0x1A);
+static_assert(offsetof(StageEffRecord, ride.mode) == 0x0C);
+static_assert(offsetof(StageEffRecord, ride.camera) == 0x0D);
+static_assert(offsetof(StageEffRecord, ride.red) == 0x0E);
+static_assert(offsetof(StageEffRecord, ride.blue) == 0x10);
+static_assert(offsetof(StageEffRecord, ride.cooldown) == 0x12);
+static_assert(offsetof(StageEffRecord, ride.yaw_speed) == 0x18);
+static_assert(offsetof(StageEffRecord, ride.shot_pitch) == 0x1A);
+static_assert(offsetof(StageEffRecord, ride.gun_yaw) == 0x1C);
+static_assert(offsetof(StageEffRecord, ride.health) == 0x20);
 static_assert(offsetof(StageEffRecord, turret.end) == 0x0C);
 static_assert(offsetof(StageEffRecord, turret.half_angle) == 0x0E);
 static_assert(offsetof(StageEffRecord, turret.toggle) == 0x10);
