@@ -1768,7 +1768,51 @@
     X(Gun_Draw, 0x4C52C4) \
     X(Turret_DrawWait, 0x4C52C8) \
     X(Turret_Draw, 0x4C52CC) \
-    /* next free band id: 0x4C52D0 */
+    X(Xh20_Init, 0x4C52D0) \
+    X(Xh20_Normal, 0x4C52D4) \
+    X(Xh20_Hit, 0x4C52D8) \
+    X(Xh20_Die, 0x4C52DC) \
+    X(Xh20_Stand, 0x4C52E0) \
+    X(Xh20_Walk, 0x4C52E4) \
+    X(Xh20_Run, 0x4C52E8) \
+    X(Xh20_Back, 0x4C52EC) \
+    X(Xh20_Attack, 0x4C52F0) \
+    X(Xh20_TurnSpot, 0x4C52F4) \
+    X(Xh20_TurnAbout, 0x4C52F8) \
+    X(Xh20_Dodge, 0x4C52FC) \
+    X(Xh20_TurnFirst, 0x4C5300) \
+    X(Xh20_TurnNext, 0x4C5304) \
+    X(Xh20_HurtLight, 0x4C5308) \
+    X(Xh20_HurtDown, 0x4C530C) \
+    X(Xh20_HurtFall, 0x4C5310) \
+    X(Xh20_Punch, 0x4C5314) \
+    X(Xh20_Kick, 0x4C5318) \
+    X(Xh20_Spin, 0x4C531C) \
+    X(Xh20_Low, 0x4C5320) \
+    X(Xh20_Super, 0x4C5324) \
+    X(Xh21_Init, 0x4C5328) \
+    X(Xh21_Normal, 0x4C532C) \
+    X(Xh21_Hit, 0x4C5330) \
+    X(Xh21_Stand, 0x4C5334) \
+    X(Xh21_Walk, 0x4C5338) \
+    X(Xh21_Run, 0x4C533C) \
+    X(Xh21_Back, 0x4C5340) \
+    X(Xh21_Attack, 0x4C5344) \
+    X(Xh21_TurnSpot, 0x4C5348) \
+    X(Xh21_TurnAbout, 0x4C534C) \
+    X(Xh21_Dodge, 0x4C5350) \
+    X(Xh21_TurnFirst, 0x4C5354) \
+    X(Xh21_TurnNext, 0x4C5358) \
+    X(Xh21_HurtLight, 0x4C535C) \
+    X(Xh21_HurtDown, 0x4C5360) \
+    X(Xh21_HurtFall, 0x4C5364) \
+    X(Xh21_Punch, 0x4C5368) \
+    X(Xh21_Kick, 0x4C536C) \
+    X(Xh21_Spin, 0x4C5370) \
+    X(Xh21_Low, 0x4C5374) \
+    X(Xh21_Super, 0x4C5378) \
+    X(Xh22_Glow, 0x4C537C) \
+    /* next free band id: 0x4C5380 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
