@@ -36,6 +36,7 @@ constexpr i32 kHeadLimit = 1279;
 constexpr u32 kPackMember = 1;
 constexpr u32 kStunStep = 3;
 constexpr u32 kTurnToFoe = 2;
+constexpr u32 kTopHit = 2, kTopHold = 5;  // Player_Hold's top state
 constexpr i16 kWeights[8] = {0, 1, 2, 2, 0, 1, 2, 3};
 
 ObjectRecord& O(GuestAddr a) noexcept { return ObjAt(a); }
@@ -71,7 +72,13 @@ GuestAddr XhB_PickFoe(const XhFighterRecordB& r, GuestAddr a) noexcept {
 }
 
 u32 XhB_Main(const XhFighterRecordB& r, GuestAddr a) noexcept {
-    return Table(r.main, r.main_entries, O(a).state, a, "extra: wave character main");
+    u32 top = O(a).state;
+    if (top == kTopHold) {
+        // A hold runs the hit entry (its reaction releases the character).
+        O(a).flags &= ~kObjNoObjTest;
+        top = kTopHit;
+    }
+    return Table(r.main, r.main_entries, top, a, "extra: wave character main");
 }
 
 u32 XhB_Handler(const XhFighterRecordB& r, GuestAddr a) noexcept {

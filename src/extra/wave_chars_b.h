@@ -59,7 +59,8 @@ u32 XhB_Init(const XhFighterRecordB& r, GuestAddr object) noexcept;
 // The foe: the current target (one more Target_Next when it is 0 or
 // inactive), or the object itself; the foe word and +0x15D, +0x15E set from it.
 GuestAddr XhB_PickFoe(const XhFighterRecordB& r, GuestAddr object) noexcept;
-// MAIN[top] bounded by the record's size.
+// MAIN[top] bounded by the record's size; a hold (top 5, Player_Hold's)
+// runs the hit entry with the object test back on.
 u32 XhB_Main(const XhFighterRecordB& r, GuestAddr object) noexcept;
 
 using XhAnim = FighterAnim;

@@ -145,6 +145,12 @@ TEST_F(XhBTest, TheFrameRunsMainThenTheLandedBlowsRoutineAndCopiesTheState) {
     X().spawn_param = 0;
     EXPECT_EQ(Frame(0x20, 0).front(), Name(Probe(kMain + 1)));
     EXPECT_EQ(g_u16(r_.held), 0x20);
+    // A hold runs the hit entry.
+    r_.glow = 0;
+    X().state_word = 0x0205;
+    X().flags |= kObjNoObjTest;
+    EXPECT_EQ(Frame(), (std::vector<std::string>{Name(Probe(kMain + 2))}));
+    EXPECT_EQ(X().flags & kObjNoObjTest, 0u);
 }
 
 TEST_F(XhBTest, TheFoePickTakesTheTargetAndDropsAnInactiveOne) {
