@@ -163,6 +163,27 @@ void Fighter_AboutEnd(GuestAddr object, i32 turn) noexcept {
     ObjAt(object).state_word = Fighter_StateWord(1, 0);
 }
 
+void Fighter_HalfTurn(GuestAddr object, GuestAddr bits, u32 look, GuestAddr sum, const FighterAnim anims[2], i32 d,
+                      i32 end_frame) noexcept {
+    ObjectRecord& o = ObjAt(object);
+    const u32 form = o.variant & 1;
+    const FighterAnim& an = anims[form];
+    if (o.step == 0) {
+        Fighter_Stop(object);
+        Fighter_Enter(object, an.anim, an.key, an.flags, an.blend);
+        Bits_Set(bits, look, 0);
+        g_set_i16(sum, 0);
+        return;
+    }
+    Anim_Step(object);
+    const i32 turn = form ? -0x800 : 0x800;
+    g_set_i16(sum, static_cast<i16>(g_i16(sum) + (d != 0 ? turn / d : 0)));
+    if (ObjAt(object).anim_frame >= end_frame) {
+        g_set_i16(sum, 0);
+        Fighter_AboutEnd(object, turn);
+    }
+}
+
 GuestAddr Fighter_FrameStart(const FighterSide& s, const FighterLayout& l, GuestAddr object) noexcept {
     g_set_u16(s.work + l.held, g_u16(s.pad_held));
     g_set_u16(s.work + l.pressed, g_u16(s.pad_pressed));

@@ -104,6 +104,17 @@ bool Fighter_TurnStep(GuestAddr object, GuestAddr point, i32 step) noexcept;
 // The end of a half turn: the first body part (when there is one) turns
 // back by `turn` while the object turns by it, and the stance starts again.
 void Fighter_AboutEnd(GuestAddr object, i32 turn) noexcept;
+// An animation start.
+struct FighterAnim {
+    u8 anim, key, flags, blend;
+};
+// A half turn of form 0 or 1 (the variant byte): on entry the form's
+// animation with the local move cleared, look bit `look` of the bit set at
+// `bits` off and the turn sum (i16 at `sum`) cleared; then the sum grows by
+// 2048 / d a frame (form 1: -2048 / d) and at `end_frame` it is cleared and
+// the half turn ends (Fighter_AboutEnd by 2048, form 1 -2048).
+void Fighter_HalfTurn(GuestAddr object, GuestAddr bits, u32 look, GuestAddr sum, const FighterAnim anims[2], i32 d,
+                      i32 end_frame) noexcept;
 // The blow's damage (+0x176) raised by half while the own attack window is
 // open, saturating at 0xFFFF instead of wrapping to a small blow; the damage.
 u16 Fighter_WindowDamage(GuestAddr object) noexcept;

@@ -306,23 +306,8 @@ u32 KAllo_Back(const FighterSide& s, GuestAddr a) noexcept {
     return 0;
 }
 u32 KAllo_About(const FighterSide& s, GuestAddr a) noexcept {
-    ObjectRecord& o = O(a);
-    const u32 v = o.variant & 1;
-    if (Enter(a, v ? 5 : 2, 2, 64, 5)) {
-        Bit(s, kFighterHeadOn, false);
-        W(s).turn = 0;
-        return 0;
-    }
-    Step(a);
-    const i32 turn = v ? -0x800 : 0x800;
-    W(s).turn = static_cast<i16>(W(s).turn + turn / 48);
-    if (Frame(a) >= 35) {
-        W(s).turn = 0;
-        if (o.parts != 0) PartAt(o.parts).yaw = static_cast<i16>((PartAt(o.parts).yaw - turn) & 0xFFF);
-        o.yaw = static_cast<i16>((o.yaw + turn) & 0xFFF);
-        Anim_Set(a, 0, 0, 1, 10);
-        O(a).state_word = kStand;
-    }
+    static constexpr FighterAnim kForms[2] = {{2, 2, 64, 5}, {5, 2, 64, 5}};
+    Fighter_HalfTurn(a, s.work + kLayout.bits, kFighterHeadOn, s.work + offsetof(KAlloWork, turn), kForms, 48, 35);
     return 0;
 }
 u32 KAllo_Face(const FighterSide& s, GuestAddr a) noexcept {

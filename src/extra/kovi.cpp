@@ -82,23 +82,7 @@ u32 KOvi_Taunt(const KOviSide& s, GuestAddr a) noexcept { return PadFighter_Taun
 u32 KOvi_Face8(const KOviSide& s, GuestAddr a) noexcept { return PadFighter_Face(kScheme, s.side, a); }
 u32 KOvi_Face9(const KOviSide& s, GuestAddr a) noexcept { return PadFighter_Face(kScheme, s.side, a); }
 
-// Steps 2 and 3 are the back hop, with no turning and no pad tests; after
-// the hop's frame 27 down held and cancel pressed hop again.
-u32 KOvi_Back(const KOviSide& s, GuestAddr a) noexcept {
-    ObjectRecord& o = O(a);
-    if (o.step == 2) {
-        Anim_Start(a, 6, 2, kEvents, 1);
-        O(a).move[0] = O(a).move[1] = O(a).move[2] = 0;
-        O(a).step = 3;
-        return 0;
-    }
-    if (o.step == 3) {
-        if (Step(a)) Set(a, kStand);
-        else if (Frame(a) > 27 && (Held(s) & kPadDown) && (Pressed(s) & kPadCancel)) O(a).step = 2;
-        return 0;
-    }
-    return PadFighter_Back(kScheme, s.side, a);
-}
+u32 KOvi_Back(const KOviSide& s, GuestAddr a) noexcept { return KOvi_BackWith(kScheme, s.side, a); }
 
 // No turn while it runs: at its end the object and its first part turn half round.
 u32 KOvi_Spin(const KOviSide& s, GuestAddr a) noexcept {
@@ -235,6 +219,22 @@ u32 KOvi_HurtHard(const KOviSide& s, GuestAddr a) noexcept {
 }  // namespace
 
 // ---- Shared bodies ---------------------------------------------------------------------
+
+u32 KOvi_BackWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
+    ObjectRecord& o = O(a);
+    if (o.step == 2) {
+        Anim_Start(a, 6, 2, kEvents, 1);
+        O(a).move[0] = O(a).move[1] = O(a).move[2] = 0;
+        O(a).step = 3;
+        return 0;
+    }
+    if (o.step == 3) {
+        if (Step(a)) Set(a, kStand);
+        else if (Frame(a) > 27 && (PadFighter_Held(f, s) & kPadDown) && (PadFighter_Pressed(f, s) & kPadCancel)) O(a).step = 2;
+        return 0;
+    }
+    return PadFighter_Back(f, s, a);
+}
 
 const KOviSide& KOvi_Side(u32 n) noexcept { return kSides[n & 1]; }
 const PadScheme& KOvi_Scheme() noexcept { return kScheme; }

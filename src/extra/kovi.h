@@ -42,6 +42,10 @@ i32 KOvi_HitFoe(const KOviSide& s, GuestAddr object, u8 part, u32 kind) noexcept
 // The Leap's running frames.
 u32 KOvi_LeapStep(const KOviSide& s, GuestAddr object) noexcept;
 u32 KOvi_Die(u32 object) noexcept;
+// Back on any pad scheme with the back hop: steps 2 and 3 are the hop, with
+// no turning and no pad tests; after the hop's frame 27 down held and cancel
+// pressed hop again.
+u32 KOvi_BackWith(const PadScheme& f, const FighterSide& s, GuestAddr object) noexcept;
 
 #define VSN_KOVI_ROUTINES(X)                                                                                 \
     X(Handler) X(Init) X(Normal) X(HurtLight) X(HurtBack) X(HurtHard) X(Hit) X(Stand) X(Walk) X(Run) X(Back) \

@@ -40,7 +40,6 @@ void Set(GuestAddr a, u32 sw) noexcept { O(a).state_word = sw; }
 void Still(GuestAddr a) noexcept { O(a).move[0] = O(a).move[1] = O(a).move[2] = 0; }
 bool Step(GuestAddr a) noexcept { return Anim_Step(a) != 0; }
 u16 Held(const FighterSide& s) noexcept { return PadWorkOf(s).held; }
-u16 Pressed(const FighterSide& s) noexcept { return PadWorkOf(s).pressed; }
 
 constexpr u32 kStand = PadSw(1, kPadStand), kWalk = PadSw(1, kPadWalk), kRun = PadSw(1, kPadRun),
               kBack = PadSw(1, kPadBack), kTurn = PadSw(1, kPadTurn), kSpin = PadSw(1, kPadSpin),
@@ -94,7 +93,7 @@ GuestAddr FoeOf(const FighterSide& s, GuestAddr a) noexcept { return Fighter_Foe
 // Turn, move and the first rules of a moving state (the Face tests when
 // `face`): true when one of them chose.
 bool MovingRules(const PadScheme& f, const FighterSide& s, GuestAddr a, const PadMove& m, bool face) noexcept {
-    const u16 h = Held(s), p = Pressed(s);
+    const u16 h = PadFighter_Held(f, s), p = PadFighter_Pressed(f, s);
     Fighter_Steer(a, h, f.turn);
     Move(a, m);
     return (face && FaceRules(a, h, p)) || AttackOrSpin(f, a, h, p);
@@ -166,8 +165,8 @@ u32 PadFighter_Normal(const PadScheme& f, const FighterSide& s, GuestAddr a) noe
     const ObjectRecord& o = O(a);
     const bool offered = o.health <= (o.max_health >> 1) || Flag_Check(kFlagFullHealth);
     if (offered && o.action != kPadAttackAction && o.step != 4) {
-        Flag_Set(kFlagSuperRunning, 0);
-        if (Combo_Input(s.state_set + f.combo, Pressed(s)) != 0) {
+        if (!f.keeps_super_flag) Flag_Set(kFlagSuperRunning, 0);
+        if (Combo_Input(s.state_set + f.combo, PadFighter_Pressed(f, s)) != 0) {
             Set(a, PadSw(1, kPadAttackAction, 4));
             Kof_Super(a);
         }
@@ -180,7 +179,7 @@ void PadFighter_Idle(GuestAddr a, u16 held) noexcept { Set(a, (held & 0x08) ? kF
 u32 PadFighter_Stand(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
     if (Enter(a, 22, 0, 0x49, 10)) Still(a);
     else Step(a);
-    const u16 h = Held(s), p = Pressed(s);
+    const u16 h = PadFighter_Held(f, s), p = PadFighter_Pressed(f, s);
     if (FaceRules(a, h, p) || AttackOrSpin(f, a, h, p)) return 0;
     if (h & kPadUp) Forward(a, h);
     else if (h & kPadDown) Set(a, kBack);
@@ -191,7 +190,7 @@ u32 PadFighter_Stand(const PadScheme& f, const FighterSide& s, GuestAddr a) noex
 
 u32 PadFighter_Walk(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
     if (MovingRules(f, s, a, f.walk, true)) return 0;
-    const u16 h = Held(s), p = Pressed(s);
+    const u16 h = PadFighter_Held(f, s), p = PadFighter_Pressed(f, s);
     if (!(h & kPadUp)) Settle(a, h, p);
     else if (h & kPadCancel) Set(a, kRun);
     else if (p & 0x01) Set(a, kTaunt);
@@ -200,7 +199,7 @@ u32 PadFighter_Walk(const PadScheme& f, const FighterSide& s, GuestAddr a) noexc
 
 u32 PadFighter_RunState(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
     if (MovingRules(f, s, a, f.run, false)) return 0;
-    const u16 h = Held(s), p = Pressed(s);
+    const u16 h = PadFighter_Held(f, s), p = PadFighter_Pressed(f, s);
     if (!(h & kPadUp)) Settle(a, h, p);
     else if (!(h & kPadCancel)) Set(a, kWalk);
     else if (p & 0x01) Set(a, kTaunt);
@@ -209,7 +208,7 @@ u32 PadFighter_RunState(const PadScheme& f, const FighterSide& s, GuestAddr a) n
 
 u32 PadFighter_Back(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
     if (MovingRules(f, s, a, f.back, false)) return 0;
-    const u16 h = Held(s), p = Pressed(s);
+    const u16 h = PadFighter_Held(f, s), p = PadFighter_Pressed(f, s);
     if (h & kPadUp) Forward(a, h);
     else if (!(h & kPadDown)) PadFighter_Idle(a, h);
     else if (f.back_hop && (p & kPadCancel)) Set(a, PadSw(1, kPadBack, 2));
@@ -219,7 +218,7 @@ u32 PadFighter_Back(const PadScheme& f, const FighterSide& s, GuestAddr a) noexc
 
 u32 PadFighter_Turn(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
     if (MovingRules(f, s, a, f.turn_move, true)) return 0;
-    const u16 h = Held(s), p = Pressed(s);
+    const u16 h = PadFighter_Held(f, s), p = PadFighter_Pressed(f, s);
     if (h & kPadUp) Forward(a, h);
     else if (h & kPadDown) Set(a, kBack);
     else if (!(h & (kPadLeft | kPadRight))) Set(a, kStand);
@@ -232,7 +231,7 @@ u32 PadFighter_Taunt(const PadScheme& f, const FighterSide& s, GuestAddr a) noex
     if (o.step == 0) {
         o.step = 1;
         Still(a);
-        if (f.taunt_up && (Held(s) & kPadUp)) {
+        if (f.taunt_up && (PadFighter_Held(f, s) & kPadUp)) {
             Anim_Start(a, 6, 0, 0, 4);
             O(a).move[2] = 10;
         } else {
@@ -240,7 +239,7 @@ u32 PadFighter_Taunt(const PadScheme& f, const FighterSide& s, GuestAddr a) noex
         }
         return 0;
     }
-    if (Step(a)) PadFighter_Idle(a, Held(s));
+    if (Step(a)) PadFighter_Idle(a, PadFighter_Held(f, s));
     return 0;
 }
 
@@ -275,9 +274,9 @@ bool PadFighter_Entry(GuestAddr a, u32 anim, u32 key, u32 flags, i32 blend) noex
     return O(a).variant != 1;
 }
 
-void PadFighter_Floor(GuestAddr a) noexcept {
+void PadFighter_Floor(GuestAddr a, u32 mask) noexcept {
     // The height is a zero-extended i16.
-    const i32 floor = static_cast<i16>(Floor_Height(a + static_cast<u32>(offsetof(ObjectRecord, prev_x)), Pos(a), 64, 0));
+    const i32 floor = static_cast<i16>(Floor_Height(a + static_cast<u32>(offsetof(ObjectRecord, prev_x)), Pos(a), mask, 0));
     ObjectRecord& o = O(a);
     o.floor_layer = static_cast<i16>(floor / creature_kit::kFloorDivisor);
     const i32 rest = floor / 1000 * 1000;

@@ -89,7 +89,15 @@ struct PadScheme {
     bool back_hop;                     // Back: down held and cancel pressed start the hop
     // The attack choice from the held bits: true when it wrote a StateWord.
     bool (*choice)(GuestAddr object, u16 held);
+    // Where the held copy lies in the side's work block (the pressed copy is at +0).
+    u8 held_at = offsetof(PadWork, held);
+    // Normal leaves game flag (7,27) alone instead of clearing it before the sequence.
+    bool keeps_super_flag = false;
 };
+
+// The side's copies of the pad words, read where the family keeps them.
+inline u16 PadFighter_Held(const PadScheme& f, const FighterSide& s) noexcept { return g_u16(s.work + f.held_at); }
+inline u16 PadFighter_Pressed(const PadScheme&, const FighterSide& s) noexcept { return g_u16(s.work); }
 
 // ---- The scheme's bodies, shared by the pad-driven families ----------------------
 
@@ -113,7 +121,8 @@ bool PadFighter_Entry(GuestAddr object, u32 anim, u32 key, u32 flags, i32 blend)
 void PadFighter_Idle(GuestAddr object, u16 held) noexcept;
 // Keeps the fighter on the floor: +0x5A from the floor under it, y down to
 // the floor's rest height by 200 a frame, never above it.
-void PadFighter_Floor(GuestAddr object) noexcept;
+// `mask` picks the floors followed (64 for the versus fighters).
+void PadFighter_Floor(GuestAddr object, u32 mask = 64) noexcept;
 // A hurt reaction's first frame: the animation, the damage, `frames` flash frames.
 void PadFighter_Hurt(const PadScheme& f, GuestAddr object, u32 anim, u8 frames) noexcept;
 // A hurt reaction's frame after the floor rule: true on its first frame

@@ -1812,7 +1812,51 @@
     X(Burner_Burn, 0x4C5374) \
     X(Burner_Cool, 0x4C5378) \
     X(Burner_Show, 0x4C537C) \
-    /* next free band id: 0x4C5380 */
+    X(Xh20_Init, 0x4C5380) \
+    X(Xh20_Normal, 0x4C5384) \
+    X(Xh20_Hit, 0x4C5388) \
+    X(Xh20_Die, 0x4C538C) \
+    X(Xh20_Stand, 0x4C5390) \
+    X(Xh20_Walk, 0x4C5394) \
+    X(Xh20_Run, 0x4C5398) \
+    X(Xh20_Back, 0x4C539C) \
+    X(Xh20_Attack, 0x4C53A0) \
+    X(Xh20_TurnSpot, 0x4C53A4) \
+    X(Xh20_TurnAbout, 0x4C53A8) \
+    X(Xh20_Dodge, 0x4C53AC) \
+    X(Xh20_TurnFirst, 0x4C53B0) \
+    X(Xh20_TurnNext, 0x4C53B4) \
+    X(Xh20_HurtLight, 0x4C53B8) \
+    X(Xh20_HurtDown, 0x4C53BC) \
+    X(Xh20_HurtFall, 0x4C53C0) \
+    X(Xh20_Punch, 0x4C53C4) \
+    X(Xh20_Kick, 0x4C53C8) \
+    X(Xh20_Spin, 0x4C53CC) \
+    X(Xh20_Low, 0x4C53D0) \
+    X(Xh20_Super, 0x4C53D4) \
+    X(Xh21_Init, 0x4C53D8) \
+    X(Xh21_Normal, 0x4C53DC) \
+    X(Xh21_Hit, 0x4C53E0) \
+    X(Xh21_Stand, 0x4C53E4) \
+    X(Xh21_Walk, 0x4C53E8) \
+    X(Xh21_Run, 0x4C53EC) \
+    X(Xh21_Back, 0x4C53F0) \
+    X(Xh21_Attack, 0x4C53F4) \
+    X(Xh21_TurnSpot, 0x4C53F8) \
+    X(Xh21_TurnAbout, 0x4C53FC) \
+    X(Xh21_Dodge, 0x4C5400) \
+    X(Xh21_TurnFirst, 0x4C5404) \
+    X(Xh21_TurnNext, 0x4C5408) \
+    X(Xh21_HurtLight, 0x4C540C) \
+    X(Xh21_HurtDown, 0x4C5410) \
+    X(Xh21_HurtFall, 0x4C5414) \
+    X(Xh21_Punch, 0x4C5418) \
+    X(Xh21_Kick, 0x4C541C) \
+    X(Xh21_Spin, 0x4C5420) \
+    X(Xh21_Low, 0x4C5424) \
+    X(Xh21_Super, 0x4C5428) \
+    X(Xh22_Glow, 0x4C542C) \
+    /* next free band id: 0x4C5430 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -1,0 +1,647 @@
+// The wave mode's first-generation creature characters (see the header).
+#include "extra/wave_chars_a.h"
+
+#include <cstddef>
+
+#include "creatures/ovi.h"
+#include "creatures/raptor.h"
+#include "extra/fight_core.h"
+#include "extra/fighter_kit.h"
+#include "extra/kovi.h"
+#include "extra/krap.h"
+#include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
+#include "gfx/core/packets.h"
+#include "guest/data_image.h"
+#include "guest/dispatch.h"
+#include "guest/flags.h"
+#include "guest/frame_words.h"
+#include "guest/heap.h"
+#include "guest/routines.h"
+#include "guest/runtime.h"
+#include "player/player.h"
+#include "player/player_hits.h"
+#include "player/shot_test.h"
+#include "player/targeting.h"
+#include "sound/sound_effects.h"
+#include "state/game_flags.h"
+#include "state/game_state.h"
+#include "state/object_record.h"
+#include "state/player_work.h"
+#include "state/room_pools.h"
+#include "world/animation.h"
+#include "world/collision.h"
+#include "world/effect_slots.h"
+#include "world/game_over.h"
+#include "world/input_frame.h"
+#include "world/object_motion.h"
+#include "world/objects.h"
+#include "world/room_load.h"
+#include "world/zones.h"
+
+namespace {
+
+constexpr u32 kLoop = 0x01, kEvents = 0x40;
+constexpr u32 kFloorMask = 128;
+constexpr u32 kHeld = 2;  // the held copy's place in the pad block
+constexpr u32 kSwipe = 13, kSpinRecord = 14, kLowRecord = 15, kButtRecord = 34;
+constexpr u32 kHitSound = 69;
+constexpr u32 kTopHold = 5;  // Player_Hold's top state
+
+// One character: its record, its side (the words the pad scheme reads), its
+// pad scheme and its reports.
+struct XhCharacter {
+    const XhFighterRecordA* rec;
+    FighterSide side;
+    PadScheme scheme;
+    bool second;  // Xh21
+};
+
+PadScheme Twin(const PadScheme& of, const char* main, const char* action, const char* hurt, const char* attack,
+               bool keeps_super_flag) noexcept {
+    PadScheme f = of;
+    f.reports[kPadMain] = main;
+    f.reports[kPadAction] = action;
+    f.reports[kPadHurt] = hurt;
+    f.reports[kPadAttack] = attack;
+    f.held_at = kHeld;
+    f.keeps_super_flag = keeps_super_flag;
+    return f;
+}
+
+// Neither has a foe slot: the side's foe is never read by the bodies they share.
+const XhCharacter kXh20 = {
+    &kXh20Record,
+    {kXh20Record.pad_block, kXh20Record.body, kVsModel1, 0, kPad1PressedOn, kPad1HeldOn, {kXh20LightEffects, 0},
+     kXh20DataShift},
+    Twin(KRap_Scheme(), "extra: Xh20 main", "extra: Xh20 normal", "extra: Xh20 hit", "extra: Xh20 attack", true),
+    false,
+};
+const XhCharacter kXh21 = {
+    &kXh21Record,
+    {kXh21Record.pad_block, kXh21Record.body, kVsModel1, 0, kPad1PressedOn, kPad1HeldOn,
+     {kXh21DownEffects, kXh21FallEffects}, kXh21DataShift},
+    Twin(KOvi_Scheme(), "extra: Xh21 main", "extra: Xh21 normal", "extra: Xh21 hit", "extra: Xh21 attack", false),
+    true,
+};
+
+// The records name the tables where the twins' layouts put them.
+static_assert(kXh20Record.main == kXh20Record.body + kKRapMain && kXh20Record.attack == kXh20Record.body + kKRapAttackTab);
+static_assert(kXh20Record.sequence == kXh20Record.body + kKRapCombo && kXh20Record.spheres == kXh20Record.body + kKRapSpheres);
+static_assert(kXh21Record.main == kXh21Record.body + kKOviMain && kXh21Record.attack == kXh21Record.body + kKOviAttackTab);
+static_assert(kXh21Record.sequence == kXh21Record.body + kKOviCombo && kXh21Record.spheres == kXh21Record.body + kKOviSpheres);
+
+ObjectRecord& O(GuestAddr a) noexcept { return ObjAt(a); }
+GuestAddr Pos(GuestAddr a) noexcept { return a + static_cast<u32>(offsetof(ObjectRecord, x)); }
+PlayerWork& Pw(GuestAddr a) noexcept { return g_ref<PlayerWork>(a + kFighterViewAt); }
+i32 Frame(GuestAddr a) noexcept { return O(a).anim_frame; }
+bool In(GuestAddr a, i32 first, i32 last) noexcept { return Frame(a) >= first && Frame(a) <= last; }
+void Set(GuestAddr a, u32 sw) noexcept { O(a).state_word = sw; }
+void Still(GuestAddr a) noexcept { O(a).move[0] = O(a).move[1] = O(a).move[2] = 0; }
+bool Step(GuestAddr a) noexcept { return Anim_Step(a) != 0; }
+u16 Held(const XhCharacter& c) noexcept { return PadFighter_Held(c.scheme, c.side); }
+u16 Pressed(const XhCharacter& c) noexcept { return PadFighter_Pressed(c.scheme, c.side); }
+GuestAddr Model(const XhCharacter& c, u32 off) noexcept { return Fighter_Model(c.side, off); }
+void Steer(const XhCharacter& c, GuestAddr a, i32 step) noexcept { Fighter_Steer(a, Held(c), step); }
+u32 RunTable(const XhCharacter& c, PadTable t, u32 index, GuestAddr a) noexcept {
+    return PadFighter_Run(c.scheme, c.side, t, index, a);
+}
+
+constexpr u32 kStand = PadSw(1, kPadStand), kStandOn = PadSw(1, kPadStand, 1), kSuper = PadSw(1, kPadAttackAction, 4);
+
+// ---- State routines -------------------------------------------------------------------
+
+u32 Normal(const XhCharacter& c, GuestAddr a) noexcept { return PadFighter_Normal(c.scheme, c.side, a); }
+u32 Hit(const XhCharacter& c, GuestAddr a) noexcept { return RunTable(c, kPadHurt, O(a).action, a); }
+u32 Attack(const XhCharacter& c, GuestAddr a) noexcept { return RunTable(c, kPadAttack, O(a).step, a); }
+u32 Stand(const XhCharacter& c, GuestAddr a) noexcept { return PadFighter_Stand(c.scheme, c.side, a); }
+u32 Walk(const XhCharacter& c, GuestAddr a) noexcept { return PadFighter_Walk(c.scheme, c.side, a); }
+u32 Run(const XhCharacter& c, GuestAddr a) noexcept { return PadFighter_RunState(c.scheme, c.side, a); }
+u32 Back(const XhCharacter& c, GuestAddr a) noexcept {
+    return c.second ? KOvi_BackWith(c.scheme, c.side, a) : PadFighter_Back(c.scheme, c.side, a);
+}
+u32 TurnSpot(const XhCharacter& c, GuestAddr a) noexcept { return PadFighter_Turn(c.scheme, c.side, a); }
+u32 Dodge(const XhCharacter& c, GuestAddr a) noexcept { return PadFighter_Taunt(c.scheme, c.side, a); }
+
+// One animation; at its end the body and its first part turn half round and
+// the idle pose starts again.
+u32 TurnAbout(const XhCharacter& c, GuestAddr a) noexcept {
+    ObjectRecord& o = O(a);
+    if (o.step == 0) {
+        o.step = 1;
+        Still(a);
+        if (c.second) Anim_Start(a, 3, 10, 0, 4);
+        else Anim_Start(a, 3, 0, kLoop, 2);
+        return 0;
+    }
+    if (!Step(a)) return 0;
+    ObjectRecord& r = O(a);
+    r.yaw = static_cast<i16>((r.yaw - 2048) & 0xFFF);
+    if (r.parts != 0) PartAt(r.parts).yaw = static_cast<i16>((PartAt(r.parts).yaw - 2048) & 0xFFF);
+    Anim_Set(a, 22, 0, kLoop, 0);
+    Set(a, kStandOn);
+    return 0;
+}
+
+// TurnFirst (a new target) or TurnNext (the next one): on entry the facing
+// toward the target becomes the goal, Stand at once without a target; then
+// the yaw turns by at most 250 a frame until it faces the goal.
+u32 Turn(const XhCharacter& c, GuestAddr a, bool next) noexcept {
+    ObjectRecord& o = O(a);
+    if (o.step == 0) {
+        o.step = 1;
+        Still(a);
+        Anim_Start(a, 0, 0, c.scheme.face_flags, 6);
+        if (next) Target_Next(Pw(a).target);
+        else if (Flag_Check(kFlagNoAutoTarget)) Pw(a).target = 0;
+        else Target_Find(a, 2048);
+        const GuestAddr target = Pw(a).target;
+        if (target == 0) {
+            Set(a, kStand);
+            return 0;
+        }
+        ScratchBlock angles(8);
+        Angles_LookAt(Pos(target), Pos(a), angles[0]);
+        Pw(a).turn_target = g_i16(angles[2]);
+        return 0;
+    }
+    Step(a);
+    ObjectRecord& r = O(a);
+    const i32 d = Angle_Approach(r.yaw, 250, Pw(a).turn_target);
+    r.yaw = static_cast<i16>((r.yaw + d) & 0xFFF);
+    if (d == 0) Set(a, kStand);
+    return 0;
+}
+u32 TurnFirst(const XhCharacter& c, GuestAddr a) noexcept { return Turn(c, a, false); }
+u32 TurnNext(const XhCharacter& c, GuestAddr a) noexcept { return Turn(c, a, true); }
+
+// ---- Attacks --------------------------------------------------------------------------
+
+// The full attack choice (Xh20's cancels).
+void Choose(const XhCharacter& c, GuestAddr a) noexcept { c.scheme.choice(a, Held(c)); }
+// Xh21's cancels: 0x20 held is always Low.
+void Chain21(const XhCharacter& c, GuestAddr a) noexcept {
+    const u16 h = Held(c);
+    if (h & kPadConfirm) Set(a, PadSw(1, kPadAttackAction, 3));
+    else c.scheme.choice(a, h);
+}
+// A strike with its spark (0 none) when it hit; true when it hit.
+bool Strike(const XhCharacter& c, GuestAddr a, u32 part, u32 kind, u32 spark) noexcept {
+    if (XhA_Strike(a, part, kind) == 0) return false;
+    if (spark != 0) Effect_SpawnAt(a, Model(c, spark));
+    return true;
+}
+
+u32 Punch20(const XhCharacter& c, GuestAddr a) noexcept {
+    const u8 v = O(a).variant;
+    if (v == 0 || v == 2) {
+        PadFighter_Begin(a, v ? 18 : 7, 6, kEvents, 6, v + 1u);
+        if (v == 0) O(a).move[2] = 50;
+        return 0;
+    }
+    if (v != 1 && v != 3) return 0;
+    Steer(c, a, 22);
+    Step(a);
+    if (Frame(a) > 35) {
+        O(a).move[2] = 0;
+        Set(a, kStand);
+    }
+    if (In(a, 32, 35)) Choose(c, a);
+    if (v == 1 ? In(a, 24, 28) : In(a, 20, 25)) Strike(c, a, 4, kSwipe, kKRapClawEffect);
+    return 0;
+}
+
+u32 Kick20(const XhCharacter& c, GuestAddr a) noexcept {
+    const bool entry = O(a).variant == 0;
+    if (PadFighter_Entry(a, 8, 5, kLoop, 2)) {
+        if (entry) O(a).move[2] = 100;
+        return 0;
+    }
+    Steer(c, a, 22);
+    Step(a);
+    if (Frame(a) > 27) Set(a, kStand);
+    if (In(a, 24, 27)) Choose(c, a);
+    if (In(a, 13, 17)) Strike(c, a, 4, kSwipe, kKRapLeapEffect);
+    return 0;
+}
+
+u32 Spin20(const XhCharacter& c, GuestAddr a) noexcept {
+    const u8 v = O(a).variant;
+    if (v == 0 || v == 1) {
+        PadFighter_Begin(a, v ? 9 : 10, 17, kLoop, 4, 2);
+        return 0;
+    }
+    if (v != 2) return 0;
+    if (Step(a)) Set(a, kStand);
+    else if (Frame(a) >= 40) Choose(c, a);
+    if (In(a, 29, 39))
+        for (const u32 part : {14u, 15u, 16u}) XhA_Strike(a, part, kSpinRecord);
+    return 0;
+}
+
+u32 Low20(const XhCharacter& c, GuestAddr a) noexcept {
+    if (PadFighter_Entry(a, 11, 3, kEvents, 4)) return 0;
+    if (Step(a)) Set(a, kStand);
+    else if (Frame(a) >= 30) Choose(c, a);
+    if (In(a, 14, 24)) Strike(c, a, 0, kLowRecord, kKRapBiteEffect);
+    return 0;
+}
+
+// The super by its variant byte, a turn of 22 on every frame of every step.
+u32 Super20(const XhCharacter& c, GuestAddr a) noexcept {
+    ObjectRecord& o = O(a);
+    switch (o.variant) {
+        case 0:
+            PadFighter_Begin(a, 11, 0, kEvents, 4, 1);
+            break;
+        case 1:
+            o.variant = 2;
+            [[fallthrough]];
+        case 2:
+            Step(a);
+            if (Frame(a) == 27) {
+                Anim_Start(a, 7, 4, kEvents, 6);
+                Still(a);
+                O(a).variant = 3;
+            }
+            break;
+        case 3: case 4: case 5:
+            Step(a);
+            if (In(a, 24, 27)) XhA_Strike(a, 4, kSwipe);
+            if (Frame(a) == 27) {
+                Anim_Start(a, 7, 7, kEvents, 4);
+                O(a).variant = static_cast<u8>(O(a).variant + 1);
+            }
+            break;
+        case 6:
+            Step(a);
+            if (In(a, 24, 27)) XhA_Strike(a, 4, kSwipe);
+            if (Frame(a) == 32) {
+                Anim_Start(a, 18, 7, kEvents, 6);
+                O(a).variant = 7;
+                O(a).move[2] = 0;
+            }
+            break;
+        case 7:
+            Step(a);
+            if (Frame(a) == 27) {
+                Anim_Start(a, 8, 6, kLoop, 2);
+                O(a).variant = 8;
+                O(a).move[2] = 10;
+            } else if (In(a, 20, 25)) {
+                XhA_Strike(a, 4, kSwipe);
+            }
+            break;
+        case 8:
+            if (Step(a)) {
+                O(a).move[2] = 0;
+                Set(a, kStand);
+            } else if (In(a, 12, 17)) {
+                XhA_Strike(a, 4, kLowRecord);
+            }
+            break;
+        default: break;
+    }
+    Steer(c, a, 22);
+    return 0;
+}
+
+// The shot effect on the frame that shows 24.
+void Shot21(const XhCharacter& c, GuestAddr a) noexcept {
+    if (Frame(a) == 24) Effect_SpawnAt(a, Model(c, kKOviShotEffect));
+}
+void Blow21(const XhCharacter& c, GuestAddr a, u32 kind) noexcept {
+    if (XhA_Strike(a, 0, kind) == 0) return;
+    Se_Play(a, kHitSound);
+    Effect_SpawnAt(a, Model(c, kKOviHitEffect));
+}
+
+u32 Punch21(const XhCharacter& c, GuestAddr a) noexcept {
+    const u8 v = O(a).variant;
+    if (v == 0 || v == 2) {
+        PadFighter_Begin(a, v ? 18 : 7, v ? 4 : 10, kEvents, 6, v + 1u);
+        return 0;
+    }
+    if (v != 1 && v != 3) return 0;
+    if (Step(a)) {
+        O(a).move[2] = 0;
+        Set(a, kStand);
+    } else if (Frame(a) > 35) {
+        Chain21(c, a);
+    }
+    if (v == 1) {
+        // The plain punch strikes nothing itself: its shot does.
+        Shot21(c, a);
+        return 0;
+    }
+    Steer(c, a, 50);
+    if (In(a, 13, 25) || In(a, 32, 38) || In(a, 45, 50) || In(a, 58, 64)) XhA_Strike(a, 4, kSwipe);
+    return 0;
+}
+
+// After frame 27: Stand, or with 0x10 held Spin (down) or Punch.
+u32 Kick21(const XhCharacter& c, GuestAddr a) noexcept {
+    if (PadFighter_Entry(a, 8, 6, kEvents, 2)) return 0;
+    Steer(c, a, 25);
+    Step(a);
+    if (Frame(a) == 25 && (Pressed(c) & kPadConfirm)) Anim_Start(a, 8, 10, kLoop, 4);
+    if (Frame(a) > 27) {
+        const u16 h = Held(c);
+        Set(a, kStand);
+        if (h & 0x10) Set(a, (h & kPadDown) ? PadSw(1, kPadAttackAction, 2) : PadSw(1, kPadAttackAction, 0));
+    }
+    if (In(a, 13, 17)) XhA_Strike(a, 4, kSwipe);
+    return 0;
+}
+
+u32 Spin21(const XhCharacter& c, GuestAddr a) noexcept {
+    if (PadFighter_Entry(a, 10, 2, kEvents, 4)) return 0;
+    if (Step(a)) Set(a, kStand);
+    else if (Frame(a) >= 30) Chain21(c, a);
+    if (In(a, 16, 22)) Blow21(c, a, kButtRecord);
+    return 0;
+}
+
+u32 Low21(const XhCharacter& c, GuestAddr a) noexcept {
+    if (PadFighter_Entry(a, 11, 2, kEvents, 4)) return 0;
+    Step(a);
+    if (Frame(a) > 33) Set(a, kStand);
+    if (In(a, 30, 33)) Chain21(c, a);
+    if (In(a, 12, 21)) Blow21(c, a, kLowRecord);
+    return 0;
+}
+
+// Eleven restarts with a turn of 80, then Stand at the animation's end; the
+// shot on every step from 1.
+u32 Super21(const XhCharacter& c, GuestAddr a) noexcept {
+    const u8 v = O(a).variant;
+    if (v == 0) {
+        PadFighter_Begin(a, 7, 10, kEvents, 6, 1);
+        return 0;
+    }
+    if (v > 12) return 0;
+    const bool ended = Step(a);
+    if (v <= 11) {
+        Steer(c, a, 80);
+        if (Frame(a) > 27) {
+            Anim_Start(a, 7, 21, kEvents, 1);
+            O(a).variant = static_cast<u8>(v + 1);
+        }
+    } else if (ended) {
+        Set(a, kStand);
+    }
+    Shot21(c, a);
+    return 0;
+}
+
+// ---- Hurts and dying --------------------------------------------------------------------
+
+enum class HurtKind { kLight, kDown, kFall };
+
+GuestAddr Entry4(GuestAddr table) noexcept { return g_u32(table + 4 * (Rand8() & 3)); }
+
+// The reaction's effect and sound on its first frame.
+void HurtShow(const XhCharacter& c, GuestAddr a, HurtKind k) noexcept {
+    GuestAddr effect = 0;
+    u32 sound = 0;
+    if (!c.second) {
+        if (k == HurtKind::kLight) effect = Entry4(kXh20LightEffects);
+        sound = k == HurtKind::kLight ? 72 : 73;
+    } else {
+        if (k == HurtKind::kLight) effect = Model(c, kKOviLightEffects[(Rand8() & 0x10) ? 0 : 1]);
+        else effect = Entry4(k == HurtKind::kDown ? kXh21DownEffects : kXh21FallEffects);
+        sound = k == HurtKind::kLight ? 65 : 66;
+    }
+    // An empty table entry attaches nothing (descriptor 0 would read guest 0).
+    if (effect != 0) Effect_Attach(a, effect);
+    Se_Play(a, sound);
+}
+
+// The end of a reaction: no longer hit, TurnFirst with 0x08 held, else Stand.
+void Recover(const XhCharacter& c, GuestAddr a) noexcept {
+    O(a).hit_marks = 0;
+    PadFighter_Idle(a, Held(c));
+}
+
+u32 Hurt(const XhCharacter& c, GuestAddr a, HurtKind k) noexcept {
+    PadFighter_Floor(a, kFloorMask);
+    switch (O(a).step) {
+        case 0:
+            Anim_Start(a, k == HurtKind::kLight ? 12 : k == HurtKind::kDown ? 13 : 14, 0, kEvents, 4);
+            XhA_Hurt(*c.rec, a);
+            HurtShow(c, a, k);
+            break;
+        case 1:
+            if (!Step(a)) break;
+            if (k == HurtKind::kLight) {
+                Recover(c, a);
+            } else {
+                Anim_Start(a, 15, 0, kEvents, 8);
+                O(a).step = 2;
+            }
+            break;
+        case 2:
+            if (k == HurtKind::kLight || !Step(a)) break;
+            Recover(c, a);
+            O(a).hit_cooldown = 5;
+            break;
+        default: break;
+    }
+    return 0;
+}
+
+u32 Die(GuestAddr a) noexcept {
+    PadFighter_Floor(a, kFloorMask);
+    switch (O(a).action) {
+        case 0:
+            Anim_Start(a, 16, 0, kEvents, 8);
+            O(a).flags &= ~kObjTargetable;
+            Still(a);
+            O(a).action = 1;
+            break;
+        case 1:
+            if (!Step(a)) break;
+            Anim_Start(a, 17, 0, 0, 8);
+            O(a).y = static_cast<i16>(O(a).floor_layer * creature_kit::kFloorDivisor);
+            O(a).action = 2;
+            GameOver_Start(0);
+            break;
+        case 2: Step(a); break;
+        default: break;
+    }
+    return 0;
+}
+
+u32 Init(const XhCharacter& c, GuestAddr a) noexcept { return XhA_Init(*c.rec, a); }
+u32 Handler(const XhCharacter& c, GuestAddr a) noexcept { return XhA_Handler(*c.rec, a); }
+u32 HurtLight(const XhCharacter& c, GuestAddr a) noexcept { return Hurt(c, a, HurtKind::kLight); }
+u32 HurtDown(const XhCharacter& c, GuestAddr a) noexcept { return Hurt(c, a, HurtKind::kDown); }
+u32 HurtFall(const XhCharacter& c, GuestAddr a) noexcept { return Hurt(c, a, HurtKind::kFall); }
+u32 Punch(const XhCharacter& c, GuestAddr a) noexcept { return c.second ? Punch21(c, a) : Punch20(c, a); }
+u32 Kick(const XhCharacter& c, GuestAddr a) noexcept { return c.second ? Kick21(c, a) : Kick20(c, a); }
+u32 Spin(const XhCharacter& c, GuestAddr a) noexcept { return c.second ? Spin21(c, a) : Spin20(c, a); }
+u32 Low(const XhCharacter& c, GuestAddr a) noexcept { return c.second ? Low21(c, a) : Low20(c, a); }
+u32 Super(const XhCharacter& c, GuestAddr a) noexcept { return c.second ? Super21(c, a) : Super20(c, a); }
+
+const XhCharacter& Of(const XhFighterRecordA& r) noexcept { return &r == &kXh21Record ? kXh21 : kXh20; }
+
+}  // namespace
+
+// ---- Shared bodies ------------------------------------------------------------------------
+
+u32 XhA_Handler(const XhFighterRecordA& r, GuestAddr a) noexcept {
+    const XhCharacter& c = Of(r);
+    g_set_u16(r.pad_block + kHeld, g_u16(kPad1HeldOn));
+    g_set_u32(kPlayerWorkWord, a + kFighterViewAt);
+    g_set_u16(r.pad_block, g_u16(kPad1PressedOn));
+    if (Flag_Check(kFlagFullHealth)) O(a).health = r.health;
+    Obj_SavePos(a);
+    const u32 top = O(a).state;
+    if (top == kTopHold) {
+        // A hold runs the hurt with the object test back on: the hurt itself
+        // releases nothing.
+        O(a).flags &= ~kObjNoObjTest;
+        RunTable(c, kPadMain, 2, a);
+    } else {
+        RunTable(c, kPadMain, top, a);
+    }
+    Pw(a).frames = static_cast<i16>(Pw(a).frames + 1);
+    RotMatrixYXZ(a + static_cast<u32>(offsetof(ObjectRecord, pitch)), a + static_cast<u32>(offsetof(ObjectRecord, world)));
+    Obj_MoveLocal(a, a + static_cast<u32>(offsetof(ObjectRecord, move)));
+    Head_Update(a);
+    Obj_UpdateMatrix(a);
+    Obj_AnchorFoot(a);
+    if (!(O(a).flags & kObjNoObjTest)) Obj_CollideObjs(a);
+    if (!(O(a).flags & kObjNoWalls)) Obj_CollideWalls(a);
+    if (!(O(a).flags & kObjNoZoneUpdate)) Zone_Update(a);
+    Player_Breath(a);
+    const GuestAddr objects = Gs().objects;
+    for (u32 i = 0; objects != 0 && i < ObjectCount(); ++i) {
+        ObjectRecord& o = ObjAt(objects + kObjectSize * i);
+        if (o.hit_cooldown != 0) o.hit_cooldown = static_cast<u8>(o.hit_cooldown - 1);
+    }
+    return 0;
+}
+
+u32 XhA_Init(const XhFighterRecordA& r, GuestAddr a) noexcept {
+    GameState& gs = Gs();
+    ObjectRecord& o = O(a);
+    o.health = o.max_health = r.health;
+    o.flags = 3;
+    o.x = o.prev_x = gs.entry_pos[0];
+    o.y = o.prev_y = gs.entry_pos[1];
+    o.z = o.prev_z = gs.entry_pos[2];
+    o.yaw = gs.entry_dir;
+    DrawSync(0);
+    const u16 weapon = Gs().progress.weapon_word;
+    Stage_Load(weapon & 0xFF, weapon >> 8);
+    ObjectRecord& s = O(a);
+    Pw(a).breath = 128;
+    s.cylinders_b = r.cylinders;
+    s.cylinders_a = r.body;
+    s.hit_spheres = r.spheres;
+    s.floor_layer = static_cast<i16>(s.y / creature_kit::kFloorDivisor);
+    Obj_Set118(a, 1, r.shadow_width, r.shadow_depth);
+    O(a).shadow = static_cast<u8>(O(a).shadow | 0x20);
+    Head_Reset(a);
+    ObjectRecord& h = O(a);
+    h.head_15c = 0;
+    h.look_slot = 255;
+    h.look_part = 0;
+    h.head_part = 3;
+    h.head_160 = 2;
+    h.pitch_step = 96;
+    h.yaw_step = 96;
+    h.wanted_pitch = 512;
+    h.pitch_limit = 256;
+    h.wanted_yaw = 768;
+    h.yaw_limit = 640;
+    h.zone_part = 0;
+    Obj_SetFeet(a, 12, 12);
+    Anim_Start(a, 22, 0, kLoop, 4);
+    O(a).state_word = kStandOn;
+    Obj_UpdateMatrix(a);
+    Obj_SavePos(a);
+    return 0;
+}
+
+void XhA_Hurt(const XhFighterRecordA& r, GuestAddr a) noexcept {
+    Still(a);
+    ObjectRecord& o = O(a);
+    // Saturating: a blow never wraps a low health round to a high one.
+    o.health = Fighter_LessHp(o.health, Damage_Scale(o.hit_damage));
+    if (Flag_Check(kFlagFullHealth)) o.health = r.health;
+    o.foot_mode = 0;
+    o.hit_marks = 1;
+    o.step = static_cast<u8>(o.step + 1);
+    if (o.health < 0) {
+        o.state_word = PadSw(3, 0);
+        o.flags &= ~kObjTargetable;
+    }
+}
+
+u32 XhA_Strike(GuestAddr a, u32 part, u32 kind) noexcept {
+    ScratchBlock scratch(40);
+    const GuestAddr matrix = scratch[0], angles = scratch[sizeof(GeomMatrix)];
+    g_set_i16(angles, 1024);
+    g_set_i16(angles + 2, O(a).yaw);
+    g_set_i16(angles + 4, 0);
+    RotMatrixYXZ(angles, matrix);
+    Obj_UpdateMatrix(a);
+    // A part the body lacks tests nothing.
+    const GuestAddr first = O(a).parts;
+    const GuestAddr p = first != 0 ? Obj_Part(first, part) : 0;
+    if (p == 0) return 0;
+    return Weapon_Hit(matrix, p + static_cast<u32>(offsetof(PartRecord, x)), kind);
+}
+
+u32 Xh20_Die(u32 a) noexcept { return Die(a); }
+
+#define VSN_XH_TWIN(Name)                                                     \
+    u32 Xh20_##Name(u32 object) noexcept { return Name(kXh20, object); } \
+    u32 Xh21_##Name(u32 object) noexcept { return Name(kXh21, object); }
+VSN_XH20_ROUTINES(VSN_XH_TWIN)
+#undef VSN_XH_TWIN
+
+// ---- Data and routine table -----------------------------------------------------------------
+
+namespace {
+
+#define VSN_XH_ID(Name) (two ? rid::Xh21_##Name : rid::Xh20_##Name)
+
+void PutTables(ImageBuilder& b, const XhFighterRecordA& r, bool two) {
+    b.words(r.main, {VSN_XH_ID(Init), VSN_XH_ID(Normal), VSN_XH_ID(Hit), rid::Xh20_Die});
+    b.words(r.normal, {VSN_XH_ID(Stand), VSN_XH_ID(Walk), VSN_XH_ID(Run), VSN_XH_ID(Back), VSN_XH_ID(Attack),
+                       VSN_XH_ID(TurnSpot), VSN_XH_ID(TurnAbout), VSN_XH_ID(Dodge), VSN_XH_ID(TurnFirst),
+                       VSN_XH_ID(TurnNext)});
+    const u32 light = VSN_XH_ID(HurtLight), down = VSN_XH_ID(HurtDown), fall = VSN_XH_ID(HurtFall);
+    if (two) b.words(r.hit, {light, down, fall, fall, light, down, fall, fall});
+    else b.words(r.hit, {light, down, down, down, light, down, down, fall});
+    b.words(r.attack, {VSN_XH_ID(Punch), VSN_XH_ID(Kick), VSN_XH_ID(Spin), VSN_XH_ID(Low), VSN_XH_ID(Super)});
+}
+
+#undef VSN_XH_ID
+
+// The effect tables hold the twins' hit effects where these characters' data files put them.
+void PutEffects(ImageBuilder& b, GuestAddr table, const u32* offsets, i32 shift) {
+    for (u32 i = 0; i < 4; ++i) b.words(table + 4 * i, {static_cast<u32>(kVsModel1 + offsets[i] + shift)});
+}
+
+}  // namespace
+
+VSN_IMAGE_TABLES(extra_wave_chars_a) {
+    // The shape lists are the same models' as the story creatures'.
+    Raptor_PutShapes(b, kXh20Record.body);
+    Ovi_PutShapes(b, kXh21Record.body);
+    b.halves(kXh20Record.sequence, {0, 0, 0x8000, 0x2000, 0x1000, 0x0020, 0xFFFF, 0});
+    b.halves(kXh21Record.sequence, {0, 0, 0x1000, 0x4000, 0x1000, 0x0020, 0xFFFF, 0});
+    PutTables(b, kXh20Record, false);
+    PutTables(b, kXh21Record, true);
+    PutEffects(b, kXh20LightEffects, kKRapHitEffects, kXh20DataShift);
+    PutEffects(b, kXh21DownEffects, kKOviHitEffects, kXh21DataShift);
+    PutEffects(b, kXh21FallEffects, kKOviHitEffects + 4, kXh21DataShift);
+}
+
+#define VSN_XH_ENTRY(Name) VSN_ROUTINE(Xh20_##Name), VSN_ROUTINE(Xh21_##Name),
+VSN_ROUTINE_TABLE(extra_wave_chars_a, VSN_XH20_ROUTINES(VSN_XH_ENTRY) VSN_ROUTINE(Xh20_Die));
+#undef VSN_XH_ENTRY

@@ -1,0 +1,226 @@
+// The second generation's shared frame, set-up and conventions (see the header).
+#include "extra/wave_chars_b.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "creatures/creature_attacks.h"
+#include "extra/fight_core.h"
+#include "extra/fighter_kit.h"
+#include "gfx/core/geometry.h"
+#include "gfx/core/packets.h"
+#include "guest/dispatch.h"
+#include "guest/flags.h"
+#include "guest/frame_words.h"
+#include "guest/routines.h"
+#include "player/player.h"
+#include "player/player_hits.h"
+#include "player/targeting.h"
+#include "state/game_flags.h"
+#include "state/game_state.h"
+#include "state/object_record.h"
+#include "state/player_work.h"
+#include "state/room_pools.h"
+#include "world/animation.h"
+#include "world/collision.h"
+#include "world/object_motion.h"
+#include "world/objects.h"
+#include "world/room_load.h"
+#include "world/zones.h"
+
+namespace {
+
+constexpr u32 kAttackKind = 31;  // the AttackRecord the characters' blows describe
+constexpr i32 kHeadLimit = 1279;
+constexpr u32 kPackMember = 1;
+constexpr u32 kStunStep = 3;
+constexpr u32 kTurnToFoe = 2;
+constexpr u32 kTopHit = 2, kTopHold = 5;  // Player_Hold's top state
+constexpr i16 kWeights[8] = {0, 1, 2, 2, 0, 1, 2, 3};
+
+ObjectRecord& O(GuestAddr a) noexcept { return ObjAt(a); }
+PlayerWork& Pw(GuestAddr a) noexcept { return g_ref<PlayerWork>(a + kFighterViewAt); }
+
+u32 Table(GuestAddr table, u32 entries, u32 index, GuestAddr a, const char* name) noexcept {
+    return Dispatch(table, entries, index, a, name);
+}
+i16 PowerOf(const XhFighterRecordB& r, u32 action) noexcept {
+    return action < r.power_entries ? g_i16(r.power + 2 * action) : 0;
+}
+u16 IdOf(const XhFighterRecordB& r, u32 action) noexcept {
+    return action < r.power_entries ? g_u16(r.attack_id + 2 * action) : 0;
+}
+void SetAngle(const XhFighterRecordB& r, GuestAddr a, GuestAddr foe) noexcept {
+    g_set_i16(r.angle, static_cast<i16>(Fighter_HeadAngle(a, foe)));
+}
+
+}  // namespace
+
+GuestAddr XhB_PickFoe(const XhFighterRecordB& r, GuestAddr a) noexcept {
+    const u8 p = static_cast<u8>(g_u16(r.pressed));
+    const u16 h = g_u16(r.held);
+    if (p & 0x08) Target_Find(a, 2048);
+    else if ((h & 0x08) && (p & 0x04)) Target_Next(Pw(a).target);
+    const GuestAddr t = Pw(a).target;
+    if (t == 0 || !(O(t).flags & kObjActive)) Target_Next(t);
+    const GuestAddr target = Pw(a).target;
+    const GuestAddr foe = target != 0 ? target : a;
+    g_set_u32(r.foe, foe);
+    Fighter_FoeFields(a, foe);
+    return foe;
+}
+
+u32 XhB_Main(const XhFighterRecordB& r, GuestAddr a) noexcept {
+    u32 top = O(a).state;
+    if (top == kTopHold) {
+        // A hold runs the hit entry (its reaction releases the character).
+        O(a).flags &= ~kObjNoObjTest;
+        top = kTopHit;
+    }
+    return Table(r.main, r.main_entries, top, a, "extra: wave character main");
+}
+
+u32 XhB_Handler(const XhFighterRecordB& r, GuestAddr a) noexcept {
+    if (r.alternative != 0 && O(a).spawn_param == kPackMember) return RoutineCall(r.alternative, a);
+    g_set_u16(r.held, g_u16(kPad1HeldOn));
+    g_set_u32(kPlayerWorkWord, a + kFighterViewAt);
+    g_set_u16(r.pressed, g_u16(kPad1PressedOn));
+    const GuestAddr foe = XhB_PickFoe(r, a);
+    ObjectRecord& o = O(a);
+    if (Flag_Check(kFlagFullHealth)) o.health = o.max_health;
+    const ObjectRecord& f = O(foe);
+    const i16 point[3] = {f.x, f.y, f.z};
+    std::copy_n(point, 3, o.zone_target);
+    if (r.foe_copy != 0)
+        for (u32 i = 0; i < 3; ++i) g_set_i16(r.foe_copy + 2 * i, point[i]);
+    if (!r.angle_after) SetAngle(r, a, foe);
+    Obj_SavePos(a);
+    XhB_Main(r, a);
+    if (r.glow) RoutineCall(rid::Xh22_Glow, a);
+    Fighter_Move(a);
+    if (r.angle_after) SetAngle(r, a, foe);
+    const i32 angle = g_i16(r.angle);
+    const bool look = angle >= -kHeadLimit && angle <= kHeadLimit && foe != a && Bits_Check(r.bits, kXhFreeLook) != 0;
+    O(a).head_mode = look ? 2 : 1;
+    Head_Update(a);
+    Obj_UpdateMatrix(a);
+    if (r.no_collision) O(a).flags |= kObjNoObjTest;
+    if (!(O(a).flags & kObjNoObjTest)) Obj_CollideObjs(a);
+    if (!(O(a).flags & kObjNoWalls)) Obj_CollideWalls(a);
+    if (!(O(a).flags & kObjNoZoneUpdate)) Zone_Update(a);
+    Player_Breath(a);
+    const GuestAddr objects = Gs().objects;
+    for (u32 i = 0; objects != 0 && i < ObjectCount(); ++i) {
+        ObjectRecord& other = ObjAt(objects + kObjectSize * i);
+        if (other.hit_cooldown != 0) other.hit_cooldown = static_cast<u8>(other.hit_cooldown - 1);
+    }
+    Pw(a).frames = static_cast<i16>(Pw(a).frames + 1);
+    const u32 action = O(a).action;
+    Kof_Attack(a, 0, PowerOf(r, action), IdOf(r, action), kAttackKind);
+    if (O(a).attack_hit >= 0) Table(r.atkhit, r.atkhit_entries, action, a, "extra: wave character attack hit");
+    if (r.stun != 0) {
+        const i32 stun = static_cast<i32>(g_u32(r.stun));
+        if (stun != 0) g_set_u32(r.stun, static_cast<u32>(std::max<i32>(stun - static_cast<i32>(kStunStep), 0)));
+    }
+    if (r.summon != 0 && g_i16(r.summon) != 0) g_set_i16(r.summon, static_cast<i16>(g_i16(r.summon) - 1));
+    u8 state[4];
+    std::memcpy(state, &O(a).state_word, 4);
+    for (u32 i = 0; i < 4; ++i) g_set_u8(r.state_copy + i, state[i]);
+    return 0;
+}
+
+u32 XhB_Init(const XhFighterRecordB& r, GuestAddr a) noexcept {
+    GameState& gs = Gs();
+    ObjectRecord& o = O(a);
+    o.flags = 3;
+    o.x = o.prev_x = gs.entry_pos[0];
+    o.y = o.prev_y = gs.entry_pos[1];
+    o.z = o.prev_z = gs.entry_pos[2];
+    o.yaw = gs.entry_dir;
+    DrawSync(0);
+    const u16 weapon = Gs().progress.weapon_word;
+    Stage_Load(weapon & 0xFF, weapon >> 8);
+    Pw(a).breath = 128;
+    Target_Find(a, 2048);
+    const GuestAddr target = Pw(a).target;
+    const GuestAddr foe = target != 0 ? target : a;
+    g_set_u32(r.foe, foe);
+    ObjectRecord& s = O(a);
+    s.health = s.max_health = r.health;
+    s.cylinders_b = r.cylinders;
+    s.cylinders_a = r.body;
+    s.hit_spheres = r.spheres;
+    Fighter_Stop(a);
+    s.floor_layer = static_cast<i16>(s.y / -1000);
+    s.zone_part = 0;
+    Anim_Start(a, r.first_anim, 0, 1, 0);
+    Obj_Set118(a, r.shadow_shape, r.shadow_width, r.shadow_depth);
+    Head_Reset(a);
+    ObjectRecord& h = O(a);
+    h.head_part = r.head_part;
+    h.head_160 = r.head_160;
+    h.pitch_step = r.head_164;
+    h.yaw_step = r.head_166;
+    h.pitch_limit = 0;
+    h.yaw_limit = 512;
+    Fighter_FoeFields(a, foe);
+    Bits_Set(r.bits, kXhFreeLook, 0);
+    ObjectRecord& e = O(a);
+    if (!r.keep_light) e.draw_flags = 3;
+    e.shadow = static_cast<u8>(e.shadow | 0x20);
+    e.state_word = Fighter_StateWord(1, 0);
+    Obj_UpdateMatrix(a);
+    Obj_SavePos(a);
+    return 0;
+}
+
+void XhB_TurnToFoe(const XhFighterRecordB& r, GuestAddr a, XhAnim anim, GuestAddr point, i32 rate,
+                   u32 end_state) noexcept {
+    if (g_u32(r.foe) == a) {
+        O(a).state_word = end_state;
+        return;
+    }
+    if (Fighter_Enter(a, anim.anim, anim.key, anim.flags, anim.blend)) {
+        for (u32 i = 0; i < 3; ++i) g_set_i16(point + 2 * i, O(a).zone_target[i]);
+        Bits_Set(r.bits, kXhFreeLook, 1);
+        return;
+    }
+    Anim_Step(a);
+    if (Fighter_TurnStep(a, point, rate)) O(a).state_word = end_state;
+}
+
+void XhB_TurnAbout(const XhFighterRecordB& r, GuestAddr a, const XhAnim anims[2], GuestAddr sum, i32 d,
+                   i32 end_frame) noexcept {
+    Fighter_HalfTurn(a, r.bits, kXhFreeLook, sum, anims, d, end_frame);
+}
+
+u32 XhB_HitReact(const XhFighterRecordB& r, GuestAddr a, const XhReaction& h) noexcept {
+    g_set_i16(h.weight, kWeights[O(a).action & 7]);
+    Fighter_WindowDamage(a);
+    h.choose(r, a);
+    Player_Release(a);
+    ObjectRecord& o = O(a);
+    o.flags |= kObjTargetable;
+    Fighter_Stop(a);
+    for (u32 b = 0; b < 32; ++b)
+        if (h.clear_bits & (1u << b)) Bits_Set(r.bits, b, 0);
+    if (h.turn_sum != 0 && g_i16(h.turn_sum) != 0) {
+        O(a).yaw = static_cast<i16>((O(a).yaw + g_i16(h.turn_sum)) & 0xFFF);
+        g_set_i16(h.turn_sum, 0);
+    }
+    ObjectRecord& s = O(a);
+    s.health = Fighter_LessHp(s.health, Damage_Scale(s.hit_damage));
+    s.hit_cooldown = 10;
+    if (Flag_Check(kFlagFullHealth)) s.health = s.max_health;
+    if (s.health < 0 || (h.dies_at_zero && s.health == 0)) {
+        s.health = -1;
+        s.flags &= ~kObjTargetable;
+        s.state_word = Fighter_StateWord(3, s.action, 0, s.variant);
+    }
+    return XhB_Main(r, a);
+}
+
+void XhB_ReactEnd(const XhFighterRecordB& r, GuestAddr a) noexcept {
+    O(a).state_word = (g_u16(r.held) & 0x1008) == 0x08 ? Fighter_StateWord(1, kTurnToFoe) : Fighter_StateWord(1, 0);
+}
