@@ -303,7 +303,27 @@ inline constexpr double kRoadVoice1003Hz = 825.0;
 // the body of radius kRoadVersusReach for all its frames.
 inline constexpr u32 kRoadVersusKeys = 11, kRoadVersusKeyFrames = 6;
 inline constexpr i16 kRoadVersusReach = 4000;
-const RoadCreature& Road_VersusFighter(u32 side);  // 0 side 1, 1 side 2
+// One bout the versus run can play (RoadOptions::versus_pair): the select
+// entries players 1 and 2 confirm (the unlock word of the cleared-game save
+// holds both bits) and the two fighters' rows, side 1 in slot 1 and side 2
+// in slot 2, as ST905's script loads and places them. Row 0 is the KAllo
+// pair of select entry 8 above; the others put the fighters of other
+// select entries on the road, each body at its side's model with the
+// family's animation set, the attack boxes of its blows and an end marker
+// at every effect descriptor its hits, reactions and dyings attach.
+struct RoadVersusPair {
+    const char* name;
+    u32 entry[2];
+    RoadCreature side[2];
+};
+const std::vector<RoadVersusPair>& Road_VersusPairs();
+const RoadVersusPair& Road_VersusPairAt(u32 n);  // row 0 for one out of range
+u16 Road_VersusUnlock(const RoadVersusPair& p);
+// The voice a win by this kind of fighter plays after voice 1003 or 1004
+// (the species voice), as a tone of its own under Speech; 0 for none.
+u32 Road_VersusSpeciesVoice(u32 kind);
+double Road_VoiceHz(u32 voice);
+const RoadCreature& Road_VersusFighter(u32 side);  // row 0's: 0 side 1, 1 side 2
 
 struct RoadOptions {
     // SAVE03.DAT in the saves folder (the save run).
@@ -391,6 +411,7 @@ struct RoadOptions {
     // no stage effect 21.
     bool versus = false;
     bool versus_record = true;
+    u32 versus_pair = 0;  // the bout's row of Road_VersusPairs
     // The kill runs: every key of the weapon file's animations turns body
     // part 1 a quarter turn about its x axis, so that the parts below it
     // (the hand the shots leave from, part 3) point their y axis, the shot's
