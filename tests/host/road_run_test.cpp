@@ -3110,6 +3110,8 @@ constexpr VersusRun kVersusRuns[] = {
     {"KAllo", 0, {128, 129}, kKAlloHealth, 0, 3, 0, {0x1060, 40, 30, 28}, 28 * 40 + 400},
     // 0x20 held: the KIno's bite kills the KComp of 1 at once.
     {"KInoKComp", 2, {126, 135}, 1, 0, 2, 0x0803, {0x20, 0, 0, 0}, 1200},
+    // 0x20 pressed every 50 passes: the KTri's gores stagger the KRex.
+    {"KTriKRex", 3, {130, 125}, kKRexHealth, 200, 3, 0, {0x20, 50, 0, 8}, 8 * 50 + 600},
 };
 
 class VersusBoutRun : public RoadRunTest, public ::testing::WithParamInterface<VersusRun> {};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <span>
 
 #include "creatures/compso.h"
 #include "creatures/ino.h"
@@ -446,13 +447,14 @@ std::string MovieName(u32 n) {
 // A body of `parts` parts at `at`, each hanging from the one before
 // `spacing` above it, without triangles or quads (nothing to draw, all to
 // animate): its bytes, left in guest memory.
-std::string BodyBytes(GuestAddr at, u32 parts, i16 spacing) {
+std::string BodyBytes(GuestAddr at, u32 parts, i16 spacing, u32 ahead_part = 0, i16 ahead = 0) {
     const u32 bytes = sizeof(ModelHeader) + parts * sizeof(ModelPartEntry);
     g_fill(at, 0, bytes);
     ModelAt(at).part_count = parts;
     for (u32 j = 0; j < parts; ++j) {
         ModelPartEntry& e = ModelPartAt(at, j);
         e.offset[1] = static_cast<i16>(j ? -spacing : 0);
+        if (j != 0 && j == ahead_part) e.offset[2] = ahead;
         e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
     }
     std::string b(bytes, '\0');
@@ -736,12 +738,13 @@ const RoadCreature& Road_BitingMosa() {
     return row;
 }
 
-// A fighter of the versus run: 18 parts at its side's model, ten keys of
-// kRoadVersusKeyFrames frames and an end key an animation, facing the foe
-// across its side's gap.
+// A fighter of the versus run: 18 parts at its side's model, `keys` keys
+// of `key_frames` frames an animation (the last the end key), facing the
+// foe across its side's gap.
 static RoadCreature VersusFighter(const char* family, u32 kind, u32 side, i16 gap, GuestAddr model, GuestAddr anims,
                            u32 anim_count, std::vector<RoadAttackBoxes> boxes,
-                           std::vector<GuestAddr> (*end_markers)()) {
+                           std::vector<GuestAddr> (*end_markers)(), u32 keys = kRoadVersusKeys,
+                           u32 key_frames = kRoadVersusKeyFrames) {
     RoadCreature c;
     c.family = family;
     c.kind = kind;
@@ -753,8 +756,8 @@ static RoadCreature VersusFighter(const char* family, u32 kind, u32 side, i16 ga
     c.spacing = 100;
     c.anims = anims;
     c.anim_count = anim_count;
-    c.anim_frames = kRoadVersusKeyFrames;
-    c.anim_keys = kRoadVersusKeys;
+    c.anim_frames = key_frames;
+    c.anim_keys = keys;
     c.attack_boxes = std::move(boxes);
     c.end_markers = end_markers;
     c.load_family = kind;
@@ -798,6 +801,20 @@ static std::vector<GuestAddr> KIno1Descriptors() {
     return Offsets(KIno_Side(0).model, {kKInoFlinchEffect, kKInoDyingEffect, kKInoBiteEffect, kKInoBite2Effect});
 }
 static std::vector<GuestAddr> KComp2Descriptors() { return Offsets(KComp_Side(1).model, {kKCompLeapEffect}); }
+static std::vector<GuestAddr> KTri1Descriptors() { return {kKTriHornHit, kKTriSwipeHits[0], kKTriSwipeHits[1]}; }
+// Side 2's KRex reads side 1's addresses moved by its data shift.
+static std::vector<GuestAddr> KRex2Descriptors() {
+    const FighterSide& s = KRex_Side(1);
+    std::vector<GuestAddr> d;
+    const auto add = [&](std::span<const GuestAddr> list) {
+        for (GuestAddr a : list) d.push_back(s.model + static_cast<u32>(s.data_shift) + (a - KRex_Side(0).model));
+    };
+    add(kKRexHitEffects);
+    add(kKRexFlinchEffects);
+    add(kKRexStaggerEffects);
+    add(kKRexDyingEffects);
+    return d;
+}
 
 const std::vector<RoadVersusPair>& Road_VersusPairs() {
     static const std::vector<RoadVersusPair> rows = [] {
@@ -809,12 +826,17 @@ const std::vector<RoadVersusPair>& Road_VersusPairs() {
                       VersusFighter("KAllo2", 34, 1, kRoadVersusGap, KAllo_Side(1).model,
                                     KAllo_Side(1).model + kKAlloAnimSet, 27, VersusReach({11, 15}), KAlloDescriptors)}});
         // The KRap (entry 6) against the KOvi (entry 5): the claws test the
-        // body parts themselves, no attack box.
+        // claw part itself, no attack box.
+        RoadCreature krap = VersusFighter("KRap1", 29, 0, kRoadVersusGap, KRap_Side(0).model,
+                                          KRap_Side(0).model + kKRapAnimSet, 27, {}, KRap1Descriptors,
+                                          kRoadKRapKeys, 1);
+        krap.ahead_part = kRoadKRapClawPart;
+        krap.ahead = kRoadKRapClawAhead;
         r.push_back({"KRapKOvi", {6, 5},
-                     {VersusFighter("KRap1", 29, 0, kRoadVersusGap, KRap_Side(0).model,
-                                    KRap_Side(0).model + kKRapAnimSet, 27, {}, KRap1Descriptors),
+                     {krap,
                       VersusFighter("KOvi2", 32, 1, kRoadVersusGap, KOvi_Side(1).side.model,
-                                    KOvi_Side(1).side.model + kKOviAnimSet, 27, {}, KOvi2Descriptors)}});
+                                    KOvi_Side(1).side.model + kKOviAnimSet, 27, {}, KOvi2Descriptors,
+                                    kRoadKRapKeys, 1)}});
         // The KIno (entry 7) against the KComp (entry 11): the bite's
         // animation 7 reaches across the gap.
         r.push_back({"KInoKComp", {7, 11},
@@ -827,10 +849,10 @@ const std::vector<RoadVersusPair>& Road_VersusPairs() {
         // gore's animation 5 reaches across the gap.
         r.push_back({"KTriKRex", {10, 9},
                      {VersusFighter("KTri1", 37, 0, kRoadVersusGap, KTri_Side(0).model,
-                                    KTri_Side(0).model + kKTriAnimSet, 27, VersusReach({5}), nullptr),
+                                    KTri_Side(0).model + kKTriAnimSet, 27, VersusReach({5}), KTri1Descriptors),
                       VersusFighter("KRex2", 36, 1, kRoadVersusGap, KRex_Side(1).model,
                                     KRex_Side(1).model + KRex_Side(1).data_shift + (kTRexAnims - kTRexModel), 27, {},
-                                    nullptr)}});
+                                    KRex2Descriptors)}});
         return r;
     }();
     return rows;
@@ -882,7 +904,7 @@ std::string Road_CreatureDat(const RoadCreature& c) { return ChunkFile(Road_Crea
 
 std::vector<DataChunk> Road_CreatureChunks(const RoadCreature& c) {
     FreshGuest();
-    const std::string model = BodyBytes(c.model, c.parts, c.spacing);
+    const std::string model = BodyBytes(c.model, c.parts, c.spacing, c.ahead_part, c.ahead);
     const AnimSetLayout set = LayAnimSet(c.anims, c.anim_count, c.parts, c.anim_frames, c.anim_keys);
     GuestAddr end = set.end;
     for (const RoadAttackBoxes& list : c.attack_boxes) {

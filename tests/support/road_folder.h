@@ -134,6 +134,10 @@ struct RoadCreature {
     GuestAddr model = 0;
     u32 parts = 0;
     i16 spacing = 100;
+    // One part, 0 for none, also sits `ahead` in front of its parent (a
+    // claw that reaches out before the body).
+    u32 ahead_part = 0;
+    i16 ahead = 0;
     GuestAddr anims = 0;
     u32 anim_count = 0;
     u32 anim_frames = 40;
@@ -317,6 +321,14 @@ struct RoadVersusPair {
     RoadCreature side[2];
 };
 const std::vector<RoadVersusPair>& Road_VersusPairs();
+// The KRap's claw (the part its claws test) reaches this far before its
+// body, past the bodies' push apart.
+inline constexpr u32 kRoadKRapClawPart = 4;
+inline constexpr i16 kRoadKRapClawAhead = 600;
+// The KRap's and the KOvi's animations are of kRoadKRapKeys keys of one
+// frame each: their attacks start at keys up to 21, and their windows and
+// chains run by the frame up to 35.
+inline constexpr u32 kRoadKRapKeys = 41;
 const RoadVersusPair& Road_VersusPairAt(u32 n);  // row 0 for one out of range
 u16 Road_VersusUnlock(const RoadVersusPair& p);
 // The voice a win by this kind of fighter plays after voice 1003 or 1004
