@@ -3108,6 +3108,8 @@ struct VersusRun {
 constexpr VersusRun kVersusRuns[] = {
     // Up with 0x40 and 0x20 held: the KAllo's charge, again and again.
     {"KAllo", 0, {128, 129}, kKAlloHealth, 0, 3, 0, {0x1060, 40, 30, 28}, 28 * 40 + 400},
+    // 0x20 held: the KRap's claws chain and carry it after the knock-back.
+    {"KRapKOvi", 1, {122, 133}, kKOviHealth, 120, 3, 0, {0x20, 0, 0, 0}, 2000},
     // 0x20 held: the KIno's bite kills the KComp of 1 at once.
     {"KInoKComp", 2, {126, 135}, 1, 0, 2, 0x0803, {0x20, 0, 0, 0}, 1200},
     // 0x20 pressed every 50 passes: the KTri's gores stagger the KRex.

@@ -324,7 +324,7 @@ const std::vector<RoadVersusPair>& Road_VersusPairs();
 // The KRap's claw (the part its claws test) reaches this far before its
 // body, past the bodies' push apart.
 inline constexpr u32 kRoadKRapClawPart = 4;
-inline constexpr i16 kRoadKRapClawAhead = 600;
+inline constexpr i16 kRoadKRapClawAhead = 1200;
 // The KRap's and the KOvi's animations are of kRoadKRapKeys keys of one
 // frame each: their attacks start at keys up to 21, and their windows and
 // chains run by the frame up to 35.
