@@ -280,20 +280,20 @@ inline constexpr RoadRgb kRoadMovie7Rgb{255, 0, 255};  // magenta
 inline constexpr RoadRgb kRoadMovie8Rgb{255, 128, 0};  // orange
 inline constexpr u16 kRoadBonusColour = 0x4210;        // grey (16, 16, 16)
 
-// The versus run (RoadOptions::versus): the cleared-game save unlocks
-// select entry 8 alone (character 8, whose fighter kinds are the KAllo's 33
-// and 34); the extra-modes menu's picture 6 and the select's pictures 3
+// The versus run (RoadOptions::versus, its pair of Road_VersusPairs): the
+// cleared-game save unlocks the pair's select entries (Road_VersusUnlock;
+// row 0's is entry 8 alone, character 8, whose fighter kinds are the KAllo's
+// 33 and 34); the extra-modes menu's picture 6 and the select's pictures 3
 // (player 1) and 4 (player 2) are flat in these colours; the bout's room
-// ST905 loads families 33 and 34, places kind 33 in slot 1 and kind 34 in
-// slot 2 kRoadVersusGap apart facing each other from
+// ST905 loads the two fighters' families, places side 1 in slot 1 and side
+// 2 in slot 2 kRoadVersusGap apart facing each other from
 // kRoadVersusSide1Z, the hit dispatcher (kind
 // 17) in slot 3 and stage effects 20 (the cameras), 21 (the versus
-// controller) and 22; voices 1007 (the bout's call) and 1003 (side 1's win)
-// are the tones kRoadVoice1007Hz and kRoadVoice1003Hz under Speech.
+// controller) and 22; voices 1007 (the bout's call), 1003 (side 1's win)
+// and side 1's species voice are tones under Speech (Road_VoiceHz).
 inline constexpr u16 kRoadExtraMenuColour = 0x021F;    // orange (31, 16, 0)
 inline constexpr u16 kRoadSelect1Colour = 0x7E00;      // (0, 16, 31)
 inline constexpr u16 kRoadSelect2Colour = 0x7C10;      // (16, 0, 31)
-inline constexpr u16 kRoadVersusUnlock = 1u << 8;
 // Side 1 stands far back: each landed blow throws side 2 some 3600 on, and
 // the bout runs the length of the stored i16 range without wrapping.
 inline constexpr i16 kRoadVersusSide1Z = -30000;
@@ -417,10 +417,10 @@ struct RoadOptions {
     u8 title2_clears = 1;
     // The unlock word of that save.
     u16 title2_unlock = 0;
-    // The versus run's files (see kRoadVersusUnlock): M_TITLE.DAT, the
-    // select's texture file of entry 8, pictures 6, 3 and 4, the fighters'
-    // files, ST905 and the two voices; without versus_record the room places
-    // no stage effect 21.
+    // The versus run's files (see Road_VersusPairs): M_TITLE.DAT, the
+    // select's texture files of the pair's entries, pictures 6, 3 and 4, the
+    // fighters' files, ST905 and the three voices; without versus_record the
+    // room places no stage effect 21.
     bool versus = false;
     bool versus_record = true;
     u32 versus_pair = 0;  // the bout's row of Road_VersusPairs
