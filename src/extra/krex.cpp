@@ -52,7 +52,7 @@ constexpr u32 kAnimSet = In1(0x665184);
 constexpr u32 kFlashThud = In1(0x679204), kFlashSuper = In1(0x679214), kFlashLongRoar = In1(0x679284),
               kFlashBiteRun = In1(0x679250), kFlashSwing = In1(0x679270), kFlashTail = In1(0x679260),
               kFlashDeath = In1(0x679228);
-constexpr u32 kHitEffects[3] = {In1(0x677454), In1(0x6774D0), In1(0x677574)};
+constexpr u32 kHitEffects[3] = {In1(kKRexHitEffects[0]), In1(kKRexHitEffects[1]), In1(kKRexHitEffects[2])};
 
 // By the variant byte.
 constexpr u32 kBiteAnim[2] = {8, 9}, kSwingAnim[2] = {14, 13}, kTailAnim[2] = {12, 11};
@@ -61,9 +61,10 @@ constexpr u32 kLongRoarEffect[2] = {In1(0x678394), In1(0x6785C8)};
 constexpr u32 kLandBiteEffect[2] = {In1(0x6762D0), In1(0x6763EC)};
 constexpr u32 kLandSwingEffect[2] = {In1(0x676D3C), In1(0x676ED0)};
 constexpr u32 kLandTailEffect[2] = {In1(0x67669C), In1(0x6769EC)};
-constexpr u32 kFlinchAnim[2] = {21, 22}, kFlinchEffect[2] = {In1(0x677064), In1(0x677298)};
-constexpr u32 kStaggerAnim[2] = {24, 25}, kStaggerEffect[2] = {In1(0x678784), In1(0x678C88)};
-constexpr u32 kDyingAnim[2] = {6, 7}, kDyingEffect[2] = {In1(0x67770C), In1(0x677D78)};
+constexpr u32 kFlinchAnim[2] = {21, 22}, kFlinchEffect[2] = {In1(kKRexFlinchEffects[0]), In1(kKRexFlinchEffects[1])};
+constexpr u32 kStaggerAnim[2] = {24, 25}, kStaggerEffect[2] = {In1(kKRexStaggerEffects[0]),
+                                                                     In1(kKRexStaggerEffects[1])};
+constexpr u32 kDyingAnim[2] = {6, 7}, kDyingEffect[2] = {In1(kKRexDyingEffects[0]), In1(kKRexDyingEffects[1])};
 
 // Foe kinds 3..38: left out of the object test; trampled by the run.
 constexpr u8 kNoCollision[36] = {0, 1, 1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1,

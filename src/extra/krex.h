@@ -59,6 +59,12 @@ inline constexpr i16 kKRexHealth = 2000;
 // real side-2 file lay its animation set at model + 0x2C84, as side 1's does,
 // this becomes 0x2A500.
 inline constexpr i32 kKRexSide2Shift = 0x2A530;
+// Side 1's effect descriptors its hurts, reactions and dyings attach (side
+// 2's lie kKRexSide2Shift lower in its data); by the variant byte where two.
+inline constexpr GuestAddr kKRexHitEffects[3] = {0x677454, 0x6774D0, 0x677574};
+inline constexpr GuestAddr kKRexFlinchEffects[2] = {0x677064, 0x677298};
+inline constexpr GuestAddr kKRexStaggerEffects[2] = {0x678784, 0x678C88};
+inline constexpr GuestAddr kKRexDyingEffects[2] = {0x67770C, 0x677D78};
 
 // The state set's parts.
 inline constexpr u32 kKRexCylinders = 0x00, kKRexWall = 0x30, kKRexSpheres = 0x40, kKRexCombo = 0x70,

@@ -30,7 +30,7 @@ constexpr FighterSide kSides[2] = {kSide1, {kKTriWork2, kKTriSet2, 0x638000, 1, 
 constexpr u32 In1(u32 side1) noexcept { return side1 - kSide1.model; }
 
 constexpr u32 kFlashCharge = In1(0x6785C8), kFlashGore = In1(0x6785D8), kFlashSwipe = In1(0x6785E8);
-constexpr u32 kHornHit = In1(0x677C00), kSwipeHit[2] = {In1(0x677D6C), In1(0x677E60)};
+constexpr u32 kHornHit = In1(kKTriHornHit), kSwipeHit[2] = {In1(kKTriSwipeHits[0]), In1(kKTriSwipeHits[1])};
 constexpr u32 kFlinchEffect = In1(0x677F54), kKnockEffect = In1(0x67827C), kDyingEffect = In1(0x678070);
 
 constexpr FighterLayout kLayout = {

@@ -44,6 +44,9 @@ inline constexpr GuestAddr kKTriSet1 = 0x7231A8, kKTriSet2 = 0x723320;
 inline constexpr u32 kKTriSetBytes = 376;
 inline constexpr i16 kKTriHealth = 2200;
 inline constexpr u32 kKTriAnimSet = 0x2DC4;  // model-relative, on both sides
+// Side 1's effect descriptors its landed charge and gore and its swipes (by
+// the variant byte) attach.
+inline constexpr GuestAddr kKTriHornHit = 0x677C00, kKTriSwipeHits[2] = {0x677D6C, 0x677E60};
 
 // The state set's parts.
 inline constexpr u32 kKTriCylinders = 0x00, kKTriWall = 0x28, kKTriSpheres = 0x38, kKTriCombo = 0x5C,

@@ -39,6 +39,9 @@
 #include "guest/routine_ids.h"
 #include "guest/routines.h"
 #include "extra/kallo.h"
+#include "extra/kovi.h"
+#include "extra/krex.h"
+#include "frontend/extra_menu.h"
 #include "state/attack_record.h"
 #include "state/game_state.h"
 #include "world/new_game.h"
@@ -3070,23 +3073,66 @@ namespace {
 // A 15-bit colour as the picture means show it (31 a channel).
 Rgb FromColour15(u16 c) { return {c & 0x1F, (c >> 5) & 0x1F, (c >> 10) & 0x1F}; }
 
-// The versus bout from the cleared-game title: the load screen loads slot 4
-// (one clear, select entry 8 unlocked), the cleared title's extra entry
-// opens the extra-modes menu (M_TITLE.DAT, its orange picture 6), down and
-// confirm choose versus, player 1 confirms the KAllo on select picture 3 and
-// player 2, with no second controller, on pad 1 on picture 4. The bout in
-// ST905 loads both fighters' families (files 128 and 129); the intro calls
-// voice 1007; side 1 holds the charge again and again, each landed charge
-// throwing side 2 on while the charge carries side 1 after it; side 2's
-// health falls in the status lines until it dies, side 1's win plays voice
-// 1003 and the exit reads M_TITLE.DAT again: back at the menu. The control
-// places no versus controller (stage effect 21): the bout has no end and
-// M_TITLE.DAT is never read again.
-TEST_F(RoadRunTest, AVersusBoutFromTheExtraMenuEndsInAKnockOutAndBackAtTheMenu) {
+// The versus bouts from the cleared-game title, one a row of
+// Road_VersusPairs: the load screen loads slot 4 (one clear, the row's two
+// select entries unlocked), the cleared title's extra entry opens the
+// extra-modes menu (M_TITLE.DAT, its orange picture 6), down and confirm
+// choose versus, player 1 turns the carousel to side 1's entry and confirms
+// it on select picture 3, and player 2, with no second controller, side 2's
+// on pad 1 on picture 4. The bout in ST905 loads both fighters' families
+// (the row's files); the intro calls voice 1007; player 1's blows land again
+// and again (each row's own input: held, or pressed again and again); side
+// 2's health falls in the status lines by the row's blow until it dies in
+// top state 3, side 1's win plays voice 1003 and then its species' voice,
+// and the exit reads M_TITLE.DAT again: back at the menu. Two controls: the
+// same bout without player 1's input keeps side 2's health and plays no
+// species voice; without a versus controller (stage effect 21) the bout has
+// no end and M_TITLE.DAT is never read again.
+struct VersusBlows {
+    u32 bits;
+    int every;  // passes from one hold's start to the next; 0 holds to the end
+    int hold;
+    int count;
+};
+struct VersusRun {
+    const char* name;
+    u32 pair;           // the row of Road_VersusPairs
+    u32 files[2];       // the fighters' model files by side
+    int health;         // side 2's at the start
+    int blow;           // side 2's loss a landed blow, 0 unchecked
+    u32 levels;         // side 2's health levels in the status lines at least, the last below 0
+    u32 dead_state;     // side 2's state's low 16 bits at its death, 0 unchecked
+    VersusBlows blows;
+    int bout_passes;    // the bout's passes after the fight's start
+};
+constexpr VersusRun kVersusRuns[] = {
+    // Up with 0x40 and 0x20 held: the KAllo's charge, again and again.
+    {"KAllo", 0, {128, 129}, kKAlloHealth, 0, 3, 0, {0x1060, 40, 30, 28}, 28 * 40 + 400},
+    // 0x20 held: the KRap's claws chain and carry it after the knock-back.
+    {"KRapKOvi", 1, {122, 133}, kKOviHealth, 120, 3, 0, {0x20, 0, 0, 0}, 2000},
+    // 0x20 held: the KIno's bite kills the KComp of 1 at once.
+    {"KInoKComp", 2, {126, 135}, 1, 0, 2, 0x0803, {0x20, 0, 0, 0}, 1200},
+    // 0x20 pressed every 50 passes: the KTri's gores stagger the KRex.
+    {"KTriKRex", 3, {130, 125}, kKRexHealth, 200, 3, 0, {0x20, 50, 0, 8}, 8 * 50 + 600},
+};
+
+class VersusBoutRun : public RoadRunTest, public ::testing::WithParamInterface<VersusRun> {};
+
+TEST_P(VersusBoutRun, FromTheExtraMenuEndsInAKnockOutAndBackAtTheMenu) {
     SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
-    constexpr u32 kRight = 0x2000, kDown = 0x4000, kCharge = 0x1060;  // up with 0x40 and 0x20 held: the charge
-    constexpr int kPressGap = 6, kToTitle2 = 100, kToMenu = 260, kSelectPasses = 80, kToBout = 400;
-    constexpr int kCharges = 28, kChargeEvery = 40, kChargeHold = 30;
+    const VersusRun& row = GetParam();
+    const RoadVersusPair& pair = Road_VersusPairAt(row.pair);
+    ASSERT_STREQ(pair.name, row.name);
+    constexpr u32 kRight = 0x2000, kDown = 0x4000;
+    constexpr int kPressGap = 6, kToTitle2 = 100, kToMenu = 260, kSelectPasses = 80, kTurnPasses = 40, kToBout = 400;
+    // Each player's turns from the carousel's first entry to the row's.
+    const u16 unlock = Road_VersusUnlock(pair);
+    int turns[2] = {0, 0};
+    for (u32 p = 0; p < 2; ++p) {
+        u32 at = Extra_NextChar(unlock, 4, 1);
+        for (; at != pair.entry[p] && turns[p] < 12; ++turns[p]) at = Extra_NextChar(unlock, at, 1);
+        ASSERT_EQ(at, pair.entry[p]) << "entry " << pair.entry[p] << " is not on the carousel";
+    }
     const RoadPlan plan;
     const int open = plan.menu_press;
     const int screen = open + 30;
@@ -3094,22 +3140,31 @@ TEST_F(RoadRunTest, AVersusBoutFromTheExtraMenuEndsInAKnockOutAndBackAtTheMenu) 
     const int title2 = chosen + kToTitle2;
     const int extra = title2 + 2 * kPressGap;
     const int menu = extra + kToMenu;
-    const int p1 = menu + kSelectPasses, p2 = p1 + kSelectPasses;
+    const int p1 = menu + kSelectPasses + turns[0] * kTurnPasses;
+    const int p2 = p1 + kSelectPasses + turns[1] * kTurnPasses;
     const int bout = p2 + kToBout;
-    const int frames = bout + kCharges * kChargeEvery + 400;
-    std::vector<std::string> presses = {Press(open, kConfirm)};
+    const int frames = bout + row.bout_passes;
+    std::vector<std::string> choose = {Press(open, kConfirm)};
     for (u32 k = 1; k <= kRoadTitle2Slot; ++k)
-        presses.push_back(Press(screen + static_cast<int>(k) * kPressGap, kRight));
-    presses.push_back(Press(chosen, kConfirm));
-    presses.push_back(Press(title2, kDown));  // continue
-    presses.push_back(Press(title2 + kPressGap, kDown));  // extra
-    presses.push_back(Press(extra, kConfirm));
-    presses.push_back(Press(menu, kDown));  // versus
-    presses.push_back(Press(menu + kPressGap, kConfirm));
-    presses.push_back(Press(p1, kConfirm));
-    presses.push_back(Press(p2, kConfirm));
-    for (int k = 0; k < kCharges; ++k)
-        presses.push_back(Hold(bout + kChargeEvery * k, bout + kChargeEvery * k + kChargeHold, kCharge));
+        choose.push_back(Press(screen + static_cast<int>(k) * kPressGap, kRight));
+    choose.push_back(Press(chosen, kConfirm));
+    choose.push_back(Press(title2, kDown));  // continue
+    choose.push_back(Press(title2 + kPressGap, kDown));  // extra
+    choose.push_back(Press(extra, kConfirm));
+    choose.push_back(Press(menu, kDown));  // versus
+    choose.push_back(Press(menu + kPressGap, kConfirm));
+    for (int k = 0; k < turns[0]; ++k) choose.push_back(Press(p1 - (turns[0] - k) * kTurnPasses, kRight));
+    choose.push_back(Press(p1, kConfirm));
+    for (int k = 0; k < turns[1]; ++k) choose.push_back(Press(p2 - (turns[1] - k) * kTurnPasses, kRight));
+    choose.push_back(Press(p2, kConfirm));
+    std::vector<std::string> blows;
+    if (row.blows.every == 0) {
+        blows.push_back(Hold(bout, frames - 1, row.blows.bits));
+    } else {
+        for (int k = 0; k < row.blows.count; ++k)
+            blows.push_back(
+                Hold(bout + row.blows.every * k, bout + row.blows.every * k + row.blows.hold, row.blows.bits));
+    }
     // The bout's stage effect 22 has no routine yet: its call reports once.
     std::string duel_missing;
     if (Routine_Find(rid::Duel) == nullptr) {
@@ -3118,19 +3173,26 @@ TEST_F(RoadRunTest, AVersusBoutFromTheExtraMenuEndsInAKnockOutAndBackAtTheMenu) 
                       static_cast<unsigned>(rid::Duel));
         duel_missing = line;
     }
-    const RoadCreature& side2 = Road_VersusFighter(1);
-    for (const bool record : {true, false}) {
-        SCOPED_TRACE(record ? "the versus bout" : "control: no versus controller");
+    const RoadCreature& side2 = pair.side[1];
+    const double species = Road_VoiceHz(Road_VersusSpeciesVoice(pair.side[0].kind));
+    enum Variant { kBout, kNoBlows, kNoController };
+    for (const Variant variant : {kBout, kNoBlows, kNoController}) {
+        SCOPED_TRACE(variant == kBout      ? "the versus bout"
+                     : variant == kNoBlows ? "control: no blows"
+                                           : "control: no versus controller");
         TempFolder base;
         RoadOptions options;
         options.load_screen = true;
         options.title2 = true;
-        options.title2_unlock = kRoadVersusUnlock;
+        options.title2_unlock = unlock;
         options.versus = true;
-        options.versus_record = record;
+        options.versus_record = variant != kNoController;
+        options.versus_pair = row.pair;
         const RoadFolder road = WriteRoadFolder(base.path(), options);
         ASSERT_TRUE(road.error.empty()) << road.error;
         if (!road.save_written) GTEST_SKIP() << "no SAVE04.DAT: " << road.save_missing;
+        std::vector<std::string> presses = choose;
+        if (variant != kNoBlows) presses.insert(presses.end(), blows.begin(), blows.end());
         const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
         ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
         EXPECT_EQ(run.proc.err, duel_missing);
@@ -3149,46 +3211,66 @@ TEST_F(RoadRunTest, AVersusBoutFromTheExtraMenuEndsInAKnockOutAndBackAtTheMenu) 
         const TraceLine* play = Find(run, "game mode 3, room ST905", p2);
         ASSERT_TRUE(play) << Describe(run);
         for (u32 side = 0; side < 2; ++side) {
-            const std::string file = Road_CreatureBodyFile(Road_VersusFighter(side));
+            const std::string file = Road_CreatureBodyFile(pair.side[side]);
+            EXPECT_EQ(road.files.at(file), row.files[side]) << file;
             EXPECT_TRUE(Find(run, LoadTrace(road, file), play->frame)) << "no load of " << file;
         }
-        EXPECT_EQ(road.files.at(Road_CreatureBodyFile(Road_VersusFighter(0))), 128u);
-        EXPECT_EQ(road.files.at(Road_CreatureBodyFile(side2)), 129u);
         const TraceLine* back = Find(run, LoadTrace(road, "M_TITLE.DAT"), play->frame);
-        if (!record) {
+        const std::vector<ObjectLine> seen = ObjectLines(run, side2.slot, side2.kind);
+        ASSERT_GE(seen.size(), 3u) << run.proc.out;
+        EXPECT_EQ(seen.front().health, row.health);
+        ASSERT_TRUE(run.wav_read);
+        const std::vector<Sound> sounds = Sounds(run.wav);
+        if (variant == kNoController) {
             EXPECT_FALSE(back) << "back at the menu without a versus controller";
             continue;
         }
-        // Side 2's health in the status lines: full, falling, then below 0.
-        const std::vector<ObjectLine> seen = ObjectLines(run, side2.slot, side2.kind);
-        ASSERT_GE(seen.size(), 3u) << run.proc.out;
-        EXPECT_EQ(seen.front().health, kKAlloHealth);
+        if (variant == kNoBlows) {
+            for (const ObjectLine& l : seen) EXPECT_EQ(l.health, row.health) << "frame " << l.frame;
+            EXPECT_EQ(FindTone(sounds, species), sounds.end()) << "a species voice without a win";
+            continue;
+        }
+        // Side 2's health in the status lines: full, falling by the row's
+        // blow, then below 0 in top state 3.
         std::vector<int> health;
         for (const ObjectLine& l : seen)
             if (health.empty() || health.back() != l.health) health.push_back(l.health);
-        ASSERT_GE(health.size(), 3u) << "side 2's health never fell:\n" << run.proc.out;
+        ASSERT_GE(health.size(), row.levels) << "side 2's health never fell:\n" << run.proc.out;
         EXPECT_TRUE(std::is_sorted(health.rbegin(), health.rend())) << "side 2's health rose";
         EXPECT_LT(health.back(), 0) << "side 2 never died";
+        if (row.blow != 0) {
+            for (size_t i = 1; i + 1 < health.size(); ++i)
+                EXPECT_EQ((health[i - 1] - health[i]) % row.blow, 0) << "not a whole number of blows: " << health[i];
+        }
         const auto dead = std::find_if(seen.begin(), seen.end(), [](const ObjectLine& l) { return l.health < 0; });
         ASSERT_NE(dead, seen.end());
+        EXPECT_EQ(dead->state & 0xFF, 3u) << "not dying: " << std::hex << dead->state;
+        if (row.dead_state != 0) {
+            EXPECT_EQ(dead->state & 0xFFFF, row.dead_state) << std::hex << dead->state;
+        }
         ASSERT_TRUE(back) << "the bout never went back to the menu\n" << Describe(run);
         EXPECT_GT(back->frame, dead->frame - kStatusEvery);
-        // Voice 1007 before the bout's first loss, voice 1003 after the death:
-        // at least a sixtieth of a second of mix a pass between them.
-        ASSERT_TRUE(run.wav_read);
-        const std::vector<Sound> sounds = Sounds(run.wav);
+        // Voice 1007 before the bout's first loss, voice 1003 after the death
+        // (at least a sixtieth of a second of mix a pass between them), then
+        // the species voice.
         const auto call = FindTone(sounds, kRoadVoice1007Hz), win = FindTone(sounds, kRoadVoice1003Hz);
         ASSERT_NE(call, sounds.end()) << "no voice 1007";
         ASSERT_NE(win, sounds.end()) << "no voice 1003";
-        const auto first_loss = std::find_if(seen.begin(), seen.end(),
-                                             [](const ObjectLine& l) { return l.health != kKAlloHealth; });
+        const auto first_loss =
+            std::find_if(seen.begin(), seen.end(), [&](const ObjectLine& l) { return l.health != row.health; });
         ASSERT_NE(first_loss, seen.end());
         const double pass = kMixRate / 60.0;
         EXPECT_GE(static_cast<double>(win->start) - static_cast<double>(call->start),
                   (dead->frame - kStatusEvery - first_loss->frame) * pass)
             << "voice 1003 does not follow the death";
+        const auto kind = FindTone(sounds, species);
+        ASSERT_NE(kind, sounds.end()) << "no species voice";
+        EXPECT_GT(kind->start, win->start) << "the species voice comes before 1003";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(RoadRun, VersusBoutRun, ::testing::ValuesIn(kVersusRuns),
+                         [](const ::testing::TestParamInfo<VersusRun>& info) { return std::string(info.param.name); });
 
 // The turret run: a game saved in the image's first stage-0 room is loaded
 // from the title; the room's script places the turret. The picture is the

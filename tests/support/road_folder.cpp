@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <span>
 
 #include "creatures/compso.h"
 #include "creatures/ino.h"
@@ -20,6 +21,12 @@
 #include "creatures/tri.h"
 #include "effects/effect_core.h"
 #include "extra/kallo.h"
+#include "extra/kcomp.h"
+#include "extra/kino.h"
+#include "extra/kovi.h"
+#include "extra/krap.h"
+#include "extra/krex.h"
+#include "extra/ktri.h"
 #include "guest/loader.h"
 #include "guest/memory.h"
 #include "movie/movie_player.h"
@@ -354,15 +361,15 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
 // Room 2's thread 0: tone B, then a flag wait that never ends at `wait`.
 // ST905's script: both fighters' families loaded, the fighters, the hit
 // dispatcher and the three stage effects placed, then an endless wait.
-void VersusRoomScript(ScriptAsm& a, bool record) {
+void VersusRoomScript(ScriptAsm& a, const RoadVersusPair& pair, bool record) {
     a.pools.stage_effects = 4;
     a.pools.script_stage_effects = 3;
     a.pools.obj_effects = 48;  // the captions are records 13 to 40
     a.Sub(0);
     for (u32 side = 0; side < 2; ++side)
-        a.GameOp(0x23, {static_cast<i32>(Road_VersusFighter(side).load_family), 0}, true);
+        a.GameOp(0x23, {static_cast<i32>(pair.side[side].load_family), 0}, true);
     for (u32 side = 0; side < 2; ++side) {
-        const RoadCreature& c = Road_VersusFighter(side);
+        const RoadCreature& c = pair.side[side];
         a.GameOp(0x1A, {static_cast<i32>(c.slot), static_cast<i32>(c.kind), c.pos[0], c.pos[1], c.pos[2], c.yaw, 0,
                         0, 0, 0},
                  true);
@@ -440,13 +447,14 @@ std::string MovieName(u32 n) {
 // A body of `parts` parts at `at`, each hanging from the one before
 // `spacing` above it, without triangles or quads (nothing to draw, all to
 // animate): its bytes, left in guest memory.
-std::string BodyBytes(GuestAddr at, u32 parts, i16 spacing) {
+std::string BodyBytes(GuestAddr at, u32 parts, i16 spacing, u32 ahead_part = 0, i16 ahead = 0) {
     const u32 bytes = sizeof(ModelHeader) + parts * sizeof(ModelPartEntry);
     g_fill(at, 0, bytes);
     ModelAt(at).part_count = parts;
     for (u32 j = 0; j < parts; ++j) {
         ModelPartEntry& e = ModelPartAt(at, j);
         e.offset[1] = static_cast<i16>(j ? -spacing : 0);
+        if (j != 0 && j == ahead_part) e.offset[2] = ahead;
         e.parent = static_cast<i8>(static_cast<i32>(j) - 1);
     }
     std::string b(bytes, '\0');
@@ -730,26 +738,157 @@ const RoadCreature& Road_BitingMosa() {
     return row;
 }
 
-const RoadCreature& Road_VersusFighter(u32 side) {
-    // The tail swing (animation 11, from its key 1) reaches the foe across the gap.
-    AttackBox tail{};
-    tail.radius = kRoadVersusReach;
-    tail.half_height = kRoadVersusReach;
-    tail.first = 0;
-    tail.last = 255;
-    tail.part = 255;
-    static const RoadCreature rows[2] = {
-        {.family = "KAllo1", .kind = 33, .slot = 1, .pos = {0, 0, kRoadVersusSide1Z}, .yaw = 0,
-         .model = KAllo_Side(0).model, .parts = 18, .spacing = 100, .anims = KAllo_Side(0).model + kKAlloAnimSet,
-         .anim_count = 27, .anim_frames = kRoadVersusKeyFrames, .anim_keys = kRoadVersusKeys,
-         .attack_boxes = {{.anim = 11, .boxes = {tail}}, {.anim = 15, .boxes = {tail}}}, .end_markers = KAllo1Descriptors, .load_family = 33},
-        {.family = "KAllo2", .kind = 34, .slot = 2, .pos = {0, 0, kRoadVersusSide1Z + kRoadVersusGap}, .yaw = 2048,
-         .model = KAllo_Side(1).model, .parts = 18, .spacing = 100, .anims = KAllo_Side(1).model + kKAlloAnimSet,
-         .anim_count = 27, .anim_frames = kRoadVersusKeyFrames, .anim_keys = kRoadVersusKeys,
-         .attack_boxes = {{.anim = 11, .boxes = {tail}}, {.anim = 15, .boxes = {tail}}}, .end_markers = KAlloDescriptors, .load_family = 34},
-    };
-    return rows[side & 1];
+// A fighter of the versus run: 18 parts at its side's model, `keys` keys
+// of `key_frames` frames an animation (the last the end key), facing the
+// foe across its side's gap.
+static RoadCreature VersusFighter(const char* family, u32 kind, u32 side, i16 gap, GuestAddr model, GuestAddr anims,
+                           u32 anim_count, std::vector<RoadAttackBoxes> boxes,
+                           std::vector<GuestAddr> (*end_markers)(), u32 keys = kRoadVersusKeys,
+                           u32 key_frames = kRoadVersusKeyFrames) {
+    RoadCreature c;
+    c.family = family;
+    c.kind = kind;
+    c.slot = side + 1;
+    c.pos[2] = static_cast<i16>(kRoadVersusSide1Z + (side == 0 ? 0 : gap));
+    c.yaw = side == 0 ? 0 : 2048;
+    c.model = model;
+    c.parts = 18;
+    c.spacing = 100;
+    c.anims = anims;
+    c.anim_count = anim_count;
+    c.anim_frames = key_frames;
+    c.anim_keys = keys;
+    c.attack_boxes = std::move(boxes);
+    c.end_markers = end_markers;
+    c.load_family = kind;
+    return c;
 }
+
+// One attack box on the body of radius kRoadVersusReach for all the frames
+// of each animation.
+static std::vector<RoadAttackBoxes> VersusReach(std::initializer_list<u32> anims) {
+    AttackBox box{};
+    box.radius = kRoadVersusReach;
+    box.half_height = kRoadVersusReach;
+    box.first = 0;
+    box.last = 255;
+    box.part = 255;
+    std::vector<RoadAttackBoxes> lists;
+    for (u32 anim : anims) lists.push_back({.anim = anim, .boxes = {box}});
+    return lists;
+}
+
+// The effect descriptors the versus fighters' hits, reactions and dyings
+// attach, on the side they fight on.
+static std::vector<GuestAddr> Offsets(GuestAddr model, std::initializer_list<u32> offsets) {
+    std::vector<GuestAddr> d;
+    for (u32 o : offsets) d.push_back(model + o);
+    return d;
+}
+static std::vector<GuestAddr> KRap1Descriptors() {
+    std::vector<GuestAddr> d = Offsets(KRap_Side(0).model, {kKRapClawEffect, kKRapLeapEffect, kKRapBiteEffect});
+    for (u32 o : kKRapHitEffects) d.push_back(KRap_Side(0).model + o);
+    return d;
+}
+static std::vector<GuestAddr> KOvi2Descriptors() {
+    const GuestAddr m = KOvi_Side(1).side.model;
+    std::vector<GuestAddr> d =
+        Offsets(m, {kKOviShotEffect, kKOviHitEffect, kKOviLightEffects[0], kKOviLightEffects[1]});
+    for (u32 o : kKOviHitEffects) d.push_back(m + o);
+    return d;
+}
+static std::vector<GuestAddr> KIno1Descriptors() {
+    return Offsets(KIno_Side(0).model, {kKInoFlinchEffect, kKInoDyingEffect, kKInoBiteEffect, kKInoBite2Effect});
+}
+static std::vector<GuestAddr> KComp2Descriptors() { return Offsets(KComp_Side(1).model, {kKCompLeapEffect}); }
+static std::vector<GuestAddr> KTri1Descriptors() { return {kKTriHornHit, kKTriSwipeHits[0], kKTriSwipeHits[1]}; }
+// Side 2's KRex reads side 1's addresses moved by its data shift.
+static std::vector<GuestAddr> KRex2Descriptors() {
+    const FighterSide& s = KRex_Side(1);
+    std::vector<GuestAddr> d;
+    const auto add = [&](std::span<const GuestAddr> list) {
+        for (GuestAddr a : list) d.push_back(s.model + static_cast<u32>(s.data_shift) + (a - KRex_Side(0).model));
+    };
+    add(kKRexHitEffects);
+    add(kKRexFlinchEffects);
+    add(kKRexStaggerEffects);
+    add(kKRexDyingEffects);
+    return d;
+}
+
+const std::vector<RoadVersusPair>& Road_VersusPairs() {
+    static const std::vector<RoadVersusPair> rows = [] {
+        std::vector<RoadVersusPair> r;
+        // The tail swing (animation 11, from its key 1) reaches the foe across the gap.
+        r.push_back({"KAllo", {8, 8},
+                     {VersusFighter("KAllo1", 33, 0, kRoadVersusGap, KAllo_Side(0).model,
+                                    KAllo_Side(0).model + kKAlloAnimSet, 27, VersusReach({11, 15}), KAllo1Descriptors),
+                      VersusFighter("KAllo2", 34, 1, kRoadVersusGap, KAllo_Side(1).model,
+                                    KAllo_Side(1).model + kKAlloAnimSet, 27, VersusReach({11, 15}), KAlloDescriptors)}});
+        // The KRap (entry 6) against the KOvi (entry 5): the claws test the
+        // claw part itself, no attack box.
+        RoadCreature krap = VersusFighter("KRap1", 29, 0, kRoadVersusGap, KRap_Side(0).model,
+                                          KRap_Side(0).model + kKRapAnimSet, 27, {}, KRap1Descriptors,
+                                          kRoadKRapKeys, 1);
+        krap.ahead_part = kRoadKRapClawPart;
+        krap.ahead = kRoadKRapClawAhead;
+        r.push_back({"KRapKOvi", {6, 5},
+                     {krap,
+                      VersusFighter("KOvi2", 32, 1, kRoadVersusGap, KOvi_Side(1).side.model,
+                                    KOvi_Side(1).side.model + kKOviAnimSet, 27, {}, KOvi2Descriptors,
+                                    kRoadKRapKeys, 1)}});
+        // The KIno (entry 7) against the KComp (entry 11): the bite's
+        // animation 7 reaches across the gap.
+        r.push_back({"KInoKComp", {7, 11},
+                     {VersusFighter("KIno1", 41, 0, kRoadVersusGap, KIno_Side(0).model,
+                                    KIno_Side(0).model + kKInoAnimSet, 27, VersusReach({7}), KIno1Descriptors),
+                      VersusFighter("KComp2", 40, 1, kRoadVersusGap, KComp_Side(1).model,
+                                    KComp_Side(1).model + kKCompAnimSet, 27, {}, KComp2Descriptors)}});
+        // The KTri (entry 10) against the KRex (entry 9), whose set lies as
+        // the story TRex's in its model, moved by side 2's data shift: the
+        // gore's animation 5 reaches across the gap.
+        r.push_back({"KTriKRex", {10, 9},
+                     {VersusFighter("KTri1", 37, 0, kRoadVersusGap, KTri_Side(0).model,
+                                    KTri_Side(0).model + kKTriAnimSet, 27, VersusReach({5}), KTri1Descriptors),
+                      VersusFighter("KRex2", 36, 1, kRoadVersusGap, KRex_Side(1).model,
+                                    KRex_Side(1).model + KRex_Side(1).data_shift + (kTRexAnims - kTRexModel), 27, {},
+                                    KRex2Descriptors)}});
+        return r;
+    }();
+    return rows;
+}
+
+const RoadVersusPair& Road_VersusPairAt(u32 n) {
+    const std::vector<RoadVersusPair>& rows = Road_VersusPairs();
+    return rows[n < rows.size() ? n : 0];
+}
+
+u16 Road_VersusUnlock(const RoadVersusPair& p) {
+    return static_cast<u16>((1u << (p.entry[0] & 15)) | (1u << (p.entry[1] & 15)));
+}
+
+u32 Road_VersusSpeciesVoice(u32 kind) {
+    // One voice for both sides of a species, kinds 29 to 42 two by two.
+    constexpr u32 kVoices[7] = {1018, 1019, 1015, 1014, 1016, 1020, 1017};
+    return kind >= 29 && kind <= 42 ? kVoices[(kind - 29) / 2] : 0;
+}
+
+double Road_VoiceHz(u32 voice) {
+    switch (voice) {
+    case 1007: return kRoadVoice1007Hz;
+    case 1003: return kRoadVoice1003Hz;
+    case 1014: return 495.0;
+    case 1015: return 605.0;
+    case 1016: return 715.0;
+    case 1017: return 935.0;
+    case 1018: return 1045.0;
+    case 1019: return 1155.0;
+    case 1020: return 1210.0;
+    default: return 0.0;
+    }
+}
+
+const RoadCreature& Road_VersusFighter(u32 side) { return Road_VersusPairAt(0).side[side & 1]; }
 
 const RoadCreature* Road_Creature(u32 kind) {
     for (const RoadCreature& c : Road_Creatures())
@@ -765,7 +904,7 @@ std::string Road_CreatureDat(const RoadCreature& c) { return ChunkFile(Road_Crea
 
 std::vector<DataChunk> Road_CreatureChunks(const RoadCreature& c) {
     FreshGuest();
-    const std::string model = BodyBytes(c.model, c.parts, c.spacing);
+    const std::string model = BodyBytes(c.model, c.parts, c.spacing, c.ahead_part, c.ahead);
     const AnimSetLayout set = LayAnimSet(c.anims, c.anim_count, c.parts, c.anim_frames, c.anim_keys);
     GuestAddr end = set.end;
     for (const RoadAttackBoxes& list : c.attack_boxes) {
@@ -1218,10 +1357,15 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
 
     if (options.versus) {
         add("M_TITLE.DAT", Road_EmptyDirectory());
-        // The select's texture file of entry 8 (the carousel loads it three times).
+        // The select's texture files of the two entries (the carousel loads
+        // each one again as it turns).
+        const RoadVersusPair& pair = Road_VersusPairAt(options.versus_pair);
         FreshGuest();
-        const char* textures = File_DefaultName(ExtraCharAt(8).file);
-        const std::string tex = textures != nullptr ? textures : "";
+        std::vector<std::string> textures;
+        for (u32 e : pair.entry) {
+            const char* name = e < kExtraCharCount ? File_DefaultName(ExtraCharAt(e).file) : nullptr;
+            textures.push_back(name != nullptr ? name : "");
+        }
         for (const auto& [n, colour] : {std::pair<u32, u16>{6, kRoadExtraMenuColour}, {3, kRoadSelect1Colour},
                                         {4, kRoadSelect2Colour}}) {
             const char* name = File_DefaultName(g_u32(kPictureTable + 4 * n) & 0xFFFF);
@@ -1231,26 +1375,29 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
             }
             add(name, Road_Picture(colour));
         }
-        if (tex.empty()) {
-            if (road.error.empty()) road.error = "the select table names no texture file of entry 8";
-        } else {
-            add(tex, Road_EmptyDirectory());
+        for (size_t k = 0; k < textures.size(); ++k) {
+            if (textures[k].empty()) {
+                if (road.error.empty())
+                    road.error = "the select table names no texture file of entry " + std::to_string(pair.entry[k]);
+            } else if (k == 0 || textures[k] != textures[0]) {
+                add(textures[k], Road_EmptyDirectory());
+            }
         }
-        for (u32 side = 0; side < 2; ++side) {
-            const RoadCreature& c = Road_VersusFighter(side);
+        for (const RoadCreature& c : pair.side) {
             add(Road_CreatureBodyFile(c), Road_CreatureDat(c));
         }
         RoomDesc room;
         std::string dbs;
         RoomFiles(room, kRoadRoom1Rgb, &dbs);
-        VersusRoomScript(room.script, options.versus_record);
+        VersusRoomScript(room.script, pair, options.versus_record);
         add("ST905.DAT", RoomFile(room));
         add("ST905.DBS", dbs);
         const std::string speech = base + "/Speech";
         std::filesystem::create_directories(speech, ec);
-        for (const auto& [n, hz] : {std::pair<u32, double>{1007, kRoadVoice1007Hz}, {1003, kRoadVoice1003Hz}}) {
-            const std::string wav =
-                WavImage(kRoadToneRate, audio_makers::TonePcm(kRoadToneRate, 1, kRoadToneFrames, {hz}, 8000.0));
+        for (u32 n : {1007u, 1003u, Road_VersusSpeciesVoice(pair.side[0].kind)}) {
+            if (n == 0) continue;
+            const std::string wav = WavImage(
+                kRoadToneRate, audio_makers::TonePcm(kRoadToneRate, 1, kRoadToneFrames, {Road_VoiceHz(n)}, 8000.0));
             if (!WriteFile(speech + "/" + std::to_string(n) + ".DAT", wav) && road.error.empty())
                 road.error = "cannot write voice " + std::to_string(n);
         }

@@ -134,6 +134,10 @@ struct RoadCreature {
     GuestAddr model = 0;
     u32 parts = 0;
     i16 spacing = 100;
+    // One part, 0 for none, also sits `ahead` in front of its parent (a
+    // claw that reaches out before the body).
+    u32 ahead_part = 0;
+    i16 ahead = 0;
     GuestAddr anims = 0;
     u32 anim_count = 0;
     u32 anim_frames = 40;
@@ -276,20 +280,20 @@ inline constexpr RoadRgb kRoadMovie7Rgb{255, 0, 255};  // magenta
 inline constexpr RoadRgb kRoadMovie8Rgb{255, 128, 0};  // orange
 inline constexpr u16 kRoadBonusColour = 0x4210;        // grey (16, 16, 16)
 
-// The versus run (RoadOptions::versus): the cleared-game save unlocks
-// select entry 8 alone (character 8, whose fighter kinds are the KAllo's 33
-// and 34); the extra-modes menu's picture 6 and the select's pictures 3
+// The versus run (RoadOptions::versus, its pair of Road_VersusPairs): the
+// cleared-game save unlocks the pair's select entries (Road_VersusUnlock;
+// row 0's is entry 8 alone, character 8, whose fighter kinds are the KAllo's
+// 33 and 34); the extra-modes menu's picture 6 and the select's pictures 3
 // (player 1) and 4 (player 2) are flat in these colours; the bout's room
-// ST905 loads families 33 and 34, places kind 33 in slot 1 and kind 34 in
-// slot 2 kRoadVersusGap apart facing each other from
+// ST905 loads the two fighters' families, places side 1 in slot 1 and side
+// 2 in slot 2 kRoadVersusGap apart facing each other from
 // kRoadVersusSide1Z, the hit dispatcher (kind
 // 17) in slot 3 and stage effects 20 (the cameras), 21 (the versus
-// controller) and 22; voices 1007 (the bout's call) and 1003 (side 1's win)
-// are the tones kRoadVoice1007Hz and kRoadVoice1003Hz under Speech.
+// controller) and 22; voices 1007 (the bout's call), 1003 (side 1's win)
+// and side 1's species voice are tones under Speech (Road_VoiceHz).
 inline constexpr u16 kRoadExtraMenuColour = 0x021F;    // orange (31, 16, 0)
 inline constexpr u16 kRoadSelect1Colour = 0x7E00;      // (0, 16, 31)
 inline constexpr u16 kRoadSelect2Colour = 0x7C10;      // (16, 0, 31)
-inline constexpr u16 kRoadVersusUnlock = 1u << 8;
 // Side 1 stands far back: each landed blow throws side 2 some 3600 on, and
 // the bout runs the length of the stored i16 range without wrapping.
 inline constexpr i16 kRoadVersusSide1Z = -30000;
@@ -303,7 +307,35 @@ inline constexpr double kRoadVoice1003Hz = 825.0;
 // the body of radius kRoadVersusReach for all its frames.
 inline constexpr u32 kRoadVersusKeys = 11, kRoadVersusKeyFrames = 6;
 inline constexpr i16 kRoadVersusReach = 4000;
-const RoadCreature& Road_VersusFighter(u32 side);  // 0 side 1, 1 side 2
+// One bout the versus run can play (RoadOptions::versus_pair): the select
+// entries players 1 and 2 confirm (the unlock word of the cleared-game save
+// holds both bits) and the two fighters' rows, side 1 in slot 1 and side 2
+// in slot 2, as ST905's script loads and places them. Row 0 is the KAllo
+// pair of select entry 8 above; the others put the fighters of other
+// select entries on the road, each body at its side's model with the
+// family's animation set, the attack boxes of its blows and an end marker
+// at every effect descriptor its hits, reactions and dyings attach.
+struct RoadVersusPair {
+    const char* name;
+    u32 entry[2];
+    RoadCreature side[2];
+};
+const std::vector<RoadVersusPair>& Road_VersusPairs();
+// The KRap's claw (the part its claws test) reaches this far before its
+// body, past the bodies' push apart.
+inline constexpr u32 kRoadKRapClawPart = 4;
+inline constexpr i16 kRoadKRapClawAhead = 1200;
+// The KRap's and the KOvi's animations are of kRoadKRapKeys keys of one
+// frame each: their attacks start at keys up to 21, and their windows and
+// chains run by the frame up to 35.
+inline constexpr u32 kRoadKRapKeys = 41;
+const RoadVersusPair& Road_VersusPairAt(u32 n);  // row 0 for one out of range
+u16 Road_VersusUnlock(const RoadVersusPair& p);
+// The voice a win by this kind of fighter plays after voice 1003 or 1004
+// (the species voice), as a tone of its own under Speech; 0 for none.
+u32 Road_VersusSpeciesVoice(u32 kind);
+double Road_VoiceHz(u32 voice);
+const RoadCreature& Road_VersusFighter(u32 side);  // row 0's: 0 side 1, 1 side 2
 
 struct RoadOptions {
     // SAVE03.DAT in the saves folder (the save run).
@@ -385,12 +417,13 @@ struct RoadOptions {
     u8 title2_clears = 1;
     // The unlock word of that save.
     u16 title2_unlock = 0;
-    // The versus run's files (see kRoadVersusUnlock): M_TITLE.DAT, the
-    // select's texture file of entry 8, pictures 6, 3 and 4, the fighters'
-    // files, ST905 and the two voices; without versus_record the room places
-    // no stage effect 21.
+    // The versus run's files (see Road_VersusPairs): M_TITLE.DAT, the
+    // select's texture files of the pair's entries, pictures 6, 3 and 4, the
+    // fighters' files, ST905 and the three voices; without versus_record the
+    // room places no stage effect 21.
     bool versus = false;
     bool versus_record = true;
+    u32 versus_pair = 0;  // the bout's row of Road_VersusPairs
     // The kill runs: every key of the weapon file's animations turns body
     // part 1 a quarter turn about its x axis, so that the parts below it
     // (the hand the shots leave from, part 3) point their y axis, the shot's
