@@ -3070,6 +3070,34 @@ namespace {
 // A 15-bit colour as the picture means show it (31 a channel).
 Rgb FromColour15(u16 c) { return {c & 0x1F, (c >> 5) & 0x1F, (c >> 10) & 0x1F}; }
 
+// The way to the extra-modes menu from boot: the load screen loads the
+// cleared-game save of slot kRoadTitle2Slot, the cleared title's extra entry
+// (down twice) is confirmed, and the menu takes its presses from `menu` on.
+struct ExtraMenuRoad {
+    int chosen = 0;  // the slot's confirm
+    int menu = 0;    // the menu's first press
+    std::vector<std::string> presses;
+};
+ExtraMenuRoad ToExtraMenu(const RoadPlan& plan) {
+    constexpr u32 kRight = 0x2000, kDown = 0x4000;
+    constexpr int kPressGap = 6, kToTitle2 = 100, kToMenu = 260;
+    ExtraMenuRoad r;
+    const int open = plan.menu_press;
+    const int screen = open + 30;
+    r.chosen = screen + (static_cast<int>(kRoadTitle2Slot) + 1) * kPressGap;
+    const int title2 = r.chosen + kToTitle2;
+    const int extra = title2 + 2 * kPressGap;
+    r.menu = extra + kToMenu;
+    r.presses = {Press(open, kConfirm)};
+    for (u32 k = 1; k <= kRoadTitle2Slot; ++k)
+        r.presses.push_back(Press(screen + static_cast<int>(k) * kPressGap, kRight));
+    r.presses.push_back(Press(r.chosen, kConfirm));
+    r.presses.push_back(Press(title2, kDown));  // continue
+    r.presses.push_back(Press(title2 + kPressGap, kDown));  // extra
+    r.presses.push_back(Press(extra, kConfirm));
+    return r;
+}
+
 // The versus bout from the cleared-game title: the load screen loads slot 4
 // (one clear, select entry 8 unlocked), the cleared title's extra entry
 // opens the extra-modes menu (M_TITLE.DAT, its orange picture 6), down and
@@ -3084,26 +3112,15 @@ Rgb FromColour15(u16 c) { return {c & 0x1F, (c >> 5) & 0x1F, (c >> 10) & 0x1F}; 
 // M_TITLE.DAT is never read again.
 TEST_F(RoadRunTest, AVersusBoutFromTheExtraMenuEndsInAKnockOutAndBackAtTheMenu) {
     SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
-    constexpr u32 kRight = 0x2000, kDown = 0x4000, kCharge = 0x1060;  // up with 0x40 and 0x20 held: the charge
-    constexpr int kPressGap = 6, kToTitle2 = 100, kToMenu = 260, kSelectPasses = 80, kToBout = 400;
+    constexpr u32 kDown = 0x4000, kCharge = 0x1060;  // up with 0x40 and 0x20 held: the charge
+    constexpr int kPressGap = 6, kSelectPasses = 80, kToBout = 400;
     constexpr int kCharges = 28, kChargeEvery = 40, kChargeHold = 30;
-    const RoadPlan plan;
-    const int open = plan.menu_press;
-    const int screen = open + 30;
-    const int chosen = screen + (static_cast<int>(kRoadTitle2Slot) + 1) * kPressGap;
-    const int title2 = chosen + kToTitle2;
-    const int extra = title2 + 2 * kPressGap;
-    const int menu = extra + kToMenu;
+    const ExtraMenuRoad road_in = ToExtraMenu(RoadPlan{});
+    const int chosen = road_in.chosen, menu = road_in.menu;
     const int p1 = menu + kSelectPasses, p2 = p1 + kSelectPasses;
     const int bout = p2 + kToBout;
     const int frames = bout + kCharges * kChargeEvery + 400;
-    std::vector<std::string> presses = {Press(open, kConfirm)};
-    for (u32 k = 1; k <= kRoadTitle2Slot; ++k)
-        presses.push_back(Press(screen + static_cast<int>(k) * kPressGap, kRight));
-    presses.push_back(Press(chosen, kConfirm));
-    presses.push_back(Press(title2, kDown));  // continue
-    presses.push_back(Press(title2 + kPressGap, kDown));  // extra
-    presses.push_back(Press(extra, kConfirm));
+    std::vector<std::string> presses = road_in.presses;
     presses.push_back(Press(menu, kDown));  // versus
     presses.push_back(Press(menu + kPressGap, kConfirm));
     presses.push_back(Press(p1, kConfirm));
@@ -3269,35 +3286,26 @@ namespace {
 // 0 and 1), as the versus run gets there: the extra entry opens the menu,
 // confirm chooses the wave mode, the select (its picture 2) turns right and
 // confirms character 1. ST905 loads the raptor's model and starts wave 1's
-// set; the player, holding aim, fires again and again at each raptor the set
-// stands up, wave after wave (the quotas 10, 8, 3, 2 and 1), the model file
-// read again at each wave's load. After the last wave the results screen
-// reads M_RESULT.DAT and shows picture 0 with its five labels; the fire
-// presses inside its 210 passes are ignored, a confirm after them goes back
-// to the menu (M_TITLE.DAT). The control places no wave controller: the
-// results are never reached.
+// set; the player holds aim and fire in long spells, the set stands up one
+// raptor at a time, and wave after wave (the quotas 10, 8, 3, 2 and 1) the
+// model file is read again at each wave's load; the standing raptors never
+// strike, so the player keeps his full health. After the last wave the
+// results screen reads M_RESULT.DAT and shows picture 0 with its five labels
+// at (136, 64 + 24 i), each from one of our frames, the health's grade 0's; a
+// confirm inside its 210 passes is ignored, one after them goes back to the
+// menu (M_TITLE.DAT). The control places no wave controller: no wave's load
+// and no results.
 TEST_F(RoadRunTest, AWaveRunFromTheExtraMenuShootsItsRaptorsToTheResultsAndBackAtTheMenu) {
     SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
-    constexpr u32 kRight = 0x2000, kDown = 0x4000, kAim = 0x08;
-    constexpr int kPressGap = 6, kToTitle2 = 100, kToMenu = 260, kToTurn = 80, kTurnPasses = 80, kToPlay = 400;
+    constexpr u32 kRight = 0x2000, kAim = 0x08;
+    constexpr int kToTurn = 80, kTurnPasses = 80, kToPlay = 400;
     constexpr int kAimCycle = 300, kCycles = 8, kFireFrom = 20, kToEarly = 60, kToLeave = 500;
-    const RoadPlan plan;
-    const int open = plan.menu_press;
-    const int screen = open + 30;
-    const int chosen = screen + (static_cast<int>(kRoadTitle2Slot) + 1) * kPressGap;
-    const int title2 = chosen + kToTitle2;
-    const int extra = title2 + 2 * kPressGap;
-    const int menu = extra + kToMenu;
+    const ExtraMenuRoad road_in = ToExtraMenu(RoadPlan{});
+    const int chosen = road_in.chosen, menu = road_in.menu;
     const int turn = menu + kToTurn, pick = turn + kTurnPasses;
     const int fight = pick + kToPlay;
     const int fire_end = fight + kAimCycle * kCycles;
-    std::vector<std::string> presses = {Press(open, kConfirm)};
-    for (u32 k = 1; k <= kRoadTitle2Slot; ++k)
-        presses.push_back(Press(screen + static_cast<int>(k) * kPressGap, kRight));
-    presses.push_back(Press(chosen, kConfirm));
-    presses.push_back(Press(title2, kDown));  // continue
-    presses.push_back(Press(title2 + kPressGap, kDown));  // extra
-    presses.push_back(Press(extra, kConfirm));
+    std::vector<std::string> presses = road_in.presses;
     presses.push_back(Press(menu, kConfirm));  // the wave mode
     presses.push_back(Press(turn, kRight));
     presses.push_back(Press(pick, kConfirm));  // character 1

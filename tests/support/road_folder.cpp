@@ -1120,6 +1120,19 @@ void TurretRoom(RoadFolder& road, const Add& add) {
     }
 }
 
+// Flat pictures of the picture table's numbers, in the given colours.
+template <typename Add>
+void AddPictures(RoadFolder& road, const Add& add, std::initializer_list<std::pair<u32, u16>> pictures) {
+    for (const auto& [n, colour] : pictures) {
+        const char* name = File_DefaultName(g_u32(kPictureTable + 4 * n) & 0xFFFF);
+        if (name == nullptr) {
+            if (road.error.empty()) road.error = "the image names no picture " + std::to_string(n);
+            continue;
+        }
+        add(name, Road_Picture(colour));
+    }
+}
+
 // The wave run's files: the menu's, the select's, ST905 with the five sets,
 // the raptor's and the results'.
 template <typename Add>
@@ -1128,15 +1141,7 @@ void WavesFiles(RoadFolder& road, const RoadOptions& options, const Add& add) {
     add("M_TITLE.DAT", Road_EmptyDirectory());
     add("M_RESULT.DAT", WaveResultDat());
     FreshGuest();
-    for (const auto& [n, colour] : {std::pair<u32, u16>{6, kRoadExtraMenuColour}, {2, kRoadWaveSelectColour},
-                                    {0, kRoadWaveResultColour}}) {
-        const char* name = File_DefaultName(g_u32(kPictureTable + 4 * n) & 0xFFFF);
-        if (name == nullptr) {
-            if (road.error.empty()) road.error = "the image names no picture " + std::to_string(n);
-            continue;
-        }
-        add(name, Road_Picture(colour));
-    }
+    AddPictures(road, add, {{6, kRoadExtraMenuColour}, {2, kRoadWaveSelectColour}, {0, kRoadWaveResultColour}});
     // The select's texture files of the unlocked entries.
     for (u32 e = 0; e < 2; ++e) {
         FreshGuest();
@@ -1157,11 +1162,14 @@ void WavesFiles(RoadFolder& road, const RoadOptions& options, const Add& add) {
     for (u32 w = 0; w < kWaves; ++w)
         sets.push_back(CopyChunk(g_u32(kWaveSets + 4 * w),
                                  RaptorSetBytes(static_cast<u8>(g_u32(kWaveQuotas + 4 * w)))));
+    const GuestAddr first_set = g_u32(kWaveSets);
     RoomDesc room;
     std::string dbs;
     RoomFiles(room, kRoadRoom1Rgb, &dbs);
     WavesRoomScript(room.script, options.waves_record);
-    std::vector<DataChunk> chunks = {CopyChunk(kRoomFileBase, RoomData(room))};
+    std::string data = RoomData(room);
+    if (kRoomFileBase + data.size() > first_set && road.error.empty()) road.error = "ST905's room runs into the wave sets";
+    std::vector<DataChunk> chunks = {CopyChunk(kRoomFileBase, std::move(data))};
     for (DataChunk& c : sets) chunks.push_back(std::move(c));
     add("ST905.DAT", ChunkFile(chunks));
     add("ST905.DBS", dbs);
@@ -1340,15 +1348,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         FreshGuest();
         const char* textures = File_DefaultName(ExtraCharAt(8).file);
         const std::string tex = textures != nullptr ? textures : "";
-        for (const auto& [n, colour] : {std::pair<u32, u16>{6, kRoadExtraMenuColour}, {3, kRoadSelect1Colour},
-                                        {4, kRoadSelect2Colour}}) {
-            const char* name = File_DefaultName(g_u32(kPictureTable + 4 * n) & 0xFFFF);
-            if (name == nullptr) {
-                if (road.error.empty()) road.error = "the image names no picture " + std::to_string(n);
-                continue;
-            }
-            add(name, Road_Picture(colour));
-        }
+        AddPictures(road, add, {{6, kRoadExtraMenuColour}, {3, kRoadSelect1Colour}, {4, kRoadSelect2Colour}});
         if (tex.empty()) {
             if (road.error.empty()) road.error = "the select table names no texture file of entry 8";
         } else {
