@@ -3073,6 +3073,34 @@ namespace {
 // A 15-bit colour as the picture means show it (31 a channel).
 Rgb FromColour15(u16 c) { return {c & 0x1F, (c >> 5) & 0x1F, (c >> 10) & 0x1F}; }
 
+// The way to the extra-modes menu from boot: the load screen loads the
+// cleared-game save of slot kRoadTitle2Slot, the cleared title's extra entry
+// (down twice) is confirmed, and the menu takes its presses from `menu` on.
+struct ExtraMenuRoad {
+    int chosen = 0;  // the slot's confirm
+    int menu = 0;    // the menu's first press
+    std::vector<std::string> presses;
+};
+ExtraMenuRoad ToExtraMenu(const RoadPlan& plan) {
+    constexpr u32 kRight = 0x2000, kDown = 0x4000;
+    constexpr int kPressGap = 6, kToTitle2 = 100, kToMenu = 260;
+    ExtraMenuRoad r;
+    const int open = plan.menu_press;
+    const int screen = open + 30;
+    r.chosen = screen + (static_cast<int>(kRoadTitle2Slot) + 1) * kPressGap;
+    const int title2 = r.chosen + kToTitle2;
+    const int extra = title2 + 2 * kPressGap;
+    r.menu = extra + kToMenu;
+    r.presses = {Press(open, kConfirm)};
+    for (u32 k = 1; k <= kRoadTitle2Slot; ++k)
+        r.presses.push_back(Press(screen + static_cast<int>(k) * kPressGap, kRight));
+    r.presses.push_back(Press(r.chosen, kConfirm));
+    r.presses.push_back(Press(title2, kDown));  // continue
+    r.presses.push_back(Press(title2 + kPressGap, kDown));  // extra
+    r.presses.push_back(Press(extra, kConfirm));
+    return r;
+}
+
 // The versus bouts from the cleared-game title, one a row of
 // Road_VersusPairs: the load screen loads slot 4 (one clear, the row's two
 // select entries unlocked), the cleared title's extra entry opens the
@@ -3124,7 +3152,7 @@ TEST_P(VersusBoutRun, FromTheExtraMenuEndsInAKnockOutAndBackAtTheMenu) {
     const RoadVersusPair& pair = Road_VersusPairAt(row.pair);
     ASSERT_STREQ(pair.name, row.name);
     constexpr u32 kRight = 0x2000, kDown = 0x4000;
-    constexpr int kPressGap = 6, kToTitle2 = 100, kToMenu = 260, kSelectPasses = 80, kTurnPasses = 40, kToBout = 400;
+    constexpr int kPressGap = 6, kSelectPasses = 80, kTurnPasses = 40, kToBout = 400;
     // Each player's turns from the carousel's first entry to the row's.
     const u16 unlock = Road_VersusUnlock(pair);
     int turns[2] = {0, 0};
@@ -3133,24 +3161,13 @@ TEST_P(VersusBoutRun, FromTheExtraMenuEndsInAKnockOutAndBackAtTheMenu) {
         for (; at != pair.entry[p] && turns[p] < 12; ++turns[p]) at = Extra_NextChar(unlock, at, 1);
         ASSERT_EQ(at, pair.entry[p]) << "entry " << pair.entry[p] << " is not on the carousel";
     }
-    const RoadPlan plan;
-    const int open = plan.menu_press;
-    const int screen = open + 30;
-    const int chosen = screen + (static_cast<int>(kRoadTitle2Slot) + 1) * kPressGap;
-    const int title2 = chosen + kToTitle2;
-    const int extra = title2 + 2 * kPressGap;
-    const int menu = extra + kToMenu;
+    const ExtraMenuRoad road_in = ToExtraMenu(RoadPlan{});
+    const int chosen = road_in.chosen, menu = road_in.menu;
     const int p1 = menu + kSelectPasses + turns[0] * kTurnPasses;
     const int p2 = p1 + kSelectPasses + turns[1] * kTurnPasses;
     const int bout = p2 + kToBout;
     const int frames = bout + row.bout_passes;
-    std::vector<std::string> choose = {Press(open, kConfirm)};
-    for (u32 k = 1; k <= kRoadTitle2Slot; ++k)
-        choose.push_back(Press(screen + static_cast<int>(k) * kPressGap, kRight));
-    choose.push_back(Press(chosen, kConfirm));
-    choose.push_back(Press(title2, kDown));  // continue
-    choose.push_back(Press(title2 + kPressGap, kDown));  // extra
-    choose.push_back(Press(extra, kConfirm));
+    std::vector<std::string> choose = road_in.presses;
     choose.push_back(Press(menu, kDown));  // versus
     choose.push_back(Press(menu + kPressGap, kConfirm));
     for (int k = 0; k < turns[0]; ++k) choose.push_back(Press(p1 - (turns[0] - k) * kTurnPasses, kRight));
@@ -3340,6 +3357,131 @@ TEST_F(RoadRunTest, TheTurretShowsItsFrameThenFiresEveryFivePassesWhileFireIsHel
             continue;
         }
         EXPECT_TRUE(every_five) << d.size() << " shots\n" << Describe(run);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The wave run from the cleared-game title (a save unlocking select entries
+// 0 and 1), as the versus run gets there: the extra entry opens the menu,
+// confirm chooses the wave mode, the select (its picture 2) turns right and
+// confirms character 1. ST905 loads the raptor's model and starts wave 1's
+// set; the player holds aim and fire in long spells, the set stands up one
+// raptor at a time, and wave after wave (the quotas 10, 8, 3, 2 and 1) the
+// model file is read again at each wave's load; the standing raptors never
+// strike, so the player keeps his full health. After the last wave the
+// results screen reads M_RESULT.DAT and shows picture 0 with its five labels
+// at (136, 64 + 24 i), each from one of our frames, the health's grade 0's; a
+// confirm inside its 210 passes is ignored, one after them goes back to the
+// menu (M_TITLE.DAT). The control places no wave controller: no wave's load
+// and no results.
+TEST_F(RoadRunTest, AWaveRunFromTheExtraMenuShootsItsRaptorsToTheResultsAndBackAtTheMenu) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    constexpr u32 kRight = 0x2000, kAim = 0x08;
+    constexpr int kToTurn = 80, kTurnPasses = 80, kToPlay = 400;
+    constexpr int kAimCycle = 300, kCycles = 8, kFireFrom = 20, kToEarly = 60, kToLeave = 500;
+    const ExtraMenuRoad road_in = ToExtraMenu(RoadPlan{});
+    const int chosen = road_in.chosen, menu = road_in.menu;
+    const int turn = menu + kToTurn, pick = turn + kTurnPasses;
+    const int fight = pick + kToPlay;
+    const int fire_end = fight + kAimCycle * kCycles;
+    std::vector<std::string> presses = road_in.presses;
+    presses.push_back(Press(menu, kConfirm));  // the wave mode
+    presses.push_back(Press(turn, kRight));
+    presses.push_back(Press(pick, kConfirm));  // character 1
+    for (int c = 0; c < kCycles; ++c) {
+        const int from = fight + c * kAimCycle;
+        presses.push_back(Hold(from, from + kAimCycle - 8, kAim));
+        presses.push_back(Hold(from + kFireFrom, from + kAimCycle - 8, kConfirm));
+    }
+    const int early = fire_end + kToEarly, leave = fire_end + kToLeave;
+    presses.push_back(Press(early, kConfirm));
+    presses.push_back(Press(leave, kConfirm));
+    const int frames = leave + 300;
+    // Lines of the routines the run reaches that are not written yet.
+    std::string missing;
+    for (const u32 id : {rid::K2_Flare}) {
+        if (Routine_Find(id) != nullptr) continue;
+        char line[64];
+        std::snprintf(line, sizeof line, "not rewritten yet: handler 0x%06X (skipped)\n", static_cast<unsigned>(id));
+        missing += line;
+    }
+    const i32 grade0_u = Road_WaveFrameU(0, 0);
+    std::set<i32> frame_us;
+    for (u32 rank = 0; rank < 2; ++rank)
+        for (u32 g = 0; g < 5; ++g) frame_us.insert(Road_WaveFrameU(rank, g));
+    ASSERT_EQ(frame_us.size(), 10u) << "the frames' u are not all different";
+    for (const bool record : {true, false}) {
+        SCOPED_TRACE(record ? "the wave run" : "control: no wave controller");
+        TempFolder base;
+        RoadOptions options;
+        options.load_screen = true;
+        options.title2 = true;
+        options.title2_unlock = kRoadWavesUnlock;
+        options.waves = true;
+        options.waves_record = record;
+        options.arm_ahead = true;    // the shots leave ahead toward the raptors
+        options.shot_sprite = true;  // the handgun's shot script, so each shot reports nothing
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        if (!road.save_written) GTEST_SKIP() << "no SAVE04.DAT: " << road.save_missing;
+        const RoadRun run = PlayRoad(road, presses, frames, frames - 2,
+                                     {{"VSN_DRAWLOG", std::to_string(early)}, {"VSN_DRAWLOG_N", "2"}});
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        EXPECT_EQ(run.proc.err, missing);
+        const TraceLine* menu_file = Find(run, LoadTrace(road, "M_TITLE.DAT"), chosen);
+        ASSERT_TRUE(menu_file) << "the extra entry never opens the menu\n" << Describe(run);
+        const int orange = FirstNear(run, FromColour15(kRoadExtraMenuColour), menu_file->frame);
+        const int select = FirstNear(run, FromColour15(kRoadWaveSelectColour), orange);
+        ASSERT_GE(orange, 0) << Describe(run);
+        EXPECT_LT(orange, menu) << "the menu is not shown before its presses";
+        ASSERT_GT(select, orange) << "no select picture 2\n" << Describe(run);
+        EXPECT_LT(select, turn);
+        const TraceLine* play = Find(run, "game mode 3, room ST905", pick);
+        ASSERT_TRUE(play) << Describe(run);
+        const TraceLine* results = Find(run, LoadTrace(road, "M_RESULT.DAT"), play->frame);
+        const std::string model = LoadTrace(road, Road_CreatureBodyFile(*Road_Creature(2)));
+        int loads = 0;
+        for (const TraceLine& t : run.traces)
+            if (t.frame >= play->frame && (!results || t.frame < results->frame) && t.text == model) ++loads;
+        // The raptors never strike: the player keeps his full health.
+        for (const ObjectLine& l : PlayerLines(run))
+            if (l.frame >= play->frame && (!results || l.frame < results->frame)) {
+                EXPECT_EQ(l.health, 1200) << "frame " << l.frame;
+            }
+        if (!record) {
+            EXPECT_FALSE(results) << "the results without a wave controller";
+            EXPECT_EQ(loads, 1) << "a wave's load without a wave controller";
+            continue;
+        }
+        ASSERT_TRUE(results) << "the waves never end\n" << Describe(run);
+        EXPECT_EQ(loads, 5) << "not one model load for each of the five waves";
+        // The results' picture 0, and its fire presses ignored until the confirm after the 210 passes.
+        const int shown = FirstNear(run, FromColour15(kRoadWaveResultColour), results->frame);
+        ASSERT_GT(shown, results->frame) << "picture 0 is not shown\n" << Describe(run);
+        ASSERT_LT(results->frame, fire_end) << "the last raptor fell too late for the presses";
+        ASSERT_LT(shown, early);
+        const TraceLine* back = Find(run, LoadTrace(road, "M_TITLE.DAT"), results->frame);
+        ASSERT_TRUE(back) << "the results never go back to the menu\n" << Describe(run);
+        EXPECT_GT(back->frame, leave) << "the results left before the confirm after their 210 passes";
+        // The five labels at (136, 64 + 24 i) (twice that in the back end's
+        // 640 x 480), each from one of our frames; the first, the health's,
+        // grade 0's.
+        std::map<int, i32> label_u;
+        static const std::regex at(R"( v0 272\.0,(\d+)\.0 .* uv ([0-9.]+),)");
+        for (const auto& [pass, lines] : run.draws)
+            for (const std::string& l : lines) {
+                std::smatch m;
+                if (!std::regex_search(l, m, at)) continue;
+                const int y = std::stoi(m[1]);
+                if (y < 128 || (y - 128) % 48 != 0 || (y - 128) / 48 >= 5) continue;
+                label_u[(y - 128) / 48] = static_cast<i32>(std::stod(m[2]) * 256);
+            }
+        ASSERT_EQ(label_u.size(), 5u) << "not five labels in the draw log";
+        for (const auto& [i, u] : label_u) EXPECT_TRUE(frame_us.count(u)) << "label " << i << ": u " << u;
+        EXPECT_EQ(label_u[0], grade0_u) << "the health's grade is not 0";
     }
 }
 

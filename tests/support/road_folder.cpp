@@ -27,6 +27,7 @@
 #include "extra/krap.h"
 #include "extra/krex.h"
 #include "extra/ktri.h"
+#include "extra/waves.h"
 #include "guest/loader.h"
 #include "guest/memory.h"
 #include "movie/movie_player.h"
@@ -59,6 +60,7 @@
 #include "frontend/boot.h"
 #include "frontend/extra_menu.h"
 #include "frontend/save_file.h"
+#include "frontend/wave_results.h"
 #define VSN_ROAD_HAS_CARD_BUILD 1
 #endif
 
@@ -235,23 +237,24 @@ void WaterOps(ScriptAsm& a, i8 columns) {
 }
 
 // The enemy set of the enemy-set run: one zone of kind 2 on the walk with one
-// spawn point, one creature in all, the variants' row 0.
-std::vector<u8> RaptorSet() {
+// spawn point, one creature in all, the variants' row 0. The wave run's sets
+// spawn `count` raptors, one alive at a time, in a zone of its own.
+std::vector<u8> RaptorSet(u8 count = 1, const i16 (&area)[4] = kRoadSetZone) {
     constexpr u32 kZoneAt = sizeof(EnemySet), kPointAt = kZoneAt + sizeof(EnemyZone);
     std::vector<u8> b(kPointAt + sizeof(SpawnPoint), 0);
     EnemySet set{};
     set.zone_count = 1;
     set.kind = 2;
-    set.spawn_limit = 1;
+    set.spawn_limit = count;
     set.kill_cap = 255;
     set.generation = 1;
     EnemyZone zone{};
-    const QuadXz q = RectQuad(kRoadSetZone[0], kRoadSetZone[1], kRoadSetZone[2], kRoadSetZone[3]);
+    const QuadXz q = RectQuad(area[0], area[1], area[2], area[3]);
     for (u32 k = 0; k < 8; ++k) zone.quad[k] = static_cast<i16>(q[k]);
     zone.points = static_cast<u16>(kPointAt);
     zone.point_count = 1;
     zone.alive_limit = 1;
-    zone.zone_limit = 1;
+    zone.zone_limit = count;
     zone.base_wait = 1;
     SpawnPoint point{};
     point.x = kRoadSetPoint[0];
@@ -383,6 +386,74 @@ void VersusRoomScript(ScriptAsm& a, const RoadVersusPair& pair, bool record) {
     a.Wait(1);
     a.Branch(kCondAlways, end);
 }
+
+// ST905's script in wave mode: the HUD timer, the road's weapon, the raptor's
+// model, wave 1's set, then the wave controller (kind 19, unless `record` is
+// false), the cameras (20) and the fight companion (22), and an endless wait.
+std::string RaptorSetBytes(u8 count) {
+    std::vector<u8> b = RaptorSet(count, kRoadWaveZone);
+    // A kill cap of 255 clears the room's kill count every frame, and the
+    // wave controller counts those kills: any cap above the quota.
+    b[offsetof(EnemySet, kill_cap)] = 254;
+    return std::string(b.begin(), b.end());
+}
+
+void WavesRoomScript(ScriptAsm& a, bool record) {
+    a.pools.stage_effects = 4;  // the script's index k is record k + 1
+    a.pools.script_stage_effects = 3;
+    a.Sub(0);
+    a.GameOp(0x26, {kRoadWaveTimerSeconds}, true);
+    a.GameOp(0x29, {kRoadWaveWeaponWord}, true);
+    const i32 first = static_cast<i32>(g_u32(kWaveSets));
+    a.GameOp(0x23, {first, 0}, true);
+    a.GameOp(0x4F, {first}, true);
+    i32 slot = 0;
+    for (i32 kind : {19, 20, 22}) {
+        if (kind == 19 && !record) continue;
+        a.GameOp(0x44, {slot++, kind, 0, 0, 0, 0, 0, 0}, true);
+    }
+    const ScriptAsm::Label end = a.Here();
+    a.Wait(1);
+    a.Branch(kCondAlways, end);
+}
+
+// M_RESULT.DAT: the trophies' span zeroed (models without vertices, drawing
+// nothing) up to the label frames, which follow: one sprite each, 16 x 16 at
+// u = 16 x (the frame's place), v 0.
+// The span of the results' label frames, as the image's tables name them.
+std::pair<GuestAddr, GuestAddr> WaveFrameSpan() {
+    FreshGuest();
+    GuestAddr low = 0xFFFFFFFFu, high = 0;
+    for (const GuestAddr table : {kResultGradeFrames, kResultRankFrames})
+        for (u32 k = 0; k < kRanks; ++k) {
+            low = std::min(low, g_u32(table + 4 * k));
+            high = std::max(high, g_u32(table + 4 * k) + 8);
+        }
+    return {low, high};
+}
+
+std::string WaveResultDat() {
+    const auto [low, high] = WaveFrameSpan();
+    if (low < kRoomFileBase || high <= low) return Road_EmptyDirectory();
+    std::string frames(high - low, '\0');
+    for (u32 k = 0; k * 8 < frames.size(); ++k) {
+        frames[8 * k] = static_cast<char>(Road_WaveLabelU(k));
+        frames[8 * k + 2] = frames[8 * k + 3] = 16;
+        frames[8 * k + 4] = 1;
+    }
+    return ChunkFile({CopyChunk(kRoomFileBase, std::string(low - kRoomFileBase, '\0')), CopyChunk(low, frames)});
+}
+
+}  // namespace
+
+i32 Road_WaveFrameU(u32 rank_frame, u32 grade) {
+    const GuestAddr low = WaveFrameSpan().first;
+    const GuestAddr frame = g_u32((rank_frame != 0 ? kResultRankFrames : kResultGradeFrames) + 4 * (grade % kRanks));
+    FreshGuest();
+    return frame >= low ? Road_WaveLabelU((frame - low) / 8) : -1;
+}
+
+namespace {
 
 void Room2Script(ScriptAsm& a, ScriptAsm::Label* wait) {
     a.Sub(0);
@@ -1188,6 +1259,61 @@ void TurretRoom(RoadFolder& road, const Add& add) {
     }
 }
 
+// Flat pictures of the picture table's numbers, in the given colours.
+template <typename Add>
+void AddPictures(RoadFolder& road, const Add& add, std::initializer_list<std::pair<u32, u16>> pictures) {
+    for (const auto& [n, colour] : pictures) {
+        const char* name = File_DefaultName(g_u32(kPictureTable + 4 * n) & 0xFFFF);
+        if (name == nullptr) {
+            if (road.error.empty()) road.error = "the image names no picture " + std::to_string(n);
+            continue;
+        }
+        add(name, Road_Picture(colour));
+    }
+}
+
+// The wave run's files: the menu's, the select's, ST905 with the five sets,
+// the raptor's and the results'.
+template <typename Add>
+void WavesFiles(RoadFolder& road, const RoadOptions& options, const Add& add) {
+    FreshGuest();
+    add("M_TITLE.DAT", Road_EmptyDirectory());
+    add("M_RESULT.DAT", WaveResultDat());
+    FreshGuest();
+    AddPictures(road, add, {{6, kRoadExtraMenuColour}, {2, kRoadWaveSelectColour}, {0, kRoadWaveResultColour}});
+    // The select's texture files of the unlocked entries.
+    for (u32 e = 0; e < 2; ++e) {
+        FreshGuest();
+        const char* textures = File_DefaultName(ExtraCharAt(e).file);
+        if (textures == nullptr) {
+            if (road.error.empty()) road.error = "the select table names no texture file of entry " + std::to_string(e);
+            continue;
+        }
+        add(textures, Road_EmptyDirectory());
+    }
+    const RoadCreature& raptor = *Road_Creature(2);
+    add(Road_CreatureBodyFile(raptor), Road_CreatureDat(raptor));
+    // The sets' variant file (base 0 at level 0).
+    FreshGuest();
+    if (const char* name = File_DefaultName(Waves_VariantFile(2, 0)); name != nullptr) add(name, Road_EmptyDirectory());
+    FreshGuest();
+    std::vector<DataChunk> sets;
+    for (u32 w = 0; w < kWaves; ++w)
+        sets.push_back(CopyChunk(g_u32(kWaveSets + 4 * w),
+                                 RaptorSetBytes(static_cast<u8>(g_u32(kWaveQuotas + 4 * w)))));
+    const GuestAddr first_set = g_u32(kWaveSets);
+    RoomDesc room;
+    std::string dbs;
+    RoomFiles(room, kRoadRoom1Rgb, &dbs);
+    WavesRoomScript(room.script, options.waves_record);
+    std::string data = RoomData(room);
+    if (kRoomFileBase + data.size() > first_set && road.error.empty()) road.error = "ST905's room runs into the wave sets";
+    std::vector<DataChunk> chunks = {CopyChunk(kRoomFileBase, std::move(data))};
+    for (DataChunk& c : sets) chunks.push_back(std::move(c));
+    add("ST905.DAT", ChunkFile(chunks));
+    add("ST905.DBS", dbs);
+}
+
 RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) {
     RoadFolder road;
     road.base = base;
@@ -1366,15 +1492,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
             const char* name = e < kExtraCharCount ? File_DefaultName(ExtraCharAt(e).file) : nullptr;
             textures.push_back(name != nullptr ? name : "");
         }
-        for (const auto& [n, colour] : {std::pair<u32, u16>{6, kRoadExtraMenuColour}, {3, kRoadSelect1Colour},
-                                        {4, kRoadSelect2Colour}}) {
-            const char* name = File_DefaultName(g_u32(kPictureTable + 4 * n) & 0xFFFF);
-            if (name == nullptr) {
-                if (road.error.empty()) road.error = "the image names no picture " + std::to_string(n);
-                continue;
-            }
-            add(name, Road_Picture(colour));
-        }
+        AddPictures(road, add, {{6, kRoadExtraMenuColour}, {3, kRoadSelect1Colour}, {4, kRoadSelect2Colour}});
         for (size_t k = 0; k < textures.size(); ++k) {
             if (textures[k].empty()) {
                 if (road.error.empty())
@@ -1402,6 +1520,7 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
                 road.error = "cannot write voice " + std::to_string(n);
         }
     }
+    if (options.waves) WavesFiles(road, options, add);
     if (options.turret) TurretRoom(road, add);
     if (options.save || options.area0) {
         // The area-0 runs' game was saved in stage 0 room 0.

@@ -337,6 +337,28 @@ u32 Road_VersusSpeciesVoice(u32 kind);
 double Road_VoiceHz(u32 voice);
 const RoadCreature& Road_VersusFighter(u32 side);  // row 0's: 0 side 1, 1 side 2
 
+// The wave run (RoadOptions::waves): a cleared-game save unlocking select
+// entries 0 and 1; the extra-modes menu's picture 6 as in the versus run, the
+// select's picture 2 and the results' picture 0 flat in these colours; ST905
+// starts the HUD timer of kRoadWaveTimerSeconds, gives the player the road's
+// weapon, loads the raptor's model, starts wave 1's set and places stage
+// effects 19 (the wave controller), 20 (the cameras) and 22 (the fight
+// companion). Its file carries the five wave sets: kind 2, one raptor alive
+// at a time standing at kRoadSetPoint (entry mode 5), as many as the wave's
+// quota, in a zone over the whole room. M_RESULT.DAT carries the labels'
+// frames, one 16 x 16 sprite each at u Road_WaveLabelU(its place from the
+// first frame, 8 bytes a place).
+inline constexpr u16 kRoadWavesUnlock = 0x3;
+inline constexpr u16 kRoadWaveSelectColour = 0x03FF;  // yellow (31, 31, 0)
+inline constexpr u16 kRoadWaveResultColour = 0x7C1F;  // magenta (31, 0, 31)
+inline constexpr i32 kRoadWaveTimerSeconds = 900;
+inline constexpr i32 kRoadWaveWeaponWord = 0x0101;
+inline constexpr i16 kRoadWaveZone[4] = {-8000, -8000, 8000, 8000};
+constexpr u8 Road_WaveLabelU(u32 place) { return static_cast<u8>(16 * place); }
+// The u of the frame the results show for a grade (rank_frame 0) or a rank
+// (rank_frame 1) in M_RESULT.DAT; leaves the guest machine fresh.
+i32 Road_WaveFrameU(u32 rank_frame, u32 grade);
+
 struct RoadOptions {
     // SAVE03.DAT in the saves folder (the save run).
     bool save = false;
@@ -424,6 +446,10 @@ struct RoadOptions {
     bool versus = false;
     bool versus_record = true;
     u32 versus_pair = 0;  // the bout's row of Road_VersusPairs
+    // The wave run's files (see kRoadWavesUnlock); without waves_record the
+    // room places no wave controller.
+    bool waves = false;
+    bool waves_record = true;
     // The kill runs: every key of the weapon file's animations turns body
     // part 1 a quarter turn about its x axis, so that the parts below it
     // (the hand the shots leave from, part 3) point their y axis, the shot's
