@@ -23,6 +23,7 @@
 #include "state/obj_eff_record.h"
 #include "state/object_record.h"
 #include "state/player_work.h"
+#include "support/frame_buffers.h"
 #include "support/player_room.h"
 #include "world/effect_slots.h"
 #include "world/objects.h"
@@ -372,6 +373,7 @@ TEST_F(VgunTest, HoldRunsAsHitAndClearsTheNoCollisionBit) {
 }
 
 TEST_F(VgunTest, DeathStartsTheGameOverOnce) {
+    FrameBuffers();  // the game over draws its last picture
     V().state_word = 2;
     V().health = 10;
     V().hit_damage = 60000;

@@ -23,6 +23,7 @@
 #include "state/object_record.h"
 #include "state/player_work.h"
 #include "support/fighter_room.h"
+#include "support/frame_buffers.h"
 #include "world/objects.h"
 
 namespace {
@@ -366,6 +367,7 @@ TEST_F(XhATest, HurtsLeaveZeroAliveAndKillBelowIt) {
 
 TEST_F(XhATest, TheDyingStartsTheGameOverOnce) {
     Start(false);
+    FrameBuffers();  // the game over draws its last picture
     SetFighterKeys(16, {2});
     X().state_word = 3;
     Frames(10);
