@@ -38,7 +38,7 @@ void HostNothing() {}
 void HostClear(u32, u32, u32) {}
 void HostReadBack(void*, u32, u32, u32) {}
 void HostDeleteTexture(u32) {}
-const HostGfxOps kHost = {HostNothing, HostClear, HostDraw, HostNothing, HostReadBack, HostDeleteTexture, nullptr};
+const HostGfxOps kHost = {HostNothing, HostClear, HostDraw, HostNothing, HostReadBack, HostDeleteTexture, nullptr, nullptr, nullptr};
 
 }  // namespace
 
