@@ -33,9 +33,7 @@ i32 Frame(GuestAddr a) noexcept { return O(a).anim_frame; }
 bool In(GuestAddr a, i32 first, i32 last) noexcept { return Frame(a) >= first && Frame(a) <= last; }
 void Set(GuestAddr a, u32 sw) noexcept { O(a).state_word = sw; }
 bool Step(GuestAddr a) noexcept { return Anim_Step(a) != 0; }
-u16 Held(const KOviSide& s) noexcept { return PadWorkOf(s.side).held; }
-u16 Pressed(const KOviSide& s) noexcept { return PadWorkOf(s.side).pressed; }
-GuestAddr Model(const KOviSide& s, u32 off) noexcept { return Fighter_Model(s.side, off); }
+GuestAddr Model(const FighterSide& s, u32 off) noexcept { return Fighter_Model(s, off); }
 
 // Leap, Claw's second form or Butt from 0x20; Kick or Claw's first form from 0x10.
 bool KOvi_Choice(GuestAddr a, u16 h) noexcept {
@@ -45,10 +43,10 @@ bool KOvi_Choice(GuestAddr a, u16 h) noexcept {
     return true;
 }
 // The chain windows' choice has no Leap: 0x20 is always Butt.
-void Chain(const KOviSide& s, GuestAddr a) noexcept {
-    const u16 h = Held(s);
+void Chain(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
+    const u16 h = PadFighter_Held(f, s);
     if (h & kPadConfirm) Set(a, kButt);
-    else KOvi_Choice(a, h);
+    else f.choice(a, h);
 }
 
 constexpr KOviSide kSides[2] = {
@@ -64,7 +62,7 @@ constexpr PadScheme kScheme = {
     kKOviHealth, kKOviAnimSet, 4800, 5400, 100,
     {0, 3, true, 0, 80}, {1, 6, true, 0, 210}, {2, 3, true, -80, 0}, {0, 3, true, 0, 0},
     0, false, true,
-    KOvi_Choice,
+    KOvi_Choice, KRap_HitFoe,
 };
 
 u32 KOvi_Normal(const KOviSide& s, GuestAddr a) noexcept { return PadFighter_Normal(kScheme, s.side, a); }
@@ -109,95 +107,43 @@ u32 KOvi_Spin(const KOviSide& s, GuestAddr a) noexcept {
 }
 
 // The animation's end: still, Stand; past frame 35 the chain.
-void EndOrChain(const KOviSide& s, GuestAddr a) noexcept {
+void EndOrChain(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
     if (Step(a)) {
         O(a).move[2] = 0;
         Set(a, kStand);
     } else if (Frame(a) > 35) {
-        Chain(s, a);
+        Chain(f, s, a);
     }
 }
 
-void Shot(const KOviSide& s, GuestAddr a) noexcept {
+void Shot(const FighterSide& s, GuestAddr a) noexcept {
     if (Frame(a) == 24) Effect_SpawnAt(a, Model(s, kKOviShotEffect));
 }
 
-void Blow(const KOviSide& s, GuestAddr a, u32 record) noexcept {
-    if (KOvi_HitFoe(s, a, kBodyPart, record) == 0) return;
+// The scheme's strike from one body part.
+i32 Strike(const PadScheme& f, const FighterSide& s, GuestAddr a, u8 part, u32 record) noexcept {
+    const u8 parts[2] = {part, 255};
+    return f.strike(s, a, parts, record);
+}
+
+void Blow(const PadScheme& f, const FighterSide& s, GuestAddr a, u32 record) noexcept {
+    if (Strike(f, s, a, kBodyPart, record) == 0) return;
     Se_Play(a, kHitSound);
     Effect_SpawnAt(a, Model(s, kKOviHitEffect));
 }
 
-u32 KOvi_Claw(const KOviSide& s, GuestAddr a) noexcept {
-    switch (O(a).variant) {
-        case 0: PadFighter_Begin(a, 7, 10, kEvents, 6, 1); break;
-        case 2: PadFighter_Begin(a, 18, 4, kEvents, 6, 3); break;
-        case 1:
-            // The first form hits only through its shot.
-            EndOrChain(s, a);
-            Shot(s, a);
-            break;
-        case 3:
-            EndOrChain(s, a);
-            Fighter_Steer(a, Held(s), 50);
-            if (In(a, 13, 25) || In(a, 32, 38) || In(a, 45, 50) || In(a, 58, 64)) KOvi_HitFoe(s, a, kClawPart, kSwipe);
-            break;
-        default: break;
-    }
-    return 0;
-}
-
-u32 KOvi_Leap(const KOviSide& s, GuestAddr a) noexcept {
-    if (!PadFighter_Entry(a, 8, 6, kEvents, 2)) KOvi_LeapStep(s, a);
-    return 0;
-}
-
-u32 KOvi_Kick(const KOviSide& s, GuestAddr a) noexcept {
-    if (PadFighter_Entry(a, 10, 2, kEvents, 4)) return 0;
-    if (Step(a)) Set(a, kStand);
-    else if (Frame(a) >= 30) Chain(s, a);
-    if (In(a, 16, 22)) Blow(s, a, kKickRecord);
-    return 0;
-}
-
-u32 KOvi_Butt(const KOviSide& s, GuestAddr a) noexcept {
-    if (PadFighter_Entry(a, 11, 2, kEvents, 4)) return 0;
-    Step(a);
-    if (Frame(a) > 33) Set(a, kStand);
-    if (In(a, 30, 33)) Chain(s, a);
-    if (In(a, 12, 21)) Blow(s, a, kButtRecord);
-    return 0;
-}
-
-// The super hits only through its shots.
-u32 KOvi_Super(const KOviSide& s, GuestAddr a) noexcept {
-    Flag_Set(kFlagSuperRunning, 1);
-    const u8 v = O(a).variant;
-    if (v == 0) {
-        PadFighter_Begin(a, 7, 10, kEvents, 6, 1);
-        return 0;
-    }
-    if (v > 12) return 0;
-    const bool ended = Step(a);
-    if (v <= 11) {
-        Fighter_Steer(a, Held(s), 80);
-        if (Frame(a) > 27) {
-            Anim_Start(a, 7, 21, kEvents, 1);
-            O(a).variant = static_cast<u8>(v + 1);
-        }
-    } else if (ended) {
-        Set(a, kStand);
-    }
-    Shot(s, a);
-    return 0;
-}
+u32 KOvi_Claw(const KOviSide& s, GuestAddr a) noexcept { return KOvi_ClawWith(kScheme, s.side, a); }
+u32 KOvi_Leap(const KOviSide& s, GuestAddr a) noexcept { return KOvi_LeapWith(kScheme, s.side, a); }
+u32 KOvi_Kick(const KOviSide& s, GuestAddr a) noexcept { return KOvi_KickWith(kScheme, s.side, a); }
+u32 KOvi_Butt(const KOviSide& s, GuestAddr a) noexcept { return KOvi_ButtWith(kScheme, s.side, a); }
+u32 KOvi_Super(const KOviSide& s, GuestAddr a) noexcept { return KOvi_SuperWith(kScheme, s.side, a); }
 
 // The light reaction's effect by bit 0x10 of Rand8; the others' an entry of
 // a half of the side's hit-effect table.
 u32 KOvi_HurtLight(const KOviSide& s, GuestAddr a) noexcept {
     if (!PadFighter_Reaction(s.side, a, false, false)) return 0;
     KOvi_Hurt(a, 12);
-    Effect_Attach(a, Model(s, kKOviLightEffects[(Rand8() & 0x10) ? 0 : 1]));
+    Effect_Attach(a, Model(s.side, kKOviLightEffects[(Rand8() & 0x10) ? 0 : 1]));
     Se_Play(a, 65);
     return 0;
 }
@@ -244,24 +190,81 @@ u32 KOvi_Init(const KOviSide& s, GuestAddr a) noexcept { return PadFighter_Init(
 void KOvi_Hurt(GuestAddr a, u32 anim) noexcept { PadFighter_Hurt(kScheme, a, anim, 10); }
 u32 KOvi_Die(u32 a) noexcept { return PadFighter_Die(a, true); }
 
-i32 KOvi_HitFoe(const KOviSide& s, GuestAddr a, u8 part, u32 kind) noexcept {
-    const u8 parts[2] = {part, 255};
-    return KRap_HitFoe(s.side, a, parts, kind);
+// ---- KOvi's attacks on a scheme --------------------------------------------------------
+
+u32 KOvi_ClawWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
+    switch (O(a).variant) {
+        case 0: PadFighter_Begin(a, 7, 10, kEvents, 6, 1); break;
+        case 2: PadFighter_Begin(a, 18, 4, kEvents, 6, 3); break;
+        case 1:
+            // The first form hits only through its shot.
+            EndOrChain(f, s, a);
+            Shot(s, a);
+            break;
+        case 3:
+            EndOrChain(f, s, a);
+            Fighter_Steer(a, PadFighter_Held(f, s), 50);
+            if (In(a, 13, 25) || In(a, 32, 38) || In(a, 45, 50) || In(a, 58, 64)) Strike(f, s, a, kClawPart, kSwipe);
+            break;
+        default: break;
+    }
+    return 0;
 }
 
-u32 KOvi_LeapStep(const KOviSide& s, GuestAddr a) noexcept {
-    Fighter_Steer(a, Held(s), 25);
+u32 KOvi_LeapWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
+    if (PadFighter_Entry(a, 8, 6, kEvents, 2)) return 0;
+    Fighter_Steer(a, PadFighter_Held(f, s), 25);
     Step(a);
     if (Frame(a) == 25) {
-        if (!(Pressed(s) & kPadConfirm)) return 0;
+        if (!(PadFighter_Pressed(f, s) & kPadConfirm)) return 0;
         Anim_Start(a, 8, 10, kLoop, 4);
     }
     if (Frame(a) > 27) {
         Set(a, kStand);
-        const u16 h = Held(s);
+        const u16 h = PadFighter_Held(f, s);
         if (h & 0x10) Set(a, (h & kPadDown) ? kKick : kClaw1);
     }
-    if (In(a, 13, 17)) KOvi_HitFoe(s, a, kClawPart, kSwipe);
+    if (In(a, 13, 17)) Strike(f, s, a, kClawPart, kSwipe);
+    return 0;
+}
+
+u32 KOvi_KickWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
+    if (PadFighter_Entry(a, 10, 2, kEvents, 4)) return 0;
+    if (Step(a)) Set(a, kStand);
+    else if (Frame(a) >= 30) Chain(f, s, a);
+    if (In(a, 16, 22)) Blow(f, s, a, kKickRecord);
+    return 0;
+}
+
+u32 KOvi_ButtWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
+    if (PadFighter_Entry(a, 11, 2, kEvents, 4)) return 0;
+    Step(a);
+    if (Frame(a) > 33) Set(a, kStand);
+    if (In(a, 30, 33)) Chain(f, s, a);
+    if (In(a, 12, 21)) Blow(f, s, a, kButtRecord);
+    return 0;
+}
+
+// The super hits only through its shots.
+u32 KOvi_SuperWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
+    if (f.super_flag) Flag_Set(kFlagSuperRunning, 1);
+    const u8 v = O(a).variant;
+    if (v == 0) {
+        PadFighter_Begin(a, 7, 10, kEvents, 6, 1);
+        return 0;
+    }
+    if (v > 12) return 0;
+    const bool ended = Step(a);
+    if (v <= 11) {
+        Fighter_Steer(a, PadFighter_Held(f, s), 80);
+        if (Frame(a) > 27) {
+            Anim_Start(a, 7, 21, kEvents, 1);
+            O(a).variant = static_cast<u8>(v + 1);
+        }
+    } else if (ended) {
+        Set(a, kStand);
+    }
+    Shot(s, a);
     return 0;
 }
 

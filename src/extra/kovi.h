@@ -37,11 +37,14 @@ const PadScheme& KOvi_Scheme() noexcept;
 u32 KOvi_Handler(const KOviSide& s, GuestAddr object) noexcept;
 u32 KOvi_Init(const KOviSide& s, GuestAddr object) noexcept;
 void KOvi_Hurt(GuestAddr object, u32 anim) noexcept;
-// KRap_HitFoe for the one body part.
-i32 KOvi_HitFoe(const KOviSide& s, GuestAddr object, u8 part, u32 kind) noexcept;
-// The Leap's running frames.
-u32 KOvi_LeapStep(const KOviSide& s, GuestAddr object) noexcept;
 u32 KOvi_Die(u32 object) noexcept;
+// KOvi's attacks and super on any pad scheme: the scheme's strike is the
+// blow, its attack choice the chain (where 0x20 held is always the Butt).
+u32 KOvi_ClawWith(const PadScheme& f, const FighterSide& s, GuestAddr object) noexcept;
+u32 KOvi_LeapWith(const PadScheme& f, const FighterSide& s, GuestAddr object) noexcept;
+u32 KOvi_KickWith(const PadScheme& f, const FighterSide& s, GuestAddr object) noexcept;
+u32 KOvi_ButtWith(const PadScheme& f, const FighterSide& s, GuestAddr object) noexcept;
+u32 KOvi_SuperWith(const PadScheme& f, const FighterSide& s, GuestAddr object) noexcept;
 // Back on any pad scheme with the back hop: steps 2 and 3 are the hop, with
 // no turning and no pad tests; after the hop's frame 27 down held and cancel
 // pressed hop again.

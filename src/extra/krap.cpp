@@ -30,7 +30,6 @@ namespace {
 
 constexpr u32 kLoop = 0x01, kEvents = 0x40;
 constexpr i32 kRestStep = 200;
-constexpr u32 kMaxParts = 32;  // a part list longer than this is cut
 
 ObjectRecord& O(GuestAddr a) noexcept { return ObjAt(a); }
 GuestAddr Pos(GuestAddr a) noexcept { return a + static_cast<u32>(offsetof(ObjectRecord, x)); }
@@ -398,14 +397,17 @@ constexpr PadScheme kScheme = {
     kKRapHealth, kKRapAnimSet, 5900, 8000, 90,
     {0, 6, false, 0, 100}, {1, 6, false, 0, 210}, {2, 6, true, -80, 0}, {0, 6, true, 0, 0},
     4, true, false,
-    KRap_Choice,
+    KRap_Choice, KRap_HitFoe,
 };
 
 GuestAddr Model(const FighterSide& s, u32 off) noexcept { return Fighter_Model(s, off); }
-void Chain(const FighterSide& s, GuestAddr a) noexcept { KRap_Choice(a, Held(s)); }
-void Steer(const FighterSide& s, GuestAddr a) noexcept { Fighter_Steer(a, Held(s), kSteer); }
-void HitWith(const FighterSide& s, GuestAddr a, const u8* parts, u32 record, u32 effect) noexcept {
-    if (KRap_HitFoe(s, a, parts, record) != 0 && effect != 0) Effect_SpawnAt(a, Model(s, effect));
+void Chain(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept { f.choice(a, PadFighter_Held(f, s)); }
+void Steer(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
+    Fighter_Steer(a, PadFighter_Held(f, s), kSteer);
+}
+// The scheme's strike, and its effect when it hit.
+void HitWith(const PadScheme& f, const FighterSide& s, GuestAddr a, const u8* parts, u32 record, u32 effect) noexcept {
+    if (f.strike(s, a, parts, record) != 0 && effect != 0) Effect_SpawnAt(a, Model(s, effect));
 }
 
 u32 KRap_Normal(const FighterSide& s, GuestAddr a) noexcept { return PadFighter_Normal(kScheme, s, a); }
@@ -438,59 +440,10 @@ u32 KRap_Spin(const FighterSide& s, GuestAddr a) noexcept {
     return 0;
 }
 
-u32 KRap_Claw(const FighterSide& s, GuestAddr a) noexcept {
-    const u8 v = O(a).variant;
-    if (v == 0 || v == 2) {
-        PadFighter_Begin(a, v ? 18 : 7, 6, kEvents, 6, v + 1u);
-        if (v == 0) O(a).move[2] = 50;
-        return 0;
-    }
-    if (v != 1 && v != 3) return 0;
-    Steer(s, a);
-    Step(a);
-    if (Frame(a) > 35) {
-        O(a).move[2] = 0;
-        Set(a, kStand);
-    }
-    if (In(a, 32, 35)) Chain(s, a);
-    if (v == 1 ? In(a, 24, 28) : In(a, 20, 25)) HitWith(s, a, kClawParts, kSwipe, kKRapClawEffect);
-    return 0;
-}
-
-u32 KRap_Leap(const FighterSide& s, GuestAddr a) noexcept {
-    const bool entry = O(a).variant == 0;
-    if (PadFighter_Entry(a, 8, 5, kLoop, 2)) {
-        if (entry) O(a).move[2] = 100;
-        return 0;
-    }
-    Steer(s, a);
-    Step(a);
-    if (Frame(a) > 27) Set(a, kStand);
-    if (In(a, 24, 27)) Chain(s, a);
-    if (In(a, 13, 17)) HitWith(s, a, kClawParts, kSwipe, kKRapLeapEffect);
-    return 0;
-}
-
-u32 KRap_Kick(const FighterSide& s, GuestAddr a) noexcept {
-    const u8 v = O(a).variant;
-    if (v == 0 || v == 1) {
-        PadFighter_Begin(a, v ? 9 : 10, 17, kLoop, 4, 2);
-        return 0;
-    }
-    if (v != 2) return 0;
-    if (Step(a)) Set(a, kStand);
-    else if (Frame(a) >= 40) Chain(s, a);
-    if (In(a, 29, 39)) HitWith(s, a, kKickParts, kKickRecord, 0);
-    return 0;
-}
-
-u32 KRap_Bite(const FighterSide& s, GuestAddr a) noexcept {
-    if (PadFighter_Entry(a, 11, 3, kEvents, 4)) return 0;
-    if (Step(a)) Set(a, kStand);
-    else if (Frame(a) >= 30) Chain(s, a);
-    if (In(a, 14, 24)) HitWith(s, a, kBiteParts, kBiteRecord, kKRapBiteEffect);
-    return 0;
-}
+u32 KRap_Claw(const FighterSide& s, GuestAddr a) noexcept { return KRap_ClawWith(kScheme, s, a); }
+u32 KRap_Leap(const FighterSide& s, GuestAddr a) noexcept { return KRap_LeapWith(kScheme, s, a); }
+u32 KRap_Kick(const FighterSide& s, GuestAddr a) noexcept { return KRap_KickWith(kScheme, s, a); }
+u32 KRap_Bite(const FighterSide& s, GuestAddr a) noexcept { return KRap_BiteWith(kScheme, s, a); }
 
 // The light reaction's effect: an entry of the side's hit-effect table.
 GuestAddr HitEffect(const FighterSide& s, u32 n) noexcept { return g_u32(s.family[0] + 4 * (n & 7)); }
@@ -539,7 +492,7 @@ i32 KRap_HitFoe(const FighterSide& s, GuestAddr a, const u8* parts, u32 kind) no
     RotMatrixYXZ(angles, matrix);
     Obj_UpdateMatrix(a);
     i32 result = 0;
-    for (u32 i = 0; i < kMaxParts && parts[i] != 255; ++i) {
+    for (u32 i = 0; i < kPadMaxParts && parts[i] != 255; ++i) {
         // A part the body lacks is a miss: nothing is read for it.
         const GuestAddr first = O(a).parts;
         const GuestAddr part = first != 0 ? Obj_Part(first, parts[i]) : 0;
@@ -548,8 +501,66 @@ i32 KRap_HitFoe(const FighterSide& s, GuestAddr a, const u8* parts, u32 kind) no
     return result;
 }
 
-u32 KRap_Super(const FighterSide& s, GuestAddr a) noexcept {
-    Flag_Set(kFlagSuperRunning, 1);
+u32 KRap_Super(const FighterSide& s, GuestAddr a) noexcept { return KRap_SuperWith(kScheme, s, a); }
+
+// ---- KRap's attacks on a scheme ------------------------------------------------------------
+
+u32 KRap_ClawWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
+    const u8 v = O(a).variant;
+    if (v == 0 || v == 2) {
+        PadFighter_Begin(a, v ? 18 : 7, 6, kEvents, 6, v + 1u);
+        if (v == 0) O(a).move[2] = 50;
+        return 0;
+    }
+    if (v != 1 && v != 3) return 0;
+    Steer(f, s, a);
+    Step(a);
+    if (Frame(a) > 35) {
+        O(a).move[2] = 0;
+        Set(a, kStand);
+    }
+    if (In(a, 32, 35)) Chain(f, s, a);
+    if (v == 1 ? In(a, 24, 28) : In(a, 20, 25)) HitWith(f, s, a, kClawParts, kSwipe, kKRapClawEffect);
+    return 0;
+}
+
+u32 KRap_LeapWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
+    const bool entry = O(a).variant == 0;
+    if (PadFighter_Entry(a, 8, 5, kLoop, 2)) {
+        if (entry) O(a).move[2] = 100;
+        return 0;
+    }
+    Steer(f, s, a);
+    Step(a);
+    if (Frame(a) > 27) Set(a, kStand);
+    if (In(a, 24, 27)) Chain(f, s, a);
+    if (In(a, 13, 17)) HitWith(f, s, a, kClawParts, kSwipe, kKRapLeapEffect);
+    return 0;
+}
+
+u32 KRap_KickWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
+    const u8 v = O(a).variant;
+    if (v == 0 || v == 1) {
+        PadFighter_Begin(a, v ? 9 : 10, 17, kLoop, 4, 2);
+        return 0;
+    }
+    if (v != 2) return 0;
+    if (Step(a)) Set(a, kStand);
+    else if (Frame(a) >= 40) Chain(f, s, a);
+    if (In(a, 29, 39)) HitWith(f, s, a, kKickParts, kKickRecord, 0);
+    return 0;
+}
+
+u32 KRap_BiteWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
+    if (PadFighter_Entry(a, 11, 3, kEvents, 4)) return 0;
+    if (Step(a)) Set(a, kStand);
+    else if (Frame(a) >= 30) Chain(f, s, a);
+    if (In(a, 14, 24)) HitWith(f, s, a, kBiteParts, kBiteRecord, kKRapBiteEffect);
+    return 0;
+}
+
+u32 KRap_SuperWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
+    if (f.super_flag) Flag_Set(kFlagSuperRunning, 1);
     ObjectRecord& o = O(a);
     switch (o.variant) {
         case 0:
@@ -568,7 +579,7 @@ u32 KRap_Super(const FighterSide& s, GuestAddr a) noexcept {
             break;
         case 3: case 4: case 5:
             Step(a);
-            if (In(a, 24, 27)) KRap_HitFoe(s, a, kClawParts, kSwipe);
+            if (In(a, 24, 27)) f.strike(s, a, kClawParts, kSwipe);
             if (Frame(a) == 27) {
                 Anim_Start(a, 7, 7, kEvents, 4);
                 O(a).variant = static_cast<u8>(O(a).variant + 1);
@@ -576,7 +587,7 @@ u32 KRap_Super(const FighterSide& s, GuestAddr a) noexcept {
             break;
         case 6:
             Step(a);
-            if (In(a, 24, 27)) KRap_HitFoe(s, a, kClawParts, kSwipe);
+            if (In(a, 24, 27)) f.strike(s, a, kClawParts, kSwipe);
             if (Frame(a) == 32) {
                 Anim_Start(a, 18, 7, kEvents, 6);
                 O(a).variant = 7;
@@ -590,7 +601,7 @@ u32 KRap_Super(const FighterSide& s, GuestAddr a) noexcept {
                 O(a).variant = 8;
                 O(a).move[2] = 10;
             } else if (In(a, 20, 25)) {
-                KRap_HitFoe(s, a, kClawParts, kSwipe);
+                f.strike(s, a, kClawParts, kSwipe);
             }
             break;
         case 8:
@@ -598,12 +609,12 @@ u32 KRap_Super(const FighterSide& s, GuestAddr a) noexcept {
                 O(a).move[2] = 0;
                 Set(a, kStand);
             } else if (In(a, 12, 17)) {
-                KRap_HitFoe(s, a, kClawParts, kBiteRecord);
+                f.strike(s, a, kClawParts, kBiteRecord);
             }
             break;
         default: break;
     }
-    Steer(s, a);
+    Steer(f, s, a);
     return 0;
 }
 

@@ -89,11 +89,19 @@ struct PadScheme {
     bool back_hop;                     // Back: down held and cancel pressed start the hop
     // The attack choice from the held bits: true when it wrote a StateWord.
     bool (*choice)(GuestAddr object, u16 held);
+    // The blow of an attack from the listed body parts (the list ends with
+    // 255) with AttackRecord `kind`: not 0 when it hit (KRap_HitFoe against
+    // the side's foe for the versus fighters).
+    i32 (*strike)(const FighterSide& s, GuestAddr object, const u8* parts, u32 kind);
     // Where the held copy lies in the side's work block (the pressed copy is at +0).
     u8 held_at = offsetof(PadWork, held);
     // Normal leaves game flag (7,27) alone instead of clearing it before the sequence.
     bool keeps_super_flag = false;
+    // The super move raises game flag (7,27) on every frame it runs.
+    bool super_flag = true;
 };
+
+inline constexpr u32 kPadMaxParts = 32;  // a strike's part list longer than this is cut
 
 // The side's copies of the pad words, read where the family keeps them.
 inline u16 PadFighter_Held(const PadScheme& f, const FighterSide& s) noexcept { return g_u16(s.work + f.held_at); }
@@ -167,6 +175,13 @@ void KRap_Hurt(GuestAddr object, u32 anim, u8 frames) noexcept;
 // lacks.
 i32 KRap_HitFoe(const FighterSide& s, GuestAddr object, const u8* parts, u32 kind) noexcept;
 u32 KRap_Die(u32 object) noexcept;
+// KRap's attacks and super on any pad scheme: the scheme's strike is the
+// blow, its attack choice the chain.
+u32 KRap_ClawWith(const PadScheme& f, const FighterSide& s, GuestAddr object) noexcept;
+u32 KRap_LeapWith(const PadScheme& f, const FighterSide& s, GuestAddr object) noexcept;
+u32 KRap_KickWith(const PadScheme& f, const FighterSide& s, GuestAddr object) noexcept;
+u32 KRap_BiteWith(const PadScheme& f, const FighterSide& s, GuestAddr object) noexcept;
+u32 KRap_SuperWith(const PadScheme& f, const FighterSide& s, GuestAddr object) noexcept;
 
 #define VSN_KRAP_ROUTINES(X)                                                                                 \
     X(Handler) X(Init) X(Normal) X(HurtLight) X(HurtBack) X(HurtHard) X(Hit) X(Stand) X(Walk) X(Run) X(Back) \

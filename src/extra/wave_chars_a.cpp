@@ -44,8 +44,6 @@ namespace {
 constexpr u32 kLoop = 0x01, kEvents = 0x40;
 constexpr u32 kFloorMask = 128;
 constexpr u32 kHeld = 2;  // the held copy's place in the pad block
-constexpr u32 kSwipe = 13, kSpinRecord = 14, kLowRecord = 15, kButtRecord = 34;
-constexpr u32 kHitSound = 69;
 constexpr u32 kTopHold = 5;  // Player_Hold's top state
 
 // One character: its record, its side (the words the pad scheme reads), its
@@ -57,6 +55,15 @@ struct XhCharacter {
     bool second;  // Xh21
 };
 
+// The characters' blows go through the shot resolver from each listed part:
+// the number of objects hit.
+i32 ShotStrike(const FighterSide&, GuestAddr a, const u8* parts, u32 kind) noexcept {
+    u32 hits = 0;
+    for (u32 i = 0; i < kPadMaxParts && parts[i] != 255; ++i) hits += XhA_Strike(a, parts[i], kind);
+    return static_cast<i32>(hits);
+}
+
+// The twin's scheme with the characters' reports, pad block, blows and super.
 PadScheme Twin(const PadScheme& of, const char* main, const char* action, const char* hurt, const char* attack,
                bool keeps_super_flag) noexcept {
     PadScheme f = of;
@@ -66,6 +73,8 @@ PadScheme Twin(const PadScheme& of, const char* main, const char* action, const 
     f.reports[kPadAttack] = attack;
     f.held_at = kHeld;
     f.keeps_super_flag = keeps_super_flag;
+    f.strike = ShotStrike;
+    f.super_flag = false;  // no super leaves (7,27) raised
     return f;
 }
 
@@ -94,20 +103,16 @@ static_assert(kXh21Record.sequence == kXh21Record.body + kKOviCombo && kXh21Reco
 ObjectRecord& O(GuestAddr a) noexcept { return ObjAt(a); }
 GuestAddr Pos(GuestAddr a) noexcept { return a + static_cast<u32>(offsetof(ObjectRecord, x)); }
 PlayerWork& Pw(GuestAddr a) noexcept { return g_ref<PlayerWork>(a + kFighterViewAt); }
-i32 Frame(GuestAddr a) noexcept { return O(a).anim_frame; }
-bool In(GuestAddr a, i32 first, i32 last) noexcept { return Frame(a) >= first && Frame(a) <= last; }
 void Set(GuestAddr a, u32 sw) noexcept { O(a).state_word = sw; }
 void Still(GuestAddr a) noexcept { O(a).move[0] = O(a).move[1] = O(a).move[2] = 0; }
 bool Step(GuestAddr a) noexcept { return Anim_Step(a) != 0; }
 u16 Held(const XhCharacter& c) noexcept { return PadFighter_Held(c.scheme, c.side); }
-u16 Pressed(const XhCharacter& c) noexcept { return PadFighter_Pressed(c.scheme, c.side); }
 GuestAddr Model(const XhCharacter& c, u32 off) noexcept { return Fighter_Model(c.side, off); }
-void Steer(const XhCharacter& c, GuestAddr a, i32 step) noexcept { Fighter_Steer(a, Held(c), step); }
 u32 RunTable(const XhCharacter& c, PadTable t, u32 index, GuestAddr a) noexcept {
     return PadFighter_Run(c.scheme, c.side, t, index, a);
 }
 
-constexpr u32 kStand = PadSw(1, kPadStand), kStandOn = PadSw(1, kPadStand, 1), kSuper = PadSw(1, kPadAttackAction, 4);
+constexpr u32 kStand = PadSw(1, kPadStand), kStandOn = PadSw(1, kPadStand, 1);
 
 // ---- State routines -------------------------------------------------------------------
 
@@ -174,225 +179,6 @@ u32 Turn(const XhCharacter& c, GuestAddr a, bool next) noexcept {
 }
 u32 TurnFirst(const XhCharacter& c, GuestAddr a) noexcept { return Turn(c, a, false); }
 u32 TurnNext(const XhCharacter& c, GuestAddr a) noexcept { return Turn(c, a, true); }
-
-// ---- Attacks --------------------------------------------------------------------------
-
-// The full attack choice (Xh20's cancels).
-void Choose(const XhCharacter& c, GuestAddr a) noexcept { c.scheme.choice(a, Held(c)); }
-// Xh21's cancels: 0x20 held is always Low.
-void Chain21(const XhCharacter& c, GuestAddr a) noexcept {
-    const u16 h = Held(c);
-    if (h & kPadConfirm) Set(a, PadSw(1, kPadAttackAction, 3));
-    else c.scheme.choice(a, h);
-}
-// A strike with its spark (0 none) when it hit; true when it hit.
-bool Strike(const XhCharacter& c, GuestAddr a, u32 part, u32 kind, u32 spark) noexcept {
-    if (XhA_Strike(a, part, kind) == 0) return false;
-    if (spark != 0) Effect_SpawnAt(a, Model(c, spark));
-    return true;
-}
-
-u32 Punch20(const XhCharacter& c, GuestAddr a) noexcept {
-    const u8 v = O(a).variant;
-    if (v == 0 || v == 2) {
-        PadFighter_Begin(a, v ? 18 : 7, 6, kEvents, 6, v + 1u);
-        if (v == 0) O(a).move[2] = 50;
-        return 0;
-    }
-    if (v != 1 && v != 3) return 0;
-    Steer(c, a, 22);
-    Step(a);
-    if (Frame(a) > 35) {
-        O(a).move[2] = 0;
-        Set(a, kStand);
-    }
-    if (In(a, 32, 35)) Choose(c, a);
-    if (v == 1 ? In(a, 24, 28) : In(a, 20, 25)) Strike(c, a, 4, kSwipe, kKRapClawEffect);
-    return 0;
-}
-
-u32 Kick20(const XhCharacter& c, GuestAddr a) noexcept {
-    const bool entry = O(a).variant == 0;
-    if (PadFighter_Entry(a, 8, 5, kLoop, 2)) {
-        if (entry) O(a).move[2] = 100;
-        return 0;
-    }
-    Steer(c, a, 22);
-    Step(a);
-    if (Frame(a) > 27) Set(a, kStand);
-    if (In(a, 24, 27)) Choose(c, a);
-    if (In(a, 13, 17)) Strike(c, a, 4, kSwipe, kKRapLeapEffect);
-    return 0;
-}
-
-u32 Spin20(const XhCharacter& c, GuestAddr a) noexcept {
-    const u8 v = O(a).variant;
-    if (v == 0 || v == 1) {
-        PadFighter_Begin(a, v ? 9 : 10, 17, kLoop, 4, 2);
-        return 0;
-    }
-    if (v != 2) return 0;
-    if (Step(a)) Set(a, kStand);
-    else if (Frame(a) >= 40) Choose(c, a);
-    if (In(a, 29, 39))
-        for (const u32 part : {14u, 15u, 16u}) XhA_Strike(a, part, kSpinRecord);
-    return 0;
-}
-
-u32 Low20(const XhCharacter& c, GuestAddr a) noexcept {
-    if (PadFighter_Entry(a, 11, 3, kEvents, 4)) return 0;
-    if (Step(a)) Set(a, kStand);
-    else if (Frame(a) >= 30) Choose(c, a);
-    if (In(a, 14, 24)) Strike(c, a, 0, kLowRecord, kKRapBiteEffect);
-    return 0;
-}
-
-// The super by its variant byte, a turn of 22 on every frame of every step.
-u32 Super20(const XhCharacter& c, GuestAddr a) noexcept {
-    ObjectRecord& o = O(a);
-    switch (o.variant) {
-        case 0:
-            PadFighter_Begin(a, 11, 0, kEvents, 4, 1);
-            break;
-        case 1:
-            o.variant = 2;
-            [[fallthrough]];
-        case 2:
-            Step(a);
-            if (Frame(a) == 27) {
-                Anim_Start(a, 7, 4, kEvents, 6);
-                Still(a);
-                O(a).variant = 3;
-            }
-            break;
-        case 3: case 4: case 5:
-            Step(a);
-            if (In(a, 24, 27)) XhA_Strike(a, 4, kSwipe);
-            if (Frame(a) == 27) {
-                Anim_Start(a, 7, 7, kEvents, 4);
-                O(a).variant = static_cast<u8>(O(a).variant + 1);
-            }
-            break;
-        case 6:
-            Step(a);
-            if (In(a, 24, 27)) XhA_Strike(a, 4, kSwipe);
-            if (Frame(a) == 32) {
-                Anim_Start(a, 18, 7, kEvents, 6);
-                O(a).variant = 7;
-                O(a).move[2] = 0;
-            }
-            break;
-        case 7:
-            Step(a);
-            if (Frame(a) == 27) {
-                Anim_Start(a, 8, 6, kLoop, 2);
-                O(a).variant = 8;
-                O(a).move[2] = 10;
-            } else if (In(a, 20, 25)) {
-                XhA_Strike(a, 4, kSwipe);
-            }
-            break;
-        case 8:
-            if (Step(a)) {
-                O(a).move[2] = 0;
-                Set(a, kStand);
-            } else if (In(a, 12, 17)) {
-                XhA_Strike(a, 4, kLowRecord);
-            }
-            break;
-        default: break;
-    }
-    Steer(c, a, 22);
-    return 0;
-}
-
-// The shot effect on the frame that shows 24.
-void Shot21(const XhCharacter& c, GuestAddr a) noexcept {
-    if (Frame(a) == 24) Effect_SpawnAt(a, Model(c, kKOviShotEffect));
-}
-void Blow21(const XhCharacter& c, GuestAddr a, u32 kind) noexcept {
-    if (XhA_Strike(a, 0, kind) == 0) return;
-    Se_Play(a, kHitSound);
-    Effect_SpawnAt(a, Model(c, kKOviHitEffect));
-}
-
-u32 Punch21(const XhCharacter& c, GuestAddr a) noexcept {
-    const u8 v = O(a).variant;
-    if (v == 0 || v == 2) {
-        PadFighter_Begin(a, v ? 18 : 7, v ? 4 : 10, kEvents, 6, v + 1u);
-        return 0;
-    }
-    if (v != 1 && v != 3) return 0;
-    if (Step(a)) {
-        O(a).move[2] = 0;
-        Set(a, kStand);
-    } else if (Frame(a) > 35) {
-        Chain21(c, a);
-    }
-    if (v == 1) {
-        // The plain punch strikes nothing itself: its shot does.
-        Shot21(c, a);
-        return 0;
-    }
-    Steer(c, a, 50);
-    if (In(a, 13, 25) || In(a, 32, 38) || In(a, 45, 50) || In(a, 58, 64)) XhA_Strike(a, 4, kSwipe);
-    return 0;
-}
-
-// After frame 27: Stand, or with 0x10 held Spin (down) or Punch.
-u32 Kick21(const XhCharacter& c, GuestAddr a) noexcept {
-    if (PadFighter_Entry(a, 8, 6, kEvents, 2)) return 0;
-    Steer(c, a, 25);
-    Step(a);
-    if (Frame(a) == 25 && (Pressed(c) & kPadConfirm)) Anim_Start(a, 8, 10, kLoop, 4);
-    if (Frame(a) > 27) {
-        const u16 h = Held(c);
-        Set(a, kStand);
-        if (h & 0x10) Set(a, (h & kPadDown) ? PadSw(1, kPadAttackAction, 2) : PadSw(1, kPadAttackAction, 0));
-    }
-    if (In(a, 13, 17)) XhA_Strike(a, 4, kSwipe);
-    return 0;
-}
-
-u32 Spin21(const XhCharacter& c, GuestAddr a) noexcept {
-    if (PadFighter_Entry(a, 10, 2, kEvents, 4)) return 0;
-    if (Step(a)) Set(a, kStand);
-    else if (Frame(a) >= 30) Chain21(c, a);
-    if (In(a, 16, 22)) Blow21(c, a, kButtRecord);
-    return 0;
-}
-
-u32 Low21(const XhCharacter& c, GuestAddr a) noexcept {
-    if (PadFighter_Entry(a, 11, 2, kEvents, 4)) return 0;
-    Step(a);
-    if (Frame(a) > 33) Set(a, kStand);
-    if (In(a, 30, 33)) Chain21(c, a);
-    if (In(a, 12, 21)) Blow21(c, a, kLowRecord);
-    return 0;
-}
-
-// Eleven restarts with a turn of 80, then Stand at the animation's end; the
-// shot on every step from 1.
-u32 Super21(const XhCharacter& c, GuestAddr a) noexcept {
-    const u8 v = O(a).variant;
-    if (v == 0) {
-        PadFighter_Begin(a, 7, 10, kEvents, 6, 1);
-        return 0;
-    }
-    if (v > 12) return 0;
-    const bool ended = Step(a);
-    if (v <= 11) {
-        Steer(c, a, 80);
-        if (Frame(a) > 27) {
-            Anim_Start(a, 7, 21, kEvents, 1);
-            O(a).variant = static_cast<u8>(v + 1);
-        }
-    } else if (ended) {
-        Set(a, kStand);
-    }
-    Shot21(c, a);
-    return 0;
-}
 
 // ---- Hurts and dying --------------------------------------------------------------------
 
@@ -477,11 +263,24 @@ u32 Handler(const XhCharacter& c, GuestAddr a) noexcept { return XhA_Handler(*c.
 u32 HurtLight(const XhCharacter& c, GuestAddr a) noexcept { return Hurt(c, a, HurtKind::kLight); }
 u32 HurtDown(const XhCharacter& c, GuestAddr a) noexcept { return Hurt(c, a, HurtKind::kDown); }
 u32 HurtFall(const XhCharacter& c, GuestAddr a) noexcept { return Hurt(c, a, HurtKind::kFall); }
-u32 Punch(const XhCharacter& c, GuestAddr a) noexcept { return c.second ? Punch21(c, a) : Punch20(c, a); }
-u32 Kick(const XhCharacter& c, GuestAddr a) noexcept { return c.second ? Kick21(c, a) : Kick20(c, a); }
-u32 Spin(const XhCharacter& c, GuestAddr a) noexcept { return c.second ? Spin21(c, a) : Spin20(c, a); }
-u32 Low(const XhCharacter& c, GuestAddr a) noexcept { return c.second ? Low21(c, a) : Low20(c, a); }
-u32 Super(const XhCharacter& c, GuestAddr a) noexcept { return c.second ? Super21(c, a) : Super20(c, a); }
+// The attacks are the twins' on the characters' schemes: Xh20's Punch, Kick,
+// Spin and Low are KRap's Claw, Leap, Kick and Bite; Xh21's are KOvi's Claw,
+// Leap, Kick and Butt.
+u32 Punch(const XhCharacter& c, GuestAddr a) noexcept {
+    return c.second ? KOvi_ClawWith(c.scheme, c.side, a) : KRap_ClawWith(c.scheme, c.side, a);
+}
+u32 Kick(const XhCharacter& c, GuestAddr a) noexcept {
+    return c.second ? KOvi_LeapWith(c.scheme, c.side, a) : KRap_LeapWith(c.scheme, c.side, a);
+}
+u32 Spin(const XhCharacter& c, GuestAddr a) noexcept {
+    return c.second ? KOvi_KickWith(c.scheme, c.side, a) : KRap_KickWith(c.scheme, c.side, a);
+}
+u32 Low(const XhCharacter& c, GuestAddr a) noexcept {
+    return c.second ? KOvi_ButtWith(c.scheme, c.side, a) : KRap_BiteWith(c.scheme, c.side, a);
+}
+u32 Super(const XhCharacter& c, GuestAddr a) noexcept {
+    return c.second ? KOvi_SuperWith(c.scheme, c.side, a) : KRap_SuperWith(c.scheme, c.side, a);
+}
 
 const XhCharacter& Of(const XhFighterRecordA& r) noexcept { return &r == &kXh21Record ? kXh21 : kXh20; }
 
@@ -515,11 +314,7 @@ u32 XhA_Handler(const XhFighterRecordA& r, GuestAddr a) noexcept {
     if (!(O(a).flags & kObjNoWalls)) Obj_CollideWalls(a);
     if (!(O(a).flags & kObjNoZoneUpdate)) Zone_Update(a);
     Player_Breath(a);
-    const GuestAddr objects = Gs().objects;
-    for (u32 i = 0; objects != 0 && i < ObjectCount(); ++i) {
-        ObjectRecord& o = ObjAt(objects + kObjectSize * i);
-        if (o.hit_cooldown != 0) o.hit_cooldown = static_cast<u8>(o.hit_cooldown - 1);
-    }
+    Fighter_ObjectsCountDown();
     return 0;
 }
 

@@ -110,11 +110,7 @@ u32 XhB_Handler(const XhFighterRecordB& r, GuestAddr a) noexcept {
     if (!(O(a).flags & kObjNoWalls)) Obj_CollideWalls(a);
     if (!(O(a).flags & kObjNoZoneUpdate)) Zone_Update(a);
     Player_Breath(a);
-    const GuestAddr objects = Gs().objects;
-    for (u32 i = 0; objects != 0 && i < ObjectCount(); ++i) {
-        ObjectRecord& other = ObjAt(objects + kObjectSize * i);
-        if (other.hit_cooldown != 0) other.hit_cooldown = static_cast<u8>(other.hit_cooldown - 1);
-    }
+    Fighter_ObjectsCountDown();
     Pw(a).frames = static_cast<i16>(Pw(a).frames + 1);
     const u32 action = O(a).action;
     Kof_Attack(a, 0, PowerOf(r, action), IdOf(r, action), kAttackKind);
