@@ -11,6 +11,7 @@
 #include "creatures/creature_kit.h"
 #include "creatures/creature_services.h"
 #include "extra/fight_core.h"
+#include "extra/wave_chars_b.h"
 #include "gfx/core/geometry.h"
 #include "guest/data_image.h"
 #include "guest/flags.h"
@@ -38,7 +39,6 @@ constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
 
 // Model-relative flash records.
 constexpr u32 kFlashBite = 0x14FA8, kFlashTail = 0x14F98, kFlashSweep = 0x14FC8;
-constexpr u8 kWeight[8] = {0, 1, 2, 2, 0, 1, 2, 3};
 
 constexpr FighterSide kSides[2] = {
     {kKAlloWork1, kKAlloSet1, 0x662500, 2, 0x87DC94, 0x87DC08, {0, 0}, 0},
@@ -630,51 +630,64 @@ u32 KAllo_Init(const FighterSide& s, GuestAddr a) noexcept {
     return 0;
 }
 
-u32 KAllo_Hurt(const FighterSide& s, GuestAddr a) noexcept {
-    KAlloWork& w = W(s);
+namespace {
+
+// KAllo's choice of reaction, on the work block the side's record names: the
+// blow grows by half again on the body's first two spheres (they throw the
+// fighter off the side the blow came from) and falls to a quarter while the
+// super runs, whose armour takes it instead while any is left; a committed
+// fighter is knocked down, and the heaviest blows give the long flinch.
+void KAllo_Reaction(const XhFighterRecordB& r, GuestAddr a) noexcept {
+    KAlloWork& w = g_ref<KAlloWork>(r.pressed);
     ObjectRecord& o = O(a);
-    w.weight = kWeight[o.action & 7];
-    // The damage saturates: 32767 x 2.25 would wrap to a small blow.
+    const bool super = Bits_Check(r.bits, kFighterSuper) != 0;
+    // The damage already holds the open window's half; it saturates.
     u32 d = o.hit_damage;
-    if (o.fight_flags & kFightWindow) d += d / 2;
     const i8 sphere = static_cast<i8>(o.hit_sphere);
-    if (sphere == 0 || sphere == 1) d += d / 2;
-    if (Super(s)) d >>= 2;
-    d = std::min<u32>(d, 0xFFFF);
-    o.hit_damage = static_cast<u16>(d);
+    const bool body = sphere == 0 || sphere == 1;
+    if (body) d += d / 2;
+    if (super) d >>= 2;
+    o.hit_damage = static_cast<u16>(std::min<u32>(d, 0xFFFF));
     u32 state = Sw(2, 8);
-    if (sphere == 0 || sphere == 1) {
+    if (body) {
         const i32 dir = (static_cast<u16>(o.hit_direction) - 0x800) & 0xFFF;
         state = Sw(2, 10, 0, Angle_Diff(dir, o.yaw) > 0 ? 1 : 0);
     }
-    if (Fighter_Bit(s, kLayout, kFighterCommitted)) state = Sw(2, 11);
+    if (Bits_Check(r.bits, kFighterCommitted) != 0) state = Sw(2, 11);
     if (w.weight == 3) state = Sw(2, 9);
-    const u16 scaled = Damage_Scale(static_cast<u16>(d));
-    if (Super(s)) {
-        w.armour = creature_kit::HpLess(w.armour, scaled);
+    if (super) {
+        w.armour = creature_kit::HpLess(w.armour, Damage_Scale(o.hit_damage));
         if (w.armour > 0) state = Sw(2, 8);
-        else Bit(s, kFighterSuper, false);
+        else Bits_Set(r.bits, kFighterSuper, 0);
     }
     o.state_word = state;
-    Player_Release(a);
-    ObjectRecord& r = O(a);
-    r.flags |= kObjTargetable;
-    Bit(s, kFighterHeadOn, false);
-    Bit(s, kFighterCommitted, false);
-    r.move[0] = r.move[1] = r.move[2] = 0;
-    if (w.turn != 0) {
-        r.yaw = static_cast<i16>((r.yaw + w.turn) & 0xFFF);
-        w.turn = 0;
-    }
-    r.health = creature_kit::HpLess(r.health, scaled);
-    r.hit_cooldown = 10;
-    if (Flag_Check(kFlagFullHealth)) r.health = r.max_health;
-    if (r.health <= 0) {
-        r.flags &= ~kObjTargetable;
-        r.health = -1;
-        r.state_word = Sw(3, r.action, 0, r.variant);
-    }
-    return Fighter_Run(s, kLayout, kFtMain, O(a).state, a);
+}
+
+// The side as the second generation's characters see their own work block
+// (theirs repeat this layout): what the shared hit reaction reads.
+XhFighterRecordB HurtRecord(const FighterSide& s) noexcept {
+    XhFighterRecordB r{};
+    r.pressed = s.work + static_cast<u32>(offsetof(KAlloWork, pressed));
+    r.held = s.work + static_cast<u32>(offsetof(KAlloWork, held));
+    r.angle = s.work + static_cast<u32>(offsetof(KAlloWork, angle));
+    r.foe = s.work + static_cast<u32>(offsetof(KAlloWork, foe));
+    r.bits = s.work + static_cast<u32>(offsetof(KAlloWork, bits));
+    r.state_copy = s.work + static_cast<u32>(offsetof(KAlloWork, state_copy));
+    r.main = s.state_set + kKAlloMain;
+    r.main_entries = kLayout.entries[kFtMain];
+    r.health = kKAlloHealth;
+    return r;
+}
+
+}  // namespace
+
+// The shared hit reaction with KAllo's choice: the head and the commitment
+// dropped, a running about-turn's turn kept, and 0 health already fatal.
+u32 KAllo_Hurt(const FighterSide& s, GuestAddr a) noexcept {
+    const XhReaction h{s.work + static_cast<u32>(offsetof(KAlloWork, weight)),
+                       s.work + static_cast<u32>(offsetof(KAlloWork, turn)),
+                       1u << kFighterHeadOn | 1u << kFighterCommitted, true, KAllo_Reaction};
+    return XhB_HitReact(HurtRecord(s), a, h);
 }
 
 #define VSN_KALLO_TWIN(Name) VSN_FIGHTER_TWIN(KAllo, Name)

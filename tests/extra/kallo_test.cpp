@@ -1,5 +1,5 @@
 // The KAllo fighters: their state sets in the image, init, the input rules,
-// the hurt body, a bite landing on the other side, and the end of a dying.
+// the hurt body (the shared hit reaction), a bite landing on the other side, and the end of a dying.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -137,6 +137,42 @@ TEST_F(KAlloTest, HurtChoosesTheReactionAndTakesTheDamage) {
         EXPECT_EQ(ObjAt(s2_).health, 1500 - Damage_Scale(c.damage));
         EXPECT_EQ(ObjAt(s2_).hit_cooldown, 10);
     }
+}
+
+// The hurt is the shared hit reaction with KAllo's choice: the local move
+// stops, the head and the commitment drop, the weight is kept, and a blow
+// that leaves exactly 0 health is already fatal (the refill still wins).
+TEST_F(KAlloTest, TheHurtIsTheSharedReactionAndZeroHealthKills) {
+    struct Case {
+        i16 over;  // health: the scaled damage and this much more
+        bool refill;
+        i16 health;
+        u32 top;
+    } cases[] = {{0, false, -1, 3}, {1, false, 1, 2}, {0, true, 1500, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "over " << c.over << " refill " << c.refill);
+        Flag_Set(kFlagFullHealth, c.refill ? 1 : 0);
+        ObjectRecord& o = ObjAt(s1_);
+        o.hit_damage = 100;
+        o.hit_sphere = 3;
+        o.fight_flags = 0;
+        o.health = static_cast<i16>(Damage_Scale(100) + c.over);
+        o.move[0] = o.move[1] = o.move[2] = 50;
+        o.flags &= ~kObjTargetable;
+        W1().bits = 1u << kFighterHeadOn | 1u << kFighterCommitted;
+        o.state_word = Sw(2, 5);
+        RoutineCall(rid::KAllo1_Hurt, s1_);
+        const ObjectRecord& r = ObjAt(s1_);
+        EXPECT_EQ(r.health, c.health);
+        EXPECT_EQ(r.state, c.top);
+        EXPECT_EQ(r.action, 11) << "committed: knocked down";
+        EXPECT_EQ((r.flags & kObjTargetable) != 0, c.top == 2);
+        EXPECT_EQ(r.move[0] | r.move[1] | r.move[2], 0);
+        EXPECT_EQ(W1().bits & (1u << kFighterHeadOn | 1u << kFighterCommitted), 0u);
+        EXPECT_EQ(W1().weight, 1);
+        EXPECT_EQ(r.hit_cooldown, 10);
+    }
+    Flag_Set(kFlagFullHealth, 0);
 }
 
 TEST_F(KAlloTest, ADeathEndsTheBoutInTheVersusModeAndStrongBlowsDoNotWrap) {
