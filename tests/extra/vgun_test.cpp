@@ -16,6 +16,7 @@
 #include "guest/runtime.h"
 #include "gfx/core/vram.h"
 #include "player/player_hits.h"
+#include "player/thrown.h"
 #include "player/weapon_fire.h"
 #include "state/attack_record.h"
 #include "state/game_flags.h"
@@ -26,6 +27,7 @@
 #include "support/frame_buffers.h"
 #include "support/player_room.h"
 #include "world/effect_slots.h"
+#include "world/game_task.h"
 #include "world/objects.h"
 #include "world/pool_carving.h"
 
@@ -209,6 +211,74 @@ TEST_F(VgunTest, TheRamAheadAndBehind) {
         Obj_UpdateMatrix(v_);
         Normal(c.held);
         EXPECT_EQ(ObjAt(t).hit_damage != 0, c.hit);
+    }
+}
+
+// The ram strikes where the vehicle drives at every heading: a creature
+// 2200 from the hull the way it drives (forward at the yaw, backing the
+// other way) is struck, one the opposite way is not.
+TEST_F(VgunTest, TheRamStrikesTheWayTheVehicleDrivesAtEveryHeading) {
+    struct Heading {
+        i16 yaw;
+        i32 dx, dz;  // the facing
+    };
+    for (const Heading& h : {Heading{0, 0, 1}, Heading{1024, 1, 0}, Heading{2048, 0, -1}, Heading{3072, -1, 0}}) {
+        for (const u16 held : {u16{0x1000}, u16{0x4000}}) {
+            for (const bool that_way : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "yaw " << h.yaw << " held " << std::hex << held << " that way "
+                                                << that_way);
+                Make(1);
+                V().yaw = h.yaw;
+                Obj_UpdateMatrix(v_);
+                // The facing is the local forward axis the drive moves along.
+                ASSERT_EQ(V().world.m[0][2], 4096 * h.dx);
+                ASSERT_EQ(V().world.m[2][2], 4096 * h.dz);
+                const PartRecord& hull = PartAt(Obj_Part(V().parts, 0));
+                const i32 way = ((held == 0x1000) == that_way ? 1 : -1) * 2200;
+                const GuestAddr t = MakeTarget(2, static_cast<i16>(hull.x + way * h.dx), hull.y,
+                                               static_cast<i16>(hull.z + way * h.dz));
+                Normal(held);
+                EXPECT_EQ(ObjAt(t).state_word == 2 && ObjAt(t).hit_kind == 33, that_way);
+                EXPECT_EQ(ObjAt(t).hit_damage, that_way ? 1000 : 0);
+            }
+        }
+    }
+}
+
+// A launched missile homes onto the creature it was aimed at: Thrown_Update
+// flies it (and the frame's object-effect pass turns its new angles into its
+// matrix) until its blow (record 26: no damage, knock class 3) lands and its
+// record is given back. Without the homing entry it flies straight up and out
+// of bounds.
+TEST_F(VgunTest, ThrownUpdateFliesAMissileIntoItsCreature) {
+    for (const bool homing : {true, false}) {
+        SCOPED_TRACE(homing);
+        Make(1);
+        Eff_FreeAll();
+        const GuestAddr t = MakeTarget(3, V().x, V().y, static_cast<i16>(V().z + 15000), 2);
+        ObjAt(t).kind = 2;
+        Normal(0x10);
+        ASSERT_EQ(RecordsInUse(), 1u);
+        ASSERT_EQ(g_i16(kHomingTable), ObjAt(t).slot);
+        if (!homing) g_set_i16(kHomingTable, -1);
+        u32 frames = 0;
+        while (frames < 260 && RecordsInUse() != 0) {
+            Thrown_Update(v_);
+            ObjEff_RunAll();
+            ++frames;
+        }
+        EXPECT_EQ(RecordsInUse(), 0u);
+        const ObjectRecord& c = ObjAt(t);
+        if (homing) {
+            EXPECT_LT(frames, 250u) << "struck before the homing frames ran out";
+            EXPECT_EQ(c.state_word, 2u);
+            EXPECT_EQ(c.hit_kind, 26);
+            EXPECT_EQ(c.knock_class, 3);
+            EXPECT_EQ(c.hit_damage, 0);
+        } else {
+            EXPECT_EQ(c.hit_marks & 1, 0);
+            EXPECT_EQ(c.hit_kind, 0);
+        }
     }
 }
 
