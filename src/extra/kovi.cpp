@@ -188,7 +188,7 @@ const PadScheme& KOvi_Scheme() noexcept { return kScheme; }
 u32 KOvi_Handler(const KOviSide& s, GuestAddr a) noexcept { return PadFighter_Handler(kScheme, s.side, a); }
 u32 KOvi_Init(const KOviSide& s, GuestAddr a) noexcept { return PadFighter_Init(kScheme, s.side, a, s.first_key); }
 void KOvi_Hurt(GuestAddr a, u32 anim) noexcept { PadFighter_Hurt(kScheme, a, anim, 10); }
-u32 KOvi_Die(u32 a) noexcept { return PadFighter_Die(a, true); }
+u32 KOvi_Die(u32 a) noexcept { return PadFighter_Die(a, PadDieEnd::kBoutEarly); }
 
 // ---- KOvi's attacks on a scheme --------------------------------------------------------
 

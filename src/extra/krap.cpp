@@ -22,6 +22,7 @@
 #include "world/collision.h"
 #include "world/effect_slots.h"
 #include "world/floors.h"
+#include "world/game_over.h"
 #include "world/input_frame.h"
 #include "world/object_motion.h"
 #include "world/objects.h"
@@ -337,8 +338,8 @@ bool PadFighter_Reaction(const FighterSide& s, GuestAddr a, bool get_up, bool un
     return false;
 }
 
-u32 PadFighter_Die(GuestAddr a, bool early) noexcept {
-    PadFighter_Floor(a);
+u32 PadFighter_Die(GuestAddr a, PadDieEnd end, u32 mask) noexcept {
+    PadFighter_Floor(a, mask);
     switch (O(a).action) {
         case 0:
             Anim_Start(a, 16, 0, kEvents, 8);
@@ -351,10 +352,11 @@ u32 PadFighter_Die(GuestAddr a, bool early) noexcept {
             Anim_Start(a, 17, 0, 0, 8);
             O(a).y = static_cast<i16>(O(a).floor_layer * creature_kit::kFloorDivisor);
             O(a).action = 2;
-            if (early) Flag_Set(kFlagFighterDone, 1);
+            if (end == PadDieEnd::kBoutEarly) Flag_Set(kFlagFighterDone, 1);
+            if (end == PadDieEnd::kGameOver) GameOver_Start(0);
             break;
         case 2:
-            if (Step(a)) Flag_Set(kFlagFighterDone, 1);
+            if (Step(a) && end != PadDieEnd::kGameOver) Flag_Set(kFlagFighterDone, 1);
             break;
         default: break;
     }
@@ -481,7 +483,7 @@ const PadScheme& KRap_Scheme() noexcept { return kScheme; }
 u32 KRap_Handler(const FighterSide& s, GuestAddr a) noexcept { return PadFighter_Handler(kScheme, s, a); }
 u32 KRap_Init(const FighterSide& s, GuestAddr a) noexcept { return PadFighter_Init(kScheme, s, a, s.family[1]); }
 void KRap_Hurt(GuestAddr a, u32 anim, u8 frames) noexcept { PadFighter_Hurt(kScheme, a, anim, frames); }
-u32 KRap_Die(u32 a) noexcept { return PadFighter_Die(a, false); }
+u32 KRap_Die(u32 a) noexcept { return PadFighter_Die(a, PadDieEnd::kBout); }
 
 i32 KRap_HitFoe(const FighterSide& s, GuestAddr a, const u8* parts, u32 kind) noexcept {
     ScratchBlock scratch(40);

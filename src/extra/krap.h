@@ -138,8 +138,11 @@ void PadFighter_Hurt(const PadScheme& f, GuestAddr object, u32 anim, u8 frames) 
 // (untargetable through it when `untargetable`), and at the last animation's
 // end targetable again, Face8 or Stand (and 5 flash frames after a get-up).
 bool PadFighter_Reaction(const FighterSide& s, GuestAddr object, bool get_up, bool untargetable) noexcept;
-// The dying steps by the action byte; `early` raises (7,30) when the last animation starts too.
-u32 PadFighter_Die(GuestAddr object, bool early) noexcept;
+// How a dying ends: the versus bout's (7,30) at the last animation's end
+// (and as it starts too, kBoutEarly), or the game over once as it starts.
+enum class PadDieEnd : u8 { kBout, kBoutEarly, kGameOver };
+// The dying steps by the action byte, on the floors of `mask`.
+u32 PadFighter_Die(GuestAddr object, PadDieEnd end, u32 mask = 64) noexcept;
 
 // ---- KRap ------------------------------------------------------------------------
 

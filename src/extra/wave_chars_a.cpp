@@ -32,7 +32,6 @@
 #include "world/animation.h"
 #include "world/collision.h"
 #include "world/effect_slots.h"
-#include "world/game_over.h"
 #include "world/input_frame.h"
 #include "world/object_motion.h"
 #include "world/objects.h"
@@ -236,28 +235,6 @@ u32 Hurt(const XhCharacter& c, GuestAddr a, HurtKind k) noexcept {
     return 0;
 }
 
-u32 Die(GuestAddr a) noexcept {
-    PadFighter_Floor(a, kFloorMask);
-    switch (O(a).action) {
-        case 0:
-            Anim_Start(a, 16, 0, kEvents, 8);
-            O(a).flags &= ~kObjTargetable;
-            Still(a);
-            O(a).action = 1;
-            break;
-        case 1:
-            if (!Step(a)) break;
-            Anim_Start(a, 17, 0, 0, 8);
-            O(a).y = static_cast<i16>(O(a).floor_layer * creature_kit::kFloorDivisor);
-            O(a).action = 2;
-            GameOver_Start(0);
-            break;
-        case 2: Step(a); break;
-        default: break;
-    }
-    return 0;
-}
-
 u32 Init(const XhCharacter& c, GuestAddr a) noexcept { return XhA_Init(*c.rec, a); }
 u32 Handler(const XhCharacter& c, GuestAddr a) noexcept { return XhA_Handler(*c.rec, a); }
 u32 HurtLight(const XhCharacter& c, GuestAddr a) noexcept { return Hurt(c, a, HurtKind::kLight); }
@@ -390,7 +367,8 @@ u32 XhA_Strike(GuestAddr a, u32 part, u32 kind) noexcept {
     return Weapon_Hit(matrix, p + static_cast<u32>(offsetof(PartRecord, x)), kind);
 }
 
-u32 Xh20_Die(u32 a) noexcept { return Die(a); }
+// The versus fighters' dying on the characters' floors, ending in the game over.
+u32 Xh20_Die(u32 a) noexcept { return PadFighter_Die(a, PadDieEnd::kGameOver, kFloorMask); }
 
 #define VSN_XH_TWIN(Name)                                                     \
     u32 Xh20_##Name(u32 object) noexcept { return Name(kXh20, object); } \
