@@ -1,6 +1,8 @@
 // The wave mode's character 11 and its pack (see the header).
 #include "extra/xh25.h"
 
+#include <algorithm>
+
 #include "guest/data_image.h"
 #include "guest/frame_words.h"
 #include "guest/routines.h"
@@ -11,17 +13,19 @@
 
 namespace {
 
-// The KComp layout with the character's work words and reports.
-constexpr FighterLayout kLayout = {
-    "Xh25",
-    {kKCompMain, kKCompPick, kKCompAction, kKCompHitTab, kKCompDieTab, kKCompLand},
-    {4, kKCompActions, kKCompActions, kKCompActions, kKCompActions, kKCompActions},
-    kKCompCylinder, kKCompWall, kKCompSpheres, kKCompCombo, kKCompPower, 0,
-    offsetof(Xh25Work, pressed), offsetof(Xh25Work, held), offsetof(Xh25Work, foe), offsetof(Xh25Work, angle),
-    offsetof(Xh25Work, bits), offsetof(Xh25Work, state_copy), 0, 0, 0,
-    {"extra: Xh25 main", "extra: Xh25 control", "extra: Xh25 action", "extra: Xh25 hit", "extra: Xh25 die",
-     "extra: Xh25 attack hit"},
-};
+// KComp's tables and sizes with the character's work words and reports.
+FighterLayout Layout() noexcept {
+    FighterLayout l = KComp_Layout();
+    l.name = "Xh25";
+    l.held = offsetof(Xh25Work, held);
+    l.angle = offsetof(Xh25Work, angle);
+    l.state_copy = offsetof(Xh25Work, state_copy);
+    const char* const reports[kFighterTables] = {"extra: Xh25 main",   "extra: Xh25 control", "extra: Xh25 action",
+                                                 "extra: Xh25 hit",    "extra: Xh25 die",     "extra: Xh25 attack hit"};
+    std::copy_n(reports, kFighterTables, l.reports);
+    return l;
+}
+const FighterLayout kLayout = Layout();
 
 // Pad 1, every blow against all hittable objects (foe slot 0), the data
 // file at the player's model address.
