@@ -518,6 +518,29 @@ TEST_F(Xh25Test, TheActionsMoveTurnAndEnd) {
     EXPECT_EQ(X().y, -60);
 }
 
+// TurnToFoe toward a raptor behind: the point kept where the foe stood,
+// 250 a frame, Stand once facing it.
+TEST_F(Xh25Test, TurnToFoeTurnsTowardTheFoesPoint) {
+    const GuestAddr raptor = MakeTarget(3, 0, 0, -3000);
+    Frames(1);
+    SetFighterAnim(2, 60);
+    Pressed(0x08);
+    ASSERT_EQ(W().foe, raptor);
+    EXPECT_EQ(X().state_word & 0xFFFF, Sw(1, 2) & 0xFFFF);
+    EXPECT_EQ(W().turn_point[2], -3000);
+    EXPECT_EQ(Bits_Check(kXh25Record.bits, kXhFreeLook), 1u);
+    ObjAt(raptor).z = 3000;  // the turn keeps to the point it took
+    std::vector<i32> yaws;
+    for (u32 n = 0; n < 20 && X().action == 2; ++n) {
+        Frames(1);
+        yaws.push_back(X().yaw);
+    }
+    ASSERT_EQ(yaws.size(), 9u);  // eight full steps of 250 and the last bit of a half turn
+    for (u32 n = 0; n < 8; ++n) EXPECT_EQ(std::abs(((yaws[n] - (n ? yaws[n - 1] : 0)) & 0xFFF) - 2048), 2048 - 250);
+    EXPECT_NEAR(yaws.back(), 2048, 2);
+    EXPECT_EQ(X().state_word & 0xFFFF, Sw(1, 0) & 0xFFFF);
+}
+
 // A Leap whose window reaches a raptor lands through the shot test with
 // power 100; its spark runs on every landed frame.
 TEST_F(Xh25Test, ALandedLeapSparks) {
