@@ -1,7 +1,12 @@
 // The carved synthetic room and the part chain the benchmarks build on.
 #pragma once
 #include "bench_guest.h"
+#include "creatures/creature_records.h"
+#include "creatures/raptor.h"
+#include "gfx/core/geometry.h"
 #include "guest/memory.h"
+#include "state/object_record.h"
+#include "world/objects.h"
 #include "state/model_header.h"
 #include "world/animation.h"
 #include "state/room_header.h"
@@ -50,6 +55,35 @@ inline void TwoKeyAnims(GuestAddr at, u32 stride, u32 count, u32 parts, GuestAdd
         g_set_i16(a + sizeof(AnimRecord) + 2, 200);
         g_set_i16(a + sizeof(AnimRecord) + key + 2, 2);
         g_set_u32(set + 4 * n, a);
+    }
+}
+
+// One window at `at` over every frame of an animation: a box `ahead` in
+// front of the body, of the radius and half height given.
+inline void WholeWindow(GuestAddr at, i16 ahead, i16 radius, i16 half_height) {
+    AttackBox& b = g_ref<AttackBox>(at);
+    b = AttackBox{};
+    b.offset[2] = ahead;
+    b.radius = radius;
+    b.last = 255;
+    b.part = 255;
+    b.half_height = half_height;
+}
+
+// The wave characters' foes: n raptors of 14 parts in the slots from
+// `first`, in a row ahead (x -700 by 200, z 600 by 50), hittable on the
+// hit spheres at `spheres`.
+inline void RaptorRow(u32 first, u32 n, GuestAddr spheres) {
+    ChainModel(kRaptorModel, 14, -100);
+    for (u32 i = 0; i < n; ++i) {
+        const GuestAddr o = ObjectSlot(first + i);
+        ObjectRecord& r = ObjAt(o);
+        r.flags = kObjActive | kObjVisible | kObjTargetable;
+        r.x = static_cast<i16>(-700 + 200 * static_cast<i32>(i));
+        r.z = static_cast<i16>(600 + 50 * static_cast<i32>(i));
+        Model_Setup(o, kRaptorModel);
+        Obj_UpdateMatrix(o);
+        ObjAt(o).hit_spheres = spheres;
     }
 }
 

@@ -61,17 +61,7 @@ GuestAddr Room(GuestAddr boxes) {
         ModelPartAt(kVsModel1, j).offset[1] = 0;
     }
     Anims(boxes);
-    bench::ChainModel(kRaptorModel, 14, -100);
-    for (u32 i = 0; i < kRaptors; ++i) {
-        const GuestAddr o = ObjectSlot(1 + i);
-        ObjectRecord& r = ObjAt(o);
-        r.flags = kObjActive | kObjVisible | kObjTargetable;
-        r.x = static_cast<i16>(-700 + 200 * static_cast<i32>(i));
-        r.z = static_cast<i16>(600 + 50 * static_cast<i32>(i));
-        Model_Setup(o, kRaptorModel);
-        Obj_UpdateMatrix(o);
-        ObjAt(o).hit_spheres = kRaptorBody + kKRapSpheres;
-    }
+    bench::RaptorRow(1, kRaptors, kRaptorBody + kKRapSpheres);
     const GuestAddr xh = ObjectSlot(0);
     Model_Setup(xh, kVsModel1);
     return xh;
@@ -112,13 +102,7 @@ BENCHMARK(BM_Xh20SpinPass)->Unit(benchmark::kMicrosecond);
 
 void BM_XhBProbePass(benchmark::State& state) {
     const GuestAddr xh = Room(kBox);
-    AttackBox& box = g_ref<AttackBox>(kBox);
-    box = AttackBox{};
-    box.offset[2] = 600;
-    box.radius = 400;
-    box.last = 255;
-    box.part = 255;
-    box.half_height = 400;
+    bench::WholeWindow(kBox, 600, 400, 400);
     const GuestAddr work = Crt_malloc(0x200), main = Crt_malloc(16), power = Crt_malloc(8);
     g_fill(work, 0, 0x200);
     g_fill(main, 0, 16);

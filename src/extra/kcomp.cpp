@@ -38,11 +38,6 @@ constexpr u8 kPackLife = 60, kPackLifeAfterBite = 10;
 constexpr u32 kLeapSound = 57;
 constexpr u32 kNoCollision = kObjNoWalls | kObjNoObjTest;
 
-constexpr FighterSide kSides[2] = {
-    {kKCompWork1, kKCompSet1, 0x662500, 2, 0x87DC94, 0x87DC08, {0, 0}, 0},
-    {kKCompWork2, kKCompSet2, 0x638000, 1, 0x87DC92, 0x87DE0A, {0, 0}, 0},
-};
-
 // No state copy, about-turn, glow or super frames in this family: those offsets are unused.
 constexpr FighterLayout kLayout = {
     "KComp",
@@ -54,37 +49,53 @@ constexpr FighterLayout kLayout = {
     {"extra: KComp main", "extra: KComp Pick", "extra: KComp Action", "extra: KComp Hit", "extra: KComp Die",
      "extra: KComp Land"},
 };
-constexpr const char* kPackReport = "extra: KComp pack main";
+constexpr KCompScheme kSides[2] = {
+    {{kKCompWork1, kKCompSet1, 0x662500, 2, 0x87DC94, 0x87DC08, {0, 0}, 0}, &kLayout,
+     offsetof(KCompWork, attack_id), 0, 0, "extra: KComp pack main"},
+    {{kKCompWork2, kKCompSet2, 0x638000, 1, 0x87DC92, 0x87DE0A, {0, 0}, 0}, &kLayout,
+     offsetof(KCompWork, attack_id), 0, 0, "extra: KComp pack main"},
+};
 
 using creature_kit::O;
-KCompWork& W(const FighterSide& s) noexcept { return KCompWorkOf(s); }
-GuestAddr Model(const FighterSide& s, u32 off) noexcept { return Fighter_Model(s, off); }
-void Look(const FighterSide& s, bool on) noexcept { Fighter_SetBit(s, kLayout, kFighterHeadOn, on); }
+// The work words every scheme keeps where the versus sides do (before +0x58).
+KCompWork& W(const KCompScheme& s) noexcept { return KCompWorkOf(s); }
+// The words the scheme's layout places.
+u16 Held(const KCompScheme& s) noexcept { return g_u16(s.work + s.layout->held); }
+i16 Angle(const KCompScheme& s) noexcept { return g_i16(s.work + s.layout->angle); }
+GuestAddr Model(const KCompScheme& s, u32 off) noexcept { return Fighter_Model(s, off); }
+void Look(const KCompScheme& s, bool on) noexcept { Fighter_SetBit(s, *s.layout, kFighterHeadOn, on); }
 void Choose(GuestAddr a, u32 action, u32 variant = 0) noexcept { Fighter_Choose(a, action, variant); }
-u32 ByAngle(const FighterSide& s) noexcept { return Fighter_SideVariant(W(s).angle); }
+u32 ByAngle(const KCompScheme& s) noexcept { return Fighter_SideVariant(Angle(s)); }
 bool Step(GuestAddr a) noexcept { return Anim_Step(a) != 0; }
 void FloorY(GuestAddr a) noexcept { O(a).y = O(a).shadow_height; }
 
 enum Action : u32 { kStand, kWalk, kTurn, kOn, kRun, kBack, kSpin, kCall, kLeap };
 
-i16 PowerOf(const FighterSide& s, u32 action) noexcept {
+i16 PowerOf(const KCompScheme& s, u32 action) noexcept {
     return action < kKCompActions ? g_i16(s.state_set + kKCompPower + 2 * action) : 0;
 }
-u16 IdOf(const FighterSide& s, u32 action) noexcept {
-    return action < kKCompActions ? static_cast<u16>(W(s).attack_id[action]) : 0;
+u16 IdOf(const KCompScheme& s, u32 action) noexcept {
+    return action < kKCompActions ? g_u16(s.work + s.attack_ids + 2 * action) : 0;
 }
 
 // The landed leap's or bite's effect, flash and sound.
-void LandedBite(const FighterSide& s, GuestAddr a) noexcept {
+void LandedBite(const KCompScheme& s, GuestAddr a) noexcept {
     Effect_Attach(a, Model(s, kKCompLeapEffect));
     Flash_Play(a, Model(s, kKCompLeapFlash));
     Se_Play(a, kLeapSound);
 }
 
+// The model and animation set a fighter and its members take: the
+// scheme's saved words, else the side's model data.
+GuestAddr ModelOf(const KCompScheme& s) noexcept { return s.saved_model != 0 ? g_u32(s.saved_model) : Model(s, 0); }
+GuestAddr AnimSetOf(const KCompScheme& s) noexcept {
+    return s.saved_set != 0 ? g_u32(s.saved_set) : Model(s, kKCompAnimSet);
+}
+
 // The lists, animation set and clean slate a fighter and a member share.
-void Body(const FighterSide& s, GuestAddr a) noexcept {
+void Body(const KCompScheme& s, GuestAddr a) noexcept {
     ObjectRecord& r = O(a);
-    r.anim_set = Model(s, kKCompAnimSet);
+    r.anim_set = AnimSetOf(s);
     r.health = r.max_health = 1;
     r.cylinders_b = s.state_set + kKCompCylinder;
     r.cylinders_a = s.state_set + kKCompWall;
@@ -96,7 +107,7 @@ void Body(const FighterSide& s, GuestAddr a) noexcept {
 
 // ---- Frame ---------------------------------------------------------------------
 
-u32 KComp_NormalFrame(const FighterSide& s, GuestAddr a) noexcept {
+u32 KComp_NormalFrame(const KCompScheme& s, GuestAddr a) noexcept {
     KCompWork& w = W(s);
     O(a).hit_marks = 0;
     const bool done = Combo_Input(s.state_set + kKCompCombo, w.pressed) != 0;
@@ -106,28 +117,28 @@ u32 KComp_NormalFrame(const FighterSide& s, GuestAddr a) noexcept {
     }
     if (w.countdown & 1) KComp_Normal(s, a);
     Flag_Set(kFlagSuperRunning, w.live != 0 ? 1 : 0);
-    Fighter_Run(s, kLayout, kFtPick, O(a).action, a);
-    Fighter_Run(s, kLayout, kFtAction, O(a).action, a);
+    Fighter_Run(s, *s.layout, kFtPick, O(a).action, a);
+    Fighter_Run(s, *s.layout, kFtAction, O(a).action, a);
     return 0;
 }
-u32 KComp_Hit(const FighterSide& s, GuestAddr a) noexcept { return Fighter_Run(s, kLayout, kFtHit, O(a).action, a); }
-u32 KComp_Die(const FighterSide& s, GuestAddr a) noexcept { return Fighter_Run(s, kLayout, kFtDie, O(a).action, a); }
+u32 KComp_Hit(const KCompScheme& s, GuestAddr a) noexcept { return Fighter_Run(s, *s.layout, kFtHit, O(a).action, a); }
+u32 KComp_Die(const KCompScheme& s, GuestAddr a) noexcept { return Fighter_Run(s, *s.layout, kFtDie, O(a).action, a); }
 
 // ---- Picks -------------------------------------------------------------------------
 
 // Leap, then Spin by angle: true when one chose.
-bool Attacks(const FighterSide& s, GuestAddr a) noexcept {
-    if (W(s).held & 0x20) Choose(a, kLeap);
+bool Attacks(const KCompScheme& s, GuestAddr a) noexcept {
+    if (Held(s) & 0x20) Choose(a, kLeap);
     else if (W(s).pressed & 0x02) Choose(a, kSpin, ByAngle(s));
     else return false;
     return true;
 }
 // Turn with 0x08 held, else Stand: the moving picks' first rule once their direction is let go.
-void TurnOrStand(const FighterSide& s, GuestAddr a) noexcept { Choose(a, (W(s).held & 0x08) ? kTurn : kStand); }
-void Steer(const FighterSide& s, GuestAddr a) noexcept { Fighter_Steer(a, W(s).held, kSteer); }
+void TurnOrStand(const KCompScheme& s, GuestAddr a) noexcept { Choose(a, (Held(s) & 0x08) ? kTurn : kStand); }
+void Steer(const KCompScheme& s, GuestAddr a) noexcept { Fighter_Steer(a, Held(s), kSteer); }
 
-u32 KComp_PickStand(const FighterSide& s, GuestAddr a) noexcept {
-    const u16 h = W(s).held, p = W(s).pressed;
+u32 KComp_PickStand(const KCompScheme& s, GuestAddr a) noexcept {
+    const u16 h = Held(s), p = W(s).pressed;
     if ((p & 0x08) || ((h & 0x08) && (p & 0x04))) Choose(a, kTurn);
     else if (Attacks(s, a)) {
     } else if (h & kUp) Choose(a, (h & 0x40) ? kRun : kOn);
@@ -137,8 +148,8 @@ u32 KComp_PickStand(const FighterSide& s, GuestAddr a) noexcept {
     if (O(a).action != kStand) FloorY(a);
     return 0;
 }
-u32 KComp_PickWalk(const FighterSide& s, GuestAddr a) noexcept {
-    const u16 h = W(s).held, p = W(s).pressed;
+u32 KComp_PickWalk(const KCompScheme& s, GuestAddr a) noexcept {
+    const u16 h = Held(s), p = W(s).pressed;
     if (p & 0x08) Choose(a, kTurn);
     else if (Attacks(s, a)) {
     } else if (h & kUp) Choose(a, (h & 0x40) ? kRun : kOn);
@@ -148,8 +159,8 @@ u32 KComp_PickWalk(const FighterSide& s, GuestAddr a) noexcept {
     Steer(s, a);
     return 0;
 }
-u32 KComp_PickOn(const FighterSide& s, GuestAddr a) noexcept {
-    const u16 h = W(s).held, p = W(s).pressed;
+u32 KComp_PickOn(const KCompScheme& s, GuestAddr a) noexcept {
+    const u16 h = Held(s), p = W(s).pressed;
     if (!(h & kUp)) TurnOrStand(s, a);
     else if (Attacks(s, a)) {
     } else if (h & 0x40) Choose(a, kRun);
@@ -157,8 +168,8 @@ u32 KComp_PickOn(const FighterSide& s, GuestAddr a) noexcept {
     Steer(s, a);
     return 0;
 }
-u32 KComp_PickRun(const FighterSide& s, GuestAddr a) noexcept {
-    const u16 h = W(s).held, p = W(s).pressed;
+u32 KComp_PickRun(const KCompScheme& s, GuestAddr a) noexcept {
+    const u16 h = Held(s), p = W(s).pressed;
     if (!(h & kUp)) TurnOrStand(s, a);
     else if (Attacks(s, a)) {
     } else if (!(h & 0x40)) Choose(a, kOn);
@@ -166,34 +177,34 @@ u32 KComp_PickRun(const FighterSide& s, GuestAddr a) noexcept {
     Steer(s, a);
     return 0;
 }
-u32 KComp_PickBack(const FighterSide& s, GuestAddr a) noexcept {
-    const u16 h = W(s).held, p = W(s).pressed;
+u32 KComp_PickBack(const KCompScheme& s, GuestAddr a) noexcept {
+    const u16 h = Held(s), p = W(s).pressed;
     if (!(h & kDown)) TurnOrStand(s, a);
     else if (Attacks(s, a)) {
     } else if (p & 0x01) Choose(a, kCall);
     Steer(s, a);
     return 0;
 }
-u32 KComp_Steer8(const FighterSide& s, GuestAddr a) noexcept {
+u32 KComp_Steer8(const KCompScheme& s, GuestAddr a) noexcept {
     Steer(s, a);
     return 0;
 }
 
 // ---- Actions -----------------------------------------------------------------------
 
-u32 KComp_Stand(const FighterSide& s, GuestAddr a) noexcept {
+u32 KComp_Stand(const KCompScheme& s, GuestAddr a) noexcept {
     if (O(a).step == 0) Fighter_Stop(a);
     if (Fighter_Enter(a, 22, 0, 0x41, 5)) Look(s, true);
     else if (Step(a)) FloorY(a);
     return 0;
 }
-u32 KComp_Walk(const FighterSide& s, GuestAddr a) noexcept {
+u32 KComp_Walk(const KCompScheme& s, GuestAddr a) noexcept {
     if (O(a).step == 0) Fighter_Stop(a);
     if (Fighter_Enter(a, 2, 0, 0x41, 5)) Look(s, true);
     else Step(a);
     return 0;
 }
-u32 KComp_Turn(const FighterSide& s, GuestAddr a) noexcept {
+u32 KComp_Turn(const KCompScheme& s, GuestAddr a) noexcept {
     ObjectRecord& o = O(a);
     if (o.step == 0) {
         if (W(s).foe == a) {
@@ -211,16 +222,16 @@ u32 KComp_Turn(const FighterSide& s, GuestAddr a) noexcept {
     return 0;
 }
 // On, Run and Back: the speed moves toward the target from the entry frame on.
-u32 Moving(const FighterSide& s, GuestAddr a, i32 step, i32 target) noexcept {
+u32 Moving(const KCompScheme& s, GuestAddr a, i32 step, i32 target) noexcept {
     if (Fighter_Enter(a, 2, 0, 1, 5)) Look(s, true);
     else Step(a);
     Fighter_Speed(a, step, target);
     return 0;
 }
-u32 KComp_On(const FighterSide& s, GuestAddr a) noexcept { return Moving(s, a, 20, 80); }
-u32 KComp_Run(const FighterSide& s, GuestAddr a) noexcept { return Moving(s, a, 30, 200); }
-u32 KComp_Back(const FighterSide& s, GuestAddr a) noexcept { return Moving(s, a, 30, -70); }
-u32 KComp_Spin(const FighterSide& s, GuestAddr a) noexcept {
+u32 KComp_On(const KCompScheme& s, GuestAddr a) noexcept { return Moving(s, a, 20, 80); }
+u32 KComp_Run(const KCompScheme& s, GuestAddr a) noexcept { return Moving(s, a, 30, 200); }
+u32 KComp_Back(const KCompScheme& s, GuestAddr a) noexcept { return Moving(s, a, 30, -70); }
+u32 KComp_Spin(const KCompScheme& s, GuestAddr a) noexcept {
     if (O(a).step == 0) Fighter_Stop(a);
     if (Fighter_Enter(a, 2, 0, 1, 5)) {
         Look(s, false);
@@ -234,7 +245,7 @@ u32 KComp_Spin(const FighterSide& s, GuestAddr a) noexcept {
     if (W(s).spin >= 2048) Choose(a, kStand);
     return 0;
 }
-u32 KComp_Call(const FighterSide& s, GuestAddr a) noexcept {
+u32 KComp_Call(const KCompScheme& s, GuestAddr a) noexcept {
     if (O(a).step == 0) {
         Fighter_Stop(a);
         Look(s, false);
@@ -245,7 +256,7 @@ u32 KComp_Call(const FighterSide& s, GuestAddr a) noexcept {
     if (Step(a)) Choose(a, kStand);
     return 0;
 }
-u32 KComp_Leap(const FighterSide& s, GuestAddr a) noexcept {
+u32 KComp_Leap(const KCompScheme& s, GuestAddr a) noexcept {
     if (O(a).step == 0) {
         O(a).move[0] = O(a).move[1] = 0;
         Fighter_Enter(a, 0, 0, 0x40, 5);
@@ -260,14 +271,14 @@ u32 KComp_Leap(const FighterSide& s, GuestAddr a) noexcept {
     Fighter_Speed(a, 30, 180);
     return 0;
 }
-u32 KComp_LandLeap(const FighterSide& s, GuestAddr a) noexcept {
+u32 KComp_LandLeap(const KCompScheme& s, GuestAddr a) noexcept {
     if (O(a).step == 1) LandedBite(s, a);
     return 0;
 }
 
 // ---- Reactions and dying -------------------------------------------------------------
 
-u32 KComp_Flinch(const FighterSide& s, GuestAddr a) noexcept {
+u32 KComp_Flinch(const KCompScheme& s, GuestAddr a) noexcept {
     if (O(a).step == 0) {
         FloorY(a);
         Fighter_Stop(a);
@@ -276,11 +287,11 @@ u32 KComp_Flinch(const FighterSide& s, GuestAddr a) noexcept {
         return 0;
     }
     if (!Step(a)) return 0;
-    const u16 h = W(s).held;
+    const u16 h = Held(s);
     Choose(a, ((h & 0x08) && !(h & kUp)) ? kTurn : kStand);
     return 0;
 }
-u32 KComp_Dying(const FighterSide& s, GuestAddr a) noexcept {
+u32 KComp_Dying(const KCompScheme& s, GuestAddr a) noexcept {
     ObjectRecord& o = O(a);
     switch (o.step) {
         case 0:
@@ -303,7 +314,7 @@ u32 KComp_Dying(const FighterSide& s, GuestAddr a) noexcept {
 
 // ---- Pack members -----------------------------------------------------------------------
 
-u32 KComp_PackRun(const FighterSide& s, GuestAddr a) noexcept {
+u32 KComp_PackRun(const KCompScheme& s, GuestAddr a) noexcept {
     ObjectRecord& o = O(a);
     if (o.step == 0) {
         o.step = 1;
@@ -330,10 +341,10 @@ u32 KComp_PackRun(const FighterSide& s, GuestAddr a) noexcept {
 
 // ---- Shared bodies ---------------------------------------------------------------------
 
-const FighterSide& KComp_Side(u32 n) noexcept { return kSides[n & 1]; }
+const KCompScheme& KComp_Side(u32 n) noexcept { return kSides[n & 1]; }
 const FighterLayout& KComp_Layout() noexcept { return kLayout; }
 
-void KComp_Normal(const FighterSide& s, GuestAddr a) noexcept {
+void KComp_Normal(const KCompScheme& s, GuestAddr a) noexcept {
     const GuestAddr n = Obj_AllocEnemy();
     if (n == 0) return;
     const i32 r = static_cast<i8>(Rand8() & 0xFF);
@@ -354,35 +365,38 @@ void KComp_Normal(const FighterSide& s, GuestAddr a) noexcept {
     RoutineCall(Kind_Routine(KindTable::Objects, m.kind), n);
 }
 
-u32 KComp_Handler(const FighterSide& s, GuestAddr a) noexcept {
-    if (O(a).spawn_param == kKCompPackMark) {
-        Dispatch(s.state_set + kKCompPackMain, kPackTops, O(a).state, a, kPackReport);
-        Fighter_Move(a);
-        Obj_UpdateMatrix(a);
-        if (O(a).flags & kObjDisableRequest) {
-            Obj_Disable(a);
-            if (W(s).live != 0) W(s).live = static_cast<i16>(W(s).live - 1);
-        }
-        return 0;
-    }
-    KCompWork& w = W(s);
-    const GuestAddr foe = Fighter_FrameStart(s, kLayout, a);
-    std::copy_n(O(a).zone_target, 3, w.foe_pos);
-    w.angle = static_cast<i16>(Fighter_HeadAngle(a, foe));
-    Obj_SavePos(a);
-    Fighter_Run(s, kLayout, kFtMain, O(a).state, a);
+u32 KComp_Pack(const KCompScheme& s, GuestAddr a) noexcept {
+    Dispatch(s.state_set + kKCompPackMain, kPackTops, O(a).state, a, s.pack_report);
     Fighter_Move(a);
-    Fighter_Head(s, kLayout, a, foe, w.angle);
+    Obj_UpdateMatrix(a);
+    if (O(a).flags & kObjDisableRequest) {
+        Obj_Disable(a);
+        if (W(s).live != 0) W(s).live = static_cast<i16>(W(s).live - 1);
+    }
+    return 0;
+}
+
+u32 KComp_Handler(const KCompScheme& s, GuestAddr a) noexcept {
+    if (O(a).spawn_param == kKCompPackMark) return KComp_Pack(s, a);
+    KCompWork& w = W(s);
+    const GuestAddr foe = Fighter_FrameStart(s, *s.layout, a);
+    std::copy_n(O(a).zone_target, 3, w.foe_pos);
+    const i16 angle = static_cast<i16>(Fighter_HeadAngle(a, foe));
+    g_set_i16(s.work + s.layout->angle, angle);
+    Obj_SavePos(a);
+    Fighter_Run(s, *s.layout, kFtMain, O(a).state, a);
+    Fighter_Move(a);
+    Fighter_Head(s, *s.layout, a, foe, angle);
     O(a).flags |= kObjNoObjTest;  // the fighter never collides with objects
     if (!(O(a).flags & kObjNoWalls)) Obj_CollideWalls(a);
     creature_kit::CountDown(O(a).hit_cooldown);
     const u32 action = O(a).action;
-    Fighter_Attack(s, kLayout, a, PowerOf(s, action), IdOf(s, action));
+    Fighter_Attack(s, *s.layout, a, PowerOf(s, action), IdOf(s, action));
     creature_kit::CountDown(w.countdown);
     return 0;
 }
 
-u32 KComp_Init(const FighterSide& s, GuestAddr a) noexcept {
+u32 KComp_Init(const KCompScheme& s, GuestAddr a) noexcept {
     O(a).flags = 0x0B;
     Model_Setup(a, Fighter_Model(s, 0));
     Body(s, a);
@@ -400,9 +414,9 @@ u32 KComp_Init(const FighterSide& s, GuestAddr a) noexcept {
     return 0;
 }
 
-u32 KComp_PackInit(const FighterSide& s, GuestAddr a) noexcept {
+u32 KComp_PackInit(const KCompScheme& s, GuestAddr a) noexcept {
     O(a).flags = kObjActive | kObjVisible;
-    Model_Setup(a, Fighter_Model(s, 0));
+    Model_Setup(a, ModelOf(s));
     O(a).flags |= kNoCollision;
     Body(s, a);
     Anim_Start(a, 4, 0, 1, 0);
@@ -414,7 +428,7 @@ u32 KComp_PackInit(const FighterSide& s, GuestAddr a) noexcept {
     return 0;
 }
 
-u32 KComp_Hurt(const FighterSide& s, GuestAddr a) noexcept {
+u32 KComp_Hurt(const KCompScheme& s, GuestAddr a) noexcept {
     ObjectRecord& o = O(a);
     const u16 d = Fighter_WindowDamage(a);
     o.state_word = Fighter_StateWord(2, 8);
@@ -431,7 +445,7 @@ u32 KComp_Hurt(const FighterSide& s, GuestAddr a) noexcept {
         r.flags &= ~kObjTargetable;
         r.state_word = Fighter_StateWord(3, 8);
     }
-    return Fighter_Run(s, kLayout, kFtMain, O(a).state, a);
+    return Fighter_Run(s, *s.layout, kFtMain, O(a).state, a);
 }
 
 // KComp1_Normal and its twin: the super check, then the spawn (KComp_Normal).
@@ -442,15 +456,27 @@ u32 KComp2_Normal(u32 object) noexcept { return KComp_NormalFrame(KComp_Side(1),
 VSN_KCOMP_TWINNED(VSN_KCOMP_TWIN)
 #undef VSN_KCOMP_TWIN
 
+const KCompBodies& KComp_Bodies() noexcept {
+#define VSN_KCOMP_BODY_PTR(Name) &KComp_##Name,
+    static constexpr KCompBodies kBodies = {&KComp_NormalFrame, VSN_KCOMP_TWINNED(VSN_KCOMP_BODY_PTR) & KComp_Pack};
+#undef VSN_KCOMP_BODY_PTR
+    return kBodies;
+}
+
 // ---- Data and routine table -------------------------------------------------------------
 
-namespace {
-
-void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
+void KComp_PutSetRows(ImageBuilder& b, GuestAddr set) {
     Fighter_PutShapes(b, set + kKCompCylinder, {{0, 0, 0, 400, 400, 0}});
     Fighter_PutShapes(b, set + kKCompWall, {{0, 0, 0, 400, 400, 0}});  // its more byte is not given: 0
     Fighter_PutShapes(b, set + kKCompSpheres, {{0, 200, 200, 600, 600, 0}});
     b.halves(set + kKCompCombo, {0, 0, 0x0010, 0x0010, 0x4000, 0x0020, 0xFFFF, 0});
+    b.halves(set + kKCompPower, {0, 0, 0, 0, 0, 0, 0, 0, 100, 0});  // and a spare word
+}
+
+namespace {
+
+void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
+    KComp_PutSetRows(b, set);
     const u32 N = rid::Nothing;
     auto id = [shift](u32 side1) { return side1 + shift; };
     b.words(set + kKCompMain, {id(rid::KComp1_Init), id(rid::KComp1_Normal), id(rid::KComp1_Hit), id(rid::KComp1_Die)});
@@ -463,7 +489,6 @@ void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
     b.words(set + kKCompHitTab, {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, id(rid::KComp1_Flinch)});
     b.words(set + kKCompDieTab, {N, N, N, N, N, N, N, N, id(rid::KComp1_Dying)});
     b.words(set + kKCompLand, {N, N, N, N, N, N, N, N, id(rid::KComp1_LandLeap)});
-    b.halves(set + kKCompPower, {0, 0, 0, 0, 0, 0, 0, 0, 100, 0});  // and a spare word
     const u32 run = id(rid::KComp1_PackRun);
     b.words(set + kKCompPackMain, {id(rid::KComp1_PackInit), run, run, run});
 }

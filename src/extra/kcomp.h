@@ -63,17 +63,36 @@ inline constexpr u32 kKCompCylinder = 0x00, kKCompWall = 0x10, kKCompSpheres = 0
                      kKCompDieTab = 0xB8, kKCompLand = 0xDC, kKCompPower = 0x100, kKCompPackMain = 0x114;
 inline constexpr u32 kKCompActions = 9;
 
-const FighterSide& KComp_Side(u32 n) noexcept;  // 0 side 1, 1 side 2
+// What the KComp bodies read besides the side: the layout of the work
+// block's pad copies, foe, angle and bits (and the tables' reports), where
+// the work block keeps the attack ids, and where the model and animation
+// set of the fighter's pack come from. Every work word before +0x58 lies
+// where KCompWork puts it; the versus sides keep the rest as KCompWork does
+// too and take the model data's own set, while the wave twin (extra/xh25.h)
+// keeps its held copy, angle and attack ids further on and gives its pack
+// the model and set its character was loaded with.
+struct KCompScheme : FighterSide {
+    const FighterLayout* layout;
+    u8 attack_ids;          // work-block offset of the i16 attack ids by action
+    GuestAddr saved_model;  // u32 word of the pack's model data (0: the side's model)
+    GuestAddr saved_set;    // u32 word of the animation set (0: model + kKCompAnimSet)
+    const char* pack_report;
+};
+
+const KCompScheme& KComp_Side(u32 n) noexcept;  // 0 side 1, 1 side 2
 const FighterLayout& KComp_Layout() noexcept;
 inline KCompWork& KCompWorkOf(const FighterSide& s) noexcept { return g_ref<KCompWork>(s.work); }
 
 // Shared bodies.
-u32 KComp_Handler(const FighterSide& s, GuestAddr object) noexcept;
-u32 KComp_Init(const FighterSide& s, GuestAddr object) noexcept;
-u32 KComp_Hurt(const FighterSide& s, GuestAddr object) noexcept;
-u32 KComp_PackInit(const FighterSide& s, GuestAddr object) noexcept;
+u32 KComp_Handler(const KCompScheme& s, GuestAddr object) noexcept;
+u32 KComp_Init(const KCompScheme& s, GuestAddr object) noexcept;
+u32 KComp_Hurt(const KCompScheme& s, GuestAddr object) noexcept;
+u32 KComp_PackInit(const KCompScheme& s, GuestAddr object) noexcept;
+// A pack member's frame: its table by top state, the move, and its removal
+// once it asked for it (the live count down by one).
+u32 KComp_Pack(const KCompScheme& s, GuestAddr object) noexcept;
 // One pack member next to the foe, initialised in this frame; nothing without a free slot.
-void KComp_Normal(const FighterSide& s, GuestAddr object) noexcept;
+void KComp_Normal(const KCompScheme& s, GuestAddr object) noexcept;
 
 // Every entry but Normal runs its body through VSN_FIGHTER_TWIN; the Normal
 // twins run the super check, as KComp_Normal names the spawn.
@@ -86,3 +105,18 @@ void KComp_Normal(const FighterSide& s, GuestAddr object) noexcept;
 #define VSN_KCOMP_DECL(Name) VSN_FIGHTER_TWIN_DECL(KComp, Name);
 VSN_KCOMP_ROUTINES(VSN_KCOMP_DECL)
 #undef VSN_KCOMP_DECL
+
+// The family's bodies by name (Normal is the super check and the spawn, Pack
+// a member's frame), for a mode that runs the machine on a scheme of its own.
+using KCompBody = u32 (*)(const KCompScheme&, GuestAddr) noexcept;
+struct KCompBodies {
+#define VSN_KCOMP_BODY(Name) KCompBody Name;
+    VSN_KCOMP_ROUTINES(VSN_KCOMP_BODY)
+#undef VSN_KCOMP_BODY
+    KCompBody Pack;
+};
+const KCompBodies& KComp_Bodies() noexcept;
+// A state set's rows that name no routine: the shapes, the super's
+// sequence and the powers.
+class ImageBuilder;
+void KComp_PutSetRows(ImageBuilder& b, GuestAddr set);

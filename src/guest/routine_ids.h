@@ -1856,7 +1856,33 @@
     X(Xh21_Low, 0x4C5424) \
     X(Xh21_Super, 0x4C5428) \
     X(Xh22_Glow, 0x4C542C) \
-    /* next free band id: 0x4C5430 */
+    X(Xh25_Init, 0x4C5430) \
+    X(Xh25_Normal, 0x4C5434) \
+    X(Xh25_Hit, 0x4C5438) \
+    X(Xh25_Die, 0x4C543C) \
+    X(Xh25_StandCtl, 0x4C5440) \
+    X(Xh25_TurnCtl, 0x4C5444) \
+    X(Xh25_WalkCtl, 0x4C5448) \
+    X(Xh25_RunCtl, 0x4C544C) \
+    X(Xh25_BackCtl, 0x4C5450) \
+    X(Xh25_TurnPad, 0x4C5454) \
+    X(Xh25_Stand, 0x4C5458) \
+    X(Xh25_Turn, 0x4C545C) \
+    X(Xh25_TurnToFoe, 0x4C5460) \
+    X(Xh25_Walk, 0x4C5464) \
+    X(Xh25_Run, 0x4C5468) \
+    X(Xh25_Back, 0x4C546C) \
+    X(Xh25_Spin, 0x4C5470) \
+    X(Xh25_Call, 0x4C5474) \
+    X(Xh25_Leap, 0x4C5478) \
+    X(Xh25_HitReact, 0x4C547C) \
+    X(Xh25_Flinch, 0x4C5480) \
+    X(Xh25_Fall, 0x4C5484) \
+    X(Xh25_SparkLeap, 0x4C5488) \
+    X(Xh25_PackInit, 0x4C548C) \
+    X(Xh25_PackRun, 0x4C5490) \
+    X(Xh25_Pack, 0x4C5494) \
+    /* next free band id: 0x4C5498 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -1,0 +1,172 @@
+// One frame of the wave mode's second-generation characters among 8 raptors
+// of 14 parts. Xh25: the character's frame in a live Leap window that lands
+// on the raptors through the shot resolver (target under 50 us), and an
+// object pass of the character with 30 pack members in reach of the
+// raptors, half of them on the odd life frames on which they bite (target
+// under 0.3 ms): the first bites land on every raptor in reach, the later
+// ones test and find them in their flash frames. No host allocation (counted in "host_allocs"). The objects,
+// the work words and the effect pool are put back before every pass, so
+// each pass runs the same frame.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "bench_room.h"
+#include "creatures/creature_records.h"
+#include "creatures/raptor.h"
+#include "extra/krap.h"
+#include "extra/xh25.h"
+#include "gfx/core/geometry.h"
+#include "guest/memory.h"
+#include "guest/routine_ids.h"
+#include "guest/routines.h"
+#include "guest/runtime.h"
+#include "host_allocations.h"
+#include "state/effect_object.h"
+#include "state/game_state.h"
+#include "state/object_record.h"
+#include "state/room_pools.h"
+#include "world/area_tables.h"
+#include "world/objects.h"
+#include "world/room_load.h"
+
+namespace {
+
+namespace xh25_bench {
+
+constexpr u32 kParts = 18, kAnims = 27, kRaptors = 8, kMembers = 30;
+constexpr u32 kSlots = 1 + kRaptors + kMembers + 1;
+constexpr GuestAddr kAnimRecords = 0x6A0000;  // one 0x1000 block per animation
+constexpr GuestAddr kAnimSet = 0x665D00;      // the set Stage_Load gives
+constexpr GuestAddr kWindow = 0x6C0000;
+constexpr u32 kCoreFiles = 22, kSubFiles = 531;  // the character's core and sub-weapon files, already loaded
+
+// The room: the character in slot 0 on an 18-part body whose every
+// animation carries one window 600 ahead over all its frames, 8 raptors
+// ahead of it, the wave mode with character 11's files in place.
+GuestAddr Room() {
+    bench::CarveRoom(kSlots - 1, 32, 3);
+    for (u32 n = 0; n <= kRaptors; ++n) Obj_Init(n);
+    Area9_SetTables();
+    SetGeomScreen(512);
+    GameState& gs = Gs();
+    gs.game_type = 1;
+    gs.first_enemy_slot = kRaptors;
+    gs.progress.character = 11;
+    gs.progress.weapon_word = 0;
+    gs.loaded_core_file = static_cast<i16>(kCoreFiles + 11);
+    gs.loaded_weapon_file = static_cast<i16>(kWeaponBaseFile[11]);
+    gs.loaded_sub_file = static_cast<i16>(kSubFiles);
+    bench::WholeWindow(kWindow, 600, 400, 400);
+    bench::ChainModel(kPlayerModel, kParts, -100);
+    bench::TwoKeyAnims(kAnimRecords, 0x1000, kAnims, kParts, kAnimSet, kWindow);
+    bench::RaptorRow(1, kRaptors, kRaptorBody + kKRapSpheres);
+    const GuestAddr xh = ObjectSlot(0);
+    ObjAt(xh).kind = 25;
+    g_set_u16(kRand8State, 0x2468);
+    RoutineCall(rid::Xh25_Handler, xh);  // the set-up
+    ObjAt(xh).anim_set = kAnimSet;
+    Xh25WorkOf().anim_set = kAnimSet;
+    return xh;
+}
+
+// The character, then every member, in slot order, as the object pass runs them.
+void Pass() {
+    for (u32 n = 0; n < ObjectCount(); ++n) {
+        const GuestAddr a = ObjectSlot(n);
+        if ((ObjAt(a).flags & kObjActive) && ObjAt(a).kind == 25) RoutineCall(rid::Xh25_Handler, a);
+    }
+}
+
+// The objects, the work words and the effect pool of one frame.
+struct Snapshot {
+    std::vector<u8> objects, work, effects;
+    void Take() {
+        Copy(objects, ObjectSlot(0), kSlots * kObjectSize, true);
+        Copy(work, kXh25Work, sizeof(Xh25Work), true);
+        Copy(effects, Gs().effect_objects, EffectCount() * kEffectObjectSize, true);
+    }
+    void Put() {
+        Copy(objects, ObjectSlot(0), objects.size(), false);
+        Copy(work, kXh25Work, work.size(), false);
+        Copy(effects, Gs().effect_objects, effects.size(), false);
+    }
+    static void Copy(std::vector<u8>& v, GuestAddr at, size_t n, bool take) {
+        if (take) v.resize(n);
+        if (n == 0) return;
+        if (take) std::memcpy(v.data(), &g_ref<u8>(at), n);
+        else std::memcpy(&g_ref<u8>(at), v.data(), n);
+    }
+};
+
+u32 RaptorsHit() {
+    u32 hits = 0;
+    for (u32 i = 0; i < kRaptors; ++i) hits += ObjAt(ObjectSlot(1 + i)).hit_damage != 0;
+    return hits;
+}
+
+}  // namespace xh25_bench
+
+void BM_Xh25LeapPass(benchmark::State& state) {
+    using namespace xh25_bench;
+    const GuestAddr xh = Room();
+    ObjAt(xh).state_word = Fighter_StateWord(1, 8);
+    for (u32 f = 0; f < 3; ++f) RoutineCall(rid::Xh25_Handler, xh);  // into the Leap's window
+    Snapshot s;
+    s.Take();
+    const u64 before = g_host_allocations.load();
+    for (auto _ : state) {
+        s.Put();
+        RoutineCall(rid::Xh25_Handler, xh);
+    }
+    state.counters["host_allocs"] = static_cast<double>(g_host_allocations.load() - before);
+    state.counters["action"] = ObjAt(xh).action;
+    state.counters["attack_hit"] = ObjAt(xh).attack_hit;
+    state.counters["raptors_hit"] = RaptorsHit();
+}
+BENCHMARK(BM_Xh25LeapPass)->Unit(benchmark::kMicrosecond);
+
+void BM_Xh25PackPass(benchmark::State& state) {
+    using namespace xh25_bench;
+    const GuestAddr xh = Room();
+    Pass();  // the foe's position into the copy
+    for (u32 m = 0; m < kMembers; ++m) Xh25_Summon(xh);
+    Pass();  // the members' lives start
+    // Each member just before a raptor, facing it; half of them on an odd life.
+    for (u32 n = kRaptors + 1; n < kSlots; ++n) {
+        ObjectRecord& m = ObjAt(ObjectSlot(n));
+        if (!(m.flags & kObjActive)) continue;
+        const ObjectRecord& r = ObjAt(ObjectSlot(1 + n % kRaptors));
+        m.x = r.x;
+        m.z = static_cast<i16>(r.z - 600);
+        m.yaw = 0;
+        m.variant = static_cast<u8>(40 + (n & 1));
+        m.attack_hit = -1;  // left so by the frames that test nothing
+        RotMatrixYXZ(ObjectSlot(n) + offsetof(ObjectRecord, pitch), ObjectSlot(n) + offsetof(ObjectRecord, world));
+        Obj_UpdateMatrix(ObjectSlot(n));  // its window where it now stands
+    }
+    for (u32 i = 0; i < kRaptors; ++i) {  // every raptor open to a bite
+        ObjAt(ObjectSlot(1 + i)).hit_cooldown = 0;
+        ObjAt(ObjectSlot(1 + i)).hit_damage = 0;
+    }
+    Snapshot s;
+    s.Take();
+    const u64 before = g_host_allocations.load();
+    for (auto _ : state) {
+        s.Put();
+        Pass();
+    }
+    state.counters["host_allocs"] = static_cast<double>(g_host_allocations.load() - before);
+    state.counters["members"] = Xh25WorkOf().pack;
+    u32 bites = 0;
+    for (u32 n = kRaptors + 1; n < kSlots; ++n) bites += ObjAt(ObjectSlot(n)).attack_hit >= 0;
+    state.counters["bites_landed"] = bites;
+    state.counters["raptors_hit"] = RaptorsHit();
+}
+BENCHMARK(BM_Xh25PackPass)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
