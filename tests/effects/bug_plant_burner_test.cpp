@@ -284,6 +284,37 @@ TEST_F(PropFamilyTest, BurnerCutOnBit30) {
 }
 
 
+// A cut that finds its camera already current saves none and starts no
+// effect set; its end leaves the camera as it is, never going back to a
+// stale one (0 at first, or an earlier cut's).
+TEST_F(PropFamilyTest, CutWithItsCameraCurrentGoesBackNowhere) {
+    Burner_Handler(o_);
+    Ob().step = 1;
+    View<BurnerView>().lamp = 5;
+    View<BurnerView>().timer = 1000;
+    for (const u8 stale : {u8{0}, u8{7}}) {
+        SCOPED_TRACE(int{stale});
+        View<BurnerView>().back_camera = stale;
+        Gs().camera = 39;
+        Gs().script_word = 1u << 30;
+        const u32 in_use = [] {
+            u32 n = 0;
+            for (u32 i = 0; i < StageEffCount(); ++i) n += (StageEffAt(StageEffSlot(i)).flags & kStageEffInUse) != 0;
+            return n;
+        }();
+        Burner_Handler(o_);
+        EXPECT_EQ(View<BurnerView>().cut_timer, 59);
+        EXPECT_EQ(Gs().script_word & (1u << 30), 0u);
+        u32 after = 0;
+        for (u32 i = 0; i < StageEffCount(); ++i) after += (StageEffAt(StageEffSlot(i)).flags & kStageEffInUse) != 0;
+        EXPECT_EQ(after, in_use) << "an effect set for a camera already current";
+        for (int f = 0; f < 59; ++f) Burner_Handler(o_);
+        EXPECT_EQ(View<BurnerView>().cut_timer, 0);
+        EXPECT_EQ(Gs().camera, 39);
+        EXPECT_EQ(Flag_Check(kFlagCameraTickOff), 0u);
+    }
+}
+
 // ---- Plant_Matrix, the rise and the snap ---------------------------------------------
 
 // A chain of three parts under a plant turned a quarter about y with its
@@ -508,16 +539,10 @@ TEST_F(BurnerTest, FlameHitsAProbeAheadWithKind25) {
 TEST_F(BurnerTest, ShowByAShotSetsBit31WhenItsFlameHits) {
     ASSERT_NE(Ob().flags & kObjTargetable, 0u);
     Gs().script_word = 0;
-    // The player's shot from the origin along +z (the shot's y axis).
-    const GuestAddr m = Crt_malloc(sizeof(GeomMatrix));
-    g_ref<GeomMatrix>(m) = GeomMatrix{};
-    g_ref<GeomMatrix>(m).m[0][0] = 4096;
-    g_ref<GeomMatrix>(m).m[1][2] = 4096;
-    g_ref<GeomMatrix>(m).m[2][1] = 4096;
-    const GuestAddr origin = Crt_malloc(8);
-    g_fill(origin, 0, 8);
+    // The player's shot from the origin along +z.
+    const ShotFrame shot = ShotAlongZ();
     Gs().progress.character = 1;
-    ASSERT_EQ(Weapon_Hit(m, origin, 1), 1u);
+    ASSERT_EQ(Weapon_Hit(shot.matrix, shot.origin, 1), 1u);
     ASSERT_EQ(Ob().state, 2);
     Ob().hit_cooldown = 0;
     Burner_Handler(o_);
