@@ -489,6 +489,9 @@ namespace {
 constexpr GameFlag kFlagCutBlocked{4, 12};
 constexpr u32 kCutBit = 1u << 30, kCutSecond = 1u << 29, kShowHit = 1u << 31;
 constexpr i16 kBurnFrames = 150, kCoolFrames = 300, kCutFrames = 60;
+// The camera byte of a cut that found its camera already current: it saved
+// none, and the way back leaves the camera where it is.
+constexpr u8 kNoCameraSaved = 0xFF;
 
 void Lamp(const BurnerView& v, u8 r, u8 g, u8 b) noexcept {
     if (v.lamp < 0 || static_cast<u32>(v.lamp) >= EffectCount()) return;
@@ -541,6 +544,8 @@ void Cut(GuestAddr o) noexcept {
                 e.slots.target = 2;
                 EffSlots(rec);
             }
+        } else {
+            v.back_camera = kNoCameraSaved;
         }
         v.cut_timer = kCutFrames;
         Flag_Set(kFlagInputOff, 1);
@@ -553,7 +558,7 @@ void Cut(GuestAddr o) noexcept {
             Flag_Set(kFlagCameraTickOff, 0);
             Flag_Set(kFlagInputOff, 0);
             Flag_Set(kFlagAirborne, 0);
-            Camera_Switch(v.back_camera);
+            if (v.back_camera != kNoCameraSaved) Camera_Switch(v.back_camera);
         }
     }
 }

@@ -72,7 +72,7 @@ struct BurnerView {
     i16 cut_timer;       // +0x1C8
     i16 show_sound;      // +0x1CA
     i16 delay;           // +0x1CC: ignition delay
-    u8 back_camera;      // +0x1CE
+    u8 back_camera;      // +0x1CE: camera to return to, 0xFF when the cut saved none
 };
 
 #pragma pack(pop)

@@ -1677,6 +1677,111 @@ INSTANTIATE_TEST_SUITE_P(RoadRun, PlacedCreatureRun, ::testing::ValuesIn(kPlaced
 
 namespace {
 
+// The bird's flight in its status lines of room 1 (before pass `room2`):
+// perched in state 1 at its perch (bobbing and hopping: y within 50) until
+// the walk, then in state 0x101 nearer its first point than the perch is,
+// then in 0x201 nearer its second point than the first is, in that order,
+// and gone by a later status line of room 1. "" when it flew so, else why not.
+std::string BirdFlight(const std::vector<ObjectLine>& bird, const std::vector<ObjectLine>& player, int room2) {
+    const auto dist = [](const ObjectLine& l, const i16 (&p)[3]) {
+        return std::hypot(l.x - p[0], l.y - p[1], l.z - p[2]);
+    };
+    const double perch_to_first = std::hypot(kRoadBirdFirst[0] - kRoadBirdPerch[0],
+                                             kRoadBirdFirst[1] - kRoadBirdPerch[1],
+                                             kRoadBirdFirst[2] - kRoadBirdPerch[2]);
+    const double first_to_second = std::hypot(kRoadBirdSecond[0] - kRoadBirdFirst[0],
+                                              kRoadBirdSecond[1] - kRoadBirdFirst[1],
+                                              kRoadBirdSecond[2] - kRoadBirdFirst[2]);
+    u32 stage = 1;  // the state the next line may show besides the current one
+    bool perched = false, first = false, second = false;
+    int last = -1;
+    for (const ObjectLine& l : bird) {
+        if (l.frame >= room2) break;
+        const std::string at = "pass " + std::to_string(l.frame) + " state " + std::to_string(l.state) + " at " +
+                               std::to_string(l.x) + "," + std::to_string(l.y) + "," + std::to_string(l.z);
+        last = l.frame;
+        if (l.state == 1 && stage == 1) {
+            if (l.x != kRoadBirdPerch[0] || l.z != kRoadBirdPerch[2] || std::abs(l.y - kRoadBirdPerch[1]) > 50)
+                return at + ": off its perch";
+            perched = true;
+        } else if (l.state == 0x101 && stage <= 0x101) {
+            if (dist(l, kRoadBirdFirst) >= perch_to_first) return at + ": not on its way to the first point";
+            stage = 0x101;
+            first = true;
+        } else if (l.state == 0x201 && stage <= 0x201) {
+            if (dist(l, kRoadBirdSecond) >= first_to_second) return at + ": not on its way to the second point";
+            stage = 0x201;
+            second = true;
+        } else {
+            return at + ": out of its order";
+        }
+    }
+    if (!perched) return "never perched";
+    if (!first || !second) return first ? "never on its way to the second point" : "never took off";
+    for (const ObjectLine& p : player)
+        if (p.frame > last && p.frame < room2) return "";
+    return "no status line of room 1 after its last";
+}
+
+// The bird run: room 1's bird (kind 21) perches, takes off as the player
+// walks, flies to its two points and vanishes, all in room 1 (within
+// kRoadBirdFlight passes of the walk's start); the road goes
+// on to room 2 and nothing reports on standard error. The control with
+// option bit 0 waits for its trigger word and stays perched to the end of
+// room 1.
+TEST_F(RoadRunTest, BirdTakesOffAsThePlayerWalks) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    // The player waits in the door area two status lines before he holds
+    // act, so that room 1's status lines see the whole flight.
+    RoadPlan plan;
+    plan.act_first = plan.walk_last + 4 + 2 * kStatusEvery;
+    plan.act_last = plan.act_first + kActPasses - 1;
+    plan.frames = plan.act_first + kDoorBound + 40;
+    for (const u8 option : {u8{0}, u8{1}}) {
+        SCOPED_TRACE(option == 0 ? "the bird" : "control: option bit 0");
+        TempFolder base;
+        RoadOptions options;
+        options.bird = true;
+        options.bird_option = option;
+        const RoadFolder road = WriteRoadFolder(base.path(), options);
+        ASSERT_TRUE(road.error.empty()) << road.error;
+        const std::vector<std::string> presses = {
+            Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+            Press(plan.prompt_press, kConfirm), Hold(plan.walk_first, plan.walk_last, kUp),
+            Hold(plan.act_first, plan.act_last, kConfirm)};
+        const RoadRun run = PlayRoad(road, presses, plan.frames, plan.dump());
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        EXPECT_EQ(run.proc.err, "");
+        const RoadVerdict v = CheckRoad(run, road, plan);
+        EXPECT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
+        const TraceLine* room2 = Find(run, "game mode 3, room ST102");
+        ASSERT_TRUE(room2) << Describe(run);
+        const std::vector<ObjectLine> bird = ObjectLines(run, kRoadBirdSlot, kRoadBirdKind);
+        const std::vector<ObjectLine> player = PlayerLines(run);
+        ASSERT_FALSE(bird.empty()) << "no bird in the status lines:\n" << run.proc.out;
+        const std::string flight = BirdFlight(bird, player, room2->frame);
+        if (option == 0) {
+            EXPECT_EQ(flight, "") << run.proc.out;
+            EXPECT_LE(bird.back().frame, plan.walk_first + kRoadBirdFlight);
+            continue;
+        }
+        EXPECT_NE(flight, "") << run.proc.out;
+        int last_room1 = -1;
+        for (const ObjectLine& p : player)
+            if (p.frame < room2->frame) last_room1 = p.frame;
+        EXPECT_EQ(bird.back().frame, last_room1) << "it left before room 2:\n" << run.proc.out;
+        for (const ObjectLine& l : bird) {
+            EXPECT_EQ(l.state, 1u) << "pass " << l.frame;
+            EXPECT_EQ(l.x, kRoadBirdPerch[0]) << "pass " << l.frame;
+            EXPECT_EQ(l.z, kRoadBirdPerch[2]) << "pass " << l.frame;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
 // The first run of sound near `hz` starting at or after sample `from`.
 const Sound* ToneNear(const std::vector<Sound>& sounds, double hz, size_t from = 0) {
     for (const Sound& s : sounds)

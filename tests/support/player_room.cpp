@@ -8,6 +8,7 @@
 #include "player/player.h"
 #include "state/collision_data.h"
 #include "state/game_state.h"
+#include "state/geometry_records.h"
 #include "state/model_header.h"
 #include "state/object_record.h"
 #include "state/player_work.h"
@@ -163,6 +164,17 @@ GuestAddr PlayerRoomTest::MakeTarget(u32 slot, i16 x, i16 y, i16 z, u8 sphere_pa
     s = HitSphere{{0, 0, 0}, 300, 800, sphere_part, 0};
     ObjAt(t).hit_spheres = spheres;
     return t;
+}
+
+PlayerRoomTest::ShotFrame PlayerRoomTest::ShotAlongZ() {
+    const ShotFrame f{Crt_malloc(sizeof(GeomMatrix)), Crt_malloc(8)};
+    GeomMatrix& m = g_ref<GeomMatrix>(f.matrix);
+    m = GeomMatrix{};
+    m.m[0][0] = 4096;
+    m.m[1][2] = 4096;
+    m.m[2][1] = 4096;
+    g_fill(f.origin, 0, 8);
+    return f;
 }
 
 void PlayerRoomTest::Run(u32 frames, const std::function<Pad(u32)>& pad) {

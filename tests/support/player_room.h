@@ -64,6 +64,12 @@ protected:
     // An active, visible, hittable (flags bit 3) object with a 3-part body
     // and one hit sphere on part `sphere_part`; its address.
     GuestAddr MakeTarget(u32 slot, i16 x, i16 y, i16 z, u8 sphere_part = 1);
+    // A shot's frame for Weapon_Hit: from the origin straight along +z (the
+    // shot's y axis), both records taken from the guest heap.
+    struct ShotFrame {
+        GuestAddr matrix, origin;
+    };
+    static ShotFrame ShotAlongZ();
     // n frames of the player's handler; pad(i) gives frame i's pad words,
     // written to the held and pressed words (both pairs) and the raw pressed
     // word 0x87DC12 before each frame.

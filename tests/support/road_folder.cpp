@@ -281,6 +281,30 @@ std::vector<const RoadCreature*> PlacedRows(const RoadOptions& options) {
     return rows;
 }
 
+// The bird run: the bird on its perch with its one-part model from the
+// script's data, then its option byte (field 15), speed (16) and way points
+// (17 to 22).
+void BirdOps(ScriptAsm& a, u8 option) {
+    ModelHeader header{};
+    header.part_count = 1;
+    ModelPartEntry part{};
+    part.parent = -1;
+    std::vector<u8> body(sizeof header + sizeof part);
+    std::memcpy(body.data(), &header, sizeof header);
+    std::memcpy(body.data() + sizeof header, &part, sizeof part);
+    const ScriptAsm::Data model = a.AddData(body);
+    const i16* p = kRoadBirdPerch;
+    // Slot, kind, x, y, z, yaw (toward the first point), model, spawn
+    // parameter, family word, kill flag.
+    a.GameOp(0x1A, {static_cast<i32>(kRoadBirdSlot), static_cast<i32>(kRoadBirdKind), p[0], p[1], p[2], 0, model, 0,
+                    0, 0},
+             true);
+    a.GameOp(0x12, {0, static_cast<i32>(kRoadBirdSlot)}, true);
+    const i32 fields[8] = {option,           kRoadBirdSpeed,    kRoadBirdFirst[0],  kRoadBirdFirst[1],
+                           kRoadBirdFirst[2], kRoadBirdSecond[0], kRoadBirdSecond[1], kRoadBirdSecond[2]};
+    for (i32 k = 0; k < 8; ++k) a.GameOp(0x1E, {15 + k, fields[k]}, true);
+}
+
 void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, ScriptAsm::Data* text,
                  GuestAddr quad = 0, ScriptAsm::Data* quad_data = nullptr, ScriptAsm::Data* header = nullptr,
                  GuestAddr sprite_entry = 0, ScriptAsm::Data* sprite_data = nullptr, GuestAddr set_at = 0,
@@ -297,6 +321,7 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
                         c->yaw, 0, c->spawn, c->word, 0},
                  true);
     }
+    if (options.bird) BirdOps(a, options.bird_option);
     if (options.raptor_set) {
         // The set's record (found by a first assembly, as the layout does not
         // change with the value): its model loaded, then the set started.

@@ -222,6 +222,22 @@ const RoadCreature& Road_BitingMosa();
 // The row of an object kind, nullptr when the road places none of it.
 const RoadCreature* Road_Creature(u32 kind);
 
+// The bird of RoadOptions::bird (kind 21, slot kRoadBirdSlot): room 1's
+// thread 0 places it on its perch beside the walk (op 0x1A), facing its
+// first point, with a one-part model carried in room 1's file, then writes
+// its option byte, speed and both way points (op 0x12 selects it, op 0x1E
+// writes fields 15 to 22), all before tone A. The walk scares it: it flies
+// to the first point, then to the second, and vanishes there, all within
+// kRoadBirdFlight passes of its take-off. With option bit 0 it waits for a
+// trigger word nothing sets and stays perched.
+inline constexpr u32 kRoadBirdSlot = 2;
+inline constexpr u32 kRoadBirdKind = 21;
+inline constexpr i16 kRoadBirdPerch[3] = {2000, -1000, 0};
+inline constexpr i16 kRoadBirdFirst[3] = {2000, -3000, 3000};
+inline constexpr i16 kRoadBirdSecond[3] = {6000, -3000, 6000};
+inline constexpr i16 kRoadBirdSpeed = 100;
+inline constexpr int kRoadBirdFlight = 100;
+
 // The enemy set's zone (x0, z0, x1, z1: the walk from the entry to the door
 // area) and its spawn point (x, y, z, yaw) off the walk.
 inline constexpr i16 kRoadSetZone[4] = {-1000, -1000, 1000, 3000};
@@ -494,6 +510,9 @@ struct RoadOptions {
     // The turret run: the stage-0 room with the turret, SAVE05.DAT of a game
     // saved there, the frame pages and tone D (kRoadTurretSlot's comment).
     bool turret = false;
+    // The bird run: room 1's bird (kRoadBirdSlot's comment) with this option byte.
+    bool bird = false;
+    u8 bird_option = 0;
 };
 
 struct RoadFolder {
