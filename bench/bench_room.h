@@ -1,7 +1,11 @@
 // The carved synthetic room and the part chain the benchmarks build on.
 #pragma once
 #include "bench_guest.h"
+#include "creatures/raptor.h"
+#include "extra/krap.h"
 #include "guest/memory.h"
+#include "state/object_record.h"
+#include "world/objects.h"
 #include "state/model_header.h"
 #include "world/animation.h"
 #include "state/room_header.h"
@@ -50,6 +54,23 @@ inline void TwoKeyAnims(GuestAddr at, u32 stride, u32 count, u32 parts, GuestAdd
         g_set_i16(a + sizeof(AnimRecord) + 2, 200);
         g_set_i16(a + sizeof(AnimRecord) + key + 2, 2);
         g_set_u32(set + 4 * n, a);
+    }
+}
+
+// The wave characters' foes: `count` raptors of 14 parts in slots 1.., in a
+// row ahead of the origin (x from -700 by 200, z from 600 by 50), active,
+// visible and targetable, with the versus raptor's hit spheres.
+inline void RaptorsAhead(u32 count) {
+    ChainModel(kRaptorModel, 14, -100);
+    for (u32 i = 0; i < count; ++i) {
+        const GuestAddr o = ObjectSlot(1 + i);
+        ObjectRecord& r = ObjAt(o);
+        r.flags = kObjActive | kObjVisible | kObjTargetable;
+        r.x = static_cast<i16>(-700 + 200 * static_cast<i32>(i));
+        r.z = static_cast<i16>(600 + 50 * static_cast<i32>(i));
+        Model_Setup(o, kRaptorModel);
+        Obj_UpdateMatrix(o);
+        ObjAt(o).hit_spheres = kRaptorBody + kKRapSpheres;
     }
 }
 

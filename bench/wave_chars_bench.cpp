@@ -61,17 +61,7 @@ GuestAddr Room(GuestAddr boxes) {
         ModelPartAt(kVsModel1, j).offset[1] = 0;
     }
     Anims(boxes);
-    bench::ChainModel(kRaptorModel, 14, -100);
-    for (u32 i = 0; i < kRaptors; ++i) {
-        const GuestAddr o = ObjectSlot(1 + i);
-        ObjectRecord& r = ObjAt(o);
-        r.flags = kObjActive | kObjVisible | kObjTargetable;
-        r.x = static_cast<i16>(-700 + 200 * static_cast<i32>(i));
-        r.z = static_cast<i16>(600 + 50 * static_cast<i32>(i));
-        Model_Setup(o, kRaptorModel);
-        Obj_UpdateMatrix(o);
-        ObjAt(o).hit_spheres = kRaptorBody + kKRapSpheres;
-    }
+    bench::RaptorsAhead(kRaptors);
     const GuestAddr xh = ObjectSlot(0);
     Model_Setup(xh, kVsModel1);
     return xh;

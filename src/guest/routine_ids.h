@@ -1856,7 +1856,38 @@
     X(Xh21_Low, 0x4C5424) \
     X(Xh21_Super, 0x4C5428) \
     X(Xh22_Glow, 0x4C542C) \
-    /* next free band id: 0x4C5430 */
+    X(Xh24_Init, 0x4C5430) \
+    X(Xh24_Normal, 0x4C5434) \
+    X(Xh24_Hit, 0x4C5438) \
+    X(Xh24_Die, 0x4C543C) \
+    X(Xh24_StandCtl, 0x4C5440) \
+    X(Xh24_TurnCtl, 0x4C5444) \
+    X(Xh24_WalkCtl, 0x4C5448) \
+    X(Xh24_RunCtl, 0x4C544C) \
+    X(Xh24_BackCtl, 0x4C5450) \
+    X(Xh24_TurnPad, 0x4C5454) \
+    X(Xh24_TurnPad2, 0x4C5458) \
+    X(Xh24_TurnPad3, 0x4C545C) \
+    X(Xh24_SuperCtl, 0x4C5460) \
+    X(Xh24_Stand, 0x4C5464) \
+    X(Xh24_Turn, 0x4C5468) \
+    X(Xh24_TurnToFoe, 0x4C546C) \
+    X(Xh24_Walk, 0x4C5470) \
+    X(Xh24_Run, 0x4C5474) \
+    X(Xh24_Back, 0x4C5478) \
+    X(Xh24_Shot, 0x4C547C) \
+    X(Xh24_Burst, 0x4C5480) \
+    X(Xh24_SideShot, 0x4C5484) \
+    X(Xh24_Super, 0x4C5488) \
+    X(Xh24_HitReact, 0x4C548C) \
+    X(Xh24_Flinch, 0x4C5490) \
+    X(Xh24_Flinch2, 0x4C5494) \
+    X(Xh24_Down, 0x4C5498) \
+    X(Xh24_Fall, 0x4C549C) \
+    X(Xh24_SparkShot, 0x4C54A0) \
+    X(Xh24_SparkBurst, 0x4C54A4) \
+    X(Xh24_SparkSide, 0x4C54A8) \
+    /* next free band id: 0x4C54AC */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
