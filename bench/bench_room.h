@@ -74,4 +74,11 @@ inline void RaptorsAhead(u32 count) {
     }
 }
 
+// How many of the `count` raptors of RaptorsAhead stand hit (top state 2).
+inline u32 RaptorsHit(u32 count) {
+    u32 hits = 0;
+    for (u32 i = 0; i < count; ++i) hits += ObjAt(ObjectSlot(1 + i)).state == 2;
+    return hits;
+}
+
 }  // namespace bench

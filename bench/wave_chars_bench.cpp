@@ -142,9 +142,7 @@ void BM_XhBProbePass(benchmark::State& state) {
     }
     state.counters["host_allocs"] = static_cast<double>(g_host_allocations.load() - before);
     state.counters["attack_hit"] = ObjAt(xh).attack_hit;
-    u32 hits = 0;
-    for (u32 i = 0; i < kRaptors; ++i) hits += ObjAt(ObjectSlot(1 + i)).state_word == 2;
-    state.counters["raptors_hit"] = hits;
+    state.counters["raptors_hit"] = bench::RaptorsHit(kRaptors);
 }
 BENCHMARK(BM_XhBProbePass)->Unit(benchmark::kMicrosecond);
 

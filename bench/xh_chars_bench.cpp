@@ -70,9 +70,7 @@ void BM_Xh24BurstPass(benchmark::State& state) {
     state.counters["host_allocs"] = static_cast<double>(g_host_allocations.load() - before);
     state.counters["attack_hit"] = ObjAt(xh).attack_hit;
     state.counters["action"] = ObjAt(xh).action;
-    u32 hits = 0;
-    for (u32 i = 0; i < kXh24Raptors; ++i) hits += ObjAt(ObjectSlot(1 + i)).state == 2;
-    state.counters["raptors_hit"] = hits;
+    state.counters["raptors_hit"] = bench::RaptorsHit(kXh24Raptors);
 }
 BENCHMARK(BM_Xh24BurstPass)->Unit(benchmark::kMicrosecond);
 

@@ -35,10 +35,6 @@ using fighter_test::kPickStays;
 using fighter_test::Pads;
 using fighter_test::PickCase;
 
-constexpr u32 Sw(u32 top, u32 action, u32 step = 0, u32 variant = 0) {
-    return top | action << 8 | step << 16 | variant << 24;
-}
-
 // The set at 0x73B2D8: KTri's shapes, sequence, powers and attack ids, the
 // Xh24 routines in its tables.
 TEST(Xh24Image, TheKTriSetWithXh24Routines) {
@@ -162,7 +158,7 @@ protected:
 TEST_F(Xh24Test, InitSetsTheCharacterUp) {
     EXPECT_EQ(X().health, 2200);
     EXPECT_EQ(X().max_health, 2200);
-    EXPECT_EQ(X().state_word, Sw(1, 0));
+    EXPECT_EQ(X().state_word, Fighter_StateWord(1, 0));
     EXPECT_EQ(X().anim_set, 0x665D00u);
     EXPECT_EQ(AnimOf(x_), 4u);
     EXPECT_EQ(X().cylinders_b, 0x73B2D8u);
@@ -235,12 +231,12 @@ TEST_F(Xh24Test, PadControlFollowsItsRulesInOrder) {
     CheckPicks(x_, held, pressed, angle, cases);
     // SuperCtl turns in steps 0 and 1 only.
     for (const u32 step : {0u, 1u, 2u}) {
-        X().state_word = Sw(1, 9, step);
+        X().state_word = Fighter_StateWord(1, 9, step);
         X().yaw = 1000;
         W().held = 0x2000;
         RoutineCall(rid::Xh24_SuperCtl, x_);
         EXPECT_EQ(X().yaw, step <= 1 ? 1050 : 1000) << "step " << step;
-        EXPECT_EQ(X().state_word, Sw(1, 9, step));
+        EXPECT_EQ(X().state_word, Fighter_StateWord(1, 9, step));
     }
 }
 
@@ -265,7 +261,7 @@ TEST_F(Xh24Test, SpeedsByFrameWithTheStillEntry) {
     for (u32 n = 0; n < fighter_test::kFighterAnims; ++n) SetFighterAnim(n, 8);
     for (const Case& c : cases) {
         SCOPED_TRACE(Routine_Name(c.routine));
-        X().state_word = Sw(1, c.action);
+        X().state_word = Fighter_StateWord(1, c.action);
         X().move[2] = 150;
         RoutineCall(c.routine, x_);
         EXPECT_EQ(X().move[2], c.entry_speed);
@@ -295,7 +291,7 @@ TEST_F(Xh24Test, TheShotAndTheAttacksEndOnTheirFrames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << Routine_Name(c.routine) << " form " << c.variant);
-        X().state_word = Sw(1, c.action, 0, c.variant);
+        X().state_word = Fighter_StateWord(1, c.action, 0, c.variant);
         Bits_Set(kXh24Work + offsetof(KTriWork, bits), kFighterHeadOn, 1);
         const i32 shots = Gs().shots_fired;
         RoutineCall(c.routine, x_);
@@ -307,7 +303,7 @@ TEST_F(Xh24Test, TheShotAndTheAttacksEndOnTheirFrames) {
         for (u32 f = 0; f < 100 && !ended; ++f) {
             last = X().anim_frame;
             RoutineCall(c.routine, x_);
-            ended = X().state_word == Sw(1, 0);
+            ended = X().state_word == Fighter_StateWord(1, 0);
         }
         ASSERT_TRUE(ended);
         if (c.at_end) EXPECT_GE(last, 58);
@@ -327,7 +323,7 @@ TEST_F(Xh24Test, TheReactionsEndInTurnToFoeOrStand) {
     } cases[] = {{8, 8, 1, 0x0008, 2}, {9, 8, 24, 0x1008, 0}, {10, 9, 41, 0, 0}, {10, 9, 41, 0x0028, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
-        X().state_word = Sw(2, c.action);
+        X().state_word = Fighter_StateWord(2, c.action);
         W().held = c.held;
         i32 last = -1;
         for (u32 n = 0; n < 100 && X().state == 2; ++n) {
@@ -338,7 +334,7 @@ TEST_F(Xh24Test, TheReactionsEndInTurnToFoeOrStand) {
             }
         }
         EXPECT_EQ(last, c.last);
-        EXPECT_EQ(X().state_word, Sw(1, c.then));
+        EXPECT_EQ(X().state_word, Fighter_StateWord(1, c.then));
     }
 }
 
@@ -353,7 +349,7 @@ TEST_F(Xh24Test, SmallHitsBuildTheStunIntoFlinch2) {
     for (u32 f = 0; f < 60; ++f) {
         const bool hit = f % 5 == 0;
         if (hit) {
-            X().state_word = Sw(2, 0);
+            X().state_word = Fighter_StateWord(2, 0);
             X().hit_damage = blow;
             X().fight_flags = 0;
         }
@@ -378,10 +374,10 @@ TEST_F(Xh24Test, SmallHitsBuildTheStunIntoFlinch2) {
     EXPECT_EQ(reactions[5], 9u);
     EXPECT_EQ(reactions[11], 9u);
     // Class 3 (hit kind 7): Down, whatever the sum.
-    X().state_word = Sw(2, 7);
+    X().state_word = Fighter_StateWord(2, 7);
     X().hit_damage = 10;
     Run(1);
-    EXPECT_EQ(X().state_word, Sw(2, 10, 1));
+    EXPECT_EQ(X().state_word, Fighter_StateWord(2, 10, 1));
     EXPECT_EQ(AnimOf(x_), 9u);
     EXPECT_EQ(W().weight, 3);
 }
@@ -410,7 +406,7 @@ TEST_F(Xh24Test, TheSuperOpensAtHalfHealthAndDashes) {
         SCOPED_TRACE(testing::Message() << c.health << " action " << c.action);
         SetUp();
         X().health = c.health;
-        X().state_word = Sw(1, c.action, c.action == 9 ? 2 : 1);
+        X().state_word = Fighter_StateWord(1, c.action, c.action == 9 ? 2 : 1);
         u32 entered = 0;
         for (u32 i = 0; i < 4; ++i) {
             SuperMove().flash = 0;
@@ -423,7 +419,7 @@ TEST_F(Xh24Test, TheSuperOpensAtHalfHealthAndDashes) {
     SetUp();
     for (u32 n = 0; n < fighter_test::kFighterAnims; ++n) SetFighterAnim(n, 2);
     SetFighterKeys(5, std::vector<u32>(30, 1));  // from key 12: frames 12..30
-    X().state_word = Sw(1, 9);
+    X().state_word = Fighter_StateWord(1, 9);
     RoutineCall(rid::Xh24_Super, x_);
     while (X().step == 1) {
         RoutineCall(rid::Xh24_Super, x_);
@@ -442,7 +438,7 @@ TEST_F(Xh24Test, TheSuperOpensAtHalfHealthAndDashes) {
         top = std::max(top, v);
     }
     EXPECT_EQ(top, 900);  // it starts at frame 12 and rises on frames 13..15
-    EXPECT_EQ(X().state_word, Sw(1, 0));
+    EXPECT_EQ(X().state_word, Fighter_StateWord(1, 0));
     EXPECT_EQ(X().move[2], 0);
 }
 
@@ -461,7 +457,7 @@ TEST_F(Xh24Test, ABurstLandsOnACreatureAndSparks) {
     struct Case {
         u32 state;
         bool lands;
-    } cases[] = {{Sw(1, 6), false}, {Sw(1, 7), true}};
+    } cases[] = {{Fighter_StateWord(1, 6), false}, {Fighter_StateWord(1, 7), true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         X().state_word = c.state;
@@ -492,9 +488,9 @@ TEST_F(Xh24Test, AFatalHitFallsIntoGameOver) {
     SetFighterAnim(10, 4);  // 40 frames
     X().health = 10;
     X().hit_damage = 500;
-    X().state_word = Sw(2, 4);
+    X().state_word = Fighter_StateWord(2, 4);
     Run(1);
-    EXPECT_EQ(X().state_word & 0xFFFF, Sw(3, 8) & 0xFFFF);
+    EXPECT_EQ(X().state_word & 0xFFFF, Fighter_StateWord(3, 8) & 0xFFFF);
     EXPECT_EQ(X().health, -1);
     EXPECT_EQ(X().flags & kObjTargetable, 0u);
     EXPECT_EQ(AnimOf(x_), 10u);
