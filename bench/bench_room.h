@@ -87,4 +87,12 @@ inline void RaptorRow(u32 first, u32 n, GuestAddr spheres) {
     }
 }
 
+// How many of the `count` raptors of RaptorRow from slot `first` stand hit
+// (top state 2).
+inline u32 RaptorsHit(u32 first, u32 count) {
+    u32 hits = 0;
+    for (u32 i = 0; i < count; ++i) hits += ObjAt(ObjectSlot(first + i)).state == 2;
+    return hits;
+}
+
 }  // namespace bench

@@ -148,18 +148,27 @@ u32 KTri_PickSuper(const FighterSide& s, GuestAddr a) noexcept {
 
 // ---- Actions -----------------------------------------------------------------------
 // Every action moves the forward speed toward its target each frame, the
-// enter's frame too.
+// enter's frame too, but for a side whose family word keeps the charge, the
+// roar and the strikes still on their entry frame.
+
+bool StillOnEntry(const FighterSide& s) noexcept { return (s.family[0] & kKTriStillStrikeEntry) != 0; }
+// The speed of a running frame, or of the entry frame when `entry_moves`.
+void Speed(GuestAddr a, bool entered, bool entry_moves, i32 target) noexcept {
+    if (!entered || entry_moves) Fighter_Speed(a, 30, target);
+}
 
 // A looping move: the head on, the animation from key 0 with blend 5.
-void Moving(const FighterSide& s, GuestAddr a, u32 anim, i32 target, bool xy_still = false) noexcept {
-    if (Heavy_Entering(a)) {
-        if (xy_still) XYStill(a);
+// `charge`: the x and y move cleared, and still on entry where the side says.
+void Moving(const FighterSide& s, GuestAddr a, u32 anim, i32 target, bool charge = false) noexcept {
+    const bool entered = Heavy_Entering(a);
+    if (entered) {
+        if (charge) XYStill(a);
         Look(s, true);
         Anim_Start(a, anim, 0, 1, 5);
     } else {
         Step(a);
     }
-    Fighter_Speed(a, 30, target);
+    Speed(a, entered, !(charge && StillOnEntry(s)), target);
 }
 u32 KTri_Stand(const FighterSide& s, GuestAddr a) noexcept {
     Moving(s, a, 22, 0);
@@ -198,21 +207,24 @@ bool EnterStrike(const FighterSide& s, GuestAddr a, u32 anim, u32 key, bool atta
     return true;
 }
 u32 KTri_Roar(const FighterSide& s, GuestAddr a) noexcept {
-    if (!EnterStrike(s, a, 1, 0, false) && Step(a)) Choose(a, kStand);
-    Fighter_Speed(a, 30, 300);
+    const bool entered = EnterStrike(s, a, 1, 0, false);
+    if (!entered && Step(a)) Choose(a, kStand);
+    Speed(a, entered, !StillOnEntry(s), 300);
     return 0;
 }
 u32 KTri_Gore(const FighterSide& s, GuestAddr a) noexcept {
-    if (!EnterStrike(s, a, 5, 12, true)) {
+    const bool entered = EnterStrike(s, a, 5, 12, true);
+    if (!entered) {
         Step(a);
         if (Frame(a) > 41) Choose(a, kStand);
     }
-    Fighter_Speed(a, 30, 300);
+    Speed(a, entered, !StillOnEntry(s), 300);
     return 0;
 }
 u32 KTri_Swipe(const FighterSide& s, GuestAddr a) noexcept {
-    if (!EnterStrike(s, a, (O(a).variant & 1) ? 7 : 6, 0, true) && Step(a)) Choose(a, kStand);
-    Fighter_Speed(a, 30, 300);
+    const bool entered = EnterStrike(s, a, (O(a).variant & 1) ? 7 : 6, 0, true);
+    if (!entered && Step(a)) Choose(a, kStand);
+    Speed(a, entered, !StillOnEntry(s), 300);
     return 0;
 }
 u32 KTri_Super(const FighterSide& s, GuestAddr a) noexcept {
@@ -344,6 +356,13 @@ u32 KTri_Hurt(const FighterSide& s, GuestAddr a) noexcept {
 VSN_KTRI_ROUTINES(VSN_KTRI_TWIN)
 #undef VSN_KTRI_TWIN
 
+const KTriBodies& KTri_Bodies() noexcept {
+#define VSN_KTRI_BODY_PTR(Name) &KTri_##Name,
+    static constexpr KTriBodies kBodies = {VSN_KTRI_ROUTINES(VSN_KTRI_BODY_PTR)};
+#undef VSN_KTRI_BODY_PTR
+    return kBodies;
+}
+
 // ---- Data and routine table -------------------------------------------------------------
 
 namespace {
@@ -355,13 +374,23 @@ constexpr HitSphere kWall = {{0, 500, 0}, 1000, 1600, 0, 0x0C};  // more bit 0 c
 constexpr HitSphere kSpheres[3] = {
     {{0, -200, 0}, 800, 1400, 12, 1}, {{0, 300, 900}, 1100, 1500, 8, 1}, {{0, 700, 0}, 1100, 2000, 0, 0}};
 
-void PutSet(ImageBuilder& b, GuestAddr set, bool side2) {
+}  // namespace
+
+void KTri_PutSetRows(ImageBuilder& b, GuestAddr set) {
     b.bytes(set + kKTriCylinders, kCylinders, sizeof kCylinders);
     b.words(set + kKTriCylinders + sizeof kCylinders, {0});
     b.bytes(set + kKTriWall, &kWall, sizeof kWall);
     b.words(set + kKTriWall + sizeof kWall, {0});
     b.bytes(set + kKTriSpheres, kSpheres, sizeof kSpheres);
     b.halves(set + kKTriCombo, {0, 0, 0x1000, 0x4000, 0x1000, 0x0020, 0xFFFF, 0});
+    b.halves(set + kKTriPower, {0, 0, 0, 0, 0, 0, 0, 200, 200, 2500});
+    b.halves(set + kKTriAttackId, {0, 0, 0, 0, 0, 0, 0, 3, 3, 3});
+}
+
+namespace {
+
+void PutSet(ImageBuilder& b, GuestAddr set, bool side2) {
+    KTri_PutSetRows(b, set);
     const u32 N = rid::Nothing;
     // Side 2's ids follow side 1's by a fixed distance but for its two landings.
     auto id = [side2](u32 side1) {
@@ -384,8 +413,6 @@ void PutSet(ImageBuilder& b, GuestAddr set, bool side2) {
     b.words(set + kKTriDieTab, {N, N, N, N, N, N, N, N, dying, dying, dying});
     b.words(set + kKTriLand, {N, N, N, N, id(rid::KTri1_Land4), N, N, id(rid::KTri1_Land7), id(rid::KTri1_Land8),
                               id(rid::KTri1_Land7)});
-    b.halves(set + kKTriPower, {0, 0, 0, 0, 0, 0, 0, 200, 200, 2500});
-    b.halves(set + kKTriAttackId, {0, 0, 0, 0, 0, 0, 0, 3, 3, 3});
     b.words(set + kKTriAttackId + 20, {0});
 }
 

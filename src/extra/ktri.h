@@ -53,6 +53,12 @@ inline constexpr u32 kKTriCylinders = 0x00, kKTriWall = 0x28, kKTriSpheres = 0x3
                      kKTriMain = 0x6C, kKTriPick = 0x7C, kKTriAction = 0xA4, kKTriHitTab = 0xCC,
                      kKTriDieTab = 0xF8, kKTriLand = 0x124, kKTriPower = 0x14C, kKTriAttackId = 0x160;
 
+// A KTri side's family[0]: with this bit set the charge, the roar and the
+// strikes leave the speed alone on their entry frame (only the stance, the
+// walk, the turn, the forward walk and the back step move it then); the
+// versus sides leave it clear, so every action moves it on entry too.
+inline constexpr u32 kKTriStillStrikeEntry = 1;
+
 const FighterSide& KTri_Side(u32 n) noexcept;  // 0 side 1, 1 side 2
 const FighterLayout& KTri_Layout() noexcept;
 inline KTriWork& KTriWorkOf(const FighterSide& s) noexcept { return g_ref<KTriWork>(s.work); }
@@ -70,3 +76,17 @@ u32 KTri_Hurt(const FighterSide& s, GuestAddr object) noexcept;
 #define VSN_KTRI_DECL(Name) VSN_FIGHTER_TWIN_DECL(KTri, Name);
 VSN_KTRI_ROUTINES(VSN_KTRI_DECL)
 #undef VSN_KTRI_DECL
+
+// The family's bodies by name, for a mode that runs the machine as an
+// instance of its own (its own side, state set and entries).
+using KTriBody = u32 (*)(const FighterSide&, GuestAddr) noexcept;
+struct KTriBodies {
+#define VSN_KTRI_BODY(Name) KTriBody Name;
+    VSN_KTRI_ROUTINES(VSN_KTRI_BODY)
+#undef VSN_KTRI_BODY
+};
+const KTriBodies& KTri_Bodies() noexcept;
+// A state set's rows that name no routine: the shapes, the combo, the
+// powers and attack ids (not the versus sets' closing zero word).
+class ImageBuilder;
+void KTri_PutSetRows(ImageBuilder& b, GuestAddr set);

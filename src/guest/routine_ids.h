@@ -1882,7 +1882,38 @@
     X(Xh25_PackInit, 0x4C548C) \
     X(Xh25_PackRun, 0x4C5490) \
     X(Xh25_Pack, 0x4C5494) \
-    /* next free band id: 0x4C5498 */
+    X(Xh24_Init, 0x4C5498) \
+    X(Xh24_Normal, 0x4C549C) \
+    X(Xh24_Hit, 0x4C54A0) \
+    X(Xh24_Die, 0x4C54A4) \
+    X(Xh24_StandCtl, 0x4C54A8) \
+    X(Xh24_TurnCtl, 0x4C54AC) \
+    X(Xh24_WalkCtl, 0x4C54B0) \
+    X(Xh24_RunCtl, 0x4C54B4) \
+    X(Xh24_BackCtl, 0x4C54B8) \
+    X(Xh24_TurnPad, 0x4C54BC) \
+    X(Xh24_TurnPad2, 0x4C54C0) \
+    X(Xh24_TurnPad3, 0x4C54C4) \
+    X(Xh24_SuperCtl, 0x4C54C8) \
+    X(Xh24_Stand, 0x4C54CC) \
+    X(Xh24_Turn, 0x4C54D0) \
+    X(Xh24_TurnToFoe, 0x4C54D4) \
+    X(Xh24_Walk, 0x4C54D8) \
+    X(Xh24_Run, 0x4C54DC) \
+    X(Xh24_Back, 0x4C54E0) \
+    X(Xh24_Shot, 0x4C54E4) \
+    X(Xh24_Burst, 0x4C54E8) \
+    X(Xh24_SideShot, 0x4C54EC) \
+    X(Xh24_Super, 0x4C54F0) \
+    X(Xh24_HitReact, 0x4C54F4) \
+    X(Xh24_Flinch, 0x4C54F8) \
+    X(Xh24_Flinch2, 0x4C54FC) \
+    X(Xh24_Down, 0x4C5500) \
+    X(Xh24_Fall, 0x4C5504) \
+    X(Xh24_SparkShot, 0x4C5508) \
+    X(Xh24_SparkBurst, 0x4C550C) \
+    X(Xh24_SparkSide, 0x4C5510) \
+    /* next free band id: 0x4C5514 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

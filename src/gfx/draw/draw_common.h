@@ -30,7 +30,7 @@ inline constexpr GuestAddr kWorkMatrix = 0x75AFF8;      // GeomMatrix scratch
 inline constexpr GuestAddr kWorkVector = 0x75B018;      // LongVector scratch
 inline constexpr GuestAddr kWorkScreen = 0x75B028;      // 420 x {f32 x, f32 y}
 inline constexpr GuestAddr kDepthCopies = 0x75BD48;     // 4 x i32 d0..d3; d0 gets the slot
-inline constexpr GuestAddr kWorkEnd = 0x75BD58;         // one past the area
+inline constexpr GuestAddr kWorkEnd = kDepthCopies + 16;  // one past the area (4 x i32)
 static_assert(kWorkDepth + 4 * kWorkVertices == kWorkViewTrans);
 static_assert(kWorkColour + 4 * kWorkVertices == kWorkSlot);
 static_assert(kWorkSlot + 2 * kWorkVertices <= kWorkMatrix);
