@@ -1856,7 +1856,35 @@
     X(Xh21_Low, 0x4C5424) \
     X(Xh21_Super, 0x4C5428) \
     X(Xh22_Glow, 0x4C542C) \
-    /* next free band id: 0x4C5430 */
+    X(Xh26_Init, 0x4C5430) \
+    X(Xh26_Normal, 0x4C5434) \
+    X(Xh26_Hit, 0x4C5438) \
+    X(Xh26_Die, 0x4C543C) \
+    X(Xh26_StandCtl, 0x4C5440) \
+    X(Xh26_TurnCtl, 0x4C5444) \
+    X(Xh26_WalkCtl, 0x4C5448) \
+    X(Xh26_BackCtl, 0x4C544C) \
+    X(Xh26_TurnPad, 0x4C5450) \
+    X(Xh26_KickCtl, 0x4C5454) \
+    X(Xh26_TurnPad9, 0x4C5458) \
+    X(Xh26_Stand, 0x4C545C) \
+    X(Xh26_Turn, 0x4C5460) \
+    X(Xh26_TurnToFoe, 0x4C5464) \
+    X(Xh26_Walk, 0x4C5468) \
+    X(Xh26_Back, 0x4C546C) \
+    X(Xh26_Dodge, 0x4C5470) \
+    X(Xh26_TurnAbout, 0x4C5474) \
+    X(Xh26_Punch, 0x4C5478) \
+    X(Xh26_Kick, 0x4C547C) \
+    X(Xh26_Spin, 0x4C5480) \
+    X(Xh26_HitReact, 0x4C5484) \
+    X(Xh26_Flinch, 0x4C5488) \
+    X(Xh26_Flinch2, 0x4C548C) \
+    X(Xh26_Fall, 0x4C5490) \
+    X(Xh26_SparkPunch, 0x4C5494) \
+    X(Xh26_SparkKick, 0x4C5498) \
+    X(Xh26_SparkSpin, 0x4C549C) \
+    /* next free band id: 0x4C54A0 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
