@@ -1,5 +1,8 @@
 // The carved synthetic room and the part chain the benchmarks build on.
 #pragma once
+#include <cstring>
+#include <vector>
+
 #include "bench_guest.h"
 #include "guest/memory.h"
 #include "state/model_header.h"
@@ -7,6 +10,8 @@
 #include "state/room_header.h"
 #include "state/room_pools.h"
 #include "state/script_block.h"
+#include "state/object_record.h"
+#include "world/objects.h"
 #include "world/pool_carving.h"
 
 namespace bench {
@@ -52,5 +57,31 @@ inline void TwoKeyAnims(GuestAddr at, u32 stride, u32 count, u32 parts, GuestAdd
         g_set_u32(set + 4 * n, a);
     }
 }
+
+// `count` creatures in object slots 1.. on the model at `model` with the
+// hit spheres at `spheres`: active, visible and hittable, in a row ahead of
+// slot 0 (x from -700 by 200, z from 600 by 50).
+inline void CreatureRow(u32 count, GuestAddr model, GuestAddr spheres) {
+    for (u32 i = 0; i < count; ++i) {
+        const GuestAddr o = ObjectSlot(1 + i);
+        ObjectRecord& r = ObjAt(o);
+        r.flags = kObjActive | kObjVisible | kObjTargetable;
+        r.x = static_cast<i16>(-700 + 200 * static_cast<i32>(i));
+        r.z = static_cast<i16>(600 + 50 * static_cast<i32>(i));
+        Model_Setup(o, model);
+        Obj_UpdateMatrix(o);
+        ObjAt(o).hit_spheres = spheres;
+    }
+}
+
+// The first `slots` object slots as they were, put back before each pass.
+struct SlotSnapshot {
+    std::vector<u8> bytes;
+    void Take(u32 slots) {
+        bytes.resize(slots * kObjectSize);
+        std::memcpy(bytes.data(), &g_ref<u8>(ObjectSlot(0)), bytes.size());
+    }
+    void Put() const { std::memcpy(&g_ref<u8>(ObjectSlot(0)), bytes.data(), bytes.size()); }
+};
 
 }  // namespace bench

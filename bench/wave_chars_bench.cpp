@@ -62,29 +62,11 @@ GuestAddr Room(GuestAddr boxes) {
     }
     Anims(boxes);
     bench::ChainModel(kRaptorModel, 14, -100);
-    for (u32 i = 0; i < kRaptors; ++i) {
-        const GuestAddr o = ObjectSlot(1 + i);
-        ObjectRecord& r = ObjAt(o);
-        r.flags = kObjActive | kObjVisible | kObjTargetable;
-        r.x = static_cast<i16>(-700 + 200 * static_cast<i32>(i));
-        r.z = static_cast<i16>(600 + 50 * static_cast<i32>(i));
-        Model_Setup(o, kRaptorModel);
-        Obj_UpdateMatrix(o);
-        ObjAt(o).hit_spheres = kRaptorBody + kKRapSpheres;
-    }
+    bench::CreatureRow(kRaptors, kRaptorModel, kRaptorBody + kKRapSpheres);
     const GuestAddr xh = ObjectSlot(0);
     Model_Setup(xh, kVsModel1);
     return xh;
 }
-
-struct Saved {
-    std::vector<u8> bytes;
-    void Take() {
-        bytes.resize((kRaptors + 1) * kObjectSize);
-        std::memcpy(bytes.data(), &g_ref<u8>(ObjectSlot(0)), bytes.size());
-    }
-    void Put() const { std::memcpy(&g_ref<u8>(ObjectSlot(0)), bytes.data(), bytes.size()); }
-};
 
 void BM_Xh20SpinPass(benchmark::State& state) {
     const GuestAddr xh = Room(0);
@@ -94,8 +76,8 @@ void BM_Xh20SpinPass(benchmark::State& state) {
     // The Spin from key 17 (frame 68 of 2-frame keys stepped by 2 is frame 34): into its window.
     ObjAt(xh).state_word = 0x20401;
     for (u32 f = 0; f < 3; ++f) RoutineCall(rid::Xh20_Handler, xh);
-    Saved s;
-    s.Take();
+    bench::SlotSnapshot s;
+    s.Take(kRaptors + 1);
     const u64 before = g_host_allocations.load();
     u32 hits = 0;
     for (auto _ : state) {
@@ -143,8 +125,8 @@ void BM_XhBProbePass(benchmark::State& state) {
     XhB_Init(r, xh);
     ObjAt(xh).anim_set = kXhAnimSet;
     Anim_Start(xh, 0, 0, 1, 0);
-    Saved s;
-    s.Take();
+    bench::SlotSnapshot s;
+    s.Take(kRaptors + 1);
     const u64 before = g_host_allocations.load();
     for (auto _ : state) {
         s.Put();

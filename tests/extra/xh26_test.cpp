@@ -260,13 +260,7 @@ TEST_F(Xh26Test, TheActionsEnterRunAndEnd) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        // A start at key k shows frame k x that key's length.
-        SetFighterAnim(1, 6);  // 60 frames
-        SetFighterKeys(7, {1, 1, 1, 6, 6, 6, 6, 6, 6, 6, 6, 6});
-        SetFighterAnim(5, 6);
-        std::vector<u32> spin(24, 6);
-        std::fill_n(spin.begin(), 15, 1);
-        SetFighterKeys(6, spin);
+        SetKInoMoveAnims();  // the dodge 60 frames, the punch from frame 2, the spin from 14
         const i32 shots = Gs().shots_fired;
         Bits_Set(kXh26Record.bits, kFighterHeadOn, c.look ? 0 : 1);
         X().state_word = Sw(1, c.action);
@@ -382,11 +376,7 @@ TEST_F(Xh26Test, AHitInTheOpenFramesGivesTheLongStagger) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        SetFighterAnim(1, 6);
-        SetFighterKeys(7, {1, 1, 1, 6, 6, 6, 6, 6, 6, 6, 6, 6});
-        std::vector<u32> spin(24, 6);
-        std::fill_n(spin.begin(), 15, 1);
-        SetFighterKeys(6, spin);
+        SetKInoMoveAnims();
         X().state_word = Sw(1, c.action);
         Run(1 + c.frames);
         ASSERT_EQ(X().action, c.action);
