@@ -40,5 +40,5 @@ VSN_IMAGE_TABLES(extra_xh26) {
 #define VSN_XH26_ENTRY(Name, Body) VSN_ROUTINE(Xh26_##Name),
 // The two TurnPad entries of the pad-control table are two ids of one routine.
 VSN_ROUTINE_TABLE(extra_xh26, VSN_ROUTINE(Xh26_Handler), VSN_ROUTINE(Xh26_Init),
-                  VSN_XH26_ROUTINES(VSN_XH26_ENTRY) RoutineEntry{rid::Xh26_TurnPad9, Xh26_TurnPad, "Xh26_TurnPad"});
+                  VSN_XH26_ROUTINES(VSN_XH26_ENTRY) RoutineEntry{rid::Xh26_TurnPad9, Xh26_TurnPad, "Xh26_TurnPad9"});
 #undef VSN_XH26_ENTRY
