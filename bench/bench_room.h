@@ -74,6 +74,13 @@ inline void CreatureRow(u32 count, GuestAddr model, GuestAddr spheres) {
     }
 }
 
+// How many of the creatures in slots 1..count a blow has put in the hit state.
+inline u32 CreaturesHit(u32 count) {
+    u32 hits = 0;
+    for (u32 i = 0; i < count; ++i) hits += ObjAt(ObjectSlot(1 + i)).state == 2;
+    return hits;
+}
+
 // The first `slots` object slots as they were, put back before each pass.
 struct SlotSnapshot {
     std::vector<u8> bytes;

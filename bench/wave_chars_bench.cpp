@@ -83,8 +83,7 @@ void BM_Xh20SpinPass(benchmark::State& state) {
     for (auto _ : state) {
         s.Put();
         RoutineCall(rid::Xh20_Handler, xh);
-        hits = 0;
-        for (u32 i = 0; i < kRaptors; ++i) hits += ObjAt(ObjectSlot(1 + i)).state_word == 2;
+        hits = bench::CreaturesHit(kRaptors);
     }
     state.counters["host_allocs"] = static_cast<double>(g_host_allocations.load() - before);
     state.counters["frame"] = ObjAt(xh).anim_frame;
@@ -134,9 +133,7 @@ void BM_XhBProbePass(benchmark::State& state) {
     }
     state.counters["host_allocs"] = static_cast<double>(g_host_allocations.load() - before);
     state.counters["attack_hit"] = ObjAt(xh).attack_hit;
-    u32 hits = 0;
-    for (u32 i = 0; i < kRaptors; ++i) hits += ObjAt(ObjectSlot(1 + i)).state_word == 2;
-    state.counters["raptors_hit"] = hits;
+    state.counters["raptors_hit"] = bench::CreaturesHit(kRaptors);
 }
 BENCHMARK(BM_XhBProbePass)->Unit(benchmark::kMicrosecond);
 

@@ -76,9 +76,7 @@ void BM_Xh26PunchPass(benchmark::State& state) {
     }
     state.counters["host_allocs"] = static_cast<double>(g_host_allocations.load() - before);
     state.counters["attack_hit"] = ObjAt(xh).attack_hit;
-    u32 hits = 0;
-    for (u32 i = 0; i < kXh26Raptors; ++i) hits += ObjAt(ObjectSlot(1 + i)).state == 2;
-    state.counters["raptors_hit"] = hits;
+    state.counters["raptors_hit"] = bench::CreaturesHit(kXh26Raptors);
 }
 BENCHMARK(BM_Xh26PunchPass)->Unit(benchmark::kMicrosecond);
 

@@ -431,9 +431,6 @@ TEST_F(Xh26Test, TheAboutTurnCutByAHitAddsItsSum) {
         SetFighterKeys(2 + form, keys);
         const i32 share = form ? -62 : 62;
         X().yaw = 100;
-        Hold(1, 0, 0x02);
-        g_set_i16(kXh26Record.angle, form ? -5 : 5);
-        X().yaw = 100;
         X().state_word = Sw(1, 6, 0, form);
         Run(1);
         EXPECT_EQ(Anim(), 2 + form);
