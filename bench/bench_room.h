@@ -1,5 +1,8 @@
 // The carved synthetic room and the part chain the benchmarks build on.
 #pragma once
+#include <cstring>
+#include <vector>
+
 #include "bench_guest.h"
 #include "creatures/creature_records.h"
 #include "creatures/raptor.h"
@@ -12,6 +15,8 @@
 #include "state/room_header.h"
 #include "state/room_pools.h"
 #include "state/script_block.h"
+#include "state/object_record.h"
+#include "world/objects.h"
 #include "world/pool_carving.h"
 
 namespace bench {
@@ -94,5 +99,15 @@ inline u32 RaptorsHit(u32 first, u32 count) {
     for (u32 i = 0; i < count; ++i) hits += ObjAt(ObjectSlot(first + i)).state == 2;
     return hits;
 }
+
+// The first `slots` object slots as they were, put back before each pass.
+struct SlotSnapshot {
+    std::vector<u8> bytes;
+    void Take(u32 slots) {
+        bytes.resize(slots * kObjectSize);
+        std::memcpy(bytes.data(), &g_ref<u8>(ObjectSlot(0)), bytes.size());
+    }
+    void Put() const { std::memcpy(&g_ref<u8>(ObjectSlot(0)), bytes.data(), bytes.size()); }
+};
 
 }  // namespace bench

@@ -11,6 +11,7 @@
 // in reach of the raptors, half of them on the odd life frames on which they
 // bite (target under 0.3 ms): the first bites land on every raptor in reach,
 // the later ones test and find them in their flash frames.
+// Xh26: the Punch (power 120) in its window.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -24,12 +25,14 @@
 #include "extra/ktri.h"
 #include "extra/xh24.h"
 #include "extra/xh25.h"
+#include "extra/xh26.h"
 #include "gfx/core/geometry.h"
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
 #include "guest/routines.h"
 #include "guest/runtime.h"
 #include "host_allocations.h"
+#include "player/player.h"
 #include "state/effect_object.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
@@ -200,11 +203,11 @@ void BM_Xh24BurstPass(benchmark::State& state) {
     const GuestAddr xh = Xh24Room();
     ObjAt(xh).state_word = 0x0701;  // the Burst's entry, then two running frames
     for (u32 f = 0; f < 3; ++f) RoutineCall(rid::Xh24_Handler, xh);
-    std::vector<u8> saved((kXh24Raptors + 1) * kObjectSize);
-    std::memcpy(saved.data(), &g_ref<u8>(ObjectSlot(0)), saved.size());
+    bench::SlotSnapshot saved;
+    saved.Take(kXh24Raptors + 1);
     const u64 before = g_host_allocations.load();
     for (auto _ : state) {
-        std::memcpy(&g_ref<u8>(ObjectSlot(0)), saved.data(), saved.size());
+        saved.Put();
         RoutineCall(rid::Xh24_Handler, xh);
     }
     state.counters["host_allocs"] = static_cast<double>(g_host_allocations.load() - before);
@@ -213,6 +216,53 @@ void BM_Xh24BurstPass(benchmark::State& state) {
     state.counters["raptors_hit"] = bench::RaptorsHit(1, kXh24Raptors);
 }
 BENCHMARK(BM_Xh24BurstPass)->Unit(benchmark::kMicrosecond);
+
+// ---- Xh26 ------------------------------------------------------------------------------
+
+constexpr u32 kXh26Parts = 18, kXh26Anims = 27, kXh26Raptors = 8;
+constexpr GuestAddr kXh26AnimRecords = 0x6A0000, kXh26Box = 0x5E3000;
+
+// The room: Xh26 in slot 0 on an 18-part body at the player's model, every
+// animation of the set at 0x665D00 one long window reaching 8 raptors ahead.
+GuestAddr Xh26Room() {
+    bench::CarveRoom(kXh26Raptors, 16);
+    for (u32 n = 0; n <= kXh26Raptors; ++n) Obj_Init(n);
+    Gs().game_type = 1;
+    Gs().progress.character = 12;
+    bench::WholeWindow(kXh26Box, 600, 800, 800);
+    bench::ChainModel(kPlayerModel, kXh26Parts, -100);
+    bench::TwoKeyAnims(kXh26AnimRecords, 0x1000, kXh26Anims, kXh26Parts, kAnimSetWeapon, kXh26Box);
+    bench::RaptorRow(1, kXh26Raptors, kRaptorBody + kKRapSpheres);
+    const GuestAddr xh = ObjectSlot(0);
+    Model_Setup(xh, kPlayerModel);
+    return xh;
+}
+
+// Xh26's punch (power 120) in its window: the shot resolver against the 8
+// raptors, and its attack-hit routine's flash and effect.
+void BM_Xh26PunchPass(benchmark::State& state) {
+    const GuestAddr xh = Xh26Room();
+    RoutineCall(rid::Xh26_Handler, xh);  // Init
+    ObjAt(xh).anim_set = kAnimSetWeapon;
+    Anim_Start(xh, 7, 0, 0x40, 0);
+    ObjAt(xh).state_word = 0x10701;  // the punch running
+    bench::SlotSnapshot s;
+    s.Take(kXh26Raptors + 1);
+    // The effect pool too: each pass attaches the punch's effect.
+    const GuestAddr pool = Gs().effect_objects;
+    std::vector<u8> effects(EffectCount() * sizeof(EffectObject));
+    std::memcpy(effects.data(), &g_ref<u8>(pool), effects.size());
+    const u64 before = g_host_allocations.load();
+    for (auto _ : state) {
+        s.Put();
+        std::memcpy(&g_ref<u8>(pool), effects.data(), effects.size());
+        RoutineCall(rid::Xh26_Handler, xh);
+    }
+    state.counters["host_allocs"] = static_cast<double>(g_host_allocations.load() - before);
+    state.counters["attack_hit"] = ObjAt(xh).attack_hit;
+    state.counters["raptors_hit"] = bench::RaptorsHit(1, kXh26Raptors);
+}
+BENCHMARK(BM_Xh26PunchPass)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -387,11 +387,7 @@ VSN_KINO_ROUTINES(VSN_KINO_TWIN)
 namespace {
 
 void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
-    Fighter_PutShapes(b, set + kKInoCylinders,
-                      {{0, 0, 0, 300, 450, 3}, {0, 0, -200, 500, 500, 2}, {0, 200, 200, 500, 500, 0}});
-    Fighter_PutShapes(b, set + kKInoWall, {{0, 0, 0, 500, 500, 0}});
-    Fighter_PutShapes(b, set + kKInoSpheres, {{0, 0, 0, 600, 600, 2}, {0, 200, 200, 600, 600, 0}});
-    b.halves(set + kKInoCombo, {0, 0, 0x0010, 0x0010, 0x4000, 0x0020, 0xFFFF, 0});
+    KIno_PutSetRows(b, set);
     const u32 N = rid::Nothing;
     auto id = [shift](u32 side1) { return side1 + shift; };
     b.words(set + kKInoMain, {id(rid::KIno1_Init), id(rid::KIno1_Normal), id(rid::KIno1_Hit), id(rid::KIno1_Die)});
@@ -407,11 +403,26 @@ void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
             {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, id(rid::KIno1_Flinch8), id(rid::KIno1_Flinch9)});
     b.words(set + kKInoDieTab, {N, N, N, N, N, N, N, N, dying, dying});
     b.words(set + kKInoLand, {N, N, N, N, N, N, N, id(rid::KIno1_Land7), id(rid::KIno1_Land8), id(rid::KIno1_Land9)});
-    b.halves(set + kKInoPower, {0, 0, 0, 0, 0, 0, 0, 120, 150, 120});
-    b.halves(set + kKInoAttackId, {0, 0, 0, 0, 0, 0, 0, 1, 2, 2});
 }
 
 }  // namespace
+
+const KInoBodies& KIno_Bodies() noexcept {
+#define VSN_KINO_BODY_PTR(Name) &KIno_##Name,
+    static constexpr KInoBodies kBodies = {VSN_KINO_ROUTINES(VSN_KINO_BODY_PTR)};
+#undef VSN_KINO_BODY_PTR
+    return kBodies;
+}
+
+void KIno_PutSetRows(ImageBuilder& b, GuestAddr set) {
+    Fighter_PutShapes(b, set + kKInoCylinders,
+                      {{0, 0, 0, 300, 450, 3}, {0, 0, -200, 500, 500, 2}, {0, 200, 200, 500, 500, 0}});
+    Fighter_PutShapes(b, set + kKInoWall, {{0, 0, 0, 500, 500, 0}});
+    Fighter_PutShapes(b, set + kKInoSpheres, {{0, 0, 0, 600, 600, 2}, {0, 200, 200, 600, 600, 0}});
+    b.halves(set + kKInoCombo, {0, 0, 0x0010, 0x0010, 0x4000, 0x0020, 0xFFFF, 0});
+    b.halves(set + kKInoPower, {0, 0, 0, 0, 0, 0, 0, 120, 150, 120});
+    b.halves(set + kKInoAttackId, {0, 0, 0, 0, 0, 0, 0, 1, 2, 2});
+}
 
 static_assert(rid::KIno2_Handler == rid::KIno1_Handler + 0x1330);
 static_assert(rid::KIno2_Dying == rid::KIno1_Dying + 0x1330);

@@ -17,7 +17,8 @@ struct KInoWork {
     u32 bits;             // +0x08: bit array: kFighterHeadOn, kKInoLunging, kKInoCommitted, kKInoRegenerating
     u8 unused0c[4];
     i16 weight;           // +0x10: weight class of the last hurt
-    u8 unused12[0x2E];
+    u8 state_copy[4];     // +0x12: the StateWord after the frame (kept by the wave twin only)
+    u8 unused16[0x2A];
     i16 turn;             // +0x40: turn made so far by the About
     u8 unused42[6];
     i16 target[3];        // +0x48: the Turn's target point
@@ -31,6 +32,7 @@ struct KInoWork {
 static_assert(sizeof(KInoWork) == 88);
 static_assert(offsetof(KInoWork, bits) == 0x08);
 static_assert(offsetof(KInoWork, weight) == 0x10);
+static_assert(offsetof(KInoWork, state_copy) == 0x12);
 static_assert(offsetof(KInoWork, turn) == 0x40);
 static_assert(offsetof(KInoWork, target) == 0x48);
 static_assert(offsetof(KInoWork, foe) == 0x50);
@@ -77,3 +79,17 @@ u32 KIno_Hurt(const FighterSide& s, GuestAddr object) noexcept;
 #define VSN_KINO_DECL(Name) VSN_FIGHTER_TWIN_DECL(KIno, Name);
 VSN_KINO_ROUTINES(VSN_KINO_DECL)
 #undef VSN_KINO_DECL
+
+// The family's bodies by name, for a mode that runs the machine as an
+// instance of its own (its own side, state set and entries).
+using KInoBody = u32 (*)(const FighterSide&, GuestAddr) noexcept;
+struct KInoBodies {
+#define VSN_KINO_BODY(Name) KInoBody Name;
+    VSN_KINO_ROUTINES(VSN_KINO_BODY)
+#undef VSN_KINO_BODY
+};
+const KInoBodies& KIno_Bodies() noexcept;
+// A state set's rows that name no routine: the shapes, the combo, the
+// powers and attack ids.
+class ImageBuilder;
+void KIno_PutSetRows(ImageBuilder& b, GuestAddr set);

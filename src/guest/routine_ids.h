@@ -1913,7 +1913,35 @@
     X(Xh24_SparkShot, 0x4C5508) \
     X(Xh24_SparkBurst, 0x4C550C) \
     X(Xh24_SparkSide, 0x4C5510) \
-    /* next free band id: 0x4C5514 */
+    X(Xh26_Init, 0x4C5514) \
+    X(Xh26_Normal, 0x4C5518) \
+    X(Xh26_Hit, 0x4C551C) \
+    X(Xh26_Die, 0x4C5520) \
+    X(Xh26_StandCtl, 0x4C5524) \
+    X(Xh26_TurnCtl, 0x4C5528) \
+    X(Xh26_WalkCtl, 0x4C552C) \
+    X(Xh26_BackCtl, 0x4C5530) \
+    X(Xh26_TurnPad, 0x4C5534) \
+    X(Xh26_KickCtl, 0x4C5538) \
+    X(Xh26_TurnPad9, 0x4C553C) \
+    X(Xh26_Stand, 0x4C5540) \
+    X(Xh26_Turn, 0x4C5544) \
+    X(Xh26_TurnToFoe, 0x4C5548) \
+    X(Xh26_Walk, 0x4C554C) \
+    X(Xh26_Back, 0x4C5550) \
+    X(Xh26_Dodge, 0x4C5554) \
+    X(Xh26_TurnAbout, 0x4C5558) \
+    X(Xh26_Punch, 0x4C555C) \
+    X(Xh26_Kick, 0x4C5560) \
+    X(Xh26_Spin, 0x4C5564) \
+    X(Xh26_HitReact, 0x4C5568) \
+    X(Xh26_Flinch, 0x4C556C) \
+    X(Xh26_Flinch2, 0x4C5570) \
+    X(Xh26_Fall, 0x4C5574) \
+    X(Xh26_SparkPunch, 0x4C5578) \
+    X(Xh26_SparkKick, 0x4C557C) \
+    X(Xh26_SparkSpin, 0x4C5580) \
+    /* next free band id: 0x4C5584 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 

@@ -329,13 +329,7 @@ TEST_F(KInoTest, TheTimedActionsMarkTheirFramesAndEnd) {
         SCOPED_TRACE(c.what);
         SetUp();
         // The starting keys last a frame each: Bite starts at frame 2, the Lunge at 14.
-        SetFighterAnim(1, 6);  // 60 frames
-        // (A start at key k shows frame k x that key's length.)
-        SetFighterKeys(7, {1, 1, 1, 6, 6, 6, 6, 6, 6, 6, 6, 6});
-        SetFighterAnim(5, 6);
-        std::vector<u32> lunge(24, 6);
-        std::fill_n(lunge.begin(), 15, 1);
-        SetFighterKeys(6, lunge);
+        SetKInoMoveAnims();
         const i32 shots = Gs().shots_fired;
         ObjAt(s1_).state_word = Sw(1, c.action);
         RoutineCall(c.body, s1_);

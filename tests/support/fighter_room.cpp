@@ -104,6 +104,15 @@ void FighterRoomTest::SetObjectPool(u32 slots, u32 reserve) {
     EnterPlayer(0, 0, -4000, 0);
 }
 
+void FighterRoomTest::SetKInoMoveAnims() {
+    SetFighterAnim(1, 6);
+    SetFighterKeys(7, {1, 1, 1, 6, 6, 6, 6, 6, 6, 6, 6, 6});
+    SetFighterAnim(5, 6);
+    std::vector<u32> lunge(24, 6);
+    std::fill_n(lunge.begin(), 15, 1);
+    SetFighterKeys(6, lunge);
+}
+
 GuestAddr FighterRoomTest::PlaceFighter(u32 slot, u8 kind, i16 x, i16 y, i16 z, i16 yaw) {
     const GuestAddr o = Slot(slot);
     if (ObjAt(o).parts != 0) Obj_Free(o);

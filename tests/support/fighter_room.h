@@ -71,6 +71,11 @@ protected:
     // Animation n with a key per entry of `frames` (each that many frames
     // long) and an end key; at most 32 keys.
     void SetFighterKeys(u32 n, const std::vector<u32>& frames, std::vector<AttackBox> windows = {});
+    // The KIno moves' animations (also the wave twin's), long enough to show
+    // their frames; a start at key k shows frame k x that key's length:
+    // 1 and 5 of 60 frames, 7 (starting at key 2) from frame 2, 6 (starting
+    // at key 14) from frame 14.
+    void SetKInoMoveAnims();
     // Object slot `slot` cleared and put at (x, y, z) facing yaw, kind byte
     // `kind`, in StateWord 0 (its init runs first).
     GuestAddr PlaceFighter(u32 slot, u8 kind, i16 x, i16 y, i16 z, i16 yaw = 0);
