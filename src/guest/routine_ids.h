@@ -1856,7 +1856,47 @@
     X(Xh21_Low, 0x4C5424) \
     X(Xh21_Super, 0x4C5428) \
     X(Xh22_Glow, 0x4C542C) \
-    /* next free band id: 0x4C5430 */
+    X(Xh22_Init, 0x4C5430) \
+    X(Xh22_Normal, 0x4C5434) \
+    X(Xh22_Hit, 0x4C5438) \
+    X(Xh22_Die, 0x4C543C) \
+    X(Xh22_StandCtl, 0x4C5440) \
+    X(Xh22_TurnCtl, 0x4C5444) \
+    X(Xh22_WalkCtl, 0x4C5448) \
+    X(Xh22_RunCtl, 0x4C544C) \
+    X(Xh22_BackCtl, 0x4C5450) \
+    X(Xh22_GuardCtl, 0x4C5454) \
+    X(Xh22_StepCtl, 0x4C5458) \
+    X(Xh22_ShotCtl, 0x4C545C) \
+    X(Xh22_TurnPad, 0x4C5460) \
+    X(Xh22_TurnPad14, 0x4C5464) \
+    X(Xh22_Stand, 0x4C5468) \
+    X(Xh22_Turn, 0x4C546C) \
+    X(Xh22_TurnToFoe, 0x4C5470) \
+    X(Xh22_Walk, 0x4C5474) \
+    X(Xh22_Run, 0x4C5478) \
+    X(Xh22_Back, 0x4C547C) \
+    X(Xh22_TurnAbout, 0x4C5480) \
+    X(Xh22_Guard, 0x4C5484) \
+    X(Xh22_SideStep, 0x4C5488) \
+    X(Xh22_Pose, 0x4C548C) \
+    X(Xh22_Super, 0x4C5490) \
+    X(Xh22_Roll, 0x4C5494) \
+    X(Xh22_Lunge, 0x4C5498) \
+    X(Xh22_Dash, 0x4C549C) \
+    X(Xh22_Shot, 0x4C54A0) \
+    X(Xh22_Kick, 0x4C54A4) \
+    X(Xh22_SparkShot, 0x4C54A8) \
+    X(Xh22_SparkShot2, 0x4C54AC) \
+    X(Xh22_SparkKick, 0x4C54B0) \
+    X(Xh22_HitReact, 0x4C54B4) \
+    X(Xh22_Flinch, 0x4C54B8) \
+    X(Xh22_Flinch2, 0x4C54BC) \
+    X(Xh22_Thrown, 0x4C54C0) \
+    X(Xh22_Blocked, 0x4C54C4) \
+    X(Xh22_Fall, 0x4C54C8) \
+    X(Xh22_FallThrown, 0x4C54CC) \
+    /* next free band id: 0x4C54D0 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
