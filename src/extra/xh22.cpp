@@ -89,6 +89,6 @@ VSN_IMAGE_TABLES(extra_xh22) {
 
 #define VSN_XH22_ENTRY(Name, Body) VSN_ROUTINE(Xh22_##Name),
 VSN_ROUTINE_TABLE(extra_xh22, VSN_ROUTINE(Xh22_Handler), VSN_ROUTINE(Xh22_Init), VSN_ROUTINE(Xh22_Glow),
-                  RoutineEntry{rid::Xh22_TurnPad14, Xh22_TurnPad, "Xh22_TurnPad"},
+                  RoutineEntry{rid::Xh22_TurnPad14, Xh22_TurnPad, "Xh22_TurnPad14"},
                   VSN_XH22_ROUTINES(VSN_XH22_ENTRY));
 #undef VSN_XH22_ENTRY

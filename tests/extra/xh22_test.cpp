@@ -80,7 +80,7 @@ TEST(Xh22Image, TheKAlloSetWithXh22Routines) {
          rid::Xh22_SparkKick});
     // The TurnPad's two ids name one routine.
     EXPECT_EQ(Routine_Find(rid::Xh22_TurnPad14), Routine_Find(rid::Xh22_TurnPad));
-    EXPECT_STREQ(Routine_Name(rid::Xh22_TurnPad14), "Xh22_TurnPad");
+    EXPECT_STREQ(Routine_Name(rid::Xh22_TurnPad14), "Xh22_TurnPad14");
     EXPECT_STREQ(Routine_Name(rid::Xh22_Lunge), "Xh22_Lunge");
     EXPECT_NE(Routine_Find(rid::Xh22_Glow), nullptr);
     // The save name's pattern right after the set is untouched.
