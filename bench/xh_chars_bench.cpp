@@ -5,6 +5,7 @@
 // The objects (and the work words and effect pool a character uses) are put
 // back before every pass, so each pass runs the same frame.
 //
+// Xh22: its Shot (animation 11), through its own handler, tables and KAllo bodies.
 // Xh24: the Burst (action 7, power 200) in its running step, the window 600
 // ahead of the body reaching the raptors in front.
 // Xh25: the Leap; and an object pass of the character with 30 pack members
@@ -23,6 +24,7 @@
 #include "creatures/raptor.h"
 #include "extra/krap.h"
 #include "extra/ktri.h"
+#include "extra/xh22.h"
 #include "extra/xh24.h"
 #include "extra/xh25.h"
 #include "extra/xh26.h"
@@ -263,6 +265,47 @@ void BM_Xh26PunchPass(benchmark::State& state) {
     state.counters["raptors_hit"] = bench::RaptorsHit(1, kXh26Raptors);
 }
 BENCHMARK(BM_Xh26PunchPass)->Unit(benchmark::kMicrosecond);
+
+constexpr u32 kXh22Parts = 18, kXh22Anims = 27, kXh22Raptors = 8;
+constexpr GuestAddr kXh22AnimRecords = 0x6A0000, kXh22AnimStride = 0x1000;
+constexpr GuestAddr kXh22AnimSet = 0x665D00;
+constexpr GuestAddr kXh22Box = 0x5E3000;
+
+// The room: Xh22 in slot 0 on an 18-part body whose every animation carries
+// one window 600 ahead of the body, 8 raptors around that point.
+GuestAddr Xh22Room() {
+    bench::CarveRoom(kXh22Raptors, 16);
+    for (u32 n = 0; n <= kXh22Raptors; ++n) Obj_Init(n);
+    Gs().game_type = 1;
+    Gs().progress.character = 8;
+    bench::WholeWindow(kXh22Box, 600, 400, 400);
+    bench::ChainModel(kVsModel1, kXh22Parts, -100);
+    bench::TwoKeyAnims(kXh22AnimRecords, kXh22AnimStride, kXh22Anims, kXh22Parts, kXh22AnimSet, kXh22Box);
+    bench::RaptorRow(1, kXh22Raptors, kRaptorBody + kKRapSpheres);
+    const GuestAddr xh = ObjectSlot(0);
+    Model_Setup(xh, kVsModel1);
+    return xh;
+}
+
+void BM_Xh22ShotPass(benchmark::State& state) {
+    const GuestAddr xh = Xh22Room();
+    RoutineCall(rid::Xh22_Handler, xh);  // Init
+    ObjAt(xh).anim_set = kXh22AnimSet;
+    ObjAt(xh).state_word = 0xE01;  // Shot
+    for (u32 f = 0; f < 3; ++f) RoutineCall(rid::Xh22_Handler, xh);
+    bench::SlotSnapshot saved;
+    saved.Take(kXh22Raptors + 1);
+    const u64 before = g_host_allocations.load();
+    for (auto _ : state) {
+        saved.Put();
+        RoutineCall(rid::Xh22_Handler, xh);
+    }
+    state.counters["host_allocs"] = static_cast<double>(g_host_allocations.load() - before);
+    state.counters["action"] = ObjAt(xh).action;
+    state.counters["attack_hit"] = ObjAt(xh).attack_hit;
+    state.counters["raptors_hit"] = bench::RaptorsHit(1, kXh22Raptors);
+}
+BENCHMARK(BM_Xh22ShotPass)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

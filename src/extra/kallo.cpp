@@ -694,11 +694,14 @@ u32 KAllo_Hurt(const FighterSide& s, GuestAddr a) noexcept {
 VSN_KALLO_ROUTINES(VSN_KALLO_TWIN)
 #undef VSN_KALLO_TWIN
 
-// ---- Data and routine table -------------------------------------------------------------
+const KAlloBodies& KAllo_Bodies() noexcept {
+#define VSN_KALLO_BODY_PTR(Name) &KAllo_##Name,
+    static constexpr KAlloBodies kBodies = {VSN_KALLO_ROUTINES(VSN_KALLO_BODY_PTR)};
+#undef VSN_KALLO_BODY_PTR
+    return kBodies;
+}
 
-namespace {
-
-void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
+void KAllo_PutSetRows(ImageBuilder& b, GuestAddr set) {
     auto entry = [](i16 x, i16 y, i16 z, i16 r, i16 h, u8 part, u8 more) {
         return std::array<u16, 6>{static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(z),
                                   static_cast<u16>(r), static_cast<u16>(h), static_cast<u16>(part | more << 8)};
@@ -715,6 +718,16 @@ void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
     put(set + kKAlloSpheres, {entry(0, 1100, 0, 900, 1700, 0, 1), entry(0, 500, -500, 700, 700, 17, 1),
                               entry(0, 200, 500, 550, 500, 3, 1), entry(0, 700, -100, 750, 1000, 2, 0)});
     b.halves(set + kKAlloCombo, {0, 0, 0x1000, 0x4000, 0x1000, 0x0020, 0xFFFF, 0});
+    b.halves(set + kKAlloPower, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 120, 160, 100, 140});
+    b.halves(set + kKAlloAttackId, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 1});
+}
+
+// ---- Data and routine table -------------------------------------------------------------
+
+namespace {
+
+void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
+    KAllo_PutSetRows(b, set);
     const u32 N = rid::Nothing;
     auto id = [shift](u32 side1) { return side1 + shift; };
     b.words(set + kKAlloMain, {id(rid::KAllo1_Init), id(rid::KAllo1_Normal), id(rid::KAllo1_Hit), id(rid::KAllo1_Die)});
@@ -733,8 +746,6 @@ void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
     b.words(set + kKAlloDieTab, {N, N, N, N, N, N, N, N, dying, dying, id(rid::KAllo1_DyingSide), dying});
     b.words(set + kKAlloLand, {N, N, N, N, N, N, N, N, N, N, N, N, id(rid::KAllo1_LandBite),
                                id(rid::KAllo1_LandBite), id(rid::KAllo1_LandTail), id(rid::KAllo1_LandSweep)});
-    b.halves(set + kKAlloPower, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 120, 160, 100, 140});
-    b.halves(set + kKAlloAttackId, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 1});
 }
 
 }  // namespace

@@ -88,3 +88,17 @@ void KAllo_BiteMove(const FighterSide& s, GuestAddr object) noexcept;
 #define VSN_KALLO_DECL(Name) VSN_FIGHTER_TWIN_DECL(KAllo, Name);
 VSN_KALLO_ROUTINES(VSN_KALLO_DECL)
 #undef VSN_KALLO_DECL
+
+// The family's bodies by name, for a mode that runs the machine as an
+// instance of its own (its own side, state set and entries).
+using KAlloBody = u32 (*)(const FighterSide&, GuestAddr) noexcept;
+struct KAlloBodies {
+#define VSN_KALLO_BODY(Name) KAlloBody Name;
+    VSN_KALLO_ROUTINES(VSN_KALLO_BODY)
+#undef VSN_KALLO_BODY
+};
+const KAlloBodies& KAllo_Bodies() noexcept;
+// A state set's rows that name no routine: the shapes, the combo, the
+// powers and attack ids.
+class ImageBuilder;
+void KAllo_PutSetRows(ImageBuilder& b, GuestAddr set);

@@ -1941,7 +1941,47 @@
     X(Xh26_SparkPunch, 0x4C5578) \
     X(Xh26_SparkKick, 0x4C557C) \
     X(Xh26_SparkSpin, 0x4C5580) \
-    /* next free band id: 0x4C5584 */
+    X(Xh22_Init, 0x4C5584) \
+    X(Xh22_Normal, 0x4C5588) \
+    X(Xh22_Hit, 0x4C558C) \
+    X(Xh22_Die, 0x4C5590) \
+    X(Xh22_StandCtl, 0x4C5594) \
+    X(Xh22_TurnCtl, 0x4C5598) \
+    X(Xh22_WalkCtl, 0x4C559C) \
+    X(Xh22_RunCtl, 0x4C55A0) \
+    X(Xh22_BackCtl, 0x4C55A4) \
+    X(Xh22_GuardCtl, 0x4C55A8) \
+    X(Xh22_StepCtl, 0x4C55AC) \
+    X(Xh22_ShotCtl, 0x4C55B0) \
+    X(Xh22_TurnPad, 0x4C55B4) \
+    X(Xh22_TurnPad14, 0x4C55B8) \
+    X(Xh22_Stand, 0x4C55BC) \
+    X(Xh22_Turn, 0x4C55C0) \
+    X(Xh22_TurnToFoe, 0x4C55C4) \
+    X(Xh22_Walk, 0x4C55C8) \
+    X(Xh22_Run, 0x4C55CC) \
+    X(Xh22_Back, 0x4C55D0) \
+    X(Xh22_TurnAbout, 0x4C55D4) \
+    X(Xh22_Guard, 0x4C55D8) \
+    X(Xh22_SideStep, 0x4C55DC) \
+    X(Xh22_Pose, 0x4C55E0) \
+    X(Xh22_Super, 0x4C55E4) \
+    X(Xh22_Roll, 0x4C55E8) \
+    X(Xh22_Lunge, 0x4C55EC) \
+    X(Xh22_Dash, 0x4C55F0) \
+    X(Xh22_Shot, 0x4C55F4) \
+    X(Xh22_Kick, 0x4C55F8) \
+    X(Xh22_SparkShot, 0x4C55FC) \
+    X(Xh22_SparkShot2, 0x4C5600) \
+    X(Xh22_SparkKick, 0x4C5604) \
+    X(Xh22_HitReact, 0x4C5608) \
+    X(Xh22_Flinch, 0x4C560C) \
+    X(Xh22_Flinch2, 0x4C5610) \
+    X(Xh22_Thrown, 0x4C5614) \
+    X(Xh22_Blocked, 0x4C5618) \
+    X(Xh22_Fall, 0x4C561C) \
+    X(Xh22_FallThrown, 0x4C5620) \
+    /* next free band id: 0x4C5624 */
 
 #define VSN_ALL_IDS(X) VSN_GIVEN_IDS(X) VSN_BAND_IDS(X)
 
