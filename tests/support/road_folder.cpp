@@ -981,16 +981,12 @@ inline constexpr u32 kXhAKeys = 21, kXhAKeyFrames = 2;
 static RoadCreature WaveBody(u32 parts, u32 anim_count, std::vector<RoadAttackBoxes> boxes,
                              std::vector<GuestAddr> (*end_markers)() = nullptr, u32 keys = kRoadVersusKeys,
                              u32 key_frames = kRoadVersusKeyFrames) {
-    RoadCreature c;
-    c.family = "";
-    c.model = kPlayerModel;
+    // A versus fighter's body and set at the player's addresses; no family
+    // loads it.
+    RoadCreature c = VersusFighter("", 0, 0, 0, kPlayerModel, kAnimSetWeapon, anim_count, std::move(boxes),
+                                   end_markers, keys, key_frames);
     c.parts = parts;
-    c.anims = kAnimSetWeapon;
-    c.anim_count = anim_count;
-    c.anim_frames = key_frames;
-    c.anim_keys = keys;
-    c.attack_boxes = std::move(boxes);
-    c.end_markers = end_markers;
+    c.load_family = 0;
     return c;
 }
 
