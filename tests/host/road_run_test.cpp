@@ -3469,6 +3469,19 @@ TEST_F(RoadRunTest, TheTurretShowsItsFrameThenFiresEveryFivePassesWhileFireIsHel
 
 namespace {
 
+// The stderr lines of the routines among `ids` that the routine table does
+// not hold yet: each reports itself once when the run reaches it.
+std::string NotRewrittenLines(std::initializer_list<u32> ids) {
+    std::string lines;
+    for (const u32 id : ids) {
+        if (Routine_Find(id) != nullptr) continue;
+        char line[64];
+        std::snprintf(line, sizeof line, "not rewritten yet: handler 0x%06X (skipped)\n", static_cast<unsigned>(id));
+        lines += line;
+    }
+    return lines;
+}
+
 // The wave run from the cleared-game title (a save unlocking select entries
 // 0 and 1), as the versus run gets there: the extra entry opens the menu,
 // confirm chooses the wave mode, the select (its picture 2) turns right and
@@ -3506,13 +3519,7 @@ TEST_F(RoadRunTest, AWaveRunFromTheExtraMenuShootsItsRaptorsToTheResultsAndBackA
     presses.push_back(Press(leave, kConfirm));
     const int frames = leave + 300;
     // Lines of the routines the run reaches that are not written yet.
-    std::string missing;
-    for (const u32 id : {rid::K2_Flare}) {
-        if (Routine_Find(id) != nullptr) continue;
-        char line[64];
-        std::snprintf(line, sizeof line, "not rewritten yet: handler 0x%06X (skipped)\n", static_cast<unsigned>(id));
-        missing += line;
-    }
+    const std::string missing = NotRewrittenLines({rid::K2_Flare});
     const i32 grade0_u = Road_WaveFrameU(0, 0);
     std::set<i32> frame_us;
     for (u32 rank = 0; rank < 2; ++rank)
@@ -3589,5 +3596,154 @@ TEST_F(RoadRunTest, AWaveRunFromTheExtraMenuShootsItsRaptorsToTheResultsAndBackA
         EXPECT_EQ(label_u[0], grade0_u) << "the health's grade is not 0";
     }
 }
+
+}  // namespace
+
+namespace {
+
+// ---- The wave characters ----
+
+// The wave characters' runs from the cleared-game title, the way the wave
+// run gets there: the save unlocks select entry 0 and the row's character's
+// entry, so one turn right brings the select to it, and a confirm picks it.
+// ST905 sets the character up through Player_Setup from the row's files
+// (Road_WaveCharacters) and wave 1's set places its raptor kRoadWaveCharZ
+// straight ahead, standing, or walking up to strike. The row's input: one
+// press as the fight starts (0x08: the nearest target, turned to), then its
+// fire bits held in spells or to the end. The player's first status line in
+// ST905 shows the health only the character's own Init gives; a raptor's
+// line falls by the row's blow at the first that lands, and a line shows a
+// raptor in its death state 0x0203. The control, in the same folder, leaves
+// out the fire: every raptor line keeps the first one's health. A row that
+// holds nothing dies instead to the raptor's first blow: game mode 4. A row
+// whose kind's handler is not in the routine table yet skips.
+struct WaveCharFire {
+    u32 bits;   // 0: the row holds nothing
+    int every;  // passes from one spell's start to the next; 0 holds to the end
+    int hold;   // each spell's passes
+};
+struct WaveCharRun {
+    const char* name;  // its row of Road_WaveCharacters
+    u32 character;
+    u32 handler;       // its kind's handler
+    int health;        // the player's first line in ST905
+    int blow;          // a raptor's loss at the first landed blow, 0 unchecked
+    bool walk_in;      // RoadOptions::wave_walk_in
+    bool strikes;      // RoadOptions::wave_raptor_strikes
+    bool meter;        // RoadOptions::wave_meter
+    u32 aim;           // pressed as the fight starts, 0 none
+    WaveCharFire fire;
+    int passes;        // the fight's passes
+};
+constexpr WaveCharRun kWaveCharRuns[] = {
+    // Gun9, its box on animations 8 and 9, again and again.
+    {"Hum", 9, rid::Hum_Handler, 2000, 0, false, false, false, 0x08, {0x20, 60, 10}, 250},
+    // The main gun at the raptor straight ahead; the Meter refills the gate.
+    {"Vgun", 3, rid::Vgun_Handler, 2400, 0, false, false, true, 0, {0x20, 0, 0}, 400},
+    // The punch from part 4 (AttackRecord 13, x 5).
+    {"Xh20", 4, rid::Xh20_Handler, 1200, 600, true, false, false, 0x08, {0x20, 0, 0}, 250},
+    // The low blow from part 0 (AttackRecord 15, x 5).
+    {"Xh21", 7, rid::Xh21_Handler, 1000, 600, true, false, false, 0x08, {0x20, 0, 0}, 400},
+    // The generation-B characters: their boxes on Shot, Burst and Punch.
+    {"Xh22", 8, rid::Xh22_Handler, 1500, 500, true, false, false, 0x08, {0x20, 0, 0}, 400},
+    {"Xh24", 10, rid::Xh24_Handler, 2200, 1000, true, false, false, 0x08, {0x20, 0, 0}, 400},
+    {"Xh26", 12, rid::Xh26_Handler, 1200, 600, true, false, false, 0x08, {0x20, 0, 0}, 400},
+    // One hit point: the raptor's first blow ends the game.
+    {"Xh25", 11, rid::Xh25_Handler, 1, 0, true, true, false, 0, {0, 0, 0}, 400},
+};
+
+class WaveCharacterRun : public RoadRunTest, public ::testing::WithParamInterface<WaveCharRun> {};
+
+TEST_P(WaveCharacterRun, FromTheSelectFightsWaveOnesRaptor) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    const WaveCharRun& row = GetParam();
+    if (Routine_Find(row.handler) == nullptr) GTEST_SKIP() << row.name << "'s handler is not in the routine table yet";
+    const RoadWaveCharacter* character = Road_WaveCharacter(row.character);
+    ASSERT_NE(character, nullptr);
+    ASSERT_STREQ(character->name, row.name);
+    const i32 entry = Road_WaveSelectEntry(row.character);
+    ASSERT_GE(entry, 1) << "character " << row.character << " is on no select entry past 0";
+    constexpr u32 kRight = 0x2000;
+    constexpr int kToTurn = 80, kTurnPasses = 80, kToFight = 130, kFireFrom = 20;
+    const ExtraMenuRoad road_in = ToExtraMenu(RoadPlan{});
+    const int menu = road_in.menu, turn = menu + kToTurn, pick = turn + kTurnPasses;
+    const int fight = pick + kToFight, frames = fight + row.passes;
+    std::vector<std::string> presses = road_in.presses;
+    presses.push_back(Press(menu, kConfirm));  // the wave mode
+    presses.push_back(Press(turn, kRight));
+    presses.push_back(Press(pick, kConfirm));
+    if (row.aim != 0) presses.push_back(Press(fight, row.aim));
+    std::vector<std::string> fire;
+    if (row.fire.every == 0) {
+        fire.push_back(Hold(fight + kFireFrom, frames - 1, row.fire.bits));
+    } else {
+        for (int from = fight + kFireFrom; from + row.fire.hold < frames; from += row.fire.every)
+            fire.push_back(Hold(from, from + row.fire.hold, row.fire.bits));
+    }
+    TempFolder base;
+    RoadOptions options;
+    options.load_screen = true;
+    options.title2 = true;
+    options.title2_unlock = static_cast<u16>(1u | 1u << entry);
+    options.waves = true;
+    options.wave_character = row.character;
+    options.wave_walk_in = row.walk_in;
+    options.wave_raptor_strikes = row.strikes;
+    options.wave_meter = row.meter;
+    const RoadFolder road = WriteRoadFolder(base.path(), options);
+    ASSERT_TRUE(road.error.empty()) << road.error;
+    if (!road.save_written) GTEST_SKIP() << "no SAVE04.DAT: " << road.save_missing;
+    const bool holds = row.fire.bits != 0;
+    for (const bool fires : {true, false}) {
+        if (!fires && !holds) break;
+        SCOPED_TRACE(!holds ? "no input" : fires ? "the fire held" : "control: no fire");
+        std::vector<std::string> run_presses = presses;
+        if (fires) run_presses.insert(run_presses.end(), fire.begin(), fire.end());
+        const RoadRun run = PlayRoad(road, run_presses, frames, frames - 2);
+        ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
+        // A raptor's death drops its item as a type-12 effect.
+        EXPECT_EQ(run.proc.err, fires && holds ? NotRewrittenLines({rid::K2_Flare}) : "");
+        const TraceLine* play = Find(run, "game mode 3, room ST905", pick);
+        ASSERT_TRUE(play) << Describe(run);
+        std::vector<ObjectLine> player;
+        for (const ObjectLine& l : PlayerLines(run))
+            if (l.frame >= play->frame) player.push_back(l);
+        ASSERT_FALSE(player.empty()) << "no player line in ST905";
+        EXPECT_EQ(player.front().health, row.health) << "not the character's own Init";
+        if (!holds) {
+            const TraceLine* over = Find(run, "game mode 4", play->frame);
+            ASSERT_TRUE(over) << "the raptor's blow never ends the game\n" << Describe(run);
+            for (const ObjectLine& l : player)
+                if (l.frame < over->frame) {
+                    EXPECT_GT(l.health, 0) << "frame " << l.frame;
+                }
+            continue;
+        }
+        std::vector<ObjectLine> raptor;
+        for (u32 slot = 1; slot <= 4; ++slot)
+            for (const ObjectLine& l : ObjectLines(run, slot, 2)) raptor.push_back(l);
+        std::stable_sort(raptor.begin(), raptor.end(),
+                         [](const ObjectLine& a, const ObjectLine& b) { return a.frame < b.frame; });
+        ASSERT_GE(raptor.size(), 2u) << "no raptor in the status lines";
+        const int full = raptor.front().health;
+        EXPECT_GT(full, 0);
+        if (!fires) {
+            for (const ObjectLine& l : raptor) EXPECT_EQ(l.health, full) << "frame " << l.frame;
+            continue;
+        }
+        size_t hit = 1;
+        while (hit < raptor.size() && raptor[hit].health >= raptor[hit - 1].health) ++hit;
+        ASSERT_LT(hit, raptor.size()) << "the raptor's health never falls";
+        if (row.blow != 0) {
+            EXPECT_EQ(raptor[hit - 1].health - raptor[hit].health, row.blow) << "frame " << raptor[hit].frame;
+        }
+        const bool died = std::any_of(raptor.begin() + static_cast<long>(hit), raptor.end(),
+                                      [](const ObjectLine& l) { return (l.state & 0xFFFF) == 0x0203 && l.health < 0; });
+        EXPECT_TRUE(died) << "no raptor line in the death state 0x0203";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RoadRun, WaveCharacterRun, ::testing::ValuesIn(kWaveCharRuns),
+                         [](const ::testing::TestParamInfo<WaveCharRun>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "creatures/plesio.h"
 #include "creatures/ples11.h"
 #include "creatures/raptor.h"
+#include "creatures/raptor_attacks.h"
 #include "creatures/raptor_reactions.h"
 #include "creatures/trex.h"
 #include "creatures/tri.h"
@@ -27,6 +28,9 @@
 #include "extra/krap.h"
 #include "extra/krex.h"
 #include "extra/ktri.h"
+#include "extra/hum.h"
+#include "extra/vehicle.h"
+#include "extra/wave_chars_a.h"
 #include "extra/waves.h"
 #include "guest/loader.h"
 #include "guest/memory.h"
@@ -239,7 +243,8 @@ void WaterOps(ScriptAsm& a, i8 columns) {
 // The enemy set of the enemy-set run: one zone of kind 2 on the walk with one
 // spawn point, one creature in all, the variants' row 0. The wave run's sets
 // spawn `count` raptors, one alive at a time, in a zone of its own.
-std::vector<u8> RaptorSet(u8 count = 1, const i16 (&area)[4] = kRoadSetZone) {
+std::vector<u8> RaptorSet(u8 count = 1, const i16 (&area)[4] = kRoadSetZone, const i16 (&at)[4] = kRoadSetPoint,
+                          u8 arrival = kRoadSetEntryMode) {
     constexpr u32 kZoneAt = sizeof(EnemySet), kPointAt = kZoneAt + sizeof(EnemyZone);
     std::vector<u8> b(kPointAt + sizeof(SpawnPoint), 0);
     EnemySet set{};
@@ -257,11 +262,11 @@ std::vector<u8> RaptorSet(u8 count = 1, const i16 (&area)[4] = kRoadSetZone) {
     zone.zone_limit = count;
     zone.base_wait = 1;
     SpawnPoint point{};
-    point.x = kRoadSetPoint[0];
-    point.y = kRoadSetPoint[1];
-    point.z = kRoadSetPoint[2];
-    point.yaw = kRoadSetPoint[3];
-    point.arrival = kRoadSetEntryMode;
+    point.x = at[0];
+    point.y = at[1];
+    point.z = at[2];
+    point.yaw = at[3];
+    point.arrival = arrival;
     std::memcpy(b.data(), &set, sizeof set);
     std::memcpy(b.data() + kZoneAt, &zone, sizeof zone);
     std::memcpy(b.data() + kPointAt, &point, sizeof point);
@@ -412,29 +417,36 @@ void VersusRoomScript(ScriptAsm& a, const RoadVersusPair& pair, bool record) {
     a.Branch(kCondAlways, end);
 }
 
-// ST905's script in wave mode: the HUD timer, the road's weapon, the raptor's
-// model, wave 1's set, then the wave controller (kind 19, unless `record` is
-// false), the cameras (20) and the fight companion (22), and an endless wait.
-std::string RaptorSetBytes(u8 count) {
-    std::vector<u8> b = RaptorSet(count, kRoadWaveZone);
+// ST905's script in wave mode: the HUD timer, the road's weapon (unless the
+// character has its own), the raptor's model, wave 1's set, then the wave
+// controller (kind 19, unless `record` is false), the cameras (20), the
+// fight companion (22) and with `meter` the Meter (17), and an endless wait.
+// The wave-character runs' spawn point: straight ahead of the entry, facing it.
+constexpr i16 kWaveCharPoint[4] = {0, 0, kRoadWaveCharZ, 2048};
+
+std::string RaptorSetBytes(u8 count, const RoadOptions& options) {
+    const bool ahead = options.wave_character != 0;
+    std::vector<u8> b = RaptorSet(count, kRoadWaveZone, ahead ? kWaveCharPoint : kRoadSetPoint,
+                                  options.wave_walk_in ? kRoadWaveWalkInMode : kRoadSetEntryMode);
     // A kill cap of 255 clears the room's kill count every frame, and the
     // wave controller counts those kills: any cap above the quota.
     b[offsetof(EnemySet, kill_cap)] = 254;
     return std::string(b.begin(), b.end());
 }
 
-void WavesRoomScript(ScriptAsm& a, bool record) {
-    a.pools.stage_effects = 4;  // the script's index k is record k + 1
-    a.pools.script_stage_effects = 3;
+void WavesRoomScript(ScriptAsm& a, bool record, bool meter, bool own_weapon) {
+    a.pools.stage_effects = meter ? 5 : 4;  // the script's index k is record k + 1
+    a.pools.script_stage_effects = meter ? 4 : 3;
     a.Sub(0);
     a.GameOp(0x26, {kRoadWaveTimerSeconds}, true);
-    a.GameOp(0x29, {kRoadWaveWeaponWord}, true);
+    // A wave character keeps the weapon Player_Setup gave it.
+    if (!own_weapon) a.GameOp(0x29, {kRoadWaveWeaponWord}, true);
     const i32 first = static_cast<i32>(g_u32(kWaveSets));
     a.GameOp(0x23, {first, 0}, true);
     a.GameOp(0x4F, {first}, true);
     i32 slot = 0;
-    for (i32 kind : {19, 20, 22}) {
-        if (kind == 19 && !record) continue;
+    for (i32 kind : {19, 20, 22, 17}) {
+        if ((kind == 19 && !record) || (kind == 17 && !meter)) continue;
         a.GameOp(0x44, {slot++, kind, 0, 0, 0, 0, 0, 0}, true);
     }
     const ScriptAsm::Label end = a.Here();
@@ -695,6 +707,13 @@ static std::vector<GuestAddr> RaptorDescriptors() {
     return d;
 }
 
+// And those its landed blows spawn, for a raptor whose blows reach.
+static std::vector<GuestAddr> StrikingRaptorDescriptors() {
+    std::vector<GuestAddr> d = RaptorDescriptors();
+    d.insert(d.end(), {kRaptorLungeEffect, kRaptorLeapEffect, kRaptorTailEffect, kRaptorBiteEffect});
+    return d;
+}
+
 // Every effect descriptor a Plesio attaches or spawns.
 static std::vector<GuestAddr> PlesioDescriptors() {
     return {kPlesioSwimSpray,   kPlesioFlinchSpray, kPlesioDeathSpray,  kPlesioBiteSpawn, kPlesioLungeSpawn0,
@@ -952,6 +971,92 @@ const std::vector<RoadVersusPair>& Road_VersusPairs() {
         return r;
     }();
     return rows;
+}
+
+// The effect descriptors the wave characters' landed blows, reactions and
+// dyings attach, in their data files. The Hum's lie at its KRex twin's
+// plus its data shift; the Xh20's and Xh21's reactions pick theirs from the
+// image's tables.
+static std::vector<GuestAddr> HumDescriptors() {
+    std::vector<GuestAddr> d = {0x676E4C, 0x676F68, 0x6778B8, 0x677A4C, 0x677218, 0x677568,  // the guns' sparks
+                                0x678F10, 0x679144};                                          // the machete's
+    const auto add = [&](std::span<const GuestAddr> list) {
+        for (GuestAddr a : list) d.push_back(a + static_cast<u32>(kHumDataShift));
+    };
+    add(kKRexHitEffects);
+    add(kKRexFlinchEffects);
+    add(kKRexStaggerEffects);
+    add(kKRexDyingEffects);
+    return d;
+}
+static std::vector<GuestAddr> VgunDescriptors() { return {kVehicleFx1}; }
+static std::vector<GuestAddr> XhADescriptors() {
+    std::vector<GuestAddr> d = {0x67A304, 0x67A380, 0x67A58C,  // Xh20's sparks
+                                0x6796C4, 0x677410, 0x678A4C, 0x678FE8};  // Xh21's
+    for (const GuestAddr table : {kXh20LightEffects, kXh21DownEffects, kXh21FallEffects})
+        for (u32 i = 0; i < 4; ++i) d.push_back(g_u32(table + 4 * i));
+    return d;
+}
+
+// The wave characters' bodies and sets: bodies hanging one from the other;
+// the versus fighters' keys for the twins of the versus families, two-frame
+// keys for the twins of the KRap and the KOvi, whose blows start at keys up
+// to 17 and whose windows and ends run by the frame up to 36.
+inline constexpr u32 kXhAKeys = 21, kXhAKeyFrames = 2;
+static RoadCreature WaveBody(u32 parts, u32 anim_count, std::vector<RoadAttackBoxes> boxes,
+                             std::vector<GuestAddr> (*end_markers)() = nullptr, u32 keys = kRoadVersusKeys,
+                             u32 key_frames = kRoadVersusKeyFrames) {
+    // A versus fighter's body and set at the player's addresses; no family
+    // loads it.
+    RoadCreature c = VersusFighter("", 0, 0, 0, kPlayerModel, kAnimSetWeapon, anim_count, std::move(boxes),
+                                   end_markers, keys, key_frames);
+    c.parts = parts;
+    c.load_family = 0;
+    return c;
+}
+
+const std::vector<RoadWaveCharacter>& Road_WaveCharacters() {
+    static const std::vector<RoadWaveCharacter> rows = [] {
+        std::vector<RoadWaveCharacter> r;
+        // The armed vehicle: the hull (part 0) and the turret (part 1); its
+        // gun tests AttackRecord 12 and needs no box; 23 animations up to
+        // the stand's 22, which Stage_Load starts.
+        r.push_back({"Vgun", 3, 12, WaveBody(2, 23, {}, VgunDescriptors)});
+        // The KRap's twin: its punch strikes from part 4, which reaches
+        // before the body as the KRap's claw does; 23 animations up to the
+        // stand's 22, and parts up to the feet's 12 and the spin's 16.
+        RoadCreature xh20 = WaveBody(17, 23, {}, XhADescriptors, kXhAKeys, kXhAKeyFrames);
+        xh20.ahead_part = kRoadKRapClawPart;
+        xh20.ahead = kRoadKRapClawAhead;
+        r.push_back({"Xh20", 4, 13, xh20});
+        RoadCreature xh21 = xh20;
+        r.push_back({"Xh21", 7, 14, xh21});
+        // The generation-B characters: a box on the named blow's animation
+        // (Xh22's Shot 11, Xh24's Burst 5, Xh26's Punch 7); Xh25 holds nothing.
+        r.push_back({"Xh22", 8, 15, WaveBody(18, 27, VersusReach({11}))});
+        // The KRex's twin: its first gun's animations of both variants.
+        r.push_back({"Hum", 9, 16, WaveBody(18, 27, VersusReach({8, 9}), HumDescriptors)});
+        r.push_back({"Xh24", 10, 17, WaveBody(18, 27, VersusReach({5}))});
+        r.push_back({"Xh25", 11, 18, WaveBody(18, 27, {})});
+        r.push_back({"Xh26", 12, 19, WaveBody(18, 27, VersusReach({7}))});
+        return r;
+    }();
+    return rows;
+}
+
+const RoadWaveCharacter* Road_WaveCharacter(u32 character) {
+    for (const RoadWaveCharacter& row : Road_WaveCharacters())
+        if (row.character == character) return &row;
+    return nullptr;
+}
+
+i32 Road_WaveSelectEntry(u32 character) {
+    FreshGuest();
+    i32 entry = -1;
+    for (u32 e = 0; e < kExtraCharCount && entry < 0; ++e)
+        if (ExtraCharAt(e).character == character) entry = static_cast<i32>(e);
+    FreshGuest();
+    return entry;
 }
 
 const RoadVersusPair& Road_VersusPairAt(u32 n) {
@@ -1297,6 +1402,34 @@ void AddPictures(RoadFolder& road, const Add& add, std::initializer_list<std::pa
     }
 }
 
+// The wave character's files: its core file with the body, the weapon file
+// with the set (the one file both Player_Setup's weapon-model table and
+// Stage_Load's base file give) and the sub-weapon file of sub-weapon 0.
+template <typename Add>
+void WaveCharacterFiles(RoadFolder& road, u32 character, const Add& add) {
+    const RoadWaveCharacter* row = Road_WaveCharacter(character);
+    if (row == nullptr || character >= kCharacters || row->weapon < 12) {
+        if (road.error.empty()) road.error = "no wave character " + std::to_string(character);
+        return;
+    }
+    FreshGuest();
+    const u32 weapon_file = kWeaponBaseFile[character] + row->weapon;
+    const u32 model_file = static_cast<u16>(g_i16(kWeaponModelFiles + 2 * (row->weapon - 12u)));
+    const char* weapon_name = File_DefaultName(weapon_file);
+    if (model_file != weapon_file || weapon_name == nullptr) {
+        if (road.error.empty())
+            road.error = "character " + std::to_string(character) + "'s weapon file is not Player_Setup's";
+        return;
+    }
+    char core[16];
+    std::snprintf(core, sizeof core, "CORE%02u.DAT", character);
+    std::vector<DataChunk> chunks = Road_CreatureChunks(row->body);
+    add(core, ChunkFile({chunks.front()}));
+    chunks.erase(chunks.begin());
+    add(weapon_name, ChunkFile(chunks));
+    add("WEP_SUB0.DAT", Road_EmptyDirectory());
+}
+
 // The wave run's files: the menu's, the select's, ST905 with the five sets,
 // the raptor's and the results'.
 template <typename Add>
@@ -1307,7 +1440,8 @@ void WavesFiles(RoadFolder& road, const RoadOptions& options, const Add& add) {
     FreshGuest();
     AddPictures(road, add, {{6, kRoadExtraMenuColour}, {2, kRoadWaveSelectColour}, {0, kRoadWaveResultColour}});
     // The select's texture files of the unlocked entries.
-    for (u32 e = 0; e < 2; ++e) {
+    for (u32 e = 0; e < kExtraCharCount; ++e) {
+        if ((options.title2_unlock >> e & 1) == 0) continue;
         FreshGuest();
         const char* textures = File_DefaultName(ExtraCharAt(e).file);
         if (textures == nullptr) {
@@ -1316,7 +1450,12 @@ void WavesFiles(RoadFolder& road, const RoadOptions& options, const Add& add) {
         }
         add(textures, Road_EmptyDirectory());
     }
-    const RoadCreature& raptor = *Road_Creature(2);
+    RoadCreature raptor = *Road_Creature(2);
+    if (options.wave_raptor_strikes) {
+        for (const u32 anim : kRoadRaptorAttackAnims)
+            for (RoadAttackBoxes& list : RoadReachingBoxes({anim})) raptor.attack_boxes.push_back(std::move(list));
+        raptor.end_markers = StrikingRaptorDescriptors;
+    }
     add(Road_CreatureBodyFile(raptor), Road_CreatureDat(raptor));
     // The sets' variant file (base 0 at level 0).
     FreshGuest();
@@ -1325,18 +1464,19 @@ void WavesFiles(RoadFolder& road, const RoadOptions& options, const Add& add) {
     std::vector<DataChunk> sets;
     for (u32 w = 0; w < kWaves; ++w)
         sets.push_back(CopyChunk(g_u32(kWaveSets + 4 * w),
-                                 RaptorSetBytes(static_cast<u8>(g_u32(kWaveQuotas + 4 * w)))));
+                                 RaptorSetBytes(static_cast<u8>(g_u32(kWaveQuotas + 4 * w)), options)));
     const GuestAddr first_set = g_u32(kWaveSets);
     RoomDesc room;
     std::string dbs;
     RoomFiles(room, kRoadRoom1Rgb, &dbs);
-    WavesRoomScript(room.script, options.waves_record);
+    WavesRoomScript(room.script, options.waves_record, options.wave_meter, options.wave_character != 0);
     std::string data = RoomData(room);
     if (kRoomFileBase + data.size() > first_set && road.error.empty()) road.error = "ST905's room runs into the wave sets";
     std::vector<DataChunk> chunks = {CopyChunk(kRoomFileBase, std::move(data))};
     for (DataChunk& c : sets) chunks.push_back(std::move(c));
     add("ST905.DAT", ChunkFile(chunks));
     add("ST905.DBS", dbs);
+    if (options.wave_character != 0) WaveCharacterFiles(road, options.wave_character, add);
 }
 
 RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) {

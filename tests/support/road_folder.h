@@ -375,6 +375,37 @@ constexpr u8 Road_WaveLabelU(u32 place) { return static_cast<u8>(16 * place); }
 // (rank_frame 1) in M_RESULT.DAT; leaves the guest machine fresh.
 i32 Road_WaveFrameU(u32 rank_frame, u32 grade);
 
+// The wave-character runs (RoadOptions::wave_character): the select picks
+// one of the wave mode's own characters in place of character 1, and the
+// folder carries its files as Player_Setup and Stage_Load read them: the
+// core file of the character (CORE<character>.DAT) with its body at the
+// player's model address, the weapon file of the weapon byte Player_Setup
+// gives it (Stage_Load's base file of the character plus the weapon, the
+// same number as Player_Setup's weapon-model table) with its animation set
+// at kAnimSetWeapon and the attack boxes of its blows, and the sub-weapon
+// file. ST905's sets then spawn their raptors kRoadWaveCharZ straight ahead
+// of the entry, facing the player: standing (entry mode 5), or with
+// RoadOptions::wave_walk_in in entry mode kRoadWaveWalkInMode, in which a
+// raptor waits no think delay and walks up to strike (and with
+// RoadOptions::wave_raptor_strikes its blows reach). A character that
+// joins the wave runs adds its row to Road_WaveCharacters.
+struct RoadWaveCharacter {
+    const char* name;
+    u32 character;   // the playable character number
+    u8 weapon;       // the weapon byte Player_Setup gives it
+    // The body (model kPlayerModel) and the set (anims kAnimSetWeapon);
+    // kind, slot and position are unused.
+    RoadCreature body;
+};
+inline constexpr i16 kRoadWaveCharZ = 3000;
+inline constexpr u32 kRoadRaptorAttackAnims[] = {4, 26, 33, 36, 37};
+inline constexpr u8 kRoadWaveWalkInMode = 0;
+const std::vector<RoadWaveCharacter>& Road_WaveCharacters();
+// The row of a character, nullptr when the wave runs have none.
+const RoadWaveCharacter* Road_WaveCharacter(u32 character);
+// The select entry whose playable character this is, -1 for none.
+i32 Road_WaveSelectEntry(u32 character);
+
 struct RoadOptions {
     // SAVE03.DAT in the saves folder (the save run).
     bool save = false;
@@ -466,6 +497,16 @@ struct RoadOptions {
     // room places no wave controller.
     bool waves = false;
     bool waves_record = true;
+    // The wave-character runs (see Road_WaveCharacters): the character
+    // whose files the folder carries (0: the road's own character 1); the
+    // sets' raptors walking up to strike; ST905 also placing the Meter
+    // (stage-effect kind 17), which refills the armed vehicle's fire gate.
+    u32 wave_character = 0;
+    bool wave_walk_in = false;
+    bool wave_meter = false;
+    // The raptor's file carries one attack box of kRoadReachingBox on each
+    // of its attacks' animations (kRoadRaptorAttackAnims): its blows land.
+    bool wave_raptor_strikes = false;
     // The kill runs: every key of the weapon file's animations turns body
     // part 1 a quarter turn about its x axis, so that the parts below it
     // (the hand the shots leave from, part 3) point their y axis, the shot's
