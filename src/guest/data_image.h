@@ -6,6 +6,10 @@
 //       b.words(0x723C40, {...});
 //   }
 //
+// A table of routine ids is written with b.ids (or, for the id field of a
+// table of records, declared with b.id_fields), so that a test can check each
+// entry against the routine table.
+//
 // Strings without a fixed address go to the string pool 0x4E0000..0x4FFFFF.
 // Modules are built in the order of their names, so pool addresses are the
 // same in every run.
