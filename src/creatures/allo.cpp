@@ -1306,7 +1306,7 @@ void Allo_Tint(GuestAddr allo) noexcept {
 
 VSN_IMAGE_TABLES(creatures_allo) {
     constexpr u32 N = rid::Nothing;
-    b.words(kAlloMain, {rid::Allo_Init, rid::Allo_Normal, rid::Allo_Hit, rid::Allo_Die, rid::Generic_Step,
+    b.ids(kAlloMain, {rid::Allo_Init, rid::Allo_Normal, rid::Allo_Hit, rid::Allo_Die, rid::Generic_Step,
                         // think
                         rid::Allo_ThinkIdle, rid::Allo_ThinkWalk, rid::Allo_ThinkRun, N, N, rid::Allo_ThinkBack, N,
                         N, N, N, rid::Allo_ThinkLunge, N, N, N, N, N,

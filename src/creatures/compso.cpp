@@ -107,7 +107,7 @@ VSN_IMAGE_TABLES(creatures_compso) {
     b.halves(kCompsoBody, {0, 0, 0, 500, 500, 255});
     b.halves(kCompsoSpheres, {0, 0, 0, 500, 500, 0});
     constexpr u32 D = rid::Compso_Damage, F = rid::Compso_Fade;
-    b.words(kCompsoMain, {rid::Compso_Init, rid::Compso_Normal, rid::Compso_Hit, rid::Compso_Die, rid::Generic_Step,
+    b.ids(kCompsoMain, {rid::Compso_Init, rid::Compso_Normal, rid::Compso_Hit, rid::Compso_Die, rid::Generic_Step,
                           rid::Compso_Turn, rid::Compso_Cling, D, D, D, D, D, F, F, F, F, F, rid::Nothing});
 }
 

@@ -955,7 +955,7 @@ VSN_IMAGE_TABLES(creatures_gig) {
         const auto left = static_cast<u16>(-1815), right = static_cast<u16>(2061);
         b.halves(kGigBridgeQuads + 16 * (j - 1), {left, far, right, far, right, near, left, near});
     }
-    b.words(kGigMain, {rid::Gig_Init, rid::Gig_Normal, rid::Gig_Hit, rid::Gig_Die, rid::Generic_Step,
+    b.ids(kGigMain, {rid::Gig_Init, rid::Gig_Normal, rid::Gig_Hit, rid::Gig_Die, rid::Generic_Step,
                        // think
                        rid::Gig_ThinkWalk, rid::Gig_ThinkStand, rid::Gig_ThinkRun, rid::Gig_ThinkFace,
                        rid::Gig_ThinkFace, rid::Gig_ThinkFace, rid::Gig_ThinkFace, rid::Gig_ThinkBite,

@@ -793,7 +793,7 @@ VSN_IMAGE_TABLES(creatures_ino) {
     b.halves(kInoBody, {0, 0, 0, 500, 500, 0 | 1 << 8});
     b.halves(kInoSpheres, {0, 0, 0, 600, 600, 2 | 1 << 8, 0, 200, 200, 600, 600, 0});
     constexpr u32 N = rid::Nothing;
-    b.words(kInoMain,
+    b.ids(kInoMain,
             {rid::Ino_Init, rid::Ino_Normal, rid::Ino_Hit, rid::Ino_Die, rid::Generic_Step,
              // think
              rid::Ino_ThinkWait, rid::Ino_ThinkWalk, rid::Ino_ThinkRoar, N, rid::Ino_ThinkFall, rid::Ino_ThinkBite,

@@ -699,7 +699,7 @@ VSN_IMAGE_TABLES(creatures_mosa) {
     b.words(put(kMosaBodyDead, {{0, 0, 0, 100, 500, 0, 0}}), {0});
     put(kMosaSpheres, {{0, 200, 0, 500, 500, 0, 1}, {0, 200, 0, 700, 500, 2, 1}, {0, 200, 0, 500, 500, 4, 0}});
     constexpr u32 N = rid::Nothing;
-    b.words(kMosaMain,
+    b.ids(kMosaMain,
             {rid::Mosa_Init, rid::Mosa_Normal, rid::Mosa_Hit, rid::Mosa_Die, rid::Generic_Step,
              // think
              rid::Mosa_ThinkSwim, rid::Mosa_ThinkRush, rid::Mosa_ThinkTurn, rid::Mosa_ThinkPitch, N,

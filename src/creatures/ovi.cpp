@@ -618,7 +618,7 @@ u32 Ovi_Enter(u32 ovi) noexcept {
 // ---- Data and routine table -----------------------------------------------------------
 
 VSN_IMAGE_TABLES(creatures_ovi) {
-    b.words(kOviMain, {rid::Ovi_Init, rid::Ovi_Normal, rid::Ovi_Hit, rid::Ovi_Die, rid::Generic_Step,
+    b.ids(kOviMain, {rid::Ovi_Init, rid::Ovi_Normal, rid::Ovi_Hit, rid::Ovi_Die, rid::Generic_Step,
                        // act
                        rid::Ovi_Walk, rid::Ovi_Walk, rid::Ovi_Attack, rid::Ovi_Jump, rid::Ovi_Look, rid::Ovi_Hide,
                        rid::Ovi_Turn, rid::Ovi_Enter, rid::Nothing,

@@ -988,11 +988,11 @@ void Ples_PutShapes(ImageBuilder& b, GuestAddr main, std::initializer_list<PlesS
 
 VSN_IMAGE_TABLES(creatures_ples11) {
     const u32 N = rid::Nothing, T = rid::Ples_TurnToPlayer;
-    b.words(kPles11Main, {rid::Ples11_Init, rid::Ples11_Normal, rid::Ples11_Hit, rid::Ples11_Die, rid::Generic_Step});
+    b.ids(kPles11Main, {rid::Ples11_Init, rid::Ples11_Normal, rid::Ples11_Hit, rid::Ples11_Die, rid::Generic_Step});
     Ples_PutShapes(b, kPles11Main,
                    {{0, 0, 0, 800, 800, 15}, {0, 0, 0, 800, 800, 11}, {0, 0, 0, 800, 800, 8},
                     {0, 0, 0, 800, 800, 5}, {0, 0, 0, 800, 800, 3}});
-    b.words(kPles11Family.tables[kTabThink],
+    b.ids(kPles11Family.tables[kTabThink],
             {rid::Ples11_ThinkWait, rid::Ples11_ThinkSwim, rid::Ples11_ThinkBack, T, N, T, T, T,
              rid::Ples11_ThinkSide, rid::Ples11_ThinkDrag, N, T, T,
              // act

@@ -435,11 +435,11 @@ u32 Ples12_Dead(u32 creature) noexcept {
 
 VSN_IMAGE_TABLES(creatures_ples12) {
     const u32 N = rid::Nothing, T = rid::Ples_TurnToPlayer;
-    b.words(kPles12Main, {rid::Ples12_Init, rid::Ples12_Normal, rid::Ples12_Hit, rid::Ples12_Die, rid::Generic_Step});
+    b.ids(kPles12Main, {rid::Ples12_Init, rid::Ples12_Normal, rid::Ples12_Hit, rid::Ples12_Die, rid::Generic_Step});
     Ples_PutShapes(b, kPles12Main,
                    {{0, 500, 0, 800, 650, 15}, {0, 900, 0, 700, 400, 11}, {0, 500, 0, 900, 900, 8},
                     {0, 500, 0, 1000, 900, 5}, {0, 500, 0, 1100, 900, 3}});
-    b.words(kPles12Family.tables[kTabThink],
+    b.ids(kPles12Family.tables[kTabThink],
             {rid::Ples12_ThinkWait, rid::Ples12_ThinkSwim, N, T, N, T, T, T, T, N, N, T, N,
              // act
              rid::Ples12_Wait2, rid::Ples12_Swim, N, rid::Ples12_Leap, rid::Ples12_Dive, rid::Ples12_Rise,

@@ -583,7 +583,7 @@ VSN_IMAGE_TABLES(creatures_plesio) {
     b.words(put(kPlesioHead, {{0, 0, 0, 700, 700, 9}}, 0), {0});
     put(kPlesioSpheres,
         {{0, 0, -1200, 1300, 1100, 2}, {0, 0, 900, 750, 600, 8}, {0, 0, 0, 1800, 1400, 1}, {0, 0, 0, 1400, 900, 0}}, 0);
-    b.words(kPlesioMain,
+    b.ids(kPlesioMain,
             {rid::Plesio_Init, rid::Plesio_Normal, rid::Plesio_Hit, rid::Plesio_Die, rid::Generic_Step,
              // think
              rid::Plesio_ThinkSwim, rid::Plesio_ThinkTurn, rid::Plesio_ThinkBite, rid::Plesio_ThinkLunge,

@@ -317,9 +317,9 @@ u32 Pt2_Dying(u32 pt2) noexcept {
 
 VSN_IMAGE_TABLES(creatures_pt2) {
     const u32 N = rid::Nothing;
-    b.words(kPt2Main, {rid::Pt2_Init, rid::Pt2_Normal, rid::Pt2_Hit, rid::Pt2_Die, rid::Generic_Step});
+    b.ids(kPt2Main, {rid::Pt2_Init, rid::Pt2_Normal, rid::Pt2_Hit, rid::Pt2_Die, rid::Generic_Step});
     Flyer_Shapes(b, kPt2Cylinders, kPt2Body, kPt2Spheres, 500, 2500, 1000);
-    b.words(kPt2Think, {rid::Pt2_ThinkFly, N, rid::Pt2_ThinkSwoop, rid::Pt2_ThinkPerch, N, N, N, N,
+    b.ids(kPt2Think, {rid::Pt2_ThinkFly, N, rid::Pt2_ThinkSwoop, rid::Pt2_ThinkPerch, N, N, N, N,
                         // act
                         rid::Pt2_Fly, rid::Pt2_Rise, rid::Pt2_Swoop, rid::Pt2_Perch, rid::Pt2_Peck, rid::Pt2_Claw, N,
                         N,

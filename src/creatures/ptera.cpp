@@ -829,9 +829,9 @@ void Flyer_Shapes(ImageBuilder& b, GuestAddr cylinders, GuestAddr body, GuestAdd
 
 VSN_IMAGE_TABLES(creatures_ptera) {
     const u32 N = rid::Nothing;
-    b.words(kPteraMain, {rid::Ptera_Init, rid::Ptera_Normal, rid::Ptera_Hit, rid::Ptera_Die, rid::Generic_Step});
+    b.ids(kPteraMain, {rid::Ptera_Init, rid::Ptera_Normal, rid::Ptera_Hit, rid::Ptera_Die, rid::Generic_Step});
     Flyer_Shapes(b, kPteraCylinders, kPteraBody, kPteraSpheres, 0, 1000, 700);
-    b.words(kPteraThink, {rid::Ptera_ThinkFly, N, rid::Ptera_ThinkSwoop, rid::Ptera_ThinkPerch, N, N, N, N,
+    b.ids(kPteraThink, {rid::Ptera_ThinkFly, N, rid::Ptera_ThinkSwoop, rid::Ptera_ThinkPerch, N, N, N, N,
                           // act
                           rid::Ptera_Fly, rid::Ptera_Rise, rid::Ptera_Swoop, rid::Ptera_Perch, rid::Ptera_Peck,
                           rid::Ptera_Claw, rid::Ptera_Carry, rid::Ptera_Pin,

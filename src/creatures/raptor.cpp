@@ -724,7 +724,7 @@ u32 Raptor_Feint(u32 raptor) noexcept {
 // ---- Data and routine table ---------------------------------------------------
 
 VSN_IMAGE_TABLES(creatures_raptor) {
-    b.words(kRaptorMain, {rid::Raptor_Init, rid::Raptor_Normal, rid::Raptor_Hit, rid::Raptor_Die, rid::Generic_Step,
+    b.ids(kRaptorMain, {rid::Raptor_Init, rid::Raptor_Normal, rid::Raptor_Hit, rid::Raptor_Die, rid::Generic_Step,
                           // act
                           rid::Raptor_Wait, rid::Raptor_Walk, rid::Raptor_Attack, rid::Raptor_Jump, rid::Raptor_Cry,
                           rid::Raptor_Back, rid::Raptor_Eat, rid::Raptor_Enter, rid::Raptor_Feint,

@@ -564,7 +564,7 @@ VSN_IMAGE_TABLES(creatures_roam) {
     // Shapes, 12-byte entries {x, y, z, radius, half-height, part | more << 8}.
     b.halves(kRoamBody, {0, 0, 0, 600, 400, 255});
     b.halves(kRoamSphere, {0, 0, 0, 300, 400, 255});
-    b.words(kRoamMain, {rid::Roam_Init, rid::Roam_Start, rid::Roam_Hit, rid::Obj_Vanish, rid::Roam_Normal,
+    b.ids(kRoamMain, {rid::Roam_Init, rid::Roam_Start, rid::Roam_Hit, rid::Obj_Vanish, rid::Roam_Normal,
                         // act
                         rid::Roam_Walk, rid::Roam_Wait, rid::Roam_Run});
 }

@@ -722,24 +722,24 @@ VSN_IMAGE_TABLES(creatures_room_actors) {
     // Shapes, 12-byte entries {x, y, z, radius, half-height, part | more << 8}.
     b.halves(kAo20Body, {0, 0, 0, 460, 840, 255});
     b.halves(kAo20Cylinder, {0, static_cast<u16>(-350), 0, 380, 840, 255});
-    b.words(kAo20Act, {rid::Ao20_Watch, rid::Ao20_Home, rid::Ao20_Away,
+    b.ids(kAo20Act, {rid::Ao20_Watch, rid::Ao20_Home, rid::Ao20_Away,
                        // main
                        rid::Ao20_Init, rid::Ao20_Normal, rid::Nothing, rid::Nothing, rid::Generic_Step});
     b.halves(kAo25Dest, {419, 0, static_cast<u16>(-19896), 0, 46, 0, static_cast<u16>(-16965), 0});
     b.halves(kAo25Body, {0, 0, 0, 460, 840, 255});
     b.halves(kAo25Cylinder, {0, static_cast<u16>(-800), 0, 380, 840, 255});
-    b.words(kAo25StartTab, {rid::Ao25_Init, rid::Ao25_Wait,
+    b.ids(kAo25StartTab, {rid::Ao25_Init, rid::Ao25_Wait,
                             // normal
                             rid::Ao25_Follow, rid::Ao25_Walk, rid::Ao25_Fright, rid::Ao25_Cower, rid::Ao25_Drop,
                             rid::Ao25_Blocked});
     b.bytes(kAo25React, {5, 13, 11, 12});
-    b.words(kAo25Main, {rid::Ao25_Start, rid::Ao25_Normal, rid::Ao25_Hit, rid::Ao25_Die});
+    b.ids(kAo25Main, {rid::Ao25_Start, rid::Ao25_Normal, rid::Ao25_Hit, rid::Ao25_Die});
     b.halves(kAo28Home, {static_cast<u16>(-4000), 0, 7500, 0});
     b.halves(kAo28Body, {0, 0, 0, 460, 840, 255});
     b.halves(kAo28Cylinder, {0, static_cast<u16>(-800), 0, 380, 840, 255});
-    b.words(kAo28Act, {rid::Ao28_Stay, rid::Ao28_Back});
+    b.ids(kAo28Act, {rid::Ao28_Stay, rid::Ao28_Back});
     b.bytes(kAo28React, {0, 2, 1, 3});
-    b.words(kAo28HitTab, {rid::Ao28_Hurt, rid::Ao28_Hurt, rid::Ao28_Hurt, rid::Ao28_Hurt,
+    b.ids(kAo28HitTab, {rid::Ao28_Hurt, rid::Ao28_Hurt, rid::Ao28_Hurt, rid::Ao28_Hurt,
                           // main
                           rid::Ao28_Init, rid::Ao28_Normal, rid::Ao28_Hit, rid::Ao28_Die});
 }

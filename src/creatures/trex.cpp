@@ -872,7 +872,7 @@ VSN_IMAGE_TABLES(creatures_trex) {
     b.words(kTRexGateQuads + 16 * 16, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     b.halves(kTRexGatePoints, {8506, 0, static_cast<u16>(-5919), 0, static_cast<u16>(-2168), 0, 1370, 0,
                                static_cast<u16>(-3068), 0, 4070, 0});
-    b.words(kTRexMain, {rid::TRex_Init, rid::TRex_Normal, rid::TRex_Hit, rid::TRex_Die, rid::Generic_Step,
+    b.ids(kTRexMain, {rid::TRex_Init, rid::TRex_Normal, rid::TRex_Hit, rid::TRex_Die, rid::Generic_Step,
                         // think
                         rid::TRex_ThinkStand, rid::TRex_ThinkWalk, rid::TRex_ThinkRoar, rid::TRex_ThinkLook,
                         rid::TRex_ThinkSnatch, rid::Nothing, rid::Nothing, rid::Nothing, rid::TRex_ThinkBite,

@@ -868,7 +868,7 @@ VSN_IMAGE_TABLES(creatures_tri) {
             {0});
     b.words(put(kTriWall, {{0, 500, 0, 1000, 1600, 0}}, 0x0C), {0});
     put(kTriSpheres, {{0, -200, 0, 1100, 1400, 12}, {0, 300, 900, 1300, 1500, 8}, {0, 700, 0, 1400, 2000, 0}}, 0);
-    b.words(kTriMain, {rid::Tri_Init, rid::Tri_Normal, rid::Tri_Hit, rid::Tri_Die, rid::Generic_Step,
+    b.ids(kTriMain, {rid::Tri_Init, rid::Tri_Normal, rid::Tri_Hit, rid::Tri_Die, rid::Generic_Step,
                        // think
                        rid::Tri_ThinkRun, rid::Tri_ThinkAfter, rid::Tri_Face, rid::Nothing, rid::Tri_Face,
                        rid::Nothing,

@@ -592,14 +592,14 @@ void LayThingLooks(ImageBuilder& b, GuestAddr at, const u8 (&looks)[N][3], const
 }  // namespace
 
 VSN_IMAGE_TABLES(effects_area_effects) {
-    b.words(kBurst21StepTable, {rid::K2Burst21_Init, rid::K2_Drift, rid::K2_Unlink, rid::K2Burst21_Looks});
-    b.words(kBurst6StepTable, {rid::K2Burst6_Init, rid::K2_Drift, rid::K2_Unlink, rid::K2Burst6_Looks});
-    b.words(kBurst7StepTable, {rid::K2Burst7_Init, rid::K2_Drift, rid::K2_Unlink, rid::K2Burst7_Looks});
-    b.words(kSplash19StepTable, {rid::K2Splash19_Init, rid::K2Splash19_Rise, rid::K2Splash19_Spread});
-    b.words(kDrops8StepTable, {rid::K2Drop_Init, rid::K2Drop_Fall, rid::K2_Unlink});
-    b.words(kDrops9StepTable, {rid::K2Drop_Init, rid::K2Lone_Move, rid::K2Lone_End});
-    b.words(kThing0StepTable, {rid::K2Thing0_Init, rid::K2Thing0_Move, rid::K2_Unlink});
-    b.words(kThing8StepTable, {rid::K2Thing8_Init, rid::K2Thing8_Move, rid::K2_Unlink});
+    b.ids(kBurst21StepTable, {rid::K2Burst21_Init, rid::K2_Drift, rid::K2_Unlink, rid::K2Burst21_Looks});
+    b.ids(kBurst6StepTable, {rid::K2Burst6_Init, rid::K2_Drift, rid::K2_Unlink, rid::K2Burst6_Looks});
+    b.ids(kBurst7StepTable, {rid::K2Burst7_Init, rid::K2_Drift, rid::K2_Unlink, rid::K2Burst7_Looks});
+    b.ids(kSplash19StepTable, {rid::K2Splash19_Init, rid::K2Splash19_Rise, rid::K2Splash19_Spread});
+    b.ids(kDrops8StepTable, {rid::K2Drop_Init, rid::K2Drop_Fall, rid::K2_Unlink});
+    b.ids(kDrops9StepTable, {rid::K2Drop_Init, rid::K2Lone_Move, rid::K2Lone_End});
+    b.ids(kThing0StepTable, {rid::K2Thing0_Init, rid::K2Thing0_Move, rid::K2_Unlink});
+    b.ids(kThing8StepTable, {rid::K2Thing8_Init, rid::K2Thing8_Move, rid::K2_Unlink});
     // Words between the tables that are not given.
     b.words(kThing0StepTable + 4 * kAreaSteps, {0});
     b.words(kBurst6StepTable + 4 * kBurstSteps, {0});

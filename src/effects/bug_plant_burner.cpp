@@ -659,11 +659,11 @@ VSN_ROUTINE_TABLE(effects_bug_plant_burner, VSN_ROUTINE(Bug_Handler), VSN_ROUTIN
 
 VSN_IMAGE_TABLES(effects_bug_plant_burner) {
     b.bytes(kBurnerSphere, kBurnerSphereData, sizeof kBurnerSphereData);
-    b.words(kBurnerNormal, {rid::Burner_Off, rid::Burner_Burn, rid::Burner_Cool});
-    b.words(kBurnerMain, {rid::Burner_Init, rid::Burner_Normal, rid::Burner_Show, rid::Nothing});
+    b.ids(kBurnerNormal, {rid::Burner_Off, rid::Burner_Burn, rid::Burner_Cool});
+    b.ids(kBurnerMain, {rid::Burner_Init, rid::Burner_Normal, rid::Burner_Show, rid::Nothing});
     b.bytes(kBugSphere, kBugSphereData, sizeof kBugSphereData);
     b.bytes(kBugSpeeds, kBugSpeedTable, sizeof kBugSpeedTable);
-    b.words(kBugMain, {rid::Bug_Init, rid::Bug_Chase, rid::Bug_Land, rid::Bug_Leave, rid::Bug_Die});
+    b.ids(kBugMain, {rid::Bug_Init, rid::Bug_Chase, rid::Bug_Land, rid::Bug_Leave, rid::Bug_Die});
     u8 bursts[4 * kBugParts];
     for (u32 i = 0; i < kBugParts; ++i) {
         bursts[4 * i] = static_cast<u8>(kBugBurstTable[i].divisor);
@@ -683,6 +683,6 @@ VSN_IMAGE_TABLES(effects_bug_plant_burner) {
     b.bytes(kPlantDeathScript, death, sizeof death);
     b.bytes(kPlantCollision, kPlantCollisionData, sizeof kPlantCollisionData);
     b.bytes(kPlantSpheres, kPlantSpheresData, sizeof kPlantSpheresData);
-    b.words(kPlantMain, {rid::Plant_Init, rid::Plant_Setup, rid::Plant_Hit, rid::Obj_Vanish, rid::Plant_Normal});
-    b.words(kPlantNormal, {rid::Plant_Hidden, rid::Plant_Rise, rid::Plant_Snap, rid::Plant_Sink});
+    b.ids(kPlantMain, {rid::Plant_Init, rid::Plant_Setup, rid::Plant_Hit, rid::Obj_Vanish, rid::Plant_Normal});
+    b.ids(kPlantNormal, {rid::Plant_Hidden, rid::Plant_Rise, rid::Plant_Snap, rid::Plant_Sink});
 }

@@ -250,7 +250,7 @@ VSN_ROUTINE_TABLE(effects_camera_object, VSN_ROUTINE(CamFx), VSN_ROUTINE(CamFx_N
                   VSN_ROUTINE(CamFx_Over));
 
 VSN_IMAGE_TABLES(effects_camera_object) {
-    b.words(kCamFxStepTable, {rid::CamFx_Next, rid::Nothing, rid::Eff_Off, rid::CamFx_Follow, rid::CamFx_Between,
+    b.ids(kCamFxStepTable, {rid::CamFx_Next, rid::Nothing, rid::Eff_Off, rid::CamFx_Follow, rid::CamFx_Between,
                               rid::CamFx_Behind, rid::CamFx_Reset, rid::CamFx_Over});
     b.bytes(kCamFxFormat, {'%', 'd', 0, 0});
 }

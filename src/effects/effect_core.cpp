@@ -536,7 +536,7 @@ VSN_ROUTINE_TABLE(effects_core, VSN_ROUTINE(K2_Handler), VSN_ROUTINE(K2_Handler2
                   RoutineEntry{rid::K2_Unlink, K2_UnlinkRoutine, "K2_Unlink"});
 
 VSN_IMAGE_TABLES(effects_core) {
-    b.words(kMotionStepTable, {rid::DrawSync, rid::K2Step_SetAngles, rid::K2Step_SetYaw, rid::K2Step_Accel,
+    b.ids(kMotionStepTable, {rid::DrawSync, rid::K2Step_SetAngles, rid::K2Step_SetYaw, rid::K2Step_Accel,
                                rid::K2Step_SpinAccel, rid::K2Step_Rise, rid::K2Step_Grow, rid::K2Step_GrowLaterInit,
                                rid::K2Step_GrowLater, rid::K2Step_Hold});
     // code bits, blend, palette, 0, animation
@@ -552,6 +552,6 @@ VSN_IMAGE_TABLES(effects_core) {
         std::memcpy(looks + sizeof(EffectLook) * i, &l, sizeof l);
     }
     b.bytes(kEffectLookTable, looks, sizeof looks);
-    b.words(kEffectStepTable, {rid::K2_Init, rid::K2_Move, rid::K2_Unlink, rid::K2_FadeOut});
+    b.ids(kEffectStepTable, {rid::K2_Init, rid::K2_Move, rid::K2_Unlink, rid::K2_FadeOut});
     b.halves(kLightStrengths, {8192, 4096, 1280});
 }

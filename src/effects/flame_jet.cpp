@@ -430,6 +430,6 @@ VSN_IMAGE_TABLES(effects_flame_jet) {
     table[16 * kFlameEmissionSize + 6] = kEndFrame;
     b.bytes(kFlameEmission, table, sizeof table);
     b.bytes(kFlameSoundCount, {1});
-    b.words(kFlameSteps, {rid::Flame_Init, rid::Flame_Step, rid::Eff_Off});
+    b.ids(kFlameSteps, {rid::Flame_Init, rid::Flame_Step, rid::Eff_Off});
     b.words(kFlameSounds, {23, 24});
 }

@@ -333,9 +333,9 @@ VSN_ROUTINE_TABLE(effects_mounted_gun, VSN_ROUTINE(Gun), VSN_ROUTINE(Gun_Init), 
                   VSN_ROUTINE(Fx_Blast_Go));
 
 VSN_IMAGE_TABLES(effects_mounted_gun) {
-    b.words(kGunStepTable, {rid::Gun_Init, rid::Gun_Step});
+    b.ids(kGunStepTable, {rid::Gun_Init, rid::Gun_Step});
     b.bytes(kTargetQuads, kQuadPoints, sizeof kQuadPoints);
-    b.words(kChargeStepTable, {rid::Fx_Charge_Arm, rid::Fx_Charge_Fire});
-    b.words(kBlastStepTable, {rid::Fx_Blast_Wait, rid::Fx_Blast_Go});
-    b.words(kBlastKindTable, {rid::Fx_Charge, rid::Fx_Blast});
+    b.ids(kChargeStepTable, {rid::Fx_Charge_Arm, rid::Fx_Charge_Fire});
+    b.ids(kBlastStepTable, {rid::Fx_Blast_Wait, rid::Fx_Blast_Go});
+    b.ids(kBlastKindTable, {rid::Fx_Charge, rid::Fx_Blast});
 }

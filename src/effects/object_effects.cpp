@@ -524,23 +524,23 @@ std::array<u8, (kLightScriptEntries + 1) * kSpawnEntrySize> LightScript() {
 }  // namespace
 
 VSN_IMAGE_TABLES(effects_object_effects) {
-    b.words(kTurningSteps, {rid::ObjEff_Turn, rid::Nothing, rid::Nothing});
-    b.words(kBlinkSteps, {rid::ObjEff_BlinkMove, rid::ObjEff_BlinkDark, rid::ObjEff_BlinkLit});
+    b.ids(kTurningSteps, {rid::ObjEff_Turn, rid::Nothing, rid::Nothing});
+    b.ids(kBlinkSteps, {rid::ObjEff_BlinkMove, rid::ObjEff_BlinkDark, rid::ObjEff_BlinkLit});
     b.words(kThrownMeshOffsets, {0, 324, 648});
     b.bytes(kThrownPieces, {40, 42,  196, 9,  2, 70, 244, 72, 12, 1, 50, 54, 146, 14, 0, 74, 35,  192, 16, 2,
                             40, 39,  90,  18, 1, 60, 122, 244, 10, 0, 60, 116, 104, 15, 2, 55, 150, 130, 11, 0});
-    b.words(kThrownSteps, {rid::ObjEff_ThrownInit, rid::ObjEff_ThrownMove, rid::Eff_Free});
+    b.ids(kThrownSteps, {rid::ObjEff_ThrownInit, rid::ObjEff_ThrownMove, rid::Eff_Free});
     b.bytes(kDebrisPieces, {40, 42,  196, 9,  1, 70, 244, 72, 12, 0, 50, 54, 146, 14, 1, 74, 35,  192, 16, 2,
                             40, 39,  90,  18, 0, 60, 122, 244, 10, 1, 60, 116, 104, 15, 2, 55, 150, 130, 11, 0});
-    b.words(kDebrisSteps, {rid::ObjEff_DebrisInit, rid::ObjEff_DebrisMove});
-    b.words(kInHandSteps, {rid::ObjEff_InHandInit, rid::ObjEff_InHandHold, rid::Nothing, rid::Eff_Free});
+    b.ids(kDebrisSteps, {rid::ObjEff_DebrisInit, rid::ObjEff_DebrisMove});
+    b.ids(kInHandSteps, {rid::ObjEff_InHandInit, rid::ObjEff_InHandHold, rid::Nothing, rid::Eff_Free});
     const auto light = LightScript();
     b.bytes(kLightScript, light.data(), static_cast<u32>(light.size()));
-    b.words(kLitSteps, {rid::Nothing, rid::ObjEff_Attach, rid::ObjEff_Move, rid::ObjEff_AddLight, rid::Eff_Free});
-    b.words(kFlungSteps, {rid::ObjEff_FlungInit, rid::ObjEff_FlungMove, rid::ObjEff_Gone});
-    b.words(kShadedSteps, {rid::ObjEff_ShadeSkip, rid::ObjEff_ShadeOff, rid::ObjEff_ShadeKind});
-    b.words(kHurlSteps, {rid::ObjEff_HurlInit, rid::ObjEff_HurlMove, rid::ObjEff_Gone});
-    b.words(kBurst1Steps, {rid::Nothing, rid::ObjEff_Carry, rid::ObjEff_Move, rid::ObjEff_Burst1End});
-    b.words(kBurst2Steps, {rid::Nothing, rid::ObjEff_Carry, rid::ObjEff_Move, rid::ObjEff_Burst2End});
-    b.words(kBurst3Steps, {rid::Nothing, rid::ObjEff_Carry, rid::ObjEff_Move, rid::ObjEff_Burst3End});
+    b.ids(kLitSteps, {rid::Nothing, rid::ObjEff_Attach, rid::ObjEff_Move, rid::ObjEff_AddLight, rid::Eff_Free});
+    b.ids(kFlungSteps, {rid::ObjEff_FlungInit, rid::ObjEff_FlungMove, rid::ObjEff_Gone});
+    b.ids(kShadedSteps, {rid::ObjEff_ShadeSkip, rid::ObjEff_ShadeOff, rid::ObjEff_ShadeKind});
+    b.ids(kHurlSteps, {rid::ObjEff_HurlInit, rid::ObjEff_HurlMove, rid::ObjEff_Gone});
+    b.ids(kBurst1Steps, {rid::Nothing, rid::ObjEff_Carry, rid::ObjEff_Move, rid::ObjEff_Burst1End});
+    b.ids(kBurst2Steps, {rid::Nothing, rid::ObjEff_Carry, rid::ObjEff_Move, rid::ObjEff_Burst2End});
+    b.ids(kBurst3Steps, {rid::Nothing, rid::ObjEff_Carry, rid::ObjEff_Move, rid::ObjEff_Burst3End});
 }

@@ -493,7 +493,7 @@ VSN_ROUTINE_TABLE(effects_puffs_sparks, VSN_ROUTINE(K2_Puff), VSN_ROUTINE(K2Puff
                   VSN_ROUTINE(K2Bursts_Run));
 
 VSN_IMAGE_TABLES(effects_puffs_sparks) {
-    b.words(kPuffStepTable, {rid::K2Puff_Init, rid::K2Puff_Move, rid::K2Puff_Wait, rid::K2Puff_Shrink, rid::K2_Unlink});
+    b.ids(kPuffStepTable, {rid::K2Puff_Init, rid::K2Puff_Move, rid::K2Puff_Wait, rid::K2Puff_Shrink, rid::K2_Unlink});
     // code bits, blend, palette, animation
     static constexpr u8 kLooks[kPuffLookCount][3] = {{2, 0, 0}, {2, 0, 0}, {2, 0, 0}, {0, 0, 4}, {0, 0, 4},
                                                      {0, 0, 0}, {2, 1, 3}, {2, 1, 3}, {2, 1, 3}};
@@ -505,8 +505,8 @@ VSN_IMAGE_TABLES(effects_puffs_sparks) {
         std::memcpy(looks + sizeof(EffectLook) * i, &l, sizeof l);
     }
     b.bytes(kPuffLooks, looks, sizeof looks);
-    b.words(kGlowStepTable, {rid::K2Glow_Init, rid::K2Glow_Dim, rid::K2Glow_Brighten});
-    b.words(kLoneStepTable, {rid::K2Lone_Init, rid::K2Lone_Move, rid::K2Lone_End});
-    b.words(kSparksStepTable, {rid::K2Sparks_Init, rid::K2Sparks_Turn, rid::K2Sparks_Draw, rid::K2Sparks_Off,
+    b.ids(kGlowStepTable, {rid::K2Glow_Init, rid::K2Glow_Dim, rid::K2Glow_Brighten});
+    b.ids(kLoneStepTable, {rid::K2Lone_Init, rid::K2Lone_Move, rid::K2Lone_End});
+    b.ids(kSparksStepTable, {rid::K2Sparks_Init, rid::K2Sparks_Turn, rid::K2Sparks_Draw, rid::K2Sparks_Off,
                                rid::K2Bursts_Init, rid::K2Bursts_Run, rid::K2Sparks_Off});
 }

@@ -441,7 +441,7 @@ VSN_ROUTINE_TABLE(effects_ride, VSN_ROUTINE(Ride), VSN_ROUTINE(Ride_Init), VSN_R
                   VSN_ROUTINE(Ride_Draw));
 
 VSN_IMAGE_TABLES(effects_ride) {
-    b.words(kRideStepTable, {rid::Ride_Init, rid::Ride_Step, rid::Eff_Off});
+    b.ids(kRideStepTable, {rid::Ride_Init, rid::Ride_Step, rid::Eff_Off});
     b.words(kRideModelsA, {0, 0, 0, 0});
     b.words(kRideModelsB, {0, 0, 0, 0});
 }

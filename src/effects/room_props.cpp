@@ -616,21 +616,21 @@ VSN_ROUTINE_TABLE(effects_room_props, VSN_ROUTINE(Drop_Handler), VSN_ROUTINE(Dro
                   VSN_ROUTINE(Rock_Wait), VSN_ROUTINE(Rock_Hit));
 
 VSN_IMAGE_TABLES(effects_room_props) {
-    b.words(kDropNormal, {rid::Drop_Wait, rid::Drop_Move, rid::Drop_MoveOn, rid::Nothing});
-    b.words(kDropMain, {rid::Drop_Init, rid::Drop_Normal, rid::Obj_Vanish});
+    b.ids(kDropNormal, {rid::Drop_Wait, rid::Drop_Move, rid::Drop_MoveOn, rid::Nothing});
+    b.ids(kDropMain, {rid::Drop_Init, rid::Drop_Normal, rid::Obj_Vanish});
     b.bytes(kShellShapes, kShellShape, sizeof kShellShape);
     // The flash's spawn script is not given: one end marker, then zeros.
     u8 flash[kShellFlashSize] = {};
     flash[0] = flash[1] = flash[2] = flash[3] = 0xFF;
     flash[offsetof(SpawnScriptEntry, frame)] = 0xFF;
     b.bytes(kShellFlashScript, flash, sizeof flash);
-    b.words(kShellMain, {rid::Shell_Init, rid::Shell_Fly, rid::Obj_Vanish});
-    b.words(kMoverSliding, {rid::Mover_Wait, rid::Mover_Move, rid::Mover_MoveOn, rid::Nothing});
-    b.words(kMoverFlying, {rid::Mover_Wait, rid::Mover_ToFirst, rid::Mover_ToSecond, rid::Nothing});
-    b.words(kMoverMain, {rid::Mover_Init, rid::Mover_Normal, rid::Obj_Vanish});
+    b.ids(kShellMain, {rid::Shell_Init, rid::Shell_Fly, rid::Obj_Vanish});
+    b.ids(kMoverSliding, {rid::Mover_Wait, rid::Mover_Move, rid::Mover_MoveOn, rid::Nothing});
+    b.ids(kMoverFlying, {rid::Mover_Wait, rid::Mover_ToFirst, rid::Mover_ToSecond, rid::Nothing});
+    b.ids(kMoverMain, {rid::Mover_Init, rid::Mover_Normal, rid::Obj_Vanish});
     b.bytes(kBirdHops, kHops, sizeof kHops);
-    b.words(kBirdNormal, {rid::Bird_Sit, rid::Bird_ToFirst, rid::Bird_ToSecond, rid::Nothing});
-    b.words(kBirdMain, {rid::Bird_Init, rid::Bird_Normal, rid::Obj_Vanish});
+    b.ids(kBirdNormal, {rid::Bird_Sit, rid::Bird_ToFirst, rid::Bird_ToSecond, rid::Nothing});
+    b.ids(kBirdMain, {rid::Bird_Init, rid::Bird_Normal, rid::Obj_Vanish});
     b.bytes(kRockShapes, kRockShape, sizeof kRockShape);
-    b.words(kRockMain, {rid::Rock_Init, rid::Rock_Wait, rid::Rock_Hit, rid::Obj_Disable});
+    b.ids(kRockMain, {rid::Rock_Init, rid::Rock_Wait, rid::Rock_Hit, rid::Obj_Disable});
 }

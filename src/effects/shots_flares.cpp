@@ -455,13 +455,13 @@ VSN_ROUTINE_TABLE(effects_shots_flares, VSN_ROUTINE(K2_EShot), VSN_ROUTINE(K2_PS
                   VSN_ROUTINE(K2FlareShot_Init), VSN_ROUTINE(K2FlareShot_Fly), VSN_ROUTINE(K2_FlareGlow));
 
 VSN_IMAGE_TABLES(effects_shots_flares) {
-    b.words(kEShotStepTable, {rid::K2Shot_Init, rid::K2EShot_Move, rid::K2_Unlink});
-    b.words(kPShotStepTable, {rid::K2Shot_Init, rid::K2PShot_Move, rid::K2_Unlink});
-    b.words(kFlareStepTable, {rid::K2Flare_Init, rid::K2Flare_Grow, rid::K2Flare_Wait, rid::K2Glow_Dim, rid::K2_Unlink});
-    b.words(kSwingStepTable, {rid::K2Swing_Init, rid::K2Swing_Move});
-    b.words(kFumeStepTable, {rid::K2Fume_Init, rid::K2Lone_Move, rid::K2_Gone});
-    b.words(kShellStepTable, {rid::K2FlareShot_Init, rid::K2FlareShot_Fly, rid::K2_Gone});
-    b.words(kFlare17Table, {rid::K2_FlareShot, rid::K2_FlareGlow});
+    b.ids(kEShotStepTable, {rid::K2Shot_Init, rid::K2EShot_Move, rid::K2_Unlink});
+    b.ids(kPShotStepTable, {rid::K2Shot_Init, rid::K2PShot_Move, rid::K2_Unlink});
+    b.ids(kFlareStepTable, {rid::K2Flare_Init, rid::K2Flare_Grow, rid::K2Flare_Wait, rid::K2Glow_Dim, rid::K2_Unlink});
+    b.ids(kSwingStepTable, {rid::K2Swing_Init, rid::K2Swing_Move});
+    b.ids(kFumeStepTable, {rid::K2Fume_Init, rid::K2Lone_Move, rid::K2_Gone});
+    b.ids(kShellStepTable, {rid::K2FlareShot_Init, rid::K2FlareShot_Fly, rid::K2_Gone});
+    b.ids(kFlare17Table, {rid::K2_FlareShot, rid::K2_FlareGlow});
     // The impact scripts are not known: an end marker each (no pieces).
     Lay_ScriptEnd(b, kEShotImpact, kImpactScriptSize);
     b.words(kEShotImpact + kImpactScriptSize + 4 * kShotSteps, {0});  // not given

@@ -337,6 +337,6 @@ VSN_ROUTINE_TABLE(effects_spawners, VSN_ROUTINE(K2_Emitter2), VSN_ROUTINE(K2_Emi
                   VSN_ROUTINE(K2_EmitterStart), VSN_ROUTINE(K2_EmitterStep));
 
 VSN_IMAGE_TABLES(effects_spawners) {
-    b.words(kEmitterStepTable, {rid::K2_EmitterStart, rid::K2_EmitterStep, rid::K2_Unlink});
-    b.words(kSpawnerStepTable, {rid::K2_Emitter2Start, rid::K2_StepNext, rid::K2_Emitter2Step, rid::K2_Unlink});
+    b.ids(kEmitterStepTable, {rid::K2_EmitterStart, rid::K2_EmitterStep, rid::K2_Unlink});
+    b.ids(kSpawnerStepTable, {rid::K2_Emitter2Start, rid::K2_StepNext, rid::K2_Emitter2Step, rid::K2_Unlink});
 }

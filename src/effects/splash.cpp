@@ -139,6 +139,6 @@ VSN_IMAGE_TABLES(effects_splash) {
     std::memcpy(raw, looks, sizeof looks);
     b.bytes(kSplashLooks, raw, sizeof raw);
     b.halves(kSplashTexturePage, {0x0017, 0x7E40});
-    b.words(kSplashStepTable, {rid::K2_SplashInit, rid::K2_Splash, rid::K2_Unlink});
-    b.words(kSplashActionTable, {rid::K2_SplashFall, rid::K2_FloatA, rid::K2_FloatB});
+    b.ids(kSplashStepTable, {rid::K2_SplashInit, rid::K2_Splash, rid::K2_Unlink});
+    b.ids(kSplashActionTable, {rid::K2_SplashFall, rid::K2_FloatA, rid::K2_FloatB});
 }

@@ -371,7 +371,7 @@ VSN_ROUTINE_TABLE(effects_stage_effects, VSN_ROUTINE(Eff_Off), VSN_ROUTINE(EffSl
                   VSN_ROUTINE(EffArea_Run));
 
 VSN_IMAGE_TABLES(effects_stage_effects) {
-    b.words(kEffSlotsStepTable, {rid::EffSlots_Start, rid::EffSlots_Step, rid::EffSlots_Wait, rid::Eff_Off});
-    b.words(kEmitStepTable, {rid::Emit_Start, rid::Emit_Run, rid::Eff_Off});
+    b.ids(kEffSlotsStepTable, {rid::EffSlots_Start, rid::EffSlots_Step, rid::EffSlots_Wait, rid::Eff_Off});
+    b.ids(kEmitStepTable, {rid::Emit_Start, rid::Emit_Run, rid::Eff_Off});
     b.words(kEffAreaTypeTable, {0, 16, 0, 16, 18, 0, 0, 17, 16, 16});
 }

@@ -557,16 +557,16 @@ VSN_IMAGE_TABLES(effects_stage_gadgets) {
         place[8 * i + 3] = static_cast<u8>(static_cast<u16>(kPlace[i][1]) >> 8);
     }
     b.bytes(kPiecePlacements, place, sizeof place);
-    b.words(kTintSteps, {rid::Tint_Init, rid::Tint_Step, rid::Eff_Off});
+    b.ids(kTintSteps, {rid::Tint_Init, rid::Tint_Step, rid::Eff_Off});
     FootScript(b);
     b.halves(kFootParts, {11, 14});
-    b.words(kPlBurstSteps, {rid::CamFx_Next, rid::Fx_PlBurst_Wait, rid::Eff_Off});
+    b.ids(kPlBurstSteps, {rid::CamFx_Next, rid::Fx_PlBurst_Wait, rid::Eff_Off});
     b.bytes(kFootBlends, {2, 0, 0, 0});
-    b.words(kIdleSteps, {rid::Fx_Idle_Init, rid::Nothing, rid::Eff_Off});
+    b.ids(kIdleSteps, {rid::Fx_Idle_Init, rid::Nothing, rid::Eff_Off});
     b.bytes(kBobOffsets, {1, 2, 3, 4, 3, 2, 1, 0, 0xFF, 0xFE, 0xFD, 0xFC, 0xFD, 0xFE, 0xFF, 0});
     b.bytes(kBobHolds, {5, 7, 9, 120, 9, 7, 5, 3, 5, 7, 9, 120, 9, 7, 5, 3});
     b.bytes(kBobHoldsShort, {5, 7, 9, 30, 9, 7, 5, 3, 5, 7, 9, 30, 9, 7, 5, 3});
-    b.words(kBobSteps, {rid::Fx_Bob_Init, rid::Fx_Bob_Step});
-    b.words(kPulseSteps, {rid::Fx_Pulse_Init, rid::Fx_Pulse_Step, rid::Eff_Off});
-    b.words(kHoldSteps, {rid::Fx_Step1, rid::Nothing, rid::Eff_Off});
+    b.ids(kBobSteps, {rid::Fx_Bob_Init, rid::Fx_Bob_Step});
+    b.ids(kPulseSteps, {rid::Fx_Pulse_Init, rid::Fx_Pulse_Step, rid::Eff_Off});
+    b.ids(kHoldSteps, {rid::Fx_Step1, rid::Nothing, rid::Eff_Off});
 }

@@ -217,6 +217,6 @@ VSN_ROUTINE_TABLE(effects_strip_meter, VSN_ROUTINE(VScroll), VSN_ROUTINE(VScroll
                   VSN_ROUTINE(Meter_Rise), VSN_ROUTINE(Meter_Hold), VSN_ROUTINE(Meter_Draw));
 
 VSN_IMAGE_TABLES(effects_strip_meter) {
-    b.words(kVScrollStepTable, {rid::VScroll_Init, rid::VScroll_Step, rid::Eff_Off});
-    b.words(kMeterStepTable, {rid::Meter_Init, rid::Meter_Fill, rid::Meter_Fade, rid::Meter_Rise, rid::Meter_Hold});
+    b.ids(kVScrollStepTable, {rid::VScroll_Init, rid::VScroll_Step, rid::Eff_Off});
+    b.ids(kMeterStepTable, {rid::Meter_Init, rid::Meter_Fill, rid::Meter_Fade, rid::Meter_Rise, rid::Meter_Hold});
 }

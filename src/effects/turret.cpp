@@ -374,5 +374,5 @@ VSN_ROUTINE_TABLE(effects_turret, VSN_ROUTINE(Turret), VSN_ROUTINE(Turret_Init),
 
 VSN_IMAGE_TABLES(effects_turret) {
     b.bytes(kTurretSway, kSway, sizeof kSway);
-    b.words(kTurretStepTable, {rid::Turret_Init, rid::Turret_Wait, rid::Turret_Run, rid::Eff_Off});
+    b.ids(kTurretStepTable, {rid::Turret_Init, rid::Turret_Wait, rid::Turret_Run, rid::Eff_Off});
 }

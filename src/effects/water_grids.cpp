@@ -222,6 +222,6 @@ VSN_ROUTINE_TABLE(effects_water_grids, VSN_ROUTINE(Water), VSN_ROUTINE(Water_Ini
                   VSN_ROUTINE(Water2_Draw));
 
 VSN_IMAGE_TABLES(effects_water_grids) {
-    b.words(kWaterStepTable, {rid::Water_Init, rid::Water_Step, rid::Eff_Off});
-    b.words(kWater2StepTable, {rid::Water2_Init, rid::Water2_Step, rid::Eff_Off});
+    b.ids(kWaterStepTable, {rid::Water_Init, rid::Water_Step, rid::Eff_Off});
+    b.ids(kWater2StepTable, {rid::Water2_Init, rid::Water2_Step, rid::Eff_Off});
 }

@@ -122,7 +122,7 @@ void Duel_Toggle() noexcept {
 }
 
 VSN_IMAGE_TABLES(extra_duel) {
-    b.words(kDuelStepTable, {rid::Duel_Init, rid::Duel_Step, rid::Nothing});
+    b.ids(kDuelStepTable, {rid::Duel_Init, rid::Duel_Step, rid::Nothing});
 }
 
 VSN_ROUTINE_TABLE(extra_duel, VSN_ROUTINE(Duel), VSN_ROUTINE(Duel_Init), VSN_ROUTINE(Duel_Step));

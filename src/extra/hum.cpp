@@ -141,18 +141,18 @@ VSN_IMAGE_TABLES(extra_hum) {
     const GuestAddr s = kHumSet;
     KRex_PutSetRows(b, s);
     const u32 N = rid::Nothing;
-    b.words(s + kKRexMain, {rid::Hum_Init, rid::Hum_Normal, rid::Hum_Hit, rid::Hum_Die});
-    b.words(s + kKRexPick, {rid::Hum_StandCtl, rid::Hum_WalkCtl, N, rid::Hum_RunCtl, rid::Hum_DashCtl,
+    b.ids(s + kKRexMain, {rid::Hum_Init, rid::Hum_Normal, rid::Hum_Hit, rid::Hum_Die});
+    b.ids(s + kKRexPick, {rid::Hum_StandCtl, rid::Hum_WalkCtl, N, rid::Hum_RunCtl, rid::Hum_DashCtl,
                             rid::Hum_BackCtl, rid::Hum_SuperCtl, N, N, rid::Hum_Gun9Ctl, rid::Hum_Gun10Ctl,
                             rid::Hum_Gun11Ctl});
-    b.words(s + kKRexAction, {rid::Hum_Stand, rid::Hum_Walk, rid::Hum_Turn, rid::Hum_Run, rid::Hum_Dash,
+    b.ids(s + kKRexAction, {rid::Hum_Stand, rid::Hum_Walk, rid::Hum_Turn, rid::Hum_Run, rid::Hum_Dash,
                               rid::Hum_Back, rid::Hum_Super, rid::Hum_Taunt, rid::Hum_Machete, rid::Hum_Gun9,
                               rid::Hum_Gun10, rid::Hum_Gun11});
     const u32 hurt = rid::Hum_Hurt, dead = rid::Hum_Dead;
-    b.words(s + kKRexHitTab,
+    b.ids(s + kKRexHitTab,
             {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, rid::Hum_Down1, rid::Hum_Down2, rid::Hum_Away});
-    b.words(s + kKRexDieTab, {N, N, N, N, N, N, N, N, dead, dead, dead});
-    b.words(s + kKRexLand, {N, N, N, N, rid::Hum_Spark4, N, N, N, N, rid::Hum_Spark9, rid::Hum_Spark10,
+    b.ids(s + kKRexDieTab, {N, N, N, N, N, N, N, N, dead, dead, dead});
+    b.ids(s + kKRexLand, {N, N, N, N, rid::Hum_Spark4, N, N, N, N, rid::Hum_Spark9, rid::Hum_Spark10,
                             rid::Hum_Spark11});
 }
 

@@ -730,21 +730,21 @@ void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
     KAllo_PutSetRows(b, set);
     const u32 N = rid::Nothing;
     auto id = [shift](u32 side1) { return side1 + shift; };
-    b.words(set + kKAlloMain, {id(rid::KAllo1_Init), id(rid::KAllo1_Normal), id(rid::KAllo1_Hit), id(rid::KAllo1_Die)});
-    b.words(set + kKAlloPick,
+    b.ids(set + kKAlloMain, {id(rid::KAllo1_Init), id(rid::KAllo1_Normal), id(rid::KAllo1_Hit), id(rid::KAllo1_Die)});
+    b.ids(set + kKAlloPick,
             {id(rid::KAllo1_PickStand), id(rid::KAllo1_PickWalk), N, id(rid::KAllo1_PickOn), id(rid::KAllo1_PickRun),
              id(rid::KAllo1_PickBack), N, id(rid::KAllo1_PickFace), id(rid::KAllo1_PickStep), N, N, N,
              id(rid::KAllo1_PickBite), id(rid::KAllo1_Steer13), id(rid::KAllo1_Steer14), N});
-    b.words(set + kKAlloAction,
+    b.ids(set + kKAlloAction,
             {id(rid::KAllo1_Stand), id(rid::KAllo1_Walk), id(rid::KAllo1_Turn), id(rid::KAllo1_On),
              id(rid::KAllo1_Run), id(rid::KAllo1_Back), id(rid::KAllo1_About), id(rid::KAllo1_Face),
              id(rid::KAllo1_Step), id(rid::KAllo1_Roar9), id(rid::KAllo1_Rage), id(rid::KAllo1_Roar),
              id(rid::KAllo1_Bite), id(rid::KAllo1_Charge), id(rid::KAllo1_Tail), id(rid::KAllo1_Sweep)});
     const u32 hurt = id(rid::KAllo1_Hurt), dying = id(rid::KAllo1_Dying);
-    b.words(set + kKAlloHitTab, {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, id(rid::KAllo1_Flinch8),
+    b.ids(set + kKAlloHitTab, {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, id(rid::KAllo1_Flinch8),
                                  id(rid::KAllo1_Flinch9), id(rid::KAllo1_Thrown), id(rid::KAllo1_Knocked)});
-    b.words(set + kKAlloDieTab, {N, N, N, N, N, N, N, N, dying, dying, id(rid::KAllo1_DyingSide), dying});
-    b.words(set + kKAlloLand, {N, N, N, N, N, N, N, N, N, N, N, N, id(rid::KAllo1_LandBite),
+    b.ids(set + kKAlloDieTab, {N, N, N, N, N, N, N, N, dying, dying, id(rid::KAllo1_DyingSide), dying});
+    b.ids(set + kKAlloLand, {N, N, N, N, N, N, N, N, N, N, N, N, id(rid::KAllo1_LandBite),
                                id(rid::KAllo1_LandBite), id(rid::KAllo1_LandTail), id(rid::KAllo1_LandSweep)});
 }
 

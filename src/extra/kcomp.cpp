@@ -479,18 +479,18 @@ void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
     KComp_PutSetRows(b, set);
     const u32 N = rid::Nothing;
     auto id = [shift](u32 side1) { return side1 + shift; };
-    b.words(set + kKCompMain, {id(rid::KComp1_Init), id(rid::KComp1_Normal), id(rid::KComp1_Hit), id(rid::KComp1_Die)});
-    b.words(set + kKCompPick, {id(rid::KComp1_PickStand), id(rid::KComp1_PickWalk), N, id(rid::KComp1_PickOn),
+    b.ids(set + kKCompMain, {id(rid::KComp1_Init), id(rid::KComp1_Normal), id(rid::KComp1_Hit), id(rid::KComp1_Die)});
+    b.ids(set + kKCompPick, {id(rid::KComp1_PickStand), id(rid::KComp1_PickWalk), N, id(rid::KComp1_PickOn),
                                id(rid::KComp1_PickRun), id(rid::KComp1_PickBack), N, N, id(rid::KComp1_Steer8)});
-    b.words(set + kKCompAction,
+    b.ids(set + kKCompAction,
             {id(rid::KComp1_Stand), id(rid::KComp1_Walk), id(rid::KComp1_Turn), id(rid::KComp1_On), id(rid::KComp1_Run),
              id(rid::KComp1_Back), id(rid::KComp1_Spin), id(rid::KComp1_Call), id(rid::KComp1_Leap)});
     const u32 hurt = id(rid::KComp1_Hurt);
-    b.words(set + kKCompHitTab, {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, id(rid::KComp1_Flinch)});
-    b.words(set + kKCompDieTab, {N, N, N, N, N, N, N, N, id(rid::KComp1_Dying)});
-    b.words(set + kKCompLand, {N, N, N, N, N, N, N, N, id(rid::KComp1_LandLeap)});
+    b.ids(set + kKCompHitTab, {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, id(rid::KComp1_Flinch)});
+    b.ids(set + kKCompDieTab, {N, N, N, N, N, N, N, N, id(rid::KComp1_Dying)});
+    b.ids(set + kKCompLand, {N, N, N, N, N, N, N, N, id(rid::KComp1_LandLeap)});
     const u32 run = id(rid::KComp1_PackRun);
-    b.words(set + kKCompPackMain, {id(rid::KComp1_PackInit), run, run, run});
+    b.ids(set + kKCompPackMain, {id(rid::KComp1_PackInit), run, run, run});
 }
 
 }  // namespace

@@ -390,19 +390,19 @@ void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
     KIno_PutSetRows(b, set);
     const u32 N = rid::Nothing;
     auto id = [shift](u32 side1) { return side1 + shift; };
-    b.words(set + kKInoMain, {id(rid::KIno1_Init), id(rid::KIno1_Normal), id(rid::KIno1_Hit), id(rid::KIno1_Die)});
-    b.words(set + kKInoPick, {id(rid::KIno1_PickStand), id(rid::KIno1_PickWalk), N, id(rid::KIno1_PickOn),
+    b.ids(set + kKInoMain, {id(rid::KIno1_Init), id(rid::KIno1_Normal), id(rid::KIno1_Hit), id(rid::KIno1_Die)});
+    b.ids(set + kKInoPick, {id(rid::KIno1_PickStand), id(rid::KIno1_PickWalk), N, id(rid::KIno1_PickOn),
                               id(rid::KIno1_PickBack), N, N, id(rid::KIno1_Steer7), id(rid::KIno1_PickBite2),
                               id(rid::KIno1_Steer9)});
-    b.words(set + kKInoAction,
+    b.ids(set + kKInoAction,
             {id(rid::KIno1_Stand), id(rid::KIno1_Walk), id(rid::KIno1_Turn), id(rid::KIno1_On), id(rid::KIno1_Back),
              id(rid::KIno1_Roar), id(rid::KIno1_About), id(rid::KIno1_Bite), id(rid::KIno1_Bite2),
              id(rid::KIno1_Lunge)});
     const u32 hurt = id(rid::KIno1_Hurt), dying = id(rid::KIno1_Dying);
-    b.words(set + kKInoHitTab,
+    b.ids(set + kKInoHitTab,
             {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, id(rid::KIno1_Flinch8), id(rid::KIno1_Flinch9)});
-    b.words(set + kKInoDieTab, {N, N, N, N, N, N, N, N, dying, dying});
-    b.words(set + kKInoLand, {N, N, N, N, N, N, N, id(rid::KIno1_Land7), id(rid::KIno1_Land8), id(rid::KIno1_Land9)});
+    b.ids(set + kKInoDieTab, {N, N, N, N, N, N, N, N, dying, dying});
+    b.ids(set + kKInoLand, {N, N, N, N, N, N, N, id(rid::KIno1_Land7), id(rid::KIno1_Land8), id(rid::KIno1_Land9)});
 }
 
 }  // namespace

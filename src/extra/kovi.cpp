@@ -281,13 +281,13 @@ namespace {
 void PutSet(ImageBuilder& b, GuestAddr set, bool two) {
     Ovi_PutShapes(b, set);
     b.halves(set + kKOviCombo, {0, 0, 0x1000, 0x4000, 0x1000, 0x0020, 0xFFFF, 0});
-    b.words(set + kKOviMain, {VSN_KOVI_ID(Init), VSN_KOVI_ID(Normal), VSN_KOVI_ID(Hit), rid::KOvi_Die});
-    b.words(set + kKOviAction, {VSN_KOVI_ID(Stand), VSN_KOVI_ID(Walk), VSN_KOVI_ID(Run), VSN_KOVI_ID(Back),
+    b.ids(set + kKOviMain, {VSN_KOVI_ID(Init), VSN_KOVI_ID(Normal), VSN_KOVI_ID(Hit), rid::KOvi_Die});
+    b.ids(set + kKOviAction, {VSN_KOVI_ID(Stand), VSN_KOVI_ID(Walk), VSN_KOVI_ID(Run), VSN_KOVI_ID(Back),
                                 VSN_KOVI_ID(Attack), VSN_KOVI_ID(Turn), VSN_KOVI_ID(Spin), VSN_KOVI_ID(Taunt),
                                 VSN_KOVI_ID(Face8), VSN_KOVI_ID(Face9)});
     const u32 light = VSN_KOVI_ID(HurtLight), back = VSN_KOVI_ID(HurtBack), hard = VSN_KOVI_ID(HurtHard);
-    b.words(set + kKOviHurtTab, {light, back, hard, hard, light, back, hard, hard});
-    b.words(set + kKOviAttackTab, {VSN_KOVI_ID(Claw), VSN_KOVI_ID(Leap), VSN_KOVI_ID(Kick), VSN_KOVI_ID(Butt),
+    b.ids(set + kKOviHurtTab, {light, back, hard, hard, light, back, hard, hard});
+    b.ids(set + kKOviAttackTab, {VSN_KOVI_ID(Claw), VSN_KOVI_ID(Leap), VSN_KOVI_ID(Kick), VSN_KOVI_ID(Butt),
                                    VSN_KOVI_ID(Super)});
 }
 

@@ -633,13 +633,13 @@ namespace {
 void PutSet(ImageBuilder& b, GuestAddr set, bool two) {
     Raptor_PutShapes(b, set);
     b.halves(set + kKRapCombo, {0, 0, 0x8000, 0x2000, 0x1000, 0x0020, 0xFFFF, 0});
-    b.words(set + kKRapMain, {VSN_KRAP_ID(Init), VSN_KRAP_ID(Normal), VSN_KRAP_ID(Hit), rid::KRap_Die});
-    b.words(set + kKRapAction, {VSN_KRAP_ID(Stand), VSN_KRAP_ID(Walk), VSN_KRAP_ID(Run), VSN_KRAP_ID(Back),
+    b.ids(set + kKRapMain, {VSN_KRAP_ID(Init), VSN_KRAP_ID(Normal), VSN_KRAP_ID(Hit), rid::KRap_Die});
+    b.ids(set + kKRapAction, {VSN_KRAP_ID(Stand), VSN_KRAP_ID(Walk), VSN_KRAP_ID(Run), VSN_KRAP_ID(Back),
                                 VSN_KRAP_ID(Attack), VSN_KRAP_ID(Turn), VSN_KRAP_ID(Spin), VSN_KRAP_ID(Taunt),
                                 VSN_KRAP_ID(Face8), VSN_KRAP_ID(Face9)});
     const u32 light = VSN_KRAP_ID(HurtLight), back = VSN_KRAP_ID(HurtBack);
-    b.words(set + kKRapHurtTab, {light, back, back, back, light, back, back, VSN_KRAP_ID(HurtHard)});
-    b.words(set + kKRapAttackTab, {VSN_KRAP_ID(Claw), VSN_KRAP_ID(Leap), VSN_KRAP_ID(Kick), VSN_KRAP_ID(Bite),
+    b.ids(set + kKRapHurtTab, {light, back, back, back, light, back, back, VSN_KRAP_ID(HurtHard)});
+    b.ids(set + kKRapAttackTab, {VSN_KRAP_ID(Claw), VSN_KRAP_ID(Leap), VSN_KRAP_ID(Kick), VSN_KRAP_ID(Bite),
                                    VSN_KRAP_ID(Super)});
 }
 

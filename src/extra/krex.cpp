@@ -704,19 +704,19 @@ void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
     KRex_PutSetRows(b, set);
     const u32 N = rid::Nothing;
     auto id = [shift](u32 side1) { return side1 + shift; };
-    b.words(set + kKRexMain, {id(rid::KRex1_Init), id(rid::KRex1_Normal), id(rid::KRex1_Hit), id(rid::KRex1_Die)});
-    b.words(set + kKRexPick, {id(rid::KRex1_PickStand), id(rid::KRex1_PickWalk), N, id(rid::KRex1_PickOn),
+    b.ids(set + kKRexMain, {id(rid::KRex1_Init), id(rid::KRex1_Normal), id(rid::KRex1_Hit), id(rid::KRex1_Die)});
+    b.ids(set + kKRexPick, {id(rid::KRex1_PickStand), id(rid::KRex1_PickWalk), N, id(rid::KRex1_PickOn),
                               id(rid::KRex1_PickRun), id(rid::KRex1_PickBack), id(rid::KRex1_Steer6), N, N,
                               id(rid::KRex1_Steer9), id(rid::KRex1_Steer10), id(rid::KRex1_Steer11)});
-    b.words(set + kKRexAction,
+    b.ids(set + kKRexAction,
             {id(rid::KRex1_Stand), id(rid::KRex1_Walk), id(rid::KRex1_Turn), id(rid::KRex1_On), id(rid::KRex1_Run),
              id(rid::KRex1_Back), id(rid::KRex1_Super), id(rid::KRex1_Roar), id(rid::KRex1_LongRoar),
              id(rid::KRex1_Bite), id(rid::KRex1_Swing), id(rid::KRex1_Tail)});
     const u32 hurt = id(rid::KRex1_Hurt), dying = id(rid::KRex1_Dying);
-    b.words(set + kKRexHitTab, {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, id(rid::KRex1_Flinch8),
+    b.ids(set + kKRexHitTab, {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, id(rid::KRex1_Flinch8),
                                 id(rid::KRex1_Flinch9), id(rid::KRex1_Stagger)});
-    b.words(set + kKRexDieTab, {N, N, N, N, N, N, N, N, dying, dying, dying});
-    b.words(set + kKRexLand, {N, N, N, N, id(rid::KRex1_LandRun), N, N, N, N, id(rid::KRex1_LandBite),
+    b.ids(set + kKRexDieTab, {N, N, N, N, N, N, N, N, dying, dying, dying});
+    b.ids(set + kKRexLand, {N, N, N, N, id(rid::KRex1_LandRun), N, N, N, N, id(rid::KRex1_LandBite),
                               id(rid::KRex1_LandSwing), id(rid::KRex1_LandTail)});
 }
 

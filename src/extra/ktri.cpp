@@ -399,19 +399,19 @@ void PutSet(ImageBuilder& b, GuestAddr set, bool side2) {
         if (side1 == rid::KTri1_Land8) return static_cast<u32>(rid::KTri2_Land8);
         return side1 + (rid::KTri2_Handler - rid::KTri1_Handler);
     };
-    b.words(set + kKTriMain, {id(rid::KTri1_Init), id(rid::KTri1_Normal), id(rid::KTri1_Hit), id(rid::KTri1_Die)});
-    b.words(set + kKTriPick, {id(rid::KTri1_PickStand), id(rid::KTri1_PickWalk), N, id(rid::KTri1_PickOn),
+    b.ids(set + kKTriMain, {id(rid::KTri1_Init), id(rid::KTri1_Normal), id(rid::KTri1_Hit), id(rid::KTri1_Die)});
+    b.ids(set + kKTriPick, {id(rid::KTri1_PickStand), id(rid::KTri1_PickWalk), N, id(rid::KTri1_PickOn),
                               id(rid::KTri1_PickCharge), id(rid::KTri1_PickBack), id(rid::KTri1_Steer6),
                               id(rid::KTri1_Steer7), id(rid::KTri1_Steer8), id(rid::KTri1_PickSuper)});
-    b.words(set + kKTriAction,
+    b.ids(set + kKTriAction,
             {id(rid::KTri1_Stand), id(rid::KTri1_Walk), id(rid::KTri1_Turn), id(rid::KTri1_On), id(rid::KTri1_Charge),
              id(rid::KTri1_Back), id(rid::KTri1_Roar), id(rid::KTri1_Gore), id(rid::KTri1_Swipe),
              id(rid::KTri1_Super)});
     const u32 hurt = id(rid::KTri1_Hurt), dying = id(rid::KTri1_Dying);
-    b.words(set + kKTriHitTab, {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, id(rid::KTri1_Flinch8),
+    b.ids(set + kKTriHitTab, {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, id(rid::KTri1_Flinch8),
                                 id(rid::KTri1_Flinch9), id(rid::KTri1_Knock)});
-    b.words(set + kKTriDieTab, {N, N, N, N, N, N, N, N, dying, dying, dying});
-    b.words(set + kKTriLand, {N, N, N, N, id(rid::KTri1_Land4), N, N, id(rid::KTri1_Land7), id(rid::KTri1_Land8),
+    b.ids(set + kKTriDieTab, {N, N, N, N, N, N, N, N, dying, dying, dying});
+    b.ids(set + kKTriLand, {N, N, N, N, id(rid::KTri1_Land4), N, N, id(rid::KTri1_Land7), id(rid::KTri1_Land8),
                               id(rid::KTri1_Land7)});
     b.words(set + kKTriAttackId + 20, {0});
 }

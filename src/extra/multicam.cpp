@@ -363,7 +363,7 @@ u32 MultiCam_Pair(u32 r) noexcept {
 
 VSN_IMAGE_TABLES(extra_multicam) {
     b.halves(kCamCharMin, {5000, 5000, 0, 10000, 6000, 5000, 5000, 7000, 8000, 12000, 9000, 4000, 6000});
-    b.words(kCamRoutines, {rid::MultiCam_Avg, rid::MultiCam_Follow, rid::MultiCam_Follow, rid::MultiCam_Group3,
+    b.ids(kCamRoutines, {rid::MultiCam_Avg, rid::MultiCam_Follow, rid::MultiCam_Follow, rid::MultiCam_Group3,
                            rid::MultiCam_Focus4, rid::MultiCam_Pair});
     b.words(kCamAvgRadius, {2500, 4000});
 }

@@ -197,13 +197,13 @@ u32 Ao19_Gone(u32 o) noexcept {
 // ---- data and routine table ---------------------------------------------------------------
 
 VSN_IMAGE_TABLES(extra_vehicle) {
-    b.words(kVehicleSteps, {rid::Vehicle_Init, rid::Vehicle_Step, rid::Vehicle_Fx1, rid::Vehicle_Fx2});
+    b.ids(kVehicleSteps, {rid::Vehicle_Init, rid::Vehicle_Step, rid::Vehicle_Fx1, rid::Vehicle_Fx2});
     // Two cylinders either side of the prop on part 0, the first marked "more".
     b.halves(kAo19Cylinders, {static_cast<u16>(-1000), 0, 0, 500, 1000});
     b.bytes(kAo19Cylinders + 10, {0, 1});
     b.halves(kAo19Cylinders + 12, {1000, 0, 0, 500, 1000});
     b.bytes(kAo19Cylinders + 22, {0, 0});
-    b.words(kAo19States, {rid::Ao19_Init, rid::Nothing, rid::Ao19_Blow, rid::Ao19_Gone});
+    b.ids(kAo19States, {rid::Ao19_Init, rid::Nothing, rid::Ao19_Blow, rid::Ao19_Gone});
 }
 
 VSN_ROUTINE_TABLE(extra_vehicle, VSN_ROUTINE(Vehicle), VSN_ROUTINE(Vehicle_Init), VSN_ROUTINE(Vehicle_Step),

@@ -696,7 +696,7 @@ constexpr u16 kHudPalette = 0x10;
 }  // namespace
 
 VSN_IMAGE_TABLES(extra_versus) {
-    b.words(kVsStepTable, {rid::Vs_Init, rid::Vs_Intro, rid::Vs_Fight, rid::Vs_Win, rid::Vs_Timeout, rid::Vs_Draw,
+    b.ids(kVsStepTable, {rid::Vs_Init, rid::Vs_Intro, rid::Vs_Fight, rid::Vs_Win, rid::Vs_Timeout, rid::Vs_Draw,
                            rid::Vs_Exit});
     for (u32 i = 0; i < kVsHudSpriteCount; ++i) {
         const HudRow& h = kHudRows[i];

@@ -386,9 +386,9 @@ VSN_IMAGE_TABLES(extra_vgun) {
     Fighter_PutShapes(b, kVgunBody1, {{0, -1000, 0, 1850, 1000, 0}});
     Fighter_PutShapes(b, kVgunSphere0, {{0, -500, 0, 800, 500, 255}});
     Fighter_PutShapes(b, kVgunSphere1, {{0, -800, 0, 1900, 800, 255}});
-    b.words(kVgunMain, {rid::Vgun_Init, rid::Vgun_Normal, rid::Vgun_Hit, rid::Vgun_Die, rid::Generic_Step,
+    b.ids(kVgunMain, {rid::Vgun_Init, rid::Vgun_Normal, rid::Vgun_Hit, rid::Vgun_Die, rid::Generic_Step,
                         rid::Vgun_Hit});
-    b.words(kVgunSub, {rid::Vgun_Still, rid::Vgun_Turn, rid::Vgun_Turn, rid::Vgun_Turn});
+    b.ids(kVgunSub, {rid::Vgun_Still, rid::Vgun_Turn, rid::Vgun_Turn, rid::Vgun_Turn});
     b.halves(kVgunKnockLight, {32, 32, static_cast<u16>(-32), static_cast<u16>(-32)});
     b.halves(kVgunKnockHeavy, {96, 96, static_cast<u16>(-96), static_cast<u16>(-96)});
 }

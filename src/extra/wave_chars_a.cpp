@@ -383,14 +383,14 @@ namespace {
 #define VSN_XH_ID(Name) (two ? rid::Xh21_##Name : rid::Xh20_##Name)
 
 void PutTables(ImageBuilder& b, const XhFighterRecordA& r, bool two) {
-    b.words(r.main, {VSN_XH_ID(Init), VSN_XH_ID(Normal), VSN_XH_ID(Hit), rid::Xh20_Die});
-    b.words(r.normal, {VSN_XH_ID(Stand), VSN_XH_ID(Walk), VSN_XH_ID(Run), VSN_XH_ID(Back), VSN_XH_ID(Attack),
+    b.ids(r.main, {VSN_XH_ID(Init), VSN_XH_ID(Normal), VSN_XH_ID(Hit), rid::Xh20_Die});
+    b.ids(r.normal, {VSN_XH_ID(Stand), VSN_XH_ID(Walk), VSN_XH_ID(Run), VSN_XH_ID(Back), VSN_XH_ID(Attack),
                        VSN_XH_ID(TurnSpot), VSN_XH_ID(TurnAbout), VSN_XH_ID(Dodge), VSN_XH_ID(TurnFirst),
                        VSN_XH_ID(TurnNext)});
     const u32 light = VSN_XH_ID(HurtLight), down = VSN_XH_ID(HurtDown), fall = VSN_XH_ID(HurtFall);
-    if (two) b.words(r.hit, {light, down, fall, fall, light, down, fall, fall});
-    else b.words(r.hit, {light, down, down, down, light, down, down, fall});
-    b.words(r.attack, {VSN_XH_ID(Punch), VSN_XH_ID(Kick), VSN_XH_ID(Spin), VSN_XH_ID(Low), VSN_XH_ID(Super)});
+    if (two) b.ids(r.hit, {light, down, fall, fall, light, down, fall, fall});
+    else b.ids(r.hit, {light, down, down, down, light, down, down, fall});
+    b.ids(r.attack, {VSN_XH_ID(Punch), VSN_XH_ID(Kick), VSN_XH_ID(Spin), VSN_XH_ID(Low), VSN_XH_ID(Super)});
 }
 
 #undef VSN_XH_ID

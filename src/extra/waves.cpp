@@ -214,7 +214,7 @@ u32 Waves_Draw(u32 r) noexcept {
 VSN_IMAGE_TABLES(extra_waves) {
     b.words(kWaveSets, {0x5F0FEC, 0x5F111C, 0x5F124C, 0x5F132C, 0x5F140C});
     b.words(kWaveQuotas, {10, 8, 3, 2, 1});
-    b.words(kWavesStepTable, {rid::Waves_Init, rid::Waves_Count, rid::Waves_Clear, rid::Waves_Load, rid::Waves_End});
+    b.ids(kWavesStepTable, {rid::Waves_Init, rid::Waves_Count, rid::Waves_Clear, rid::Waves_Load, rid::Waves_End});
 }
 
 VSN_ROUTINE_TABLE(extra_waves, VSN_ROUTINE(Waves), VSN_ROUTINE(Waves_Init), VSN_ROUTINE(Waves_Count),

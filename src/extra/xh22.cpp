@@ -71,19 +71,19 @@ VSN_IMAGE_TABLES(extra_xh22) {
     const GuestAddr s = kXh22Set;
     KAllo_PutSetRows(b, s);
     const u32 N = rid::Nothing;
-    b.words(s + kKAlloMain, {rid::Xh22_Init, rid::Xh22_Normal, rid::Xh22_Hit, rid::Xh22_Die});
-    b.words(s + kKAlloPick, {rid::Xh22_StandCtl, rid::Xh22_TurnCtl, N, rid::Xh22_WalkCtl, rid::Xh22_RunCtl,
+    b.ids(s + kKAlloMain, {rid::Xh22_Init, rid::Xh22_Normal, rid::Xh22_Hit, rid::Xh22_Die});
+    b.ids(s + kKAlloPick, {rid::Xh22_StandCtl, rid::Xh22_TurnCtl, N, rid::Xh22_WalkCtl, rid::Xh22_RunCtl,
                              rid::Xh22_BackCtl, N, rid::Xh22_GuardCtl, rid::Xh22_StepCtl, N, N, N,
                              rid::Xh22_ShotCtl, rid::Xh22_TurnPad, rid::Xh22_TurnPad14, N});
-    b.words(s + kKAlloAction,
+    b.ids(s + kKAlloAction,
             {rid::Xh22_Stand, rid::Xh22_Turn, rid::Xh22_TurnToFoe, rid::Xh22_Walk, rid::Xh22_Run, rid::Xh22_Back,
              rid::Xh22_TurnAbout, rid::Xh22_Guard, rid::Xh22_SideStep, rid::Xh22_Pose, rid::Xh22_Super,
              rid::Xh22_Roll, rid::Xh22_Lunge, rid::Xh22_Dash, rid::Xh22_Shot, rid::Xh22_Kick});
     const u32 hurt = rid::Xh22_HitReact, fall = rid::Xh22_Fall;
-    b.words(s + kKAlloHitTab, {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, rid::Xh22_Flinch, rid::Xh22_Flinch2,
+    b.ids(s + kKAlloHitTab, {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, rid::Xh22_Flinch, rid::Xh22_Flinch2,
                                rid::Xh22_Thrown, rid::Xh22_Blocked});
-    b.words(s + kKAlloDieTab, {N, N, N, N, N, N, N, N, fall, fall, rid::Xh22_FallThrown, fall});
-    b.words(s + kKAlloLand, {N, N, N, N, N, N, N, N, N, N, N, N, rid::Xh22_SparkShot, rid::Xh22_SparkShot,
+    b.ids(s + kKAlloDieTab, {N, N, N, N, N, N, N, N, fall, fall, rid::Xh22_FallThrown, fall});
+    b.ids(s + kKAlloLand, {N, N, N, N, N, N, N, N, N, N, N, N, rid::Xh22_SparkShot, rid::Xh22_SparkShot,
                              rid::Xh22_SparkShot2, rid::Xh22_SparkKick});
 }
 

@@ -68,17 +68,17 @@ VSN_IMAGE_TABLES(extra_xh24) {
     const GuestAddr s = kXh24Set;
     KTri_PutSetRows(b, s);
     const u32 N = rid::Nothing;
-    b.words(s + kKTriMain, {rid::Xh24_Init, rid::Xh24_Normal, rid::Xh24_Hit, rid::Xh24_Die});
-    b.words(s + kKTriPick, {rid::Xh24_StandCtl, rid::Xh24_TurnCtl, N, rid::Xh24_WalkCtl, rid::Xh24_RunCtl,
+    b.ids(s + kKTriMain, {rid::Xh24_Init, rid::Xh24_Normal, rid::Xh24_Hit, rid::Xh24_Die});
+    b.ids(s + kKTriPick, {rid::Xh24_StandCtl, rid::Xh24_TurnCtl, N, rid::Xh24_WalkCtl, rid::Xh24_RunCtl,
                             rid::Xh24_BackCtl, rid::Xh24_TurnPad, rid::Xh24_TurnPad2, rid::Xh24_TurnPad3,
                             rid::Xh24_SuperCtl});
-    b.words(s + kKTriAction, {rid::Xh24_Stand, rid::Xh24_Turn, rid::Xh24_TurnToFoe, rid::Xh24_Walk, rid::Xh24_Run,
+    b.ids(s + kKTriAction, {rid::Xh24_Stand, rid::Xh24_Turn, rid::Xh24_TurnToFoe, rid::Xh24_Walk, rid::Xh24_Run,
                               rid::Xh24_Back, rid::Xh24_Shot, rid::Xh24_Burst, rid::Xh24_SideShot, rid::Xh24_Super});
     const u32 react = rid::Xh24_HitReact, fall = rid::Xh24_Fall;
-    b.words(s + kKTriHitTab, {react, react, react, react, react, react, react, react, rid::Xh24_Flinch,
+    b.ids(s + kKTriHitTab, {react, react, react, react, react, react, react, react, rid::Xh24_Flinch,
                               rid::Xh24_Flinch2, rid::Xh24_Down});
-    b.words(s + kKTriDieTab, {N, N, N, N, N, N, N, N, fall, fall, fall});
-    b.words(s + kKTriLand, {N, N, N, N, rid::Xh24_SparkShot, N, N, rid::Xh24_SparkBurst, rid::Xh24_SparkSide,
+    b.ids(s + kKTriDieTab, {N, N, N, N, N, N, N, N, fall, fall, fall});
+    b.ids(s + kKTriLand, {N, N, N, N, rid::Xh24_SparkShot, N, N, rid::Xh24_SparkBurst, rid::Xh24_SparkSide,
                             rid::Xh24_SparkBurst});
 }
 

@@ -86,16 +86,16 @@ VSN_IMAGE_TABLES(extra_xh25) {
     const GuestAddr s = kXh25Set;
     KComp_PutSetRows(b, s);
     const u32 N = rid::Nothing;
-    b.words(s + kKCompMain, {rid::Xh25_Init, rid::Xh25_Normal, rid::Xh25_Hit, rid::Xh25_Die});
-    b.words(s + kKCompPick, {rid::Xh25_StandCtl, rid::Xh25_TurnCtl, N, rid::Xh25_WalkCtl, rid::Xh25_RunCtl,
+    b.ids(s + kKCompMain, {rid::Xh25_Init, rid::Xh25_Normal, rid::Xh25_Hit, rid::Xh25_Die});
+    b.ids(s + kKCompPick, {rid::Xh25_StandCtl, rid::Xh25_TurnCtl, N, rid::Xh25_WalkCtl, rid::Xh25_RunCtl,
                              rid::Xh25_BackCtl, N, N, rid::Xh25_TurnPad});
-    b.words(s + kKCompAction, {rid::Xh25_Stand, rid::Xh25_Turn, rid::Xh25_TurnToFoe, rid::Xh25_Walk, rid::Xh25_Run,
+    b.ids(s + kKCompAction, {rid::Xh25_Stand, rid::Xh25_Turn, rid::Xh25_TurnToFoe, rid::Xh25_Walk, rid::Xh25_Run,
                                rid::Xh25_Back, rid::Xh25_Spin, rid::Xh25_Call, rid::Xh25_Leap});
     const u32 react = rid::Xh25_HitReact;
-    b.words(s + kKCompHitTab, {react, react, react, react, react, react, react, react, rid::Xh25_Flinch});
-    b.words(s + kKCompDieTab, {N, N, N, N, N, N, N, N, rid::Xh25_Fall});
-    b.words(s + kKCompLand, {N, N, N, N, N, N, N, N, rid::Xh25_SparkLeap});
-    b.words(s + kKCompPackMain, {rid::Xh25_PackInit, rid::Xh25_PackRun, rid::Xh25_PackRun, rid::Xh25_PackRun});
+    b.ids(s + kKCompHitTab, {react, react, react, react, react, react, react, react, rid::Xh25_Flinch});
+    b.ids(s + kKCompDieTab, {N, N, N, N, N, N, N, N, rid::Xh25_Fall});
+    b.ids(s + kKCompLand, {N, N, N, N, N, N, N, N, rid::Xh25_SparkLeap});
+    b.ids(s + kKCompPackMain, {rid::Xh25_PackInit, rid::Xh25_PackRun, rid::Xh25_PackRun, rid::Xh25_PackRun});
 }
 
 #define VSN_XH25_ENTRY(Name, Body) VSN_ROUTINE(Xh25_##Name),

@@ -25,16 +25,16 @@ VSN_IMAGE_TABLES(extra_xh26) {
     const GuestAddr s = kXh26Set;
     KIno_PutSetRows(b, s);
     const u32 N = rid::Nothing;
-    b.words(s + kKInoMain, {rid::Xh26_Init, rid::Xh26_Normal, rid::Xh26_Hit, rid::Xh26_Die});
-    b.words(s + kKInoPick, {rid::Xh26_StandCtl, rid::Xh26_TurnCtl, N, rid::Xh26_WalkCtl, rid::Xh26_BackCtl, N, N,
+    b.ids(s + kKInoMain, {rid::Xh26_Init, rid::Xh26_Normal, rid::Xh26_Hit, rid::Xh26_Die});
+    b.ids(s + kKInoPick, {rid::Xh26_StandCtl, rid::Xh26_TurnCtl, N, rid::Xh26_WalkCtl, rid::Xh26_BackCtl, N, N,
                             rid::Xh26_TurnPad, rid::Xh26_KickCtl, rid::Xh26_TurnPad9});
-    b.words(s + kKInoAction, {rid::Xh26_Stand, rid::Xh26_Turn, rid::Xh26_TurnToFoe, rid::Xh26_Walk, rid::Xh26_Back,
+    b.ids(s + kKInoAction, {rid::Xh26_Stand, rid::Xh26_Turn, rid::Xh26_TurnToFoe, rid::Xh26_Walk, rid::Xh26_Back,
                               rid::Xh26_Dodge, rid::Xh26_TurnAbout, rid::Xh26_Punch, rid::Xh26_Kick, rid::Xh26_Spin});
     const u32 react = rid::Xh26_HitReact, fall = rid::Xh26_Fall;
-    b.words(s + kKInoHitTab,
+    b.ids(s + kKInoHitTab,
             {react, react, react, react, react, react, react, react, rid::Xh26_Flinch, rid::Xh26_Flinch2});
-    b.words(s + kKInoDieTab, {N, N, N, N, N, N, N, N, fall, fall});
-    b.words(s + kKInoLand, {N, N, N, N, N, N, N, rid::Xh26_SparkPunch, rid::Xh26_SparkKick, rid::Xh26_SparkSpin});
+    b.ids(s + kKInoDieTab, {N, N, N, N, N, N, N, N, fall, fall});
+    b.ids(s + kKInoLand, {N, N, N, N, N, N, N, rid::Xh26_SparkPunch, rid::Xh26_SparkKick, rid::Xh26_SparkSpin});
 }
 
 #define VSN_XH26_ENTRY(Name, Body) VSN_ROUTINE(Xh26_##Name),

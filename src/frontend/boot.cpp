@@ -123,7 +123,7 @@ VSN_ROUTINE_TABLE(frontend_boot, VSN_ROUTINE(RootTask), VSN_ROUTINE(Root_Boot), 
                   VSN_ROUTINE(Root_Warning), VSN_ROUTINE(Root_ToTitle), VSN_ROUTINE(Screen_LoadImage));
 
 VSN_IMAGE_TABLES(frontend_boot) {
-    b.words(kBootTable, {rid::Root_Boot, rid::Root_Logo, rid::Root_Warning, rid::Root_ToTitle});
+    b.ids(kBootTable, {rid::Root_Boot, rid::Root_Logo, rid::Root_Warning, rid::Root_ToTitle});
     b.words(kPictureTable, {229, 229, 231, 232, 233, 118, 237, 18, 487, 483, 485, 484, 486, 488, 238});
 }
 

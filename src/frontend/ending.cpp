@@ -297,8 +297,8 @@ VSN_ROUTINE_TABLE(frontend_ending, VSN_ROUTINE(EndingTask), VSN_ROUTINE(End_Init
                   VSN_ROUTINE(End_MovieDone), VSN_ROUTINE(End_Setup), VSN_ROUTINE(Spr_DrawAll));
 
 VSN_IMAGE_TABLES(frontend_ending) {
-    b.words(kEndStates, {rid::End_Init, rid::End_Run, rid::End_Restart});
-    b.words(kEndSteps, {rid::End_Movie1, rid::End_Movie2, rid::End_Results, rid::End_Bonus1, rid::End_Bonus2,
+    b.ids(kEndStates, {rid::End_Init, rid::End_Run, rid::End_Restart});
+    b.ids(kEndSteps, {rid::End_Movie1, rid::End_Movie2, rid::End_Results, rid::End_Bonus1, rid::End_Bonus2,
                         rid::End_Shop});
     // The two bonus texts are not given: each is an empty text.
     b.halves(kBonus1Text, {0xF000});

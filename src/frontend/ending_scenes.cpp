@@ -426,9 +426,9 @@ VSN_ROUTINE_TABLE(frontend_ending_scenes, VSN_ROUTINE(End1Task), VSN_ROUTINE(End
                   VSN_ROUTINE(End3_Init), VSN_ROUTINE(End3_Run), VSN_ROUTINE(End1_Ground), VSN_ROUTINE(End3_Anim));
 
 VSN_IMAGE_TABLES(frontend_ending_scenes) {
-    b.words(kEnd1States, {rid::End1_Init, rid::End1_Run});
-    b.words(kEnd2States, {rid::End2_Init, rid::End2_Run});
-    b.words(kEnd3States, {rid::End3_Init, rid::End3_Run});
+    b.ids(kEnd1States, {rid::End1_Init, rid::End1_Run});
+    b.ids(kEnd2States, {rid::End2_Init, rid::End2_Run});
+    b.ids(kEnd3States, {rid::End3_Init, rid::End3_Run});
     for (u32 k = 0; k < kEnd3KeyCount; ++k)
         b.words(kEnd3Keys + 8 * k, {kEnd3VertexFrames + kEnd3KeyStride * k, kEnd3NormalFrames + kEnd3KeyStride * k});
 }

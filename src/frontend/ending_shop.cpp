@@ -456,8 +456,8 @@ VSN_IMAGE_TABLES(frontend_ending_shop) {
         e.name = r.name != nullptr ? PoolText(b, r.name) : r.fixed;
         b.bytes(kCostumeTable + sizeof(CostumeEntry) * k, &e, sizeof e);
     }
-    b.words(kCostumeRunStates, {rid::Costume_Pick, rid::Costume_Buy, rid::Costume_Check, rid::Costume_Done});
-    b.words(kCostumeStates, {rid::Costume_Init, rid::Costume_Run, rid::Costume_Exit, rid::Costume_End});
+    b.ids(kCostumeRunStates, {rid::Costume_Pick, rid::Costume_Buy, rid::Costume_Check, rid::Costume_Done});
+    b.ids(kCostumeStates, {rid::Costume_Init, rid::Costume_Run, rid::Costume_Exit, rid::Costume_End});
     // The story names, the question, the mode and the not-enough-points texts
     // are not given: each is an empty text.
     for (GuestAddr a : {kCostumeNameStory1, kCostumeNameStory2, kCostumeNameStory3, kCostumeAskText,

@@ -552,8 +552,8 @@ u32 Extra_Start(u32 w) noexcept {
 // ---- data and routine table -------------------------------------------------------------------
 
 VSN_IMAGE_TABLES(frontend_extra_menu) {
-    b.words(kExtraSteps, {rid::Extra_Menu, rid::Extra_Select, rid::Extra_Start});
-    b.words(kExtraSelSteps, {rid::Extra_SelInit, rid::Extra_SelChoose, rid::Extra_SelTurn, rid::Extra_SelLeave});
+    b.ids(kExtraSteps, {rid::Extra_Menu, rid::Extra_Select, rid::Extra_Start});
+    b.ids(kExtraSelSteps, {rid::Extra_SelInit, rid::Extra_SelChoose, rid::Extra_SelTurn, rid::Extra_SelLeave});
     for (u32 n = 0; n < kExtraCharCount; ++n) {
         const GuestAddr a = kExtraChars + 20 * n;
         b.words(a, {0});

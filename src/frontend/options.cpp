@@ -499,7 +499,7 @@ void GameTextAt(ImageBuilder& b, GuestAddr a, const char* s) {
 }
 
 VSN_IMAGE_TABLES(frontend_options) {
-    b.words(kOptStateTable, {rid::Opt_Init, rid::Opt_List, rid::Opt_Page, rid::Opt_Leave, rid::Opt_Controller,
+    b.ids(kOptStateTable, {rid::Opt_Init, rid::Opt_List, rid::Opt_Page, rid::Opt_Leave, rid::Opt_Controller,
                              rid::Opt_Sound, rid::Opt_Display, rid::Opt_Quit, rid::Opt_Leave});
     b.halves(kOptPadBits, {0x20, 0x40, 0x10, 0x08, 0x02, 0x04, 0x01, 0x100, 0x800});
     GameTextAt(b, kOptTextKeys, "Set Key Configurations");

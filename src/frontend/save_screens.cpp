@@ -592,7 +592,7 @@ std::vector<u8> ScreenText(std::string_view s, std::initializer_list<u16> tail) 
 }
 
 VSN_IMAGE_TABLES(frontend_save_screens) {
-    b.words(kLoadStates, {rid::Load_List, rid::Load_Read, rid::Load_Done, rid::Load_Back, rid::Load_NoData,
+    b.ids(kLoadStates, {rid::Load_List, rid::Load_Read, rid::Load_Done, rid::Load_Back, rid::Load_NoData,
                           rid::Load_Bad, rid::Save_List, rid::Save_Write, rid::Save_Done, rid::Save_Back,
                           rid::Save_Fail, rid::Save_Overwrite});
     // The difficulty names' frame lists are not given: no address, nothing drawn.

@@ -442,7 +442,9 @@ VSN_IMAGE_TABLES(frontend_shop) {
     constexpr GuestAddr kFirst = kShopWeaponStates, kEnd = kShopAskTexts + 8;
     std::vector<u8> c(kEnd - kFirst, 0);
     auto word = [&](GuestAddr a, u32 v) { std::memcpy(c.data() + (a - kFirst), &v, 4); };
+    // A state table: its ids, declared as a table of routine ids.
     auto ids = [&](GuestAddr a, std::initializer_list<u32> list) {
+        b.id_fields(a, static_cast<u32>(list.size()), 4);
         for (u32 id : list) word(a, id), a += 4;
     };
     ids(kShopWeaponStates, {rid::WS_Init, rid::WS_Browse, rid::WS_Confirm, rid::WS_Bought, rid::WS_NoPoints,
@@ -460,7 +462,8 @@ VSN_IMAGE_TABLES(frontend_shop) {
     std::memcpy(c.data() + (kShopPrices + kShopBaseOffset - kFirst), prices.data(), kShopPriceBytes);
     ids(kShopStates, {rid::Shop_Init, rid::Shop_SaveAsk, rid::Shop_Menu, rid::Shop_Weapons, rid::Shop_Items,
                       rid::Shop_Ammo, rid::Shop_Files, rid::Shop_Leave});
-    ids(kShopAskTexts, {kShopTextAskShop, kShopTextAskSave});
+    word(kShopAskTexts, kShopTextAskShop);
+    word(kShopAskTexts + 4, kShopTextAskSave);
     b.bytes(kFirst, c.data(), static_cast<u32>(c.size()));
 
     struct Text {

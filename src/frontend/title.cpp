@@ -470,7 +470,7 @@ std::vector<u16> LevelText(std::string_view s) {
 }
 
 VSN_IMAGE_TABLES(frontend_title) {
-    b.words(kTitleTable, {rid::Title_Init, rid::Title_Run, rid::Title_Menu, rid::Title_Attract, rid::Title_Movie,
+    b.ids(kTitleTable, {rid::Title_Init, rid::Title_Run, rid::Title_Menu, rid::Title_Attract, rid::Title_Movie,
                           rid::Title_Demo});
     // The animation frames are not given: every frame address is 0 (absent).
     static const u8 kNoFrames[48] = {};

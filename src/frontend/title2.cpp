@@ -341,7 +341,7 @@ VSN_IMAGE_TABLES(frontend_title2) {
     // The animation frames are not given: every frame address is 0 (absent).
     static const u8 kNoFrames[kTitle2Table - kTitle2MenuLit] = {};
     b.bytes(kTitle2MenuLit, kNoFrames, sizeof kNoFrames);
-    b.words(kTitle2Table, {rid::Title2_Init, rid::Title2_Run});
+    b.ids(kTitle2Table, {rid::Title2_Init, rid::Title2_Run});
     const struct {
         GuestAddr at;
         const char* s;

@@ -292,8 +292,8 @@ VSN_IMAGE_TABLES(frontend_wave_results) {
     b.words(kResultGradeFrames, {0x5EE938, 0x5EE918, 0x5EE920, 0x5EE928, 0x5EE930});
     b.words(kResultRankFrames, {0x5EE960, 0x5EE940, 0x5EE948, 0x5EE950, 0x5EE958});
     b.bytes(kResultGradeValues, {5, 3, 2, 1, 0});
-    b.words(kResultSteps, {rid::Result_Init, rid::Result_Run, rid::Result_End});
-    b.words(kResultModels, {rid::Result_Model0, rid::Result_Model1, rid::Result_Model2, rid::Result_Model3,
+    b.ids(kResultSteps, {rid::Result_Init, rid::Result_Run, rid::Result_End});
+    b.ids(kResultModels, {rid::Result_Model0, rid::Result_Model1, rid::Result_Model2, rid::Result_Model3,
                             rid::Result_Model4});
     b.halves(kResultAngles, {100, 0, 0});
 }

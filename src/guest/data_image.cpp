@@ -53,6 +53,17 @@ void ImageBuilder::words(GuestAddr a, std::span<const u32> v) {
 
 void ImageBuilder::words(GuestAddr a, std::initializer_list<u32> v) { words(a, std::span<const u32>(v.begin(), v.size())); }
 
+void ImageBuilder::ids(GuestAddr a, std::span<const u32> v) {
+    words(a, v);
+    id_fields(a, static_cast<u32>(v.size()), 4);
+}
+
+void ImageBuilder::ids(GuestAddr a, std::initializer_list<u32> v) { ids(a, std::span<const u32>(v.begin(), v.size())); }
+
+void ImageBuilder::id_fields(GuestAddr first, u32 count, u32 stride) {
+    id_tables_.push_back({module_, first, count, stride});
+}
+
 void ImageBuilder::string(GuestAddr a, std::string_view s) {
     std::vector<u8> d(s.begin(), s.end());
     d.push_back(0);
@@ -81,17 +92,32 @@ std::vector<ImageChunk> ImageBuilder::chunks() const {
     return out;
 }
 
+namespace {
+ImageBuilder& ImageBuilderOfTheImage() {
+    static ImageBuilder builder;
+    return builder;
+}
+}  // namespace
+
 // Runs every module's builder in the order of the module names.
 const std::vector<ImageChunk>& Image_Chunks() {
-    static ImageBuilder builder;
-    static const std::vector<ImageChunk> chunks = [] {
+    ImageBuilder& builder = ImageBuilderOfTheImage();
+    static const std::vector<ImageChunk> chunks = [&builder] {
         std::vector<Reg> regs = Registry();
         std::stable_sort(regs.begin(), regs.end(),
                          [](const Reg& a, const Reg& b) { return std::strcmp(a.module, b.module) < 0; });
-        for (const Reg& r : regs) r.fn(builder);
+        for (const Reg& r : regs) {
+            builder.set_module(r.module);
+            r.fn(builder);
+        }
         return builder.chunks();
     }();
     return chunks;
+}
+
+const std::vector<ImageIdTable>& Image_IdTables() {
+    Image_Chunks();
+    return ImageBuilderOfTheImage().id_tables();
 }
 
 void Image_Load() noexcept {

@@ -5,6 +5,8 @@
 // 0x4C4000..0x4DCFFF, in steps of 4, when it is first written, and keeps it for
 // ever (VSN_BAND_IDS: append only, never reuse or reorder).
 #pragma once
+#include <initializer_list>
+
 #include "guest/types.h"
 
 #define VSN_GIVEN_IDS(X) \
@@ -1994,6 +1996,61 @@ enum : u32 { VSN_ALL_IDS(VSN_RID_ENUM) };
 // through them does nothing and reports nothing.
 inline constexpr u32 kDuelDrawNone = 0x418800;   // the duel controller's draw routine
 inline constexpr u32 kSub8SetupNone = 0x4B4170;  // sub-weapon 8's set-up routine
+
+// The ids with no routine in the routine table, each for its reason. The
+// tests of the id list and of the image's id tables accept these and no
+// others: an id that guest data may name gets its routine registered.
+inline constexpr u32 kIdsWithoutRoutine[] = {
+    // Held by guest tables for "nothing to do", on purpose.
+    kDuelDrawNone,
+    kSub8SetupNone,
+    // Routines of several arguments, run only by direct calls: a call by id
+    // passes one argument, and no guest table holds these ids.
+    File_RequestRaw,         // (file, address[, limit])
+    Lzss_Decode,             // (destination, source, length)
+    File_Copy,               // chunk handlers: (entry, data), from the loader's
+    File_Image,              //   own chunk-handler table
+    File_Clut,
+    File_SoundBank,
+    File_Stream,
+    File_Unpack,
+    File_Texture,
+    File_PcBuffer,
+    Combo_Input,             // (sequence, pad bits)
+    Flag_Set,                // (group, bit, value)
+    Flag_Check,              // (group, bit)
+    Bits_Set,                // (array, bit, value)
+    Bits_Check,              // (array, bit)
+    Room_GlobalIndex,        // (area, room)
+    Kof_HitFoe,              // (matrix, origin, kind, foe slot)
+    Kof_Attack,              // (attacker, foe slot, power, attack, kind)
+    PointInQuad,             // (point, quad)
+    Crt_qsort,               // (base, count, size, comparator id)
+    Stage_Load,              // (weapon, sub-weapon)
+    Enemy_LoadModel,         // (family, variant)
+    CamZones_Check,          // (camera, first zone)
+    CamZones_FindForCamera,  // (record, first zone)
+    Masks_Setup,             // (list, count, texture)
+    // Two-argument routines (creature, target) that the families' state
+    // tables hold: the raptor and the Ovi run them through their own
+    // two-argument lookup (Creature_PairRoutine, Ovi_PairRoutine), never
+    // through the routine table.
+    Raptor_LungeHit,
+    Raptor_SideBiteHit,
+    Raptor_LeapHit,
+    Raptor_TailHit,
+    Ovi_GrabBite,
+    Ovi_PounceCatch,
+    Ovi_LungeHit,
+    Ovi_KickHit,
+    Ovi_BackCatch,
+    Ovi_LeapBack,
+    Ovi_Peck,
+    Ovi_Pounce,
+    Ovi_Lunge,
+    Ovi_Kick,
+    Ovi_BackJump,
+};
 
 inline constexpr u32 kFirst = 0x401000;
 inline constexpr u32 kLast = 0x4DDBD4;

@@ -414,5 +414,5 @@ VSN_IMAGE_TABLES(movie) {
                               kRows[i].skippable};
     b.bytes(kMovieTable, table, sizeof table);
     b.string(kMovieNameFormat, "movie\\%s.dat");
-    b.words(kMovieStepTable, {rid::Movie_StepStart, rid::Movie_StepPlay, rid::Movie_StepEnd});
+    b.ids(kMovieStepTable, {rid::Movie_StepStart, rid::Movie_StepPlay, rid::Movie_StepEnd});
 }

@@ -73,16 +73,16 @@ VSN_IMAGE_TABLES(player_core) {
     b.halves(kPlayerWallSphereWater, {0, 0, 0, 300, 840, 0x00FF});
     b.halves(kPlayerObjSphere, {0, 350, 0, 380, 840, 0x0000, 0x0000, 0x0000});
     b.halves(kPlayerHitSpheres, {0, static_cast<u16>(-840), 0, 380, 840, 0x00FF});
-    b.words(kPlayerMainStates, {rid::Player_Init, rid::Player_Normal, rid::Player_State2, rid::Player_Die,
+    b.ids(kPlayerMainStates, {rid::Player_Init, rid::Player_Normal, rid::Player_State2, rid::Player_Die,
                                 rid::Player_Scripted, rid::Player_State5, rid::Player_State6});
-    b.words(kPlayerLandStates, {rid::Player_Stand, rid::Nothing, rid::Player_Walk, rid::Player_Turn, rid::Player_Back,
+    b.ids(kPlayerLandStates, {rid::Player_Stand, rid::Nothing, rid::Player_Walk, rid::Player_Turn, rid::Player_Back,
                                 rid::Player_WeaponState, rid::Player_Aim, rid::Player_TurnBack, rid::Player_Climb,
                                 rid::Player_Crouch, rid::Player_SubState, rid::Player_Push});
-    b.words(kPlayerWaterStates, {rid::Player_WaterStand, rid::Nothing, rid::Player_WaterWalk, rid::Player_Turn,
+    b.ids(kPlayerWaterStates, {rid::Player_WaterStand, rid::Nothing, rid::Player_WaterWalk, rid::Player_Turn,
                                  rid::Player_Back, rid::Player_WeaponState, rid::Player_Aim, rid::Player_TurnBack,
                                  rid::Player_Climb, rid::Player_Crouch, rid::Player_SubState, rid::Player_Push});
-    b.words(kPlayerHitStates, {rid::Player_HitLight, rid::Player_HitLight, rid::Player_HitDown, rid::Player_HitDown});
-    b.words(kPlayerScriptStates, {rid::Generic_Step, rid::Obj_Stop});
+    b.ids(kPlayerHitStates, {rid::Player_HitLight, rid::Player_HitLight, rid::Player_HitDown, rid::Player_HitDown});
+    b.ids(kPlayerScriptStates, {rid::Generic_Step, rid::Obj_Stop});
     b.bytes(kHoldCounterStarts, {13, 13, 7, 13, 13, static_cast<u8>(-11), static_cast<u8>(-4), static_cast<u8>(-12), 5, 5,
                                  static_cast<u8>(-5), 2, 15, 0, 0, 0});
     const i16 dodge[kDodgeMotionCount] = {-100,  -245,  -354,  -479,  -610,  -738,  -850,  -946,  -1031, -1109,

@@ -629,31 +629,31 @@ void ShellFly(u32 effect, const ShellRule& r) noexcept {
 }  // namespace
 
 VSN_IMAGE_TABLES(weapon_effects) {
-    b.words(kWeaponEffectFamilies,
+    b.ids(kWeaponEffectFamilies,
             {rid::WObj0, rid::WeaponObj1, rid::WObj2, rid::WObj3, rid::WObj4, rid::WObj5, rid::WObj6, rid::WObj7,
              rid::WObj8, rid::WObj9, rid::WObj10, rid::WObj11, rid::WObj12});
-    b.words(kSubEffectFamilies, {0, 0, rid::SubWObj2, rid::SubWObj3, rid::SubWObj4, rid::SubWObj5, rid::SubWObj6, 0,
+    b.ids(kSubEffectFamilies, {0, 0, rid::SubWObj2, rid::SubWObj3, rid::SubWObj4, rid::SubWObj5, rid::SubWObj6, 0,
                                 rid::SubWObj8, rid::SubWObj9});
-    b.words(0x7220B8, {rid::WObj0_Init, rid::WObj0_Fly, rid::K2_Unlink});
-    b.words(0x722100, {rid::WeaponObj1_Init, rid::WeaponObj1_Fly, rid::K2_Unlink});
-    b.words(0x722148, {rid::WObj2_Init, rid::WObj2_Fly, rid::K2_Unlink});
-    b.words(0x722188, {rid::WObj3_Init, rid::WObj3_Fly, rid::K2_Unlink});
-    b.words(0x7221E8, {rid::WObj4_Init, rid::WObj4_Fly, rid::K2_Unlink});
-    b.words(0x72222C, {rid::WObj5_Init, rid::WObj5_Fly, rid::K2_Unlink});
-    b.words(0x722278, {rid::WObj6_Init, rid::WObj6_Fly, rid::K2_Unlink});
-    b.words(0x722338, {rid::WObj7_Init, rid::WObj7_Fly, rid::K2_Unlink});
-    b.words(0x722390, {rid::WObj8_Init, rid::WObj8_Fly, rid::K2_Unlink});
-    b.words(0x7223E8, {rid::WObj9_Init, rid::WObj9_Fly, rid::K2_Unlink});
-    b.words(0x722418, {rid::WObj10_Init, rid::WObj10_Run, rid::K2_Unlink});
-    b.words(0x722450, {rid::WObj11_Init, rid::WObj11_Fly, rid::K2_Unlink});
-    b.words(0x722498, {rid::WObj12_Init, rid::WObj12_Fly, rid::K2_Unlink});
-    b.words(0x721F80, {rid::SubWObj2_Init, rid::SubWObj_Fly, rid::K2_Unlink});
-    b.words(0x721FB0, {rid::SubWObj3_Init, rid::SubWObj3_Run, rid::K2_Unlink});
-    b.words(0x721FE8, {rid::SubWObj4_Init, rid::SubWObj4_Fly, rid::K2_Unlink});
-    b.words(0x722008, {rid::SubWObj5_Init, rid::SubWObj_Fly, rid::K2_Unlink});
-    b.words(0x722040, {rid::SubWObj6_Init, rid::SubWObj4_Fly, rid::K2_Unlink});
-    b.words(0x722070, {rid::SubWObj8_Init, rid::SubWObj_Fly, rid::K2_Unlink});
-    b.words(0x722090, {rid::SubWObj9_Init, rid::SubWObj_Fly, rid::K2_Unlink});
+    b.ids(0x7220B8, {rid::WObj0_Init, rid::WObj0_Fly, rid::K2_Unlink});
+    b.ids(0x722100, {rid::WeaponObj1_Init, rid::WeaponObj1_Fly, rid::K2_Unlink});
+    b.ids(0x722148, {rid::WObj2_Init, rid::WObj2_Fly, rid::K2_Unlink});
+    b.ids(0x722188, {rid::WObj3_Init, rid::WObj3_Fly, rid::K2_Unlink});
+    b.ids(0x7221E8, {rid::WObj4_Init, rid::WObj4_Fly, rid::K2_Unlink});
+    b.ids(0x72222C, {rid::WObj5_Init, rid::WObj5_Fly, rid::K2_Unlink});
+    b.ids(0x722278, {rid::WObj6_Init, rid::WObj6_Fly, rid::K2_Unlink});
+    b.ids(0x722338, {rid::WObj7_Init, rid::WObj7_Fly, rid::K2_Unlink});
+    b.ids(0x722390, {rid::WObj8_Init, rid::WObj8_Fly, rid::K2_Unlink});
+    b.ids(0x7223E8, {rid::WObj9_Init, rid::WObj9_Fly, rid::K2_Unlink});
+    b.ids(0x722418, {rid::WObj10_Init, rid::WObj10_Run, rid::K2_Unlink});
+    b.ids(0x722450, {rid::WObj11_Init, rid::WObj11_Fly, rid::K2_Unlink});
+    b.ids(0x722498, {rid::WObj12_Init, rid::WObj12_Fly, rid::K2_Unlink});
+    b.ids(0x721F80, {rid::SubWObj2_Init, rid::SubWObj_Fly, rid::K2_Unlink});
+    b.ids(0x721FB0, {rid::SubWObj3_Init, rid::SubWObj3_Run, rid::K2_Unlink});
+    b.ids(0x721FE8, {rid::SubWObj4_Init, rid::SubWObj4_Fly, rid::K2_Unlink});
+    b.ids(0x722008, {rid::SubWObj5_Init, rid::SubWObj_Fly, rid::K2_Unlink});
+    b.ids(0x722040, {rid::SubWObj6_Init, rid::SubWObj4_Fly, rid::K2_Unlink});
+    b.ids(0x722070, {rid::SubWObj8_Init, rid::SubWObj_Fly, rid::K2_Unlink});
+    b.ids(0x722090, {rid::SubWObj9_Init, rid::SubWObj_Fly, rid::K2_Unlink});
     // Weapon 7's orientations: entry k = (1024, 0, 512 + 1024k, 0), (2048, 512 + 1024k, 0, 0), 8 bytes unread.
     for (u16 k = 0; k < 4; ++k) {
         const u16 a = static_cast<u16>(512 + 1024 * k);

@@ -144,7 +144,7 @@ void GunPoint(GuestAddr object, u32 offset, GuestAddr out) noexcept {
 
 VSN_IMAGE_TABLES(weapon_states) {
     const u32 N = rid::Nothing;
-    b.words(kWeaponSlotTables,
+    b.ids(kWeaponSlotTables,
             {rid::Bare_Ready,    rid::Nothing,       rid::Gun_Lower,     rid::Gun_NextTarget, rid::Gun_TurnBack,
              rid::Bare_Walk,     rid::Bare_Back,     rid::Bare_Turn,     N,
              rid::Gun_Ready,     rid::Gun_Hold,      rid::Gun_Lower,     rid::Gun_NextTarget, rid::Gun_TurnBack,

@@ -171,7 +171,7 @@ void Body(GuestAddr block, u32 d) noexcept {
 }  // namespace
 
 VSN_IMAGE_TABLES(ui_dest_screen) {
-    b.words(kDestSteps, {rid::Dest_Init, rid::Dest_Choose, rid::Dest_Confirm, rid::Dest_Route, rid::Dest_Route4,
+    b.ids(kDestSteps, {rid::Dest_Init, rid::Dest_Choose, rid::Dest_Confirm, rid::Dest_Route, rid::Dest_Route4,
                          rid::Dest_Route5, rid::Dest_Route6, rid::Dest_Route7, rid::Dest_Route8, rid::Dest_Route9,
                          rid::Dest_Leave});
     b.string(kDestTextC, "target point c");

@@ -250,7 +250,7 @@ VSN_IMAGE_TABLES(ui_equip_screen) {
     const u32 ids[kEquipStepCount] = {rid::Equip_Init,    rid::Equip_Choose,    rid::Equip_WeaponRing, rid::Equip_WeaponSel,
                                       rid::Equip_WeaponView, rid::Equip_SubRing, rid::Equip_SubSel,  rid::Equip_SubView,
                                       rid::Equip_Back,    rid::Equip_NoWeapon};
-    b.words(kEquipSteps, ids);
+    b.ids(kEquipSteps, ids);
 }
 
 u32 Screen_Equip(u32 block) noexcept {

@@ -131,7 +131,7 @@ VSN_IMAGE_TABLES(ui_items_screen) {
     const u32 ids[kItemsStepCount] = {rid::Items_Init, rid::Items_Choose, rid::Items_List, rid::Items_Use,
                                       rid::Items_Sort, rid::Items_None,   rid::Files_List, rid::Files_Sel,
                                       rid::Files_View, rid::Files_None,   rid::Files_Cant, rid::Items_Back};
-    b.words(kItemsSteps, ids);
+    b.ids(kItemsSteps, ids);
 }
 
 u32 Screen_Items(u32 block) noexcept {

@@ -80,7 +80,7 @@ bool Owned(u32 map) noexcept { return Flag_Check(11, kMapOwnedFirst + map) != 0;
 }  // namespace
 
 VSN_IMAGE_TABLES(ui_map_screen) {
-    b.words(kMapSteps, {rid::Map_Init, rid::Map_View, rid::Map_Other, rid::Map_Shown, rid::Map_ZoomLoad,
+    b.ids(kMapSteps, {rid::Map_Init, rid::Map_View, rid::Map_Other, rid::Map_Shown, rid::Map_ZoomLoad,
                         rid::Map_ZoomWait, rid::Map_Zoom, rid::Map_None, rid::Map_Back});
     const double half = 0.5;
     b.bytes(kMapHalf, &half, sizeof half);

@@ -141,7 +141,7 @@ void DrawSheet(GuestAddr block, u32 map) noexcept {
 }  // namespace
 
 VSN_IMAGE_TABLES(ui_map_sheets) {
-    b.words(kMapDrawers, {rid::Map_Area0, rid::Map_Area1, rid::Map_Area2, rid::Map_Area3, rid::Map_Area4,
+    b.ids(kMapDrawers, {rid::Map_Area0, rid::Map_Area1, rid::Map_Area2, rid::Map_Area3, rid::Map_Area4,
                           rid::Map_Area4b, rid::Map_Area5, rid::Map_Area6, rid::Map_Area7, rid::Map_Area8,
                           rid::Map_Area9});
     // The rooms known here; every other row stays 0 (no map entry).

@@ -141,7 +141,7 @@ VSN_IMAGE_TABLES(ui_memos_screen) {
     g_page_word = b.pool_string(std::string_view("PAGE", 5));
     g_page_format = b.pool_string(std::string_view("%2d/%d", 7));
     g_empty = PoolText(b, "");
-    b.words(kMemosSteps, {rid::Memos_Init, rid::Memos_List, rid::Memos_Read, rid::Memos_None, rid::Memos_Back});
+    b.ids(kMemosSteps, {rid::Memos_Init, rid::Memos_List, rid::Memos_Read, rid::Memos_None, rid::Memos_Back});
     // The documents' texts are not known here: the entries that hold a text
     // point at one empty text, the others hold none.
     u32 table[2 * kDocumentEntries] = {};

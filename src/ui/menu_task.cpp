@@ -193,7 +193,7 @@ void LeaveToPlay(MenuBlock& m) noexcept {
 }  // namespace
 
 VSN_IMAGE_TABLES(ui_menu_task) {
-    b.words(kMenuModeTable,
+    b.ids(kMenuModeTable,
             {rid::MenuMode_Init, rid::MenuMode_Enter, rid::MenuMode_Screen, rid::MenuMode_Leave, rid::Screen_Pause,
              rid::Screen_Equip, rid::Screen_Items, rid::Screen_Memos, rid::Screen_Map, rid::Screen_Leave,
              rid::MenuMode_Pickup, rid::MenuMode_Dest});

@@ -212,7 +212,7 @@ void Fill(ImageBuilder& b, KindTable t, const Entry (&entries)[N]) {
         Table table{std::vector<u32>(kCount[static_cast<u32>(t)][area], 0)};
         for (const Entry& e : entries)
             if (e.areas & (1u << area)) table.Set(e.kind, e.id);
-        b.words(kStart[Index(area, t)], table.e);
+        b.ids(kStart[Index(area, t)], table.e);
     }
 }
 

@@ -1,6 +1,7 @@
 // The door routines and the door-kind table of the data image.
 #include "world/door_kinds.h"
 
+#include <cstddef>
 #include <cstdlib>
 
 #include "gfx/core/geometry.h"
@@ -77,6 +78,7 @@ VSN_IMAGE_TABLES(world_door_kinds) {
         files[k] = kKindRows[k].file;
     }
     b.bytes(kDoorKinds, kinds, sizeof kinds);
+    b.id_fields(kDoorKinds + offsetof(DoorKind, routine), kDoorKindCount, sizeof(DoorKind));
     b.bytes(kDoorFiles, files, sizeof files);
 }
 

@@ -54,8 +54,8 @@ constexpr u32 kPlayerBleeding = 0x17E;  // i16 of the player object
 // ---- Data image ----
 
 VSN_IMAGE_TABLES(world_door_scene) {
-    b.words(kDoorSteps, {rid::Door_Init, rid::Door_Run, rid::Door_End});
-    b.words(kDoorLoadSteps, {rid::Door_AreaSwitch, rid::Room_LoadTask, rid::Door_Music});
+    b.ids(kDoorSteps, {rid::Door_Init, rid::Door_Run, rid::Door_End});
+    b.ids(kDoorLoadSteps, {rid::Door_AreaSwitch, rid::Room_LoadTask, rid::Door_Music});
 
     // Door cameras 0 to 21 are not given: all zero, which the scene treats
     // as absent (door_kinds.cpp). Camera 22 is zero by its definition.

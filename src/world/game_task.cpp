@@ -1,6 +1,8 @@
 // The game task, its game modes, the play frame and the record runners.
 #include "world/game_task.h"
 
+#include <cstddef>
+
 #include "gfx/core/geometry.h"
 #include "gfx/core/packets.h"
 #include "gfx/draw/scene_draw.h"
@@ -107,7 +109,8 @@ VSN_IMAGE_TABLES(world_game_task) {
     b.bytes(kRoomBaseTable, {0, 6, 23, 29, 36, 48, 53, 62, 70, 82});
     for (u32 i = 0; i < kGameModeEntries; ++i)
         b.words(kGameModeTable + 8 * i, {kModeEntries[i].file, kModeEntries[i].routine});
-    b.words(kGameModeRoutines,
+    b.id_fields(kGameModeTable + offsetof(GameModeEntry, routine), kGameModeEntries, sizeof(GameModeEntry));
+    b.ids(kGameModeRoutines,
             {rid::Game_Init, rid::Game_AreaLoad, rid::Game_RoomEnter, rid::Game_Play, rid::Game_Continue});
 }
 

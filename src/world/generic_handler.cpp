@@ -33,7 +33,7 @@ constexpr u8 kHead15c = 5;
 }  // namespace
 
 VSN_IMAGE_TABLES(world_generic) {
-    b.words(kGenericStates, {rid::Generic_Init, rid::Generic_Step, rid::Generic_Step, rid::Generic_Step,
+    b.ids(kGenericStates, {rid::Generic_Init, rid::Generic_Step, rid::Generic_Step, rid::Generic_Step,
                              rid::Generic_Step, rid::Generic_Step, rid::Generic_StepCb});
 }
 

@@ -48,7 +48,7 @@ void FromList(GuestAddr part, GuestAddr first, u32 count, u32 n) noexcept {
 }  // namespace
 
 VSN_IMAGE_TABLES(world_lights) {
-    b.words(kLightRunnerTable, {rid::Light_Run0, rid::Light_Run1});
+    b.ids(kLightRunnerTable, {rid::Light_Run0, rid::Light_Run1});
 }
 
 u32 Obj_PickLights(u32) noexcept {

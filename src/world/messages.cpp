@@ -123,9 +123,9 @@ GuestAddr ScreenEntry(u32 k) noexcept {
 
 // Slot kinds 0 and 2-6 live two ticks; kind 1 stays until cleared.
 VSN_IMAGE_TABLES(ui_messages) {
-    b.words(kSlotRoutines, {rid::MsgSlot_Step, rid::Nothing, rid::MsgSlot_Step, rid::MsgSlot_Step,
+    b.ids(kSlotRoutines, {rid::MsgSlot_Step, rid::Nothing, rid::MsgSlot_Step, rid::MsgSlot_Step,
                             rid::MsgSlot_Step, rid::MsgSlot_Step, rid::MsgSlot_Step});
-    b.words(kBoxStates, {rid::Box_Type, rid::Box_Wait, rid::Box_Prompt, rid::Box_Release, rid::Box_YesNo,
+    b.ids(kBoxStates, {rid::Box_Type, rid::Box_Wait, rid::Box_Prompt, rid::Box_Release, rid::Box_YesNo,
                          rid::Box_Choose, rid::Box_Close, rid::Box_Type, rid::Box_Wait, rid::Box_Prompt,
                          rid::Box_Release, rid::Box_YesNo, rid::Box_Choose, rid::Box_CloseResult});
     b.halves(kYesNoCursorX, {189, 239});

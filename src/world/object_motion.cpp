@@ -44,7 +44,8 @@ i16 RelaxAxis(i16 tracked, i16 part_angle, i32 limit, i32 step, u8* back, u8 bit
 }  // namespace
 
 VSN_IMAGE_TABLES(world_head) {
-    b.words(kHeadRoutineTable, {rid::Nothing, rid::Head_Relax, rid::Head_LookAtObj, rid::Head_LookAtPoint, rid::Head_Turn});
+    b.ids(kHeadRoutineTable,
+          {rid::Nothing, rid::Head_Relax, rid::Head_LookAtObj, rid::Head_LookAtPoint, rid::Head_Turn});
 }
 
 VSN_ROUTINE_TABLE(world_head, VSN_ROUTINE(Head_Relax), VSN_ROUTINE(Head_LookAtObj), VSN_ROUTINE(Head_LookAtPoint),

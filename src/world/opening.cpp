@@ -18,8 +18,8 @@ constexpr GuestAddr kSubStep = kOpeningState + 2;
 }  // namespace
 
 VSN_IMAGE_TABLES(world_opening) {
-    b.words(kOpeningSteps, {rid::Opening_Init, rid::Opening_Run, rid::Opening_ToGame});
-    b.words(kOpeningMovieSteps, {rid::Opening_Movie});
+    b.ids(kOpeningSteps, {rid::Opening_Init, rid::Opening_Run, rid::Opening_ToGame});
+    b.ids(kOpeningMovieSteps, {rid::Opening_Movie});
 }
 
 u32 OpeningTask(u32) noexcept {

@@ -21,8 +21,8 @@ constexpr u8 kPropDrawFlags = 3;  // every part lit in its own frame
 }  // namespace
 
 VSN_IMAGE_TABLES(world_prop) {
-    b.words(kPropStates, {rid::Prop_Init, rid::Prop_Run, rid::Obj_Disable});
-    b.words(kPropActions, {rid::Prop_Play, rid::Nothing, rid::Prop_PlayTimed});
+    b.ids(kPropStates, {rid::Prop_Init, rid::Prop_Run, rid::Obj_Disable});
+    b.ids(kPropActions, {rid::Prop_Play, rid::Nothing, rid::Prop_PlayTimed});
 }
 
 // Position saved, state routine, matrix and move, parts, feet; a prop that

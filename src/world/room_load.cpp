@@ -4,6 +4,7 @@
 #include "world/room_load.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
@@ -73,6 +74,7 @@ VSN_IMAGE_TABLES(world_room_load) {
         first_room += kRoomsPerStage[s];
     }
     b.bytes(kAreaRecords, areas, sizeof areas);
+    b.id_fields(kAreaRecords + offsetof(AreaRecord, set_tables), kStages, sizeof(AreaRecord));
 
     // The rooms, in one chunk at an address of this program's choosing: each
     // names its room file and camera file (300 + 2 x its index over all

@@ -56,7 +56,7 @@ constexpr i16 kBarsUp = 6, kBarsDown = 20;
 }  // namespace
 
 VSN_IMAGE_TABLES(world_screen_effects) {
-    b.words(kFadeRoutineTable, {rid::Nothing, rid::Fade_Draw, rid::Fade_Draw, rid::Fade_Draw});
+    b.ids(kFadeRoutineTable, {rid::Nothing, rid::Fade_Draw, rid::Fade_Draw, rid::Fade_Draw});
 }
 
 void Fade_Tick() noexcept {

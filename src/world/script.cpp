@@ -195,7 +195,7 @@ void RunThread(GuestAddr t, const ScriptOpFn* ops) noexcept {
 }  // namespace
 
 // The request table: what each request byte runs.
-VSN_IMAGE_TABLES(script) { b.words(kScriptRequestTable, {rid::Script_Run, rid::Script_Skip, rid::Script_Event}); }
+VSN_IMAGE_TABLES(script) { b.ids(kScriptRequestTable, {rid::Script_Run, rid::Script_Skip, rid::Script_Event}); }
 
 VSN_ROUTINE_TABLE(script, VSN_ROUTINE(Script_Run), VSN_ROUTINE(Script_Skip), VSN_ROUTINE(Script_Event));
 

@@ -129,7 +129,7 @@ bool PointFires(GuestAddr player, GuestAddr area) noexcept {
 }  // namespace
 
 VSN_IMAGE_TABLES(world_trigger_areas) {
-    b.words(kAotKindTable, {rid::AOT_Door, rid::AOT_Event, rid::AOT_Message, rid::AOT_Flag, 0, rid::AOT_Item,
+    b.ids(kAotKindTable, {rid::AOT_Door, rid::AOT_Event, rid::AOT_Message, rid::AOT_Flag, 0, rid::AOT_Item,
                             rid::AOT_EffectStart, rid::AOT_Kind7, rid::AOT_Menu, rid::AOT_Wait, rid::AOT_Kind10,
                             rid::AOT_Kind11});
     // Lock debris: {height offset, angle, variant, 0} for the hits that leave 2, 1 and 0.

@@ -8,18 +8,13 @@
 #include <unistd.h>
 
 #include "guest/routines.h"
+#include "support/id_list.h"
 
 namespace {
 
-struct IdName {
-    u32 id;
-    const char* name;
-};
-#define VSN_ID_ENTRY(name, value) IdName{value, #name},
-constexpr IdName kGiven[] = {VSN_GIVEN_IDS(VSN_ID_ENTRY)};
-constexpr IdName kBand[] = {VSN_BAND_IDS(VSN_ID_ENTRY) IdName{0, nullptr}};
-constexpr IdName kAll[] = {VSN_ALL_IDS(VSN_ID_ENTRY)};
-#undef VSN_ID_ENTRY
+constexpr auto& kGiven = kGivenIds;
+constexpr auto& kBand = kBandIds;
+constexpr auto& kAll = kAllIds;
 
 u32 Twice(u32 a) { return a * 2; }
 u32 PlusOne(u32 a) { return a + 1; }

@@ -2482,16 +2482,7 @@ TEST_F(RoadRunTest, ARaptorShotFromAfarLosesHealthUntilItDies) {
         }
         const RoadRun run = PlayRoad(road, presses, fires ? walk.frames : tone + kAimPasses + 20, dump);
         ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
-        // The death drops its item as a type-12 effect: while that type's
-        // routine is not written its call reports once; nothing else does.
-        std::string err;
-        if (fires && Routine_Find(rid::K2_Flare) == nullptr) {
-            char line[64];
-            std::snprintf(line, sizeof line, "not rewritten yet: handler 0x%06X (skipped)\n",
-                          static_cast<unsigned>(rid::K2_Flare));
-            err = line;
-        }
-        EXPECT_EQ(run.proc.err, err);
+        EXPECT_EQ(run.proc.err, "");
         std::vector<int> health;
         for (auto it = std::sregex_iterator(run.proc.out.begin(), run.proc.out.end(), line);
              it != std::sregex_iterator(); ++it) {
@@ -3287,14 +3278,6 @@ TEST_P(VersusBoutRun, FromTheExtraMenuEndsInAKnockOutAndBackAtTheMenu) {
             blows.push_back(
                 Hold(bout + row.blows.every * k, bout + row.blows.every * k + row.blows.hold, row.blows.bits));
     }
-    // The bout's stage effect 22 has no routine yet: its call reports once.
-    std::string duel_missing;
-    if (Routine_Find(rid::Duel) == nullptr) {
-        char line[64];
-        std::snprintf(line, sizeof line, "not rewritten yet: handler 0x%06X (skipped)\n",
-                      static_cast<unsigned>(rid::Duel));
-        duel_missing = line;
-    }
     const RoadCreature& side2 = pair.side[1];
     const double species = Road_VoiceHz(Road_VersusSpeciesVoice(pair.side[0].kind));
     enum Variant { kBout, kNoBlows, kNoController };
@@ -3317,7 +3300,7 @@ TEST_P(VersusBoutRun, FromTheExtraMenuEndsInAKnockOutAndBackAtTheMenu) {
         if (variant != kNoBlows) presses.insert(presses.end(), blows.begin(), blows.end());
         const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
         ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
-        EXPECT_EQ(run.proc.err, duel_missing);
+        EXPECT_EQ(run.proc.err, "");
         const TraceLine* menu_file = Find(run, LoadTrace(road, "M_TITLE.DAT"), chosen);
         ASSERT_TRUE(menu_file) << "the extra entry never opens the menu\n" << Describe(run);
         // The menu's, player 1's and player 2's pictures, in that order.
@@ -3469,19 +3452,6 @@ TEST_F(RoadRunTest, TheTurretShowsItsFrameThenFiresEveryFivePassesWhileFireIsHel
 
 namespace {
 
-// The stderr lines of the routines among `ids` that the routine table does
-// not hold yet: each reports itself once when the run reaches it.
-std::string NotRewrittenLines(std::initializer_list<u32> ids) {
-    std::string lines;
-    for (const u32 id : ids) {
-        if (Routine_Find(id) != nullptr) continue;
-        char line[64];
-        std::snprintf(line, sizeof line, "not rewritten yet: handler 0x%06X (skipped)\n", static_cast<unsigned>(id));
-        lines += line;
-    }
-    return lines;
-}
-
 // The wave run from the cleared-game title (a save unlocking select entries
 // 0 and 1), as the versus run gets there: the extra entry opens the menu,
 // confirm chooses the wave mode, the select (its picture 2) turns right and
@@ -3518,8 +3488,6 @@ TEST_F(RoadRunTest, AWaveRunFromTheExtraMenuShootsItsRaptorsToTheResultsAndBackA
     presses.push_back(Press(early, kConfirm));
     presses.push_back(Press(leave, kConfirm));
     const int frames = leave + 300;
-    // Lines of the routines the run reaches that are not written yet.
-    const std::string missing = NotRewrittenLines({rid::K2_Flare});
     const i32 grade0_u = Road_WaveFrameU(0, 0);
     std::set<i32> frame_us;
     for (u32 rank = 0; rank < 2; ++rank)
@@ -3542,7 +3510,7 @@ TEST_F(RoadRunTest, AWaveRunFromTheExtraMenuShootsItsRaptorsToTheResultsAndBackA
         const RoadRun run = PlayRoad(road, presses, frames, frames - 2,
                                      {{"VSN_DRAWLOG", std::to_string(early)}, {"VSN_DRAWLOG_N", "2"}});
         ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
-        EXPECT_EQ(run.proc.err, missing);
+        EXPECT_EQ(run.proc.err, "");
         const TraceLine* menu_file = Find(run, LoadTrace(road, "M_TITLE.DAT"), chosen);
         ASSERT_TRUE(menu_file) << "the extra entry never opens the menu\n" << Describe(run);
         const int orange = FirstNear(run, FromColour15(kRoadExtraMenuColour), menu_file->frame);
@@ -3701,8 +3669,7 @@ TEST_P(WaveCharacterRun, FromTheSelectFightsWaveOnesRaptor) {
         if (fires) run_presses.insert(run_presses.end(), fire.begin(), fire.end());
         const RoadRun run = PlayRoad(road, run_presses, frames, frames - 2);
         ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
-        // A raptor's death drops its item as a type-12 effect.
-        EXPECT_EQ(run.proc.err, fires && holds ? NotRewrittenLines({rid::K2_Flare}) : "");
+        EXPECT_EQ(run.proc.err, "");
         const TraceLine* play = Find(run, "game mode 3, room ST905", pick);
         ASSERT_TRUE(play) << Describe(run);
         std::vector<ObjectLine> player;
