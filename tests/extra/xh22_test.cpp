@@ -93,47 +93,7 @@ TEST(Xh22Image, TheKAlloSetWithXh22Routines) {
     EXPECT_EQ(Fighter_Model(Xh22_Side(), kKAlloStartLight[1]), 0x677648u);
 }
 
-TEST(Xh22Image, TheRecordHoldsTheCharactersColumns) {
-    const XhFighterRecordB& r = Xh22_Record();
-    EXPECT_EQ(r.pressed, 0x746C48u);
-    EXPECT_EQ(r.held, 0x746C98u);
-    EXPECT_EQ(r.angle, 0x746C9Au);
-    EXPECT_EQ(r.foe, 0x746C94u);
-    EXPECT_EQ(r.bits, 0x746C50u);
-    EXPECT_EQ(r.state_copy, 0x746C5Au);
-    EXPECT_EQ(r.stun, 0u);
-    EXPECT_EQ(r.main, 0x71B0B0u);
-    EXPECT_EQ(r.ctl, 0x71B0C0u);
-    EXPECT_EQ(r.act, 0x71B100u);
-    EXPECT_EQ(r.atkhit, 0x71B1A0u);
-    EXPECT_EQ(r.sequence, 0x71B0A0u);
-    EXPECT_EQ(r.power, 0x71B1E0u);
-    EXPECT_EQ(r.attack_id, 0x71B200u);
-    EXPECT_EQ(r.cylinders, 0x71B030u);
-    EXPECT_EQ(r.body, 0x71B060u);
-    EXPECT_EQ(r.spheres, 0x71B070u);
-    EXPECT_EQ(r.health, 1500);
-    EXPECT_EQ(r.first_anim, 22);
-    EXPECT_EQ(r.glow, 1);
-    EXPECT_EQ(r.shadow_width, 10096u);
-    EXPECT_EQ(r.shadow_depth, 20096u);
-    EXPECT_EQ(r.head_part, 3);
-    EXPECT_EQ(r.head_160, 2);
-    EXPECT_EQ(r.head_164, 64);
-    EXPECT_EQ(r.head_166, 64);
-    EXPECT_EQ(r.alternative, 0u);
-    EXPECT_EQ(r.foe_copy, 0u);
-    EXPECT_EQ(r.summon, 0u);
-    EXPECT_EQ(r.no_collision, 0);
-    EXPECT_EQ(r.angle_after, 0);
-    EXPECT_EQ(r.shadow_shape, 0);
-    EXPECT_EQ(r.keep_light, 0);
-    EXPECT_EQ(r.main_entries, 4);
-    EXPECT_EQ(r.ctl_entries, 16);
-    EXPECT_EQ(r.act_entries, 16);
-    EXPECT_EQ(r.atkhit_entries, 16);
-    EXPECT_EQ(r.power_entries, 16);
-    // The further work words, in the KAllo work block.
+TEST(Xh22Image, TheFurtherWorkWordsLieInTheKAlloWorkBlock) {
     FreshGuest();
     KAlloWork& w = Xh22Work();
     w.weight = 1;

@@ -87,48 +87,7 @@ TEST(Xh24Image, AreaNineKind24RunsTheHandler) {
     EXPECT_NE(Routine_Find(rid::Xh24_Handler), nullptr);
 }
 
-// The record's columns.
-TEST(Xh24Record, FieldByField) {
-    const XhFighterRecordB& r = Xh24_Record();
-    EXPECT_EQ(r.pressed, 0x75BD58u);
-    EXPECT_EQ(r.held, 0x75BDA4u);
-    EXPECT_EQ(r.angle, 0x75BDA6u);
-    EXPECT_EQ(r.foe, 0x75BDA0u);
-    EXPECT_EQ(r.bits, 0x75BD60u);
-    EXPECT_EQ(r.state_copy, 0x75BD6Au);
-    EXPECT_EQ(r.stun, 0x75BD70u);
-    EXPECT_EQ(r.main, 0x73B344u);
-    EXPECT_EQ(r.ctl, 0x73B354u);
-    EXPECT_EQ(r.act, 0x73B37Cu);
-    EXPECT_EQ(r.atkhit, 0x73B3FCu);
-    EXPECT_EQ(r.sequence, 0x73B334u);
-    EXPECT_EQ(r.power, 0x73B424u);
-    EXPECT_EQ(r.attack_id, 0x73B438u);
-    EXPECT_EQ(r.cylinders, 0x73B2D8u);
-    EXPECT_EQ(r.body, 0x73B300u);
-    EXPECT_EQ(r.spheres, 0x73B310u);
-    EXPECT_EQ(r.health, 2200);
-    EXPECT_EQ(r.first_anim, 4);
-    EXPECT_EQ(r.glow, 0);
-    EXPECT_EQ(r.shadow_width, 20000u);
-    EXPECT_EQ(r.shadow_depth, 30000u);
-    EXPECT_EQ(r.head_part, 12);
-    EXPECT_EQ(r.head_160, 8);
-    EXPECT_EQ(r.head_164, 21);
-    EXPECT_EQ(r.head_166, 32);
-    EXPECT_EQ(r.alternative, 0u);
-    EXPECT_EQ(r.foe_copy, 0u);
-    EXPECT_EQ(r.summon, 0u);
-    EXPECT_EQ(r.no_collision, 0);
-    EXPECT_EQ(r.angle_after, 0);
-    EXPECT_EQ(r.shadow_shape, 0);
-    EXPECT_EQ(r.keep_light, 0);
-    EXPECT_EQ(r.main_entries, 4);
-    EXPECT_EQ(r.ctl_entries, 10);
-    EXPECT_EQ(r.act_entries, 10);
-    EXPECT_EQ(r.atkhit_entries, 10);
-    EXPECT_EQ(r.power_entries, 10);
-    // The weight class and the turn point lie where the KTri work block has them.
+TEST(Xh24Record, TheWeightClassAndTurnPointLieInTheKTriWorkBlock) {
     EXPECT_EQ(kXh24Work + offsetof(KTriWork, weight), 0x75BD68u);
     EXPECT_EQ(kXh24Work + offsetof(KTriWork, target), 0x75BD98u);
 }

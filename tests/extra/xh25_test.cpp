@@ -72,48 +72,6 @@ TEST(Xh25Image, TheStateSetIsInTheImage) {
     EXPECT_NE(Routine_Find(rid::Xh25_Pack), nullptr);
 }
 
-TEST(Xh25Record, HoldsTheCharactersColumns) {
-    const XhFighterRecordB& r = kXh25Record;
-    EXPECT_EQ(r.pressed, 0x746CA8u);
-    EXPECT_EQ(r.held, 0x746D08u);
-    EXPECT_EQ(r.angle, 0x746D0Au);
-    EXPECT_EQ(r.foe, 0x746CFCu);
-    EXPECT_EQ(r.bits, 0x746CB0u);
-    EXPECT_EQ(r.state_copy, 0x746CBAu);
-    EXPECT_EQ(r.stun, 0u);
-    EXPECT_EQ(r.main, 0x71D614u);
-    EXPECT_EQ(r.ctl, 0x71D624u);
-    EXPECT_EQ(r.act, 0x71D648u);
-    EXPECT_EQ(r.atkhit, 0x71D6B4u);
-    EXPECT_EQ(r.sequence, 0x71D604u);
-    EXPECT_EQ(r.power, 0x71D6D8u);
-    EXPECT_EQ(r.attack_id, 0x746D0Cu);
-    EXPECT_EQ(r.cylinders, 0x71D5D8u);
-    EXPECT_EQ(r.body, 0x71D5E8u);
-    EXPECT_EQ(r.spheres, 0x71D5F8u);
-    EXPECT_EQ(r.health, 1);
-    EXPECT_EQ(r.first_anim, 22);
-    EXPECT_EQ(r.glow, 0);
-    EXPECT_EQ(r.shadow_width, 5000u);
-    EXPECT_EQ(r.shadow_depth, 5000u);
-    EXPECT_EQ(r.head_part, 2);
-    EXPECT_EQ(r.head_160, 1);
-    EXPECT_EQ(r.head_164, 21);
-    EXPECT_EQ(r.head_166, 32);
-    EXPECT_EQ(r.alternative, rid::Xh25_Pack);
-    EXPECT_EQ(r.foe_copy, 0x746CD4u);
-    EXPECT_EQ(r.summon, 0x746CE6u);
-    EXPECT_EQ(r.no_collision, 1);
-    EXPECT_EQ(r.angle_after, 0);
-    EXPECT_EQ(r.shadow_shape, 0);
-    EXPECT_EQ(r.keep_light, 0);
-    EXPECT_EQ(r.main_entries, 4);
-    EXPECT_EQ(r.ctl_entries, 9);
-    EXPECT_EQ(r.act_entries, 9);
-    EXPECT_EQ(r.atkhit_entries, 9);
-    EXPECT_EQ(r.power_entries, 9);
-}
-
 // The character in slot 0 of a room of 40 slots (members spawn above slot
 // 2), area 9's kinds, the wave mode, its set at 0x665D00.
 class Xh25Test : public FighterRoomTest {

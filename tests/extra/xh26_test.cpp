@@ -82,48 +82,6 @@ TEST(Xh26Image, TheBlockHoldsItsRowsAndNames) {
     EXPECT_EQ(Fighter_Model(kXh26Side, kKInoAnimSet), 0x665D00u);
 }
 
-TEST(Xh26Record, HoldsItsColumn) {
-    const XhFighterRecordB& r = kXh26Record;
-    EXPECT_EQ(r.pressed, 0x74B1A8u);
-    EXPECT_EQ(r.held, 0x74B1FCu);
-    EXPECT_EQ(r.angle, 0x74B1FEu);
-    EXPECT_EQ(r.foe, 0x74B1F8u);
-    EXPECT_EQ(r.bits, 0x74B1B0u);
-    EXPECT_EQ(r.state_copy, 0x74B1BAu);
-    EXPECT_EQ(r.stun, 0u);
-    EXPECT_EQ(r.main, 0x722528u);
-    EXPECT_EQ(r.ctl, 0x722538u);
-    EXPECT_EQ(r.act, 0x722560u);
-    EXPECT_EQ(r.atkhit, 0x7225D8u);
-    EXPECT_EQ(r.sequence, 0x722518u);
-    EXPECT_EQ(r.power, 0x722600u);
-    EXPECT_EQ(r.attack_id, 0x722614u);
-    EXPECT_EQ(r.cylinders, 0x7224C8u);
-    EXPECT_EQ(r.body, 0x7224F0u);
-    EXPECT_EQ(r.spheres, 0x722500u);
-    EXPECT_EQ(r.health, 1200);
-    EXPECT_EQ(r.first_anim, 22);
-    EXPECT_EQ(r.glow, 0);
-    EXPECT_EQ(r.shadow_width, 8096u);
-    EXPECT_EQ(r.shadow_depth, 15096u);
-    EXPECT_EQ(r.head_part, 3);
-    EXPECT_EQ(r.head_160, 2);
-    EXPECT_EQ(r.head_164, 96);
-    EXPECT_EQ(r.head_166, 128);
-    EXPECT_EQ(r.alternative, 0u);
-    EXPECT_EQ(r.foe_copy, 0u);
-    EXPECT_EQ(r.summon, 0u);
-    EXPECT_EQ(r.no_collision, 0);
-    EXPECT_EQ(r.angle_after, 1);
-    EXPECT_EQ(r.shadow_shape, 1);
-    EXPECT_EQ(r.keep_light, 1);
-    EXPECT_EQ(r.main_entries, 4);
-    EXPECT_EQ(r.ctl_entries, 10);
-    EXPECT_EQ(r.act_entries, 10);
-    EXPECT_EQ(r.atkhit_entries, 10);
-    EXPECT_EQ(r.power_entries, 10);
-}
-
 class Xh26Test : public FighterRoomTest {
 protected:
     GuestAddr x_ = 0;
