@@ -1013,6 +1013,7 @@ static std::vector<GuestAddr> XhADescriptors() {
 // keys for the twins of the KRap and the KOvi, whose blows start at keys up
 // to 17 and whose windows and ends run by the frame up to 36.
 inline constexpr u32 kXhAKeys = 21, kXhAKeyFrames = 2;
+inline constexpr u32 kXh24Keys = 24;
 static RoadCreature WaveBody(u32 parts, u32 anim_count, std::vector<RoadAttackBoxes> boxes,
                              std::vector<GuestAddr> (*end_markers)() = nullptr, u32 keys = kRoadVersusKeys,
                              u32 key_frames = kRoadVersusKeyFrames) {
@@ -1046,7 +1047,9 @@ const std::vector<RoadWaveCharacter>& Road_WaveCharacters() {
         r.push_back({"Xh22", 8, 15, WaveBody(18, 27, VersusReach({11}))});
         // The KRex's twin: its first gun's animations of both variants.
         r.push_back({"Hum", 9, 16, WaveBody(18, 27, VersusReach({8, 9}), HumDescriptors)});
-        r.push_back({"Xh24", 10, 17, WaveBody(18, 27, VersusReach({5}), Xh24Descriptors)});
+        // Xh24's Burst starts at key 12 and leaves past frame 41: two-frame
+        // keys, enough of them to run from frame 24 past 41.
+        r.push_back({"Xh24", 10, 17, WaveBody(18, 27, VersusReach({5}), Xh24Descriptors, kXh24Keys, kXhAKeyFrames)});
         r.push_back({"Xh25", 11, 18, WaveBody(18, 27, {})});
         r.push_back({"Xh26", 12, 19, WaveBody(18, 27, VersusReach({7}), Xh26Descriptors)});
         return r;
