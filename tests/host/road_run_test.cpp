@@ -3580,8 +3580,8 @@ namespace {
 // press as the fight starts (0x08: the nearest target, turned to), then its
 // fire bits held in spells or to the end. The player's first status line in
 // ST905 shows the health only the character's own Init gives; a raptor's
-// line falls by the row's blow at the first that lands, and a line shows a
-// raptor in its death state 0x0203. The control, in the same folder, leaves
+// line falls by the row's blow at the first that lands (to -1 for a row
+// whose blows burn), and a line shows a raptor in its death state 0x0203. The control, in the same folder, leaves
 // out the fire: every raptor line keeps the first one's health. A row that
 // holds nothing dies instead to the raptor's first blow: game mode 4. A row
 // whose kind's handler is not in the routine table yet skips.
@@ -3589,6 +3589,7 @@ struct WaveCharFire {
     u32 bits;   // 0: the row holds nothing
     int every;  // passes from one spell's start to the next; 0 holds to the end
     int hold;   // each spell's passes
+    int from = 20;  // the first spell's start, passes into the fight
 };
 struct WaveCharRun {
     const char* name;  // its row of Road_WaveCharacters
@@ -3602,6 +3603,9 @@ struct WaveCharRun {
     u32 aim;           // pressed as the fight starts, 0 none
     WaveCharFire fire;
     int passes;        // the fight's passes
+    // Its blows' attack id 3 gives knock class 3, which burns a raptor to
+    // death: hit points -1 at once, whatever the blow's power (blow 0).
+    bool burns = false;
 };
 constexpr WaveCharRun kWaveCharRuns[] = {
     // Gun9, its box on animations 8 and 9, again and again.
@@ -3614,7 +3618,10 @@ constexpr WaveCharRun kWaveCharRuns[] = {
     {"Xh21", 7, rid::Xh21_Handler, 1000, 600, true, false, false, 0x08, {0x20, 0, 0}, 400},
     // The generation-B characters: their boxes on Shot, Burst and Punch.
     {"Xh22", 8, rid::Xh22_Handler, 1500, 500, true, false, false, 0x08, {0x20, 0, 0}, 400},
-    {"Xh24", 10, rid::Xh24_Handler, 2200, 1000, true, false, false, 0x08, {0x20, 0, 0}, 400},
+    // One Burst: it rushes on at 300 a pass, and past the raptor there is
+    // nothing to stop it. The burnt raptor's death fade is shorter than the
+    // status lines' spacing, so the spell starts where a line falls in it.
+    {"Xh24", 10, rid::Xh24_Handler, 2200, 0, true, false, false, 0x08, {0x20, 400, 10, 45}, 400, true},
     {"Xh26", 12, rid::Xh26_Handler, 1200, 600, true, false, false, 0x08, {0x20, 0, 0}, 400},
     // One hit point: the raptor's first blow ends the game.
     {"Xh25", 11, rid::Xh25_Handler, 1, 0, true, true, false, 0, {0, 0, 0}, 400},
@@ -3632,7 +3639,7 @@ TEST_P(WaveCharacterRun, FromTheSelectFightsWaveOnesRaptor) {
     const i32 entry = Road_WaveSelectEntry(row.character);
     ASSERT_GE(entry, 1) << "character " << row.character << " is on no select entry past 0";
     constexpr u32 kRight = 0x2000;
-    constexpr int kToTurn = 80, kTurnPasses = 80, kToFight = 130, kFireFrom = 20;
+    constexpr int kToTurn = 80, kTurnPasses = 80, kToFight = 130;
     const ExtraMenuRoad road_in = ToExtraMenu(RoadPlan{});
     const int menu = road_in.menu, turn = menu + kToTurn, pick = turn + kTurnPasses;
     const int fight = pick + kToFight, frames = fight + row.passes;
@@ -3643,9 +3650,9 @@ TEST_P(WaveCharacterRun, FromTheSelectFightsWaveOnesRaptor) {
     if (row.aim != 0) presses.push_back(Press(fight, row.aim));
     std::vector<std::string> fire;
     if (row.fire.every == 0) {
-        fire.push_back(Hold(fight + kFireFrom, frames - 1, row.fire.bits));
+        fire.push_back(Hold(fight + row.fire.from, frames - 1, row.fire.bits));
     } else {
-        for (int from = fight + kFireFrom; from + row.fire.hold < frames; from += row.fire.every)
+        for (int from = fight + row.fire.from; from + row.fire.hold < frames; from += row.fire.every)
             fire.push_back(Hold(from, from + row.fire.hold, row.fire.bits));
     }
     TempFolder base;
@@ -3703,6 +3710,9 @@ TEST_P(WaveCharacterRun, FromTheSelectFightsWaveOnesRaptor) {
         ASSERT_LT(hit, raptor.size()) << "the raptor's health never falls";
         if (row.blow != 0) {
             EXPECT_EQ(raptor[hit - 1].health - raptor[hit].health, row.blow) << "frame " << raptor[hit].frame;
+        }
+        if (row.burns) {
+            EXPECT_EQ(raptor[hit].health, -1) << "frame " << raptor[hit].frame;
         }
         const bool died = std::any_of(raptor.begin() + static_cast<long>(hit), raptor.end(),
                                       [](const ObjectLine& l) { return (l.state & 0xFFFF) == 0x0203 && l.health < 0; });

@@ -31,6 +31,8 @@
 #include "extra/hum.h"
 #include "extra/vehicle.h"
 #include "extra/wave_chars_a.h"
+#include "extra/xh24.h"
+#include "extra/xh26.h"
 #include "extra/waves.h"
 #include "guest/loader.h"
 #include "guest/memory.h"
@@ -990,6 +992,14 @@ static std::vector<GuestAddr> HumDescriptors() {
     return d;
 }
 static std::vector<GuestAddr> VgunDescriptors() { return {kVehicleFx1}; }
+// The generation-B twins' data files lie as their families' side-1 files
+// moved by the character's data shift, descriptors and all.
+static std::vector<GuestAddr> Shifted(std::vector<GuestAddr> d, i32 shift) {
+    for (GuestAddr& a : d) a = static_cast<GuestAddr>(static_cast<i64>(a) + shift);
+    return d;
+}
+static std::vector<GuestAddr> Xh24Descriptors() { return Shifted(KTri1Descriptors(), kXh24DataShift); }
+static std::vector<GuestAddr> Xh26Descriptors() { return Shifted(KIno1Descriptors(), kXh26DataShift); }
 static std::vector<GuestAddr> XhADescriptors() {
     std::vector<GuestAddr> d = {0x67A304, 0x67A380, 0x67A58C,  // Xh20's sparks
                                 0x6796C4, 0x677410, 0x678A4C, 0x678FE8};  // Xh21's
@@ -1003,6 +1013,7 @@ static std::vector<GuestAddr> XhADescriptors() {
 // keys for the twins of the KRap and the KOvi, whose blows start at keys up
 // to 17 and whose windows and ends run by the frame up to 36.
 inline constexpr u32 kXhAKeys = 21, kXhAKeyFrames = 2;
+inline constexpr u32 kXh24Keys = 24;
 static RoadCreature WaveBody(u32 parts, u32 anim_count, std::vector<RoadAttackBoxes> boxes,
                              std::vector<GuestAddr> (*end_markers)() = nullptr, u32 keys = kRoadVersusKeys,
                              u32 key_frames = kRoadVersusKeyFrames) {
@@ -1036,9 +1047,11 @@ const std::vector<RoadWaveCharacter>& Road_WaveCharacters() {
         r.push_back({"Xh22", 8, 15, WaveBody(18, 27, VersusReach({11}))});
         // The KRex's twin: its first gun's animations of both variants.
         r.push_back({"Hum", 9, 16, WaveBody(18, 27, VersusReach({8, 9}), HumDescriptors)});
-        r.push_back({"Xh24", 10, 17, WaveBody(18, 27, VersusReach({5}))});
+        // Xh24's Burst starts at key 12 and leaves past frame 41: two-frame
+        // keys, enough of them to run from frame 24 past 41.
+        r.push_back({"Xh24", 10, 17, WaveBody(18, 27, VersusReach({5}), Xh24Descriptors, kXh24Keys, kXhAKeyFrames)});
         r.push_back({"Xh25", 11, 18, WaveBody(18, 27, {})});
-        r.push_back({"Xh26", 12, 19, WaveBody(18, 27, VersusReach({7}))});
+        r.push_back({"Xh26", 12, 19, WaveBody(18, 27, VersusReach({7}), Xh26Descriptors)});
         return r;
     }();
     return rows;
@@ -1457,6 +1470,8 @@ void WavesFiles(RoadFolder& road, const RoadOptions& options, const Add& add) {
         raptor.end_markers = StrikingRaptorDescriptors;
     }
     add(Road_CreatureBodyFile(raptor), Road_CreatureDat(raptor));
+    // A raptor whose blows reach can end the game: the game over's file.
+    if (options.wave_raptor_strikes) add(File_DefaultName(kFileGameOver), Road_EmptyDirectory());
     // The sets' variant file (base 0 at level 0).
     FreshGuest();
     if (const char* name = File_DefaultName(Waves_VariantFile(2, 0)); name != nullptr) add(name, Road_EmptyDirectory());
