@@ -6,6 +6,7 @@
 
 #include "creatures/creature_services.h"
 #include "gfx/core/geometry.h"
+#include "gfx/core/packets.h"
 #include "guest/data_image.h"
 #include "state/game_flags.h"
 #include "world/object_motion.h"
@@ -20,6 +21,7 @@
 #include "world/game_over.h"
 #include "gfx/core/motion_math.h"
 #include "world/objects.h"
+#include "world/room_load.h"
 #include "world/screen_effects.h"
 
 namespace {
@@ -243,6 +245,19 @@ void Fighter_HeadSetUp(GuestAddr object, u8 part, u8 second, i16 pitch_step, i16
     h.yaw_step = yaw_step;
     h.pitch_limit = 0;
     h.yaw_limit = 512;
+}
+
+void Fighter_WaveEntry(GuestAddr object, bool draw_sync) noexcept {
+    const GameState& g = Gs();
+    ObjectRecord& o = ObjAt(object);
+    o.flags = 3;
+    o.x = o.prev_x = g.entry_pos[0];
+    o.y = o.prev_y = g.entry_pos[1];
+    o.z = o.prev_z = g.entry_pos[2];
+    o.yaw = g.entry_dir;
+    if (draw_sync) DrawSync(0);
+    const u16 weapon = g.progress.weapon_word;
+    Stage_Load(weapon & 0xFF, weapon >> 8);
 }
 
 u16 Fighter_WindowDamage(GuestAddr object) noexcept {

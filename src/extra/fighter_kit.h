@@ -120,6 +120,11 @@ void Fighter_HalfTurn(GuestAddr object, GuestAddr bits, u32 look, GuestAddr sum,
 u16 Fighter_WindowDamage(GuestAddr object) noexcept;
 // Head_Reset, then the head-tracking parts and steps (pitch not tracked, yaw within 512).
 void Fighter_HeadSetUp(GuestAddr object, u8 part, u8 second, i16 pitch_step, i16 yaw_step) noexcept;
+// A wave character's arrival: flags 3 (not targetable yet), placed at the
+// room's entry point and direction, then its weapon files loaded by the
+// weapon word (Stage_Load), after DrawSync(0) where its set-up waits for the
+// drawing first.
+void Fighter_WaveEntry(GuestAddr object, bool draw_sync) noexcept;
 // A frame's start: the pad copies and the foe into the work block, the foe
 // fields, health refilled under (0,11), the foe's position into +0xD8. The foe.
 GuestAddr Fighter_FrameStart(const FighterSide& s, const FighterLayout& l, GuestAddr object) noexcept;

@@ -43,15 +43,7 @@ GuestAddr Target(GuestAddr a) noexcept {
 const FighterSide& Hum_Side() noexcept { return kSide; }
 
 u32 Hum_Init(u32 a) noexcept {
-    O(a).flags = 3;  // not targetable until its first reaction
-    GameState& g = Gs();
-    ObjectRecord& o = O(a);
-    o.x = o.prev_x = g.entry_pos[0];
-    o.y = o.prev_y = g.entry_pos[1];
-    o.z = o.prev_z = g.entry_pos[2];
-    o.yaw = g.entry_dir;
-    const u16 weapon = g.progress.weapon_word;
-    Stage_Load(weapon & 0xFF, weapon >> 8);
+    Fighter_WaveEntry(a, false);  // not targetable until its first reaction
     PlayerWorkOf(a).breath = 128;
     Target_Find(a, kAllAround);
     const GuestAddr t = Target(a);

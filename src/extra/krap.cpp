@@ -13,6 +13,7 @@
 #include "guest/heap.h"
 #include "guest/routines.h"
 #include "guest/runtime.h"
+#include "player/player.h"
 #include "player/player_hits.h"
 #include "sound/sound_effects.h"
 #include "state/game_flags.h"
@@ -140,19 +141,8 @@ u32 PadFighter_Init(const PadScheme& f, const FighterSide& s, GuestAddr a, u32 f
     Obj_Set118(a, 1, f.shadow_x, f.shadow_z);
     O(a).shadow = static_cast<u8>(O(a).shadow | 0x20);
     Head_Reset(a);
-    ObjectRecord& h = O(a);
-    h.pitch_step = 96;
-    h.yaw_step = 96;
-    h.head_part = 3;
-    h.head_160 = 2;
-    h.pitch_limit = 256;
-    h.yaw_limit = 640;
-    h.look_slot = 255;
-    h.look_part = 0;
-    h.wanted_pitch = 512;
-    h.wanted_yaw = 768;
-    h.head_15c = 0;
-    h.zone_part = 0;
+    Player_HeadWords(a, 3, 2);
+    O(a).zone_part = 0;
     Obj_SetFeet(a, 12, 12);
     Anim_Start(a, 22, first_key, kLoop, 4);
     O(a).state_word = PadSw(1, kPadStand, 1);  // Stand already running: no restart

@@ -216,32 +216,14 @@ void Treads(const ScratchBlock& r, GuestAddr a) noexcept {
 
 u32 Vgun_Init(u32 a) noexcept {
     const bool zero = TypeZero();
-    GameState& g = Gs();
+    // 1-3.
+    Fighter_WaveEntry(a, false);
     ObjectRecord& o = O(a);
-    // 1-2.
-    o.flags = 3;
     o.health = o.max_health = zero ? kVgunHealth0 : kVgunHealth1;
-    o.x = o.prev_x = g.entry_pos[0];
-    o.y = o.prev_y = g.entry_pos[1];
-    o.z = o.prev_z = g.entry_pos[2];
-    o.yaw = g.entry_dir;
     o.floor_layer = static_cast<i16>(o.y / creature_kit::kFloorDivisor);
-    // 3.
-    const u16 weapon = g.progress.weapon_word;
-    Stage_Load(weapon & 0xFF, weapon >> 8);
     // 4. The head words.
+    Player_HeadWords(a, 7, 0);
     ObjectRecord& h = O(a);
-    h.head_part = 7;
-    h.head_160 = 0;
-    h.pitch_step = 96;
-    h.yaw_step = 96;
-    h.pitch_limit = 256;
-    h.yaw_limit = 640;
-    h.look_slot = 255;
-    h.look_part = 0;
-    h.wanted_pitch = 512;
-    h.wanted_yaw = 768;
-    h.head_15c = 0;
     // 5.
     PlayerWorkOf(a).breath = 128;
     h.cylinders_a = zero ? kVgunWall0 : kVgunWall1;

@@ -296,17 +296,8 @@ u32 XhA_Handler(const XhFighterRecordA& r, GuestAddr a) noexcept {
 }
 
 u32 XhA_Init(const XhFighterRecordA& r, GuestAddr a) noexcept {
-    GameState& gs = Gs();
-    ObjectRecord& o = O(a);
-    o.health = o.max_health = r.health;
-    o.flags = 3;
-    o.x = o.prev_x = gs.entry_pos[0];
-    o.y = o.prev_y = gs.entry_pos[1];
-    o.z = o.prev_z = gs.entry_pos[2];
-    o.yaw = gs.entry_dir;
-    DrawSync(0);
-    const u16 weapon = Gs().progress.weapon_word;
-    Stage_Load(weapon & 0xFF, weapon >> 8);
+    O(a).health = O(a).max_health = r.health;
+    Fighter_WaveEntry(a, true);
     ObjectRecord& s = O(a);
     Pw(a).breath = 128;
     s.cylinders_b = r.cylinders;
@@ -316,19 +307,8 @@ u32 XhA_Init(const XhFighterRecordA& r, GuestAddr a) noexcept {
     Obj_Set118(a, 1, r.shadow_width, r.shadow_depth);
     O(a).shadow = static_cast<u8>(O(a).shadow | 0x20);
     Head_Reset(a);
-    ObjectRecord& h = O(a);
-    h.head_15c = 0;
-    h.look_slot = 255;
-    h.look_part = 0;
-    h.head_part = 3;
-    h.head_160 = 2;
-    h.pitch_step = 96;
-    h.yaw_step = 96;
-    h.wanted_pitch = 512;
-    h.pitch_limit = 256;
-    h.wanted_yaw = 768;
-    h.yaw_limit = 640;
-    h.zone_part = 0;
+    Player_HeadWords(a, 3, 2);
+    O(a).zone_part = 0;
     Obj_SetFeet(a, 12, 12);
     Anim_Start(a, 22, 0, kLoop, 4);
     O(a).state_word = kStandOn;

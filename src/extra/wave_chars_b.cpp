@@ -127,16 +127,7 @@ u32 XhB_Handler(const XhFighterRecordB& r, GuestAddr a) noexcept {
 }
 
 u32 XhB_Init(const XhFighterRecordB& r, GuestAddr a) noexcept {
-    GameState& gs = Gs();
-    ObjectRecord& o = O(a);
-    o.flags = 3;
-    o.x = o.prev_x = gs.entry_pos[0];
-    o.y = o.prev_y = gs.entry_pos[1];
-    o.z = o.prev_z = gs.entry_pos[2];
-    o.yaw = gs.entry_dir;
-    DrawSync(0);
-    const u16 weapon = Gs().progress.weapon_word;
-    Stage_Load(weapon & 0xFF, weapon >> 8);
+    Fighter_WaveEntry(a, true);
     Pw(a).breath = 128;
     Target_Find(a, 2048);
     const GuestAddr target = Pw(a).target;

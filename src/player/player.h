@@ -55,6 +55,10 @@ u32 Player_Setup(u32 object) noexcept;
 u32 Player_Handler(u32 object) noexcept;
 // Main states 0, 1, 2, 4, 5 and 6.
 u32 Player_Init(u32 object) noexcept;
+// The head words every character with the player's duties starts with: the
+// head part and its second part, no look target, and the player's pitch and
+// yaw steps, aims and limits.
+void Player_HeadWords(GuestAddr object, u8 head_part, u8 second_part) noexcept;
 u32 Player_Normal(u32 object) noexcept;
 u32 Player_State2(u32 object) noexcept;
 u32 Player_Scripted(u32 object) noexcept;

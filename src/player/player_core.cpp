@@ -137,6 +137,21 @@ u32 Player_Setup(u32 object) noexcept {
     return RoutineCall(id, object);
 }
 
+void Player_HeadWords(GuestAddr object, u8 head_part, u8 second_part) noexcept {
+    ObjectRecord& p = ObjAt(object);
+    p.head_part = head_part;
+    p.head_160 = second_part;
+    p.look_slot = 255;
+    p.look_part = 0;
+    p.head_15c = 0;
+    p.pitch_step = 96;
+    p.yaw_step = 96;
+    p.wanted_pitch = 512;
+    p.pitch_limit = 256;
+    p.wanted_yaw = 768;
+    p.yaw_limit = 640;
+}
+
 u32 Player_Init(u32 object) noexcept {
     GameState& gs = Gs();
     ObjectRecord& o = ObjAt(object);
@@ -158,17 +173,7 @@ u32 Player_Init(u32 object) noexcept {
 
     ObjectRecord& p = ObjAt(object);
     Head_Reset(object);
-    p.head_part = 7;
-    p.head_160 = 0;
-    p.look_slot = 255;
-    p.look_part = 0;
-    p.head_15c = 0;
-    p.pitch_step = 96;
-    p.yaw_step = 96;
-    p.wanted_pitch = 512;
-    p.pitch_limit = 256;
-    p.wanted_yaw = 768;
-    p.yaw_limit = 640;
+    Player_HeadWords(object, 7, 0);
 
     if (c == kWaterCharacter) {
         p.cylinders_a = kPlayerWallSphereWater;

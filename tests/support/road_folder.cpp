@@ -756,18 +756,23 @@ static std::vector<GuestAddr> PteraDescriptors() { return {0x65C4E0, 0x65C69C, 0
 static std::vector<GuestAddr> InoDescriptors() { return {0x65DAC0, 0x65D5DC, 0x65E8E0, 0x65D720, 0x65D88C}; }
 
 // One box on the body on each of the animations, its window the whole
-// animation, big enough to reach the player standing at the entry from
-// where the strike or bite begins.
-static std::vector<RoadAttackBoxes> RoadReachingBoxes(std::initializer_list<u32> anims) {
+// animation, of this radius and half height.
+static std::vector<RoadAttackBoxes> WholeAnimBoxes(i16 reach, std::initializer_list<u32> anims) {
     AttackBox box{};
-    box.radius = kRoadReachingBox;
-    box.half_height = kRoadReachingBox;
+    box.radius = reach;
+    box.half_height = reach;
     box.first = 0;
     box.last = 255;
     box.part = 255;
     std::vector<RoadAttackBoxes> lists;
-    for (u32 n : anims) lists.push_back({n, {box}});
+    for (u32 anim : anims) lists.push_back({.anim = anim, .boxes = {box}});
     return lists;
+}
+
+// Boxes big enough to reach the player standing at the entry from where the
+// strike or bite begins.
+static std::vector<RoadAttackBoxes> RoadReachingBoxes(std::initializer_list<u32> anims) {
+    return WholeAnimBoxes(kRoadReachingBox, anims);
 }
 
 // The blood a shot Gig's plain reactions attach, both sides.
@@ -843,13 +848,7 @@ const RoadCreature& Road_BitingMosa() {
         RoadCreature c = *Road_Creature(10);
         c.pos[2] = kRoadMosaBiteZ;
         c.place_wait = kRoadMosaPlaceWait;
-        AttackBox box{};
-        box.radius = kRoadMosaBiteReach;
-        box.half_height = kRoadMosaBiteReach;
-        box.first = 0;
-        box.last = 255;
-        box.part = 255;  // the body
-        c.attack_boxes = {{.anim = 4, .boxes = {box}}};
+        c.attack_boxes = WholeAnimBoxes(kRoadMosaBiteReach, {4});
         return c;
     }();
     return row;
@@ -884,15 +883,7 @@ static RoadCreature VersusFighter(const char* family, u32 kind, u32 side, i16 ga
 // One attack box on the body of radius kRoadVersusReach for all the frames
 // of each animation.
 static std::vector<RoadAttackBoxes> VersusReach(std::initializer_list<u32> anims) {
-    AttackBox box{};
-    box.radius = kRoadVersusReach;
-    box.half_height = kRoadVersusReach;
-    box.first = 0;
-    box.last = 255;
-    box.part = 255;
-    std::vector<RoadAttackBoxes> lists;
-    for (u32 anim : anims) lists.push_back({.anim = anim, .boxes = {box}});
-    return lists;
+    return WholeAnimBoxes(kRoadVersusReach, anims);
 }
 
 // The effect descriptors the versus fighters' hits, reactions and dyings
