@@ -2,6 +2,7 @@
 // float AAN inverse DCT, triangle chroma upsampling and the integer YCbCr
 // tables, straight into 15-bit pixels.
 #include "gfx/draw/jpeg_background.h"
+#include "gfx/draw/jpeg_kernels.h"
 
 #include <cmath>
 #include <cstdint>
@@ -16,11 +17,26 @@
 #if !defined(VSN_JPEG_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
 #include <emmintrin.h>
 #define VSN_JPEG_SSE2 1
+// The AVX2 kernels, where the build made them (jpeg_background_avx2.cpp),
+// run the inverse DCT and the conversion twice as wide on processors with AVX2.
+#if defined(VSN_JPEG_AVX2_KERNELS)
+#define VSN_JPEG_AVX2 1
+#endif
 #endif
 
 #include "guest/memory.h"
 
 namespace {
+
+using bg_jpeg::Butterfly;
+
+#if VSN_JPEG_AVX2
+// Whether the processor runs AVX2, asked once.
+bool HasAvx2() noexcept {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 // Natural (row-major) position of each zigzag index.
 constexpr u8 kZigzag[64] = {
@@ -441,51 +457,6 @@ inline u8 SampleOf(f32 x) noexcept {
     return static_cast<u8>(t < 256 ? t : t < 640 ? 255 : 0);
 }
 
-// A constant as a value of the butterfly's type (one float or four lanes).
-[[maybe_unused]] inline f32 Splat(f32 x, f32) noexcept { return x; }
-#if VSN_JPEG_SSE2
-inline __m128 Splat(f32 x, __m128) noexcept { return _mm_set1_ps(x); }
-#endif
-
-// The floating-point AAN butterfly over eight inputs d[0..7], writing the
-// eight outputs through out(i, value). T is f32, or four f32 lanes that each
-// see exactly the scalar operations in the same order.
-template <typename T, typename Out>
-inline void Butterfly(const T* d, Out&& out) noexcept {
-    const T k1414 = Splat(1.4142135f, T{});
-    const T k1847 = Splat(1.847759f, T{});
-    const T k1082 = Splat(1.0823922f, T{});
-    const T km2613 = Splat(-2.613126f, T{});
-    const T t10 = d[0] + d[4];
-    const T t11 = d[0] - d[4];
-    const T t13 = d[2] + d[6];
-    const T t12 = (d[2] - d[6]) * k1414 - t13;
-    const T a0 = t10 + t13;
-    const T a3 = t10 - t13;
-    const T a1 = t11 + t12;
-    const T a2 = t11 - t12;
-    const T z13 = d[5] + d[3];
-    const T z10 = d[5] - d[3];
-    const T z11 = d[1] + d[7];
-    const T z12 = d[1] - d[7];
-    const T b7 = z11 + z13;
-    const T b11 = (z11 - z13) * k1414;
-    const T z5 = (z10 + z12) * k1847;
-    const T b10 = z12 * k1082 - z5;
-    const T b12 = z10 * km2613 + z5;
-    const T b6 = b12 - b7;
-    const T b5 = b11 - b6;
-    const T b4 = b10 + b5;
-    out(0, a0 + b7);
-    out(1, a1 + b6);
-    out(2, a2 + b5);
-    out(3, a3 - b4);
-    out(4, a3 + b4);
-    out(5, a2 - b5);
-    out(6, a1 - b6);
-    out(7, a0 - b7);
-}
-
 // A block whose only input is the DC term: both passes give x everywhere.
 void FlatDct(i32* coef, const f32* mult, u8* dst, u32 stride) noexcept {
     const u8 v = SampleOf(static_cast<f32>(coef[0]) * mult[0]);
@@ -630,7 +601,10 @@ const u8* DecodeScan(Decoder& d, const u8* data) noexcept {
     reader.end = d.end;
     LiveBits b(reader);
     for (Component& k : d.comp) k.predictor = 0;
-    alignas(16) i32 coef[64] = {};
+    alignas(32) i32 coef[64] = {};
+#if VSN_JPEG_AVX2
+    const bool avx2 = HasAvx2();
+#endif
     for (u32 my = 0; my < d.mcus_y; ++my) {
         for (u32 mx = 0; mx < d.mcus_x; ++mx) {
             // An MCU that starts after the data ran out comes out flat grey.
@@ -646,6 +620,12 @@ const u8* DecodeScan(Decoder& d, const u8* data) noexcept {
                 }
                 const f32* mult = d.mult[k.quant];
                 if (DecodeBlock(d, b, k, coef)) {
+#if VSN_JPEG_AVX2
+                    if (avx2) {
+                        bg_jpeg::Avx2InverseDct(coef, mult, at, k.stride);
+                        continue;
+                    }
+#endif
                     InverseDct(coef, mult, at, k.stride);
                 } else {
                     FlatDct(coef, mult, at, k.stride);
@@ -751,6 +731,9 @@ void ColumnSums(const u8* plane, u32 stride, u32 rows, u32 w, u32 j, i16* c) noe
     const u8* nr = plane + near_row * stride;
     const u8* fr = plane + static_cast<u32>(far_row) * stride;
     u32 i = 0;
+#if VSN_JPEG_AVX2
+    if (HasAvx2()) i = bg_jpeg::Avx2ColumnSums(nr, fr, stride, w, c);
+#endif
 #if VSN_JPEG_SSE2
     // Whole groups of 8 stay inside the row: strides are whole MCUs.
     const __m128i zero = _mm_setzero_si128();
@@ -768,6 +751,9 @@ void ColumnSums(const u8* plane, u32 stride, u32 rows, u32 w, u32 j, i16* c) noe
 // Upsamples w column sums to 2w chroma samples with the triangle filter.
 void UpsampleSums(const i16* c, u32 w, u8* out) noexcept {
     u32 i = 0;
+#if VSN_JPEG_AVX2
+    if (HasAvx2()) i = bg_jpeg::Avx2UpsampleSums(c, w, out);
+#endif
 #if VSN_JPEG_SSE2
     const __m128i k8 = _mm_set1_epi16(8), k7 = _mm_set1_epi16(7);
     for (; i + 8 <= w; i += 8) {
@@ -836,6 +822,9 @@ inline __m128i Pixels8(__m128i y, __m128i cb, __m128i cr) noexcept {
 // Converts one row of Y with its upsampled Cb and Cr into pixels.
 void ConvertRow(const ColourTables& t, const u8* y, const u8* cb, const u8* cr, u32 width, u16* row) noexcept {
     u32 x = 0;
+#if VSN_JPEG_AVX2
+    if (HasAvx2()) x = bg_jpeg::Avx2ConvertRow(y, cb, cr, width, row);
+#endif
 #if VSN_JPEG_SSE2
     const __m128i zero = _mm_setzero_si128();
     for (; x + 8 <= width; x += 8) {

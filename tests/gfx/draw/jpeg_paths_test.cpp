@@ -1,8 +1,10 @@
 // The room background decoder's vector code against its scalar code (the
 // same source built with VSN_JPEG_NO_SIMD, tests/gfx/draw/jpeg_scalar_build.cpp):
-// the same planes and the same pixels, byte for byte, on pictures of every
-// kind, on coefficients far outside what an encoder writes, and on spoiled
-// and cut files.
+// the program's own build (with its AVX2 kernels where the processor has
+// AVX2) and the SSE2 build without them (jpeg_sse2_build.cpp) give the same
+// planes and the same pixels as the scalar code, byte for byte, on pictures
+// of every kind, on coefficients far outside what an encoder writes, and on
+// spoiled and cut files.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,6 +17,9 @@
 bool ScalarBgJpeg_DecodePlanes(const u8* src, u32 size, BgJpegPlanes* planes) noexcept;
 void ScalarBgJpeg_ConvertPlanes(const BgJpegPlanes& planes, u8* dst) noexcept;
 void ScalarBgJpeg_FreePlanes(BgJpegPlanes* planes) noexcept;
+bool Sse2BgJpeg_DecodePlanes(const u8* src, u32 size, BgJpegPlanes* planes) noexcept;
+void Sse2BgJpeg_ConvertPlanes(const BgJpegPlanes& planes, u8* dst) noexcept;
+void Sse2BgJpeg_FreePlanes(BgJpegPlanes* planes) noexcept;
 
 namespace {
 
@@ -28,21 +33,27 @@ struct Decoded {
     bool operator==(const Decoded&) const = default;
 };
 
-Decoded Decode(const Bytes& jpeg, bool scalar) {
+// One build of the decoder: its three entry points.
+struct Build {
+    const char* name;
+    bool (*decode)(const u8*, u32, BgJpegPlanes*) noexcept;
+    void (*convert)(const BgJpegPlanes&, u8*) noexcept;
+    void (*free)(BgJpegPlanes*) noexcept;
+};
+constexpr Build kProgram{"the program's build", BgJpeg_DecodePlanes, BgJpeg_ConvertPlanes, BgJpeg_FreePlanes};
+constexpr Build kSse2{"the SSE2 build", Sse2BgJpeg_DecodePlanes, Sse2BgJpeg_ConvertPlanes, Sse2BgJpeg_FreePlanes};
+constexpr Build kScalar{"the scalar build", ScalarBgJpeg_DecodePlanes, ScalarBgJpeg_ConvertPlanes,
+                        ScalarBgJpeg_FreePlanes};
+
+Decoded Decode(const Bytes& jpeg, const Build& build) {
     Decoded out;
     BgJpegPlanes p;
-    const u32 size = static_cast<u32>(jpeg.size());
-    out.ok = scalar ? ScalarBgJpeg_DecodePlanes(jpeg.data(), size, &p) : BgJpeg_DecodePlanes(jpeg.data(), size, &p);
+    out.ok = build.decode(jpeg.data(), static_cast<u32>(jpeg.size()), &p);
     if (!out.ok) return out;
     for (int c = 0; c < 3; ++c) out.planes.insert(out.planes.end(), p.plane[c], p.plane[c] + p.stride[c] * p.rows[c]);
     out.pixels.assign(2 * kBgMaxWidth * kBgMaxHeight, 0xA5);
-    if (scalar) {
-        ScalarBgJpeg_ConvertPlanes(p, out.pixels.data());
-        ScalarBgJpeg_FreePlanes(&p);
-    } else {
-        BgJpeg_ConvertPlanes(p, out.pixels.data());
-        BgJpeg_FreePlanes(&p);
-    }
+    build.convert(p, out.pixels.data());
+    build.free(&p);
     return out;
 }
 
@@ -54,10 +65,13 @@ long FirstDifference(const std::vector<u8>& a, const std::vector<u8>& b) {
 }
 
 void ExpectSame(const Bytes& jpeg, const std::string& what) {
-    const Decoded vec = Decode(jpeg, false), scalar = Decode(jpeg, true);
-    ASSERT_EQ(vec.ok, scalar.ok) << what;
-    EXPECT_EQ(FirstDifference(vec.planes, scalar.planes), -1) << what << ": planes";
-    EXPECT_EQ(FirstDifference(vec.pixels, scalar.pixels), -1) << what << ": pixels";
+    const Decoded scalar = Decode(jpeg, kScalar);
+    for (const Build* build : {&kProgram, &kSse2}) {
+        const Decoded vec = Decode(jpeg, *build);
+        ASSERT_EQ(vec.ok, scalar.ok) << what << ", " << build->name;
+        EXPECT_EQ(FirstDifference(vec.planes, scalar.planes), -1) << what << ", " << build->name << ": planes";
+        EXPECT_EQ(FirstDifference(vec.pixels, scalar.pixels), -1) << what << ", " << build->name << ": pixels";
+    }
 }
 
 // Pictures of every size class, quality and table kind the decoder takes.
