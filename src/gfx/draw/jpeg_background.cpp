@@ -601,7 +601,11 @@ const u8* DecodeScan(Decoder& d, const u8* data) noexcept {
     reader.end = d.end;
     LiveBits b(reader);
     for (Component& k : d.comp) k.predictor = 0;
-    alignas(32) i32 coef[64] = {};
+    // The MCU's six blocks are all decoded before any is transformed: the
+    // transform reads each block whole, which would stall on the decode's
+    // stores to it were they still on their way to the cache.
+    alignas(32) i32 coef[6][64] = {};
+    bool any[6];
 #if VSN_JPEG_AVX2
     const bool avx2 = HasAvx2();
 #endif
@@ -609,8 +613,11 @@ const u8* DecodeScan(Decoder& d, const u8* data) noexcept {
         for (u32 mx = 0; mx < d.mcus_x; ++mx) {
             // An MCU that starts after the data ran out comes out flat grey.
             const bool flat = b.Exhausted();
+            if (!flat) {
+                for (u32 i = 0; i < 6; ++i) any[i] = DecodeBlock(d, b, d.comp[i < 4 ? 0 : i - 3], coef[i]);
+            }
             for (u32 i = 0; i < 6; ++i) {
-                Component& k = d.comp[i < 4 ? 0 : i - 3];
+                const Component& k = d.comp[i < 4 ? 0 : i - 3];
                 const u32 bx = i < 4 ? 2 * mx + (i & 1) : mx;
                 const u32 by = i < 4 ? 2 * my + (i >> 1) : my;
                 u8* at = k.plane + (by * 8) * k.stride + bx * 8;
@@ -619,17 +626,17 @@ const u8* DecodeScan(Decoder& d, const u8* data) noexcept {
                     continue;
                 }
                 const f32* mult = d.mult[k.quant];
-                if (DecodeBlock(d, b, k, coef)) {
-#if VSN_JPEG_AVX2
-                    if (avx2) {
-                        bg_jpeg::Avx2InverseDct(coef, mult, at, k.stride);
-                        continue;
-                    }
-#endif
-                    InverseDct(coef, mult, at, k.stride);
-                } else {
-                    FlatDct(coef, mult, at, k.stride);
+                if (!any[i]) {
+                    FlatDct(coef[i], mult, at, k.stride);
+                    continue;
                 }
+#if VSN_JPEG_AVX2
+                if (avx2) {
+                    bg_jpeg::Avx2InverseDct(coef[i], mult, at, k.stride);
+                    continue;
+                }
+#endif
+                InverseDct(coef[i], mult, at, k.stride);
             }
         }
     }
