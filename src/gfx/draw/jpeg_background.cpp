@@ -2,6 +2,7 @@
 // float AAN inverse DCT, triangle chroma upsampling and the integer YCbCr
 // tables, straight into 15-bit pixels.
 #include "gfx/draw/jpeg_background.h"
+#include "gfx/draw/jpeg_kernels.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,15 +12,31 @@
 
 // SSE2 (every x86-64) runs the inverse DCT four lanes at a time and the
 // conversion eight pixels at a time; the results are the scalar code's, bit
-// for bit.
-#if defined(__SSE2__) || defined(_M_X64)
+// for bit. VSN_JPEG_NO_SIMD builds the scalar code alone (the tests compare
+// the two).
+#if !defined(VSN_JPEG_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
 #include <emmintrin.h>
 #define VSN_JPEG_SSE2 1
+// The AVX2 kernels, where the build made them (jpeg_background_avx2.cpp),
+// run the inverse DCT and the conversion twice as wide on processors with AVX2.
+#if defined(VSN_JPEG_AVX2_KERNELS)
+#define VSN_JPEG_AVX2 1
+#endif
 #endif
 
 #include "guest/memory.h"
 
 namespace {
+
+using bg_jpeg::Butterfly;
+
+#if VSN_JPEG_AVX2
+// Whether the processor runs AVX2, asked once.
+bool HasAvx2() noexcept {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 // Natural (row-major) position of each zigzag index.
 constexpr u8 kZigzag[64] = {
@@ -28,18 +45,21 @@ constexpr u8 kZigzag[64] = {
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 constexpr u32 kMaxSymbols = 256;
+// Bits of the Huffman lookahead: codes of up to this many bits decode in one lookup.
+constexpr u32 kLookBits = 10;
+constexpr u32 kLookSize = 1u << kLookBits;
 // A DC size above this cannot occur in a valid picture; longer ones read 16 bits.
 constexpr u32 kMaxDcBits = 16;
 
-// One Huffman table: canonical codes by length plus an 8-bit lookahead.
+// One Huffman table: canonical codes by length plus a kLookBits lookahead.
 struct HuffTable {
     u8 symbols[kMaxSymbols];
     i32 maxcode[18];    // largest code of each length 1..16, -1 when none; [17] sentinel
     i32 valoffset[17];  // code + valoffset[len] = index into symbols
-    u16 lookahead[256]; // length << 8 | symbol for codes of at most 8 bits, 0 = longer
-    // AC symbols whose code and value bits together fit the 8 lookahead bits:
+    u16 lookahead[kLookSize];  // length << 8 | symbol for codes of at most kLookBits, 0 = longer
+    // AC symbols whose code and value bits together fit the lookahead bits:
     // value << 8 | run << 4 | code and value length; 0 = take the long way.
-    i16 fast_ac[256];
+    i32 fast_ac[kLookSize];
 };
 
 // One frame component and where its samples go.
@@ -54,16 +74,15 @@ struct Component {
     u8* plane;
 };
 
-// The scan's bit reader: a 64-bit buffer, the next bit in bit 63. Bits that
-// came from the data and filler zeros are told apart by totals: the data ran
-// out once more bits were taken than the data held.
+// The scan's bit reader: a 64-bit buffer, the next bit in bit 63. Filler
+// zeros only ever follow the data, so the data ran out once fewer bits are
+// buffered than filler bits were fed.
 struct BitReader {
     const u8* cur;
     const u8* end;
     u64 buf;
     u32 count;      // buffered bits
-    u64 fed;        // bits fed so far, data and filler
-    u64 real;       // of which from the data
+    u64 filler;     // filler zero bits fed so far
     const u8* ring[8];  // source positions of the last data bytes fed
     u32 bytes;      // data bytes fed
     bool marker;    // a marker was reached: only zeros are fed from now on
@@ -80,7 +99,7 @@ struct Decoder {
     u32 mcus_x;
     u32 mcus_y;
     u16 quant[4][64];
-    f32 mult[4][64];
+    alignas(16) f32 mult[4][64];
     HuffTable dc[4];
     HuffTable ac[4];
     Component comp[3];
@@ -185,25 +204,32 @@ bool ReadQuantTables(Decoder& d, const u8* s, u32 n) noexcept {
 // ---- Huffman tables ------------------------------------------------------
 
 // Fills the fused AC entries from the lookahead: symbol {run, size} with
-// size != 0 whose code length plus size is at most 8 bits.
+// size != 0 whose code length plus size is at most kLookBits.
 void BuildFastAc(HuffTable& t) noexcept {
-    for (u32 prefix = 0; prefix < 256; ++prefix) {
+    for (u32 prefix = 0; prefix < kLookSize; ++prefix) {
         t.fast_ac[prefix] = 0;
         const u32 e = t.lookahead[prefix];
         if (!e) continue;
         const u32 len = e >> 8;
         const u32 run = (e >> 4) & 15;
         const u32 size = e & 15;
-        if (size == 0 || len + size > 8) continue;
-        const i32 bits = static_cast<i32>((prefix >> (8 - len - size)) & ((1u << size) - 1));
+        if (size == 0 || len + size > kLookBits) continue;
+        const i32 bits = static_cast<i32>((prefix >> (kLookBits - len - size)) & ((1u << size) - 1));
         const i32 v = bits < (1 << (size - 1)) ? bits + 1 - (1 << size) : bits;
-        t.fast_ac[prefix] = static_cast<i16>(v * 256 + static_cast<i32>(run << 4 | (len + size)));
+        t.fast_ac[prefix] = v * 256 + static_cast<i32>(run << 4 | (len + size));
     }
 }
 
-// Builds the canonical codes of one table. False when the codes do not fit
-// their lengths (an over-subscribed table).
-bool BuildHuffTable(HuffTable& t, const u8* counts, const u8* symbols, u32 total) noexcept {
+// Makes a zeroed table one without codes: every lookup gives symbol 0.
+void EmptyHuffTable(HuffTable& t) noexcept {
+    for (u32 len = 1; len <= 16; ++len) t.maxcode[len] = -1;
+    t.maxcode[17] = INT32_MAX;
+}
+
+// Builds the canonical codes of one table, with the fused AC entries for an
+// AC table. False when the codes do not fit their lengths (an over-subscribed
+// table).
+bool BuildHuffTable(HuffTable& t, const u8* counts, const u8* symbols, u32 total, bool ac) noexcept {
     std::memset(&t, 0, sizeof t);
     if (total) std::memcpy(t.symbols, symbols, total);
     u32 code = 0;
@@ -212,11 +238,11 @@ bool BuildHuffTable(HuffTable& t, const u8* counts, const u8* symbols, u32 total
         const u32 n = counts[len - 1];
         t.valoffset[len] = static_cast<i32>(k) - static_cast<i32>(code);
         if (n) {
-            // Codes of at most 8 bits fill every lookahead entry they prefix.
+            // Codes of at most kLookBits fill every lookahead entry they prefix.
             for (u32 i = 0; i < n; ++i, ++code, ++k) {
-                if (len <= 8 && code < (1u << len)) {
-                    const u32 first = code << (8 - len);
-                    const u32 span = 1u << (8 - len);
+                if (len <= kLookBits && code < (1u << len)) {
+                    const u32 first = code << (kLookBits - len);
+                    const u32 span = 1u << (kLookBits - len);
                     for (u32 x = 0; x < span; ++x) {
                         u16& e = t.lookahead[first + x];
                         if (!e) e = static_cast<u16>(len << 8 | t.symbols[k]);
@@ -231,7 +257,7 @@ bool BuildHuffTable(HuffTable& t, const u8* counts, const u8* symbols, u32 total
         code <<= 1;
     }
     t.maxcode[17] = INT32_MAX;
-    BuildFastAc(t);
+    if (ac) BuildFastAc(t);
     return true;
 }
 
@@ -242,8 +268,9 @@ bool ReadHuffTables(Decoder& d, const u8* s, u32 n) noexcept {
         u32 total = 0;
         for (u32 i = 1; i <= 16; ++i) total += s[i];
         if (total > kMaxSymbols || 17 + total > n) return false;
-        HuffTable& t = s[0] < 16 ? d.dc[s[0] & 3] : d.ac[s[0] & 3];
-        if (!BuildHuffTable(t, s + 1, s + 17, total)) return false;
+        const bool ac = s[0] >= 16;
+        HuffTable& t = ac ? d.ac[s[0] & 3] : d.dc[s[0] & 3];
+        if (!BuildHuffTable(t, s + 1, s + 17, total, ac)) return false;
         s += 17 + total;
         n -= 17 + total;
     }
@@ -288,18 +315,16 @@ bool ReadFrame(Decoder& d, const u8* s, u32 n) noexcept {
 // Feeds one byte the slow way: 0xFF 0x00 is a data 0xFF; extra 0xFF fill
 // bytes are skipped; any other byte after 0xFF is a marker, where the cursor
 // stops and only zeros follow. The end of the data feeds zeros too.
-void FeedSlow(BitReader& b) noexcept {
-    u64 byte = 0;
+[[gnu::noinline, gnu::cold]] void FeedSlow(BitReader& b) noexcept {
     if (!b.marker && b.cur < b.end) {
         const u8* at = b.cur;
-        if (*at != 0xFF) {
-            byte = *at;
+        u64 byte = *at;
+        if (byte != 0xFF) {
             b.cur = at + 1;
         } else {
             const u8* q = at + 1;
             while (q < b.end && *q == 0xFF) ++q;
             if (q < b.end && *q == 0x00) {
-                byte = 0xFF;
                 at = q - 1;
                 b.cur = q + 1;
             } else {
@@ -311,74 +336,102 @@ void FeedSlow(BitReader& b) noexcept {
         if (at) {
             b.ring[b.bytes & 7] = at;
             ++b.bytes;
-            b.real += 8;
-        }
-    }
-    b.buf |= byte << (56 - b.count);
-    b.count += 8;
-    b.fed += 8;
-}
-
-// Tops the buffer up to more than 56 bits; plain data bytes take the quick way.
-inline void Fill(BitReader& b) noexcept {
-    while (b.count <= 56) {
-        const u8* at = b.cur;
-        if (at < b.end && *at != 0xFF && !b.marker) {
-            b.buf |= static_cast<u64>(*at) << (56 - b.count);
-            b.ring[b.bytes & 7] = at;
-            ++b.bytes;
-            b.cur = at + 1;
+            b.buf |= byte << (56 - b.count);
             b.count += 8;
-            b.fed += 8;
-            b.real += 8;
-        } else {
-            FeedSlow(b);
+            return;
         }
     }
+    b.count += 8;
+    b.filler += 8;
 }
 
-// Whether more bits were taken than the data held.
-inline bool Exhausted(const BitReader& b) noexcept { return b.fed - b.count > b.real; }
+// The reader's hot fields as locals of the scan, which the compiler keeps in
+// registers: through the reader itself (whose address the slow feed takes)
+// they would go to memory and back around every symbol. The reader is only
+// brought up to date for the slow feed and at the end of the scan.
+struct LiveBits {
+    BitReader& r;
+    u64 buf;
+    u32 count;
+    const u8* cur;
+    const u8* const end;
+    u32 bytes;
 
-// Drops n (1..16) buffered bits.
-inline void Skip(BitReader& b, u32 n) noexcept {
-    b.buf <<= n;
-    b.count -= n;
-}
+    explicit LiveBits(BitReader& reader) noexcept
+        : r(reader), buf(reader.buf), count(reader.count), cur(reader.cur), end(reader.end), bytes(reader.bytes) {}
 
-// Reads n (0..16) buffered bits and sign-extends them as a magnitude category.
-inline i32 ReceiveExtend(BitReader& b, u32 n) noexcept {
-    if (n == 0) return 0;
-    const i32 v = static_cast<i32>(b.buf >> (64 - n));
-    Skip(b, n);
-    return v < (1 << (n - 1)) ? v + 1 - (1 << n) : v;
-}
-
-// Decodes one Huffman symbol from at least 16 buffered bits: the 8-bit
-// lookahead, else longer codes up to 16 bits; no code matching gives symbol 0
-// and takes 16 bits.
-inline u32 DecodeSymbol(BitReader& b, const HuffTable& t) noexcept {
-    const u16 e = t.lookahead[b.buf >> 56];
-    if (e) {
-        Skip(b, e >> 8);
-        return e & 0xFF;
+    // Writes the locals back into the reader.
+    void Save() noexcept {
+        r.buf = buf;
+        r.count = count;
+        r.cur = cur;
+        r.bytes = bytes;
     }
-    const u32 bits16 = static_cast<u32>(b.buf >> 48);
-    for (u32 len = 9; len <= 16; ++len) {
-        const i32 code = static_cast<i32>(bits16 >> (16 - len));
-        if (code <= t.maxcode[len]) {
-            Skip(b, len);
-            return t.symbols[static_cast<u32>(code + t.valoffset[len]) & 0xFF];
+
+    // Tops the buffer up to more than 56 bits; plain data bytes take the quick
+    // way (after a marker the cursor rests on an 0xFF, so it never takes it).
+    [[gnu::always_inline]] void Fill() noexcept {
+        while (count <= 56) {
+            const u8* at = cur;
+            if (at < end && *at != 0xFF) {
+                buf |= static_cast<u64>(*at) << (56 - count);
+                r.ring[bytes & 7] = at;
+                ++bytes;
+                cur = at + 1;
+                count += 8;
+            } else {
+                Save();
+                FeedSlow(r);
+                buf = r.buf;
+                count = r.count;
+                cur = r.cur;
+                bytes = r.bytes;
+            }
         }
     }
-    Skip(b, 16);
-    return 0;
-}
+
+    // Whether more bits were taken than the data held.
+    bool Exhausted() const noexcept { return r.filler > count; }
+
+    // Drops n (1..16) buffered bits.
+    void Skip(u32 n) noexcept {
+        buf <<= n;
+        count -= n;
+    }
+
+    // Reads n (0..16) buffered bits and sign-extends them as a magnitude category.
+    i32 ReceiveExtend(u32 n) noexcept {
+        if (n == 0) return 0;
+        const i32 v = static_cast<i32>(buf >> (64 - n));
+        Skip(n);
+        return v < (1 << (n - 1)) ? v + 1 - (1 << n) : v;
+    }
+
+    // Decodes one Huffman symbol from at least 16 buffered bits: the
+    // lookahead, else longer codes up to 16 bits; no code matching gives
+    // symbol 0 and takes 16 bits.
+    u32 DecodeSymbol(const HuffTable& t) noexcept {
+        const u16 e = t.lookahead[buf >> (64 - kLookBits)];
+        if (e) {
+            Skip(e >> 8);
+            return e & 0xFF;
+        }
+        const u32 bits16 = static_cast<u32>(buf >> 48);
+        for (u32 len = kLookBits + 1; len <= 16; ++len) {
+            const i32 code = static_cast<i32>(bits16 >> (16 - len));
+            if (code <= t.maxcode[len]) {
+                Skip(len);
+                return t.symbols[static_cast<u32>(code + t.valoffset[len]) & 0xFF];
+            }
+        }
+        Skip(16);
+        return 0;
+    }
+};
 
 // The first source byte the bit reader fed but did not use.
 const u8* FirstUnusedByte(const BitReader& b) noexcept {
-    const u64 taken = b.fed - b.count;
-    const u64 unused = b.real > taken ? (b.real - taken) / 8 : 0;
+    const u64 unused = b.count > b.filler ? (b.count - b.filler) / 8 : 0;
     if (unused == 0) return b.cur;
     return b.ring[(b.bytes - static_cast<u32>(unused)) & 7];
 }
@@ -404,55 +457,10 @@ inline u8 SampleOf(f32 x) noexcept {
     return static_cast<u8>(t < 256 ? t : t < 640 ? 255 : 0);
 }
 
-// A constant as a value of the butterfly's type (one float or four lanes).
-[[maybe_unused]] inline f32 Splat(f32 x, f32) noexcept { return x; }
-#if VSN_JPEG_SSE2
-inline __m128 Splat(f32 x, __m128) noexcept { return _mm_set1_ps(x); }
-#endif
-
-// The floating-point AAN butterfly over eight inputs d[0..7], writing the
-// eight outputs through out(i, value). T is f32, or four f32 lanes that each
-// see exactly the scalar operations in the same order.
-template <typename T, typename Out>
-inline void Butterfly(const T* d, Out&& out) noexcept {
-    const T k1414 = Splat(1.4142135f, T{});
-    const T k1847 = Splat(1.847759f, T{});
-    const T k1082 = Splat(1.0823922f, T{});
-    const T km2613 = Splat(-2.613126f, T{});
-    const T t10 = d[0] + d[4];
-    const T t11 = d[0] - d[4];
-    const T t13 = d[2] + d[6];
-    const T t12 = (d[2] - d[6]) * k1414 - t13;
-    const T a0 = t10 + t13;
-    const T a3 = t10 - t13;
-    const T a1 = t11 + t12;
-    const T a2 = t11 - t12;
-    const T z13 = d[5] + d[3];
-    const T z10 = d[5] - d[3];
-    const T z11 = d[1] + d[7];
-    const T z12 = d[1] - d[7];
-    const T b7 = z11 + z13;
-    const T b11 = (z11 - z13) * k1414;
-    const T z5 = (z10 + z12) * k1847;
-    const T b10 = z12 * k1082 - z5;
-    const T b12 = z10 * km2613 + z5;
-    const T b6 = b12 - b7;
-    const T b5 = b11 - b6;
-    const T b4 = b10 + b5;
-    out(0, a0 + b7);
-    out(1, a1 + b6);
-    out(2, a2 + b5);
-    out(3, a3 - b4);
-    out(4, a3 + b4);
-    out(5, a2 - b5);
-    out(6, a1 - b6);
-    out(7, a0 - b7);
-}
-
 // A block whose only input is the DC term: both passes give x everywhere.
-void FlatDct(f32* blk, u8* dst, u32 stride) noexcept {
-    const u8 v = SampleOf(blk[0]);
-    blk[0] = 0;
+void FlatDct(i32* coef, const f32* mult, u8* dst, u32 stride) noexcept {
+    const u8 v = SampleOf(static_cast<f32>(coef[0]) * mult[0]);
+    coef[0] = 0;
     for (u32 r = 0; r < 8; ++r) std::memset(dst + r * stride, v, 8);
 }
 
@@ -474,17 +482,23 @@ inline void StoreRow(__m128 lo, __m128 hi, u8* dst) noexcept {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(t, t));
 }
 
-// Inverse DCT of one block of dequantised coefficients into 8x8 samples;
-// the block is left zeroed. Columns first, then rows.
-void InverseDct(f32* blk, u8* dst, u32 stride) noexcept {
+// Inverse DCT of one block of coefficients, dequantised by mult, into 8x8
+// samples; the block is left zeroed. Columns first, then rows.
+void InverseDct(i32* coef, const f32* mult, u8* dst, u32 stride) noexcept {
     // Column pass: lane j of half h is column 4h + j; ws[r][h] holds row r.
+    // Each coefficient is zeroed as it is read: a loop of its own would go
+    // out as a string store, slower than the block's whole decode here.
     __m128 ws[8][2];
+    const __m128i zero = _mm_setzero_si128();
     for (u32 h = 0; h < 2; ++h) {
         __m128 d[8];
-        for (u32 r = 0; r < 8; ++r) d[r] = _mm_load_ps(blk + r * 8 + 4 * h);
+        for (u32 r = 0; r < 8; ++r) {
+            __m128i* at = reinterpret_cast<__m128i*>(coef + r * 8 + 4 * h);
+            d[r] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_load_si128(at)), _mm_load_ps(mult + r * 8 + 4 * h));
+            _mm_store_si128(at, zero);
+        }
         Butterfly(d, [&](u32 r, __m128 v) { ws[r][h] = v; });
     }
-    for (u32 i = 0; i < 64; i += 4) _mm_store_ps(blk + i, _mm_setzero_ps());
     // Row pass on the transpose: lane j of half h is row 4h + j.
     __m128 cols[8][2];
     for (u32 rh = 0; rh < 2; ++rh) {
@@ -509,16 +523,16 @@ void InverseDct(f32* blk, u8* dst, u32 stride) noexcept {
 
 #else
 
-// Inverse DCT of one block of dequantised coefficients into 8x8 samples;
-// the block is left zeroed. Columns first, then rows.
-void InverseDct(f32* blk, u8* dst, u32 stride) noexcept {
+// Inverse DCT of one block of coefficients, dequantised by mult, into 8x8
+// samples; the block is left zeroed. Columns first, then rows.
+void InverseDct(i32* coef, const f32* mult, u8* dst, u32 stride) noexcept {
     f32 ws[64];
     for (u32 c = 0; c < 8; ++c) {
         f32 d[8];
-        for (u32 r = 0; r < 8; ++r) d[r] = blk[r * 8 + c];
+        for (u32 r = 0; r < 8; ++r) d[r] = static_cast<f32>(coef[r * 8 + c]) * mult[r * 8 + c];
         Butterfly(d, [&](u32 r, f32 v) { ws[r * 8 + c] = v; });
     }
-    std::memset(blk, 0, 64 * sizeof(f32));
+    std::memset(coef, 0, 64 * sizeof(i32));
     for (u32 r = 0; r < 8; ++r) {
         u8* out = dst + r * stride;
         Butterfly(ws + r * 8, [&](u32 c, f32 x) { out[c] = SampleOf(x); });
@@ -540,27 +554,27 @@ bool ReadScanHeader(Decoder& d, const u8* s, u32 n) noexcept {
     return true;
 }
 
-// Decodes one block's coefficients, dequantised, into blk (all zero on
-// entry). Returns false when no AC coefficient was stored.
-bool DecodeBlock(Decoder& d, BitReader& b, Component& k, f32* blk) noexcept {
-    const f32* mult = d.mult[k.quant];
-    Fill(b);
-    u32 s = DecodeSymbol(b, d.dc[k.dc]);
+// Decodes one block's coefficients into coef (all zero on entry), in
+// natural order; the inverse DCT dequantises them. Returns false when no AC
+// coefficient was stored.
+[[gnu::always_inline]] inline bool DecodeBlock(Decoder& d, LiveBits& b, Component& k, i32* coef) noexcept {
+    b.Fill();
+    u32 s = b.DecodeSymbol(d.dc[k.dc]);
     if (s > kMaxDcBits) s = kMaxDcBits;
-    k.predictor += ReceiveExtend(b, s);
-    blk[0] = static_cast<f32>(k.predictor) * mult[0];
+    k.predictor += b.ReceiveExtend(s);
+    coef[0] = k.predictor;
     const HuffTable& ac = d.ac[k.ac];
     bool any = false;
     for (u32 pos = 1; pos <= 63;) {
-        if (b.count < 32) Fill(b);
+        if (b.count < 32) b.Fill();
         i32 v;
-        const i32 f = ac.fast_ac[b.buf >> 56];
+        const i32 f = ac.fast_ac[b.buf >> (64 - kLookBits)];
         if (f) {
             pos += (static_cast<u32>(f) >> 4) & 15;
-            Skip(b, static_cast<u32>(f) & 15);
+            b.Skip(static_cast<u32>(f) & 15);
             v = f >> 8;
         } else {
-            const u32 sym = DecodeSymbol(b, ac);
+            const u32 sym = b.DecodeSymbol(ac);
             const u32 run = sym >> 4;
             const u32 size = sym & 15;
             if (size == 0) {
@@ -569,11 +583,10 @@ bool DecodeBlock(Decoder& d, BitReader& b, Component& k, f32* blk) noexcept {
                 continue;
             }
             pos += run;
-            v = ReceiveExtend(b, size);
+            v = b.ReceiveExtend(size);
         }
         if (pos > 63) break;
-        const u32 at = kZigzag[pos];
-        blk[at] = static_cast<f32>(v) * mult[at];
+        coef[kZigzag[pos]] = v;
         any = true;
         ++pos;
     }
@@ -583,17 +596,28 @@ bool DecodeBlock(Decoder& d, BitReader& b, Component& k, f32* blk) noexcept {
 // Decodes the scan's MCUs from data into the planes; returns where the
 // marker walk resumes.
 const u8* DecodeScan(Decoder& d, const u8* data) noexcept {
-    BitReader b{};
-    b.cur = data;
-    b.end = d.end;
+    BitReader reader{};
+    reader.cur = data;
+    reader.end = d.end;
+    LiveBits b(reader);
     for (Component& k : d.comp) k.predictor = 0;
-    alignas(16) f32 blk[64] = {};
+    // The MCU's six blocks are all decoded before any is transformed: the
+    // transform reads each block whole, which would stall on the decode's
+    // stores to it were they still on their way to the cache.
+    alignas(32) i32 coef[6][64] = {};
+    bool any[6];
+#if VSN_JPEG_AVX2
+    const bool avx2 = HasAvx2();
+#endif
     for (u32 my = 0; my < d.mcus_y; ++my) {
         for (u32 mx = 0; mx < d.mcus_x; ++mx) {
             // An MCU that starts after the data ran out comes out flat grey.
-            const bool flat = Exhausted(b);
+            const bool flat = b.Exhausted();
+            if (!flat) {
+                for (u32 i = 0; i < 6; ++i) any[i] = DecodeBlock(d, b, d.comp[i < 4 ? 0 : i - 3], coef[i]);
+            }
             for (u32 i = 0; i < 6; ++i) {
-                Component& k = d.comp[i < 4 ? 0 : i - 3];
+                const Component& k = d.comp[i < 4 ? 0 : i - 3];
                 const u32 bx = i < 4 ? 2 * mx + (i & 1) : mx;
                 const u32 by = i < 4 ? 2 * my + (i >> 1) : my;
                 u8* at = k.plane + (by * 8) * k.stride + bx * 8;
@@ -601,16 +625,24 @@ const u8* DecodeScan(Decoder& d, const u8* data) noexcept {
                     for (u32 r = 0; r < 8; ++r) std::memset(at + r * k.stride, 128, 8);
                     continue;
                 }
-                if (DecodeBlock(d, b, k, blk)) {
-                    InverseDct(blk, at, k.stride);
-                } else {
-                    FlatDct(blk, at, k.stride);
+                const f32* mult = d.mult[k.quant];
+                if (!any[i]) {
+                    FlatDct(coef[i], mult, at, k.stride);
+                    continue;
                 }
+#if VSN_JPEG_AVX2
+                if (avx2) {
+                    bg_jpeg::Avx2InverseDct(coef[i], mult, at, k.stride);
+                    continue;
+                }
+#endif
+                InverseDct(coef[i], mult, at, k.stride);
             }
         }
     }
     // Resume at the first 0xFF followed by neither 0x00 nor a restart marker.
-    for (const u8* p = FirstUnusedByte(b); p + 1 < d.end; ++p) {
+    b.Save();
+    for (const u8* p = FirstUnusedByte(reader); p + 1 < d.end; ++p) {
         if (p[0] == 0xFF && p[1] != 0x00 && (p[1] < 0xD0 || p[1] > 0xD7)) return p;
     }
     return d.end;
@@ -706,6 +738,9 @@ void ColumnSums(const u8* plane, u32 stride, u32 rows, u32 w, u32 j, i16* c) noe
     const u8* nr = plane + near_row * stride;
     const u8* fr = plane + static_cast<u32>(far_row) * stride;
     u32 i = 0;
+#if VSN_JPEG_AVX2
+    if (HasAvx2()) i = bg_jpeg::Avx2ColumnSums(nr, fr, stride, w, c);
+#endif
 #if VSN_JPEG_SSE2
     // Whole groups of 8 stay inside the row: strides are whole MCUs.
     const __m128i zero = _mm_setzero_si128();
@@ -723,6 +758,9 @@ void ColumnSums(const u8* plane, u32 stride, u32 rows, u32 w, u32 j, i16* c) noe
 // Upsamples w column sums to 2w chroma samples with the triangle filter.
 void UpsampleSums(const i16* c, u32 w, u8* out) noexcept {
     u32 i = 0;
+#if VSN_JPEG_AVX2
+    if (HasAvx2()) i = bg_jpeg::Avx2UpsampleSums(c, w, out);
+#endif
 #if VSN_JPEG_SSE2
     const __m128i k8 = _mm_set1_epi16(8), k7 = _mm_set1_epi16(7);
     for (; i + 8 <= w; i += 8) {
@@ -791,6 +829,9 @@ inline __m128i Pixels8(__m128i y, __m128i cb, __m128i cr) noexcept {
 // Converts one row of Y with its upsampled Cb and Cr into pixels.
 void ConvertRow(const ColourTables& t, const u8* y, const u8* cb, const u8* cr, u32 width, u16* row) noexcept {
     u32 x = 0;
+#if VSN_JPEG_AVX2
+    if (HasAvx2()) x = bg_jpeg::Avx2ConvertRow(y, cb, cr, width, row);
+#endif
 #if VSN_JPEG_SSE2
     const __m128i zero = _mm_setzero_si128();
     for (; x + 8 <= width; x += 8) {
@@ -812,10 +853,9 @@ bool BgJpeg_DecodePlanes(const u8* src, u32 size, BgJpegPlanes* planes) noexcept
     d->begin = src;
     d->end = src + size;
     // A table no DHT defined has no codes: every lookup gives symbol 0.
-    static const u8 kNoCounts[16] = {};
     for (u32 i = 0; i < 4; ++i) {
-        BuildHuffTable(d->dc[i], kNoCounts, nullptr, 0);
-        BuildHuffTable(d->ac[i], kNoCounts, nullptr, 0);
+        EmptyHuffTable(d->dc[i]);
+        EmptyHuffTable(d->ac[i]);
     }
     const bool ok = WalkMarkers(*d) == WalkEnd::kNormal && d->frame;
     if (ok) {
