@@ -130,6 +130,9 @@ HostStats g_last{};
 void KeepStats(const HostStats* s) { g_last = *s; }
 
 // Argument: 0 every draw sent as it comes, 1 like draws batched (the start).
+// The heap setting the back end makes on a software GL holds for the whole
+// process, so both arguments run with it: a run without it takes a build
+// that does not make it.
 void BM_WalkLlvmpipe(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     const HostGfxOps* gl = Platform_Init(640, 480, 1, 0);

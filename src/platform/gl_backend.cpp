@@ -14,6 +14,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/window.h"
 
 namespace {
@@ -548,6 +552,26 @@ bool SoftwareRenderer() noexcept {
     return false;
 }
 
+// Keeps the memory a software GL frees in the process's heap. Mesa's
+// llvmpipe copies its whole fragment state (tens of kilobytes) into the
+// scene's 64 KB data blocks at every change of draw state, thousands of
+// blocks a frame, and frees them when the scene has been drawn. With glibc's
+// default thresholds the freed top of the heap goes back to the kernel after
+// every scene and the next one faults it in, zeroed, page by page again:
+// that costs about as much as the drawing itself. Kept, the same pages serve
+// every scene. Set once, on the first software context; it holds for the
+// whole process (up to 64 MB stay free at the heap's top, blocks up to 32 MB
+// come from the heap), and a GPU's driver is left to glibc's defaults.
+void KeepHeapForSoftwareGl() noexcept {
+#if defined(__GLIBC__)
+    static bool set = false;
+    if (set || !SoftwareRenderer()) return;
+    set = true;
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#endif
+}
+
 // Whether the copies are wanted here and ready: on the first wanted copy it
 // looks up the entry points, makes the framebuffer object and the program;
 // false for good when the GL offers no framebuffer objects or programs.
@@ -809,6 +833,7 @@ void GlBackend_Start(std::int32_t base_w, std::int32_t base_h, GlFogCoordFn fog_
     g_gl.multi_draw = reinterpret_cast<GlMultiDrawArraysFn>(SDL_GL_GetProcAddress("glMultiDrawArrays"));
     if (g_gl.multi_draw == nullptr)
         g_gl.multi_draw = reinterpret_cast<GlMultiDrawArraysFn>(SDL_GL_GetProcAddress("glMultiDrawArraysEXT"));
+    KeepHeapForSoftwareGl();
     g_gl.batch.open = false;
     g_gl.started = true;
 }

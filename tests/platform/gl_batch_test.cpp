@@ -2,8 +2,15 @@
 // go to the GL as one draw, and the picture is the one the draws give one by
 // one, pixel for pixel.
 #include <gtest/gtest.h>
+#include <SDL_opengl.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "platform/gl_backend.h"
 #include "platform/host_gfx.h"
@@ -151,6 +158,28 @@ TEST_F(GlBatch, HeldDrawsComeBeforeTheNextOperation) {
     gl->scissor(0, 0, 0, 0);
     EXPECT_EQ(HeadlessGl_Pixel(100, 100), 0x00FF00u);
     EXPECT_EQ(HeadlessGl_Pixel(500, 100), 0xFF0000u);
+}
+
+// On a software GL the heap keeps what is freed: llvmpipe allocates and frees
+// thousands of 64 KB blocks a frame, and pages handed back to the kernel
+// would be faulted in again, zeroed, by the next scene.
+TEST_F(GlBatch, OnASoftwareGlFreedBlocksStayInTheHeap) {
+#if defined(__GLIBC__)
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer == nullptr || std::strstr(renderer, "llvmpipe") == nullptr) GTEST_SKIP() << "not llvmpipe";
+    constexpr size_t kBlock = 64 * 1024;
+    std::vector<void*> blocks(512);  // 32 MB, more than the heap holds free
+    for (void*& b : blocks) {
+        b = std::malloc(kBlock);
+        ASSERT_NE(b, nullptr);
+        std::memset(b, 1, kBlock);
+    }
+    const size_t peak = mallinfo2().arena;
+    for (auto b = blocks.rbegin(); b != blocks.rend(); ++b) std::free(*b);
+    EXPECT_EQ(mallinfo2().arena, peak) << "the heap shrank";
+#else
+    GTEST_SKIP() << "glibc's heap only";
+#endif
 }
 
 }  // namespace
