@@ -4,6 +4,7 @@
 #include "gfx/draw/jpeg_background.h"
 #include "gfx/draw/jpeg_kernels.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -78,13 +79,12 @@ struct Component {
 // zeros only ever follow the data, so the data ran out once fewer bits are
 // buffered than filler bits were fed.
 struct BitReader {
+    const u8* start;  // the scan's first byte
     const u8* cur;
     const u8* end;
     u64 buf;
     u32 count;      // buffered bits
     u64 filler;     // filler zero bits fed so far
-    const u8* ring[8];  // source positions of the last data bytes fed
-    u32 bytes;      // data bytes fed
     bool marker;    // a marker was reached: only zeros are fed from now on
 };
 
@@ -94,6 +94,7 @@ struct Decoder {
     const u8* end;
     bool eoi_seen;
     bool frame;
+    bool scanned;  // a scan wrote every sample of the planes
     u32 width;
     u32 height;
     u32 mcus_x;
@@ -303,8 +304,6 @@ bool ReadFrame(Decoder& d, const u8* s, u32 n) noexcept {
         const size_t bytes = static_cast<size_t>(k.stride) * k.rows;
         k.plane = static_cast<u8*>(std::malloc(bytes ? bytes : 1));
         if (!k.plane) return false;
-        // Samples not reached by the scan stay flat grey.
-        std::memset(k.plane, 128, bytes);
     }
     d.frame = true;
     return true;
@@ -334,8 +333,6 @@ bool ReadFrame(Decoder& d, const u8* s, u32 n) noexcept {
             }
         }
         if (at) {
-            b.ring[b.bytes & 7] = at;
-            ++b.bytes;
             b.buf |= byte << (56 - b.count);
             b.count += 8;
             return;
@@ -355,28 +352,44 @@ struct LiveBits {
     u32 count;
     const u8* cur;
     const u8* const end;
-    u32 bytes;
 
     explicit LiveBits(BitReader& reader) noexcept
-        : r(reader), buf(reader.buf), count(reader.count), cur(reader.cur), end(reader.end), bytes(reader.bytes) {}
+        : r(reader), buf(reader.buf), count(reader.count), cur(reader.cur), end(reader.end) {}
 
     // Writes the locals back into the reader.
     void Save() noexcept {
         r.buf = buf;
         r.count = count;
         r.cur = cur;
-        r.bytes = bytes;
     }
 
-    // Tops the buffer up to more than 56 bits; plain data bytes take the quick
-    // way (after a marker the cursor rests on an 0xFF, so it never takes it).
+    // Tops the buffer up to more than 56 bits. Where eight bytes remain and
+    // those it takes hold no 0xFF, they go in at once; else byte by byte,
+    // plain data bytes the quick way (after a marker the cursor rests on an
+    // 0xFF, so neither quick way takes it).
     [[gnu::always_inline]] void Fill() noexcept {
+        if (count > 56) return;
+        if (end - cur >= 8) {
+            u64 w;
+            std::memcpy(&w, cur, 8);
+            if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+            const u32 n = (64 - count) >> 3;
+            const u64 taken = ~u64{0} << (64 - 8 * n);
+            // The 0xFF bytes of w are the zero bytes of ~w; the test may also
+            // flag a byte above a real one, which only sends it the slow way.
+            const u64 inv = ~w;
+            const u64 ff = (inv - 0x0101010101010101u) & ~inv & 0x8080808080808080u;
+            if ((ff & taken) == 0) {
+                buf |= (w & taken) >> count;
+                count += 8 * n;
+                cur += n;
+                return;
+            }
+        }
         while (count <= 56) {
             const u8* at = cur;
             if (at < end && *at != 0xFF) {
                 buf |= static_cast<u64>(*at) << (56 - count);
-                r.ring[bytes & 7] = at;
-                ++bytes;
                 cur = at + 1;
                 count += 8;
             } else {
@@ -385,7 +398,6 @@ struct LiveBits {
                 buf = r.buf;
                 count = r.count;
                 cur = r.cur;
-                bytes = r.bytes;
             }
         }
     }
@@ -429,11 +441,26 @@ struct LiveBits {
     }
 };
 
-// The first source byte the bit reader fed but did not use.
+// The first source byte the bit reader fed but did not use, found walking
+// back from the cursor over the data bytes not used: a data 0xFF stands as
+// 0xFF 0x00 with any fill 0xFF bytes before it, fill bytes before a marker
+// are left behind the cursor, and no other byte is 0xFF.
 const u8* FirstUnusedByte(const BitReader& b) noexcept {
-    const u64 unused = b.count > b.filler ? (b.count - b.filler) / 8 : 0;
-    if (unused == 0) return b.cur;
-    return b.ring[(b.bytes - static_cast<u32>(unused)) & 7];
+    u64 unused = b.count > b.filler ? (b.count - b.filler) / 8 : 0;
+    const u8* p = b.cur;
+    if (unused == 0) return p;
+    while (p > b.start && p[-1] == 0xFF) --p;  // the fill before a marker
+    const u8* data = p;
+    for (; unused > 0; --unused) {
+        if (p - b.start >= 2 && p[-1] == 0x00 && p[-2] == 0xFF) {
+            p -= 2;
+            data = p;
+            while (p > b.start && p[-1] == 0xFF) --p;
+        } else {
+            data = --p;
+        }
+    }
+    return data;
 }
 
 // ---- Inverse DCT ----------------------------------------------------------
@@ -597,10 +624,12 @@ bool ReadScanHeader(Decoder& d, const u8* s, u32 n) noexcept {
 // marker walk resumes.
 const u8* DecodeScan(Decoder& d, const u8* data) noexcept {
     BitReader reader{};
+    reader.start = data;
     reader.cur = data;
     reader.end = d.end;
     LiveBits b(reader);
     for (Component& k : d.comp) k.predictor = 0;
+    d.scanned = true;  // every MCU below is written, decoded or flat
     // The MCU's six blocks are all decoded before any is transformed: the
     // transform reads each block whole, which would stall on the decode's
     // stores to it were they still on their way to the cache.
@@ -858,6 +887,10 @@ bool BgJpeg_DecodePlanes(const u8* src, u32 size, BgJpegPlanes* planes) noexcept
         EmptyHuffTable(d->ac[i]);
     }
     const bool ok = WalkMarkers(*d) == WalkEnd::kNormal && d->frame;
+    if (ok && !d->scanned) {
+        // Without a scan the picture is flat grey.
+        for (const Component& k : d->comp) std::memset(k.plane, 128, static_cast<size_t>(k.stride) * k.rows);
+    }
     if (ok) {
         planes->width = d->width;
         planes->height = d->height;
