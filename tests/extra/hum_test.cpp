@@ -63,11 +63,7 @@ protected:
     void SetUp() override {
         FighterRoomTest::SetUp();
         SetCharacter(9, 16, 1);
-        MakeFighterModel(fighter_test::kFighterModel1, 0x665D00 - 0x662500);
-        Gs().entry_pos[0] = 0;
-        Gs().entry_pos[1] = 0;
-        Gs().entry_pos[2] = 0;
-        Gs().entry_dir = 0;
+        MakeWaveRoom();
         h_ = PlaceFighter(0, 23, 0, 0, 0);
     }
     void Init() { Run(1); }

@@ -16,6 +16,7 @@
 #include "guest/routine_ids.h"
 #include "guest/routines.h"
 #include "guest/runtime.h"
+#include "player/player.h"
 #include "player/player_hits.h"
 #include "state/game_flags.h"
 #include "state/model_header.h"
@@ -29,9 +30,6 @@
 namespace {
 
 using fighter_test::FighterRoomTest;
-
-constexpr GuestAddr kXhAnimSet = 0x665D00;
-constexpr u32 kSetOffset = kXhAnimSet - fighter_test::kFighterModel1;
 
 std::vector<std::string> Names(GuestAddr table, u32 n) {
     std::vector<std::string> v;
@@ -86,11 +84,9 @@ protected:
 
     void SetUp() override {
         FighterRoomTest::SetUp();
-        MakeFighterModel(fighter_test::kFighterModel1, kSetOffset);
+        MakeWaveRoom();
         SetCharacter(4, 0, 1);
         g_set_u16(kRand8State, 0x1234);
-        Gs().entry_pos[0] = Gs().entry_pos[1] = Gs().entry_pos[2] = 0;
-        Gs().entry_dir = 0;
     }
     void Start(bool second) {
         handler_ = second ? rid::Xh21_Handler : rid::Xh20_Handler;
@@ -103,7 +99,7 @@ protected:
             ModelPartAt(fighter_test::kFighterModel1, j).offset[1] = 0;
         }
         Model_Setup(xh_, fighter_test::kFighterModel1);
-        ObjAt(xh_).anim_set = kXhAnimSet;
+        ObjAt(xh_).anim_set = kAnimSetWeapon;
         Frames(1);
     }
     void Frames(u32 n, u16 held = 0, u16 pressed = 0) {

@@ -119,9 +119,7 @@ protected:
     void SetUp() override {
         FighterRoomTest::SetUp();
         SetCharacter(8, 0, 1);
-        MakeFighterModel(fighter_test::kFighterModel1, 0x665D00 - 0x662500);
-        Gs().entry_pos[0] = Gs().entry_pos[1] = Gs().entry_pos[2] = 0;
-        Gs().entry_dir = 0;
+        MakeWaveRoom();
         x_ = PlaceFighter(0, 22, 0, 0, 0);
         Run(1);
     }

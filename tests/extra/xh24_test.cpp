@@ -98,9 +98,7 @@ protected:
     void SetUp() override {
         FighterRoomTest::SetUp();
         SetCharacter(10, 16, 1);
-        MakeFighterModel(fighter_test::kFighterModel1, 0x665D00 - fighter_test::kFighterModel1);
-        Gs().entry_pos[0] = Gs().entry_pos[1] = Gs().entry_pos[2] = 0;
-        Gs().entry_dir = 0;
+        MakeWaveRoom();
         x_ = PlaceFighter(0, 24, 0, 0, 0);
         Run(1);  // Init
     }

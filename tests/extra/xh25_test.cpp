@@ -83,10 +83,8 @@ protected:
         Area9_SetTables();
         SetCharacter(11, 0, 1);
         Gs().progress.difficulty = 1;
-        MakeFighterModel(fighter_test::kFighterModel1, 0x665D00 - fighter_test::kFighterModel1);
+        MakeWaveRoom();
         g_set_u16(kRand8State, 0x1234);
-        Gs().entry_pos[0] = Gs().entry_pos[1] = Gs().entry_pos[2] = 0;
-        Gs().entry_dir = 0;
         xh_ = PlaceFighter(0, 25, 0, 0, 0);
     }
     // n frames of every active object of kind 25 in slot order, as the object pass runs them.

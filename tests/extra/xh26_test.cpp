@@ -88,9 +88,7 @@ protected:
     void SetUp() override {
         FighterRoomTest::SetUp();
         SetCharacter(12, 0, 1);
-        MakeFighterModel(fighter_test::kFighterModel1, kAnimSetWeapon - fighter_test::kFighterModel1);
-        Gs().entry_pos[0] = Gs().entry_pos[1] = Gs().entry_pos[2] = 0;
-        Gs().entry_dir = 0;
+        MakeWaveRoom();
         g_fill(kXh26Work, 0, sizeof(KInoWork));
         x_ = PlaceFighter(0, 26, 0, 0, 0);
         Model_Setup(x_, fighter_test::kFighterModel1);

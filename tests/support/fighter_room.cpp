@@ -7,6 +7,7 @@
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
+#include "player/player.h"
 #include "extra/fight_core.h"
 #include "state/effect_object.h"
 #include "state/game_state.h"
@@ -38,6 +39,12 @@ void FighterRoomTest::SetUp() {
     for (u32 n = 0; n < kFighterAnims; ++n) SetFighterAnim(n, 60);
     MakeFighterModel(kFighterModel1);
     MakeFighterModel(kFighterModel2);
+}
+
+void FighterRoomTest::MakeWaveRoom() {
+    MakeFighterModel(kFighterModel1, kAnimSetWeapon - kFighterModel1);
+    Gs().entry_pos[0] = Gs().entry_pos[1] = Gs().entry_pos[2] = 0;
+    Gs().entry_dir = 0;
 }
 
 void FighterRoomTest::MakeFighterModel(GuestAddr model, u32 set_offset, u32 parts) {

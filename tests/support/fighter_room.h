@@ -76,6 +76,10 @@ protected:
     // 1 and 5 of 60 frames, 7 (starting at key 2) from frame 2, 6 (starting
     // at key 14) from frame 14.
     void SetKInoMoveAnims();
+    // A wave character's room: fighter model 1 whose animation set lies
+    // where Stage_Load puts the weapon set (kAnimSetWeapon), and the room's
+    // entry point at the origin facing 0.
+    void MakeWaveRoom();
     // Object slot `slot` cleared and put at (x, y, z) facing yaw, kind byte
     // `kind`, in StateWord 0 (its init runs first).
     GuestAddr PlaceFighter(u32 slot, u8 kind, i16 x, i16 y, i16 z, i16 yaw = 0);
