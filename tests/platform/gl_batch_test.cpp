@@ -164,7 +164,9 @@ TEST_F(GlBatch, HeldDrawsComeBeforeTheNextOperation) {
 // thousands of 64 KB blocks a frame, and pages handed back to the kernel
 // would be faulted in again, zeroed, by the next scene.
 TEST_F(GlBatch, OnASoftwareGlFreedBlocksStayInTheHeap) {
-#if defined(__GLIBC__)
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator stands in for glibc's heap";
+#elif defined(__GLIBC__)
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (renderer == nullptr || std::strstr(renderer, "llvmpipe") == nullptr) GTEST_SKIP() << "not llvmpipe";
     constexpr size_t kBlock = 64 * 1024;
