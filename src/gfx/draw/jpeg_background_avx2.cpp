@@ -48,15 +48,16 @@ inline __m256i Clamped(__m256i t) noexcept {
 
 }  // namespace
 
-void Avx2InverseDct(i32* coef, const f32* mult, u8* dst, u32 stride) noexcept {
+void Avx2InverseDct(i16* coef, i32 dc, const f32* mult, u8* dst, u32 stride) noexcept {
     // Column pass: lane c of d[r] is row r, column c.
     __m256 d[8], ws[8];
-    const __m256i zero = _mm256_setzero_si256();
     for (u32 r = 0; r < 8; ++r) {
-        __m256i* at = reinterpret_cast<__m256i*>(coef + 8 * r);
-        d[r] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_loadu_si256(at)), _mm256_loadu_ps(mult + 8 * r));
-        _mm256_storeu_si256(at, zero);
+        __m256i v = _mm256_cvtepi16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(coef + 8 * r)));
+        if (r == 0) v = _mm256_add_epi32(v, _mm256_setr_epi32(dc, 0, 0, 0, 0, 0, 0, 0));  // its place holds 0
+        d[r] = _mm256_mul_ps(_mm256_cvtepi32_ps(v), _mm256_load_ps(mult + 8 * r));
     }
+    const __m256i zero = _mm256_setzero_si256();
+    for (u32 q = 0; q < 4; ++q) _mm256_store_si256(reinterpret_cast<__m256i*>(coef + 16 * q), zero);
     Butterfly(d, [&](u32 r, __m256 v) { ws[r] = v; });
     // Row pass on the transpose: lane r of cols[c] is row r, column c.
     __m256 cols[8], o[8];

@@ -48,9 +48,9 @@ inline void Butterfly(const T* d, Out&& out) noexcept {
     out(7, a0 - b7);
 }
 
-// Inverse DCT of one block of coefficients, dequantised by mult, into 8x8
-// samples; the block is left zeroed.
-void Avx2InverseDct(i32* coef, const f32* mult, u8* dst, u32 stride) noexcept;
+// Inverse DCT of one block of AC coefficients (its DC place 0) and its DC
+// term, dequantised by mult, into 8x8 samples; the block is left zeroed.
+void Avx2InverseDct(i16* coef, i32 dc, const f32* mult, u8* dst, u32 stride) noexcept;
 // Column sums 3 x near + far of the first columns of two chroma rows.
 u32 Avx2ColumnSums(const u8* near_row, const u8* far_row, u32 stride, u32 w, i16* c) noexcept;
 // The triangle filter over the first column sums, two samples each.
