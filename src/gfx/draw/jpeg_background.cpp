@@ -403,10 +403,9 @@ struct LiveBits {
     u64 buf;
     u32 count;
     const u8* cur;
-    const u8* const end;
 
     explicit LiveBits(BitReader& reader) noexcept
-        : r(reader), buf(reader.buf), count(reader.count), cur(reader.cur), end(reader.end) {}
+        : r(reader), buf(reader.buf), count(reader.count), cur(reader.cur) {}
 
     // Writes the locals back into the reader.
     void Save() noexcept {
@@ -421,6 +420,8 @@ struct LiveBits {
     // 0xFF, so neither quick way takes it).
     [[gnu::always_inline]] void Fill() noexcept {
         if (count > 56) return;
+        // The end stays in the reader: the scan's loop has no register to spare for it.
+        const u8* const end = r.end;
         if (end - cur >= 8) {
             u64 w;
             std::memcpy(&w, cur, 8);
@@ -736,6 +737,9 @@ const u8* DecodeScan(Decoder& d, const u8* data) noexcept {
             // An MCU that starts after the data ran out comes out flat grey.
             const bool flat = b.Exhausted();
             if (!flat) {
+                // Unrolled, each block's coefficients lie at a fixed place in
+                // the frame, which frees the register a block pointer would hold.
+#pragma GCC unroll 6
                 for (u32 i = 0; i < 6; ++i) {
                     const u32 c = i < 4 ? 0 : i - 3;
                     b.Fill();
@@ -953,32 +957,6 @@ void ColumnSums(const u8* plane, u32 stride, u32 rows, u32 w, u32 j, i16* c) noe
     c[w] = c[w - 1];
 }
 
-// Upsamples w column sums to 2w chroma samples with the triangle filter.
-void UpsampleSums(const i16* c, u32 w, u8* out) noexcept {
-    u32 i = 0;
-#if VSN_JPEG_AVX2
-    if (HasAvx2()) i = bg_jpeg::Avx2UpsampleSums(c, w, out);
-#endif
-#if VSN_JPEG_SSE2
-    const __m128i k8 = _mm_set1_epi16(8), k7 = _mm_set1_epi16(7);
-    for (; i + 8 <= w; i += 8) {
-        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
-        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i - 1));
-        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i + 1));
-        const __m128i m3 = _mm_add_epi16(m, _mm_slli_epi16(m, 1));
-        const __m128i even = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m3, l), k8), 4);
-        const __m128i odd = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m3, r), k7), 4);
-        const __m128i lo = _mm_unpacklo_epi16(even, odd), hi = _mm_unpackhi_epi16(even, odd);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_packus_epi16(lo, hi));
-    }
-#endif
-    for (; i < w; ++i) {
-        const i16* m = c + i;
-        out[2 * i] = static_cast<u8>((3 * m[0] + m[-1] + 8) >> 4);
-        out[2 * i + 1] = static_cast<u8>((3 * m[0] + m[1] + 7) >> 4);
-    }
-}
-
 // One pixel from its Y, Cb and Cr through the integer tables.
 inline u16 PixelOf(const ColourTables& t, i32 y, u32 cb, u32 cr) noexcept {
     // R = clamp(Y + red-from-Cr), G = clamp(Y + (green-from-Cb + green-from-Cr) >> 16),
@@ -1024,22 +1002,49 @@ inline __m128i Pixels8(__m128i y, __m128i cb, __m128i cr) noexcept {
 }
 #endif
 
-// Converts one row of Y with its upsampled Cb and Cr into pixels.
-void ConvertRow(const ColourTables& t, const u8* y, const u8* cb, const u8* cr, u32 width, u16* row) noexcept {
+// The chroma sample at x of a row from its column sums c (see ColumnSums).
+inline u32 UpsampledAt(const i16* c, u32 x) noexcept {
+    const i16* m = c + x / 2;
+    return static_cast<u32>((x & 1) ? (3 * m[0] + m[1] + 7) >> 4 : (3 * m[0] + m[-1] + 8) >> 4);
+}
+
+#if VSN_JPEG_SSE2
+// The triangle filter over eight column sums c[0..7]: the even samples
+// 2i and the odd ones 2i + 1 of each, in 16-bit lanes.
+inline void Upsample8(const i16* c, __m128i& even, __m128i& odd) noexcept {
+    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c - 1));
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 1));
+    const __m128i m3 = _mm_add_epi16(m, _mm_slli_epi16(m, 1));
+    even = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m3, l), _mm_set1_epi16(8)), 4);
+    odd = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m3, r), _mm_set1_epi16(7)), 4);
+}
+#endif
+
+// Converts one row of Y with the column sums of its Cb and Cr (see
+// ColumnSums) into pixels: the chroma is upsampled on the way, in registers.
+void ConvertRow(const ColourTables& t, const u8* y, const i16* cb, const i16* cr, u32 width, u8* dst) noexcept {
     u32 x = 0;
 #if VSN_JPEG_AVX2
-    if (HasAvx2()) x = bg_jpeg::Avx2ConvertRow(y, cb, cr, width, row);
+    if (HasAvx2()) x = bg_jpeg::Avx2ConvertRow(y, cb, cr, width, dst);
 #endif
 #if VSN_JPEG_SSE2
     const __m128i zero = _mm_setzero_si128();
-    for (; x + 8 <= width; x += 8) {
-        const __m128i yy = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + x)), zero);
-        const __m128i bb = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + x)), zero);
-        const __m128i rr = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + x)), zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), Pixels8(yy, bb, rr));
+    for (; x + 16 <= width; x += 16) {
+        __m128i be, bo, re, ro;
+        Upsample8(cb + x / 2, be, bo);
+        Upsample8(cr + x / 2, re, ro);
+        const __m128i yy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * x),
+                         Pixels8(_mm_unpacklo_epi8(yy, zero), _mm_unpacklo_epi16(be, bo), _mm_unpacklo_epi16(re, ro)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * x + 16),
+                         Pixels8(_mm_unpackhi_epi8(yy, zero), _mm_unpackhi_epi16(be, bo), _mm_unpackhi_epi16(re, ro)));
     }
 #endif
-    for (; x < width; ++x) row[x] = PixelOf(t, y[x], cb[x], cr[x]);
+    for (; x < width; ++x) {
+        const u16 px = PixelOf(t, y[x], UpsampledAt(cb, x), UpsampledAt(cr, x));
+        std::memcpy(dst + 2 * x, &px, 2);
+    }
 }
 
 }  // namespace
@@ -1061,17 +1066,13 @@ void BgJpeg_ConvertPlanes(const BgJpegPlanes& p, u8* dst) noexcept {
     const ColourTables& t = Tables();
     const u32 cw = (p.width + 1) / 2;
     const u32 crows = (p.height + 1) / 2;
-    i16 sums[kBgMaxWidth / 2 + 16];
-    u8 cb[kBgMaxWidth + 16];
-    u8 cr[kBgMaxWidth + 16];
-    u16 row[kBgMaxWidth];
+    // Column sums with the repeated edge sum before and after them.
+    i16 cb[kBgMaxWidth / 2 + 32];
+    i16 cr[kBgMaxWidth / 2 + 32];
     for (u32 j = 0; j < p.height; ++j) {
-        ColumnSums(p.plane[1], p.stride[1], crows, cw, j, sums + 1);
-        UpsampleSums(sums + 1, cw, cb);
-        ColumnSums(p.plane[2], p.stride[2], crows, cw, j, sums + 1);
-        UpsampleSums(sums + 1, cw, cr);
-        ConvertRow(t, p.plane[0] + j * p.stride[0], cb, cr, p.width, row);
-        std::memcpy(dst + 2 * static_cast<size_t>(j) * p.width, row, 2 * static_cast<size_t>(p.width));
+        ColumnSums(p.plane[1], p.stride[1], crows, cw, j, cb + 1);
+        ColumnSums(p.plane[2], p.stride[2], crows, cw, j, cr + 1);
+        ConvertRow(t, p.plane[0] + j * p.stride[0], cb + 1, cr + 1, p.width, dst + 2 * static_cast<size_t>(j) * p.width);
     }
 }
 

@@ -1,6 +1,6 @@
 // The room picture decoder's AVX2 kernels: the inverse DCT eight lanes at a
-// time and the chroma upsampling and colour conversion sixteen samples at a
-// time. This file alone is built for AVX2; the decoder calls it only where
+// time, the chroma column sums sixteen at a time and the upsampling with the
+// colour conversion thirty-two pixels at a time. This file alone is built for AVX2; the decoder calls it only where
 // the processor has AVX2. Every lane sees exactly the operations of the
 // scalar code, so the bytes are the same.
 #include "gfx/draw/jpeg_kernels.h"
@@ -100,26 +100,11 @@ u32 Avx2ColumnSums(const u8* near_row, const u8* far_row, u32 stride, u32 w, i16
     return i;
 }
 
-u32 Avx2UpsampleSums(const i16* c, u32 w, u8* out) noexcept {
-    const __m256i k8 = _mm256_set1_epi16(8), k7 = _mm256_set1_epi16(7);
-    u32 i = 0;
-    for (; i + 16 <= w; i += 16) {
-        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + i));
-        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + i - 1));
-        const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + i + 1));
-        const __m256i m3 = _mm256_add_epi16(m, _mm256_slli_epi16(m, 1));
-        const __m256i even = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(m3, l), k8), 4);
-        const __m256i odd = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(m3, r), k7), 4);
-        // Interleaving and packing both keep to 16-byte halves, so the
-        // 32 samples come out in order.
-        const __m256i lo = _mm256_unpacklo_epi16(even, odd), hi = _mm256_unpackhi_epi16(even, odd);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), _mm256_packus_epi16(lo, hi));
-    }
-    return i;
-}
+namespace {
 
-u32 Avx2ConvertRow(const u8* y, const u8* cb, const u8* cr, u32 width, u16* row) noexcept {
-    // The SSE2 conversion's products, sixteen lanes wide (see Pixels8).
+// Sixteen pixels from sixteen Y, Cb, Cr (16-bit lanes): the SSE2
+// conversion's products, sixteen lanes wide (see Pixels8).
+inline __m256i Pixels16(__m256i yy, __m256i cb, __m256i cr) noexcept {
     const __m256i c128 = _mm256_set1_epi16(128), two = _mm256_set1_epi16(2);
     const __m256i kr = _mm256_set1_epi32(static_cast<i32>(16384u << 16 | 26345u));
     const __m256i kb = _mm256_set1_epi32(static_cast<i32>(16384u << 16 | static_cast<u16>(-14942)));
@@ -128,28 +113,50 @@ u32 Avx2ConvertRow(const u8* y, const u8* cb, const u8* cr, u32 width, u16* row)
     const __m256i kv = _mm256_set1_epi32(static_cast<i32>(16384u << 16 | static_cast<u16>(-32768)));
     const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
     auto top5 = [&](__m256i sum) { return _mm256_srli_epi16(_mm256_max_epi16(_mm256_min_epi16(sum, k255), zero), 3); };
+    const __m256i u = _mm256_sub_epi16(cb, c128), v = _mm256_sub_epi16(cr, c128);
+    const __m256i v2l = _mm256_unpacklo_epi16(v, two), v2h = _mm256_unpackhi_epi16(v, two);
+    const __m256i u2l = _mm256_unpacklo_epi16(u, two), u2h = _mm256_unpackhi_epi16(u, two);
+    const __m256i uvl = _mm256_unpacklo_epi16(u, v), uvh = _mm256_unpackhi_epi16(u, v);
+    const __m256i red = _mm256_add_epi16(v, _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(v2l, kr), 16),
+                                                               _mm256_srai_epi32(_mm256_madd_epi16(v2h, kr), 16)));
+    const __m256i blue =
+        _mm256_add_epi16(_mm256_add_epi16(u, u), _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(u2l, kb), 16),
+                                                                   _mm256_srai_epi32(_mm256_madd_epi16(u2h, kb), 16)));
+    const __m256i gl = _mm256_add_epi32(_mm256_madd_epi16(uvl, kg), _mm256_madd_epi16(v2l, kv));
+    const __m256i gh = _mm256_add_epi32(_mm256_madd_epi16(uvh, kg), _mm256_madd_epi16(v2h, kv));
+    const __m256i green = _mm256_packs_epi32(_mm256_srai_epi32(gl, 16), _mm256_srai_epi32(gh, 16));
+    const __m256i r5 = top5(_mm256_add_epi16(yy, red));
+    const __m256i g5 = top5(_mm256_add_epi16(yy, green));
+    const __m256i b5 = top5(_mm256_add_epi16(yy, blue));
+    return _mm256_or_si256(r5, _mm256_or_si256(_mm256_slli_epi16(g5, 5), _mm256_slli_epi16(b5, 10)));
+}
+
+// Thirty-two upsampled samples from the sixteen column sums c[0..15] (with
+// c[-1] and c[16]), in order: samples 0-15 in lo, 16-31 in hi.
+inline void Upsample16(const i16* c, __m256i& lo, __m256i& hi) noexcept {
+    const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c));
+    const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c - 1));
+    const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + 1));
+    const __m256i m3 = _mm256_add_epi16(m, _mm256_slli_epi16(m, 1));
+    const __m256i even = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(m3, l), _mm256_set1_epi16(8)), 4);
+    const __m256i odd = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(m3, r), _mm256_set1_epi16(7)), 4);
+    // Interleaving keeps to 16-byte halves: samples 0-7 and 16-23, then 8-15 and 24-31.
+    const __m256i a = _mm256_unpacklo_epi16(even, odd), b = _mm256_unpackhi_epi16(even, odd);
+    lo = _mm256_permute2x128_si256(a, b, 0x20);
+    hi = _mm256_permute2x128_si256(a, b, 0x31);
+}
+
+}  // namespace
+
+u32 Avx2ConvertRow(const u8* y, const i16* cb, const i16* cr, u32 width, u8* dst) noexcept {
     auto widen = [](const u8* p) { return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); };
     u32 x = 0;
-    for (; x + 16 <= width; x += 16) {
-        const __m256i yy = widen(y + x);
-        const __m256i u = _mm256_sub_epi16(widen(cb + x), c128), v = _mm256_sub_epi16(widen(cr + x), c128);
-        const __m256i v2l = _mm256_unpacklo_epi16(v, two), v2h = _mm256_unpackhi_epi16(v, two);
-        const __m256i u2l = _mm256_unpacklo_epi16(u, two), u2h = _mm256_unpackhi_epi16(u, two);
-        const __m256i uvl = _mm256_unpacklo_epi16(u, v), uvh = _mm256_unpackhi_epi16(u, v);
-        const __m256i red =
-            _mm256_add_epi16(v, _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(v2l, kr), 16),
-                                                   _mm256_srai_epi32(_mm256_madd_epi16(v2h, kr), 16)));
-        const __m256i blue =
-            _mm256_add_epi16(_mm256_add_epi16(u, u), _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(u2l, kb), 16),
-                                                                       _mm256_srai_epi32(_mm256_madd_epi16(u2h, kb), 16)));
-        const __m256i gl = _mm256_add_epi32(_mm256_madd_epi16(uvl, kg), _mm256_madd_epi16(v2l, kv));
-        const __m256i gh = _mm256_add_epi32(_mm256_madd_epi16(uvh, kg), _mm256_madd_epi16(v2h, kv));
-        const __m256i green = _mm256_packs_epi32(_mm256_srai_epi32(gl, 16), _mm256_srai_epi32(gh, 16));
-        const __m256i r5 = top5(_mm256_add_epi16(yy, red));
-        const __m256i g5 = top5(_mm256_add_epi16(yy, green));
-        const __m256i b5 = top5(_mm256_add_epi16(yy, blue));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x),
-                            _mm256_or_si256(r5, _mm256_or_si256(_mm256_slli_epi16(g5, 5), _mm256_slli_epi16(b5, 10))));
+    for (; x + 32 <= width; x += 32) {
+        __m256i blo, bhi, rlo, rhi;
+        Upsample16(cb + x / 2, blo, bhi);
+        Upsample16(cr + x / 2, rlo, rhi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * x), Pixels16(widen(y + x), blo, rlo));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * x + 32), Pixels16(widen(y + x + 16), bhi, rhi));
     }
     return x;
 }

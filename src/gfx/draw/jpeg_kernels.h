@@ -53,9 +53,8 @@ inline void Butterfly(const T* d, Out&& out) noexcept {
 void Avx2InverseDct(i16* coef, i32 dc, const f32* mult, u8* dst, u32 stride) noexcept;
 // Column sums 3 x near + far of the first columns of two chroma rows.
 u32 Avx2ColumnSums(const u8* near_row, const u8* far_row, u32 stride, u32 w, i16* c) noexcept;
-// The triangle filter over the first column sums, two samples each.
-u32 Avx2UpsampleSums(const i16* c, u32 w, u8* out) noexcept;
-// The first pixels of a row from Y and the upsampled Cb and Cr.
-u32 Avx2ConvertRow(const u8* y, const u8* cb, const u8* cr, u32 width, u16* row) noexcept;
+// The first pixels of a row from Y and the column sums of its Cb and Cr,
+// upsampled on the way, as 15-bit pixels at dst (any alignment).
+u32 Avx2ConvertRow(const u8* y, const i16* cb, const i16* cr, u32 width, u8* dst) noexcept;
 
 }  // namespace bg_jpeg
