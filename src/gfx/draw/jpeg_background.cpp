@@ -32,6 +32,7 @@
 namespace {
 
 using bg_jpeg::Butterfly;
+using bg_jpeg::ButterflyLow;
 
 #if VSN_JPEG_AVX2
 // Whether the processor runs AVX2, asked once.
@@ -576,30 +577,36 @@ inline void StoreRow(__m128 lo, __m128 hi, u8* dst) noexcept {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(t, t));
 }
 
-// Inverse DCT of one block of AC coefficients and its DC term, dequantised
-// by mult, into 8x8 samples; the block is left zeroed. Columns first, then rows.
-void InverseDct(i16* coef, i32 dc, const f32* mult, u8* dst, u32 stride) noexcept {
+// The inverse DCT of the rows of one block, columns first, then rows. Where
+// the bottom four rows of coefficients are zero the column pass takes the
+// short butterfly; where the right four columns are, their half of the
+// column pass gives zeros and is left out, and the row pass takes the short
+// butterfly.
+template <bool kBottomZero, bool kRightZero>
+void InverseDctOf(const __m128i* rows, i32 dc, const f32* mult, u8* dst, u32 stride) noexcept {
+    constexpr u32 kRows = kBottomZero ? 4 : 8;
+    constexpr u32 kHalves = kRightZero ? 1 : 2;
     // Column pass: lane j of half h is column 4h + j; ws[r][h] holds row r.
-    // Each row is zeroed as it is read: a loop of its own would go out as a
-    // string store, slower than the block's whole decode here.
     __m128 ws[8][2];
-    const __m128i zero = _mm_setzero_si128();
-    __m128 d[2][8];
-    for (u32 r = 0; r < 8; ++r) {
-        __m128i* at = reinterpret_cast<__m128i*>(coef + r * 8);
-        const __m128i row = _mm_load_si128(at);
-        _mm_store_si128(at, zero);
-        __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(row, row), 16);
-        const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(row, row), 16);
-        if (r == 0) lo = _mm_add_epi32(lo, _mm_cvtsi32_si128(dc));  // the block's own DC place holds 0
-        d[0][r] = _mm_mul_ps(_mm_cvtepi32_ps(lo), _mm_load_ps(mult + r * 8));
-        d[1][r] = _mm_mul_ps(_mm_cvtepi32_ps(hi), _mm_load_ps(mult + r * 8 + 4));
+    for (u32 h = 0; h < kHalves; ++h) {
+        __m128 d[8];
+        for (u32 r = 0; r < kRows; ++r) {
+            __m128i v = h == 0 ? _mm_unpacklo_epi16(rows[r], rows[r]) : _mm_unpackhi_epi16(rows[r], rows[r]);
+            v = _mm_srai_epi32(v, 16);
+            if (r == 0 && h == 0) v = _mm_add_epi32(v, _mm_cvtsi32_si128(dc));  // the block's own DC place holds 0
+            d[r] = _mm_mul_ps(_mm_cvtepi32_ps(v), _mm_load_ps(mult + r * 8 + 4 * h));
+        }
+        auto out = [&](u32 r, __m128 v) { ws[r][h] = v; };
+        if constexpr (kBottomZero) {
+            ButterflyLow(d, out);
+        } else {
+            Butterfly(d, out);
+        }
     }
-    for (u32 h = 0; h < 2; ++h) Butterfly(d[h], [&](u32 r, __m128 v) { ws[r][h] = v; });
     // Row pass on the transpose: lane j of half h is row 4h + j.
     __m128 cols[8][2];
     for (u32 rh = 0; rh < 2; ++rh) {
-        for (u32 ch = 0; ch < 2; ++ch) {
+        for (u32 ch = 0; ch < kHalves; ++ch) {
             __m128 a = ws[4 * rh][ch], b = ws[4 * rh + 1][ch], c = ws[4 * rh + 2][ch], e = ws[4 * rh + 3][ch];
             Transpose4(a, b, c, e);
             cols[4 * ch][rh] = a;
@@ -610,11 +617,45 @@ void InverseDct(i16* coef, i32 dc, const f32* mult, u8* dst, u32 stride) noexcep
     }
     for (u32 rh = 0; rh < 2; ++rh) {
         __m128 d[8], o[8];
-        for (u32 c = 0; c < 8; ++c) d[c] = cols[c][rh];
-        Butterfly(d, [&](u32 c, __m128 v) { o[c] = v; });
+        for (u32 c = 0; c < 4 * kHalves; ++c) d[c] = cols[c][rh];
+        auto out = [&](u32 c, __m128 v) { o[c] = v; };
+        if constexpr (kRightZero) {
+            ButterflyLow(d, out);
+        } else {
+            Butterfly(d, out);
+        }
         Transpose4(o[0], o[1], o[2], o[3]);
         Transpose4(o[4], o[5], o[6], o[7]);
         for (u32 j = 0; j < 4; ++j) StoreRow(o[j], o[4 + j], dst + (4 * rh + j) * stride);
+    }
+}
+
+// Inverse DCT of one block of AC coefficients and its DC term, dequantised
+// by mult, into 8x8 samples; the block is left zeroed.
+void InverseDct(i16* coef, i32 dc, const f32* mult, u8* dst, u32 stride) noexcept {
+    // Each row is zeroed as it is read: a loop of its own would go out as a
+    // string store, slower than the block's whole decode here.
+    __m128i rows[8];
+    const __m128i zero = _mm_setzero_si128();
+    for (u32 r = 0; r < 8; ++r) {
+        __m128i* at = reinterpret_cast<__m128i*>(coef + r * 8);
+        rows[r] = _mm_load_si128(at);
+        _mm_store_si128(at, zero);
+    }
+    const __m128i bottom = _mm_or_si128(_mm_or_si128(rows[4], rows[5]), _mm_or_si128(rows[6], rows[7]));
+    const __m128i all = _mm_or_si128(_mm_or_si128(_mm_or_si128(rows[0], rows[1]), _mm_or_si128(rows[2], rows[3])), bottom);
+    const bool bottom_zero = _mm_movemask_epi8(_mm_cmpeq_epi8(bottom, zero)) == 0xFFFF;
+    const bool right_zero = (_mm_movemask_epi8(_mm_cmpeq_epi8(all, zero)) & 0xFF00) == 0xFF00;
+    if (bottom_zero) {
+        if (right_zero) {
+            InverseDctOf<true, true>(rows, dc, mult, dst, stride);
+        } else {
+            InverseDctOf<true, false>(rows, dc, mult, dst, stride);
+        }
+    } else if (right_zero) {
+        InverseDctOf<false, true>(rows, dc, mult, dst, stride);
+    } else {
+        InverseDctOf<false, false>(rows, dc, mult, dst, stride);
     }
 }
 

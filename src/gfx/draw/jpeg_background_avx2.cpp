@@ -48,21 +48,62 @@ inline __m256i Clamped(__m256i t) noexcept {
 
 }  // namespace
 
-void Avx2InverseDct(i16* coef, i32 dc, const f32* mult, u8* dst, u32 stride) noexcept {
+namespace {
+
+// The inverse DCT of one block's coefficients, dequantised, up to the
+// samples of each column (o[c], lane r is row r). Where the bottom four rows
+// of coefficients are zero the column pass takes the short butterfly, and
+// where the right four columns are, the row pass does.
+template <bool kBottomZero, bool kRightZero>
+void InverseDctOf(const i16* coef, i32 dc, const f32* mult, __m256* o) noexcept {
+    constexpr u32 kRows = kBottomZero ? 4 : 8;
     // Column pass: lane c of d[r] is row r, column c.
     __m256 d[8], ws[8];
-    for (u32 r = 0; r < 8; ++r) {
+    for (u32 r = 0; r < kRows; ++r) {
         __m256i v = _mm256_cvtepi16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(coef + 8 * r)));
         if (r == 0) v = _mm256_add_epi32(v, _mm256_setr_epi32(dc, 0, 0, 0, 0, 0, 0, 0));  // its place holds 0
         d[r] = _mm256_mul_ps(_mm256_cvtepi32_ps(v), _mm256_load_ps(mult + 8 * r));
     }
+    auto to_ws = [&](u32 r, __m256 v) { ws[r] = v; };
+    if constexpr (kBottomZero) {
+        ButterflyLow(d, to_ws);
+    } else {
+        Butterfly(d, to_ws);
+    }
+    // Row pass on the transpose: lane r of cols[c] is row r, column c.
+    __m256 cols[8];
+    Transpose8(ws, cols);
+    auto to_o = [&](u32 c, __m256 v) { o[c] = v; };
+    if constexpr (kRightZero) {
+        ButterflyLow(cols, to_o);
+    } else {
+        Butterfly(cols, to_o);
+    }
+}
+
+}  // namespace
+
+void Avx2InverseDct(i16* coef, i32 dc, const f32* mult, u8* dst, u32 stride) noexcept {
+    __m128i rows[8];
+    for (u32 r = 0; r < 8; ++r) rows[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(coef + 8 * r));
+    const __m128i bottom = _mm_or_si128(_mm_or_si128(rows[4], rows[5]), _mm_or_si128(rows[6], rows[7]));
+    const __m128i all = _mm_or_si128(_mm_or_si128(_mm_or_si128(rows[0], rows[1]), _mm_or_si128(rows[2], rows[3])), bottom);
+    const bool bottom_zero = _mm_testz_si128(bottom, bottom);
+    const bool right_zero = _mm_testz_si128(all, _mm_set_epi64x(-1, 0));
+    __m256 o[8];
+    if (bottom_zero) {
+        if (right_zero) {
+            InverseDctOf<true, true>(coef, dc, mult, o);
+        } else {
+            InverseDctOf<true, false>(coef, dc, mult, o);
+        }
+    } else if (right_zero) {
+        InverseDctOf<false, true>(coef, dc, mult, o);
+    } else {
+        InverseDctOf<false, false>(coef, dc, mult, o);
+    }
     const __m256i zero = _mm256_setzero_si256();
     for (u32 q = 0; q < 4; ++q) _mm256_store_si256(reinterpret_cast<__m256i*>(coef + 16 * q), zero);
-    Butterfly(d, [&](u32 r, __m256 v) { ws[r] = v; });
-    // Row pass on the transpose: lane r of cols[c] is row r, column c.
-    __m256 cols[8], o[8];
-    Transpose8(ws, cols);
-    Butterfly(cols, [&](u32 c, __m256 v) { o[c] = v; });
     // Samples column by column, then the 8 x 8 bytes turned back into rows.
     const __m256i p01 = Clamped(_mm256_packs_epi32(Wrapped(o[0]), Wrapped(o[1])));
     const __m256i p23 = Clamped(_mm256_packs_epi32(Wrapped(o[2]), Wrapped(o[3])));

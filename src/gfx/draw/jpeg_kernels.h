@@ -48,6 +48,41 @@ inline void Butterfly(const T* d, Out&& out) noexcept {
     out(7, a0 - b7);
 }
 
+// The butterfly of eight inputs whose last four are zero, from d[0..3]
+// alone. Each operation left out is an x + 0 or x - 0, which gives x, so
+// every output is Butterfly's but for the sign of a zero, which no sample
+// can show (a zero's sign never turns into anything but a zero's sign).
+template <typename T, typename Out>
+inline void ButterflyLow(const T* d, Out&& out) noexcept {
+    const f32 k1414 = 1.4142135f;
+    const f32 k1847 = 1.847759f;
+    const f32 k1082 = 1.0823922f;
+    const f32 k2613 = 2.613126f;
+    const T t12 = d[2] * k1414 - d[2];
+    const T a0 = d[0] + d[2];
+    const T a3 = d[0] - d[2];
+    const T a1 = d[0] + t12;
+    const T a2 = d[0] - t12;
+    // z13 = d3, z10 = -d3, z11 = z12 = d1.
+    const T b7 = d[1] + d[3];
+    const T diff = d[1] - d[3];
+    const T b11 = diff * k1414;
+    const T z5 = diff * k1847;
+    const T b10 = d[1] * k1082 - z5;
+    const T b12 = d[3] * k2613 + z5;
+    const T b6 = b12 - b7;
+    const T b5 = b11 - b6;
+    const T b4 = b10 + b5;
+    out(0, a0 + b7);
+    out(1, a1 + b6);
+    out(2, a2 + b5);
+    out(3, a3 - b4);
+    out(4, a3 + b4);
+    out(5, a2 - b5);
+    out(6, a1 - b6);
+    out(7, a0 - b7);
+}
+
 // Inverse DCT of one block of AC coefficients (its DC place 0) and its DC
 // term, dequantised by mult, into 8x8 samples; the block is left zeroed.
 void Avx2InverseDct(i16* coef, i32 dc, const f32* mult, u8* dst, u32 stride) noexcept;
