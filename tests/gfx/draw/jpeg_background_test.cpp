@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gfx/draw/jpeg_background.h"
@@ -629,6 +631,89 @@ TEST_F(JpegBackground, EveryPrefixAndSpoiledByteStaysInside) {
             for (GuestAddr a = kPictureBuffer + 2 * 320 * 240; a < kPlateEnd + 64; ++a) ASSERT_EQ(g_u8(a), kPattern) << i;
         }
     }
+}
+
+// ---- The kept decoder -------------------------------------------------------
+
+// The decoder keeps its tables and planes from call to call: what a picture
+// gives must not depend on the picture decoded before it, even where it
+// defines no tables of its own, is cut short or is refused after its tables.
+TEST_F(JpegBackground, APictureDecodesTheSameWhateverCameBefore) {
+    const Bytes dense = JpegEncode(MakeTestPicture(320, 240, 1), {.quality = 95, .wide_quant = true});
+    const Bytes sparse = JpegEncode(MakeRoomPicture(304, 224, 2), {.quality = 8, .optimise = true});
+    const Bytes base = JpegEncode(MakeTestPicture(64, 48, 9), {.quality = 70});
+    const Bytes comment = {0xFF, 0xFE, 0x00, 0x02};
+    auto without = [&](uint8_t marker) {
+        Bytes s = base;
+        for (Bytes t = JpegSpliceSegment(s, marker, comment); t != s; t = JpegSpliceSegment(s, marker, comment)) s = t;
+        return s;
+    };
+    Bytes cut = base;
+    cut.resize(base.size() * 2 / 3);
+    const Bytes restarts = {0xFF, 0xDD, 0x00, 0x04, 0x00, 0x05};
+    const std::pair<const char*, Bytes> cases[] = {
+        {"whole", base},
+        {"without Huffman tables", without(0xC4)},
+        {"without quantisation tables", without(0xDB)},
+        {"cut in the scan", cut},
+        {"refused after its tables", JpegSpliceSegment(base, 0xDA, restarts)},
+    };
+    for (const auto& [name, jpeg] : cases) {
+        const bool refused = std::string(name) == "refused after its tables";
+        if (std::string(name) != "whole") ASSERT_NE(jpeg, base) << name;  // the change was made
+        std::vector<u8> after[2];
+        int k = 0;
+        for (const Bytes* before : {&dense, &sparse}) {
+            FillPlate();
+            Decode(*before);
+            FillPlate();
+            Decode(jpeg);
+            after[k].resize(kPlateEnd - kPictureBuffer + 128);
+            g_read(kPictureBuffer - 64, after[k].data(), static_cast<u32>(after[k].size()));
+            ++k;
+        }
+        EXPECT_TRUE(after[0] == after[1]) << name << ": the pixels differ with the picture before";
+        EXPECT_EQ(PlateUntouched(), refused) << name;
+    }
+}
+
+// A decode that finds the kept decoder in use (here on another thread, as a
+// decode begun inside another would) takes a decoder of its own and gives
+// the same pixels.
+TEST_F(JpegBackground, TwoDecodesAtOnceEachGiveTheirOwnPicture) {
+    struct Job {
+        Bytes jpeg;
+        GuestAddr source, destination;
+        std::vector<u8> want;
+        int wrong = 0;
+    };
+    Job jobs[2] = {{RoomPictureSet().front().jpeg, kSource, kPictureBuffer, {}},
+                   {RoomPictureSet().back().jpeg, kSource + 0x100000, 0x1800000, {}}};
+    constexpr u32 kBytes = 2 * 320 * 240;
+    for (Job& job : jobs) {
+        g_write(job.source, job.jpeg.data(), static_cast<u32>(job.jpeg.size()));
+        Bg_DecodeJpeg(job.destination, job.source, static_cast<u32>(job.jpeg.size()), kBgModePixels15);
+        job.want.resize(kBytes);
+        g_read(job.destination, job.want.data(), kBytes);
+    }
+    std::atomic<int> ready{0};
+    auto run = [&](Job& job) {
+        std::vector<u8> got(kBytes);
+        ready.fetch_add(1);
+        while (ready.load() < 2) {
+        }
+        for (int i = 0; i < 60; ++i) {
+            g_fill(job.destination, kPattern, kBytes);
+            Bg_DecodeJpeg(job.destination, job.source, static_cast<u32>(job.jpeg.size()), kBgModePixels15);
+            g_read(job.destination, got.data(), kBytes);
+            job.wrong += got != job.want;
+        }
+    };
+    std::thread other(run, std::ref(jobs[1]));
+    run(jobs[0]);
+    other.join();
+    EXPECT_EQ(jobs[0].wrong, 0);
+    EXPECT_EQ(jobs[1].wrong, 0);
 }
 
 }  // namespace
