@@ -35,9 +35,10 @@ using bg_jpeg::Butterfly;
 using bg_jpeg::ButterflyLow;
 
 #if VSN_JPEG_AVX2
-// Whether the processor runs AVX2, asked once.
+// Whether the processor runs AVX2 and BMI2 (which come together on the
+// processors that have either), asked once.
 bool HasAvx2() noexcept {
-    static const bool has = __builtin_cpu_supports("avx2");
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
     return has;
 }
 #endif
@@ -745,8 +746,10 @@ enum class AcStep { kStore, kZeros, kEnd };
 }
 
 // Decodes the scan's MCUs from data into the planes; returns where the
-// marker walk resumes.
-const u8* DecodeScan(Decoder& d, const u8* data) noexcept {
+// marker walk resumes. kAvx2: the build for processors with AVX2 and BMI2,
+// whose shifts by a register count leave the count register free.
+template <bool kAvx2>
+[[gnu::always_inline]] inline const u8* DecodeScanOf(Decoder& d, const u8* data) noexcept {
     BitReader reader{};
     reader.start = data;
     reader.cur = data;
@@ -770,9 +773,6 @@ const u8* DecodeScan(Decoder& d, const u8* data) noexcept {
     alignas(32) i16 coef[6][64] = {};
     i32 dc[6];
     bool any[6];
-#if VSN_JPEG_AVX2
-    const bool avx2 = HasAvx2();
-#endif
     for (u32 my = 0; my < d.mcus_y; ++my) {
         for (u32 mx = 0; mx < d.mcus_x; ++mx) {
             // An MCU that starts after the data ran out comes out flat grey.
@@ -804,7 +804,7 @@ const u8* DecodeScan(Decoder& d, const u8* data) noexcept {
                     continue;
                 }
 #if VSN_JPEG_AVX2
-                if (avx2) {
+                if constexpr (kAvx2) {
                     bg_jpeg::Avx2InverseDct(coef[i], dc[i], mult[c], at, k.stride);
                     continue;
                 }
@@ -819,6 +819,20 @@ const u8* DecodeScan(Decoder& d, const u8* data) noexcept {
         if (p[0] == 0xFF && p[1] != 0x00 && (p[1] < 0xD0 || p[1] > 0xD7)) return p;
     }
     return d.end;
+}
+
+#if VSN_JPEG_AVX2
+[[gnu::target("avx2,bmi2")]] const u8* DecodeScanAvx2(Decoder& d, const u8* data) noexcept {
+    return DecodeScanOf<true>(d, data);
+}
+#endif
+
+// The scan in the build the processor runs best.
+const u8* DecodeScan(Decoder& d, const u8* data) noexcept {
+#if VSN_JPEG_AVX2
+    if (HasAvx2()) return DecodeScanAvx2(d, data);
+#endif
+    return DecodeScanOf<false>(d, data);
 }
 
 // ---- Marker walk ----------------------------------------------------------
