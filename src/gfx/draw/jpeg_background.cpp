@@ -35,8 +35,8 @@ using bg_jpeg::Butterfly;
 using bg_jpeg::ButterflyLow;
 
 #if VSN_JPEG_AVX2
-// Whether the processor runs AVX2 and BMI2 (which come together on the
-// processors that have either), asked once.
+// Whether the processor runs AVX2 and BMI2, asked once: the AVX2 kernels
+// and the scan's own build for such processors take both.
 bool HasAvx2() noexcept {
     static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
     return has;
@@ -589,8 +589,10 @@ void InverseDctOf(const __m128i* rows, i32 dc, const f32* mult, u8* dst, u32 str
     constexpr u32 kHalves = kRightZero ? 1 : 2;
     // Column pass: lane j of half h is column 4h + j; ws[r][h] holds row r.
     __m128 ws[8][2];
+#pragma GCC unroll 8
     for (u32 h = 0; h < kHalves; ++h) {
         __m128 d[8];
+#pragma GCC unroll 8
         for (u32 r = 0; r < kRows; ++r) {
             __m128i v = h == 0 ? _mm_unpacklo_epi16(rows[r], rows[r]) : _mm_unpackhi_epi16(rows[r], rows[r]);
             v = _mm_srai_epi32(v, 16);
@@ -606,7 +608,9 @@ void InverseDctOf(const __m128i* rows, i32 dc, const f32* mult, u8* dst, u32 str
     }
     // Row pass on the transpose: lane j of half h is row 4h + j.
     __m128 cols[8][2];
+#pragma GCC unroll 8
     for (u32 rh = 0; rh < 2; ++rh) {
+#pragma GCC unroll 8
         for (u32 ch = 0; ch < kHalves; ++ch) {
             __m128 a = ws[4 * rh][ch], b = ws[4 * rh + 1][ch], c = ws[4 * rh + 2][ch], e = ws[4 * rh + 3][ch];
             Transpose4(a, b, c, e);
@@ -616,8 +620,10 @@ void InverseDctOf(const __m128i* rows, i32 dc, const f32* mult, u8* dst, u32 str
             cols[4 * ch + 3][rh] = e;
         }
     }
+#pragma GCC unroll 8
     for (u32 rh = 0; rh < 2; ++rh) {
         __m128 d[8], o[8];
+#pragma GCC unroll 8
         for (u32 c = 0; c < 4 * kHalves; ++c) d[c] = cols[c][rh];
         auto out = [&](u32 c, __m128 v) { o[c] = v; };
         if constexpr (kRightZero) {
@@ -627,6 +633,7 @@ void InverseDctOf(const __m128i* rows, i32 dc, const f32* mult, u8* dst, u32 str
         }
         Transpose4(o[0], o[1], o[2], o[3]);
         Transpose4(o[4], o[5], o[6], o[7]);
+#pragma GCC unroll 8
         for (u32 j = 0; j < 4; ++j) StoreRow(o[j], o[4 + j], dst + (4 * rh + j) * stride);
     }
 }
@@ -638,6 +645,7 @@ void InverseDct(i16* coef, i32 dc, const f32* mult, u8* dst, u32 stride) noexcep
     // string store, slower than the block's whole decode here.
     __m128i rows[8];
     const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 8
     for (u32 r = 0; r < 8; ++r) {
         __m128i* at = reinterpret_cast<__m128i*>(coef + r * 8);
         rows[r] = _mm_load_si128(at);

@@ -55,10 +55,11 @@ namespace {
 // of coefficients are zero the column pass takes the short butterfly, and
 // where the right four columns are, the row pass does.
 template <bool kBottomZero, bool kRightZero>
-void InverseDctOf(const i16* coef, i32 dc, const f32* mult, __m256* o) noexcept {
+[[gnu::always_inline]] inline void InverseDctOf(const i16* coef, i32 dc, const f32* mult, __m256* o) noexcept {
     constexpr u32 kRows = kBottomZero ? 4 : 8;
     // Column pass: lane c of d[r] is row r, column c.
     __m256 d[8], ws[8];
+#pragma GCC unroll 8
     for (u32 r = 0; r < kRows; ++r) {
         __m256i v = _mm256_cvtepi16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(coef + 8 * r)));
         if (r == 0) v = _mm256_add_epi32(v, _mm256_setr_epi32(dc, 0, 0, 0, 0, 0, 0, 0));  // its place holds 0
@@ -85,6 +86,7 @@ void InverseDctOf(const i16* coef, i32 dc, const f32* mult, __m256* o) noexcept 
 
 void Avx2InverseDct(i16* coef, i32 dc, const f32* mult, u8* dst, u32 stride) noexcept {
     __m128i rows[8];
+#pragma GCC unroll 8
     for (u32 r = 0; r < 8; ++r) rows[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(coef + 8 * r));
     const __m128i bottom = _mm_or_si128(_mm_or_si128(rows[4], rows[5]), _mm_or_si128(rows[6], rows[7]));
     const __m128i all = _mm_or_si128(_mm_or_si128(_mm_or_si128(rows[0], rows[1]), _mm_or_si128(rows[2], rows[3])), bottom);
@@ -103,6 +105,7 @@ void Avx2InverseDct(i16* coef, i32 dc, const f32* mult, u8* dst, u32 stride) noe
         InverseDctOf<false, false>(coef, dc, mult, o);
     }
     const __m256i zero = _mm256_setzero_si256();
+#pragma GCC unroll 8
     for (u32 q = 0; q < 4; ++q) _mm256_store_si256(reinterpret_cast<__m256i*>(coef + 16 * q), zero);
     // Samples column by column, then the 8 x 8 bytes turned back into rows.
     const __m256i p01 = Clamped(_mm256_packs_epi32(Wrapped(o[0]), Wrapped(o[1])));
