@@ -4,7 +4,6 @@
 #include "gfx/draw/jpeg_background.h"
 #include "gfx/draw/jpeg_kernels.h"
 
-#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -249,6 +248,17 @@ bool ReadQuantTables(Decoder& d, const u8* s, u32 n) noexcept {
 
 // ---- Huffman tables ------------------------------------------------------
 
+// Sets n entries from at to v, n a power of two and at a multiple of n
+// entries into the table: eight bytes at a time where n allows.
+inline void FillEntries(u16* at, u32 n, u16 v) noexcept {
+    if (n < 4) {
+        for (u32 i = 0; i < n; ++i) at[i] = v;
+        return;
+    }
+    const u64 four = v * 0x0001000100010001ull;
+    for (u32 i = 0; i < n; i += 4) std::memcpy(at + i, &four, 8);
+}
+
 // Fills the lookahead entries of one code of len (at most kLookBits) bits
 // for symbol sym, from entry first on: fused where its value bits fit too, so
 // each value takes its own part of the code's entries.
@@ -257,14 +267,14 @@ void FillLookahead(u16* at, u32 len, u32 sym, bool ac) noexcept {
     const u32 size = ac ? sym & 15 : sym;
     const u32 span = 1u << (kLookBits - len);
     if ((ac && size == 0) || size > kMaxFusedSize || len + size > kLookBits) {
-        std::fill_n(at, span, static_cast<u16>(len << 8 | sym));
+        FillEntries(at, span, static_cast<u16>(len << 8 | sym));
         return;
     }
     const u32 part = span >> size;
     for (u32 bits = 0; bits < (1u << size); ++bits) {
         const i32 b = static_cast<i32>(bits);
         const i32 v = size == 0 ? 0 : b < (1 << (size - 1)) ? b + 1 - (1 << size) : b;
-        std::fill_n(at + bits * part, part,
+        FillEntries(at + bits * part, part,
                     static_cast<u16>(kFused | (static_cast<u32>(v) & 0x7F) << 8 | run << 4 | (len + size)));
     }
 }
