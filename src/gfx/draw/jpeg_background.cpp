@@ -576,12 +576,12 @@ void FlatDct(i32 dc, const f32* mult, u8* dst, u32 stride) noexcept {
 inline void Transpose4(__m128& a, __m128& b, __m128& c, __m128& d) noexcept { _MM_TRANSPOSE4_PS(a, b, c, d); }
 
 // Eight samples of one row from its eight row-pass outputs (two vectors).
+// (v + 4) >> 3 then + 128 is (v + 4 + 1024) >> 3; where the sum wraps, it
+// wraps by 2^32, which the shift makes 2^29: nothing mod 1024.
 inline void StoreRow(__m128 lo, __m128 hi, u8* dst) noexcept {
-    const __m128i four = _mm_set1_epi32(4), c128 = _mm_set1_epi32(128), m1023 = _mm_set1_epi32(1023);
-    __m128i a = _mm_srai_epi32(_mm_add_epi32(_mm_cvttps_epi32(lo), four), 3);
-    __m128i b = _mm_srai_epi32(_mm_add_epi32(_mm_cvttps_epi32(hi), four), 3);
-    a = _mm_and_si128(_mm_add_epi32(a, c128), m1023);
-    b = _mm_and_si128(_mm_add_epi32(b, c128), m1023);
+    const __m128i bias = _mm_set1_epi32(4 + 1024), m1023 = _mm_set1_epi32(1023);
+    const __m128i a = _mm_and_si128(_mm_srai_epi32(_mm_add_epi32(_mm_cvttps_epi32(lo), bias), 3), m1023);
+    const __m128i b = _mm_and_si128(_mm_srai_epi32(_mm_add_epi32(_mm_cvttps_epi32(hi), bias), 3), m1023);
     __m128i t = _mm_packs_epi32(a, b);
     const __m128i over = _mm_cmpgt_epi16(t, _mm_set1_epi16(639));
     t = _mm_andnot_si128(over, _mm_min_epi16(t, _mm_set1_epi16(255)));

@@ -34,10 +34,12 @@ inline void Transpose8(const __m256* r, __m256* c) noexcept {
 }
 
 // The conversion of the row pass's outputs to samples before their clamp:
-// t = (((trunc(x) + 4) >> 3) + 128) mod 1024.
+// t = (((trunc(x) + 4) >> 3) + 128) mod 1024, as ((trunc(x) + 4 + 1024) >> 3)
+// mod 1024 (a wrap of the sum by 2^32 is one of 2^29 after the shift:
+// nothing mod 1024).
 inline __m256i Wrapped(__m256 x) noexcept {
-    const __m256i v = _mm256_srai_epi32(_mm256_add_epi32(_mm256_cvttps_epi32(x), _mm256_set1_epi32(4)), 3);
-    return _mm256_and_si256(_mm256_add_epi32(v, _mm256_set1_epi32(128)), _mm256_set1_epi32(1023));
+    const __m256i v = _mm256_srai_epi32(_mm256_add_epi32(_mm256_cvttps_epi32(x), _mm256_set1_epi32(4 + 1024)), 3);
+    return _mm256_and_si256(v, _mm256_set1_epi32(1023));
 }
 
 // Sixteen wrapped values t as samples: t below 256, 255 below 640, else 0.
