@@ -660,7 +660,9 @@ TEST_F(JpegBackground, APictureDecodesTheSameWhateverCameBefore) {
     };
     for (const auto& [name, jpeg] : cases) {
         const bool refused = std::string(name) == "refused after its tables";
-        if (std::string(name) != "whole") ASSERT_NE(jpeg, base) << name;  // the change was made
+        if (std::string(name) != "whole") {
+            ASSERT_NE(jpeg, base) << name;  // the change was made
+        }
         std::vector<u8> after[2];
         int k = 0;
         for (const Bytes* before : {&dense, &sparse}) {
