@@ -205,12 +205,11 @@ const AanScale& Aan() noexcept {
 }
 
 // a x b rounded once from the exact product to the nearest f32, ties to even.
-// The double product is corrected by its exact error term, so a product that
-// lands on a half-way point between two floats is settled by the true value.
 // Only a double product lying exactly half-way between two floats (its 29
 // bits below a float's precision 1000...) can round otherwise than the exact
-// product: any other exact product lies on the same side of every half-way
-// point as its double. The products here are normal floats.
+// product, which lies on the same side of every other half-way point as its
+// double (the products here are normal floats). Such a product is settled
+// by its exact error term.
 f32 RoundProductF32(f64 a, f64 b) noexcept {
     const f64 p = a * b;
     const f32 f = static_cast<f32>(p);
@@ -260,8 +259,8 @@ inline void FillEntries(u16* at, u32 n, u16 v) noexcept {
 }
 
 // Fills the lookahead entries of one code of len (at most kLookBits) bits
-// for symbol sym, from entry first on: fused where its value bits fit too, so
-// each value takes its own part of the code's entries.
+// for symbol sym, from its first entry at: fused where its value bits fit
+// too, so that each value takes its own part of the code's entries.
 void FillLookahead(u16* at, u32 len, u32 sym, bool ac) noexcept {
     const u32 run = ac ? sym >> 4 : 0;
     const u32 size = ac ? sym & 15 : sym;
