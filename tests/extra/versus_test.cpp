@@ -510,6 +510,34 @@ TEST_F(VersusTest, KnockOutToExit) {
     EXPECT_EQ(V().target_z, 5400 - 45 * 120);
 }
 
+// A caption piece that room data left at step 4 or past it when the end shot
+// starts has nothing left to hop: it counts as finished, and the bout reaches
+// its exit.
+TEST_F(VersusTest, APieceAlreadyPastItsHopCountsAsFinished) {
+    for (const u8 step : {u8{4}, u8{5}, u8{255}}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        SetUp();
+        ObjAt(f2_).health = -1;
+        V().step = 2;
+        V().step_word = 2;
+        V().clock = 900;
+        Frames(62);
+        ASSERT_EQ(V().sub, 2);
+        Flag_Set(kFlagFighterDone, 1);
+        Cap(16).step = step;
+        Frames(1);
+        ASSERT_EQ(V().sub, 3);
+        u32 frames = 0;
+        while (V().sub == 3 && frames < 300) {
+            Frames(1);
+            ++frames;
+        }
+        EXPECT_EQ(V().sub, 4);
+        Frames(16 + 45);
+        EXPECT_EQ(V().step, 6);
+    }
+}
+
 // The exit waits a first frame, then for the fade and the voice; then it
 // clears the HUD's refill and the held clock once and starts game mode 25,
 // the extra-modes menu.
