@@ -79,6 +79,18 @@ protected:
         Shoot(g, damage, hit_kind, 0, attack_flags);
         ObjAt(g).hit_kind = attack_kind;
     }
+    // The bridge's fall with a fall animation (entry 34) of `length` frames,
+    // in play (game mode 3); the Gig.
+    GuestAddr StartFall(u32 length) {
+        FrameBuffers();
+        SetAnimLength(34, length);
+        EnterPlayer(0, 0, 0, 0);
+        Gs().game_mode = 3;
+        const GuestAddr g = MakeGig(3, 0, 3000, 1);
+        Player_Hold(g, 0, rid::Anim_Step);
+        Anim_Start(player(), g_u32(ObjAt(g).anim_set + 4 * 34), 0, 64, 0);
+        return g;
+    }
     // The game overs a hold starts: after each frame, Seen(frame) counts one
     // when the game mode has become 4 and notes the frame, then puts the
     // game mode back to 3 so that a second start would show.
@@ -731,14 +743,8 @@ TEST_F(GigTest, BridgeRuleWaitsForAPlayerAheadAndSmashesOtherwise) {
 // The bridge's fall ends the game at frame 70 of the player's fall, once;
 // from then on (game mode 4) he falls no further.
 TEST_F(GigTest, TheFallEndsTheGameAtFrameSeventyOnce) {
-    FrameBuffers();
-    SetAnimLength(34, 100);
-    EnterPlayer(0, 0, 0, 0);
-    Gs().game_mode = 3;
-    const GuestAddr g = MakeGig(3, 0, 3000, 1);
-    Player_Hold(g, 0, rid::Anim_Step);
+    StartFall(100);
     ObjectRecord& p = ObjAt(player());
-    Anim_Start(player(), g_u32(ObjAt(g).anim_set + 4 * 34), 0, 64, 0);
     GameOvers overs;
     for (u32 i = 0; i < 90; ++i) {
         Gig_BridgeFall(player());
@@ -758,14 +764,8 @@ TEST_F(GigTest, TheFallEndsTheGameAtFrameSeventyOnce) {
 // while the game goes on the fall speed stops at its largest value instead
 // of wrapping round.
 TEST_F(GigTest, AShortFallEndsTheGameAtItsEndAndItsSpeedSaturates) {
-    FrameBuffers();
-    SetAnimLength(34, 40);
-    EnterPlayer(0, 0, 0, 0);
-    Gs().game_mode = 3;
-    const GuestAddr g = MakeGig(3, 0, 3000, 1);
-    Player_Hold(g, 0, rid::Anim_Step);
-    ObjectRecord& p = ObjAt(player());
-    Anim_Start(player(), g_u32(ObjAt(g).anim_set + 4 * 34), 0, 64, 0);
+    const GuestAddr g = StartFall(40);
+    const ObjectRecord& p = ObjAt(player());
     GameOvers overs;
     i16 speed = 0;
     for (u32 i = 0; i < 2000; ++i) {
