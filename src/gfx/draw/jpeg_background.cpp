@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 // SSE2 (every x86-64) runs the inverse DCT four lanes at a time and the
 // conversion eight pixels at a time; the results are the scalar code's, bit
@@ -972,14 +973,17 @@ public:
             decoder_ = &g_kept.decoder;
             kept_ = true;
         } else {
-            decoder_ = static_cast<Decoder*>(std::malloc(sizeof(Decoder)));
+            // The decoder's tables are read with aligned vector loads: plain
+            // malloc gives only 16 bytes of alignment.
+            decoder_ = static_cast<Decoder*>(
+                ::operator new(sizeof(Decoder), std::align_val_t{alignof(Decoder)}, std::nothrow));
         }
     }
     ~DecoderLease() {
         if (kept_) {
             g_kept_busy.clear(std::memory_order_release);
         } else {
-            std::free(decoder_);
+            ::operator delete(decoder_, std::align_val_t{alignof(Decoder)});
         }
     }
     DecoderLease(const DecoderLease&) = delete;
