@@ -10,7 +10,7 @@
 #include <string>
 
 #include "movie_fixture.h"
-#include "support/bounded_child.h"
+#include "support/file_limit_child.h"
 
 namespace {
 
