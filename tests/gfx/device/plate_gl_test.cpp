@@ -27,6 +27,13 @@ constexpr u32 Shown(u16 p) {
 class PlateGl : public GuestGlTest, public ::testing::WithParamInterface<i32> {
 protected:
     i32 Scale() const override { return GetParam(); }
+    // A platform of its own: the back end keys its textures by surface handle
+    // and version, which a fresh device hands out again, so a texture an
+    // earlier test left there would stand in for the plate's.
+    void SetUp() override {
+        HeadlessGl_Close();
+        GuestGlTest::SetUp();
+    }
     void TearDown() override { HeadlessGl_Close(); }
 
     void SetPixel(u32 x, u32 y, u16 p) { g_set_u16(kPicture + 640 * y + 2 * x, p); }
