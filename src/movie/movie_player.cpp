@@ -22,6 +22,7 @@
 #include "gfx/device/clear_screen.h"
 #include "gfx/device/device.h"
 #include "movie/mpeg_stream.h"
+#include "platform/folders.h"
 #include "audio/mixer.h"
 #include "audio/mp3_decode.h"
 #include "state/screen_buffer.h"
@@ -266,7 +267,9 @@ u32 Movie_Open(GuestAddr name, i32 x, i32 y) noexcept {
     guest_name[len] = 0;
     char path[kDiscPathMax];
     if (!MapGuestPath(guest_name, path, sizeof path)) return kMovieNone;
-    std::FILE* file = std::fopen(path, "rb");
+    // A FIFO or a device of that name is no movie: it is skipped as a missing
+    // file is, instead of holding the title while it waits.
+    std::FILE* file = Folders_OpenRegular(path);
     if (!file) return kMovieNone;
 
     MovieState& m = g_movie;

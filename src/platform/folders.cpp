@@ -225,3 +225,47 @@ std::FILE* Folders_OpenRead(const std::string& path) noexcept {
     return f;
 #endif
 }
+
+std::FILE* Folders_OpenRegular(const std::string& path) noexcept {
+#ifdef _WIN32
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return nullptr;
+    struct _stat64 st;
+    if (_fstat64(_fileno(f), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
+#else
+    // Opened without blocking first, so a FIFO cannot wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f) close(fd);
+    return f;
+#endif
+}
+
+// ftell, seek to the end, ftell, seek back, in 64-bit offsets.
+std::int64_t Folders_StreamSize(std::FILE* f) noexcept {
+    if (!f) return -1;
+#ifdef _WIN32
+    const std::int64_t here = _ftelli64(f);
+    if (here < 0 || _fseeki64(f, 0, SEEK_END) != 0) return -1;
+    const std::int64_t end = _ftelli64(f);
+    _fseeki64(f, here, SEEK_SET);
+#else
+    static_assert(sizeof(off_t) == 8, "64-bit file offsets");
+    const std::int64_t here = ftello(f);
+    if (here < 0 || fseeko(f, 0, SEEK_END) != 0) return -1;
+    const std::int64_t end = ftello(f);
+    fseeko(f, static_cast<off_t>(here), SEEK_SET);
+#endif
+    return end;
+}
