@@ -346,6 +346,39 @@ void Fighter_PutShapes(ImageBuilder& b, GuestAddr at, std::initializer_list<Figh
     }
 }
 
+void Fighter_Init(const FighterSide& s, const FighterLayout& l, GuestAddr a, GuestAddr model,
+                  const FighterSetUp& v) noexcept {
+    O(a).flags = 0x0B;
+    Model_Setup(a, model);
+    O(a).anim_set = Fighter_Model(s, v.anim_set);
+    Fighter_SetUpBody(s, l, a, v, Fighter_Foe(s, a));
+}
+
+void Fighter_SetUpBody(const FighterSide& s, const FighterLayout& l, GuestAddr a, const FighterSetUp& v,
+                       GuestAddr foe) noexcept {
+    ObjectRecord& r = O(a);
+    r.health = r.max_health = v.health;
+    r.cylinders_b = s.state_set + l.cylinders;
+    r.cylinders_a = s.state_set + l.wall;
+    r.hit_spheres = s.state_set + l.spheres;
+    Fighter_Stop(a);
+    r.floor_layer = static_cast<i16>(r.y / creature_kit::kFloorDivisor);
+    r.zone_part = 0;
+    Anim_Start(a, v.first_anim, 0, kAnimLoop, 0);
+    Obj_Set118(a, v.placement, v.size_x, v.size_z);
+    Fighter_HeadSetUp(a, v.head_part, v.head_160, v.pitch_step, v.yaw_step);
+    ObjectRecord& h = O(a);
+    h.pitch_limit = v.pitch_limit;
+    h.yaw_limit = v.yaw_limit;
+    Fighter_FoeFields(a, foe);
+    Fighter_SetBit(s, l, kFighterHeadOn, false);
+    h.shadow = static_cast<u8>(h.shadow | kShadowFighter);
+    if (v.lit) h.draw_flags = 3;
+    h.state_word = Fighter_StateWord(1, 0);
+    Obj_UpdateMatrix(a);
+    Obj_SavePos(a);
+}
+
 void Fighter_HeadSetUp(GuestAddr object, u8 part, u8 second, i16 pitch_step, i16 yaw_step) noexcept {
     Head_Reset(object);
     ObjectRecord& h = O(object);

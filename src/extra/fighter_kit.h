@@ -243,6 +243,26 @@ void Fighter_HalfTurn(GuestAddr object, GuestAddr bits, u32 look, GuestAddr sum,
 // The blow's damage (+0x176) raised by half while the own attack window is
 // open, saturating at 0xFFFF instead of wrapping to a small blow; the damage.
 u16 Fighter_WindowDamage(GuestAddr object) noexcept;
+// What a family sets at its start-up besides the kit's fields.
+struct FighterSetUp {
+    i16 health = 0;                          // health and maximum
+    u32 anim_set = 0;                        // model-relative
+    u32 first_anim = 0;                      // started looping from key 0
+    u32 placement = 0, size_x = 0, size_z = 0;  // Obj_Set118's
+    u8 head_part = 0, head_160 = 0;
+    i16 pitch_step = 0, yaw_step = 0, pitch_limit = 0, yaw_limit = 512;
+    bool lit = false;                        // draw flags 3
+};
+// A fighter's set-up: flags 0x0B, the model data at `model` and the
+// animation set, then Fighter_SetUpBody against the side's foe.
+void Fighter_Init(const FighterSide& s, const FighterLayout& l, GuestAddr object, GuestAddr model,
+                  const FighterSetUp& v) noexcept;
+// The set-up past the model and the animation set: health, the layout's
+// shapes, still, floor level, the first animation, Obj_Set118, the head, the
+// foe fields, look off, the shadow bit, the draw flags where lit, StateWord
+// (1, 0), matrix and saved position.
+void Fighter_SetUpBody(const FighterSide& s, const FighterLayout& l, GuestAddr object, const FighterSetUp& v,
+                       GuestAddr foe) noexcept;
 // Head_Reset, then the head-tracking parts and steps (pitch not tracked, yaw within 512).
 void Fighter_HeadSetUp(GuestAddr object, u8 part, u8 second, i16 pitch_step, i16 yaw_step) noexcept;
 // A wave character's arrival: flags 3 (not targetable yet), placed at the

@@ -40,43 +40,6 @@ void Heavy_Landed(const FighterSide& s, GuestAddr a, u32 flash, u32 effect) noex
     if (effect != 0) Effect_Attach(a, Fighter_Model(s, effect));
 }
 
-void Heavy_Init(const FighterSide& s, const FighterLayout& l, GuestAddr a, const HeavySetUp& v) noexcept {
-    O(a).flags = 0x0B;
-    Model_Setup(a, s.model);
-    O(a).anim_set = Fighter_Model(s, v.anim_set);
-    Heavy_SetUpBody(s, l, a, v, Fighter_Foe(s, a));
-}
-
-void Heavy_SetUpBody(const FighterSide& s, const FighterLayout& l, GuestAddr a, const HeavySetUp& v,
-                     GuestAddr foe) noexcept {
-    ObjectRecord& r = O(a);
-    if (r.state < 1) r.state = 1;
-    r.health = r.max_health = v.health;
-    r.cylinders_b = s.state_set + l.cylinders;
-    r.cylinders_a = s.state_set + l.wall;
-    r.hit_spheres = s.state_set + l.spheres;
-    MoveZero(a);
-    r.floor_layer = static_cast<i16>(r.y / creature_kit::kFloorDivisor);
-    r.zone_part = 0;
-    Anim_Start(a, v.first_anim, 0, kAnimLoop, 0);
-    Obj_Set118(a, 0, 20000, 30000);
-    Head_Reset(a);
-    ObjectRecord& h = O(a);
-    h.head_part = v.head_part;
-    h.head_160 = v.head_160;
-    h.pitch_step = v.pitch_step;
-    h.yaw_step = v.yaw_step;
-    h.pitch_limit = v.pitch_limit;
-    h.yaw_limit = v.yaw_limit;
-    Fighter_FoeFields(a, foe);
-    Fighter_SetBit(s, l, kFighterHeadOn, false);
-    h.shadow = static_cast<u8>(h.shadow | 0x20);
-    h.draw_flags = 3;
-    h.state_word = Fighter_StateWord(1, kStand);
-    Obj_UpdateMatrix(a);
-    Obj_SavePos(a);
-}
-
 void Heavy_Normal(const FighterSide& s, const FighterLayout& l, GuestAddr a, u32 super) noexcept {
     ObjectRecord& o = O(a);
     o.hit_marks = 0;

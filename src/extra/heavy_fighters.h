@@ -1,6 +1,6 @@
 // The heavy fighters' common pieces: the KRex and KTri fighters (and the
 // wave characters on their machines) share the head of their work blocks,
-// their set-up, the super's check, the turn toward the foe's position as it
+// the super's check, the turn toward the foe's position as it
 // began, the hurt's release and tail, a reaction's end, the dying's last
 // steps and the landed hit's flash and effect. Each family's own frame is
 // its FighterLayout in its own file.
@@ -32,20 +32,6 @@ static_assert(offsetof(HeavyWork, state_copy) == 0x12);
 // A landed hit in step 1: the flash record and the effect (0: none), both model-relative.
 void Heavy_Landed(const FighterSide& s, GuestAddr object, u32 flash, u32 effect) noexcept;
 
-// What a family sets at its start-up besides the kit's fields.
-struct HeavySetUp {
-    i16 health;
-    u32 anim_set;      // model-relative
-    u32 first_anim;
-    u8 head_part, head_160;
-    i16 pitch_step, yaw_step, pitch_limit, yaw_limit;
-};
-void Heavy_Init(const FighterSide& s, const FighterLayout& l, GuestAddr object, const HeavySetUp& v) noexcept;
-// Heavy_Init past the model and the animation set: the state, health,
-// shapes, still, floor level, first animation, shadow, head and foe fields,
-// look off, StateWord (1, Stand), matrix and saved position.
-void Heavy_SetUpBody(const FighterSide& s, const FighterLayout& l, GuestAddr object, const HeavySetUp& v,
-                     GuestAddr foe) noexcept;
 // The combo; the super when it completes, the action is not `super` and the
 // health is at half or the refill flag is on; then Pick and Action.
 void Heavy_Normal(const FighterSide& s, const FighterLayout& l, GuestAddr object, u32 super) noexcept;

@@ -64,10 +64,9 @@ u32 Hum_Init(u32 a) noexcept {
     Target_Find(a, kAllAround);
     const GuestAddr t = Target(a);
     HumWork().foe = t;
-    Heavy_SetUpBody(kSide, kLayout, a,
-                    {.health = kHumHealth, .anim_set = 0, .first_anim = 23, .head_part = 3, .head_160 = 2,
-                     .pitch_step = 21, .yaw_step = 32, .pitch_limit = 128, .yaw_limit = 768},
-                    t);
+    FighterSetUp v = KRex_SetUp();
+    v.health = kHumHealth;
+    Fighter_SetUpBody(kSide, kLayout, a, v, t);
     return 0;
 }
 

@@ -559,29 +559,10 @@ void KAllo_BiteMove(const FighterSide& s, GuestAddr a) noexcept {
 u32 KAllo_Handler(const FighterSide& s, GuestAddr a) noexcept { return Fighter_FrameOf(s, kLayout, a); }
 
 u32 KAllo_Init(const FighterSide& s, GuestAddr a) noexcept {
-    ObjectRecord& o = O(a);
-    o.flags = 0x0B;
-    Model_Setup(a, Fighter_Model(s, 0));
-    ObjectRecord& r = O(a);
-    r.health = r.max_health = kKAlloHealth;
-    r.anim_set = Model(s, kKAlloAnimSet);
-    r.cylinders_b = s.state_set + kKAlloCylinders;
-    r.cylinders_a = s.state_set + kKAlloWall;
-    r.hit_spheres = s.state_set + kKAlloSpheres;
-    Fighter_Stop(a);
-    r.floor_layer = static_cast<i16>(r.y / creature_kit::kFloorDivisor);
-    r.zone_part = 0;
-    Anim_Start(a, 22, 0, kAnimLoop, 0);
-    Obj_Set118(a, 0, 10000, 20096);
-    Fighter_HeadSetUp(a, 3, 2, 64, 64);
-    Fighter_FoeFields(a, Fighter_Foe(s, a));
-    Bit(s, kFighterHeadOn, false);
-    ObjectRecord& e = O(a);
-    e.shadow = static_cast<u8>(e.shadow | 0x20);
-    e.draw_flags = 3;
-    e.state_word = kStand;
-    Obj_UpdateMatrix(a);
-    Obj_SavePos(a);
+    Fighter_Init(s, kLayout, a, Fighter_Model(s, 0),
+                 {.health = kKAlloHealth, .anim_set = kKAlloAnimSet, .first_anim = 22, .placement = 0,
+                  .size_x = 10000, .size_z = 20096, .head_part = 3, .head_160 = 2, .pitch_step = 64, .yaw_step = 64,
+                  .lit = true});
     return 0;
 }
 

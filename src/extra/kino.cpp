@@ -303,27 +303,9 @@ u32 KIno_Die(const FighterSide& s, GuestAddr a) noexcept { return Fighter_Run(s,
 u32 KIno_Handler(const FighterSide& s, GuestAddr a) noexcept { return Fighter_FrameOf(s, kLayout, a); }
 
 u32 KIno_Init(const FighterSide& s, GuestAddr a) noexcept {
-    O(a).flags = 0x0B;
-    Model_Setup(a, Fighter_Model(s, 0));
-    ObjectRecord& r = O(a);
-    r.health = r.max_health = kKInoHealth;
-    r.anim_set = Model(s, kKInoAnimSet);
-    r.cylinders_b = s.state_set + kKInoCylinders;
-    r.cylinders_a = s.state_set + kKInoWall;
-    r.hit_spheres = s.state_set + kKInoSpheres;
-    Fighter_Stop(a);
-    r.floor_layer = static_cast<i16>(r.y / creature_kit::kFloorDivisor);
-    r.zone_part = 0;
-    Anim_Start(a, 22, 0, kAnimLoop, 0);
-    Obj_Set118(a, 1, 8096, 15096);
-    Fighter_HeadSetUp(a, 3, 2, 96, 128);
-    Fighter_FoeFields(a, Fighter_Foe(s, a));
-    Look(s, false);
-    ObjectRecord& e = O(a);
-    e.shadow = static_cast<u8>(e.shadow | 0x20);
-    e.state_word = Fighter_StateWord(1, 0);
-    Obj_UpdateMatrix(a);
-    Obj_SavePos(a);
+    Fighter_Init(s, kLayout, a, Fighter_Model(s, 0),
+                 {.health = kKInoHealth, .anim_set = kKInoAnimSet, .first_anim = 22, .placement = 1, .size_x = 8096,
+                  .size_z = 15096, .head_part = 3, .head_160 = 2, .pitch_step = 96, .yaw_step = 128});
     return 0;
 }
 

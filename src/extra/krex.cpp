@@ -113,6 +113,10 @@ constexpr FighterLayout kLayout{
     .reports = VSN_FIGHTER_REPORTS("KRex"),
 };
 
+constexpr FighterSetUp kKRexSetUp{.health = kKRexHealth, .anim_set = kAnimSet, .first_anim = 23, .size_x = 20000,
+                                  .size_z = 30000, .head_part = 3, .head_160 = 2, .pitch_step = 21, .yaw_step = 32,
+                                  .pitch_limit = 128, .yaw_limit = 768, .lit = true};
+
 KRexWork& W(const FighterSide& s) noexcept { return KRexWorkOf(s); }
 void Look(const FighterSide& s, bool on) noexcept { Fighter_SetBit(s, kLayout, kFighterHeadOn, on); }
 GuestAddr Data(const FighterSide& s, u32 off) noexcept { return Fighter_Model(s, off); }
@@ -475,8 +479,11 @@ bool KRex_RunHurts(u32 kind) noexcept {
 
 u32 KRex_Handler(const FighterSide& s, GuestAddr a) noexcept { return Fighter_FrameOf(s, kLayout, a); }
 
+const FighterSetUp& KRex_SetUp() noexcept { return kKRexSetUp; }
+
 u32 KRex_Init(const FighterSide& s, GuestAddr a) noexcept {
-    Heavy_Init(s, kLayout, a, {kKRexHealth, kAnimSet, 23, 3, 2, 21, 32, 128, 768});
+    // The model data at the side's own model address, unshifted.
+    Fighter_Init(s, kLayout, a, s.model, kKRexSetUp);
     return 0;
 }
 

@@ -73,6 +73,9 @@ inline KRexWork& KRexWorkOf(const FighterSide& s) noexcept { return g_ref<KRexWo
 bool KRex_NoCollision(u32 kind) noexcept;
 bool KRex_RunHurts(u32 kind) noexcept;
 
+// The set-up's values (the human fighter's too, but for its health and set).
+const FighterSetUp& KRex_SetUp() noexcept;
+
 // Shared bodies.
 u32 KRex_Handler(const FighterSide& s, GuestAddr object) noexcept;
 u32 KRex_Init(const FighterSide& s, GuestAddr object) noexcept;

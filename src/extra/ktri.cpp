@@ -322,7 +322,10 @@ const FighterLayout& KTri_Layout() noexcept { return kLayout; }
 u32 KTri_Handler(const FighterSide& s, GuestAddr a) noexcept { return Fighter_FrameOf(s, kLayout, a); }
 
 u32 KTri_Init(const FighterSide& s, GuestAddr a) noexcept {
-    Heavy_Init(s, kLayout, a, {kKTriHealth, kKTriAnimSet, 4, 12, 8, 21, 32, 0, 512});
+    // The model data at the side's own model address, unshifted.
+    Fighter_Init(s, kLayout, a, s.model,
+                 {.health = kKTriHealth, .anim_set = kKTriAnimSet, .first_anim = 4, .size_x = 20000, .size_z = 30000,
+                  .head_part = 12, .head_160 = 8, .pitch_step = 21, .yaw_step = 32, .lit = true});
     return 0;
 }
 

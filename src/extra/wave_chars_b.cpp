@@ -37,7 +37,7 @@ constexpr u32 kStunStep = 3;
 constexpr u32 kTurnToFoe = 2;
 constexpr i16 kWeights[8] = {0, 1, 2, 2, 0, 1, 2, 3};
 
-ObjectRecord& O(GuestAddr a) noexcept { return ObjAt(a); }
+using creature_kit::O;
 PlayerWork& Pw(GuestAddr a) noexcept { return g_ref<PlayerWork>(a + kFighterViewAt); }
 
 u32 Table(GuestAddr table, u32 entries, u32 index, GuestAddr a, const char* name) noexcept {
