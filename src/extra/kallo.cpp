@@ -259,34 +259,29 @@ u32 KAllo_Turn(const FighterSide& s, GuestAddr a) noexcept {
         return 0;
     }
     Advance(a);
-    const i32 want = static_cast<i32>(Angle_XZ(Pos(a), s.work + offsetof(KAlloWork, remembered)));
-    TurnToward(a, want, 150);
-    o.variant = static_cast<u8>(o.variant + 1);
-    if (o.variant > 19 || o.yaw == want) Fighter_Choose(a, kFace);
+    if (Fighter_TurnStep(a, s.work + offsetof(KAlloWork, remembered), 150)) Fighter_Choose(a, kFace);
     return 0;
 }
-u32 KAllo_On(const FighterSide& s, GuestAddr a) noexcept {
-    if (EnterKeepSpeed(a, 0, 0, kAnimLoop, 10)) Bit(s, kFighterHeadOn, true);
-    else {
-        Advance(a);
-        Speed(s, a, 30, 130, 40, 160);
+// On, Run and Back: the speed carries on into them; it moves toward the
+// target (the super's where it runs) after the entry frame.
+void Moving(const FighterSide& s, GuestAddr a, u32 anim, i32 step, i32 target, i32 sstep, i32 starget) noexcept {
+    if (EnterKeepSpeed(a, anim, 0, kAnimLoop, 10)) {
+        Bit(s, kFighterHeadOn, true);
+        return;
     }
+    Advance(a);
+    Speed(s, a, step, target, sstep, starget);
+}
+u32 KAllo_On(const FighterSide& s, GuestAddr a) noexcept {
+    Moving(s, a, 0, 30, 130, 40, 160);
     return 0;
 }
 u32 KAllo_Run(const FighterSide& s, GuestAddr a) noexcept {
-    if (EnterKeepSpeed(a, 9, 0, kAnimLoop, 10)) Bit(s, kFighterHeadOn, true);
-    else {
-        Advance(a);
-        Speed(s, a, 40, 220, 50, 250);
-    }
+    Moving(s, a, 9, 40, 220, 50, 250);
     return 0;
 }
 u32 KAllo_Back(const FighterSide& s, GuestAddr a) noexcept {
-    if (EnterKeepSpeed(a, 1, 0, kAnimLoop, 10)) Bit(s, kFighterHeadOn, true);
-    else {
-        Advance(a);
-        Speed(s, a, 30, -100, 40, -130);
-    }
+    Moving(s, a, 1, 30, -100, 40, -130);
     return 0;
 }
 u32 KAllo_About(const FighterSide& s, GuestAddr a) noexcept {
