@@ -356,11 +356,17 @@ void Fighter_Init(const FighterSide& s, const FighterLayout& l, GuestAddr a, Gue
 
 void Fighter_SetUpBody(const FighterSide& s, const FighterLayout& l, GuestAddr a, const FighterSetUp& v,
                        GuestAddr foe) noexcept {
+    Fighter_SetUpBodyAt(a, v, s.state_set + l.cylinders, s.state_set + l.wall, s.state_set + l.spheres, s.work + l.bits,
+                        foe);
+}
+
+void Fighter_SetUpBodyAt(GuestAddr a, const FighterSetUp& v, GuestAddr cylinders, GuestAddr wall, GuestAddr spheres,
+                         GuestAddr bits, GuestAddr foe) noexcept {
     ObjectRecord& r = O(a);
     r.health = r.max_health = v.health;
-    r.cylinders_b = s.state_set + l.cylinders;
-    r.cylinders_a = s.state_set + l.wall;
-    r.hit_spheres = s.state_set + l.spheres;
+    r.cylinders_b = cylinders;
+    r.cylinders_a = wall;
+    r.hit_spheres = spheres;
     Fighter_Stop(a);
     r.floor_layer = static_cast<i16>(r.y / creature_kit::kFloorDivisor);
     r.zone_part = 0;
@@ -371,7 +377,7 @@ void Fighter_SetUpBody(const FighterSide& s, const FighterLayout& l, GuestAddr a
     h.pitch_limit = v.pitch_limit;
     h.yaw_limit = v.yaw_limit;
     Fighter_FoeFields(a, foe);
-    Fighter_SetBit(s, l, kFighterHeadOn, false);
+    Bits_Set(bits, kFighterHeadOn, 0);
     h.shadow = static_cast<u8>(h.shadow | kShadowFighter);
     if (v.lit) h.draw_flags = 3;
     h.state_word = Fighter_StateWord(1, 0);

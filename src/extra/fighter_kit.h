@@ -263,6 +263,9 @@ void Fighter_Init(const FighterSide& s, const FighterLayout& l, GuestAddr object
 // (1, 0), matrix and saved position.
 void Fighter_SetUpBody(const FighterSide& s, const FighterLayout& l, GuestAddr object, const FighterSetUp& v,
                        GuestAddr foe) noexcept;
+// The same with the shape lists and the bit set at addresses of their own.
+void Fighter_SetUpBodyAt(GuestAddr object, const FighterSetUp& v, GuestAddr cylinders, GuestAddr wall,
+                         GuestAddr spheres, GuestAddr bits, GuestAddr foe) noexcept;
 // Head_Reset, then the head-tracking parts and steps (pitch not tracked, yaw within 512).
 void Fighter_HeadSetUp(GuestAddr object, u8 part, u8 second, i16 pitch_step, i16 yaw_step) noexcept;
 // A wave character's arrival: flags 3 (not targetable yet), placed at the

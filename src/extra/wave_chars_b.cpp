@@ -102,25 +102,14 @@ u32 XhB_Init(const XhFighterRecordB& r, GuestAddr a) noexcept {
     const GuestAddr target = Pw(a).target;
     const GuestAddr foe = target != 0 ? target : a;
     g_set_u32(r.foe, foe);
-    ObjectRecord& s = O(a);
-    s.health = s.max_health = r.health;
-    s.cylinders_b = r.cylinders;
-    s.cylinders_a = r.body;
-    s.hit_spheres = r.spheres;
-    Fighter_Stop(a);
-    s.floor_layer = static_cast<i16>(s.y / creature_kit::kFloorDivisor);
-    s.zone_part = 0;
-    Anim_Start(a, r.first_anim, 0, kAnimLoop, 0);
-    Obj_Set118(a, r.shadow_shape, r.shadow_width, r.shadow_depth);
-    Fighter_HeadSetUp(a, r.head_part, r.head_160, r.pitch_step, r.yaw_step);
-    Fighter_FoeFields(a, foe);
-    Bits_Set(r.bits, kXhFreeLook, 0);
-    ObjectRecord& e = O(a);
-    if (!r.keep_light) e.draw_flags = 3;
-    e.shadow = static_cast<u8>(e.shadow | 0x20);
-    e.state_word = Fighter_StateWord(1, 0);
-    Obj_UpdateMatrix(a);
-    Obj_SavePos(a);
+    // The look bit is the kit's head bit.
+    static_assert(kXhFreeLook == kFighterHeadOn);
+    Fighter_SetUpBodyAt(a,
+                        {.health = r.health, .first_anim = r.first_anim, .placement = r.shadow_shape,
+                         .size_x = r.shadow_width, .size_z = r.shadow_depth, .head_part = r.head_part,
+                         .head_160 = r.head_160, .pitch_step = r.pitch_step, .yaw_step = r.yaw_step,
+                         .lit = r.keep_light == 0},
+                        r.cylinders, r.body, r.spheres, r.bits, foe);
     return 0;
 }
 
