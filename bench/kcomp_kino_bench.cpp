@@ -77,7 +77,7 @@ void BM_KCompKinoSwarmPass(benchmark::State& state) {
     g_set_u16(kRand8State, 0x2468);
     Pass();  // start-up
     Pass();  // the foe's position into the work block
-    while (KCompWorkOf(KComp_Side(0)).live < static_cast<i16>(kSlots - 3)) KComp_Normal(KComp_Side(0), ObjectSlot(1));
+    while (KCompWorkOf(KComp_Side(0)).live < static_cast<i16>(kSlots - 3)) KComp_Summon(KComp_Side(0), ObjectSlot(1));
     for (u32 f = 0; f < 4; ++f) Pass();  // into the leap, the bite and the members' run
     // Half the members on an odd life, none near their end.
     for (u32 n = 3; n < kSlots; ++n) ObjAt(ObjectSlot(n)).variant = static_cast<u8>(40 + (n & 1));

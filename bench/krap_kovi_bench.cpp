@@ -79,8 +79,8 @@ void BM_KRapKOviPass(benchmark::State& state) {
     Pass(s1, s2);  // Init
     // The Kick from key 17 (frame 34) and the claw from key 4 (frame 8),
     // four frames on: the next pass tests frames 39 and 13.
-    ObjAt(s1).state_word = PadSw(1, kPadAttackAction, 2, 0);
-    ObjAt(s2).state_word = PadSw(1, kPadAttackAction, 0, 2);
+    ObjAt(s1).state_word = Fighter_StateWord(1, kPadAttackAction, 2, 0);
+    ObjAt(s2).state_word = Fighter_StateWord(1, kPadAttackAction, 0, 2);
     for (u32 f = 0; f < 5; ++f) {
         Pass(s1, s2);
         ObjAt(s1).hit_cooldown = ObjAt(s2).hit_cooldown = 0;

@@ -3,39 +3,98 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
+#include "creatures/creature_kit.h"
 #include "creatures/creature_services.h"
+#include "extra/fight_core.h"
 #include "gfx/core/geometry.h"
+#include "gfx/core/motion_math.h"
 #include "gfx/core/packets.h"
 #include "guest/data_image.h"
-#include "state/game_flags.h"
-#include "world/object_motion.h"
 #include "guest/dispatch.h"
 #include "guest/flags.h"
-#include "extra/fight_core.h"
+#include "player/player.h"
+#include "player/targeting.h"
+#include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
 #include "state/player_work.h"
 #include "state/room_pools.h"
 #include "world/animation.h"
 #include "world/game_over.h"
-#include "gfx/core/motion_math.h"
+#include "world/object_motion.h"
 #include "world/objects.h"
 #include "world/room_load.h"
 #include "world/screen_effects.h"
+#include "world/zones.h"
 
 namespace {
+
+using creature_kit::O;
+using creature_kit::Pos;
 
 constexpr u32 kVersus = 2;
 constexpr u8 kShadowFighter = 0x20;
 constexpr u32 kDeadFlags = 0x30;  // no walls, no object test
 constexpr i16 kGlowTop = 30;
-constexpr i32 kHeadLimit = 1280;
-constexpr u32 kFighterAttackKind = 31;  // the AttackRecord the fighters' blows describe
-
-GuestAddr PosOf(GuestAddr r) noexcept { return r + static_cast<u32>(offsetof(ObjectRecord, x)); }
 
 }  // namespace
+
+// ---- The frame -------------------------------------------------------------------------
+
+u32 Fighter_FrameOf(const FighterSide& s, const FighterLayout& l, GuestAddr a) noexcept {
+    const GuestAddr foe = Fighter_FrameStart(s, l, a);
+    const GuestAddr angle = s.work + l.angle;
+    if (!l.angle_after_move) g_set_i16(angle, static_cast<i16>(Fighter_HeadAngle(a, foe)));
+    Obj_SavePos(a);
+    Fighter_Run(s, l, kFtMain, l.wave_player ? Fighter_MainTop(a) : O(a).state, a);
+    if (l.after_main) l.after_main(s, a);
+    Fighter_Move(a);
+    if (l.angle_after_move) g_set_i16(angle, static_cast<i16>(Fighter_HeadAngle(a, foe)));
+    Fighter_HeadMode(a, Fighter_HeadTracks(g_i16(angle), foe, a) && Fighter_Bit(s, l, kFighterHeadOn));
+    if (l.before_tests) l.before_tests(s, a);
+    if (l.no_object_test) O(a).flags |= kObjNoObjTest;
+    Fighter_Collide(a);
+    if (l.wave_player) {
+        Fighter_PlayerDuties(a);
+        PlayerWork& pw = PlayerWorkOf(a);
+        pw.frames = static_cast<i16>(pw.frames + 1);
+    } else {
+        creature_kit::CountDown(O(a).hit_cooldown);
+    }
+    Fighter_AttackStep(s, l, a);
+    if (l.state_copy != 0) Fighter_KeepState(s.work + l.state_copy, a);
+    if (l.after_attack) l.after_attack(s, a);
+    return 0;
+}
+
+GuestAddr Fighter_FrameStart(const FighterSide& s, const FighterLayout& l, GuestAddr a) noexcept {
+    Fighter_CopyPads(s.work + l.held, s.work + l.pressed, s.pad_held, s.pad_pressed);
+    if (l.wave_player) g_set_u32(kPlayerWorkWord, a + kPlayerWorkOffset);
+    const GuestAddr foe = l.pick_foe ? l.pick_foe(s, a) : Fighter_Foe(s, a);
+    g_set_u32(s.work + l.foe, foe);
+    Fighter_FoeFields(a, foe);
+    Fighter_Refill(a);
+    Fighter_FoePoint(a, foe);
+    if (l.foe_copy != 0) Fighter_CopyPoint(s.work + l.foe_copy, a);
+    return foe;
+}
+
+void Fighter_AttackStep(const FighterSide& s, const FighterLayout& l, GuestAddr a) noexcept {
+    const u32 action = O(a).action;
+    FighterBlow blow{Fighter_Power(s, l, action), Fighter_AttackId(s, l, action), l.attack_kind};
+    if (l.attack) l.attack(s, a, action, blow);
+    Kof_Attack(a, s.foe_slot, blow.power, blow.attack_id, blow.kind);
+    if (O(a).attack_hit >= 0) Fighter_Run(s, l, kFtLand, action, a);
+}
+
+// ---- The frame's steps -------------------------------------------------------------------
+
+void Fighter_CopyPads(GuestAddr held_to, GuestAddr pressed_to, GuestAddr pad_held, GuestAddr pad_pressed) noexcept {
+    g_set_u16(held_to, g_u16(pad_held));
+    g_set_u16(pressed_to, g_u16(pad_pressed));
+}
 
 void Fighter_SetBit(const FighterSide& s, const FighterLayout& l, u32 bit, bool on) noexcept {
     Bits_Set(s.work + l.bits, bit, on ? 1 : 0);
@@ -52,30 +111,106 @@ GuestAddr Fighter_Foe(const FighterSide& s, GuestAddr object) noexcept {
 }
 
 void Fighter_FoeFields(GuestAddr object, GuestAddr foe) noexcept {
-    ObjectRecord& o = ObjAt(object);
-    const ObjectRecord& f = ObjAt(foe);
+    ObjectRecord& o = O(object);
+    const ObjectRecord& f = O(foe);
     o.look_slot = f.slot;
     o.look_part = f.hit_spheres != 0 ? g_ref<HitSphere>(f.hit_spheres).part : 0;
 }
 
-i32 Fighter_HeadAngle(GuestAddr object, GuestAddr foe) noexcept {
-    const ObjectRecord& o = ObjAt(object);
-    const GuestAddr head = o.parts != 0 ? Obj_Part(o.parts, o.head_part) : 0;
-    if (head == 0) return 0;
-    return Angle_DiffTo(PosOf(head), PosOf(foe), o.yaw);
+GuestAddr Fighter_TargetFoe(GuestAddr a, u16 held, u16 pressed, FighterTargetKeys keys) noexcept {
+    PlayerWork& pw = PlayerWorkOf(a);
+    const bool find = (pressed & 0x08) != 0, next = (held & 0x08) && (pressed & 0x04);
+    if (find) Target_Find(a, 2048);
+    if (next && (keys == FighterTargetKeys::kFindThenNext || !find)) Target_Next(pw.target);
+    const GuestAddr t = pw.target;
+    if (t == 0 || !(O(t).flags & kObjActive)) Target_Next(t);
+    const GuestAddr target = pw.target;
+    return target != 0 ? target : a;
 }
 
+void Fighter_Refill(GuestAddr object) noexcept { Fighter_Refill(object, O(object).max_health); }
+void Fighter_Refill(GuestAddr object, i16 health) noexcept {
+    if (Flag_Check(kFlagFullHealth)) O(object).health = health;
+}
+
+void Fighter_CopyPoint(GuestAddr to, GuestAddr object) noexcept {
+    for (u32 i = 0; i < 3; ++i) g_set_i16(to + 2 * i, O(object).zone_target[i]);
+}
+
+void Fighter_FoePoint(GuestAddr object, GuestAddr foe) noexcept {
+    ObjectRecord& o = O(object);
+    const ObjectRecord& f = O(foe);
+    o.zone_target[0] = f.x;
+    o.zone_target[1] = f.y;
+    o.zone_target[2] = f.z;
+}
+
+GuestAddr Fighter_Part(GuestAddr object, u32 n) noexcept {
+    const GuestAddr parts = O(object).parts;
+    return parts != 0 ? Obj_Part(parts, n) : 0;
+}
+
+i32 Fighter_HeadAngle(GuestAddr object, GuestAddr foe) noexcept {
+    const ObjectRecord& o = O(object);
+    const GuestAddr head = Fighter_Part(object, o.head_part);
+    if (head == 0) return 0;
+    return Angle_DiffTo(Pos(head), Pos(foe), o.yaw);
+}
+
+u32 Fighter_MainTop(GuestAddr object) noexcept {
+    ObjectRecord& o = O(object);
+    if (o.state != kFighterTopHold) return o.state;
+    o.flags &= ~kObjNoObjTest;
+    return kFighterTopHit;
+}
+
+void Fighter_Move(GuestAddr object) noexcept {
+    RotMatrixYXZ(object + static_cast<u32>(offsetof(ObjectRecord, pitch)),
+                 object + static_cast<u32>(offsetof(ObjectRecord, world)));
+    Obj_MoveLocal(object, object + static_cast<u32>(offsetof(ObjectRecord, move)));
+}
+
+void Fighter_HeadMode(GuestAddr object, bool track) noexcept {
+    O(object).head_mode = track ? 2 : 1;
+    Head_Update(object);
+    Obj_UpdateMatrix(object);
+}
+
+void Fighter_Collide(GuestAddr object) noexcept {
+    if (!(O(object).flags & kObjNoObjTest)) Obj_CollideObjs(object);
+    if (!(O(object).flags & kObjNoWalls)) Obj_CollideWalls(object);
+}
+
+void Fighter_PlayerDuties(GuestAddr object) noexcept {
+    if (!(O(object).flags & kObjNoZoneUpdate)) Zone_Update(object);
+    Player_Breath(object);
+    Fighter_ObjectsCountDown();
+}
+
+i16 Fighter_ByAction(GuestAddr table, u32 entries, u32 action) noexcept {
+    return action < entries ? g_i16(table + 2 * action) : 0;
+}
+i16 Fighter_Power(const FighterSide& s, const FighterLayout& l, u32 action) noexcept {
+    return Fighter_ByAction(s.state_set + l.power, l.entries[kFtAction], action);
+}
+u16 Fighter_AttackId(const FighterSide& s, const FighterLayout& l, u32 action) noexcept {
+    const GuestAddr table = (l.ids_in_work ? s.work : s.state_set) + l.attack_id;
+    return static_cast<u16>(Fighter_ByAction(table, l.entries[kFtAction], action));
+}
+
+void Fighter_KeepState(GuestAddr to, GuestAddr object) noexcept { g_set_u32(to, O(object).state_word); }
+
+// ---- Small steps -------------------------------------------------------------------------
+
 void Fighter_Steer(GuestAddr object, u16 held, i32 step) noexcept {
-    ObjectRecord& o = ObjAt(object);
+    ObjectRecord& o = O(object);
     i32 yaw = o.yaw;
     if (held & 0x2000) yaw += step;
     if (held & 0x8000) yaw -= step;
     o.yaw = static_cast<i16>(yaw & 0xFFF);
 }
 
-void Fighter_Speed(GuestAddr object, i32 step, i32 target) noexcept {
-    Value_Approach(object + static_cast<u32>(offsetof(ObjectRecord, move)) + 4, step, target);
-}
+void Fighter_Speed(GuestAddr object, i32 step, i32 target) noexcept { creature_kit::SpeedToward(object, step, target); }
 
 void Fighter_Glow(const FighterSide& s, const FighterLayout& l, GuestAddr object) noexcept {
     const GuestAddr glow = s.work + l.glow, frames = s.work + l.super_frames;
@@ -87,7 +222,7 @@ void Fighter_Glow(const FighterSide& s, const FighterLayout& l, GuestAddr object
         const u8 r = static_cast<u8>(128 + g * 16 / 30), gr = static_cast<u8>(128 - g * 32 / 30),
                  b = static_cast<u8>(128 - g * 24 / 30);
         u32 guard = 0;
-        for (GuestAddr p = ObjAt(object).parts; p != 0 && guard < 256; p = PartAt(p).next, ++guard) {
+        for (GuestAddr p = O(object).parts; p != 0 && guard < 256; p = PartAt(p).next, ++guard) {
             PartRecord& pr = PartAt(p);
             pr.r = r;
             pr.g = gr;
@@ -100,30 +235,30 @@ void Fighter_Glow(const FighterSide& s, const FighterLayout& l, GuestAddr object
 }
 
 void Fighter_DieStart(const FighterSide& s, const FighterLayout& l, GuestAddr object, u32 anim) noexcept {
-    ObjectRecord& o = ObjAt(object);
+    ObjectRecord& o = O(object);
     o.step = static_cast<u8>(o.step + 1);
-    Anim_Start(object, anim, 0, 64, 2);
+    Anim_Start(object, anim, 0, kAnimRootMotion, 2);
     o.flags &= ~kObjTargetable;
-    o.move[0] = o.move[1] = o.move[2] = 0;
+    creature_kit::MoveZero(object);
     Fighter_SetBit(s, l, kFighterHeadOn, false);
     o.shadow = static_cast<u8>(o.shadow & ~kShadowFighter);
 }
 
 void Fighter_DyingStep(GuestAddr object, i32 shake, i32 sink_from, i32 sink_to, i32 drop) noexcept {
-    if (Anim_Step(object) != 0) {
-        ObjectRecord& o = ObjAt(object);
+    if (creature_kit::Advance(object)) {
+        ObjectRecord& o = O(object);
         o.step = static_cast<u8>(o.step + 1);
         o.flags |= kDeadFlags;
         Layers_Assign();
     }
-    ObjectRecord& o = ObjAt(object);
+    ObjectRecord& o = O(object);
     const i32 f = o.anim_frame;
     if (f == shake) Shake_Set(4, 0, 40);
     if (f >= sink_from) {
         if (f <= sink_to) o.y = static_cast<i16>(o.y + 6);
         if (f == drop) {
-            Prop_SpawnC(1, PosOf(object), 2, 60, 1, 0);
-            ObjAt(object).flags |= kDeadFlags;
+            Prop_SpawnC(1, Pos(object), 2, 60, 1, 0);
+            O(object).flags |= kDeadFlags;
         }
     }
 }
@@ -133,97 +268,72 @@ void Fighter_DeadEnd() noexcept {
     else GameOver_Start(0);
 }
 
-void Fighter_Choose(GuestAddr object, u32 action, u32 variant) noexcept {
-    ObjAt(object).state_word = Fighter_StateWord(1, action, 0, variant);
-}
+void Fighter_Stop(GuestAddr object) noexcept { creature_kit::MoveZero(object); }
 
-void Fighter_Stop(GuestAddr object) noexcept {
-    ObjectRecord& o = ObjAt(object);
-    o.move[0] = o.move[1] = o.move[2] = 0;
+bool Fighter_Entering(GuestAddr object) noexcept {
+    if (O(object).step != 0) return false;
+    O(object).step = 1;
+    return true;
 }
 
 bool Fighter_Enter(GuestAddr object, u32 anim, u32 key, u32 flags, i32 blend) noexcept {
-    if (ObjAt(object).step != 0) return false;
-    ObjAt(object).step = 1;
+    if (!Fighter_Entering(object)) return false;
     Anim_Start(object, anim, key, flags, blend);
     return true;
 }
 
+bool Fighter_EnterStill(GuestAddr object, u32 anim, u32 key, u32 flags, i32 blend) noexcept {
+    if (O(object).step != 0) return false;
+    Fighter_Stop(object);
+    return Fighter_Enter(object, anim, key, flags, blend);
+}
+
+void Fighter_CountAttack() noexcept { Gs().shots_fired = Gs().shots_fired + 1; }
+
+bool Fighter_TurnToYaw(GuestAddr object, i32 yaw, i32 step) noexcept {
+    return creature_kit::TurnToward(object, yaw, step) == 0;
+}
+
 bool Fighter_TurnStep(GuestAddr object, GuestAddr point, i32 step) noexcept {
-    ObjectRecord& o = ObjAt(object);
-    const i32 want = static_cast<i32>(Angle_XZ(PosOf(object), point));
-    o.yaw = static_cast<i16>((o.yaw + Angle_Approach(o.yaw, step, want)) & 0xFFF);
+    const i32 want = static_cast<i32>(Angle_XZ(Pos(object), point));
+    creature_kit::TurnToward(object, want, step);
+    ObjectRecord& o = O(object);
     o.variant = static_cast<u8>(o.variant + 1);
     return o.variant > 19 || o.yaw == want;
 }
 
 void Fighter_AboutEnd(GuestAddr object, i32 turn) noexcept {
-    ObjectRecord& o = ObjAt(object);
+    ObjectRecord& o = O(object);
     if (o.parts != 0) PartAt(o.parts).yaw = static_cast<i16>((PartAt(o.parts).yaw - turn) & 0xFFF);
     o.yaw = static_cast<i16>((o.yaw + turn) & 0xFFF);
-    Anim_Set(object, 0, 0, 1, 10);
-    ObjAt(object).state_word = Fighter_StateWord(1, 0);
+    Anim_Set(object, 0, 0, kAnimLoop, 10);
+    O(object).state_word = Fighter_StateWord(1, 0);
 }
 
 void Fighter_HalfTurn(GuestAddr object, GuestAddr bits, u32 look, GuestAddr sum, const FighterAnim anims[2], i32 d,
                       i32 end_frame) noexcept {
-    ObjectRecord& o = ObjAt(object);
+    ObjectRecord& o = O(object);
     const u32 form = o.variant & 1;
     const FighterAnim& an = anims[form];
-    if (o.step == 0) {
-        Fighter_Stop(object);
-        Fighter_Enter(object, an.anim, an.key, an.flags, an.blend);
+    if (Fighter_EnterStill(object, an.anim, an.key, an.flags, an.blend)) {
         Bits_Set(bits, look, 0);
         g_set_i16(sum, 0);
         return;
     }
-    Anim_Step(object);
+    creature_kit::Advance(object);
     const i32 turn = form ? -0x800 : 0x800;
     g_set_i16(sum, static_cast<i16>(g_i16(sum) + (d != 0 ? turn / d : 0)));
-    if (ObjAt(object).anim_frame >= end_frame) {
+    if (Fighter_Frame(object) >= end_frame) {
         g_set_i16(sum, 0);
         Fighter_AboutEnd(object, turn);
     }
-}
-
-GuestAddr Fighter_FrameStart(const FighterSide& s, const FighterLayout& l, GuestAddr object) noexcept {
-    g_set_u16(s.work + l.held, g_u16(s.pad_held));
-    g_set_u16(s.work + l.pressed, g_u16(s.pad_pressed));
-    const GuestAddr foe = Fighter_Foe(s, object);
-    g_set_u32(s.work + l.foe, foe);
-    Fighter_FoeFields(object, foe);
-    ObjectRecord& o = ObjAt(object);
-    if (Flag_Check(kFlagFullHealth)) o.health = o.max_health;
-    o.zone_target[0] = ObjAt(foe).x;
-    o.zone_target[1] = ObjAt(foe).y;
-    o.zone_target[2] = ObjAt(foe).z;
-    return foe;
-}
-
-void Fighter_Move(GuestAddr object) noexcept {
-    RotMatrixYXZ(object + static_cast<u32>(offsetof(ObjectRecord, pitch)),
-                 object + static_cast<u32>(offsetof(ObjectRecord, world)));
-    Obj_MoveLocal(object, object + static_cast<u32>(offsetof(ObjectRecord, move)));
-}
-
-void Fighter_Head(const FighterSide& s, const FighterLayout& l, GuestAddr object, GuestAddr foe, i32 angle) noexcept {
-    const bool track = angle > -kHeadLimit && angle < kHeadLimit && foe != object && Fighter_Bit(s, l, kFighterHeadOn);
-    ObjAt(object).head_mode = track ? 2 : 1;
-    Head_Update(object);
-    Obj_UpdateMatrix(object);
-}
-
-void Fighter_Attack(const FighterSide& s, const FighterLayout& l, GuestAddr object, i16 power, u16 attack_id) noexcept {
-    const u32 action = ObjAt(object).action;
-    Kof_Attack(object, s.foe_slot, power, attack_id, kFighterAttackKind);
-    if (ObjAt(object).attack_hit >= 0) Fighter_Run(s, l, kFtLand, action, object);
 }
 
 void Fighter_ObjectsCountDown() noexcept {
     const GuestAddr objects = Gs().objects;
     if (objects == 0) return;
     const u32 count = ObjectCount();
-    for (u32 i = 0; i < count; ++i) creature_kit::CountDown(ObjAt(objects + kObjectSize * i).hit_cooldown);
+    for (u32 i = 0; i < count; ++i) creature_kit::CountDown(O(objects + kObjectSize * i).hit_cooldown);
 }
 
 void Fighter_PutShapes(ImageBuilder& b, GuestAddr at, std::initializer_list<FighterShape> shapes) {
@@ -236,9 +346,48 @@ void Fighter_PutShapes(ImageBuilder& b, GuestAddr at, std::initializer_list<Figh
     }
 }
 
+void Fighter_Init(const FighterSide& s, const FighterLayout& l, GuestAddr a, GuestAddr model,
+                  const FighterSetUp& v) noexcept {
+    O(a).flags = 0x0B;
+    Model_Setup(a, model);
+    O(a).anim_set = Fighter_Model(s, v.anim_set);
+    Fighter_SetUpBody(s, l, a, v, Fighter_Foe(s, a));
+}
+
+void Fighter_SetUpBody(const FighterSide& s, const FighterLayout& l, GuestAddr a, const FighterSetUp& v,
+                       GuestAddr foe) noexcept {
+    Fighter_SetUpBodyAt(a, v, s.state_set + l.cylinders, s.state_set + l.wall, s.state_set + l.spheres, s.work + l.bits,
+                        foe);
+}
+
+void Fighter_SetUpBodyAt(GuestAddr a, const FighterSetUp& v, GuestAddr cylinders, GuestAddr wall, GuestAddr spheres,
+                         GuestAddr bits, GuestAddr foe) noexcept {
+    ObjectRecord& r = O(a);
+    r.health = r.max_health = v.health;
+    r.cylinders_b = cylinders;
+    r.cylinders_a = wall;
+    r.hit_spheres = spheres;
+    Fighter_Stop(a);
+    r.floor_layer = static_cast<i16>(r.y / creature_kit::kFloorDivisor);
+    r.zone_part = 0;
+    Anim_Start(a, v.first_anim, 0, kAnimLoop, 0);
+    Obj_Set118(a, v.placement, v.size_x, v.size_z);
+    Fighter_HeadSetUp(a, v.head_part, v.head_160, v.pitch_step, v.yaw_step);
+    ObjectRecord& h = O(a);
+    h.pitch_limit = v.pitch_limit;
+    h.yaw_limit = v.yaw_limit;
+    Fighter_FoeFields(a, foe);
+    Bits_Set(bits, kFighterHeadOn, 0);
+    h.shadow = static_cast<u8>(h.shadow | kShadowFighter);
+    if (v.lit) h.draw_flags = 3;
+    h.state_word = Fighter_StateWord(1, 0);
+    Obj_UpdateMatrix(a);
+    Obj_SavePos(a);
+}
+
 void Fighter_HeadSetUp(GuestAddr object, u8 part, u8 second, i16 pitch_step, i16 yaw_step) noexcept {
     Head_Reset(object);
-    ObjectRecord& h = ObjAt(object);
+    ObjectRecord& h = O(object);
     h.head_part = part;
     h.head_160 = second;
     h.pitch_step = pitch_step;
@@ -249,7 +398,7 @@ void Fighter_HeadSetUp(GuestAddr object, u8 part, u8 second, i16 pitch_step, i16
 
 void Fighter_WaveEntry(GuestAddr object, bool draw_sync) noexcept {
     const GameState& g = Gs();
-    ObjectRecord& o = ObjAt(object);
+    ObjectRecord& o = O(object);
     o.flags = 3;
     o.x = o.prev_x = g.entry_pos[0];
     o.y = o.prev_y = g.entry_pos[1];
@@ -261,7 +410,7 @@ void Fighter_WaveEntry(GuestAddr object, bool draw_sync) noexcept {
 }
 
 u16 Fighter_WindowDamage(GuestAddr object) noexcept {
-    ObjectRecord& o = ObjAt(object);
+    ObjectRecord& o = O(object);
     u32 d = o.hit_damage;
     if (o.fight_flags & kFightWindow) d = std::min<u32>(d + d / 2, 0xFFFF);
     o.hit_damage = static_cast<u16>(d);

@@ -26,17 +26,33 @@
 namespace {
 
 constexpr FighterSide kSide = {kHumWork, kHumSet, kHumModel, 0, kPad1PressedOn, kPad1HeldOn, {0, 0}, kHumDataShift};
-constexpr u32 kAttackKind = 31, kDashKind = 35, kDash = 4;
-constexpr u32 kHold = 5, kHitState = 2;  // a creature's hold runs as a hit
 constexpr i32 kAllAround = 2048;
-
-ObjectRecord& O(GuestAddr a) noexcept { return ObjAt(a); }
 
 // The current target, or the object itself when there is none.
 GuestAddr Target(GuestAddr a) noexcept {
     const GuestAddr t = PlayerWorkOf(a).target;
     return t != 0 ? t : a;
 }
+
+// The foe is the target list's: both target keys are tested, each on its own
+// (where the second generation's characters take the next target only when
+// no new one was found).
+GuestAddr PickTarget(const FighterSide& s, GuestAddr a) noexcept {
+    const KRexWork& w = KRexWorkOf(s);
+    return Fighter_TargetFoe(a, w.held, w.head.pressed, FighterTargetKeys::kFindThenNext);
+}
+
+// KRex's layout (its tables, work words, object test by the foe's kind, run
+// blow and tallies), derived from the KRex fighter's own, on the wave player's
+// frame with the target list as the foe.
+FighterLayout Layout() noexcept {
+    FighterLayout l = KRex_Layout();
+    l.name = "Hum";
+    l.wave_player = true;
+    l.pick_foe = PickTarget;
+    return l;
+}
+const FighterLayout kLayout = Layout();
 
 }  // namespace
 
@@ -48,79 +64,18 @@ u32 Hum_Init(u32 a) noexcept {
     Target_Find(a, kAllAround);
     const GuestAddr t = Target(a);
     HumWork().foe = t;
-    Heavy_SetUpBody(kSide, KRex_Layout(), a, {kHumHealth, 0, 23, 3, 2, 21, 32, 128, 768}, t);
+    FighterSetUp v = KRex_SetUp();
+    v.health = kHumHealth;
+    Fighter_SetUpBody(kSide, kLayout, a, v, t);
     return 0;
 }
 
 u32 Hum_Attack(u32 a) noexcept {
-    const FighterLayout& l = KRex_Layout();
-    KRexWork& w = HumWork();
-    const u32 action = O(a).action;
-    i16 power = Heavy_Power(kSide, l, action);
-    u32 kind = kAttackKind;
-    if (action == kDash) {
-        kind = kDashKind;
-        if (w.warmup != 0 || !KRex_RunHurts(O(w.foe).kind)) power = 0;
-    }
-    Kof_Attack(a, kSide.foe_slot, power, Heavy_AttackId(kSide, l, action), kind);
-    if (O(a).attack_hit >= 0) Fighter_Run(kSide, l, kFtLand, action, a);
+    Fighter_AttackStep(kSide, kLayout, a);
     return 0;
 }
 
-u32 Hum_Handler(u32 a) noexcept {
-    const FighterLayout& l = KRex_Layout();
-    KRexWork& w = HumWork();
-    // 1-2. The pads, the PlayerWork word, the target keys.
-    w.held = g_u16(kSide.pad_held);
-    w.pressed = g_u16(kSide.pad_pressed);
-    g_set_u32(kPlayerWorkWord, a + kPlayerWorkOffset);
-    if (w.pressed & 0x08) Target_Find(a, kAllAround);
-    if ((w.held & 0x08) && (w.pressed & 0x04)) Target_Next(PlayerWorkOf(a).target);
-    // 3. A target gone or inactive gives way to the next one.
-    const GuestAddr current = PlayerWorkOf(a).target;
-    if (current == 0 || !(O(current).flags & kObjActive)) Target_Next(current);
-    const GuestAddr foe = Target(a);
-    w.foe = foe;
-    Fighter_FoeFields(a, foe);
-    // 4.
-    if (Flag_Check(kFlagFullHealth)) O(a).health = O(a).max_health;
-    ObjectRecord& o = O(a);
-    o.zone_target[0] = O(foe).x;
-    o.zone_target[1] = O(foe).y;
-    o.zone_target[2] = O(foe).z;
-    const i32 angle = Fighter_HeadAngle(a, foe);
-    w.angle = static_cast<i16>(angle);
-    // 5. A hold runs main[2]; no object collision is wanted while held.
-    Obj_SavePos(a);
-    u32 top = O(a).state;
-    if (top == kHold) {
-        top = kHitState;
-        O(a).flags &= ~kObjNoObjTest;
-    }
-    Fighter_Run(kSide, l, kFtMain, top, a);
-    Fighter_Move(a);
-    // 6.
-    Fighter_Head(kSide, l, a, foe, static_cast<i16>(angle));
-    // 7. The object test by the target's kind.
-    if (KRex_NoCollision(O(w.foe).kind)) O(a).flags |= kObjNoObjTest;
-    else O(a).flags &= ~kObjNoObjTest;
-    if (!(O(a).flags & kObjNoObjTest)) Obj_CollideObjs(a);
-    if (!(O(a).flags & kObjNoWalls)) Obj_CollideWalls(a);
-    if (!(O(a).flags & kObjNoZoneUpdate)) Zone_Update(a);
-    // 8-11.
-    Player_Breath(a);
-    Fighter_ObjectsCountDown();
-    PlayerWork& pw = PlayerWorkOf(a);
-    pw.frames = static_cast<i16>(pw.frames + 1);
-    Hum_Attack(a);
-    // 12.
-    w.acc_a = std::max(w.acc_a - 3, 0);
-    w.acc_b = std::max(w.acc_b - 2, 0);
-    creature_kit::CountDown(w.warmup);
-    const u32 sw = O(a).state_word;
-    std::copy_n(reinterpret_cast<const u8*>(&sw), 4, w.state_copy);
-    return 0;
-}
+u32 Hum_Handler(u32 a) noexcept { return Fighter_FrameOf(kSide, kLayout, a); }
 
 #define VSN_HUM_BODY(Name, Body) \
     u32 Hum_##Name(u32 a) noexcept { return KRex_Bodies().Body(kSide, a); }

@@ -32,9 +32,12 @@
 
 namespace {
 
-constexpr u32 kAttackKind = 31;
+using creature_kit::Advance;
+using creature_kit::O;
+using creature_kit::Pos;
+using creature_kit::TurnToward;
+
 constexpr i32 kSteer = 70;
-constexpr i32 kHeadLimit = 1280;
 constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
 
 // Model-relative flash records.
@@ -45,56 +48,47 @@ constexpr FighterSide kSides[2] = {
     {kKAlloWork2, kKAlloSet2, 0x638000, 1, 0x87DC92, 0x87DE0A, {0, 0}, 0},
 };
 
-constexpr FighterLayout kLayout = {
-    "KAllo",
-    {kKAlloMain, kKAlloPick, kKAlloAction, kKAlloHitTab, kKAlloDieTab, kKAlloLand},
-    {4, 16, 16, 12, 12, 16},
-    kKAlloCylinders, kKAlloWall, kKAlloSpheres, kKAlloCombo, kKAlloPower, kKAlloAttackId,
-    offsetof(KAlloWork, pressed), offsetof(KAlloWork, held), offsetof(KAlloWork, foe), offsetof(KAlloWork, angle),
-    offsetof(KAlloWork, bits), offsetof(KAlloWork, state_copy), offsetof(KAlloWork, turn),
-    offsetof(KAlloWork, glow), offsetof(KAlloWork, super_frames),
-    {"extra: KAllo main", "extra: KAllo Pick", "extra: KAllo Action", "extra: KAllo Hit", "extra: KAllo Die",
-     "extra: KAllo Land"},
+// The super's glow after main every frame.
+void Glow(const FighterSide& s, GuestAddr a) noexcept { Fighter_Glow(s, KAllo_Layout(), a); }
+
+constexpr FighterLayout kLayout{
+    .name = "KAllo",
+    .table = {kKAlloMain, kKAlloPick, kKAlloAction, kKAlloHitTab, kKAlloDieTab, kKAlloLand},
+    .entries = {4, 16, 16, 12, 12, 16},
+    .cylinders = kKAlloCylinders, .wall = kKAlloWall, .spheres = kKAlloSpheres, .combo = kKAlloCombo,
+    .power = kKAlloPower, .attack_id = kKAlloAttackId,
+    .pressed = offsetof(KAlloWork, pressed), .held = offsetof(KAlloWork, held), .foe = offsetof(KAlloWork, foe),
+    .angle = offsetof(KAlloWork, angle), .bits = offsetof(KAlloWork, bits),
+    .state_copy = offsetof(KAlloWork, state_copy), .turn = offsetof(KAlloWork, turn),
+    .glow = offsetof(KAlloWork, glow), .super_frames = offsetof(KAlloWork, super_frames),
+    .after_main = Glow,
+    .reports = VSN_FIGHTER_REPORTS("KAllo"),
 };
 
-ObjectRecord& O(GuestAddr a) noexcept { return ObjAt(a); }
 KAlloWork& W(const FighterSide& s) noexcept { return KAlloWorkOf(s); }
-GuestAddr Pos(GuestAddr a) noexcept { return a + static_cast<u32>(offsetof(ObjectRecord, x)); }
-GuestAddr FoePos(GuestAddr a) noexcept { return a + static_cast<u32>(offsetof(ObjectRecord, zone_target)); }
 bool Super(const FighterSide& s) noexcept { return Fighter_Bit(s, kLayout, kFighterSuper); }
 void Bit(const FighterSide& s, u32 bit, bool on) noexcept { Fighter_SetBit(s, kLayout, bit, on); }
-i32 Frame(GuestAddr a) noexcept { return O(a).anim_frame; }
 GuestAddr Model(const FighterSide& s, u32 off) noexcept { return Fighter_Model(s, off); }
 
-// StateWords (top, action, step, variant).
-constexpr u32 Sw(u32 top, u32 action, u32 step = 0, u32 variant = 0) noexcept {
-    return top | action << 8 | step << 16 | variant << 24;
-}
-constexpr u32 kStand = Sw(1, 0), kFace3 = Sw(1, 7, 3);
+enum Action : u32 {
+    kStandAction, kWalk, kTurn, kOn, kRun, kBack, kAbout, kFace, kStep, kRoar9, kRage, kRoar, kBite, kCharge, kTail,
+    kSweep
+};
+// The reactions of the Hit table.
+enum Reaction : u32 { kFlinch8 = 8, kFlinch9, kThrown, kKnocked };
+constexpr u32 kStand = Fighter_StateWord(1, kStandAction), kFace3 = Fighter_StateWord(1, kFace, 3);
 
-void Choose(GuestAddr a, u32 action, u32 variant = 0) noexcept { O(a).state_word = Sw(1, action, 0, variant); }
 u32 BySide(const FighterSide& s) noexcept { return Fighter_SideVariant(W(s).angle); }
 bool FoeIsSelf(const FighterSide& s, GuestAddr a) noexcept { return W(s).foe == a; }
 
-// The enter step: step 1, the local move cleared, the animation started.
-bool Enter(GuestAddr a, u32 anim, u32 key, u32 flags, i32 blend, bool clear_move = true) noexcept {
-    ObjectRecord& o = O(a);
-    if (o.step != 0) return false;
-    o.step = 1;
-    if (clear_move) o.move[0] = o.move[1] = o.move[2] = 0;
-    Anim_Start(a, anim, key, flags, blend);
-    return true;
-}
-// Only local x and y cleared.
+// Only local x and y cleared on entry: the speed carries on.
 bool EnterKeepSpeed(GuestAddr a, u32 anim, u32 key, u32 flags, i32 blend) noexcept {
     if (O(a).step != 0) return false;
     O(a).move[0] = O(a).move[1] = 0;
-    return Enter(a, anim, key, flags, blend, false);
+    return Fighter_Enter(a, anim, key, flags, blend);
 }
-bool Step(GuestAddr a) noexcept { return Anim_Step(a) != 0; }
-void ShotFired() noexcept { Gs().shots_fired = Gs().shots_fired + 1; }
 void Committed(const FighterSide& s, GuestAddr a, i32 first, i32 last) noexcept {
-    const i32 f = Frame(a);
+    const i32 f = Fighter_Frame(a);
     if (f >= first && f <= last) {
         Bit(s, kFighterCommitted, true);
         O(a).hit_cooldown = 0;
@@ -102,21 +96,11 @@ void Committed(const FighterSide& s, GuestAddr a, i32 first, i32 last) noexcept 
 }
 void FaceThree(GuestAddr a) noexcept {
     O(a).state_word = kFace3;
-    O(a).move[0] = O(a).move[1] = O(a).move[2] = 0;
-}
-void TurnToward(GuestAddr a, i32 target, i32 step) noexcept {
-    ObjectRecord& o = O(a);
-    o.yaw = static_cast<i16>((o.yaw + Angle_Approach(o.yaw, step, target)) & 0xFFF);
+    Fighter_Stop(a);
 }
 void Speed(const FighterSide& s, GuestAddr a, i32 step, i32 target, i32 sstep, i32 starget) noexcept {
     if (Super(s)) Fighter_Speed(a, sstep, starget);
     else Fighter_Speed(a, step, target);
-}
-i16 PowerOf(const FighterSide& s, u32 action) noexcept {
-    return action < 16 ? g_i16(s.state_set + kKAlloPower + 2 * action) : 0;
-}
-u16 IdOf(const FighterSide& s, u32 action) noexcept {
-    return action < 16 ? g_u16(s.state_set + kKAlloAttackId + 2 * action) : 0;
 }
 
 // ---- Frame ---------------------------------------------------------------------
@@ -126,7 +110,7 @@ u32 KAllo_Normal(const FighterSide& s, GuestAddr a) noexcept {
     o.hit_marks = 0;
     const bool done = Combo_Input(s.state_set + kKAlloCombo, W(s).pressed) != 0;
     if (done && (o.health <= (o.max_health >> 1) || Flag_Check(kFlagFullHealth)) && !Super(s)) {
-        o.state_word = Sw(1, 10);
+        o.state_word = Fighter_StateWord(1, kRage);
         Kof_Super(a);
     }
     Fighter_Run(s, kLayout, kFtPick, O(a).action, a);
@@ -141,13 +125,13 @@ u32 KAllo_Die(const FighterSide& s, GuestAddr a) noexcept { return Fighter_Run(s
 // Rules of PickStand down to back 5: true when one chose.
 bool StandRules(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).pressed;
-    if ((h & 0x1060) == 0x1060) Choose(a, 13);
-    else if (h & 0x20) Choose(a, (h & 0x08) ? 12 : 14);
-    else if (h & 0x10) Choose(a, 15, BySide(s));
-    else if (p & 0x02) Choose(a, 6, BySide(s));
-    else if (h & kUp) Choose(a, (h & 0x40) ? 4 : 3);
-    else if (h & 0x08) Choose(a, 7);
-    else if (h & kDown) Choose(a, 5);
+    if ((h & 0x1060) == 0x1060) Fighter_Choose(a, kCharge);
+    else if (h & 0x20) Fighter_Choose(a, (h & 0x08) ? kBite : kTail);
+    else if (h & 0x10) Fighter_Choose(a, kSweep, BySide(s));
+    else if (p & 0x02) Fighter_Choose(a, kAbout, BySide(s));
+    else if (h & kUp) Fighter_Choose(a, (h & 0x40) ? kRun : kOn);
+    else if (h & 0x08) Fighter_Choose(a, kFace);
+    else if (h & kDown) Fighter_Choose(a, kBack);
     else return false;
     return true;
 }
@@ -155,8 +139,8 @@ bool StandRules(const FighterSide& s, GuestAddr a) noexcept {
 u32 KAllo_PickStand(const FighterSide& s, GuestAddr a) noexcept {
     if (StandRules(s, a)) return 0;
     const u16 h = W(s).held, p = W(s).pressed;
-    if (h & (kRight | kLeft)) Choose(a, 1);
-    else if (p & 0x01) Choose(a, 11);
+    if (h & (kRight | kLeft)) Fighter_Choose(a, kWalk);
+    else if (p & 0x01) Fighter_Choose(a, kRoar);
     return 0;
 }
 
@@ -164,9 +148,9 @@ u32 KAllo_PickWalk(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).pressed;
     if (!StandRules(s, a)) {
         if (h & (kRight | kLeft)) {
-            if (p & 0x01) Choose(a, 11);
+            if (p & 0x01) Fighter_Choose(a, kRoar);
         } else {
-            Choose(a, 0);
+            Fighter_Choose(a, kStandAction);
         }
     }
     Fighter_Steer(a, h, kSteer);
@@ -175,36 +159,36 @@ u32 KAllo_PickWalk(const FighterSide& s, GuestAddr a) noexcept {
 
 u32 KAllo_PickOn(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).pressed;
-    if ((h & 0x08) && !(h & kUp)) Choose(a, 2);
-    else if (!(h & kUp)) Choose(a, 0);
-    else if ((h & 0x60) == 0x60) Choose(a, 13);
+    if ((h & 0x08) && !(h & kUp)) Fighter_Choose(a, kTurn);
+    else if (!(h & kUp)) Fighter_Choose(a, kStandAction);
+    else if ((h & 0x60) == 0x60) Fighter_Choose(a, kCharge);
     else if (KAllo_PickAttack(s.work, a, h)) {
-    } else if (h & 0x40) Choose(a, 4);
-    else if (p & 0x01) Choose(a, 11);
+    } else if (h & 0x40) Fighter_Choose(a, kRun);
+    else if (p & 0x01) Fighter_Choose(a, kRoar);
     Fighter_Steer(a, h, kSteer);
     return 0;
 }
 
 u32 KAllo_PickRun(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).pressed;
-    if ((h & 0x08) && !(h & kUp)) Choose(a, 2);
-    else if (!(h & kUp)) Choose(a, 0);
-    else if (!(h & 0x40)) Choose(a, 3);
-    else if (h & 0x20) Choose(a, 13);
-    else if (h & 0x10) Choose(a, 15, BySide(s));
-    else if (p & 0x02) Choose(a, 6, BySide(s));
-    else if (p & 0x01) Choose(a, 11);
+    if ((h & 0x08) && !(h & kUp)) Fighter_Choose(a, kTurn);
+    else if (!(h & kUp)) Fighter_Choose(a, kStandAction);
+    else if (!(h & 0x40)) Fighter_Choose(a, kOn);
+    else if (h & 0x20) Fighter_Choose(a, kCharge);
+    else if (h & 0x10) Fighter_Choose(a, kSweep, BySide(s));
+    else if (p & 0x02) Fighter_Choose(a, kAbout, BySide(s));
+    else if (p & 0x01) Fighter_Choose(a, kRoar);
     Fighter_Steer(a, h, kSteer);
     return 0;
 }
 
 u32 KAllo_PickBack(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).pressed;
-    if ((h & 0x08) && !(h & kDown)) Choose(a, 2);
+    if ((h & 0x08) && !(h & kDown)) Fighter_Choose(a, kTurn);
     else if (h & kDown) {
-        if (!KAllo_PickAttack(s.work, a, h) && (p & 0x01)) Choose(a, 11);
+        if (!KAllo_PickAttack(s.work, a, h) && (p & 0x01)) Fighter_Choose(a, kRoar);
     } else {
-        Choose(a, 0);
+        Fighter_Choose(a, kStandAction);
     }
     Fighter_Steer(a, h, kSteer);
     return 0;
@@ -213,12 +197,12 @@ u32 KAllo_PickBack(const FighterSide& s, GuestAddr a) noexcept {
 // The rules of PickFace and PickStep up to sweep 15.
 bool FaceRules(const FighterSide& s, GuestAddr a, bool face) noexcept {
     const u16 h = W(s).held, p = W(s).pressed;
-    if (h & kUp) Choose(a, (h & 0x40) ? 4 : 3);
-    else if (!(h & 0x08)) Choose(a, 0);
-    else if (face && (p & 0x04)) Choose(a, 2);
-    else if (h & 0x20) Choose(a, 12);
-    else if (h & 0x10) Choose(a, 15, BySide(s));
-    else if (p & 0x02) Choose(a, 6, BySide(s));
+    if (h & kUp) Fighter_Choose(a, (h & 0x40) ? kRun : kOn);
+    else if (!(h & 0x08)) Fighter_Choose(a, kStandAction);
+    else if (face && (p & 0x04)) Fighter_Choose(a, kTurn);
+    else if (h & 0x20) Fighter_Choose(a, kBite);
+    else if (h & 0x10) Fighter_Choose(a, kSweep, BySide(s));
+    else if (p & 0x02) Fighter_Choose(a, kAbout, BySide(s));
     else return false;
     return true;
 }
@@ -226,21 +210,21 @@ bool FaceRules(const FighterSide& s, GuestAddr a, bool face) noexcept {
 u32 KAllo_PickFace(const FighterSide& s, GuestAddr a) noexcept {
     if (FaceRules(s, a, true)) return 0;
     const u16 h = W(s).held, p = W(s).pressed;
-    if (h & kRight) Choose(a, 8, 0);
-    else if (h & kLeft) Choose(a, 8, 1);
-    else if (h & kDown) Choose(a, 8, Wall_Dist(a, -1024, 64) < Wall_Dist(a, 1024, 64) ? 0 : 1);
-    else if (p & 0x01) Choose(a, 11);
+    if (h & kRight) Fighter_Choose(a, kStep, 0);
+    else if (h & kLeft) Fighter_Choose(a, kStep, 1);
+    else if (h & kDown) Fighter_Choose(a, kStep, Wall_Dist(a, -1024, 64) < Wall_Dist(a, 1024, 64) ? 0 : 1);
+    else if (p & 0x01) Fighter_Choose(a, kRoar);
     return 0;
 }
 
 u32 KAllo_PickStep(const FighterSide& s, GuestAddr a) noexcept {
     if (FaceRules(s, a, false)) return 0;
-    if (W(s).pressed & 0x01) Choose(a, 11);
+    if (W(s).pressed & 0x01) Fighter_Choose(a, kRoar);
     return 0;
 }
 
 u32 KAllo_PickBite(const FighterSide& s, GuestAddr a) noexcept {
-    if (Frame(a) < 10) Obj_TurnToPoint(a, 35, FoePos(a));
+    if (Fighter_Frame(a) < 10) Obj_TurnToPoint(a, 35, creature_kit::Steer(a));
     Fighter_Steer(a, W(s).held, kSteer);
     return 0;
 }
@@ -253,60 +237,55 @@ u32 KAllo_Steer14(const FighterSide& s, GuestAddr a) noexcept { return KAllo_Ste
 // ---- Actions -----------------------------------------------------------------------
 
 u32 KAllo_Stand(const FighterSide& s, GuestAddr a) noexcept {
-    if (Enter(a, 22, 0, 65, 20)) Bit(s, kFighterHeadOn, true);
-    else Step(a);
+    if (Fighter_EnterStill(a, 22, 0, kAnimLoop | kAnimRootMotion, 20)) Bit(s, kFighterHeadOn, true);
+    else Advance(a);
     return 0;
 }
 u32 KAllo_Walk(const FighterSide& s, GuestAddr a) noexcept {
-    if (Enter(a, 0, 0, 1, 10)) Bit(s, kFighterHeadOn, true);
-    else Step(a);
+    if (Fighter_EnterStill(a, 0, 0, kAnimLoop, 10)) Bit(s, kFighterHeadOn, true);
+    else Advance(a);
     return 0;
 }
 u32 KAllo_Turn(const FighterSide& s, GuestAddr a) noexcept {
     ObjectRecord& o = O(a);
     if (o.step == 0) {
         if (FoeIsSelf(s, a)) {
-            Choose(a, 7);
+            Fighter_Choose(a, kFace);
             return 0;
         }
-        Enter(a, 0, 0, 1, 10);
+        Fighter_EnterStill(a, 0, 0, kAnimLoop, 10);
         Bit(s, kFighterHeadOn, true);
         std::copy_n(o.zone_target, 3, W(s).remembered);
         return 0;
     }
-    Step(a);
-    const i32 want = static_cast<i32>(Angle_XZ(Pos(a), s.work + offsetof(KAlloWork, remembered)));
-    TurnToward(a, want, 150);
-    o.variant = static_cast<u8>(o.variant + 1);
-    if (o.variant > 19 || o.yaw == want) Choose(a, 7);
+    Advance(a);
+    if (Fighter_TurnStep(a, s.work + offsetof(KAlloWork, remembered), 150)) Fighter_Choose(a, kFace);
     return 0;
 }
-u32 KAllo_On(const FighterSide& s, GuestAddr a) noexcept {
-    if (EnterKeepSpeed(a, 0, 0, 1, 10)) Bit(s, kFighterHeadOn, true);
-    else {
-        Step(a);
-        Speed(s, a, 30, 130, 40, 160);
+// On, Run and Back: the speed carries on into them; it moves toward the
+// target (the super's where it runs) after the entry frame.
+void Moving(const FighterSide& s, GuestAddr a, u32 anim, i32 step, i32 target, i32 sstep, i32 starget) noexcept {
+    if (EnterKeepSpeed(a, anim, 0, kAnimLoop, 10)) {
+        Bit(s, kFighterHeadOn, true);
+        return;
     }
+    Advance(a);
+    Speed(s, a, step, target, sstep, starget);
+}
+u32 KAllo_On(const FighterSide& s, GuestAddr a) noexcept {
+    Moving(s, a, 0, 30, 130, 40, 160);
     return 0;
 }
 u32 KAllo_Run(const FighterSide& s, GuestAddr a) noexcept {
-    if (EnterKeepSpeed(a, 9, 0, 1, 10)) Bit(s, kFighterHeadOn, true);
-    else {
-        Step(a);
-        Speed(s, a, 40, 220, 50, 250);
-    }
+    Moving(s, a, 9, 40, 220, 50, 250);
     return 0;
 }
 u32 KAllo_Back(const FighterSide& s, GuestAddr a) noexcept {
-    if (EnterKeepSpeed(a, 1, 0, 1, 10)) Bit(s, kFighterHeadOn, true);
-    else {
-        Step(a);
-        Speed(s, a, 30, -100, 40, -130);
-    }
+    Moving(s, a, 1, 30, -100, 40, -130);
     return 0;
 }
 u32 KAllo_About(const FighterSide& s, GuestAddr a) noexcept {
-    static constexpr FighterAnim kForms[2] = {{2, 2, 64, 5}, {5, 2, 64, 5}};
+    static constexpr FighterAnim kForms[2] = {{2, 2, kAnimRootMotion, 5}, {5, 2, kAnimRootMotion, 5}};
     Fighter_HalfTurn(a, s.work + kLayout.bits, kFighterHeadOn, s.work + offsetof(KAlloWork, turn), kForms, 48, 35);
     return 0;
 }
@@ -314,30 +293,30 @@ u32 KAllo_Face(const FighterSide& s, GuestAddr a) noexcept {
     ObjectRecord& o = O(a);
     switch (o.step) {
         case 0:
-            Enter(a, 19, 0, 64, 10);
+            Fighter_EnterStill(a, 19, 0, kAnimRootMotion, 10);
             Bit(s, kFighterHeadOn, true);
             std::copy_n(o.zone_target, 3, W(s).remembered);
             return 0;
         case 1: {
-            Step(a);
+            Advance(a);
             if (!FoeIsSelf(s, a)) {
                 const i32 want = static_cast<i32>(Angle_XZ(Pos(a), s.work + offsetof(KAlloWork, remembered)));
                 TurnToward(a, want, 150);
                 if (O(a).yaw != want) return 0;
             }
-            if (Frame(a) > 15) {
+            if (Fighter_Frame(a) > 15) {
                 O(a).step = 2;
-                Anim_Start(a, 10, 0, 65, 5);
+                Anim_Start(a, 10, 0, kAnimLoop | kAnimRootMotion, 5);
             }
             return 0;
         }
         case 2:
-            Step(a);
+            Advance(a);
             return 0;
         case 3:
             o.step = 2;
-            o.move[0] = o.move[1] = o.move[2] = 0;
-            Anim_Start(a, 10, 0, 65, 10);
+            Fighter_Stop(a);
+            Anim_Start(a, 10, 0, kAnimLoop | kAnimRootMotion, 10);
             Bit(s, kFighterHeadOn, true);
             return 0;
         default:
@@ -345,42 +324,42 @@ u32 KAllo_Face(const FighterSide& s, GuestAddr a) noexcept {
     }
 }
 u32 KAllo_Step(const FighterSide& s, GuestAddr a) noexcept {
-    if (Enter(a, (O(a).variant & 1) ? 13 : 12, 1, 64, 5)) {
+    if (Fighter_EnterStill(a, (O(a).variant & 1) ? 13 : 12, 1, kAnimRootMotion, 5)) {
         Bit(s, kFighterHeadOn, true);
         return 0;
     }
-    Step(a);
+    Advance(a);
     KAllo_StepTurn(s, a);
     return 0;
 }
 u32 KAllo_Roar9(const FighterSide& s, GuestAddr a) noexcept {
-    if (Enter(a, 18, 0, 64, 2)) {
+    if (Fighter_EnterStill(a, 18, 0, kAnimRootMotion, 2)) {
         Bit(s, kFighterHeadOn, true);
         Effect_Attach(a, Model(s, kKAlloRoarBreath));
         return 0;
     }
-    Step(a);
-    if (Frame(a) >= 44 && Super(s)) O(a).state_word = kStand;
+    Advance(a);
+    if (Fighter_Frame(a) >= 44 && Super(s)) O(a).state_word = kStand;
     return 0;
 }
 u32 KAllo_Rage(const FighterSide& s, GuestAddr a) noexcept {
-    if (Enter(a, 8, 0, 64, 5)) {
+    if (Fighter_EnterStill(a, 8, 0, kAnimRootMotion, 5)) {
         Bit(s, kFighterHeadOn, false);
         Bit(s, kFighterSuper, true);
         W(s).super_frames = 900;
         W(s).armour = 500;
         return 0;
     }
-    if (Step(a)) O(a).state_word = kStand;
+    if (Advance(a)) O(a).state_word = kStand;
     return 0;
 }
 u32 KAllo_Roar(const FighterSide& s, GuestAddr a) noexcept {
-    if (Enter(a, 3, 0, 64, 10)) {
+    if (Fighter_EnterStill(a, 3, 0, kAnimRootMotion, 10)) {
         Bit(s, kFighterHeadOn, false);
         return 0;
     }
-    Step(a);
-    if (Frame(a) >= 48) {
+    Advance(a);
+    if (Fighter_Frame(a) >= 48) {
         O(a).state_word = kStand;
         return 0;
     }
@@ -388,22 +367,22 @@ u32 KAllo_Roar(const FighterSide& s, GuestAddr a) noexcept {
     return 0;
 }
 u32 KAllo_Bite(const FighterSide& s, GuestAddr a) noexcept {
-    if (Enter(a, 14, 2, 64, 5)) {
+    if (Fighter_EnterStill(a, 14, 2, kAnimRootMotion, 5)) {
         Bit(s, kFighterHeadOn, false);
-        ShotFired();
+        Fighter_CountAttack();
         return 0;
     }
-    Step(a);
+    Advance(a);
     KAllo_BiteMove(s, a);
     return 0;
 }
 u32 KAllo_Charge(const FighterSide& s, GuestAddr a) noexcept {
-    if (EnterKeepSpeed(a, 15, 8, 64, 5)) {
+    if (EnterKeepSpeed(a, 15, 8, kAnimRootMotion, 5)) {
         Bit(s, kFighterHeadOn, false);
-        ShotFired();
+        Fighter_CountAttack();
         return 0;
     }
-    if (Step(a)) {
+    if (Advance(a)) {
         O(a).state_word = kStand;
         return 0;
     }
@@ -412,23 +391,23 @@ u32 KAllo_Charge(const FighterSide& s, GuestAddr a) noexcept {
     return 0;
 }
 u32 KAllo_Tail(const FighterSide& s, GuestAddr a) noexcept {
-    if (Enter(a, 11, 1, 64, 5)) {
+    if (Fighter_EnterStill(a, 11, 1, kAnimRootMotion, 5)) {
         Bit(s, kFighterHeadOn, false);
-        ShotFired();
+        Fighter_CountAttack();
         return 0;
     }
-    Step(a);
-    if (Frame(a) >= 28 || (Frame(a) >= 24 && Super(s))) O(a).state_word = kStand;
+    Advance(a);
+    if (Fighter_Frame(a) >= 28 || (Fighter_Frame(a) >= 24 && Super(s))) O(a).state_word = kStand;
     return 0;
 }
 u32 KAllo_Sweep(const FighterSide& s, GuestAddr a) noexcept {
-    if (Enter(a, (O(a).variant & 1) ? 17 : 16, 2, 64, 5)) {
+    if (Fighter_EnterStill(a, (O(a).variant & 1) ? 17 : 16, 2, kAnimRootMotion, 5)) {
         Bit(s, kFighterHeadOn, false);
-        ShotFired();
+        Fighter_CountAttack();
         return 0;
     }
-    Step(a);
-    if (Frame(a) >= 35 || (Frame(a) >= 30 && Super(s))) FaceThree(a);
+    Advance(a);
+    if (Fighter_Frame(a) >= 35 || (Fighter_Frame(a) >= 30 && Super(s))) FaceThree(a);
     return 0;
 }
 
@@ -458,48 +437,48 @@ GuestAddr StartEffect(const FighterSide& s, u32 cls, u32 v) noexcept {
 }
 
 u32 Flinch(const FighterSide& s, GuestAddr a, i32 last) noexcept {
-    if (Enter(a, 20, 1, 64, 2)) {
+    if (Fighter_EnterStill(a, 20, 1, kAnimRootMotion, 2)) {
         Bit(s, kFighterHeadOn, false);
         Effect_Spawn(a, Model(s, kKAlloHurtSpark), 4, 255, 256, 0);
         Se_Play(a, 63);
         return 0;
     }
-    Step(a);
-    if (Frame(a) > last) O(a).state_word = kStand;
+    Advance(a);
+    if (Fighter_Frame(a) > last) O(a).state_word = kStand;
     return 0;
 }
 u32 KAllo_Flinch8(const FighterSide& s, GuestAddr a) noexcept { return Flinch(s, a, 17); }
 u32 KAllo_Flinch9(const FighterSide& s, GuestAddr a) noexcept { return Flinch(s, a, 31); }
 u32 KAllo_Thrown(const FighterSide& s, GuestAddr a) noexcept {
     const u32 v = O(a).variant & 1;
-    if (Enter(a, v ? 23 : 21, 1, 64, 2)) {
+    if (Fighter_EnterStill(a, v ? 23 : 21, 1, kAnimRootMotion, 2)) {
         Se_Play(a, 62);
         Effect_Spawn(a, StartEffect(s, static_cast<u32>(W(s).weight), v), 4, 255, 256, 0);
         return 0;
     }
-    Step(a);
-    if (Frame(a) <= 11) Obj_TurnToPoint(a, 110, FoePos(a));
-    if (Frame(a) > 26) O(a).state_word = kStand;
+    Advance(a);
+    if (Fighter_Frame(a) <= 11) Obj_TurnToPoint(a, 110, creature_kit::Steer(a));
+    if (Fighter_Frame(a) > 26) O(a).state_word = kStand;
     return 0;
 }
 u32 KAllo_Knocked(const FighterSide& s, GuestAddr a) noexcept {
-    if (Enter(a, 4, 1, 64, 2)) {
+    if (Fighter_EnterStill(a, 4, 1, kAnimRootMotion, 2)) {
         Effect_Spawn(a, Model(s, kKAlloKnockDust), 6, 255, 256, 0);
         Se_Play(a, 64);
         return 0;
     }
-    Step(a);
-    if (Frame(a) > 28) O(a).state_word = kStand;
+    Advance(a);
+    if (Fighter_Frame(a) > 28) O(a).state_word = kStand;
     return 0;
 }
 u32 KAllo_Dying(const FighterSide& s, GuestAddr a) noexcept {
     switch (O(a).step) {
         case 0: KAllo_DieStart(s, a, 20); break;
         case 1:
-            Step(a);
-            if (Frame(a) > 14) {
+            Advance(a);
+            if (Fighter_Frame(a) > 14) {
                 O(a).step = 2;
-                Anim_Start(a, 24, 0, 64, 2);
+                Anim_Start(a, 24, 0, kAnimRootMotion, 2);
             }
             break;
         case 2: KAllo_DyingStep(a, 48, 38, 78, 86); break;
@@ -515,10 +494,10 @@ u32 KAllo_DyingSide(const FighterSide& s, GuestAddr a) noexcept {
             Effect_Attach(a, StartEffect(s, static_cast<u32>(O(a).knock_class), v));
             break;
         case 1:
-            Step(a);
-            if (Frame(a) > 9) {
+            Advance(a);
+            if (Fighter_Frame(a) > 9) {
                 O(a).step = 2;
-                Anim_Start(a, v ? 26 : 25, 0, 64, 2);
+                Anim_Start(a, v ? 26 : 25, 0, kAnimRootMotion, 2);
                 Effect_Attach(a, Model(s, kKAlloSideSecond[v]));
             }
             break;
@@ -538,9 +517,9 @@ const FighterLayout& KAllo_Layout() noexcept { return kLayout; }
 u32 KAllo_PickAttack(GuestAddr work, GuestAddr a, u16 h) noexcept {
     const KAlloWork& w = g_ref<KAlloWork>(work);
     const u32 v = Fighter_SideVariant(w.angle);
-    if (h & 0x20) Choose(a, (h & 0x08) ? 12 : 14);
-    else if (h & 0x10) Choose(a, 15, v);
-    else if (w.pressed & 0x02) Choose(a, 6, v);
+    if (h & 0x20) Fighter_Choose(a, (h & 0x08) ? kBite : kTail);
+    else if (h & 0x10) Fighter_Choose(a, kSweep, v);
+    else if (w.pressed & 0x02) Fighter_Choose(a, kAbout, v);
     else return 0;
     return 1;
 }
@@ -553,17 +532,17 @@ void KAllo_DyingStep(GuestAddr a, i32 shake, i32 sink_from, i32 sink_to, i32 dro
 
 void KAllo_StepTurn(const FighterSide& s, GuestAddr a) noexcept {
     const bool sup = Super(s);
-    if (Frame(a) >= 20 || (Frame(a) > 14 && sup)) {
+    if (Fighter_Frame(a) >= 20 || (Fighter_Frame(a) > 14 && sup)) {
         FaceThree(a);
         return;
     }
-    Obj_TurnToPoint(a, sup ? 120 : 93, FoePos(a));
+    Obj_TurnToPoint(a, sup ? 120 : 93, creature_kit::Steer(a));
     O(a).move[0] = O(a).root_move[0];
 }
 
 void KAllo_BiteMove(const FighterSide& s, GuestAddr a) noexcept {
     const bool sup = Super(s);
-    const i32 f = Frame(a);
+    const i32 f = Fighter_Frame(a);
     if (f > 34 || (f >= 24 && sup)) {
         FaceThree(a);
         return;
@@ -572,61 +551,13 @@ void KAllo_BiteMove(const FighterSide& s, GuestAddr a) noexcept {
     if (f >= 14) O(a).move[2] = static_cast<i16>(sup ? O(a).root_move[2] * 4 / 3 : O(a).root_move[2]);
 }
 
-u32 KAllo_Handler(const FighterSide& s, GuestAddr a) noexcept {
-    KAlloWork& w = W(s);
-    const GuestAddr foe = Fighter_FrameStart(s, kLayout, a);
-    w.angle = static_cast<i16>(Fighter_HeadAngle(a, foe));
-    Obj_SavePos(a);
-    Fighter_Run(s, kLayout, kFtMain, O(a).state, a);
-    KAllo_Glow(s, a);
-    RotMatrixYXZ(a + static_cast<u32>(offsetof(ObjectRecord, pitch)), a + static_cast<u32>(offsetof(ObjectRecord, world)));
-    Obj_MoveLocal(a, a + static_cast<u32>(offsetof(ObjectRecord, move)));
-    ObjectRecord& r = O(a);
-    if (std::abs(static_cast<i32>(w.angle)) >= kHeadLimit || foe == a) r.head_mode = 1;
-    else r.head_mode = Fighter_Bit(s, kLayout, kFighterHeadOn) ? 2 : 1;
-    Head_Update(a);
-    Obj_UpdateMatrix(a);
-    if (!(O(a).flags & kObjNoObjTest)) Obj_CollideObjs(a);
-    if (!(O(a).flags & kObjNoWalls)) Obj_CollideWalls(a);
-    if (O(a).hit_cooldown != 0) O(a).hit_cooldown = static_cast<u8>(O(a).hit_cooldown - 1);
-    const u32 action = O(a).action;
-    Kof_Attack(a, s.foe_slot, PowerOf(s, action), IdOf(s, action), kAttackKind);
-    if (static_cast<u8>(O(a).attack_hit) < 128) Fighter_Run(s, kLayout, kFtLand, action, a);
-    std::memcpy(w.state_copy, &O(a).state_word, 4);
-    return 0;
-}
+u32 KAllo_Handler(const FighterSide& s, GuestAddr a) noexcept { return Fighter_FrameOf(s, kLayout, a); }
 
 u32 KAllo_Init(const FighterSide& s, GuestAddr a) noexcept {
-    ObjectRecord& o = O(a);
-    o.flags = 0x0B;
-    Model_Setup(a, Fighter_Model(s, 0));
-    ObjectRecord& r = O(a);
-    r.health = r.max_health = kKAlloHealth;
-    r.anim_set = Model(s, kKAlloAnimSet);
-    r.cylinders_b = s.state_set + kKAlloCylinders;
-    r.cylinders_a = s.state_set + kKAlloWall;
-    r.hit_spheres = s.state_set + kKAlloSpheres;
-    r.move[0] = r.move[1] = r.move[2] = 0;
-    r.floor_layer = static_cast<i16>(r.y / -1000);
-    r.zone_part = 0;
-    Anim_Start(a, 22, 0, 1, 0);
-    Obj_Set118(a, 0, 10000, 20096);
-    Head_Reset(a);
-    ObjectRecord& h = O(a);
-    h.head_part = 3;
-    h.head_160 = 2;
-    h.pitch_step = 64;
-    h.yaw_step = 64;
-    h.pitch_limit = 0;
-    h.yaw_limit = 512;
-    Fighter_FoeFields(a, Fighter_Foe(s, a));
-    Bit(s, kFighterHeadOn, false);
-    ObjectRecord& e = O(a);
-    e.shadow = static_cast<u8>(e.shadow | 0x20);
-    e.draw_flags = 3;
-    e.state_word = Sw(1, 0);
-    Obj_UpdateMatrix(a);
-    Obj_SavePos(a);
+    Fighter_Init(s, kLayout, a, Fighter_Model(s, 0),
+                 {.health = kKAlloHealth, .anim_set = kKAlloAnimSet, .first_anim = 22, .placement = 0,
+                  .size_x = 10000, .size_z = 20096, .head_part = 3, .head_160 = 2, .pitch_step = 64, .yaw_step = 64,
+                  .lit = true});
     return 0;
 }
 
@@ -648,16 +579,16 @@ void KAllo_Reaction(const XhFighterRecordB& r, GuestAddr a) noexcept {
     if (body) d += d / 2;
     if (super) d >>= 2;
     o.hit_damage = static_cast<u16>(std::min<u32>(d, 0xFFFF));
-    u32 state = Sw(2, 8);
+    u32 state = Fighter_StateWord(2, kFlinch8);
     if (body) {
         const i32 dir = (static_cast<u16>(o.hit_direction) - 0x800) & 0xFFF;
-        state = Sw(2, 10, 0, Angle_Diff(dir, o.yaw) > 0 ? 1 : 0);
+        state = Fighter_StateWord(2, kThrown, 0, Angle_Diff(dir, o.yaw) > 0 ? 1 : 0);
     }
-    if (Bits_Check(r.bits, kFighterCommitted) != 0) state = Sw(2, 11);
-    if (w.weight == 3) state = Sw(2, 9);
+    if (Bits_Check(r.bits, kFighterCommitted) != 0) state = Fighter_StateWord(2, kKnocked);
+    if (w.weight == 3) state = Fighter_StateWord(2, kFlinch9);
     if (super) {
-        w.armour = creature_kit::HpLess(w.armour, Damage_Scale(o.hit_damage));
-        if (w.armour > 0) state = Sw(2, 8);
+        w.armour = Health_Less(w.armour, Damage_Scale(o.hit_damage));
+        if (w.armour > 0) state = Fighter_StateWord(2, kFlinch8);
         else Bits_Set(r.bits, kFighterSuper, 0);
     }
     o.state_word = state;
@@ -690,16 +621,10 @@ u32 KAllo_Hurt(const FighterSide& s, GuestAddr a) noexcept {
     return XhB_HitReact(HurtRecord(s), a, h);
 }
 
-#define VSN_KALLO_TWIN(Name) VSN_FIGHTER_TWIN(KAllo, Name)
-VSN_KALLO_ROUTINES(VSN_KALLO_TWIN)
-#undef VSN_KALLO_TWIN
+#define VSN_FIGHTER_FAMILY KAllo
+VSN_FIGHTER_TWINS(VSN_KALLO_ROUTINES)
 
-const KAlloBodies& KAllo_Bodies() noexcept {
-#define VSN_KALLO_BODY_PTR(Name) &KAllo_##Name,
-    static constexpr KAlloBodies kBodies = {VSN_KALLO_ROUTINES(VSN_KALLO_BODY_PTR)};
-#undef VSN_KALLO_BODY_PTR
-    return kBodies;
-}
+VSN_FIGHTER_BODIES_TABLE(VSN_KALLO_ROUTINES)
 
 void KAllo_PutSetRows(ImageBuilder& b, GuestAddr set) {
     auto entry = [](i16 x, i16 y, i16 z, i16 r, i16 h, u8 part, u8 more) {
@@ -759,6 +684,5 @@ VSN_IMAGE_TABLES(extra_kallo) {
     PutSet(b, kKAlloSet2, 0x2320);
 }
 
-#define VSN_KALLO_ENTRY(Name) VSN_ROUTINE(KAllo1_##Name), VSN_ROUTINE(KAllo2_##Name),
-VSN_ROUTINE_TABLE(extra_kallo, VSN_KALLO_ROUTINES(VSN_KALLO_ENTRY));
-#undef VSN_KALLO_ENTRY
+VSN_ROUTINE_TABLE(extra_kallo, VSN_KALLO_ROUTINES(VSN_FIGHTER_ENTRY));
+#undef VSN_FIGHTER_FAMILY

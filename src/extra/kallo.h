@@ -89,15 +89,8 @@ void KAllo_BiteMove(const FighterSide& s, GuestAddr object) noexcept;
 VSN_KALLO_ROUTINES(VSN_KALLO_DECL)
 #undef VSN_KALLO_DECL
 
-// The family's bodies by name, for a mode that runs the machine as an
-// instance of its own (its own side, state set and entries).
-using KAlloBody = u32 (*)(const FighterSide&, GuestAddr) noexcept;
-struct KAlloBodies {
-#define VSN_KALLO_BODY(Name) KAlloBody Name;
-    VSN_KALLO_ROUTINES(VSN_KALLO_BODY)
-#undef VSN_KALLO_BODY
-};
-const KAlloBodies& KAllo_Bodies() noexcept;
+// The family's bodies by name.
+VSN_FIGHTER_BODIES(KAllo, FighterSide, VSN_KALLO_ROUTINES);
 // A state set's rows that name no routine: the shapes, the combo, the
 // powers and attack ids.
 class ImageBuilder;

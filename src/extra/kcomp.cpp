@@ -30,7 +30,9 @@
 
 namespace {
 
-constexpr u32 kAttackKind = 31;
+using creature_kit::Advance;
+using creature_kit::O;
+
 constexpr i32 kSteer = 100;
 constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
 constexpr u32 kPackTops = 4;
@@ -38,25 +40,30 @@ constexpr u8 kPackLife = 60, kPackLifeAfterBite = 10;
 constexpr u32 kLeapSound = 57;
 constexpr u32 kNoCollision = kObjNoWalls | kObjNoObjTest;
 
-// No state copy, about-turn, glow or super frames in this family: those offsets are unused.
-constexpr FighterLayout kLayout = {
-    "KComp",
-    {kKCompMain, kKCompPick, kKCompAction, kKCompHitTab, kKCompDieTab, kKCompLand},
-    {4, kKCompActions, kKCompActions, kKCompActions, kKCompActions, kKCompActions},
-    kKCompCylinder, kKCompWall, kKCompSpheres, kKCompCombo, kKCompPower, 0,
-    offsetof(KCompWork, pressed), offsetof(KCompWork, held), offsetof(KCompWork, foe), offsetof(KCompWork, angle),
-    offsetof(KCompWork, bits), 0, 0, 0, 0,
-    {"extra: KComp main", "extra: KComp Pick", "extra: KComp Action", "extra: KComp Hit", "extra: KComp Die",
-     "extra: KComp Land"},
+// The super's count-down, after the blow every frame.
+void SuperCountDown(const FighterSide& s, GuestAddr) noexcept { creature_kit::CountDown(KCompWorkOf(s).countdown); }
+
+// No state copy, about-turn, glow or super frames in this family; the
+// fighter never collides with objects, keeps the foe's position and reads
+// its attack ids from the work block.
+constexpr FighterLayout kLayout{
+    .name = "KComp",
+    .table = {kKCompMain, kKCompPick, kKCompAction, kKCompHitTab, kKCompDieTab, kKCompLand},
+    .entries = {4, kKCompActions, kKCompActions, kKCompActions, kKCompActions, kKCompActions},
+    .cylinders = kKCompCylinder, .wall = kKCompWall, .spheres = kKCompSpheres, .combo = kKCompCombo,
+    .power = kKCompPower, .attack_id = offsetof(KCompWork, attack_id), .ids_in_work = true,
+    .pressed = offsetof(KCompWork, pressed), .held = offsetof(KCompWork, held), .foe = offsetof(KCompWork, foe),
+    .angle = offsetof(KCompWork, angle), .bits = offsetof(KCompWork, bits),
+    .foe_copy = offsetof(KCompWork, foe_pos),
+    .no_object_test = true,
+    .after_attack = SuperCountDown,
+    .reports = VSN_FIGHTER_REPORTS("KComp"),
 };
 constexpr KCompScheme kSides[2] = {
-    {{kKCompWork1, kKCompSet1, 0x662500, 2, 0x87DC94, 0x87DC08, {0, 0}, 0}, &kLayout,
-     offsetof(KCompWork, attack_id), 0, 0, "extra: KComp pack main"},
-    {{kKCompWork2, kKCompSet2, 0x638000, 1, 0x87DC92, 0x87DE0A, {0, 0}, 0}, &kLayout,
-     offsetof(KCompWork, attack_id), 0, 0, "extra: KComp pack main"},
+    {{kKCompWork1, kKCompSet1, 0x662500, 2, 0x87DC94, 0x87DC08, {0, 0}, 0}, &kLayout, 0, 0, "extra: KComp pack main"},
+    {{kKCompWork2, kKCompSet2, 0x638000, 1, 0x87DC92, 0x87DE0A, {0, 0}, 0}, &kLayout, 0, 0, "extra: KComp pack main"},
 };
 
-using creature_kit::O;
 // The work words every scheme keeps where the versus sides do (before +0x58).
 KCompWork& W(const KCompScheme& s) noexcept { return KCompWorkOf(s); }
 // The words the scheme's layout places.
@@ -64,19 +71,10 @@ u16 Held(const KCompScheme& s) noexcept { return g_u16(s.work + s.layout->held);
 i16 Angle(const KCompScheme& s) noexcept { return g_i16(s.work + s.layout->angle); }
 GuestAddr Model(const KCompScheme& s, u32 off) noexcept { return Fighter_Model(s, off); }
 void Look(const KCompScheme& s, bool on) noexcept { Fighter_SetBit(s, *s.layout, kFighterHeadOn, on); }
-void Choose(GuestAddr a, u32 action, u32 variant = 0) noexcept { Fighter_Choose(a, action, variant); }
 u32 ByAngle(const KCompScheme& s) noexcept { return Fighter_SideVariant(Angle(s)); }
-bool Step(GuestAddr a) noexcept { return Anim_Step(a) != 0; }
 void FloorY(GuestAddr a) noexcept { O(a).y = O(a).shadow_height; }
 
 enum Action : u32 { kStand, kWalk, kTurn, kOn, kRun, kBack, kSpin, kCall, kLeap };
-
-i16 PowerOf(const KCompScheme& s, u32 action) noexcept {
-    return action < kKCompActions ? g_i16(s.state_set + kKCompPower + 2 * action) : 0;
-}
-u16 IdOf(const KCompScheme& s, u32 action) noexcept {
-    return action < kKCompActions ? g_u16(s.work + s.attack_ids + 2 * action) : 0;
-}
 
 // The landed leap's or bite's effect, flash and sound.
 void LandedBite(const KCompScheme& s, GuestAddr a) noexcept {
@@ -107,7 +105,7 @@ void Body(const KCompScheme& s, GuestAddr a) noexcept {
 
 // ---- Frame ---------------------------------------------------------------------
 
-u32 KComp_NormalFrame(const KCompScheme& s, GuestAddr a) noexcept {
+u32 KComp_Normal(const KCompScheme& s, GuestAddr a) noexcept {
     KCompWork& w = W(s);
     O(a).hit_marks = 0;
     const bool done = Combo_Input(s.state_set + kKCompCombo, w.pressed) != 0;
@@ -115,7 +113,7 @@ u32 KComp_NormalFrame(const KCompScheme& s, GuestAddr a) noexcept {
         g_set_u32(s.work + offsetof(KCompWork, countdown), kKCompSuperFrames);  // the calls go with it
         Kof_Super(a);
     }
-    if (w.countdown & 1) KComp_Normal(s, a);
+    if (w.countdown & 1) KComp_Summon(s, a);
     Flag_Set(kFlagSuperRunning, w.live != 0 ? 1 : 0);
     Fighter_Run(s, *s.layout, kFtPick, O(a).action, a);
     Fighter_Run(s, *s.layout, kFtAction, O(a).action, a);
@@ -128,34 +126,34 @@ u32 KComp_Die(const KCompScheme& s, GuestAddr a) noexcept { return Fighter_Run(s
 
 // Leap, then Spin by angle: true when one chose.
 bool Attacks(const KCompScheme& s, GuestAddr a) noexcept {
-    if (Held(s) & 0x20) Choose(a, kLeap);
-    else if (W(s).pressed & 0x02) Choose(a, kSpin, ByAngle(s));
+    if (Held(s) & 0x20) Fighter_Choose(a, kLeap);
+    else if (W(s).pressed & 0x02) Fighter_Choose(a, kSpin, ByAngle(s));
     else return false;
     return true;
 }
 // Turn with 0x08 held, else Stand: the moving picks' first rule once their direction is let go.
-void TurnOrStand(const KCompScheme& s, GuestAddr a) noexcept { Choose(a, (Held(s) & 0x08) ? kTurn : kStand); }
+void TurnOrStand(const KCompScheme& s, GuestAddr a) noexcept { Fighter_Choose(a, (Held(s) & 0x08) ? kTurn : kStand); }
 void Steer(const KCompScheme& s, GuestAddr a) noexcept { Fighter_Steer(a, Held(s), kSteer); }
 
 u32 KComp_PickStand(const KCompScheme& s, GuestAddr a) noexcept {
     const u16 h = Held(s), p = W(s).pressed;
-    if ((p & 0x08) || ((h & 0x08) && (p & 0x04))) Choose(a, kTurn);
+    if ((p & 0x08) || ((h & 0x08) && (p & 0x04))) Fighter_Choose(a, kTurn);
     else if (Attacks(s, a)) {
-    } else if (h & kUp) Choose(a, (h & 0x40) ? kRun : kOn);
-    else if (h & kDown) Choose(a, kBack);
-    else if (h & (kRight | kLeft)) Choose(a, kWalk);
-    else if (p & 0x01) Choose(a, kCall);
+    } else if (h & kUp) Fighter_Choose(a, (h & 0x40) ? kRun : kOn);
+    else if (h & kDown) Fighter_Choose(a, kBack);
+    else if (h & (kRight | kLeft)) Fighter_Choose(a, kWalk);
+    else if (p & 0x01) Fighter_Choose(a, kCall);
     if (O(a).action != kStand) FloorY(a);
     return 0;
 }
 u32 KComp_PickWalk(const KCompScheme& s, GuestAddr a) noexcept {
     const u16 h = Held(s), p = W(s).pressed;
-    if (p & 0x08) Choose(a, kTurn);
+    if (p & 0x08) Fighter_Choose(a, kTurn);
     else if (Attacks(s, a)) {
-    } else if (h & kUp) Choose(a, (h & 0x40) ? kRun : kOn);
-    else if (h & kDown) Choose(a, kBack);
-    else if (!(h & (kRight | kLeft))) Choose(a, kStand);
-    else if (p & 0x01) Choose(a, kCall);
+    } else if (h & kUp) Fighter_Choose(a, (h & 0x40) ? kRun : kOn);
+    else if (h & kDown) Fighter_Choose(a, kBack);
+    else if (!(h & (kRight | kLeft))) Fighter_Choose(a, kStand);
+    else if (p & 0x01) Fighter_Choose(a, kCall);
     Steer(s, a);
     return 0;
 }
@@ -163,8 +161,8 @@ u32 KComp_PickOn(const KCompScheme& s, GuestAddr a) noexcept {
     const u16 h = Held(s), p = W(s).pressed;
     if (!(h & kUp)) TurnOrStand(s, a);
     else if (Attacks(s, a)) {
-    } else if (h & 0x40) Choose(a, kRun);
-    else if (p & 0x01) Choose(a, kCall);
+    } else if (h & 0x40) Fighter_Choose(a, kRun);
+    else if (p & 0x01) Fighter_Choose(a, kCall);
     Steer(s, a);
     return 0;
 }
@@ -172,8 +170,8 @@ u32 KComp_PickRun(const KCompScheme& s, GuestAddr a) noexcept {
     const u16 h = Held(s), p = W(s).pressed;
     if (!(h & kUp)) TurnOrStand(s, a);
     else if (Attacks(s, a)) {
-    } else if (!(h & 0x40)) Choose(a, kOn);
-    else if (p & 0x01) Choose(a, kCall);
+    } else if (!(h & 0x40)) Fighter_Choose(a, kOn);
+    else if (p & 0x01) Fighter_Choose(a, kCall);
     Steer(s, a);
     return 0;
 }
@@ -181,7 +179,7 @@ u32 KComp_PickBack(const KCompScheme& s, GuestAddr a) noexcept {
     const u16 h = Held(s), p = W(s).pressed;
     if (!(h & kDown)) TurnOrStand(s, a);
     else if (Attacks(s, a)) {
-    } else if (p & 0x01) Choose(a, kCall);
+    } else if (p & 0x01) Fighter_Choose(a, kCall);
     Steer(s, a);
     return 0;
 }
@@ -193,38 +191,36 @@ u32 KComp_Steer8(const KCompScheme& s, GuestAddr a) noexcept {
 // ---- Actions -----------------------------------------------------------------------
 
 u32 KComp_Stand(const KCompScheme& s, GuestAddr a) noexcept {
-    if (O(a).step == 0) Fighter_Stop(a);
-    if (Fighter_Enter(a, 22, 0, 0x41, 5)) Look(s, true);
-    else if (Step(a)) FloorY(a);
+    if (Fighter_EnterStill(a, 22, 0, kAnimLoop | kAnimRootMotion, 5)) Look(s, true);
+    else if (Advance(a)) FloorY(a);
     return 0;
 }
 u32 KComp_Walk(const KCompScheme& s, GuestAddr a) noexcept {
-    if (O(a).step == 0) Fighter_Stop(a);
-    if (Fighter_Enter(a, 2, 0, 0x41, 5)) Look(s, true);
-    else Step(a);
+    if (Fighter_EnterStill(a, 2, 0, kAnimLoop | kAnimRootMotion, 5)) Look(s, true);
+    else Advance(a);
     return 0;
 }
 u32 KComp_Turn(const KCompScheme& s, GuestAddr a) noexcept {
     ObjectRecord& o = O(a);
     if (o.step == 0) {
         if (W(s).foe == a) {
-            Choose(a, kStand);
+            Fighter_Choose(a, kStand);
             return 0;
         }
         Fighter_Stop(a);
         Look(s, true);
-        Fighter_Enter(a, 2, 0, 0x41, 5);
+        Fighter_Enter(a, 2, 0, kAnimLoop | kAnimRootMotion, 5);
         std::copy_n(o.zone_target, 3, W(s).target);
         return 0;
     }
-    Step(a);
-    if (Fighter_TurnStep(a, s.work + offsetof(KCompWork, target), 250)) Choose(a, kStand);
+    Advance(a);
+    if (Fighter_TurnStep(a, s.work + offsetof(KCompWork, target), 250)) Fighter_Choose(a, kStand);
     return 0;
 }
 // On, Run and Back: the speed moves toward the target from the entry frame on.
 u32 Moving(const KCompScheme& s, GuestAddr a, i32 step, i32 target) noexcept {
-    if (Fighter_Enter(a, 2, 0, 1, 5)) Look(s, true);
-    else Step(a);
+    if (Fighter_Enter(a, 2, 0, kAnimLoop, 5)) Look(s, true);
+    else Advance(a);
     Fighter_Speed(a, step, target);
     return 0;
 }
@@ -232,40 +228,39 @@ u32 KComp_On(const KCompScheme& s, GuestAddr a) noexcept { return Moving(s, a, 2
 u32 KComp_Run(const KCompScheme& s, GuestAddr a) noexcept { return Moving(s, a, 30, 200); }
 u32 KComp_Back(const KCompScheme& s, GuestAddr a) noexcept { return Moving(s, a, 30, -70); }
 u32 KComp_Spin(const KCompScheme& s, GuestAddr a) noexcept {
-    if (O(a).step == 0) Fighter_Stop(a);
-    if (Fighter_Enter(a, 2, 0, 1, 5)) {
+    if (Fighter_EnterStill(a, 2, 0, kAnimLoop, 5)) {
         Look(s, false);
         W(s).spin = 0;
         return 0;
     }
-    Step(a);
+    Advance(a);
     ObjectRecord& o = O(a);
     o.yaw = static_cast<i16>((o.yaw + ((o.variant & 1) ? -256 : 256)) & 0xFFF);
     W(s).spin = static_cast<i16>(W(s).spin + 256);
-    if (W(s).spin >= 2048) Choose(a, kStand);
+    if (W(s).spin >= 2048) Fighter_Choose(a, kStand);
     return 0;
 }
 u32 KComp_Call(const KCompScheme& s, GuestAddr a) noexcept {
     if (O(a).step == 0) {
         Fighter_Stop(a);
         Look(s, false);
-        Fighter_Enter(a, 3, 0, 0x40, 5);
+        Fighter_Enter(a, 3, 0, kAnimRootMotion, 5);
         if (W(s).calls < static_cast<i16>(kKCompCallsMax)) W(s).calls = static_cast<i16>(W(s).calls + 1);
         return 0;
     }
-    if (Step(a)) Choose(a, kStand);
+    if (Advance(a)) Fighter_Choose(a, kStand);
     return 0;
 }
 u32 KComp_Leap(const KCompScheme& s, GuestAddr a) noexcept {
     if (O(a).step == 0) {
         O(a).move[0] = O(a).move[1] = 0;
-        Fighter_Enter(a, 0, 0, 0x40, 5);
+        Fighter_Enter(a, 0, 0, kAnimRootMotion, 5);
         Look(s, false);
-        Gs().shots_fired = Gs().shots_fired + 1;
+        Fighter_CountAttack();
         return 0;
     }
-    if (Step(a)) {
-        Choose(a, kStand);
+    if (Advance(a)) {
+        Fighter_Choose(a, kStand);
         return 0;
     }
     Fighter_Speed(a, 30, 180);
@@ -282,13 +277,13 @@ u32 KComp_Flinch(const KCompScheme& s, GuestAddr a) noexcept {
     if (O(a).step == 0) {
         FloorY(a);
         Fighter_Stop(a);
-        Fighter_Enter(a, 1, 0, 0x40, 2);
+        Fighter_Enter(a, 1, 0, kAnimRootMotion, 2);
         Look(s, false);
         return 0;
     }
-    if (!Step(a)) return 0;
+    if (!Advance(a)) return 0;
     const u16 h = Held(s);
-    Choose(a, ((h & 0x08) && !(h & kUp)) ? kTurn : kStand);
+    Fighter_Choose(a, ((h & 0x08) && !(h & kUp)) ? kTurn : kStand);
     return 0;
 }
 u32 KComp_Dying(const KCompScheme& s, GuestAddr a) noexcept {
@@ -297,11 +292,11 @@ u32 KComp_Dying(const KCompScheme& s, GuestAddr a) noexcept {
         case 0:
             o.y = 0;
             Fighter_Stop(a);
-            Fighter_Enter(a, 1, 0, 0x40, 2);
+            Fighter_Enter(a, 1, 0, kAnimRootMotion, 2);
             Look(s, false);
             break;
         case 1:
-            if (Step(a)) {
+            if (Advance(a)) {
                 O(a).step = 2;
                 O(a).flags |= kNoCollision;
                 Layers_Assign();
@@ -319,12 +314,12 @@ u32 KComp_PackRun(const KCompScheme& s, GuestAddr a) noexcept {
     if (o.step == 0) {
         o.step = 1;
         o.variant = kPackLife;
-        Anim_Start(a, 4, 0, 1, 0);
+        Anim_Start(a, 4, 0, kAnimLoop, 0);
     } else if (o.step == 1) {
-        Step(a);
+        Advance(a);
         Obj_TurnToPoint(a, 100, s.work + offsetof(KCompWork, foe_pos));
         if (O(a).variant & 1) {
-            Kof_Attack(a, s.foe_slot, 100, IdOf(s, O(a).action), kAttackKind);
+            Kof_Attack(a, s.foe_slot, 100, Fighter_AttackId(s, *s.layout, O(a).action), kFighterAttackKind);
             if (O(a).attack_hit >= 0) {
                 LandedBite(s, a);
                 O(a).variant = kPackLifeAfterBite;
@@ -344,7 +339,7 @@ u32 KComp_PackRun(const KCompScheme& s, GuestAddr a) noexcept {
 const KCompScheme& KComp_Side(u32 n) noexcept { return kSides[n & 1]; }
 const FighterLayout& KComp_Layout() noexcept { return kLayout; }
 
-void KComp_Normal(const KCompScheme& s, GuestAddr a) noexcept {
+void KComp_Summon(const KCompScheme& s, GuestAddr a) noexcept {
     const GuestAddr n = Obj_AllocEnemy();
     if (n == 0) return;
     const i32 r = static_cast<i8>(Rand8() & 0xFF);
@@ -377,30 +372,14 @@ u32 KComp_Pack(const KCompScheme& s, GuestAddr a) noexcept {
 }
 
 u32 KComp_Handler(const KCompScheme& s, GuestAddr a) noexcept {
-    if (O(a).spawn_param == kKCompPackMark) return KComp_Pack(s, a);
-    KCompWork& w = W(s);
-    const GuestAddr foe = Fighter_FrameStart(s, *s.layout, a);
-    std::copy_n(O(a).zone_target, 3, w.foe_pos);
-    const i16 angle = static_cast<i16>(Fighter_HeadAngle(a, foe));
-    g_set_i16(s.work + s.layout->angle, angle);
-    Obj_SavePos(a);
-    Fighter_Run(s, *s.layout, kFtMain, O(a).state, a);
-    Fighter_Move(a);
-    Fighter_Head(s, *s.layout, a, foe, angle);
-    O(a).flags |= kObjNoObjTest;  // the fighter never collides with objects
-    if (!(O(a).flags & kObjNoWalls)) Obj_CollideWalls(a);
-    creature_kit::CountDown(O(a).hit_cooldown);
-    const u32 action = O(a).action;
-    Fighter_Attack(s, *s.layout, a, PowerOf(s, action), IdOf(s, action));
-    creature_kit::CountDown(w.countdown);
-    return 0;
+    return O(a).spawn_param == kKCompPackMark ? KComp_Pack(s, a) : Fighter_FrameOf(s, *s.layout, a);
 }
 
 u32 KComp_Init(const KCompScheme& s, GuestAddr a) noexcept {
     O(a).flags = 0x0B;
     Model_Setup(a, Fighter_Model(s, 0));
     Body(s, a);
-    Anim_Start(a, 22, 0, 1, 0);
+    Anim_Start(a, 22, 0, kAnimLoop, 0);
     Obj_Set118(a, 0, 5000, 5000);
     Fighter_HeadSetUp(a, 2, 1, 21, 32);
     Fighter_FoeFields(a, Fighter_Foe(s, a));
@@ -419,7 +398,7 @@ u32 KComp_PackInit(const KCompScheme& s, GuestAddr a) noexcept {
     Model_Setup(a, ModelOf(s));
     O(a).flags |= kNoCollision;
     Body(s, a);
-    Anim_Start(a, 4, 0, 1, 0);
+    Anim_Start(a, 4, 0, kAnimLoop, 0);
     Obj_Set118(a, 0, 5000, 5000);
     ObjectRecord& e = O(a);
     e.shadow = static_cast<u8>(e.shadow | 0x20);
@@ -437,9 +416,9 @@ u32 KComp_Hurt(const KCompScheme& s, GuestAddr a) noexcept {
     r.flags |= kObjTargetable;
     Fighter_Stop(a);
     Look(s, false);
-    r.health = Fighter_LessHp(r.health, Damage_Scale(d));
+    r.health = Health_Less(r.health, Damage_Scale(d));
     r.hit_cooldown = 10;
-    if (Flag_Check(kFlagFullHealth)) r.health = r.max_health;
+    Fighter_Refill(a);
     if (r.health < 0) {
         r.health = -1;
         r.flags &= ~kObjTargetable;
@@ -448,20 +427,10 @@ u32 KComp_Hurt(const KCompScheme& s, GuestAddr a) noexcept {
     return Fighter_Run(s, *s.layout, kFtMain, O(a).state, a);
 }
 
-// KComp1_Normal and its twin: the super check, then the spawn (KComp_Normal).
-u32 KComp1_Normal(u32 object) noexcept { return KComp_NormalFrame(KComp_Side(0), object); }
-u32 KComp2_Normal(u32 object) noexcept { return KComp_NormalFrame(KComp_Side(1), object); }
+#define VSN_FIGHTER_FAMILY KComp
+VSN_FIGHTER_TWINS(VSN_KCOMP_ROUTINES)
 
-#define VSN_KCOMP_TWIN(Name) VSN_FIGHTER_TWIN(KComp, Name)
-VSN_KCOMP_TWINNED(VSN_KCOMP_TWIN)
-#undef VSN_KCOMP_TWIN
-
-const KCompBodies& KComp_Bodies() noexcept {
-#define VSN_KCOMP_BODY_PTR(Name) &KComp_##Name,
-    static constexpr KCompBodies kBodies = {&KComp_NormalFrame, VSN_KCOMP_TWINNED(VSN_KCOMP_BODY_PTR) & KComp_Pack};
-#undef VSN_KCOMP_BODY_PTR
-    return kBodies;
-}
+VSN_FIGHTER_BODIES_TABLE(VSN_KCOMP_BODIES)
 
 // ---- Data and routine table -------------------------------------------------------------
 
@@ -505,6 +474,5 @@ VSN_IMAGE_TABLES(extra_kcomp) {
     PutSet(b, kKCompSet2, 0x12D0);
 }
 
-#define VSN_KCOMP_ENTRY(Name) VSN_ROUTINE(KComp1_##Name), VSN_ROUTINE(KComp2_##Name),
-VSN_ROUTINE_TABLE(extra_kcomp, VSN_KCOMP_ROUTINES(VSN_KCOMP_ENTRY));
-#undef VSN_KCOMP_ENTRY
+VSN_ROUTINE_TABLE(extra_kcomp, VSN_KCOMP_ROUTINES(VSN_FIGHTER_ENTRY));
+#undef VSN_FIGHTER_FAMILY

@@ -64,16 +64,15 @@ inline constexpr u32 kKCompCylinder = 0x00, kKCompWall = 0x10, kKCompSpheres = 0
 inline constexpr u32 kKCompActions = 9;
 
 // What the KComp bodies read besides the side: the layout of the work
-// block's pad copies, foe, angle and bits (and the tables' reports), where
-// the work block keeps the attack ids, and where the model and animation
-// set of the fighter's pack come from. Every work word before +0x58 lies
+// block's pad copies, foe, angle, bits and attack ids (and the tables'
+// reports), and where the model and animation set of the fighter's pack
+// come from. Every work word before +0x58 lies
 // where KCompWork puts it; the versus sides keep the rest as KCompWork does
 // too and take the model data's own set, while the wave twin (extra/xh25.h)
 // keeps its held copy, angle and attack ids further on and gives its pack
 // the model and set its character was loaded with.
 struct KCompScheme : FighterSide {
     const FighterLayout* layout;
-    u8 attack_ids;          // work-block offset of the i16 attack ids by action
     GuestAddr saved_model;  // u32 word of the pack's model data (0: the side's model)
     GuestAddr saved_set;    // u32 word of the animation set (0: model + kKCompAnimSet)
     const char* pack_report;
@@ -92,30 +91,23 @@ u32 KComp_PackInit(const KCompScheme& s, GuestAddr object) noexcept;
 // once it asked for it (the live count down by one).
 u32 KComp_Pack(const KCompScheme& s, GuestAddr object) noexcept;
 // One pack member next to the foe, initialised in this frame; nothing without a free slot.
-void KComp_Normal(const KCompScheme& s, GuestAddr object) noexcept;
+void KComp_Summon(const KCompScheme& s, GuestAddr object) noexcept;
 
-// Every entry but Normal runs its body through VSN_FIGHTER_TWIN; the Normal
-// twins run the super check, as KComp_Normal names the spawn.
-#define VSN_KCOMP_TWINNED(X)                                                                                \
-    X(Handler) X(Init) X(Hit) X(Die) X(PickStand) X(Stand) X(PickWalk) X(Walk) X(Turn) X(PickOn) X(On)         \
-    X(PickRun) X(Run) X(PickBack) X(Back) X(Spin) X(Call) X(Steer8) X(Leap) X(LandLeap) X(Hurt) X(Flinch)      \
-    X(Dying) X(PackInit) X(PackRun)
-#define VSN_KCOMP_ROUTINES(X) X(Normal) VSN_KCOMP_TWINNED(X)
+// Every entry runs its body through VSN_FIGHTER_TWIN (Normal is the super
+// check and the summons).
+#define VSN_KCOMP_ROUTINES(X)                                                                               \
+    X(Normal) X(Handler) X(Init) X(Hit) X(Die) X(PickStand) X(Stand) X(PickWalk) X(Walk) X(Turn) X(PickOn)  \
+    X(On) X(PickRun) X(Run) X(PickBack) X(Back) X(Spin) X(Call) X(Steer8) X(Leap) X(LandLeap) X(Hurt)       \
+    X(Flinch) X(Dying) X(PackInit) X(PackRun)
 
 #define VSN_KCOMP_DECL(Name) VSN_FIGHTER_TWIN_DECL(KComp, Name);
 VSN_KCOMP_ROUTINES(VSN_KCOMP_DECL)
 #undef VSN_KCOMP_DECL
 
-// The family's bodies by name (Normal is the super check and the spawn, Pack
-// a member's frame), for a mode that runs the machine on a scheme of its own.
-using KCompBody = u32 (*)(const KCompScheme&, GuestAddr) noexcept;
-struct KCompBodies {
-#define VSN_KCOMP_BODY(Name) KCompBody Name;
-    VSN_KCOMP_ROUTINES(VSN_KCOMP_BODY)
-#undef VSN_KCOMP_BODY
-    KCompBody Pack;
-};
-const KCompBodies& KComp_Bodies() noexcept;
+// The family's bodies by name, and a pack member's frame (Pack), for a mode
+// that runs the machine on a scheme of its own.
+#define VSN_KCOMP_BODIES(X) VSN_KCOMP_ROUTINES(X) X(Pack)
+VSN_FIGHTER_BODIES(KComp, KCompScheme, VSN_KCOMP_BODIES);
 // A state set's rows that name no routine: the shapes, the super's
 // sequence and the powers.
 class ImageBuilder;

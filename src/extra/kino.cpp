@@ -37,18 +37,21 @@ constexpr FighterSide kSides[2] = {
     {kKInoWork2, kKInoSet2, 0x638000, 1, 0x87DC92, 0x87DE0A, {0, 0}, 0},
 };
 
-// No state copy, glow or super frames in this family: those offsets are unused.
-constexpr FighterLayout kLayout = {
-    "KIno",
-    {kKInoMain, kKInoPick, kKInoAction, kKInoHitTab, kKInoDieTab, kKInoLand},
-    {4, kKInoActions, kKInoActions, kKInoActions, kKInoActions, kKInoActions},
-    kKInoCylinders, kKInoWall, kKInoSpheres, kKInoCombo, kKInoPower, kKInoAttackId,
-    offsetof(KInoWork, pressed), offsetof(KInoWork, held), offsetof(KInoWork, foe), offsetof(KInoWork, angle),
-    offsetof(KInoWork, bits), 0, offsetof(KInoWork, turn), 0, 0,
-    {"extra: KIno main", "extra: KIno Pick", "extra: KIno Action", "extra: KIno Hit", "extra: KIno Die",
-     "extra: KIno Land"},
+// No state copy, glow or super frames in this family; the head angle is
+// measured after the move.
+constexpr FighterLayout kLayout{
+    .name = "KIno",
+    .table = {kKInoMain, kKInoPick, kKInoAction, kKInoHitTab, kKInoDieTab, kKInoLand},
+    .entries = {4, kKInoActions, kKInoActions, kKInoActions, kKInoActions, kKInoActions},
+    .cylinders = kKInoCylinders, .wall = kKInoWall, .spheres = kKInoSpheres, .combo = kKInoCombo,
+    .power = kKInoPower, .attack_id = kKInoAttackId,
+    .pressed = offsetof(KInoWork, pressed), .held = offsetof(KInoWork, held), .foe = offsetof(KInoWork, foe),
+    .angle = offsetof(KInoWork, angle), .bits = offsetof(KInoWork, bits), .turn = offsetof(KInoWork, turn),
+    .angle_after_move = true,
+    .reports = VSN_FIGHTER_REPORTS("KIno"),
 };
 
+using creature_kit::Advance;
 using creature_kit::O;
 using creature_kit::Pos;
 KInoWork& W(const FighterSide& s) noexcept { return KInoWorkOf(s); }
@@ -56,40 +59,30 @@ GuestAddr Model(const FighterSide& s, u32 off) noexcept { return Fighter_Model(s
 bool Bit(const FighterSide& s, u32 bit) noexcept { return Fighter_Bit(s, kLayout, bit); }
 void SetBit(const FighterSide& s, u32 bit, bool on) noexcept { Fighter_SetBit(s, kLayout, bit, on); }
 void Look(const FighterSide& s, bool on) noexcept { SetBit(s, kFighterHeadOn, on); }
-void Choose(GuestAddr a, u32 action, u32 variant = 0) noexcept { Fighter_Choose(a, action, variant); }
-bool Step(GuestAddr a) noexcept { return Anim_Step(a) != 0; }
-i32 Frame(GuestAddr a) noexcept { return O(a).anim_frame; }
 
 enum Action : u32 { kStand, kWalk, kTurn, kOn, kBack, kRoar, kAbout, kBite, kBite2, kLunge };
 
-i16 TableHalf(const FighterSide& s, u32 table, u32 action) noexcept {
-    return action < kKInoActions ? g_i16(s.state_set + table + 2 * action) : 0;
-}
-
 // An action's entry: the move cleared, the animation started, the look set;
 // true when it entered.
-bool Enter(const FighterSide& s, GuestAddr a, u32 anim, u32 key, u32 flags, i32 blend, bool look) noexcept {
-    if (O(a).step != 0) return false;
-    Fighter_Stop(a);
-    Fighter_Enter(a, anim, key, flags, blend);
+bool EnterLooking(const FighterSide& s, GuestAddr a, u32 anim, u32 key, u32 flags, i32 blend, bool look) noexcept {
+    if (!Fighter_EnterStill(a, anim, key, flags, blend)) return false;
     Look(s, look);
     return true;
 }
 // The committed bit over the frames first..last.
 void Committed(const FighterSide& s, GuestAddr a, i32 first, i32 last) noexcept {
-    if (Frame(a) >= first && Frame(a) <= last) SetBit(s, kKInoCommitted, true);
+    if (Fighter_Frame(a) >= first && Fighter_Frame(a) <= last) SetBit(s, kKInoCommitted, true);
 }
-void AttackCount() noexcept { Gs().shots_fired = Gs().shots_fired + 1; }
 
 // ---- Picks -------------------------------------------------------------------------
 
 // Bite, Bite2, Lunge, then About by angle: true when one chose.
 bool Attacks(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held;
-    if (h & 0x20) Choose(a, kBite);
-    else if (h & 0x40) Choose(a, kBite2);
-    else if (h & 0x10) Choose(a, kLunge);
-    else if (W(s).pressed & 0x02) Choose(a, kAbout, Fighter_SideVariant(W(s).angle));
+    if (h & 0x20) Fighter_Choose(a, kBite);
+    else if (h & 0x40) Fighter_Choose(a, kBite2);
+    else if (h & 0x10) Fighter_Choose(a, kLunge);
+    else if (W(s).pressed & 0x02) Fighter_Choose(a, kAbout, Fighter_SideVariant(W(s).angle));
     else return false;
     return true;
 }
@@ -97,31 +90,31 @@ void Steer(const FighterSide& s, GuestAddr a) noexcept { Fighter_Steer(a, W(s).h
 
 u32 KIno_PickStand(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).pressed;
-    if ((p & 0x08) || ((h & 0x08) && (p & 0x04))) Choose(a, kTurn);
+    if ((p & 0x08) || ((h & 0x08) && (p & 0x04))) Fighter_Choose(a, kTurn);
     else if (Attacks(s, a)) {
-    } else if (h & kUp) Choose(a, kOn);
-    else if (h & kDown) Choose(a, kBack);
-    else if (h & (kRight | kLeft)) Choose(a, kWalk);
-    else if (p & 0x01) Choose(a, kRoar);
+    } else if (h & kUp) Fighter_Choose(a, kOn);
+    else if (h & kDown) Fighter_Choose(a, kBack);
+    else if (h & (kRight | kLeft)) Fighter_Choose(a, kWalk);
+    else if (p & 0x01) Fighter_Choose(a, kRoar);
     return 0;
 }
 u32 KIno_PickWalk(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).pressed;
-    if (p & 0x08) Choose(a, kTurn);
+    if (p & 0x08) Fighter_Choose(a, kTurn);
     else if (Attacks(s, a)) {
-    } else if (h & kUp) Choose(a, kOn);
-    else if (h & kDown) Choose(a, kBack);
-    else if (!(h & (kRight | kLeft))) Choose(a, kStand);
-    else if (p & 0x01) Choose(a, kRoar);
+    } else if (h & kUp) Fighter_Choose(a, kOn);
+    else if (h & kDown) Fighter_Choose(a, kBack);
+    else if (!(h & (kRight | kLeft))) Fighter_Choose(a, kStand);
+    else if (p & 0x01) Fighter_Choose(a, kRoar);
     Steer(s, a);
     return 0;
 }
 // On and Back: the held direction let go turns (0x08 held) or stands.
 u32 MovingPick(const FighterSide& s, GuestAddr a, u16 direction) noexcept {
     const u16 h = W(s).held;
-    if (!(h & direction)) Choose(a, (h & 0x08) ? kTurn : kStand);
+    if (!(h & direction)) Fighter_Choose(a, (h & 0x08) ? kTurn : kStand);
     else if (Attacks(s, a)) {
-    } else if (W(s).pressed & 0x01) Choose(a, kRoar);
+    } else if (W(s).pressed & 0x01) Fighter_Choose(a, kRoar);
     Steer(s, a);
     return 0;
 }
@@ -135,50 +128,50 @@ u32 KIno_Steer9(const FighterSide& s, GuestAddr a) noexcept { return KIno_Steer7
 // Holding 0x20 through the first 22 frames of Bite2 starts it again from key 5.
 u32 KIno_PickBite2(const FighterSide& s, GuestAddr a) noexcept {
     Steer(s, a);
-    if (O(a).step != 0 && Frame(a) <= 22 && (W(s).held & 0x20)) Anim_Start(a, 5, 5, 0x40, 5);
+    if (O(a).step != 0 && Fighter_Frame(a) <= 22 && (W(s).held & 0x20)) Anim_Start(a, 5, 5, kAnimRootMotion, 5);
     return 0;
 }
 
 // ---- Actions -----------------------------------------------------------------------
 
 u32 KIno_Stand(const FighterSide& s, GuestAddr a) noexcept {
-    if (!Enter(s, a, 22, 0, 1, 15, true)) Step(a);
+    if (!EnterLooking(s, a, 22, 0, kAnimLoop, 15, true)) Advance(a);
     return 0;
 }
 u32 KIno_Walk(const FighterSide& s, GuestAddr a) noexcept {
-    if (!Enter(s, a, 0, 0, 1, 10, true)) Step(a);
+    if (!EnterLooking(s, a, 0, 0, kAnimLoop, 10, true)) Advance(a);
     return 0;
 }
 u32 KIno_Turn(const FighterSide& s, GuestAddr a) noexcept {
     if (O(a).step == 0) {
         if (W(s).foe == a) {
-            Choose(a, kStand);
+            Fighter_Choose(a, kStand);
             return 0;
         }
-        Enter(s, a, 0, 0, 1, 10, true);
+        EnterLooking(s, a, 0, 0, kAnimLoop, 10, true);
         std::copy_n(O(a).zone_target, 3, W(s).target);
         return 0;
     }
-    Step(a);
-    if (Fighter_TurnStep(a, s.work + offsetof(KInoWork, target), 150)) Choose(a, kStand);
+    Advance(a);
+    if (Fighter_TurnStep(a, s.work + offsetof(KInoWork, target), 150)) Fighter_Choose(a, kStand);
     return 0;
 }
 u32 KIno_On(const FighterSide& s, GuestAddr a) noexcept {
-    if (Enter(s, a, 0, 0, 1, 10, true)) return 0;
-    Step(a);
+    if (EnterLooking(s, a, 0, 0, kAnimLoop, 10, true)) return 0;
+    Advance(a);
     Fighter_Speed(a, 20, 60);
     return 0;
 }
 u32 KIno_Back(const FighterSide& s, GuestAddr a) noexcept {
-    if (Enter(s, a, 4, 0, 9, 20, true)) return 0;
-    Step(a);
+    if (EnterLooking(s, a, 4, 0, kAnimLoop | kAnimSlow, 20, true)) return 0;
+    Advance(a);
     Fighter_Speed(a, 20, -30);
     return 0;
 }
 u32 KIno_Roar(const FighterSide& s, GuestAddr a) noexcept {
-    if (Enter(s, a, 1, 0, 0x40, 10, false)) return 0;
-    if (Step(a)) {
-        Choose(a, kStand);
+    if (EnterLooking(s, a, 1, 0, kAnimRootMotion, 10, false)) return 0;
+    if (Advance(a)) {
+        Fighter_Choose(a, kStand);
         return 0;
     }
     Committed(s, a, 14, 49);
@@ -186,14 +179,14 @@ u32 KIno_Roar(const FighterSide& s, GuestAddr a) noexcept {
 }
 u32 KIno_About(const FighterSide& s, GuestAddr a) noexcept {
     const bool left = (O(a).variant & 1) != 0;
-    if (Enter(s, a, left ? 3 : 2, 1, 0x40, 5, false)) {
+    if (EnterLooking(s, a, left ? 3 : 2, 1, kAnimRootMotion, 5, false)) {
         W(s).turn = 0;
         return 0;
     }
     const i32 turn = left ? -kAboutTurn : kAboutTurn;
     W(s).turn = static_cast<i16>(W(s).turn + turn / kAboutShare);
-    Step(a);
-    if (Frame(a) >= kAboutEnd) {
+    Advance(a);
+    if (Fighter_Frame(a) >= kAboutEnd) {
         W(s).turn = 0;
         Fighter_AboutEnd(a, turn);
     }
@@ -201,27 +194,27 @@ u32 KIno_About(const FighterSide& s, GuestAddr a) noexcept {
 }
 // Bite and Bite2: an attack counted at the entry, the committed frames, the end frame.
 u32 Biting(const FighterSide& s, GuestAddr a, u32 anim, u32 key, i32 from, i32 to, i32 end) noexcept {
-    if (Enter(s, a, anim, key, 0x40, 10, false)) {
-        AttackCount();
+    if (EnterLooking(s, a, anim, key, kAnimRootMotion, 10, false)) {
+        Fighter_CountAttack();
         return 0;
     }
-    Step(a);
-    if (Frame(a) >= end) Choose(a, kStand);
+    Advance(a);
+    if (Fighter_Frame(a) >= end) Fighter_Choose(a, kStand);
     else Committed(s, a, from, to);
     return 0;
 }
 u32 KIno_Bite(const FighterSide& s, GuestAddr a) noexcept { return Biting(s, a, 7, 2, 14, 24, 29); }
 u32 KIno_Bite2(const FighterSide& s, GuestAddr a) noexcept { return Biting(s, a, 5, 0, 21, 36, 43); }
 u32 KIno_Lunge(const FighterSide& s, GuestAddr a) noexcept {
-    if (Enter(s, a, 6, 14, 0x40, 10, false)) {
+    if (EnterLooking(s, a, 6, 14, kAnimRootMotion, 10, false)) {
         Se_Play(a, kLungeSound);
-        AttackCount();
+        Fighter_CountAttack();
         return 0;
     }
-    Step(a);
-    const i32 f = Frame(a);
+    Advance(a);
+    const i32 f = Fighter_Frame(a);
     if (f > 64) {
-        Choose(a, kStand);
+        Fighter_Choose(a, kStand);
         return 0;
     }
     SetBit(s, kKInoLunging, f >= 21 && f <= 53);
@@ -244,14 +237,14 @@ u32 KIno_Land9(const FighterSide& s, GuestAddr a) noexcept { return Landed(s, a,
 // ---- Reactions and dying -------------------------------------------------------------
 
 u32 Flinch(const FighterSide& s, GuestAddr a, i32 last) noexcept {
-    if (Fighter_Enter(a, 9, 0, 0x40, 2)) {
+    if (Fighter_Enter(a, 9, 0, kAnimRootMotion, 2)) {
         Effect_Attach(a, Model(s, kKInoFlinchEffect));
         return 0;
     }
-    Step(a);
-    if (Frame(a) <= last) return 0;
+    Advance(a);
+    if (Fighter_Frame(a) <= last) return 0;
     const u16 h = W(s).held;
-    Choose(a, ((h & 0x08) && !(h & kUp)) ? kTurn : kStand);
+    Fighter_Choose(a, ((h & 0x08) && !(h & kUp)) ? kTurn : kStand);
     return 0;
 }
 u32 KIno_Flinch8(const FighterSide& s, GuestAddr a) noexcept { return Flinch(s, a, 9); }
@@ -259,17 +252,17 @@ u32 KIno_Flinch9(const FighterSide& s, GuestAddr a) noexcept { return Flinch(s, 
 u32 KIno_Dying(const FighterSide& s, GuestAddr a) noexcept {
     switch (O(a).step) {
         case 0:
-            Fighter_Enter(a, 15, 0, 0x40, 20);
+            Fighter_Enter(a, 15, 0, kAnimRootMotion, 20);
             Effect_Attach(a, Model(s, kKInoDyingEffect));
             Look(s, false);
             break;
         case 1:
-            if (Step(a)) {
+            if (Advance(a)) {
                 O(a).step = 2;
                 O(a).flags |= kObjNoWalls | kObjNoObjTest;
                 Layers_Assign();
             }
-            if (Frame(a) == 45) Prop_SpawnC(0, Pos(a), 2, 40, 1, 0);
+            if (Fighter_Frame(a) == 45) Prop_SpawnC(0, Pos(a), 2, 40, 1, 0);
             break;
         default: Fighter_DeadEnd(); break;
     }
@@ -307,44 +300,12 @@ u32 KIno_Normal(const FighterSide& s, GuestAddr a) noexcept {
 u32 KIno_Hit(const FighterSide& s, GuestAddr a) noexcept { return Fighter_Run(s, kLayout, kFtHit, O(a).action, a); }
 u32 KIno_Die(const FighterSide& s, GuestAddr a) noexcept { return Fighter_Run(s, kLayout, kFtDie, O(a).action, a); }
 
-u32 KIno_Handler(const FighterSide& s, GuestAddr a) noexcept {
-    const GuestAddr foe = Fighter_FrameStart(s, kLayout, a);
-    Obj_SavePos(a);
-    Fighter_Run(s, kLayout, kFtMain, O(a).state, a);
-    Fighter_Move(a);
-    // The head is measured after the move.
-    W(s).angle = static_cast<i16>(Fighter_HeadAngle(a, foe));
-    Fighter_Head(s, kLayout, a, foe, W(s).angle);
-    if (!(O(a).flags & kObjNoObjTest)) Obj_CollideObjs(a);
-    if (!(O(a).flags & kObjNoWalls)) Obj_CollideWalls(a);
-    creature_kit::CountDown(O(a).hit_cooldown);
-    const u32 action = O(a).action;
-    Fighter_Attack(s, kLayout, a, TableHalf(s, kKInoPower, action), static_cast<u16>(TableHalf(s, kKInoAttackId, action)));
-    return 0;
-}
+u32 KIno_Handler(const FighterSide& s, GuestAddr a) noexcept { return Fighter_FrameOf(s, kLayout, a); }
 
 u32 KIno_Init(const FighterSide& s, GuestAddr a) noexcept {
-    O(a).flags = 0x0B;
-    Model_Setup(a, Fighter_Model(s, 0));
-    ObjectRecord& r = O(a);
-    r.health = r.max_health = kKInoHealth;
-    r.anim_set = Model(s, kKInoAnimSet);
-    r.cylinders_b = s.state_set + kKInoCylinders;
-    r.cylinders_a = s.state_set + kKInoWall;
-    r.hit_spheres = s.state_set + kKInoSpheres;
-    Fighter_Stop(a);
-    r.floor_layer = static_cast<i16>(r.y / creature_kit::kFloorDivisor);
-    r.zone_part = 0;
-    Anim_Start(a, 22, 0, 1, 0);
-    Obj_Set118(a, 1, 8096, 15096);
-    Fighter_HeadSetUp(a, 3, 2, 96, 128);
-    Fighter_FoeFields(a, Fighter_Foe(s, a));
-    Look(s, false);
-    ObjectRecord& e = O(a);
-    e.shadow = static_cast<u8>(e.shadow | 0x20);
-    e.state_word = Fighter_StateWord(1, 0);
-    Obj_UpdateMatrix(a);
-    Obj_SavePos(a);
+    Fighter_Init(s, kLayout, a, Fighter_Model(s, 0),
+                 {.health = kKInoHealth, .anim_set = kKInoAnimSet, .first_anim = 22, .placement = 1, .size_x = 8096,
+                  .size_z = 15096, .head_part = 3, .head_160 = 2, .pitch_step = 96, .yaw_step = 128});
     return 0;
 }
 
@@ -367,9 +328,9 @@ u32 KIno_Hurt(const FighterSide& s, GuestAddr a) noexcept {
         r.yaw = static_cast<i16>((r.yaw + w.turn) & 0xFFF);
         w.turn = 0;
     }
-    r.health = Fighter_LessHp(r.health, Damage_Scale(d));
+    r.health = Health_Less(r.health, Damage_Scale(d));
     r.hit_cooldown = 10;
-    if (Flag_Check(kFlagFullHealth)) r.health = r.max_health;
+    Fighter_Refill(a);
     if (r.health < 0) {
         r.flags &= ~kObjTargetable;
         r.health = -1;
@@ -378,9 +339,8 @@ u32 KIno_Hurt(const FighterSide& s, GuestAddr a) noexcept {
     return Fighter_Run(s, kLayout, kFtMain, O(a).state, a);
 }
 
-#define VSN_KINO_TWIN(Name) VSN_FIGHTER_TWIN(KIno, Name)
-VSN_KINO_ROUTINES(VSN_KINO_TWIN)
-#undef VSN_KINO_TWIN
+#define VSN_FIGHTER_FAMILY KIno
+VSN_FIGHTER_TWINS(VSN_KINO_ROUTINES)
 
 // ---- Data and routine table -------------------------------------------------------------
 
@@ -407,12 +367,7 @@ void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
 
 }  // namespace
 
-const KInoBodies& KIno_Bodies() noexcept {
-#define VSN_KINO_BODY_PTR(Name) &KIno_##Name,
-    static constexpr KInoBodies kBodies = {VSN_KINO_ROUTINES(VSN_KINO_BODY_PTR)};
-#undef VSN_KINO_BODY_PTR
-    return kBodies;
-}
+VSN_FIGHTER_BODIES_TABLE(VSN_KINO_ROUTINES)
 
 void KIno_PutSetRows(ImageBuilder& b, GuestAddr set) {
     Fighter_PutShapes(b, set + kKInoCylinders,
@@ -434,6 +389,5 @@ VSN_IMAGE_TABLES(extra_kino) {
     PutSet(b, kKInoSet2, 0x1330);
 }
 
-#define VSN_KINO_ENTRY(Name) VSN_ROUTINE(KIno1_##Name), VSN_ROUTINE(KIno2_##Name),
-VSN_ROUTINE_TABLE(extra_kino, VSN_KINO_ROUTINES(VSN_KINO_ENTRY));
-#undef VSN_KINO_ENTRY
+VSN_ROUTINE_TABLE(extra_kino, VSN_KINO_ROUTINES(VSN_FIGHTER_ENTRY));
+#undef VSN_FIGHTER_FAMILY

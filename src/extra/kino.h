@@ -80,15 +80,8 @@ u32 KIno_Hurt(const FighterSide& s, GuestAddr object) noexcept;
 VSN_KINO_ROUTINES(VSN_KINO_DECL)
 #undef VSN_KINO_DECL
 
-// The family's bodies by name, for a mode that runs the machine as an
-// instance of its own (its own side, state set and entries).
-using KInoBody = u32 (*)(const FighterSide&, GuestAddr) noexcept;
-struct KInoBodies {
-#define VSN_KINO_BODY(Name) KInoBody Name;
-    VSN_KINO_ROUTINES(VSN_KINO_BODY)
-#undef VSN_KINO_BODY
-};
-const KInoBodies& KIno_Bodies() noexcept;
+// The family's bodies by name.
+VSN_FIGHTER_BODIES(KIno, FighterSide, VSN_KINO_ROUTINES);
 // A state set's rows that name no routine: the shapes, the combo, the
 // powers and attack ids.
 class ImageBuilder;

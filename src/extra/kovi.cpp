@@ -2,6 +2,7 @@
 #include "extra/kovi.h"
 
 #include "creatures/ovi.h"
+#include "creatures/creature_kit.h"
 #include "extra/fight_core.h"
 #include "guest/data_image.h"
 #include "guest/flags.h"
@@ -19,33 +20,31 @@
 
 namespace {
 
-constexpr u32 kLoop = 0x01, kEvents = 0x40;
+using creature_kit::Advance;
+using creature_kit::O;
+using creature_kit::Pos;
+
 constexpr u32 kSwipe = 13, kKickRecord = 34, kButtRecord = 15;
 constexpr u8 kClawPart = 4, kBodyPart = 0;
 constexpr u32 kHitSound = 69;
 
-constexpr u32 kStand = PadSw(1, kPadStand), kLeap = PadSw(1, kPadAttackAction, 1),
-              kClaw1 = PadSw(1, kPadAttackAction, 0, 0), kClaw2 = PadSw(1, kPadAttackAction, 0, 2),
-              kKick = PadSw(1, kPadAttackAction, 2), kButt = PadSw(1, kPadAttackAction, 3);
+constexpr u32 kStand = Fighter_StateWord(1, kPadStand), kLeap = Fighter_StateWord(1, kPadAttackAction, 1),
+              kClaw1 = Fighter_StateWord(1, kPadAttackAction, 0, 0), kClaw2 = Fighter_StateWord(1, kPadAttackAction, 0, 2),
+              kKick = Fighter_StateWord(1, kPadAttackAction, 2), kButt = Fighter_StateWord(1, kPadAttackAction, 3);
 
-ObjectRecord& O(GuestAddr a) noexcept { return ObjAt(a); }
-i32 Frame(GuestAddr a) noexcept { return O(a).anim_frame; }
-bool In(GuestAddr a, i32 first, i32 last) noexcept { return Frame(a) >= first && Frame(a) <= last; }
-void Set(GuestAddr a, u32 sw) noexcept { O(a).state_word = sw; }
-bool Step(GuestAddr a) noexcept { return Anim_Step(a) != 0; }
 GuestAddr Model(const FighterSide& s, u32 off) noexcept { return Fighter_Model(s, off); }
 
 // Leap, Claw's second form or Butt from 0x20; Kick or Claw's first form from 0x10.
 bool KOvi_Choice(GuestAddr a, u16 h) noexcept {
-    if (h & kPadConfirm) Set(a, ((h & kPadUp) && (h & kPadCancel)) ? kLeap : (h & kPadDown) ? kClaw2 : kButt);
-    else if (h & 0x10) Set(a, (h & kPadDown) ? kKick : kClaw1);
+    if (h & kPadConfirm) Fighter_Set(a, ((h & kPadUp) && (h & kPadCancel)) ? kLeap : (h & kPadDown) ? kClaw2 : kButt);
+    else if (h & 0x10) Fighter_Set(a, (h & kPadDown) ? kKick : kClaw1);
     else return false;
     return true;
 }
 // The chain windows' choice has no Leap: 0x20 is always Butt.
 void Chain(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = PadFighter_Held(f, s);
-    if (h & kPadConfirm) Set(a, kButt);
+    if (h & kPadConfirm) Fighter_Set(a, kButt);
     else f.choice(a, h);
 }
 
@@ -54,15 +53,16 @@ constexpr KOviSide kSides[2] = {
     {{kKOviWork2, kKOviSet2, kVsModel2, 1, kPad2PressedOn, kPad2HeldOn, {kKOviHits2, kKOviHits2 + 16}, 0}, 0},
 };
 
-constexpr PadScheme kScheme = {
-    {"extra: KOvi main", "extra: KOvi action", "extra: KOvi hurt", "extra: KOvi attack"},
-    {kKOviMain, kKOviAction, kKOviHurtTab, kKOviAttackTab},
-    {4, 10, 8, 5},
-    kKOviCylinders, kKOviSpheres, kKOviCombo,
-    kKOviHealth, kKOviAnimSet, 4800, 5400, 100,
-    {0, 3, true, 0, 80}, {1, 6, true, 0, 210}, {2, 3, true, -80, 0}, {0, 3, true, 0, 0},
-    0, false, true,
-    KOvi_Choice, KRap_HitFoe,
+constexpr PadScheme kScheme{
+    .reports = {"extra: KOvi main", "extra: KOvi action", "extra: KOvi hurt", "extra: KOvi attack"},
+    .table = {kKOviMain, kKOviAction, kKOviHurtTab, kKOviAttackTab},
+    .entries = {4, 10, 8, 5},
+    .cylinders = kKOviCylinders, .spheres = kKOviSpheres, .combo = kKOviCombo,
+    .health = kKOviHealth, .anim_set = kKOviAnimSet, .shadow_x = 4800, .shadow_z = 5400, .turn = 100,
+    .walk = {0, 3, true, 0, 80}, .run = {1, 6, true, 0, 210}, .back = {2, 3, true, -80, 0},
+    .turn_move = {0, 3, true, 0, 0},
+    .back_hop = true,
+    .choice = KOvi_Choice, .strike = PadFighter_HitFoe,
 };
 
 u32 KOvi_Normal(const KOviSide& s, GuestAddr a) noexcept { return PadFighter_Normal(kScheme, s.side, a); }
@@ -88,36 +88,35 @@ u32 KOvi_Spin(const KOviSide& s, GuestAddr a) noexcept {
     if (o.step == 0) {
         o.step = 1;
         const GuestAddr foe = Fighter_Foe(s.side, a);
-        const bool left = Angle_DiffTo(a + static_cast<u32>(offsetof(ObjectRecord, x)),
-                                       foe + static_cast<u32>(offsetof(ObjectRecord, x)), o.yaw) < 0;
-        O(a).move[0] = O(a).move[1] = O(a).move[2] = 0;
+        const bool left = Angle_DiffTo(Pos(a), Pos(foe), o.yaw) < 0;
+        Fighter_Stop(a);
         Anim_Start(a, left ? 9 : 3, 10, 0, 4);
         return 0;
     }
-    if (!Step(a)) return 0;
+    if (!Advance(a)) return 0;
     ObjectRecord& r = O(a);
     r.yaw = static_cast<i16>((r.yaw - 2048) & 0xFFF);
     if (r.parts != 0) {
         PartRecord& p = PartAt(r.parts);
         p.yaw = static_cast<i16>((p.yaw - 2048) & 0xFFF);
     }
-    Anim_Set(a, 22, 0, kLoop, 0);
-    Set(a, PadSw(1, kPadStand, 1));
+    Anim_Set(a, 22, 0, kAnimLoop, 0);
+    Fighter_Set(a, Fighter_StateWord(1, kPadStand, 1));
     return 0;
 }
 
 // The animation's end: still, Stand; past frame 35 the chain.
 void EndOrChain(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
-    if (Step(a)) {
+    if (Advance(a)) {
         O(a).move[2] = 0;
-        Set(a, kStand);
-    } else if (Frame(a) > 35) {
+        Fighter_Set(a, kStand);
+    } else if (Fighter_Frame(a) > 35) {
         Chain(f, s, a);
     }
 }
 
 void Shot(const FighterSide& s, GuestAddr a) noexcept {
-    if (Frame(a) == 24) Effect_SpawnAt(a, Model(s, kKOviShotEffect));
+    if (Fighter_Frame(a) == 24) Effect_SpawnAt(a, Model(s, kKOviShotEffect));
 }
 
 // The scheme's strike from one body part.
@@ -169,14 +168,14 @@ u32 KOvi_HurtHard(const KOviSide& s, GuestAddr a) noexcept {
 u32 KOvi_BackWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
     ObjectRecord& o = O(a);
     if (o.step == 2) {
-        Anim_Start(a, 6, 2, kEvents, 1);
-        O(a).move[0] = O(a).move[1] = O(a).move[2] = 0;
+        Anim_Start(a, 6, 2, kAnimRootMotion, 1);
+        Fighter_Stop(a);
         O(a).step = 3;
         return 0;
     }
     if (o.step == 3) {
-        if (Step(a)) Set(a, kStand);
-        else if (Frame(a) > 27 && (PadFighter_Held(f, s) & kPadDown) && (PadFighter_Pressed(f, s) & kPadCancel)) O(a).step = 2;
+        if (Advance(a)) Fighter_Set(a, kStand);
+        else if (Fighter_Frame(a) > 27 && (PadFighter_Held(f, s) & kPadDown) && (PadFighter_Pressed(f, s) & kPadCancel)) O(a).step = 2;
         return 0;
     }
     return PadFighter_Back(f, s, a);
@@ -194,8 +193,8 @@ u32 KOvi_Die(u32 a) noexcept { return PadFighter_Die(a, PadDieEnd::kBoutEarly); 
 
 u32 KOvi_ClawWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
     switch (O(a).variant) {
-        case 0: PadFighter_Begin(a, 7, 10, kEvents, 6, 1); break;
-        case 2: PadFighter_Begin(a, 18, 4, kEvents, 6, 3); break;
+        case 0: PadFighter_Begin(a, 7, 10, kAnimRootMotion, 6, 1); break;
+        case 2: PadFighter_Begin(a, 18, 4, kAnimRootMotion, 6, 3); break;
         case 1:
             // The first form hits only through its shot.
             EndOrChain(f, s, a);
@@ -204,7 +203,7 @@ u32 KOvi_ClawWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcep
         case 3:
             EndOrChain(f, s, a);
             Fighter_Steer(a, PadFighter_Held(f, s), 50);
-            if (In(a, 13, 25) || In(a, 32, 38) || In(a, 45, 50) || In(a, 58, 64)) Strike(f, s, a, kClawPart, kSwipe);
+            if (Fighter_FrameIn(a, 13, 25) || Fighter_FrameIn(a, 32, 38) || Fighter_FrameIn(a, 45, 50) || Fighter_FrameIn(a, 58, 64)) Strike(f, s, a, kClawPart, kSwipe);
             break;
         default: break;
     }
@@ -212,36 +211,36 @@ u32 KOvi_ClawWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcep
 }
 
 u32 KOvi_LeapWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
-    if (PadFighter_Entry(a, 8, 6, kEvents, 2)) return 0;
+    if (PadFighter_Entry(a, 8, 6, kAnimRootMotion, 2)) return 0;
     Fighter_Steer(a, PadFighter_Held(f, s), 25);
-    Step(a);
-    if (Frame(a) == 25) {
+    Advance(a);
+    if (Fighter_Frame(a) == 25) {
         if (!(PadFighter_Pressed(f, s) & kPadConfirm)) return 0;
-        Anim_Start(a, 8, 10, kLoop, 4);
+        Anim_Start(a, 8, 10, kAnimLoop, 4);
     }
-    if (Frame(a) > 27) {
-        Set(a, kStand);
+    if (Fighter_Frame(a) > 27) {
+        Fighter_Set(a, kStand);
         const u16 h = PadFighter_Held(f, s);
-        if (h & 0x10) Set(a, (h & kPadDown) ? kKick : kClaw1);
+        if (h & 0x10) Fighter_Set(a, (h & kPadDown) ? kKick : kClaw1);
     }
-    if (In(a, 13, 17)) Strike(f, s, a, kClawPart, kSwipe);
+    if (Fighter_FrameIn(a, 13, 17)) Strike(f, s, a, kClawPart, kSwipe);
     return 0;
 }
 
 u32 KOvi_KickWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
-    if (PadFighter_Entry(a, 10, 2, kEvents, 4)) return 0;
-    if (Step(a)) Set(a, kStand);
-    else if (Frame(a) >= 30) Chain(f, s, a);
-    if (In(a, 16, 22)) Blow(f, s, a, kKickRecord);
+    if (PadFighter_Entry(a, 10, 2, kAnimRootMotion, 4)) return 0;
+    if (Advance(a)) Fighter_Set(a, kStand);
+    else if (Fighter_Frame(a) >= 30) Chain(f, s, a);
+    if (Fighter_FrameIn(a, 16, 22)) Blow(f, s, a, kKickRecord);
     return 0;
 }
 
 u32 KOvi_ButtWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
-    if (PadFighter_Entry(a, 11, 2, kEvents, 4)) return 0;
-    Step(a);
-    if (Frame(a) > 33) Set(a, kStand);
-    if (In(a, 30, 33)) Chain(f, s, a);
-    if (In(a, 12, 21)) Blow(f, s, a, kButtRecord);
+    if (PadFighter_Entry(a, 11, 2, kAnimRootMotion, 4)) return 0;
+    Advance(a);
+    if (Fighter_Frame(a) > 33) Fighter_Set(a, kStand);
+    if (Fighter_FrameIn(a, 30, 33)) Chain(f, s, a);
+    if (Fighter_FrameIn(a, 12, 21)) Blow(f, s, a, kButtRecord);
     return 0;
 }
 
@@ -250,27 +249,26 @@ u32 KOvi_SuperWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexce
     if (f.super_flag) Flag_Set(kFlagSuperRunning, 1);
     const u8 v = O(a).variant;
     if (v == 0) {
-        PadFighter_Begin(a, 7, 10, kEvents, 6, 1);
+        PadFighter_Begin(a, 7, 10, kAnimRootMotion, 6, 1);
         return 0;
     }
     if (v > 12) return 0;
-    const bool ended = Step(a);
+    const bool ended = Advance(a);
     if (v <= 11) {
         Fighter_Steer(a, PadFighter_Held(f, s), 80);
-        if (Frame(a) > 27) {
-            Anim_Start(a, 7, 21, kEvents, 1);
+        if (Fighter_Frame(a) > 27) {
+            Anim_Start(a, 7, 21, kAnimRootMotion, 1);
             O(a).variant = static_cast<u8>(v + 1);
         }
     } else if (ended) {
-        Set(a, kStand);
+        Fighter_Set(a, kStand);
     }
     Shot(s, a);
     return 0;
 }
 
-#define VSN_KOVI_TWIN(Name) VSN_FIGHTER_TWIN(KOvi, Name)
-VSN_KOVI_ROUTINES(VSN_KOVI_TWIN)
-#undef VSN_KOVI_TWIN
+#define VSN_FIGHTER_FAMILY KOvi
+VSN_FIGHTER_TWINS(VSN_KOVI_ROUTINES)
 
 // ---- Data and routine table -------------------------------------------------------------
 
@@ -308,6 +306,5 @@ VSN_IMAGE_TABLES(extra_kovi) {
     }
 }
 
-#define VSN_KOVI_ENTRY(Name) VSN_ROUTINE(KOvi1_##Name), VSN_ROUTINE(KOvi2_##Name),
-VSN_ROUTINE_TABLE(extra_kovi, VSN_KOVI_ROUTINES(VSN_KOVI_ENTRY) VSN_ROUTINE(KOvi_Die));
-#undef VSN_KOVI_ENTRY
+VSN_ROUTINE_TABLE(extra_kovi, VSN_KOVI_ROUTINES(VSN_FIGHTER_ENTRY) VSN_ROUTINE(KOvi_Die));
+#undef VSN_FIGHTER_FAMILY

@@ -1,10 +1,10 @@
 // The KOvi fighters of the versus mode (object kinds 31 and 32 of area 9):
-// the pad-driven scheme of extra/krap.h with their own values, attack
+// the pad-driven scheme of extra/pad_fighters.h with their own values, attack
 // choice, spin, back hop, attacks (two of which hit only through the shot
 // effect they spawn), hurts and dying.
 #pragma once
 #include "extra/fighter_kit.h"
-#include "extra/krap.h"
+#include "extra/pad_fighters.h"
 #include "guest/memory.h"
 #include "guest/types.h"
 

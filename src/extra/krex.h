@@ -1,13 +1,14 @@
 // The KRex fighters of the versus mode (object kinds 35 and 36 of area 9): a
 // heavy biter with two damage accumulators, a trampling run and a roar that
 // only an outside writer starts. Two twin sets of entries run one body per
-// routine; the two FighterStateSets are in the data image. The frame, the
-// set-up, the turn and the tail of a hurt are shared with the KTri fighters,
-// whose bodies differ only where ktri.cpp says.
+// routine; the two FighterStateSets are in the data image. The set-up, the
+// turn and the tail of a hurt are the heavy fighters' (extra/heavy_fighters.h),
+// shared with the KTri fighters.
 #pragma once
 #include <cstddef>
 
 #include "extra/fighter_kit.h"
+#include "extra/heavy_fighters.h"
 #include "guest/memory.h"
 #include "guest/types.h"
 #include "state/object_record.h"
@@ -15,13 +16,7 @@
 #pragma pack(push, 1)
 // A KRex side's work block (96 bytes of guest RAM, zero at start).
 struct KRexWork {
-    u16 pressed;          // +0x00: the pressed pad word of this frame
-    u8 unused02[6];
-    u32 bits;             // +0x08: bit array: kFighterHeadOn
-    u8 unused0c[4];
-    i16 weight;           // +0x10: weight class of the last hit
-    u8 state_copy[4];     // +0x12: StateWord at the end of the last frame
-    u8 unused16[2];
+    HeavyWork head;       // +0x00: the pad copy, the bits, the weight and the state copy
     i32 acc_a;            // +0x18: damage toward a flinch, -3 a frame
     i32 acc_b;            // +0x1C: damage toward a heavy flinch, -2 a frame
     u8 unused20[0x24];
@@ -38,9 +33,6 @@ struct KRexWork {
 #pragma pack(pop)
 
 static_assert(sizeof(KRexWork) == 96);
-static_assert(offsetof(KRexWork, bits) == 0x08);
-static_assert(offsetof(KRexWork, weight) == 0x10);
-static_assert(offsetof(KRexWork, state_copy) == 0x12);
 static_assert(offsetof(KRexWork, acc_a) == 0x18);
 static_assert(offsetof(KRexWork, acc_b) == 0x1C);
 static_assert(offsetof(KRexWork, hold) == 0x44);
@@ -81,67 +73,13 @@ inline KRexWork& KRexWorkOf(const FighterSide& s) noexcept { return g_ref<KRexWo
 bool KRex_NoCollision(u32 kind) noexcept;
 bool KRex_RunHurts(u32 kind) noexcept;
 
+// The set-up's values (the human fighter's too, but for its health and set).
+const FighterSetUp& KRex_SetUp() noexcept;
+
 // Shared bodies.
 u32 KRex_Handler(const FighterSide& s, GuestAddr object) noexcept;
 u32 KRex_Init(const FighterSide& s, GuestAddr object) noexcept;
 u32 KRex_Hurt(const FighterSide& s, GuestAddr object) noexcept;
-
-// ---- The heavy fighters' common pieces (the KTri bodies run them too) --------
-
-// StateWords (top, action, step, variant).
-constexpr u32 Heavy_Sw(u32 top, u32 action, u32 step = 0, u32 variant = 0) noexcept {
-    return top | action << 8 | step << 16 | variant << 24;
-}
-// A chosen move: (1, action, 0, variant).
-inline void Heavy_Choose(GuestAddr object, u32 action, u32 variant = 0) noexcept {
-    ObjAt(object).state_word = Heavy_Sw(1, action, 0, variant);
-}
-// Step 0 moves on to step 1 and answers true (the enter runs once); false after.
-bool Heavy_Entering(GuestAddr object) noexcept;
-// An attack's start adds one to the game's attack count.
-void Heavy_AttackCount() noexcept;
-// A landed hit in step 1: the flash record and the effect (0: none), both model-relative.
-void Heavy_Landed(const FighterSide& s, GuestAddr object, u32 flash, u32 effect) noexcept;
-
-// What a family sets at its start-up besides the kit's fields.
-struct HeavySetUp {
-    i16 health;
-    u32 anim_set;      // model-relative
-    u32 first_anim;
-    u8 head_part, head_160;
-    i16 pitch_step, yaw_step, pitch_limit, yaw_limit;
-};
-void Heavy_Init(const FighterSide& s, const FighterLayout& l, GuestAddr object, const HeavySetUp& v) noexcept;
-// Heavy_Init past the model and the animation set: the state, health,
-// shapes, still, floor level, first animation, shadow, head and foe fields,
-// look off, StateWord (1, Stand), matrix and saved position.
-void Heavy_SetUpBody(const FighterSide& s, const FighterLayout& l, GuestAddr object, const HeavySetUp& v,
-                     GuestAddr foe) noexcept;
-// The frame up to the head: the pads, the foe and its position and angle,
-// the refill, main[top], the local move and the head's mode.
-void Heavy_FrameStart(const FighterSide& s, const FighterLayout& l, GuestAddr object) noexcept;
-// The object test unless flag 0x20, the wall test unless 0x10, the flash
-// count-down, the attack and its landing by the action byte.
-void Heavy_FrameAttack(const FighterSide& s, const FighterLayout& l, GuestAddr object, i16 power, u16 id,
-                       u32 kind) noexcept;
-// The power and attack id of the action; 0 past the tables.
-i16 Heavy_Power(const FighterSide& s, const FighterLayout& l, u32 action) noexcept;
-u16 Heavy_AttackId(const FighterSide& s, const FighterLayout& l, u32 action) noexcept;
-// The combo; the super when it completes, the action is not `super` and the
-// health is at half or the refill flag is on; then Pick and Action.
-void Heavy_Normal(const FighterSide& s, const FighterLayout& l, GuestAddr object, u32 combo, u32 super) noexcept;
-// The turn toward the foe's position as it began: `anim` and `blend` at the
-// start, `step` a frame, Stand after 20 frames or once facing it.
-void Heavy_Turn(const FighterSide& s, const FighterLayout& l, GuestAddr object, u32 anim, i32 blend, i32 step,
-                bool stop) noexcept;
-// The end of a hurt: the refill, a death below 0, main[top] at once.
-u32 Heavy_HurtEnd(const FighterSide& s, const FighterLayout& l, GuestAddr object) noexcept;
-// A reaction's end: Turn while 0x08 is held without up, else Stand.
-void Heavy_ReactionEnd(GuestAddr object, u16 held) noexcept;
-// The dying's last steps: at the animation's end step 2 with the dead flags
-// and the layers; in step 2 the bout's end or the game over every frame.
-// True when the animation ended this frame.
-bool Heavy_DyingStep(GuestAddr object) noexcept;
 
 #define VSN_KREX_ROUTINES(X)                                                                                  \
     X(Handler) X(Init) X(Normal) X(Hit) X(Die) X(PickStand) X(Stand) X(PickWalk) X(Walk) X(Turn) X(PickOn)       \
@@ -153,15 +91,8 @@ bool Heavy_DyingStep(GuestAddr object) noexcept;
 VSN_KREX_ROUTINES(VSN_KREX_DECL)
 #undef VSN_KREX_DECL
 
-// The family's bodies by name, for a mode that runs the machine as an
-// instance of its own (its own side, state set and entries).
-using KRexBody = u32 (*)(const FighterSide&, GuestAddr) noexcept;
-struct KRexBodies {
-#define VSN_KREX_BODY(Name) KRexBody Name;
-    VSN_KREX_ROUTINES(VSN_KREX_BODY)
-#undef VSN_KREX_BODY
-};
-const KRexBodies& KRex_Bodies() noexcept;
+// The family's bodies by name.
+VSN_FIGHTER_BODIES(KRex, FighterSide, VSN_KREX_ROUTINES);
 // A state set's rows that name no routine: the shapes, the combo, the
 // powers and attack ids.
 class ImageBuilder;

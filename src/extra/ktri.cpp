@@ -6,7 +6,7 @@
 #include "creatures/creature_attacks.h"
 #include "creatures/creature_kit.h"
 #include "extra/fight_core.h"
-#include "extra/krex.h"
+#include "extra/heavy_fighters.h"
 #include "guest/data_image.h"
 #include "guest/routines.h"
 #include "player/player_hits.h"
@@ -17,10 +17,12 @@
 
 namespace {
 
-constexpr u32 kAttackKind = 31;
+using creature_kit::Advance;
+using creature_kit::MoveZero;
+using creature_kit::O;
+
 constexpr i32 kSteer = 50;
 constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
-constexpr u8 kWeight[8] = {0, 1, 2, 2, 0, 1, 2, 3};
 
 constexpr FighterSide kSide1 = {kKTriWork1, kKTriSet1, 0x662500, 2, 0x87DC94, 0x87DC08, {0, 0}, 0};
 // Side 2's data lies as far below side 1's as its model does: no shift.
@@ -33,36 +35,38 @@ constexpr u32 kFlashCharge = In1(0x6785C8), kFlashGore = In1(0x6785D8), kFlashSw
 constexpr u32 kHornHit = In1(kKTriHornHit), kSwipeHit[2] = {In1(kKTriSwipeHits[0]), In1(kKTriSwipeHits[1])};
 constexpr u32 kFlinchEffect = In1(0x677F54), kKnockEffect = In1(0x67827C), kDyingEffect = In1(0x678070);
 
-constexpr FighterLayout kLayout = {
-    "KTri",
-    {kKTriMain, kKTriPick, kKTriAction, kKTriHitTab, kKTriDieTab, kKTriLand},
-    {4, 10, 10, 11, 11, 10},
-    kKTriCylinders, kKTriWall, kKTriSpheres, kKTriCombo, kKTriPower, kKTriAttackId,
-    offsetof(KTriWork, pressed), offsetof(KTriWork, held), offsetof(KTriWork, foe), offsetof(KTriWork, angle),
-    offsetof(KTriWork, bits), offsetof(KTriWork, state_copy), offsetof(KTriWork, target),  // the turn's point
-    0, 0,  // no glow
-    {"extra: KTri main", "extra: KTri Pick", "extra: KTri Action", "extra: KTri Hit", "extra: KTri Die",
-     "extra: KTri Land"},
+// The damage tally falls by 3 a frame.
+void Tally(const FighterSide& s, GuestAddr) noexcept {
+    KTriWork& w = KTriWorkOf(s);
+    w.acc = std::max(w.acc - 3, 0);
+}
+
+constexpr FighterLayout kLayout{
+    .name = "KTri",
+    .table = {kKTriMain, kKTriPick, kKTriAction, kKTriHitTab, kKTriDieTab, kKTriLand},
+    .entries = {4, 10, 10, 11, 11, 10},
+    .cylinders = kKTriCylinders, .wall = kKTriWall, .spheres = kKTriSpheres, .combo = kKTriCombo,
+    .power = kKTriPower, .attack_id = kKTriAttackId,
+    .pressed = offsetof(HeavyWork, pressed), .held = offsetof(KTriWork, held), .foe = offsetof(KTriWork, foe),
+    .angle = offsetof(KTriWork, angle), .bits = offsetof(HeavyWork, bits),
+    .state_copy = offsetof(HeavyWork, state_copy), .turn = offsetof(KTriWork, target),  // the turn's point
+    .after_attack = Tally,
+    .reports = VSN_FIGHTER_REPORTS("KTri"),
 };
 
-using creature_kit::MoveZero;
-
 enum Action : u32 { kStand, kWalk, kTurn, kOn, kCharge, kBack, kRoar, kGore, kSwipe, kSuper };
-constexpr u32 kFlinch8 = Heavy_Sw(2, 8), kFlinch9 = Heavy_Sw(2, 9), kKnock = Heavy_Sw(2, 10);
+constexpr u32 kFlinch8 = Fighter_StateWord(2, 8), kFlinch9 = Fighter_StateWord(2, 9),
+              kKnock = Fighter_StateWord(2, 10);
 
-ObjectRecord& O(GuestAddr a) noexcept { return ObjAt(a); }
 KTriWork& W(const FighterSide& s) noexcept { return KTriWorkOf(s); }
 void Look(const FighterSide& s, bool on) noexcept { Fighter_SetBit(s, kLayout, kFighterHeadOn, on); }
-i32 Frame(GuestAddr a) noexcept { return O(a).anim_frame; }
-bool Step(GuestAddr a) noexcept { return Anim_Step(a) != 0; }
-void Choose(GuestAddr a, u32 action, u32 variant = 0) noexcept { Heavy_Choose(a, action, variant); }
 u32 BySide(const FighterSide& s) noexcept { return Fighter_SideVariant(W(s).angle); }
 void XYStill(GuestAddr a) noexcept { O(a).move[0] = O(a).move[1] = 0; }
 
 // ---- Frame ---------------------------------------------------------------------
 
 u32 KTri_Normal(const FighterSide& s, GuestAddr a) noexcept {
-    Heavy_Normal(s, kLayout, a, kKTriCombo, kSuper);
+    Heavy_Normal(s, kLayout, a, kSuper);
     return 0;
 }
 u32 KTri_Hit(const FighterSide& s, GuestAddr a) noexcept { return Fighter_Run(s, kLayout, kFtHit, O(a).action, a); }
@@ -72,65 +76,65 @@ u32 KTri_Die(const FighterSide& s, GuestAddr a) noexcept { return Fighter_Run(s,
 
 // Gore and Swipe, the rules every pick shares: true when one chose.
 bool HornRules(const FighterSide& s, GuestAddr a, u16 h) noexcept {
-    if (h & 0x20) Choose(a, kGore);
-    else if (h & 0x10) Choose(a, kSwipe, BySide(s));
+    if (h & 0x20) Fighter_Choose(a, kGore);
+    else if (h & 0x10) Fighter_Choose(a, kSwipe, BySide(s));
     else return false;
     return true;
 }
 // With the direction released: Turn while 0x08 is held, else Stand.
-void Released(GuestAddr a, u16 h) noexcept { Choose(a, (h & 0x08) ? kTurn : kStand); }
+void Released(GuestAddr a, u16 h) noexcept { Fighter_Choose(a, (h & 0x08) ? kTurn : kStand); }
 
 u32 KTri_PickStand(const FighterSide& s, GuestAddr a) noexcept {
-    const u16 h = W(s).held, p = W(s).pressed;
-    if ((p & 0x08) || ((h & 0x08) && (p & 0x04))) Choose(a, kTurn);
+    const u16 h = W(s).held, p = W(s).head.pressed;
+    if ((p & 0x08) || ((h & 0x08) && (p & 0x04))) Fighter_Choose(a, kTurn);
     else if (HornRules(s, a, h)) {
-    } else if (h & kUp) Choose(a, (h & 0x40) ? kCharge : kOn);
-    else if (h & kDown) Choose(a, kBack);
-    else if (h & (kRight | kLeft)) Choose(a, kWalk);
-    else if (p & 0x01) Choose(a, kRoar);
+    } else if (h & kUp) Fighter_Choose(a, (h & 0x40) ? kCharge : kOn);
+    else if (h & kDown) Fighter_Choose(a, kBack);
+    else if (h & (kRight | kLeft)) Fighter_Choose(a, kWalk);
+    else if (p & 0x01) Fighter_Choose(a, kRoar);
     return 0;
 }
 
 u32 KTri_PickWalk(const FighterSide& s, GuestAddr a) noexcept {
-    const u16 h = W(s).held, p = W(s).pressed;
-    if (p & 0x08) Choose(a, kTurn);
+    const u16 h = W(s).held, p = W(s).head.pressed;
+    if (p & 0x08) Fighter_Choose(a, kTurn);
     else if (HornRules(s, a, h)) {
-    } else if (h & kUp) Choose(a, (h & 0x40) ? kCharge : kOn);
-    else if (h & kDown) Choose(a, kBack);
-    else if (!(h & (kRight | kLeft))) Choose(a, kStand);
-    else if (p & 0x01) Choose(a, kRoar);
+    } else if (h & kUp) Fighter_Choose(a, (h & 0x40) ? kCharge : kOn);
+    else if (h & kDown) Fighter_Choose(a, kBack);
+    else if (!(h & (kRight | kLeft))) Fighter_Choose(a, kStand);
+    else if (p & 0x01) Fighter_Choose(a, kRoar);
     Fighter_Steer(a, h, kSteer);
     return 0;
 }
 
 u32 KTri_PickOn(const FighterSide& s, GuestAddr a) noexcept {
-    const u16 h = W(s).held, p = W(s).pressed;
+    const u16 h = W(s).held, p = W(s).head.pressed;
     if (!(h & kUp)) Released(a, h);
     else if (HornRules(s, a, h)) {
-    } else if (h & 0x40) Choose(a, kCharge);
-    else if (p & 0x01) Choose(a, kRoar);
+    } else if (h & 0x40) Fighter_Choose(a, kCharge);
+    else if (p & 0x01) Fighter_Choose(a, kRoar);
     Fighter_Steer(a, h, kSteer);
     return 0;
 }
 
 u32 KTri_PickCharge(const FighterSide& s, GuestAddr a) noexcept {
-    const u16 h = W(s).held, p = W(s).pressed;
+    const u16 h = W(s).held, p = W(s).head.pressed;
     if (!(h & kUp)) Released(a, h);
     else if (HornRules(s, a, h)) {
     } else if (h & 0x40) {
-        if (p & 0x01) Choose(a, kRoar);
+        if (p & 0x01) Fighter_Choose(a, kRoar);
     } else {
-        Choose(a, kStand);  // 0x40 released: the charge stops, not down to On
+        Fighter_Choose(a, kStand);  // 0x40 released: the charge stops, not down to On
     }
     Fighter_Steer(a, h, kSteer);
     return 0;
 }
 
 u32 KTri_PickBack(const FighterSide& s, GuestAddr a) noexcept {
-    const u16 h = W(s).held, p = W(s).pressed;
+    const u16 h = W(s).held, p = W(s).head.pressed;
     if (!(h & kDown)) Released(a, h);
     else if (HornRules(s, a, h)) {
-    } else if (p & 0x01) Choose(a, kRoar);
+    } else if (p & 0x01) Fighter_Choose(a, kRoar);
     Fighter_Steer(a, h, kSteer);
     return 0;
 }
@@ -160,13 +164,13 @@ void Speed(GuestAddr a, bool entered, bool entry_moves, i32 target) noexcept {
 // A looping move: the head on, the animation from key 0 with blend 5.
 // `charge`: the x and y move cleared, and still on entry where the side says.
 void Moving(const FighterSide& s, GuestAddr a, u32 anim, i32 target, bool charge = false) noexcept {
-    const bool entered = Heavy_Entering(a);
+    const bool entered = Fighter_Entering(a);
     if (entered) {
         if (charge) XYStill(a);
         Look(s, true);
-        Anim_Start(a, anim, 0, 1, 5);
+        Anim_Start(a, anim, 0, kAnimLoop, 5);
     } else {
-        Step(a);
+        Advance(a);
     }
     Speed(a, entered, !(charge && StillOnEntry(s)), target);
 }
@@ -198,32 +202,32 @@ u32 KTri_Turn(const FighterSide& s, GuestAddr a) noexcept {
 
 // An attack or the roar: head off; speed toward 300 by 30 every frame.
 bool EnterStrike(const FighterSide& s, GuestAddr a, u32 anim, u32 key, bool attack) noexcept {
-    if (!Heavy_Entering(a)) return false;
+    if (!Fighter_Entering(a)) return false;
     if (attack) XYStill(a);
     else MoveZero(a);
-    Anim_Start(a, anim, key, 64, 5);
+    Anim_Start(a, anim, key, kAnimRootMotion, 5);
     Look(s, false);
-    if (attack) Heavy_AttackCount();
+    if (attack) Fighter_CountAttack();
     return true;
 }
 u32 KTri_Roar(const FighterSide& s, GuestAddr a) noexcept {
     const bool entered = EnterStrike(s, a, 1, 0, false);
-    if (!entered && Step(a)) Choose(a, kStand);
+    if (!entered && Advance(a)) Fighter_Choose(a, kStand);
     Speed(a, entered, !StillOnEntry(s), 300);
     return 0;
 }
 u32 KTri_Gore(const FighterSide& s, GuestAddr a) noexcept {
     const bool entered = EnterStrike(s, a, 5, 12, true);
     if (!entered) {
-        Step(a);
-        if (Frame(a) > 41) Choose(a, kStand);
+        Advance(a);
+        if (Fighter_Frame(a) > 41) Fighter_Choose(a, kStand);
     }
     Speed(a, entered, !StillOnEntry(s), 300);
     return 0;
 }
 u32 KTri_Swipe(const FighterSide& s, GuestAddr a) noexcept {
     const bool entered = EnterStrike(s, a, (O(a).variant & 1) ? 7 : 6, 0, true);
-    if (!entered && Step(a)) Choose(a, kStand);
+    if (!entered && Advance(a)) Fighter_Choose(a, kStand);
     Speed(a, entered, !StillOnEntry(s), 300);
     return 0;
 }
@@ -235,22 +239,22 @@ u32 KTri_Super(const FighterSide& s, GuestAddr a) noexcept {
             MoveZero(a);
             Anim_Start(a, 1, 0, 0, 5);
             Look(s, false);
-            Heavy_AttackCount();
+            Fighter_CountAttack();
             return 0;
         case 1:
-            if (Step(a)) {
+            if (Advance(a)) {
                 O(a).step = 2;
-                Anim_Start(a, 5, 12, 64, 5);
+                Anim_Start(a, 5, 12, kAnimRootMotion, 5);
             }
             return 0;
         default:
-            if (Step(a)) {
-                Choose(a, kStand);
+            if (Advance(a)) {
+                Fighter_Choose(a, kStand);
                 MoveZero(a);
                 return 0;
             }
             // The rush: walls are tested from the previous position.
-            if (Frame(a) <= 15) Fighter_Speed(a, 300, 9600);
+            if (Fighter_Frame(a) <= 15) Fighter_Speed(a, 300, 9600);
             else Fighter_Speed(a, 30, 300);
             return 0;
     }
@@ -274,32 +278,32 @@ u32 KTri_Land8(const FighterSide& s, GuestAddr a) noexcept {
 // ---- Reactions and dying -------------------------------------------------------------
 
 u32 Flinch(const FighterSide& s, GuestAddr a, i32 last) noexcept {
-    if (Heavy_Entering(a)) {
-        Anim_Start(a, 8, 0, 64, 2);
+    if (Fighter_Entering(a)) {
+        Anim_Start(a, 8, 0, kAnimRootMotion, 2);
         Effect_Attach(a, Fighter_Model(s, kFlinchEffect));
         return 0;
     }
-    Step(a);
-    if (Frame(a) > last) Heavy_ReactionEnd(a, W(s).held);
+    Advance(a);
+    if (Fighter_Frame(a) > last) Heavy_ReactionEnd(a, W(s).held);
     return 0;
 }
 u32 KTri_Flinch8(const FighterSide& s, GuestAddr a) noexcept { return Flinch(s, a, 1); }
 u32 KTri_Flinch9(const FighterSide& s, GuestAddr a) noexcept { return Flinch(s, a, 24); }
 u32 KTri_Knock(const FighterSide& s, GuestAddr a) noexcept {
-    if (Heavy_Entering(a)) {
-        Anim_Start(a, 9, 4, 64, 2);
+    if (Fighter_Entering(a)) {
+        Anim_Start(a, 9, 4, kAnimRootMotion, 2);
         Effect_Spawn(a, Fighter_Model(s, kKnockEffect), 4, 255, 256, 0);
         return 0;
     }
-    Step(a);
-    if (Frame(a) > 41) Heavy_ReactionEnd(a, W(s).held);
+    Advance(a);
+    if (Fighter_Frame(a) > 41) Heavy_ReactionEnd(a, W(s).held);
     return 0;
 }
 
 u32 KTri_Dying(const FighterSide& s, GuestAddr a) noexcept {
-    if (Heavy_Entering(a)) {
+    if (Fighter_Entering(a)) {
         MoveZero(a);
-        Anim_Start(a, 10, 0, 64, 20);
+        Anim_Start(a, 10, 0, kAnimRootMotion, 20);
         Effect_Attach(a, Fighter_Model(s, kDyingEffect));
         Look(s, false);
         return 0;
@@ -315,53 +319,35 @@ u32 KTri_Dying(const FighterSide& s, GuestAddr a) noexcept {
 const FighterSide& KTri_Side(u32 n) noexcept { return kSides[n & 1]; }
 const FighterLayout& KTri_Layout() noexcept { return kLayout; }
 
-u32 KTri_Handler(const FighterSide& s, GuestAddr a) noexcept {
-    Heavy_FrameStart(s, kLayout, a);
-    const u32 action = O(a).action;
-    Heavy_FrameAttack(s, kLayout, a, Heavy_Power(s, kLayout, action), Heavy_AttackId(s, kLayout, action),
-                      kAttackKind);
-    KTriWork& w = W(s);
-    w.acc = std::max(w.acc - 3, 0);
-    return 0;
-}
+u32 KTri_Handler(const FighterSide& s, GuestAddr a) noexcept { return Fighter_FrameOf(s, kLayout, a); }
 
 u32 KTri_Init(const FighterSide& s, GuestAddr a) noexcept {
-    Heavy_Init(s, kLayout, a, {kKTriHealth, kKTriAnimSet, 4, 12, 8, 21, 32, 0, 512});
+    // The model data at the side's own model address, unshifted.
+    Fighter_Init(s, kLayout, a, s.model,
+                 {.health = kKTriHealth, .anim_set = kKTriAnimSet, .first_anim = 4, .size_x = 20000, .size_z = 30000,
+                  .head_part = 12, .head_160 = 8, .pitch_step = 21, .yaw_step = 32, .lit = true});
     return 0;
 }
 
 u32 KTri_Hurt(const FighterSide& s, GuestAddr a) noexcept {
     KTriWork& w = W(s);
+    const u32 d = Heavy_HurtStart(s, a);
     ObjectRecord& o = O(a);
-    if (o.action <= 7) w.weight = kWeight[o.action];
-    const u32 d = Fighter_WindowDamage(a);
     o.state_word = kFlinch8;
     w.acc += static_cast<i32>(d);
     if (w.acc > 160) {
         w.acc = 0;
         o.state_word = kFlinch9;
     }
-    if (w.weight == 3) o.state_word = kKnock;
-    Player_Release(a);
-    ObjectRecord& r = O(a);
-    r.flags |= kObjTargetable;
-    MoveZero(a);
-    Look(s, false);
-    r.health = Fighter_LessHp(r.health, Damage_Scale(static_cast<u16>(d)));
-    r.hit_cooldown = 10;
-    return Heavy_HurtEnd(s, kLayout, a);
+    if (w.head.weight == 3) o.state_word = kKnock;
+    Heavy_Release(s, kLayout, a);
+    return Heavy_HurtEnd(s, kLayout, a, d);
 }
 
-#define VSN_KTRI_TWIN(Name) VSN_FIGHTER_TWIN(KTri, Name)
-VSN_KTRI_ROUTINES(VSN_KTRI_TWIN)
-#undef VSN_KTRI_TWIN
+#define VSN_FIGHTER_FAMILY KTri
+VSN_FIGHTER_TWINS(VSN_KTRI_ROUTINES)
 
-const KTriBodies& KTri_Bodies() noexcept {
-#define VSN_KTRI_BODY_PTR(Name) &KTri_##Name,
-    static constexpr KTriBodies kBodies = {VSN_KTRI_ROUTINES(VSN_KTRI_BODY_PTR)};
-#undef VSN_KTRI_BODY_PTR
-    return kBodies;
-}
+VSN_FIGHTER_BODIES_TABLE(VSN_KTRI_ROUTINES)
 
 // ---- Data and routine table -------------------------------------------------------------
 
@@ -428,6 +414,5 @@ VSN_IMAGE_TABLES(extra_ktri) {
     PutSet(b, kKTriSet2, true);
 }
 
-#define VSN_KTRI_ENTRY(Name) VSN_ROUTINE(KTri1_##Name), VSN_ROUTINE(KTri2_##Name),
-VSN_ROUTINE_TABLE(extra_ktri, VSN_KTRI_ROUTINES(VSN_KTRI_ENTRY));
-#undef VSN_KTRI_ENTRY
+VSN_ROUTINE_TABLE(extra_ktri, VSN_KTRI_ROUTINES(VSN_FIGHTER_ENTRY));
+#undef VSN_FIGHTER_FAMILY

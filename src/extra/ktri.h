@@ -1,24 +1,19 @@
 // The KTri fighters of the versus mode (object kinds 37 and 38 of area 9): a
-// charging horned fighter on the KRex fighters' frame, set-up and turn (see
-// krex.h), with one damage accumulator, a reaction on every hit, no foe-kind
+// charging horned fighter on the heavy fighters' set-up and turn (see
+// extra/heavy_fighters.h), with one damage accumulator, a reaction on every hit, no foe-kind
 // tables and no turning toward the foe while hurt.
 #pragma once
 #include <cstddef>
 
 #include "extra/fighter_kit.h"
+#include "extra/heavy_fighters.h"
 #include "guest/memory.h"
 #include "guest/types.h"
 
 #pragma pack(push, 1)
 // A KTri side's work block (80 bytes of guest RAM, zero at start).
 struct KTriWork {
-    u16 pressed;          // +0x00: the pressed pad word of this frame
-    u8 unused02[6];
-    u32 bits;             // +0x08: bit array: kFighterHeadOn
-    u8 unused0c[4];
-    i16 weight;           // +0x10: weight class of the last hit
-    u8 state_copy[4];     // +0x12: StateWord at the end of the last frame
-    u8 unused16[2];
+    HeavyWork head;       // +0x00: the pad copy, the bits, the weight and the state copy
     i32 acc;              // +0x18: damage toward a long flinch, -3 a frame
     u8 unused1c[0x24];
     i16 target[3];        // +0x40: the foe's position when a turn began
@@ -30,9 +25,6 @@ struct KTriWork {
 #pragma pack(pop)
 
 static_assert(sizeof(KTriWork) == 80);
-static_assert(offsetof(KTriWork, bits) == 0x08);
-static_assert(offsetof(KTriWork, weight) == 0x10);
-static_assert(offsetof(KTriWork, state_copy) == 0x12);
 static_assert(offsetof(KTriWork, acc) == 0x18);
 static_assert(offsetof(KTriWork, target) == 0x40);
 static_assert(offsetof(KTriWork, foe) == 0x48);
@@ -77,15 +69,8 @@ u32 KTri_Hurt(const FighterSide& s, GuestAddr object) noexcept;
 VSN_KTRI_ROUTINES(VSN_KTRI_DECL)
 #undef VSN_KTRI_DECL
 
-// The family's bodies by name, for a mode that runs the machine as an
-// instance of its own (its own side, state set and entries).
-using KTriBody = u32 (*)(const FighterSide&, GuestAddr) noexcept;
-struct KTriBodies {
-#define VSN_KTRI_BODY(Name) KTriBody Name;
-    VSN_KTRI_ROUTINES(VSN_KTRI_BODY)
-#undef VSN_KTRI_BODY
-};
-const KTriBodies& KTri_Bodies() noexcept;
+// The family's bodies by name.
+VSN_FIGHTER_BODIES(KTri, FighterSide, VSN_KTRI_ROUTINES);
 // A state set's rows that name no routine: the shapes, the combo, the
 // powers and attack ids (not the versus sets' closing zero word).
 class ImageBuilder;

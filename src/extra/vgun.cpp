@@ -55,13 +55,10 @@ constexpr i32 kAllAround = 2048;
 constexpr u32 kScratchBytes = 64, kMatrix = 0x00, kStripRect = 0x18, kAngles = 0x20, kOffset = 0x28,
               kTurned = 0x30;
 
-ObjectRecord& O(GuestAddr a) noexcept { return ObjAt(a); }
+using creature_kit::O;
 bool TypeZero() noexcept { return Gs().game_type == 0; }
 GuestAddr PosOf(GuestAddr r) noexcept { return r + static_cast<u32>(offsetof(ObjectRecord, x)); }
-GuestAddr Part(GuestAddr a, u32 n) noexcept {
-    const GuestAddr parts = O(a).parts;
-    return parts != 0 ? Obj_Part(parts, n) : 0;
-}
+GuestAddr Part(GuestAddr a, u32 n) noexcept { return Fighter_Part(a, n); }
 i16& Move(GuestAddr a, u32 n) noexcept { return O(a).move[n]; }
 
 // Part 1 (the turret) pitched up and turned to the turret angle.
@@ -232,7 +229,7 @@ u32 Vgun_Init(u32 a) noexcept {
     Obj_Set118(a, 0, zero ? 12000 : 22000, zero ? 15000 : 27000);
     O(a).zone_part = 0;
     O(a).state_word = 0x00000001;
-    Anim_Start(a, 0, 0, 1, 0);
+    Anim_Start(a, 0, 0, kAnimLoop, 0);
     Obj_UpdateMatrix(a);
     Obj_SavePos(a);
     // 6. The tread scroll B is kept.
@@ -246,7 +243,7 @@ u32 Vgun_Handler(u32 a) noexcept {
     // 1-3.
     Obj_SavePos(a);
     g_set_u32(kPlayerWorkWord, a + kPlayerWorkOffset);
-    if (Flag_Check(kFlagFullHealth)) O(a).health = kVgunHealth0;
+    Fighter_Refill(a, kVgunHealth0);
     // A hold runs as a hit, and the object test comes back with it.
     if (O(a).state == kHold) O(a).flags &= ~kObjNoObjTest;
     Dispatch(kVgunMain, kVgunMainEntries, O(a).state, a, "extra: Vgun main");
@@ -257,13 +254,10 @@ u32 Vgun_Handler(u32 a) noexcept {
     // 5-6.
     Fighter_Move(a);
     Obj_UpdateMatrix(a);
-    if (!(O(a).flags & kObjNoObjTest)) Obj_CollideObjs(a);
-    if (!(O(a).flags & kObjNoWalls)) Obj_CollideWalls(a);
+    Fighter_Collide(a);
     Thrown_Update(a);
     // 7-8.
-    if (!(O(a).flags & kObjNoZoneUpdate)) Zone_Update(a);
-    Player_Breath(a);
-    Fighter_ObjectsCountDown();
+    Fighter_PlayerDuties(a);
     return 0;
 }
 
@@ -322,7 +316,7 @@ u32 Vgun_Hit(u32 a) noexcept {
         o.move[0] = static_cast<i16>((d & 1) ? k : 0);
         o.move[1] = 0;
         o.move[2] = static_cast<i16>((d & 1) ? 0 : k);
-        o.health = Fighter_LessHp(o.health, Damage_Scale(o.hit_damage));
+        o.health = Health_Less(o.health, Damage_Scale(o.hit_damage));
         o.hit_marks = 1;
         o.step = 1;
         Effect_Attach(a, kVehicleFx2);

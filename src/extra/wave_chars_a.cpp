@@ -5,10 +5,12 @@
 
 #include "creatures/ovi.h"
 #include "creatures/raptor.h"
+#include "creatures/creature_kit.h"
 #include "extra/fight_core.h"
 #include "extra/fighter_kit.h"
 #include "extra/kovi.h"
 #include "extra/krap.h"
+#include "extra/pad_fighters.h"
 #include "gfx/core/geometry.h"
 #include "gfx/core/motion_math.h"
 #include "gfx/core/packets.h"
@@ -40,10 +42,8 @@
 
 namespace {
 
-constexpr u32 kLoop = 0x01, kEvents = 0x40;
 constexpr u32 kFloorMask = 128;
 constexpr u32 kHeld = 2;  // the held copy's place in the pad block
-constexpr u32 kTopHold = 5;  // Player_Hold's top state
 
 // One character: its record, its side (the words the pad scheme reads), its
 // pad scheme and its reports.
@@ -99,19 +99,17 @@ static_assert(kXh20Record.sequence == kXh20Record.body + kKRapCombo && kXh20Reco
 static_assert(kXh21Record.main == kXh21Record.body + kKOviMain && kXh21Record.attack == kXh21Record.body + kKOviAttackTab);
 static_assert(kXh21Record.sequence == kXh21Record.body + kKOviCombo && kXh21Record.spheres == kXh21Record.body + kKOviSpheres);
 
-ObjectRecord& O(GuestAddr a) noexcept { return ObjAt(a); }
-GuestAddr Pos(GuestAddr a) noexcept { return a + static_cast<u32>(offsetof(ObjectRecord, x)); }
+using creature_kit::Advance;
+using creature_kit::O;
+using creature_kit::Pos;
 PlayerWork& Pw(GuestAddr a) noexcept { return g_ref<PlayerWork>(a + kFighterViewAt); }
-void Set(GuestAddr a, u32 sw) noexcept { O(a).state_word = sw; }
-void Still(GuestAddr a) noexcept { O(a).move[0] = O(a).move[1] = O(a).move[2] = 0; }
-bool Step(GuestAddr a) noexcept { return Anim_Step(a) != 0; }
 u16 Held(const XhCharacter& c) noexcept { return PadFighter_Held(c.scheme, c.side); }
 GuestAddr Model(const XhCharacter& c, u32 off) noexcept { return Fighter_Model(c.side, off); }
 u32 RunTable(const XhCharacter& c, PadTable t, u32 index, GuestAddr a) noexcept {
     return PadFighter_Run(c.scheme, c.side, t, index, a);
 }
 
-constexpr u32 kStand = PadSw(1, kPadStand), kStandOn = PadSw(1, kPadStand, 1);
+constexpr u32 kStand = Fighter_StateWord(1, kPadStand), kStandOn = Fighter_StateWord(1, kPadStand, 1);
 
 // ---- State routines -------------------------------------------------------------------
 
@@ -133,17 +131,17 @@ u32 TurnAbout(const XhCharacter& c, GuestAddr a) noexcept {
     ObjectRecord& o = O(a);
     if (o.step == 0) {
         o.step = 1;
-        Still(a);
+        Fighter_Stop(a);
         if (c.second) Anim_Start(a, 3, 10, 0, 4);
-        else Anim_Start(a, 3, 0, kLoop, 2);
+        else Anim_Start(a, 3, 0, kAnimLoop, 2);
         return 0;
     }
-    if (!Step(a)) return 0;
+    if (!Advance(a)) return 0;
     ObjectRecord& r = O(a);
     r.yaw = static_cast<i16>((r.yaw - 2048) & 0xFFF);
     if (r.parts != 0) PartAt(r.parts).yaw = static_cast<i16>((PartAt(r.parts).yaw - 2048) & 0xFFF);
-    Anim_Set(a, 22, 0, kLoop, 0);
-    Set(a, kStandOn);
+    Anim_Set(a, 22, 0, kAnimLoop, 0);
+    Fighter_Set(a, kStandOn);
     return 0;
 }
 
@@ -154,14 +152,14 @@ u32 Turn(const XhCharacter& c, GuestAddr a, bool next) noexcept {
     ObjectRecord& o = O(a);
     if (o.step == 0) {
         o.step = 1;
-        Still(a);
+        Fighter_Stop(a);
         Anim_Start(a, 0, 0, c.scheme.face_flags, 6);
         if (next) Target_Next(Pw(a).target);
         else if (Flag_Check(kFlagNoAutoTarget)) Pw(a).target = 0;
         else Target_Find(a, 2048);
         const GuestAddr target = Pw(a).target;
         if (target == 0) {
-            Set(a, kStand);
+            Fighter_Set(a, kStand);
             return 0;
         }
         ScratchBlock angles(8);
@@ -169,11 +167,8 @@ u32 Turn(const XhCharacter& c, GuestAddr a, bool next) noexcept {
         Pw(a).turn_target = g_i16(angles[2]);
         return 0;
     }
-    Step(a);
-    ObjectRecord& r = O(a);
-    const i32 d = Angle_Approach(r.yaw, 250, Pw(a).turn_target);
-    r.yaw = static_cast<i16>((r.yaw + d) & 0xFFF);
-    if (d == 0) Set(a, kStand);
+    Advance(a);
+    if (Fighter_TurnToYaw(a, Pw(a).turn_target, 250)) Fighter_Set(a, kStand);
     return 0;
 }
 u32 TurnFirst(const XhCharacter& c, GuestAddr a) noexcept { return Turn(c, a, false); }
@@ -212,21 +207,21 @@ u32 Hurt(const XhCharacter& c, GuestAddr a, HurtKind k) noexcept {
     PadFighter_Floor(a, kFloorMask);
     switch (O(a).step) {
         case 0:
-            Anim_Start(a, k == HurtKind::kLight ? 12 : k == HurtKind::kDown ? 13 : 14, 0, kEvents, 4);
+            Anim_Start(a, k == HurtKind::kLight ? 12 : k == HurtKind::kDown ? 13 : 14, 0, kAnimRootMotion, 4);
             XhA_Hurt(*c.rec, a);
             HurtShow(c, a, k);
             break;
         case 1:
-            if (!Step(a)) break;
+            if (!Advance(a)) break;
             if (k == HurtKind::kLight) {
                 Recover(c, a);
             } else {
-                Anim_Start(a, 15, 0, kEvents, 8);
+                Anim_Start(a, 15, 0, kAnimRootMotion, 8);
                 O(a).step = 2;
             }
             break;
         case 2:
-            if (k == HurtKind::kLight || !Step(a)) break;
+            if (k == HurtKind::kLight || !Advance(a)) break;
             Recover(c, a);
             O(a).hit_cooldown = 5;
             break;
@@ -265,33 +260,24 @@ const XhCharacter& Of(const XhFighterRecordA& r) noexcept { return &r == &kXh21R
 
 // ---- Shared bodies ------------------------------------------------------------------------
 
+// The kit's steps in the scheme's order: no foe, angle or head mode, the
+// frame counted before the move, the foot anchored.
 u32 XhA_Handler(const XhFighterRecordA& r, GuestAddr a) noexcept {
     const XhCharacter& c = Of(r);
-    g_set_u16(r.pad_block + kHeld, g_u16(kPad1HeldOn));
+    Fighter_CopyPads(r.pad_block + kHeld, r.pad_block, kPad1HeldOn, kPad1PressedOn);
     g_set_u32(kPlayerWorkWord, a + kFighterViewAt);
-    g_set_u16(r.pad_block, g_u16(kPad1PressedOn));
-    if (Flag_Check(kFlagFullHealth)) O(a).health = r.health;
+    Fighter_Refill(a, r.health);
     Obj_SavePos(a);
-    const u32 top = O(a).state;
-    if (top == kTopHold) {
-        // A hold runs the hurt with the object test back on: the hurt itself
-        // releases nothing.
-        O(a).flags &= ~kObjNoObjTest;
-        RunTable(c, kPadMain, 2, a);
-    } else {
-        RunTable(c, kPadMain, top, a);
-    }
+    // A hold runs the hurt with the object test back on: the hurt itself
+    // releases nothing.
+    RunTable(c, kPadMain, Fighter_MainTop(a), a);
     Pw(a).frames = static_cast<i16>(Pw(a).frames + 1);
-    RotMatrixYXZ(a + static_cast<u32>(offsetof(ObjectRecord, pitch)), a + static_cast<u32>(offsetof(ObjectRecord, world)));
-    Obj_MoveLocal(a, a + static_cast<u32>(offsetof(ObjectRecord, move)));
+    Fighter_Move(a);
     Head_Update(a);
     Obj_UpdateMatrix(a);
     Obj_AnchorFoot(a);
-    if (!(O(a).flags & kObjNoObjTest)) Obj_CollideObjs(a);
-    if (!(O(a).flags & kObjNoWalls)) Obj_CollideWalls(a);
-    if (!(O(a).flags & kObjNoZoneUpdate)) Zone_Update(a);
-    Player_Breath(a);
-    Fighter_ObjectsCountDown();
+    Fighter_Collide(a);
+    Fighter_PlayerDuties(a);
     return 0;
 }
 
@@ -303,46 +289,31 @@ u32 XhA_Init(const XhFighterRecordA& r, GuestAddr a) noexcept {
     s.cylinders_b = r.cylinders;
     s.cylinders_a = r.body;
     s.hit_spheres = r.spheres;
-    s.floor_layer = static_cast<i16>(s.y / creature_kit::kFloorDivisor);
-    Obj_Set118(a, 1, r.shadow_width, r.shadow_depth);
-    O(a).shadow = static_cast<u8>(O(a).shadow | 0x20);
-    Head_Reset(a);
-    Player_HeadWords(a, 3, 2);
-    O(a).zone_part = 0;
-    Obj_SetFeet(a, 12, 12);
-    Anim_Start(a, 22, 0, kLoop, 4);
-    O(a).state_word = kStandOn;
-    Obj_UpdateMatrix(a);
-    Obj_SavePos(a);
+    PadFighter_SetUpBody(a, r.shadow_width, r.shadow_depth, 0);
     return 0;
 }
 
 void XhA_Hurt(const XhFighterRecordA& r, GuestAddr a) noexcept {
-    Still(a);
+    Fighter_Stop(a);
     ObjectRecord& o = O(a);
     // Saturating: a blow never wraps a low health round to a high one.
-    o.health = Fighter_LessHp(o.health, Damage_Scale(o.hit_damage));
-    if (Flag_Check(kFlagFullHealth)) o.health = r.health;
+    o.health = Health_Less(o.health, Damage_Scale(o.hit_damage));
+    Fighter_Refill(a, r.health);
     o.foot_mode = 0;
     o.hit_marks = 1;
     o.step = static_cast<u8>(o.step + 1);
     if (o.health < 0) {
-        o.state_word = PadSw(3, 0);
+        o.state_word = Fighter_StateWord(3, 0);
         o.flags &= ~kObjTargetable;
     }
 }
 
 u32 XhA_Strike(GuestAddr a, u32 part, u32 kind) noexcept {
     ScratchBlock scratch(40);
-    const GuestAddr matrix = scratch[0], angles = scratch[sizeof(GeomMatrix)];
-    g_set_i16(angles, 1024);
-    g_set_i16(angles + 2, O(a).yaw);
-    g_set_i16(angles + 4, 0);
-    RotMatrixYXZ(angles, matrix);
-    Obj_UpdateMatrix(a);
+    const GuestAddr matrix = scratch[0];
+    PadFighter_BlowMatrix(a, matrix, scratch[sizeof(GeomMatrix)]);
     // A part the body lacks tests nothing.
-    const GuestAddr first = O(a).parts;
-    const GuestAddr p = first != 0 ? Obj_Part(first, part) : 0;
+    const GuestAddr p = Fighter_Part(a, part);
     if (p == 0) return 0;
     return Weapon_Hit(matrix, p + static_cast<u32>(offsetof(PartRecord, x)), kind);
 }

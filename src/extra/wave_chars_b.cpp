@@ -7,6 +7,7 @@
 
 #include "creatures/creature_attacks.h"
 #include "extra/fight_core.h"
+#include "creatures/creature_kit.h"
 #include "extra/fighter_kit.h"
 #include "gfx/core/geometry.h"
 #include "gfx/core/packets.h"
@@ -31,25 +32,16 @@
 
 namespace {
 
-constexpr u32 kAttackKind = 31;  // the AttackRecord the characters' blows describe
-constexpr i32 kHeadLimit = 1279;
 constexpr u32 kPackMember = 1;
 constexpr u32 kStunStep = 3;
 constexpr u32 kTurnToFoe = 2;
-constexpr u32 kTopHit = 2, kTopHold = 5;  // Player_Hold's top state
 constexpr i16 kWeights[8] = {0, 1, 2, 2, 0, 1, 2, 3};
 
-ObjectRecord& O(GuestAddr a) noexcept { return ObjAt(a); }
+using creature_kit::O;
 PlayerWork& Pw(GuestAddr a) noexcept { return g_ref<PlayerWork>(a + kFighterViewAt); }
 
 u32 Table(GuestAddr table, u32 entries, u32 index, GuestAddr a, const char* name) noexcept {
     return Dispatch(table, entries, index, a, name);
-}
-i16 PowerOf(const XhFighterRecordB& r, u32 action) noexcept {
-    return action < r.power_entries ? g_i16(r.power + 2 * action) : 0;
-}
-u16 IdOf(const XhFighterRecordB& r, u32 action) noexcept {
-    return action < r.power_entries ? g_u16(r.attack_id + 2 * action) : 0;
 }
 void SetAngle(const XhFighterRecordB& r, GuestAddr a, GuestAddr foe) noexcept {
     g_set_i16(r.angle, static_cast<i16>(Fighter_HeadAngle(a, foe)));
@@ -58,71 +50,48 @@ void SetAngle(const XhFighterRecordB& r, GuestAddr a, GuestAddr foe) noexcept {
 }  // namespace
 
 GuestAddr XhB_PickFoe(const XhFighterRecordB& r, GuestAddr a) noexcept {
-    const u8 p = static_cast<u8>(g_u16(r.pressed));
-    const u16 h = g_u16(r.held);
-    if (p & 0x08) Target_Find(a, 2048);
-    else if ((h & 0x08) && (p & 0x04)) Target_Next(Pw(a).target);
-    const GuestAddr t = Pw(a).target;
-    if (t == 0 || !(O(t).flags & kObjActive)) Target_Next(t);
-    const GuestAddr target = Pw(a).target;
-    const GuestAddr foe = target != 0 ? target : a;
+    const GuestAddr foe = Fighter_TargetFoe(a, g_u16(r.held), g_u16(r.pressed), FighterTargetKeys::kFindOrNext);
     g_set_u32(r.foe, foe);
     Fighter_FoeFields(a, foe);
     return foe;
 }
 
 u32 XhB_Main(const XhFighterRecordB& r, GuestAddr a) noexcept {
-    u32 top = O(a).state;
-    if (top == kTopHold) {
-        // A hold runs the hit entry (its reaction releases the character).
-        O(a).flags &= ~kObjNoObjTest;
-        top = kTopHit;
-    }
-    return Table(r.main, r.main_entries, top, a, "extra: wave character main");
+    // A hold runs the hit entry (its reaction releases the character).
+    return Table(r.main, r.main_entries, Fighter_MainTop(a), a, "extra: wave character main");
 }
 
+// The kit's frame on the record's words: the wave player's, with the
+// record's glow, foe copy, angle order, object test and count-downs.
 u32 XhB_Handler(const XhFighterRecordB& r, GuestAddr a) noexcept {
     if (r.alternative != 0 && O(a).spawn_param == kPackMember) return RoutineCall(r.alternative, a);
-    g_set_u16(r.held, g_u16(kPad1HeldOn));
+    Fighter_CopyPads(r.held, r.pressed, kPad1HeldOn, kPad1PressedOn);
     g_set_u32(kPlayerWorkWord, a + kFighterViewAt);
-    g_set_u16(r.pressed, g_u16(kPad1PressedOn));
     const GuestAddr foe = XhB_PickFoe(r, a);
-    ObjectRecord& o = O(a);
-    if (Flag_Check(kFlagFullHealth)) o.health = o.max_health;
-    const ObjectRecord& f = O(foe);
-    const i16 point[3] = {f.x, f.y, f.z};
-    std::copy_n(point, 3, o.zone_target);
-    if (r.foe_copy != 0)
-        for (u32 i = 0; i < 3; ++i) g_set_i16(r.foe_copy + 2 * i, point[i]);
+    Fighter_Refill(a);
+    Fighter_FoePoint(a, foe);
+    if (r.foe_copy != 0) Fighter_CopyPoint(r.foe_copy, a);
     if (!r.angle_after) SetAngle(r, a, foe);
     Obj_SavePos(a);
     XhB_Main(r, a);
     if (r.glow) RoutineCall(rid::Xh22_Glow, a);
     Fighter_Move(a);
     if (r.angle_after) SetAngle(r, a, foe);
-    const i32 angle = g_i16(r.angle);
-    const bool look = angle >= -kHeadLimit && angle <= kHeadLimit && foe != a && Bits_Check(r.bits, kXhFreeLook) != 0;
-    O(a).head_mode = look ? 2 : 1;
-    Head_Update(a);
-    Obj_UpdateMatrix(a);
+    Fighter_HeadMode(a, Fighter_HeadTracks(g_i16(r.angle), foe, a) && Bits_Check(r.bits, kXhFreeLook) != 0);
     if (r.no_collision) O(a).flags |= kObjNoObjTest;
-    if (!(O(a).flags & kObjNoObjTest)) Obj_CollideObjs(a);
-    if (!(O(a).flags & kObjNoWalls)) Obj_CollideWalls(a);
-    if (!(O(a).flags & kObjNoZoneUpdate)) Zone_Update(a);
-    Player_Breath(a);
-    Fighter_ObjectsCountDown();
+    Fighter_Collide(a);
+    Fighter_PlayerDuties(a);
     Pw(a).frames = static_cast<i16>(Pw(a).frames + 1);
     const u32 action = O(a).action;
-    Kof_Attack(a, 0, PowerOf(r, action), IdOf(r, action), kAttackKind);
+    Kof_Attack(a, 0, Fighter_ByAction(r.power, r.power_entries, action),
+               static_cast<u16>(Fighter_ByAction(r.attack_id, r.power_entries, action)), kFighterAttackKind);
     if (O(a).attack_hit >= 0) Table(r.atkhit, r.atkhit_entries, action, a, "extra: wave character attack hit");
+    Fighter_KeepState(r.state_copy, a);
     if (r.stun != 0) {
         const i32 stun = static_cast<i32>(g_u32(r.stun));
         if (stun != 0) g_set_u32(r.stun, static_cast<u32>(std::max<i32>(stun - static_cast<i32>(kStunStep), 0)));
     }
     if (r.summon != 0 && g_i16(r.summon) != 0) g_set_i16(r.summon, static_cast<i16>(g_i16(r.summon) - 1));
-    u8 state[4];
-    std::memcpy(state, &O(a).state_word, 4);
-    for (u32 i = 0; i < 4; ++i) g_set_u8(r.state_copy + i, state[i]);
     return 0;
 }
 
@@ -133,32 +102,14 @@ u32 XhB_Init(const XhFighterRecordB& r, GuestAddr a) noexcept {
     const GuestAddr target = Pw(a).target;
     const GuestAddr foe = target != 0 ? target : a;
     g_set_u32(r.foe, foe);
-    ObjectRecord& s = O(a);
-    s.health = s.max_health = r.health;
-    s.cylinders_b = r.cylinders;
-    s.cylinders_a = r.body;
-    s.hit_spheres = r.spheres;
-    Fighter_Stop(a);
-    s.floor_layer = static_cast<i16>(s.y / -1000);
-    s.zone_part = 0;
-    Anim_Start(a, r.first_anim, 0, 1, 0);
-    Obj_Set118(a, r.shadow_shape, r.shadow_width, r.shadow_depth);
-    Head_Reset(a);
-    ObjectRecord& h = O(a);
-    h.head_part = r.head_part;
-    h.head_160 = r.head_160;
-    h.pitch_step = r.head_164;
-    h.yaw_step = r.head_166;
-    h.pitch_limit = 0;
-    h.yaw_limit = 512;
-    Fighter_FoeFields(a, foe);
-    Bits_Set(r.bits, kXhFreeLook, 0);
-    ObjectRecord& e = O(a);
-    if (!r.keep_light) e.draw_flags = 3;
-    e.shadow = static_cast<u8>(e.shadow | 0x20);
-    e.state_word = Fighter_StateWord(1, 0);
-    Obj_UpdateMatrix(a);
-    Obj_SavePos(a);
+    // The look bit is the kit's head bit.
+    static_assert(kXhFreeLook == kFighterHeadOn);
+    Fighter_SetUpBodyAt(a,
+                        {.health = r.health, .first_anim = r.first_anim, .placement = r.shadow_shape,
+                         .size_x = r.shadow_width, .size_z = r.shadow_depth, .head_part = r.head_part,
+                         .head_160 = r.head_160, .pitch_step = r.pitch_step, .yaw_step = r.yaw_step,
+                         .lit = r.keep_light == 0},
+                        r.cylinders, r.body, r.spheres, r.bits, foe);
     return 0;
 }
 
@@ -197,9 +148,9 @@ u32 XhB_HitReact(const XhFighterRecordB& r, GuestAddr a, const XhReaction& h) no
         g_set_i16(h.turn_sum, 0);
     }
     ObjectRecord& s = O(a);
-    s.health = Fighter_LessHp(s.health, Damage_Scale(s.hit_damage));
+    s.health = Health_Less(s.health, Damage_Scale(s.hit_damage));
     s.hit_cooldown = 10;
-    if (Flag_Check(kFlagFullHealth)) s.health = s.max_health;
+    Fighter_Refill(a);
     if (s.health < 0 || (h.dies_at_zero && s.health == 0)) {
         s.health = -1;
         s.flags &= ~kObjTargetable;

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "extra/krap.h"
+#include "extra/pad_fighters.h"
 #include "guest/data_image.h"
 #include "guest/frame_words.h"
 #include "guest/routine_ids.h"
@@ -15,34 +15,30 @@ constexpr FighterSide kSide = {kXh22Work, kXh22Set, kVsModel1, 0, kPad1PressedOn
 
 constexpr GuestAddr Work(size_t offset) noexcept { return kXh22Work + static_cast<GuestAddr>(offset); }
 
-constexpr XhFighterRecordB kRecord = {
-    Work(offsetof(KAlloWork, pressed)),
-    Work(offsetof(KAlloWork, held)),
-    Work(offsetof(KAlloWork, angle)),
-    Work(offsetof(KAlloWork, foe)),
-    Work(offsetof(KAlloWork, bits)),
-    Work(offsetof(KAlloWork, state_copy)),
-    0,  // no stun sum
-    kXh22Set + kKAlloMain,
-    kXh22Set + kKAlloPick,
-    kXh22Set + kKAlloAction,
-    kXh22Set + kKAlloLand,
-    kXh22Set + kKAlloCombo,
-    kXh22Set + kKAlloPower,
-    kXh22Set + kKAlloAttackId,
-    kXh22Set + kKAlloCylinders,
-    kXh22Set + kKAlloWall,
-    kXh22Set + kKAlloSpheres,
-    kXh22Health,
-    22,     // first animation
-    1,      // the glow runs every frame
-    10096,  // shadow width
-    20096,  // shadow depth
-    3, 2,   // head part, +0x160
-    64, 64, // +0x164, +0x166
-    0, 0, 0,  // no alternative routine, foe copy, summon count-down
-    0, 0, 0, 0,
-    4, 16, 16, 16, 16,  // MAIN, CTL, ACT, ATKHIT, power and attack id
+constexpr XhFighterRecordB kRecord{
+    .pressed = Work(offsetof(KAlloWork, pressed)),
+    .held = Work(offsetof(KAlloWork, held)),
+    .angle = Work(offsetof(KAlloWork, angle)),
+    .foe = Work(offsetof(KAlloWork, foe)),
+    .bits = Work(offsetof(KAlloWork, bits)),
+    .state_copy = Work(offsetof(KAlloWork, state_copy)),
+    .main = kXh22Set + kKAlloMain,
+    .ctl = kXh22Set + kKAlloPick,
+    .act = kXh22Set + kKAlloAction,
+    .atkhit = kXh22Set + kKAlloLand,
+    .sequence = kXh22Set + kKAlloCombo,
+    .power = kXh22Set + kKAlloPower,
+    .attack_id = kXh22Set + kKAlloAttackId,
+    .cylinders = kXh22Set + kKAlloCylinders,
+    .body = kXh22Set + kKAlloWall,
+    .spheres = kXh22Set + kKAlloSpheres,
+    .health = kXh22Health,
+    .first_anim = 22,
+    .glow = 1,  // the glow runs every frame
+    .shadow_width = 10096,
+    .shadow_depth = 20096,
+    .head_part = 3, .head_160 = 2, .pitch_step = 64, .yaw_step = 64,
+    .main_entries = 4, .ctl_entries = 16, .act_entries = 16, .atkhit_entries = 16, .power_entries = 16,
 };
 
 static_assert(kRecord.held + 2 == kRecord.angle);

@@ -21,32 +21,30 @@ constexpr FighterSide kSide = {kXh24Work,     kXh24Set, kPlayerModel, 0, kPad1Pr
 // run through the KTri bodies, bounded by the KTri layout's eleven.
 constexpr u32 kActions = 10;
 
-constexpr XhFighterRecordB kRecord = {
-    kXh24Work + offsetof(KTriWork, pressed),
-    kXh24Work + offsetof(KTriWork, held),
-    kXh24Work + offsetof(KTriWork, angle),
-    kXh24Work + offsetof(KTriWork, foe),
-    kXh24Work + offsetof(KTriWork, bits),
-    kXh24Work + offsetof(KTriWork, state_copy),
-    kXh24Work + offsetof(KTriWork, acc),  // the stun sum
-    kXh24Set + kKTriMain,
-    kXh24Set + kKTriPick,
-    kXh24Set + kKTriAction,
-    kXh24Set + kKTriLand,
-    kXh24Set + kKTriCombo,
-    kXh24Set + kKTriPower,
-    kXh24Set + kKTriAttackId,
-    kXh24Set + kKTriCylinders,
-    kXh24Set + kKTriWall,
-    kXh24Set + kKTriSpheres,
-    kXh24Health,
-    4,  // first animation
-    0,  // no glow
-    20000, 30000,
-    12, 8, 21, 32,
-    0, 0, 0,  // no pack, no foe-position copy, no count-down
-    0, 0, 0, 0,
-    4, kActions, kActions, kActions, kActions,
+constexpr XhFighterRecordB kRecord{
+    .pressed = kXh24Work + offsetof(HeavyWork, pressed),
+    .held = kXh24Work + offsetof(KTriWork, held),
+    .angle = kXh24Work + offsetof(KTriWork, angle),
+    .foe = kXh24Work + offsetof(KTriWork, foe),
+    .bits = kXh24Work + offsetof(HeavyWork, bits),
+    .state_copy = kXh24Work + offsetof(HeavyWork, state_copy),
+    .stun = kXh24Work + offsetof(KTriWork, acc),  // the stun sum
+    .main = kXh24Set + kKTriMain,
+    .ctl = kXh24Set + kKTriPick,
+    .act = kXh24Set + kKTriAction,
+    .atkhit = kXh24Set + kKTriLand,
+    .sequence = kXh24Set + kKTriCombo,
+    .power = kXh24Set + kKTriPower,
+    .attack_id = kXh24Set + kKTriAttackId,
+    .cylinders = kXh24Set + kKTriCylinders,
+    .body = kXh24Set + kKTriWall,
+    .spheres = kXh24Set + kKTriSpheres,
+    .health = kXh24Health,
+    .first_anim = 4,
+    .shadow_width = 20000, .shadow_depth = 30000,
+    .head_part = 12, .head_160 = 8, .pitch_step = 21, .yaw_step = 32,
+    .main_entries = 4, .ctl_entries = kActions, .act_entries = kActions, .atkhit_entries = kActions,
+    .power_entries = kActions,
 };
 
 }  // namespace

@@ -20,6 +20,7 @@ FighterLayout Layout() noexcept {
     l.held = offsetof(Xh25Work, held);
     l.angle = offsetof(Xh25Work, angle);
     l.state_copy = offsetof(Xh25Work, state_copy);
+    l.attack_id = offsetof(Xh25Work, attack_id);
     const char* const reports[kFighterTables] = {"extra: Xh25 main",   "extra: Xh25 control", "extra: Xh25 action",
                                                  "extra: Xh25 hit",    "extra: Xh25 die",     "extra: Xh25 attack hit"};
     std::copy_n(reports, kFighterTables, l.reports);
@@ -32,7 +33,6 @@ const FighterLayout kLayout = Layout();
 constexpr KCompScheme kScheme = {
     {kXh25Work, kXh25Set, kPlayerModel, 0, kPad1PressedOn, kPad1HeldOn, {0, 0}, kXh25DataShift},
     &kLayout,
-    offsetof(Xh25Work, attack_id),
     Xh25WorkWord(offsetof(Xh25Work, model)),
     Xh25WorkWord(offsetof(Xh25Work, anim_set)),
     "extra: Xh25 pack",
@@ -71,7 +71,7 @@ u32 Xh25_Init(u32 a) noexcept {
 u32 Xh25_HitReact(u32 a) noexcept { return XhB_HitReact(kXh25Record, a, kReaction); }
 
 u32 Xh25_Summon(u32 a) noexcept {
-    KComp_Normal(kScheme, a);
+    KComp_Summon(kScheme, a);
     return 0;
 }
 

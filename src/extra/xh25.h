@@ -73,35 +73,33 @@ inline Xh25Work& Xh25WorkOf() noexcept { return g_ref<Xh25Work>(kXh25Work); }
 inline constexpr GuestAddr Xh25WorkWord(u32 offset) noexcept { return kXh25Work + offset; }
 
 // The character's constant record.
-inline constexpr XhFighterRecordB kXh25Record = {
-    Xh25WorkWord(offsetof(Xh25Work, pressed)),
-    Xh25WorkWord(offsetof(Xh25Work, held)),
-    Xh25WorkWord(offsetof(Xh25Work, angle)),
-    Xh25WorkWord(offsetof(Xh25Work, foe)),
-    Xh25WorkWord(offsetof(Xh25Work, bits)),
-    Xh25WorkWord(offsetof(Xh25Work, state_copy)),
-    0,  // no stun sum
-    kXh25Set + kKCompMain,
-    kXh25Set + kKCompPick,
-    kXh25Set + kKCompAction,
-    kXh25Set + kKCompLand,
-    kXh25Set + kKCompCombo,
-    kXh25Set + kKCompPower,
-    Xh25WorkWord(offsetof(Xh25Work, attack_id)),
-    kXh25Set + kKCompCylinder,
-    kXh25Set + kKCompWall,
-    kXh25Set + kKCompSpheres,
-    1,     // hit points
-    22,    // first animation
-    0,     // no glow
-    5000, 5000,
-    2, 1, 21, 32,
-    rid::Xh25_Pack,
-    Xh25WorkWord(offsetof(Xh25Work, foe_pos)),
-    Xh25WorkWord(offsetof(Xh25Work, countdown)),
-    1,     // no object collision
-    0, 0, 0,
-    4, kKCompActions, kKCompActions, kKCompActions, kKCompActions,
+inline constexpr XhFighterRecordB kXh25Record{
+    .pressed = Xh25WorkWord(offsetof(Xh25Work, pressed)),
+    .held = Xh25WorkWord(offsetof(Xh25Work, held)),
+    .angle = Xh25WorkWord(offsetof(Xh25Work, angle)),
+    .foe = Xh25WorkWord(offsetof(Xh25Work, foe)),
+    .bits = Xh25WorkWord(offsetof(Xh25Work, bits)),
+    .state_copy = Xh25WorkWord(offsetof(Xh25Work, state_copy)),
+    .main = kXh25Set + kKCompMain,
+    .ctl = kXh25Set + kKCompPick,
+    .act = kXh25Set + kKCompAction,
+    .atkhit = kXh25Set + kKCompLand,
+    .sequence = kXh25Set + kKCompCombo,
+    .power = kXh25Set + kKCompPower,
+    .attack_id = Xh25WorkWord(offsetof(Xh25Work, attack_id)),
+    .cylinders = kXh25Set + kKCompCylinder,
+    .body = kXh25Set + kKCompWall,
+    .spheres = kXh25Set + kKCompSpheres,
+    .health = 1,  // hit points
+    .first_anim = 22,
+    .shadow_width = 5000, .shadow_depth = 5000,
+    .head_part = 2, .head_160 = 1, .pitch_step = 21, .yaw_step = 32,
+    .alternative = rid::Xh25_Pack,
+    .foe_copy = Xh25WorkWord(offsetof(Xh25Work, foe_pos)),
+    .summon = Xh25WorkWord(offsetof(Xh25Work, countdown)),
+    .no_collision = 1,
+    .main_entries = 4, .ctl_entries = kKCompActions, .act_entries = kKCompActions,
+    .atkhit_entries = kKCompActions, .power_entries = kKCompActions,
 };
 
 // The scheme the KComp bodies run on for the character and its pack.

@@ -25,35 +25,32 @@ inline constexpr i32 kXh26DataShift = 0x14B0;     // above the KIno side-1 twin 
 inline constexpr FighterSide kXh26Side = {kXh26Work, kXh26Set, kPlayerModel, 0, kPad1PressedOn, kPad1HeldOn,
                                           {0, 0}, kXh26DataShift};
 
-inline constexpr XhFighterRecordB kXh26Record = {
-    kXh26Work + offsetof(KInoWork, pressed),
-    kXh26Work + offsetof(KInoWork, held),
-    kXh26Work + offsetof(KInoWork, angle),
-    kXh26Work + offsetof(KInoWork, foe),
-    kXh26Work + offsetof(KInoWork, bits),
-    kXh26Work + offsetof(KInoWork, state_copy),
-    0,  // no stun sum
-    kXh26Set + kKInoMain,
-    kXh26Set + kKInoPick,
-    kXh26Set + kKInoAction,
-    kXh26Set + kKInoLand,
-    kXh26Set + kKInoCombo,
-    kXh26Set + kKInoPower,
-    kXh26Set + kKInoAttackId,
-    kXh26Set + kKInoCylinders,
-    kXh26Set + kKInoWall,
-    kXh26Set + kKInoSpheres,
-    kKInoHealth,
-    22,     // first animation
-    0,      // no glow
-    8096, 15096,
-    3, 2, 96, 128,
-    0, 0, 0,  // no pack, foe copy or count-down
-    0,        // collides with objects
-    1,        // the angle word after the move
-    1,        // shadow shape
-    1,        // keeps the light flags
-    4, kKInoActions, kKInoActions, kKInoActions, kKInoActions,
+inline constexpr XhFighterRecordB kXh26Record{
+    .pressed = kXh26Work + offsetof(KInoWork, pressed),
+    .held = kXh26Work + offsetof(KInoWork, held),
+    .angle = kXh26Work + offsetof(KInoWork, angle),
+    .foe = kXh26Work + offsetof(KInoWork, foe),
+    .bits = kXh26Work + offsetof(KInoWork, bits),
+    .state_copy = kXh26Work + offsetof(KInoWork, state_copy),
+    .main = kXh26Set + kKInoMain,
+    .ctl = kXh26Set + kKInoPick,
+    .act = kXh26Set + kKInoAction,
+    .atkhit = kXh26Set + kKInoLand,
+    .sequence = kXh26Set + kKInoCombo,
+    .power = kXh26Set + kKInoPower,
+    .attack_id = kXh26Set + kKInoAttackId,
+    .cylinders = kXh26Set + kKInoCylinders,
+    .body = kXh26Set + kKInoWall,
+    .spheres = kXh26Set + kKInoSpheres,
+    .health = kKInoHealth,
+    .first_anim = 22,
+    .shadow_width = 8096, .shadow_depth = 15096,
+    .head_part = 3, .head_160 = 2, .pitch_step = 96, .yaw_step = 128,
+    .angle_after = 1,   // the angle word after the move
+    .shadow_shape = 1,
+    .keep_light = 1,    // keeps the light flags
+    .main_entries = 4, .ctl_entries = kKInoActions, .act_entries = kKInoActions,
+    .atkhit_entries = kKInoActions, .power_entries = kKInoActions,
 };
 
 // Xh26 routine, KIno body.

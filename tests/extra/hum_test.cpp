@@ -187,7 +187,7 @@ TEST_F(HumTest, CreatureHurtsThroughPlayerHurt) {
         ASSERT_EQ(H().state, 2);
         const u16 taken = H().hit_damage;
         Run(1);
-        EXPECT_EQ(W().weight, c.weight);
+        EXPECT_EQ(W().head.weight, c.weight);
         if (c.want == 0) EXPECT_EQ(H().state_word & 0xFFFF, Sw(1, 0) & 0xFFFF);
         else EXPECT_EQ(H().state_word & 0xFFFF, c.want);
         EXPECT_EQ(H().health, 2000 - Damage_Scale(taken));

@@ -284,7 +284,7 @@ TEST_F(KCompTest, ASpawnPlacesAMemberAroundTheFoeAndInitialisesIt) {
         const i32 a = static_cast<i32>(Rand8() & 0xFF) * 16;
         g_set_u16(kRand8State, seed);
         const i16 live = W1().live;
-        KComp_Normal(KComp_Side(0), s1_);
+        KComp_Summon(KComp_Side(0), s1_);
         const ObjectRecord& m = ObjAt(Slot(39));  // the highest free slot
         const double d = 5000 + 2 * s, th = a * 2 * M_PI / 4096;
         EXPECT_NEAR(m.x, 300 + d * std::sin(th), 3);
@@ -304,7 +304,7 @@ TEST_F(KCompTest, ASpawnPlacesAMemberAroundTheFoeAndInitialisesIt) {
 // A member's life: 60 frames, a blow tested on the 30 odd ones, then its
 // slot is free and the count falls; a bite landed at life 31 leaves it 9.
 TEST_F(KCompTest, AMemberLivesSixtyFramesAndABiteGivesItTen) {
-    KComp_Normal(KComp_Side(0), s1_);
+    KComp_Summon(KComp_Side(0), s1_);
     const GuestAddr m = Slot(39);
     RoutineCall(rid::KComp1_Handler, m);  // step 0: the life starts
     EXPECT_EQ(ObjAt(m).variant, 60);
@@ -322,7 +322,7 @@ TEST_F(KCompTest, AMemberLivesSixtyFramesAndABiteGivesItTen) {
 
     // A member right in front of the foe with its bite open all the time.
     SetFighterAnim(4, 60, {AttackBox{{0, 0, 600}, 800, 0, 250, 255, 0, 800, {0, 0}}});
-    KComp_Normal(KComp_Side(0), s1_);
+    KComp_Summon(KComp_Side(0), s1_);
     RoutineCall(rid::KComp1_Handler, m);
     ObjectRecord& r = ObjAt(m);
     r.x = ObjAt(s2_).x;
@@ -346,7 +346,7 @@ TEST_F(KCompTest, AMemberLivesSixtyFramesAndABiteGivesItTen) {
 // is never hit, and it is not targetable.
 TEST_F(KCompTest, TheFoesBlowsNeverLandOnAMember) {
     SetFighterAnim(0, 60, {AttackBox{{0, 0, 600}, 1500, 0, 250, 255, 0, 1500, {0, 0}}});
-    KComp_Normal(KComp_Side(0), s1_);
+    KComp_Summon(KComp_Side(0), s1_);
     const GuestAddr m = Slot(39);
     ObjAt(m).x = ObjAt(s2_).x;
     ObjAt(m).z = static_cast<i16>(ObjAt(s2_).z - 700);  // side 2 faces -z

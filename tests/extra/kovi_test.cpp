@@ -31,7 +31,7 @@ namespace {
 using fighter_test::FighterRoomTest;
 using fighter_test::Pads;
 
-constexpr u32 Sw(u32 top, u32 action, u32 step = 0, u32 variant = 0) { return PadSw(top, action, step, variant); }
+constexpr u32 Sw(u32 top, u32 action, u32 step = 0, u32 variant = 0) { return Fighter_StateWord(top, action, step, variant); }
 
 TEST(KOviImage, TheStateSetsAndHitEffectTablesAreInTheImage) {
     FreshGuest();

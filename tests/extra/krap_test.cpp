@@ -36,7 +36,7 @@ using fighter_test::LateSpawnScript;
 using fighter_test::LiveSpawners;
 using fighter_test::Pads;
 
-constexpr u32 Sw(u32 top, u32 action, u32 step = 0, u32 variant = 0) { return PadSw(top, action, step, variant); }
+constexpr u32 Sw(u32 top, u32 action, u32 step = 0, u32 variant = 0) { return Fighter_StateWord(top, action, step, variant); }
 
 TEST(KRapImage, TheStateSetsAndHitEffectTablesAreInTheImage) {
     FreshGuest();
@@ -544,8 +544,8 @@ TEST_F(KRapTest, AKickOfABodyWithoutItsPartsTestsNothing) {
     RunFighters(1, {{rid::KRap1_Handler, s1_}});
     ASSERT_EQ(ObjAt(s1_).part_count, 13u);
     const u8 kick[] = {14, 15, 16, 255}, none[] = {255};
-    EXPECT_EQ(KRap_HitFoe(KRap_Side(0), s1_, kick, 14), 0);
-    EXPECT_EQ(KRap_HitFoe(KRap_Side(0), s1_, none, 13), 0);
+    EXPECT_EQ(PadFighter_HitFoe(KRap_Side(0), s1_, kick, 14), 0);
+    EXPECT_EQ(PadFighter_HitFoe(KRap_Side(0), s1_, none, 13), 0);
     EXPECT_EQ(FighterViewOf(s2_).pending_hit, 0);
 }
 

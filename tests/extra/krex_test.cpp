@@ -216,7 +216,7 @@ TEST_F(KRexTest, HurtTakesTheDamageIntoBothAccumulators) {
         o.hit_cooldown = 0;
         W1().acc_a = c.a;
         W1().acc_b = c.b;
-        std::memcpy(W1().state_copy, &c.before, 4);
+        std::memcpy(W1().head.state_copy, &c.before, 4);
         o.state_word = Sw(2, c.action);
         o.hit_damage = c.damage;
         o.fight_flags = c.window ? kFightWindow : 0;
@@ -229,7 +229,7 @@ TEST_F(KRexTest, HurtTakesTheDamageIntoBothAccumulators) {
         EXPECT_EQ(W1().acc_b, c.want_b);
         EXPECT_EQ(r.health, 2000 - Damage_Scale(c.taken));
         EXPECT_EQ(r.hit_cooldown, 10);
-        EXPECT_EQ(W1().weight, static_cast<i16>(c.action == 7 ? 3 : c.action == 4 ? 0 : c.action == 5 ? 1 : 2));
+        EXPECT_EQ(W1().head.weight, static_cast<i16>(c.action == 7 ? 3 : c.action == 4 ? 0 : c.action == 5 ? 1 : 2));
         if (c.want == kKept) {
             EXPECT_EQ(r.state_word & 0xFFFF, c.before & 0xFFFF);
             EXPECT_TRUE(Spawned(effects[draw])) << "effect " << draw;
@@ -259,7 +259,7 @@ TEST_F(KRexTest, TheAccumulatorsAndTheWarmUpDecay) {
     EXPECT_EQ(W1().warmup, 0);
     // The copy of the StateWord is this frame's.
     u32 copy;
-    std::memcpy(&copy, W1().state_copy, 4);
+    std::memcpy(&copy, W1().head.state_copy, 4);
     EXPECT_EQ(copy, ObjAt(s1_).state_word);
 }
 
@@ -471,7 +471,7 @@ TEST_F(KRexTest, PicksFollowTheirRulesInOrder) {
         o.state_word = Sw(1, c.action, 1, 0);
         o.yaw = 1000;
         W1().held = c.held;
-        W1().pressed = c.pressed;
+        W1().head.pressed = c.pressed;
         W1().angle = c.angle;
         RoutineCall(c.pick, s1_);
         EXPECT_EQ(ObjAt(s1_).state_word, c.want == kStay ? Sw(1, c.action, 1, 0) : Sw(1, c.want, 0, c.variant));
@@ -492,7 +492,7 @@ TEST_F(KRexTest, TheDyingShakesAtEightyThenEndsTheBoutOrTheGame) {
         o.health = 10;
         o.hit_damage = 500;
         o.state_word = Sw(2, 4);
-        std::memcpy(W2().state_copy, "\x01\x00\x00\x00", 4);
+        std::memcpy(W2().head.state_copy, "\x01\x00\x00\x00", 4);
         RoutineCall(rid::KRex2_Hurt, s2_);
         EXPECT_EQ(ObjAt(s2_).health, -1);
         EXPECT_EQ(ObjAt(s2_).state_word & 0xFFFF, Sw(3, 8) & 0xFFFF);

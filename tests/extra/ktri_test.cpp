@@ -243,7 +243,7 @@ TEST_F(KTriTest, PicksFollowTheirRulesInOrder) {
         o.state_word = Sw(1, c.action, 1, 0);
         o.yaw = 1000;
         W1().held = c.held;
-        W1().pressed = c.pressed;
+        W1().head.pressed = c.pressed;
         W1().angle = c.angle;
         RoutineCall(c.pick, s1_);
         EXPECT_EQ(ObjAt(s1_).state_word, c.want == kStay ? Sw(1, c.action, 1, 0) : Sw(1, c.want, 0, c.variant));

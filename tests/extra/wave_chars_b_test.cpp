@@ -75,7 +75,7 @@ protected:
         r_.shadow_depth = 20096;
         r_.head_part = 3;
         r_.head_160 = 2;
-        r_.head_164 = r_.head_166 = 64;
+        r_.pitch_step = r_.yaw_step = 64;
         r_.main_entries = 4;
         r_.atkhit_entries = 4;
         r_.power_entries = 2;

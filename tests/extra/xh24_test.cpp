@@ -88,7 +88,7 @@ TEST(Xh24Image, AreaNineKind24RunsTheHandler) {
 }
 
 TEST(Xh24Record, TheWeightClassAndTurnPointLieInTheKTriWorkBlock) {
-    EXPECT_EQ(kXh24Work + offsetof(KTriWork, weight), 0x75BD68u);
+    EXPECT_EQ(kXh24Work + offsetof(KTriWork, head.weight), 0x75BD68u);
     EXPECT_EQ(kXh24Work + offsetof(KTriWork, target), 0x75BD98u);
 }
 
@@ -249,12 +249,12 @@ TEST_F(Xh24Test, TheShotAndTheAttacksEndOnTheirFrames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << Routine_Name(c.routine) << " form " << c.variant);
         X().state_word = Fighter_StateWord(1, c.action, 0, c.variant);
-        Bits_Set(kXh24Work + offsetof(KTriWork, bits), kFighterHeadOn, 1);
+        Bits_Set(kXh24Work + offsetof(KTriWork, head.bits), kFighterHeadOn, 1);
         const i32 shots = Gs().shots_fired;
         RoutineCall(c.routine, x_);
         EXPECT_EQ(AnimOf(x_), c.anim);
         EXPECT_EQ(Gs().shots_fired - shots, c.shots);
-        EXPECT_EQ(Bits_Check(kXh24Work + offsetof(KTriWork, bits), kFighterHeadOn), 0u);
+        EXPECT_EQ(Bits_Check(kXh24Work + offsetof(KTriWork, head.bits), kFighterHeadOn), 0u);
         i32 last = -1;
         bool ended = false;
         for (u32 f = 0; f < 100 && !ended; ++f) {
@@ -336,7 +336,7 @@ TEST_F(Xh24Test, SmallHitsBuildTheStunIntoFlinch2) {
     Run(1);
     EXPECT_EQ(X().state_word, Fighter_StateWord(2, 10, 1));
     EXPECT_EQ(AnimOf(x_), 9u);
-    EXPECT_EQ(W().weight, 3);
+    EXPECT_EQ(W().head.weight, 3);
 }
 
 TEST_F(Xh24Test, ReleasingCancelInTheRunStands) {

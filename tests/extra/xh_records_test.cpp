@@ -22,7 +22,7 @@ void ExpectSameRecord(const XhFighterRecordB& got, const XhFighterRecordB& want)
     VSN_FIELD(stun) VSN_FIELD(main) VSN_FIELD(ctl) VSN_FIELD(act) VSN_FIELD(atkhit) VSN_FIELD(sequence)
     VSN_FIELD(power) VSN_FIELD(attack_id) VSN_FIELD(cylinders) VSN_FIELD(body) VSN_FIELD(spheres)
     VSN_FIELD(health) VSN_FIELD(first_anim) VSN_FIELD(glow) VSN_FIELD(shadow_width) VSN_FIELD(shadow_depth)
-    VSN_FIELD(head_part) VSN_FIELD(head_160) VSN_FIELD(head_164) VSN_FIELD(head_166) VSN_FIELD(alternative)
+    VSN_FIELD(head_part) VSN_FIELD(head_160) VSN_FIELD(pitch_step) VSN_FIELD(yaw_step) VSN_FIELD(alternative)
     VSN_FIELD(foe_copy) VSN_FIELD(summon) VSN_FIELD(no_collision) VSN_FIELD(angle_after)
     VSN_FIELD(shadow_shape) VSN_FIELD(keep_light) VSN_FIELD(main_entries) VSN_FIELD(ctl_entries)
     VSN_FIELD(act_entries) VSN_FIELD(atkhit_entries) VSN_FIELD(power_entries)
@@ -37,7 +37,7 @@ TEST(XhRecords, EachHoldsItsCharactersColumn) {
           .atkhit = 0x71B1A0u, .sequence = 0x71B0A0u, .power = 0x71B1E0u, .attack_id = 0x71B200u,
           .cylinders = 0x71B030u, .body = 0x71B060u, .spheres = 0x71B070u, .health = 1500, .first_anim = 22,
           .glow = 1, .shadow_width = 10096u, .shadow_depth = 20096u, .head_part = 3, .head_160 = 2,
-          .head_164 = 64, .head_166 = 64, .alternative = 0u, .foe_copy = 0u, .summon = 0u, .no_collision = 0,
+          .pitch_step = 64, .yaw_step = 64, .alternative = 0u, .foe_copy = 0u, .summon = 0u, .no_collision = 0,
           .angle_after = 0, .shadow_shape = 0, .keep_light = 0, .main_entries = 4, .ctl_entries = 16,
           .act_entries = 16, .atkhit_entries = 16, .power_entries = 16}},
         {"Xh24", Xh24_Record(),
@@ -46,7 +46,7 @@ TEST(XhRecords, EachHoldsItsCharactersColumn) {
           .atkhit = 0x73B3FCu, .sequence = 0x73B334u, .power = 0x73B424u, .attack_id = 0x73B438u,
           .cylinders = 0x73B2D8u, .body = 0x73B300u, .spheres = 0x73B310u, .health = 2200, .first_anim = 4,
           .glow = 0, .shadow_width = 20000u, .shadow_depth = 30000u, .head_part = 12, .head_160 = 8,
-          .head_164 = 21, .head_166 = 32, .alternative = 0u, .foe_copy = 0u, .summon = 0u, .no_collision = 0,
+          .pitch_step = 21, .yaw_step = 32, .alternative = 0u, .foe_copy = 0u, .summon = 0u, .no_collision = 0,
           .angle_after = 0, .shadow_shape = 0, .keep_light = 0, .main_entries = 4, .ctl_entries = 10,
           .act_entries = 10, .atkhit_entries = 10, .power_entries = 10}},
         {"Xh25", kXh25Record,
@@ -55,7 +55,7 @@ TEST(XhRecords, EachHoldsItsCharactersColumn) {
           .atkhit = 0x71D6B4u, .sequence = 0x71D604u, .power = 0x71D6D8u, .attack_id = 0x746D0Cu,
           .cylinders = 0x71D5D8u, .body = 0x71D5E8u, .spheres = 0x71D5F8u, .health = 1, .first_anim = 22,
           .glow = 0, .shadow_width = 5000u, .shadow_depth = 5000u, .head_part = 2, .head_160 = 1,
-          .head_164 = 21, .head_166 = 32, .alternative = rid::Xh25_Pack, .foe_copy = 0x746CD4u,
+          .pitch_step = 21, .yaw_step = 32, .alternative = rid::Xh25_Pack, .foe_copy = 0x746CD4u,
           .summon = 0x746CE6u, .no_collision = 1, .angle_after = 0, .shadow_shape = 0, .keep_light = 0,
           .main_entries = 4, .ctl_entries = 9, .act_entries = 9, .atkhit_entries = 9, .power_entries = 9}},
         {"Xh26", kXh26Record,
@@ -64,7 +64,7 @@ TEST(XhRecords, EachHoldsItsCharactersColumn) {
           .atkhit = 0x7225D8u, .sequence = 0x722518u, .power = 0x722600u, .attack_id = 0x722614u,
           .cylinders = 0x7224C8u, .body = 0x7224F0u, .spheres = 0x722500u, .health = 1200, .first_anim = 22,
           .glow = 0, .shadow_width = 8096u, .shadow_depth = 15096u, .head_part = 3, .head_160 = 2,
-          .head_164 = 96, .head_166 = 128, .alternative = 0u, .foe_copy = 0u, .summon = 0u, .no_collision = 0,
+          .pitch_step = 96, .yaw_step = 128, .alternative = 0u, .foe_copy = 0u, .summon = 0u, .no_collision = 0,
           .angle_after = 1, .shadow_shape = 1, .keep_light = 1, .main_entries = 4, .ctl_entries = 10,
           .act_entries = 10, .atkhit_entries = 10, .power_entries = 10}},
     };
