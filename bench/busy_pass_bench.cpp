@@ -24,8 +24,9 @@
 //
 // Each benchmark times 300 passes one by one and gives the median and the
 // 10th and 90th centiles of the main thread's CPU time (cpu_us, p10_cpu_us,
-// p90_cpu_us; the benchmark's own time is that CPU time) and of the wall
-// clock (wall_us, ...; with llvmpipe its threads' rendering shows there).
+// p90_cpu_us; the benchmark's own time is that CPU time), of the wall
+// clock (wall_us, ...; with llvmpipe its threads' rendering shows there)
+// and of the whole process's CPU time (process_cpu_us, ...: every thread's).
 //
 // BM_BusyPass runs the pass as the game does. BM_BusyPassStages takes the
 // stage shares: the same loop with its scheduler call replaced by this
@@ -274,12 +275,15 @@ void KeepWalking(u32 pass) {
 using Clock = std::chrono::steady_clock;
 double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
-// The CPU time of this thread, us.
-double ThreadCpuUs() {
+// The CPU time of this thread, and of the whole process (every thread:
+// with llvmpipe its rendering threads), us.
+double CpuUs(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
+double ThreadCpuUs() { return CpuUs(CLOCK_THREAD_CPUTIME_ID); }
+double ProcessCpuUs() { return CpuUs(CLOCK_PROCESS_CPUTIME_ID); }
 
 // The median and the 10th and 90th centiles of pass times, as counters `name`, p10_`name`, p90_`name`.
 void Report(benchmark::State& state, const std::string& name, std::vector<double> t) {
@@ -381,20 +385,21 @@ void CheckModels(benchmark::State& state) {
 // benchmark's own time) and on the wall clock; a pass that ends the loop is
 // an error. Returns the summed wall times in us.
 double TimePasses(benchmark::State& state) {
-    std::vector<double> cpu, wall;
+    std::vector<double> cpu, wall, process;
     u32 shown = 0;
     cpu.reserve(kPasses);
     wall.reserve(kPasses);
     u32 pass = 0;
     for (auto _ : state) {
         KeepWalking(++pass);
-        const double c0 = ThreadCpuUs();
+        const double c0 = ThreadCpuUs(), p0 = ProcessCpuUs();
         const Clock::time_point t0 = Clock::now();
         const bool on = Frame_Pass();
-        const double w = Us(Clock::now() - t0), c = ThreadCpuUs() - c0;
+        const double w = Us(Clock::now() - t0), c = ThreadCpuUs() - c0, pc = ProcessCpuUs() - p0;
         state.SetIterationTime(c / 1e6);
         cpu.push_back(c);
         wall.push_back(w);
+        process.push_back(pc);
         for (u32 i = 1; i <= g_creatures; ++i) shown += (ObjAt(ObjectSlot(i)).flags & kObjVisible) != 0;
         if (!on) {
             state.SkipWithError("the loop ended");
@@ -405,6 +410,7 @@ double TimePasses(benchmark::State& state) {
     for (double t : wall) sum += t;
     Report(state, "cpu_us", std::move(cpu));
     Report(state, "wall_us", std::move(wall));
+    Report(state, "process_cpu_us", std::move(process));
     u32 live = 0;
     for (u32 i = 0; i < EffectCount(); ++i) live += EffAt(EffectSlot(i)).flags & kEffInUse;
     state.counters["live_sprites"] = live;
