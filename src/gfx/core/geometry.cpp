@@ -1000,15 +1000,19 @@ inline geom::QuickD2 WidePoint(const ScreenPoint& p) noexcept {
 #endif
 }
 
+// The normal clip of three screen points.
+inline i32 NormalClipOfPoints(const ScreenPoint& a, const ScreenPoint& b, const ScreenPoint& c) noexcept {
+    i32 r;
+    if (!geom::NormalClipQuickWide(WidePoint(a), WidePoint(b), WidePoint(c), r))
+        r = geom::NormalClipOutOfLine<GeomExt>(a.x, a.y, b.x, b.y, c.x, c.y);
+    return r;
+}
+
 // The normal clip of SXY0..SXY2 into OPZ, also returned.
 inline i32 NormalClipOfRegisters() noexcept {
     GeomRegisters& g = Regs();
-    i32 r;
-    if (!geom::NormalClipQuickWide(WidePoint(g.sxy[0]), WidePoint(g.sxy[1]), WidePoint(g.sxy[2]), r))
-        r = geom::NormalClipOutOfLine<GeomExt>(g.sxy[0].x, g.sxy[0].y, g.sxy[1].x, g.sxy[1].y, g.sxy[2].x,
-                                                 g.sxy[2].y);
-    g.opz = r;
-    return r;
+    g.opz = NormalClipOfPoints(g.sxy[0], g.sxy[1], g.sxy[2]);
+    return g.opz;
 }
 
 // SXY0..SXY2 := three screen points, one after the other.
@@ -1022,6 +1026,11 @@ inline void LoadScreenRegisters(GuestAddr a, GuestAddr b, GuestAddr c) noexcept 
 
 // OPZ = normal clip of SXY0..SXY2.
 void gte_nclip() noexcept { NormalClipOfRegisters(); }
+
+// The normal clip alone.
+i32 Gte_NormalClipOf(const ScreenPoint& a, const ScreenPoint& b, const ScreenPoint& c) noexcept {
+    return NormalClipOfPoints(a, b, c);
+}
 
 // The screen loads and the normal clip in one call, as the drawers use them.
 i32 Gte_NormalClip3(GuestAddr a, GuestAddr b, GuestAddr c) noexcept {

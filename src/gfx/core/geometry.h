@@ -178,6 +178,9 @@ void Gte_ClampIR(GuestAddr in, GuestAddr out) noexcept;
 void gte_nclip() noexcept;
 // gte_ldsxy3(a, b, c) then gte_nclip(); returns OPZ.
 i32 Gte_NormalClip3(GuestAddr a, GuestAddr b, GuestAddr c) noexcept;
+// The normal clip gte_nclip would give three screen points, the registers
+// left alone.
+i32 Gte_NormalClipOf(const ScreenPoint& a, const ScreenPoint& b, const ScreenPoint& c) noexcept;
 
 // ---- Register loads and stores --------------------------------------------
 

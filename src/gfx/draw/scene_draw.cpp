@@ -121,7 +121,8 @@ struct Mem {
 // the screen it lies off (one bit each) and whether its depth is 0 (at or
 // behind the eye).
 struct PolyVertex {
-    PacketXyz xyz;
+    ScreenPoint xy;
+    f32 z;
     u32 colour;
     u32 slot;
     u8 off;
@@ -155,7 +156,8 @@ private:
         PolyVertex& w = vertex_[v];
         const f32 x = m_.Get<f32>(kWorkScreen + 8 * v), y = m_.Get<f32>(kWorkScreen + 8 * v + 4);
         const u32 depth = m_.Get<u32>(kWorkDepth + 4 * v);
-        w.xyz = PacketXyz{x, y, Draw_DepthZ(depth, s_)};
+        w.xy = ScreenPoint{x, y};
+        w.z = Draw_DepthZ(depth, s_);
         w.colour = m_.Get<u32>(kWorkColour + 4 * v);
         w.slot = static_cast<u32>(std::clamp<i32>(m_.Get<i16>(kWorkSlot + 2 * v), 0, kLastSlot));
         w.off = static_cast<u8>((x < 0.0f ? kOffLeft : 0) | (x > 320.0f ? kOffRight : 0) |
@@ -170,21 +172,51 @@ private:
     static inline PolyVertex vertex_[kWorkVertices];
 };
 
+// The normal clips of a list: the registers take the three points and the
+// result of each, as Gte_NormalClip3 leaves them, and kWorkVector the
+// result. Where the list lies over the registers each clip goes through
+// them; elsewhere a clip is worked out from the points at hand and only
+// the last one of the list is made through the registers.
+class ListClips {
+public:
+    ListClips(GuestAddr list, u32 bytes) noexcept
+        : through_registers_(list < kGeomRegistersEnd && kGeomRegisters < u64{list} + bytes) {}
+    ~ListClips() {
+        if (last_[0] != kNone) Gte_NormalClip3(kWorkScreen + 8 * last_[0], kWorkScreen + 8 * last_[1], kWorkScreen + 8 * last_[2]);
+    }
+    template <size_t N>
+    i32 operator()(const Mem& m, const u32 (&idx)[N], const PolyVertex* const (&w)[N]) noexcept {
+        i32 opz;
+        if (through_registers_) {
+            opz = Gte_NormalClip3(kWorkScreen + 8 * idx[0], kWorkScreen + 8 * idx[1], kWorkScreen + 8 * idx[2]);
+        } else {
+            opz = Gte_NormalClipOf(w[0]->xy, w[1]->xy, w[2]->xy);
+            for (size_t k = 0; k < 3; ++k) last_[k] = idx[k];
+        }
+        m.Put<i32>(kWorkVector, opz);
+        return opz;
+    }
+
+private:
+    static constexpr u32 kNone = ~0u;
+    const bool through_registers_;
+    u32 last_[3] = {kNone, kNone, kNone};
+};
+
 // One model polygon's vertices from the work area; false when it is
 // dropped: a vertex past the work area (not transformed), a back face (the
-// normal clip through the library, its result also at kWorkVector), every
-// point off one side of the screen (Draw_OffScreen), or a depth of 0.
+// normal clip), every point off one side of the screen (Draw_OffScreen), or
+// a depth of 0.
 template <size_t N>
-bool LoadPolygon(const Mem& m, WorkVertices& work, const u32 (&idx)[N], const PolyVertex* (&w)[N]) noexcept {
+bool LoadPolygon(const Mem& m, WorkVertices& work, ListClips& clip, const u32 (&idx)[N],
+                 const PolyVertex* (&w)[N]) noexcept {
     for (size_t k = 0; k < N; ++k)
         if (idx[k] >= kWorkVertices) return false;
-    const i32 opz = Gte_NormalClip3(kWorkScreen + 8 * idx[0], kWorkScreen + 8 * idx[1], kWorkScreen + 8 * idx[2]);
-    m.Put<i32>(kWorkVector, opz);
-    if (opz < 0) return false;
+    for (size_t k = 0; k < N; ++k) w[k] = &work[idx[k]];
+    if (clip(m, idx, w) < 0) return false;
     u8 off = 0xFF;
     bool behind = false;
     for (size_t k = 0; k < N; ++k) {
-        w[k] = &work[idx[k]];
         off &= w[k]->off;
         behind = behind || w[k]->behind;
     }
@@ -208,6 +240,7 @@ void ModelList(GuestAddr list, u32 count, u32 texture) noexcept {
     const Mem m;
     WorkVertices work(m, Draw_DepthShift());
     count = Draw_ListCount(list, count, kRecord);
+    ListClips clip(list, kRecord * count);
     const GuestAddr table = Draw_SceneSlot(0);
     const u16 tpage = static_cast<u16>(texture | kTpageFog), clut = static_cast<u16>(texture >> 16);
     for (u32 i = 0; i < count; ++i) {
@@ -215,7 +248,7 @@ void ModelList(GuestAddr list, u32 count, u32 texture) noexcept {
         u32 idx[N];
         for (size_t k = 0; k < N; ++k) idx[k] = m.Get<u16>(r + 2 * k);
         const PolyVertex* w[N];
-        if (!LoadPolygon(m, work, idx, w)) continue;
+        if (!LoadPolygon(m, work, clip, idx, w)) continue;
         const GuestAddr p = Packet_Alloc(kBytes);
         if (p == 0) return;
         u32 slot = 0;
@@ -223,7 +256,10 @@ void ModelList(GuestAddr list, u32 count, u32 texture) noexcept {
             m.Put<u32>(p + 4 + 20 * k, w[k]->colour);
             slot = std::max(slot, w[k]->slot);
         }
-        for (size_t k = 0; k < N; ++k) m.Put(p + 8 + 20 * k, w[k]->xyz);
+        for (size_t k = 0; k < N; ++k) {
+            m.Put(p + 8 + 20 * k, w[k]->xy);
+            m.Put(p + 16 + 20 * k, w[k]->z);
+        }
         for (size_t k = 0; k < N; ++k) m.Put<u16>(p + 20 + 20 * k, m.Get<u16>(r + kUv[k]));
         m.Put<u8>(p + kPacketCodeOffset, m.Get<u8>(p + kPacketCodeOffset) | kCode);
         m.Put<u16>(p + offsetof(PolyGT3, tpage), tpage);
