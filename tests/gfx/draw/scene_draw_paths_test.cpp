@@ -181,19 +181,20 @@ protected:
         for (u32 j = 0; j < parts; ++j) {
             ModelPartEntry& e = ModelPartAt(model, j);
             e.vertex_triples = static_cast<u8>(j + 1 == parts ? triples / parts + triples % parts : triples / parts);
-            const u32 nt = rng() % 120, nq = rng() % 120;
-            e.tris = list;
-            e.tri_count = static_cast<u16>(nt);
-            for (u32 i = 0; i < 6 * nt; ++i)
-                g_set_u16(list + 2 * i, static_cast<u16>(i % 6 < 3 ? (rng() % 50 == 0 ? 420 + rng() % 80 : rng() % 420)
-                                                                    : rng()));
-            list += 12 * nt;
-            e.quads = list;
-            e.quad_count = static_cast<u16>(nq);
-            for (u32 i = 0; i < 8 * nq; ++i)
-                g_set_u16(list + 2 * i, static_cast<u16>(i % 8 < 4 ? (rng() % 50 == 0 ? 420 + rng() % 80 : rng() % 420)
-                                                                    : rng()));
-            list += 16 * nq;
+            // n records of `corners` vertex indices and then texel pairs, `words` u16 each.
+            auto records = [&](u32 n, u32 corners, u32 words) {
+                const GuestAddr at = list;
+                for (u32 i = 0; i < words * n; ++i) {
+                    const bool index = i % words < corners;
+                    g_set_u16(list + 2 * i, static_cast<u16>(!index ? rng() : rng() % 50 == 0 ? 420 + rng() % 80 : rng() % 420));
+                }
+                list += 2 * words * n;
+                return at;
+            };
+            e.tri_count = static_cast<u16>(rng() % 120);
+            e.tris = records(e.tri_count, 3, 6);
+            e.quad_count = static_cast<u16>(rng() % 120);
+            e.quads = records(e.quad_count, 4, 8);
         }
         return model;
     }
