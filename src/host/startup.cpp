@@ -16,6 +16,7 @@
 #include "guest/quit.h"
 #include "guest/routine_ids.h"
 #include "guest/tasks.h"
+#include "gfx/core/ordering_table.h"
 #include "gfx/device/device.h"
 #include "frontend/video_modes.h"
 #include "host/config.h"
@@ -195,8 +196,9 @@ int Host_Main(int argc, char** argv) {
     // step 11: scripted pad input.
     Config_ReadPadArgs(argc, argv, cfg.pad);
 
-    // step 12: the trace switch.
+    // step 12: the trace switch (also the packet allocator's report of a full area).
     cfg.trace = cfg.env.trace;
+    Packet_ReportFull(cfg.trace);
 
     // step 13: window and OpenGL at the window scale; exit 1 when it fails.
     cfg.window_scale = cfg.env.scale_set ? cfg.env.scale : cfg.scale;

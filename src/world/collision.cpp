@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "gfx/core/geometry.h"
 #include "gfx/core/motion_math.h"
@@ -260,6 +261,41 @@ Cylinder WorldCylinder(GuestAddr owner, GuestAddr cyl, GuestAddr rot, GuestAddr 
             static_cast<i16>(g_i16(work + 4) + f.z), c.radius};
 }
 
+// The rotation RotMatrix makes from an object's angles, kept per slot with
+// the angles it was made from. Every object's test asks for the rotation of
+// each object near it, and an object's angles change at most once a pass,
+// so one made for an earlier pair is copied while its angles hold. The
+// rotation is a function of the angles alone (and of the library's fixed
+// identity and sine tables).
+struct RotationMemo {
+    bool made = false;
+    i16 angles[3] = {};
+    u8 rotation[20] = {};
+};
+constexpr u32 kMemoSlots = 256;  // the object pool's most slots
+RotationMemo g_rotations[kMemoSlots];
+
+// RotMatrix of slot j's angles into m (its 20 bytes), from the memo when
+// the angles are those it was made from.
+void SlotRotation(u32 j, GuestAddr object, GuestAddr m) noexcept {
+    const GuestAddr angles = object + offsetof(ObjectRecord, pitch);
+    if (j >= kMemoSlots) {
+        RotMatrix(angles, m);
+        return;
+    }
+    RotationMemo& memo = g_rotations[j];
+    i16 now[3];
+    g_read(angles, now, sizeof now);
+    if (!memo.made || std::memcmp(now, memo.angles, sizeof now) != 0) {
+        RotMatrix(angles, m);
+        memo.made = true;
+        std::memcpy(memo.angles, now, sizeof now);
+        g_read(m, memo.rotation, sizeof memo.rotation);
+        return;
+    }
+    g_write(m, memo.rotation, sizeof memo.rotation);
+}
+
 }  // namespace
 
 u32 Obj_CollideObjs(u32 obj) noexcept {
@@ -281,7 +317,7 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
         if (!(p.flags & kObjActive) || p.cylinders_b == 0 || (p.flags & kObjNoObjTest)) continue;
         const i32 dx = p.x - o.x, dz = p.z - o.z;
         if (dx < -kObjTestRange || dx > kObjTestRange || dz < -kObjTestRange || dz > kObjTestRange) continue;
-        RotMatrix(other + offsetof(ObjectRecord, pitch), other_rot);
+        SlotRotation(j, other, other_rot);
         for (GuestAddr ca = o.cylinders_b;; ca += sizeof(CollCylinder)) {
             const CollCylinder& a = g_ref<CollCylinder>(ca);
             for (GuestAddr cb = p.cylinders_b;; cb += sizeof(CollCylinder)) {

@@ -162,6 +162,31 @@ TEST_F(ObjectCollision, RotationsComeFromTheAnglesNotTheStoredMatrix) {
     EXPECT_EQ(Obj(0).x, -104);
 }
 
+// Each object's test turns the others' cylinders by their angles as they
+// stand then: one that turns between two tests is turned anew, and turned
+// back it is where it was.
+TEST_F(ObjectCollision, AnOtherObjectTurningBetweenTestsIsTurnedAnew) {
+    const struct {
+        i16 yaw;
+        i16 want_x;  // object 0, from the origin
+    } steps[] = {
+        {3072, -104},  // facing -x: the cylinder at x = 100, overlapping: 200 + 4 - 100
+        {1024, 0},     // facing +x: at x = 500, apart
+        {0, 0},        // facing +z: at (300, 200), apart
+        {3072, -104},  // back
+    };
+    Place(0, 0, 0, 0).cylinders_b = Cylinders({Cyl(100)});
+    Place(1, 300, 0, 0).cylinders_b = Cylinders({Cyl(100, 1000, 0, 0, 200)});
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.yaw);
+        Obj(0).x = 0;
+        Obj(1).yaw = st.yaw;
+        Obj_CollideObjs(Slot(0));
+        EXPECT_EQ(Obj(0).x, st.want_x);
+        EXPECT_EQ(Obj(0).z, 0);
+    }
+}
+
 TEST_F(ObjectCollision, CylinderTestOnItsOwn) {
     constexpr GuestAddr kA = 0x610000, kB = 0x610010, kOut = 0x610020;
     auto put = [](GuestAddr at, i16 x, i16 y, i16 z, i16 r) {

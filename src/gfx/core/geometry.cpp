@@ -804,6 +804,97 @@ void gte_rtir() noexcept {
 // 0 below the near limit, 4096 beyond the far limit, linear between.
 i32 Gte_DepthCue(i32 depth) noexcept { return DepthCue(depth); }
 
+namespace {
+
+// One vertex triple as gte_ldv3c reads it: three 8-byte register words.
+struct WordTriple {
+    ShortVector v[3];
+};
+inline WordTriple LoadTriple(GuestAddr a) noexcept {
+    WordTriple t;
+    std::memcpy(&t, g_ptr(a), sizeof t);
+    return t;
+}
+
+bool InRegisters(GuestAddr a, u64 n) noexcept { return a < kGeomRegistersEnd && kGeomRegisters < u64{a} + n; }
+
+}  // namespace
+
+// The calls' own order, triple by triple, with every register kept in
+// locals: each triple's vertices are read before its screen points and
+// depths are stored, and its normals after, so that lists lying over the
+// outputs read what the calls would read. Where a list or an output lies
+// over the registers themselves the calls run.
+void Gte_TransformLitTriples(u32 triples, GuestAddr vertices, GuestAddr normals, GuestAddr screen,
+                             GuestAddr depth, GuestAddr colour) noexcept {
+    if (triples == 0) return;
+    const u64 n = triples;
+    if (InRegisters(vertices, 24 * n) || InRegisters(normals, 24 * n) || InRegisters(screen, 24 * n) ||
+        InRegisters(depth, 12 * n) || InRegisters(colour, 12 * n)) {
+        for (u32 j = 0; j < triples; ++j) {
+            gte_ldv3c(vertices + 24 * j);
+            gte_rtpt();
+            gte_stsxy3c(screen + 24 * j);
+            gte_stsz3(depth + 12 * j);
+            gte_ldv3c(normals + 24 * j);
+            gte_ncct();
+            gte_strgb3(colour + 12 * j);
+        }
+        return;
+    }
+    GeomRegisters& g = Regs();
+    const Transformer xf;
+    const Projector proj;
+    const geom::NormalColorRows light =
+        geom::PrepareNormalColor(g_ptr(GEOM_REG(light_matrix)), g_ptr(GEOM_REG(color_matrix)),
+                                 g_ptr(GEOM_REG(back_color)), LoadColor(GEOM_REG(rgbc)));
+    // Byte 3 of each colour register is never written: gte_strgb3 copies it as it is.
+    const u32 tails[3] = {u32{g.rgb[0][3]} << 24, u32{g.rgb[1][3]} << 24, u32{g.rgb[2][3]} << 24};
+    i32 last_sz3 = g.sz3, sz0 = 0;
+    u32 flag = 0;
+    Vec3 p2{};
+    ScreenPoint s[3];
+    i32 d[3] = {};
+    u32 rgb[3] = {};
+    WordTriple nw{};
+    for (u32 j = 0; j < triples; ++j) {
+        const WordTriple vw = LoadTriple(vertices + 24 * j);
+        const Vec3 p0 = xf(vw.v[0]);
+        const Vec3 p1 = xf(vw.v[1]);
+        p2 = xf(vw.v[2]);
+        flag = 0;
+        d[0] = proj(p0, s[0], flag);
+        d[1] = proj(p1, s[1], flag);
+        d[2] = proj(p2, s[2], flag);
+        CopyOut(screen + 24 * j, s, sizeof s);
+        CopyOut(depth + 12 * j, d, sizeof d);
+        sz0 = last_sz3;
+        last_sz3 = d[2];
+        nw = LoadTriple(normals + 24 * j);
+        u32 out[3];
+        for (u32 k = 0; k < 3; ++k) {
+            u64 normal;
+            std::memcpy(&normal, &nw.v[k], 8);
+            rgb[k] = geom::NormalColorPrepared(light, normal);
+            out[k] = rgb[k] | tails[k];
+        }
+        CopyOut(colour + 12 * j, out, sizeof out);
+    }
+    // The registers as the last triple's calls leave them.
+    g.v0 = nw.v[0];
+    g.v1 = nw.v[1];
+    g.v2 = nw.v[2];
+    StoreMac(p2);
+    std::memcpy(g.sxy, s, sizeof s);
+    g.sz0 = sz0;
+    g.sz1 = d[0];
+    g.sz2 = d[1];
+    g.sz3 = d[2];
+    g.flag = flag;
+    g.ir0 = DepthCue(d[2]);
+    for (u32 k = 0; k < 3; ++k) StoreColor(GEOM_REG(rgb) + 4 * k, rgb[k]);
+}
+
 // Near-plane clip and projection of a triangle or a quad.
 i32 PC_ClipProject(GuestAddr vertices, GuestAddr uv, GuestAddr out, GuestAddr nclip, i32 n) noexcept {
     if (n < 1) return 0;
@@ -909,15 +1000,19 @@ inline geom::QuickD2 WidePoint(const ScreenPoint& p) noexcept {
 #endif
 }
 
+// The normal clip of three screen points.
+inline i32 NormalClipOfPoints(const ScreenPoint& a, const ScreenPoint& b, const ScreenPoint& c) noexcept {
+    i32 r;
+    if (!geom::NormalClipQuickWide(WidePoint(a), WidePoint(b), WidePoint(c), r))
+        r = geom::NormalClipOutOfLine<GeomExt>(a.x, a.y, b.x, b.y, c.x, c.y);
+    return r;
+}
+
 // The normal clip of SXY0..SXY2 into OPZ, also returned.
 inline i32 NormalClipOfRegisters() noexcept {
     GeomRegisters& g = Regs();
-    i32 r;
-    if (!geom::NormalClipQuickWide(WidePoint(g.sxy[0]), WidePoint(g.sxy[1]), WidePoint(g.sxy[2]), r))
-        r = geom::NormalClipOutOfLine<GeomExt>(g.sxy[0].x, g.sxy[0].y, g.sxy[1].x, g.sxy[1].y, g.sxy[2].x,
-                                                 g.sxy[2].y);
-    g.opz = r;
-    return r;
+    g.opz = NormalClipOfPoints(g.sxy[0], g.sxy[1], g.sxy[2]);
+    return g.opz;
 }
 
 // SXY0..SXY2 := three screen points, one after the other.
@@ -931,6 +1026,11 @@ inline void LoadScreenRegisters(GuestAddr a, GuestAddr b, GuestAddr c) noexcept 
 
 // OPZ = normal clip of SXY0..SXY2.
 void gte_nclip() noexcept { NormalClipOfRegisters(); }
+
+// The normal clip alone.
+i32 Gte_NormalClipOf(const ScreenPoint& a, const ScreenPoint& b, const ScreenPoint& c) noexcept {
+    return NormalClipOfPoints(a, b, c);
+}
 
 // The screen loads and the normal clip in one call, as the drawers use them.
 i32 Gte_NormalClip3(GuestAddr a, GuestAddr b, GuestAddr c) noexcept {

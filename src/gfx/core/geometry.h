@@ -149,6 +149,14 @@ void gte_rtv2() noexcept;
 void gte_rtir() noexcept;
 // Depth cue 0..4096 of a depth.
 i32 Gte_DepthCue(i32 depth) noexcept;
+// A model's transform and lighting, triple by triple: for triple j of
+// `triples`, gte_ldv3c(vertices + 24 j), gte_rtpt(), gte_stsxy3c(screen + 24 j),
+// gte_stsz3(depth + 12 j), gte_ldv3c(normals + 24 j), gte_ncct() and
+// gte_strgb3(colour + 12 j). Memory and the registers end as those calls
+// leave them; the registers are read once and the depth cue worked out for
+// the last triple only.
+void Gte_TransformLitTriples(u32 triples, GuestAddr vertices, GuestAddr normals, GuestAddr screen,
+                             GuestAddr depth, GuestAddr colour) noexcept;
 // Clips a triangle (n = 3) or quad (n = 4; corners 0, 1, 3, 2 round it) of
 // ShortVectors at the near plane and projects it: up to n + 1 ClipVertex
 // records at out, in order round the polygon, with texture coordinates
@@ -170,6 +178,9 @@ void Gte_ClampIR(GuestAddr in, GuestAddr out) noexcept;
 void gte_nclip() noexcept;
 // gte_ldsxy3(a, b, c) then gte_nclip(); returns OPZ.
 i32 Gte_NormalClip3(GuestAddr a, GuestAddr b, GuestAddr c) noexcept;
+// The normal clip gte_nclip would give three screen points, the registers
+// left alone.
+i32 Gte_NormalClipOf(const ScreenPoint& a, const ScreenPoint& b, const ScreenPoint& c) noexcept;
 
 // ---- Register loads and stores --------------------------------------------
 

@@ -6,7 +6,9 @@
 //
 // Colours travel as r | g << 8 | b << 16 (byte 3 is 0). The matrices are the
 // 3x3 parts (9 i16, row-major) of the light and colour matrices, bk the three
-// i16 of the back colour, all read in place from the register block.
+// i16 of the back colour, all read in place from the register block. A run
+// of normals lit alike prepares them once (PrepareNormalColor) and lights
+// each normal with NormalColorPrepared.
 #pragma once
 #include <cstring>
 
@@ -65,12 +67,28 @@ inline void MatrixRows(const u8* m, __m128i& rows01, __m128i& row2) noexcept {
     row2 = _mm_insert_epi16(_mm_srli_si128(a, 12), m22, 2);
 }
 
-// (m . v) >> 12 as [r0 r1 r2 0] i32, v given as [x y z 0 x y z 0] i16.
-// pmaddwd adds two 32-bit products with a wrapping 32-bit sum, so the sums
-// are those of the scalar form.
-inline __m128i MatVec(const u8* m, __m128i vv) noexcept {
-    __m128i rows01, row2;
-    MatrixRows(m, rows01, row2);
+// The matrices, the back colour and the colour bytes of the step in the
+// lanes it works in, made once for a run of normals lit alike.
+struct NormalColorRows {
+    __m128i light01, light2, colour01, colour2, bk, c;
+};
+
+inline NormalColorRows PrepareNormalColor(const u8* light, const u8* colour, const u8* bk, u32 c) noexcept {
+    NormalColorRows r;
+    MatrixRows(light, r.light01, r.light2);
+    MatrixRows(colour, r.colour01, r.colour2);
+    i16 b[3];
+    std::memcpy(b, bk, 6);
+    r.bk = _mm_set_epi32(0, b[2], b[1], b[0]);
+    r.c = _mm_set_epi32(0, static_cast<i32>((c >> 16) & 0xFF), static_cast<i32>((c >> 8) & 0xFF),
+                        static_cast<i32>(c & 0xFF));
+    return r;
+}
+
+// (m . v) >> 12 as [r0 r1 r2 0] i32 for the rows of m from MatrixRows, v
+// given as [x y z 0 x y z 0] i16. pmaddwd adds two 32-bit products with a
+// wrapping 32-bit sum, so the sums are those of the scalar form.
+inline __m128i MatVecRows(__m128i rows01, __m128i row2, __m128i vv) noexcept {
     const __m128 p01 = _mm_castsi128_ps(_mm_madd_epi16(rows01, vv));  // [r0a r0b r1a r1b]
     const __m128 p2 = _mm_castsi128_ps(_mm_madd_epi16(row2, vv));     // [r2a r2b 0 0]
     const __m128i evens = _mm_castps_si128(_mm_shuffle_ps(p01, p2, _MM_SHUFFLE(2, 0, 2, 0)));
@@ -78,20 +96,18 @@ inline __m128i MatVec(const u8* m, __m128i vv) noexcept {
     return _mm_srai_epi32(_mm_add_epi32(evens, odds), 12);
 }
 
-inline u32 NormalColorSse2(const u8* light, const u8* colour, const u8* bk, i32 nx, i32 ny, i32 nz,
-                           u32 c) noexcept {
-    const __m128i n = _mm_set_epi16(0, static_cast<i16>(nz), static_cast<i16>(ny), static_cast<i16>(nx), 0,
-                                    static_cast<i16>(nz), static_cast<i16>(ny), static_cast<i16>(nx));
-    const __m128i l = MatVec(light, n);
+// The step of a normal given as x | y << 16 | z << 32 (the bits above z not read).
+inline u32 NormalColorPrepared(const NormalColorRows& m, u64 normal) noexcept {
+    const __m128i w = _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&normal)),
+                                    _mm_set_epi32(0, 0, 0xFFFF, -1));
+    const __m128i n = _mm_unpacklo_epi64(w, w);  // [x y z 0 x y z 0]
+    const __m128i l = MatVecRows(m.light01, m.light2, n);
     // Saturating to i16 and then taking the larger of it and 0 is the
     // 0..32767 clamp, and leaves the vector in the form the next product takes.
     const __m128i lc = _mm_max_epi16(_mm_packs_epi32(l, l), _mm_setzero_si128());
-    const __m128i k = MatVec(colour, lc);
-    i16 b[3];
-    std::memcpy(b, bk, 6);
-    const __m128i s = _mm_add_epi32(_mm_set_epi32(0, b[2], b[1], b[0]), k);
-    const __m128i cv = _mm_set_epi32(0, static_cast<i32>((c >> 16) & 0xFF), static_cast<i32>((c >> 8) & 0xFF),
-                                     static_cast<i32>(c & 0xFF));
+    const __m128i k = MatVecRows(m.colour01, m.colour2, lc);
+    const __m128i s = _mm_add_epi32(m.bk, k);
+    const __m128i cv = m.c;
     // 32-bit products of the four lanes (the low half of an unsigned product
     // is the same as of a signed one).
     const __m128i p02 = _mm_mul_epu32(s, cv);
@@ -104,6 +120,27 @@ inline u32 NormalColorSse2(const u8* light, const u8* colour, const u8* bk, i32 
     const __m128i bytes = _mm_and_si128(sat, _mm_set1_epi32(0xFF));
     const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bytes, bytes), _mm_setzero_si128());
     return static_cast<u32>(_mm_cvtsi128_si32(packed));
+}
+
+inline u32 NormalColorSse2(const u8* light, const u8* colour, const u8* bk, i32 nx, i32 ny, i32 nz,
+                           u32 c) noexcept {
+    const u64 normal = (static_cast<u64>(nx) & 0xFFFF) | (static_cast<u64>(ny) & 0xFFFF) << 16 |
+                       (static_cast<u64>(nz) & 0xFFFF) << 32;
+    return NormalColorPrepared(PrepareNormalColor(light, colour, bk, c), normal);
+}
+
+#else
+// The scalar build keeps pointers to the registers.
+struct NormalColorRows {
+    const u8 *light, *colour, *bk;
+    u32 c;
+};
+inline NormalColorRows PrepareNormalColor(const u8* light, const u8* colour, const u8* bk, u32 c) noexcept {
+    return {light, colour, bk, c};
+}
+inline u32 NormalColorPrepared(const NormalColorRows& m, u64 normal) noexcept {
+    return NormalColorScalar(m.light, m.colour, m.bk, static_cast<i16>(normal), static_cast<i16>(normal >> 16),
+                             static_cast<i16>(normal >> 32), m.c);
 }
 #endif
 

@@ -17,11 +17,12 @@ static_assert(kPacketArea1 + kPacketAreaSize == kPacketArea0);
 
 namespace {
 
+bool g_report_full = false;
 bool g_area_full_reported = false;
 
-// Reports a refused packet once per run.
+// Reports a refused packet once per run, under the trace switch.
 void ReportAreaFull() noexcept {
-    if (g_area_full_reported) return;
+    if (!g_report_full || g_area_full_reported) return;
     g_area_full_reported = true;
     std::fputs("gfx: packet area full\n", stderr);
 }
@@ -74,6 +75,11 @@ GuestAddr Packet_Alloc(u32 size) noexcept {
     }
     g_set_u32(kPacketPointerWord, p + size);
     return p;
+}
+
+void Packet_ReportFull(bool on) noexcept {
+    g_report_full = on;
+    g_area_full_reported = false;
 }
 
 VSN_IMAGE_TABLES(gfx_ordering_table) { b.words(kOtEndNode, {kLinkEnd}); }

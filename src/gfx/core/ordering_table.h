@@ -51,9 +51,12 @@ void OtAddList(GuestAddr slot, GuestAddr first, GuestAddr last) noexcept;
 // Takes size bytes at the packet pointer and advances it; returns the packet's
 // address, or 0 when the packet would pass the end of the current buffer's
 // area (the buffer named by the word at 0x87DE0C). The caller then skips that
-// primitive; the first refusal of the run prints "gfx: packet area full\n" on
-// stderr.
+// primitive; under the trace switch the first refusal of the run prints
+// "gfx: packet area full\n" on stderr.
 GuestAddr Packet_Alloc(u32 size) noexcept;
+// The trace switch of the refusal report (off until start-up sets it from
+// VSN_TRACE); setting it arms the one report again.
+void Packet_ReportFull(bool on) noexcept;
 
 // Takes a packet of record type T.
 template <typename T>

@@ -56,6 +56,20 @@ inline f32 Draw_DepthZ(u32 depth, u32 s) noexcept {
     return static_cast<f32>(static_cast<double>(depth) * scale);
 }
 
+// True when every one of the n points xy (x, y pairs) lies off one side of
+// the 320x240 screen.
+inline bool Draw_OffScreen(const f32* xy, u32 n) noexcept {
+    bool left = true, right = true, above = true, below = true;
+    for (u32 i = 0; i < n; ++i) {
+        const f32 x = xy[2 * i], y = xy[2 * i + 1];
+        left = left && x < 0.0f;
+        right = right && x > 320.0f;
+        above = above && y < 0.0f;
+        below = below && y > 240.0f;
+    }
+    return left || right || above || below;
+}
+
 // The head word of slot k of the current buffer's scene table.
 inline GuestAddr Draw_SceneSlot(u32 k) noexcept { return SceneOt_Addr(g_u32(kBufferIndexWord)) + 4 * k; }
 

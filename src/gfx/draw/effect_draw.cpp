@@ -20,7 +20,6 @@ namespace {
 
 constexpr u32 kFlagBehind = 0x80000000u;  // FLAG: a vertex at depth 0 or less
 constexpr u32 kVisibleBits = kObjActive | kObjVisible;
-constexpr f32 kScreenW = 320.0f, kScreenH = 240.0f;
 
 constexpr u32 kMeshTriBytes = sizeof(ObjEffTri);
 constexpr u32 kMeshQuadBytes = sizeof(ObjEffQuad);
@@ -200,17 +199,7 @@ u32 Z_Min4(u32) noexcept { return Prim_DepthSlot(rid::Z_Min4); }
 u32 Z_Max3(u32) noexcept { return Prim_DepthSlot(rid::Z_Max3); }
 u32 Z_Max4(u32) noexcept { return Prim_DepthSlot(rid::Z_Max4); }
 
-bool Prim_Rejected(const f32* xy, u32 n) noexcept {
-    bool left = true, right = true, above = true, below = true;
-    for (u32 i = 0; i < n; ++i) {
-        const f32 x = xy[2 * i], y = xy[2 * i + 1];
-        left = left && x < 0.0f;
-        right = right && x > kScreenW;
-        above = above && y < 0.0f;
-        below = below && y > kScreenH;
-    }
-    return left || right || above || below;
-}
+bool Prim_Rejected(const f32* xy, u32 n) noexcept { return Draw_OffScreen(xy, n); }
 
 u32 Prim_ClipTri(GuestAddr packet, const u32 (&offsets)[3]) noexcept { return ClipAt(packet, offsets); }
 u32 Prim_ClipQuad(GuestAddr packet, const u32 (&offsets)[4]) noexcept { return ClipAt(packet, offsets); }

@@ -3,6 +3,7 @@
 #include "gfx/draw/scene_draw.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "gfx/device/masks.h"
 #include "gfx/draw/draw_common.h"
@@ -73,69 +74,198 @@ void SetUpLights(GuestAddr part) noexcept {
     SetColorMatrix(part + offsetof(PartRecord, light_colour));
 }
 
-// One triple of the model through the part's registers into the work area at
-// vertex v: screen points, depths (a depth past slot 1023 made 1023 << s),
-// slots and lit colours.
-void TransformTriple(GuestAddr vertices, GuestAddr normals, u32 v, u32 s) noexcept {
-    gte_ldv3c(vertices + 8 * v);
-    gte_rtpt();
-    gte_stsxy3c(kWorkScreen + 8 * v);
-    gte_stsz3(kWorkDepth + 4 * v);
-    gte_ldv3c(normals + 8 * v);
-    gte_ncct();
-    gte_strgb3(kWorkColour + 4 * v);
-    for (u32 k = v; k < v + 3; ++k) {
-        u32 depth = g_u32(kWorkDepth + 4 * k);
-        if ((depth >> s) >= kSceneOtSlots) {
-            depth = kLastSlot << s;
-            g_set_u32(kWorkDepth + 4 * k, depth);
+// `triples` triples of the model from vertex v through the part's registers
+// into the work area: screen points, depths (a depth past slot 1023 made
+// 1023 << s), slots and lit colours. The library transforms and lights the
+// run; its depths are then capped and slotted. Where the model's lists lie
+// over the work area, a triple's vertices must be read after the triple
+// before it is slotted, so the run goes one triple at a time.
+void TransformTriples(GuestAddr vertices, GuestAddr normals, u32 v, u32 triples, u32 s) noexcept {
+    const u64 first = u64{vertices} + 8 * v, n = u64{triples} * 24;
+    auto over_work = [](u64 a, u64 bytes) { return a < kWorkEnd && kWorkDepth < a + bytes; };
+    const u32 run = over_work(first, n) || over_work(u64{normals} + 8 * v, n) ? 1 : triples;
+    for (u32 done = 0; done < triples; done += run) {
+        const u32 at = v + 3 * done;
+        Gte_TransformLitTriples(run, vertices + 8 * at, normals + 8 * at, kWorkScreen + 8 * at, kWorkDepth + 4 * at,
+                                kWorkColour + 4 * at);
+        for (u32 k = at; k < at + 3 * run; ++k) {
+            u32 depth = g_u32(kWorkDepth + 4 * k);
+            if ((depth >> s) >= kSceneOtSlots) {
+                depth = kLastSlot << s;
+                g_set_u32(kWorkDepth + 4 * k, depth);
+            }
+            g_set_i16(kWorkSlot + 2 * k, static_cast<i16>(depth >> s));
         }
-        g_set_i16(kWorkSlot + 2 * k, static_cast<i16>(depth >> s));
     }
 }
 
-// The work-area values of one polygon vertex.
-struct WorkVertex {
-    f32 x, y;
-    u32 depth;
-    u32 colour;
-    u32 slot;
+// Loads and stores through one base pointer held in a register: the
+// drawers below store into packets between their loads, and through the
+// guest accessors each store would make the base be read again.
+struct Mem {
+    u8* const base = g_ptr(0);
+    template <typename T>
+    T Get(GuestAddr a) const noexcept {
+        T v;
+        std::memcpy(&v, base + a, sizeof v);
+        return v;
+    }
+    template <typename T>
+    void Put(GuestAddr a, T v) const noexcept {
+        std::memcpy(base + a, &v, sizeof v);
+    }
 };
 
-WorkVertex ReadWork(u32 v) noexcept {
-    const i32 slot = g_i16(kWorkSlot + 2 * v);
-    return {g_f32(kWorkScreen + 8 * v), g_f32(kWorkScreen + 8 * v + 4), g_u32(kWorkDepth + 4 * v),
-            g_u32(kWorkColour + 4 * v), static_cast<u32>(std::clamp<i32>(slot, 0, kLastSlot))};
-}
+// What a polygon takes from one work-area vertex, read once a list: its
+// packet point and colour, its slot (kept inside the table), the sides of
+// the screen it lies off (one bit each) and whether its depth is 0 (at or
+// behind the eye).
+struct PolyVertex {
+    ScreenPoint xy;
+    f32 z;
+    u32 colour;
+    u32 slot;
+    u8 off;
+    bool behind;
+};
 
-// The normal clip of three work-area vertices through the library.
-i32 NormalClipOf(u32 a, u32 b, u32 c) noexcept {
-    const i32 opz = Gte_NormalClip3(kWorkScreen + 8 * a, kWorkScreen + 8 * b, kWorkScreen + 8 * c);
-    g_set_i32(kWorkVector, opz);
-    return opz;
-}
+constexpr u8 kOffLeft = 1, kOffRight = 2, kOffAbove = 4, kOffBelow = 8;
 
-// One model polygon's vertices from the work area; false when it is dropped.
-template <size_t N>
-bool LoadPolygon(const u32 (&idx)[N], WorkVertex (&w)[N]) noexcept {
-    for (size_t k = 0; k < N; ++k)
-        if (idx[k] >= kWorkVertices) return false;  // past the work area: not transformed
-    if (NormalClipOf(idx[0], idx[1], idx[2]) < 0) return false;
-    f32 xy[2 * N];
-    for (size_t k = 0; k < N; ++k) {
-        w[k] = ReadWork(idx[k]);
-        xy[2 * k] = w[k].x;
-        xy[2 * k + 1] = w[k].y;
+// The work-area vertices of one list, each read the first time a polygon
+// names it. The lists write packets, links and the registers, never the
+// work area, so a vertex read once stays as the work area holds it.
+class WorkVertices {
+public:
+    explicit WorkVertices(const Mem& m, u32 s) noexcept : m_(m), s_(s) {
+        if (++generation_ == 0) {  // wrapped: no stamp may match by chance
+            std::fill(std::begin(stamp_), std::end(stamp_), 0u);
+            generation_ = 1;
+        }
     }
-    if (Prim_Rejected(xy, N)) return false;
+    // Vertex v, below kWorkVertices.
+    const PolyVertex& operator[](u32 v) noexcept {
+        if (stamp_[v] != generation_) {
+            stamp_[v] = generation_;
+            Read(v);
+        }
+        return vertex_[v];
+    }
+
+private:
+    void Read(u32 v) noexcept {
+        PolyVertex& w = vertex_[v];
+        const f32 x = m_.Get<f32>(kWorkScreen + 8 * v), y = m_.Get<f32>(kWorkScreen + 8 * v + 4);
+        const u32 depth = m_.Get<u32>(kWorkDepth + 4 * v);
+        w.xy = ScreenPoint{x, y};
+        w.z = Draw_DepthZ(depth, s_);
+        w.colour = m_.Get<u32>(kWorkColour + 4 * v);
+        w.slot = static_cast<u32>(std::clamp<i32>(m_.Get<i16>(kWorkSlot + 2 * v), 0, kLastSlot));
+        w.off = static_cast<u8>((x < 0.0f ? kOffLeft : 0) | (x > 320.0f ? kOffRight : 0) |
+                                (y < 0.0f ? kOffAbove : 0) | (y > 240.0f ? kOffBelow : 0));
+        w.behind = depth == 0;
+    }
+
+    const Mem& m_;
+    const u32 s_;
+    static inline u32 generation_ = 0;
+    static inline u32 stamp_[kWorkVertices] = {};
+    static inline PolyVertex vertex_[kWorkVertices];
+};
+
+// The normal clips of a list: the registers take the three points and the
+// result of each, as Gte_NormalClip3 leaves them, and kWorkVector the
+// result. Where the list lies over the registers each clip goes through
+// them; elsewhere a clip is worked out from the points at hand and only
+// the last one of the list is made through the registers.
+class ListClips {
+public:
+    ListClips(GuestAddr list, u32 bytes) noexcept
+        : through_registers_(list < kGeomRegistersEnd && kGeomRegisters < u64{list} + bytes) {}
+    ~ListClips() {
+        if (last_[0] != kNone) Gte_NormalClip3(kWorkScreen + 8 * last_[0], kWorkScreen + 8 * last_[1], kWorkScreen + 8 * last_[2]);
+    }
+    template <size_t N>
+    i32 operator()(const Mem& m, const u32 (&idx)[N], const PolyVertex* const (&w)[N]) noexcept {
+        i32 opz;
+        if (through_registers_) {
+            opz = Gte_NormalClip3(kWorkScreen + 8 * idx[0], kWorkScreen + 8 * idx[1], kWorkScreen + 8 * idx[2]);
+        } else {
+            opz = Gte_NormalClipOf(w[0]->xy, w[1]->xy, w[2]->xy);
+            for (size_t k = 0; k < 3; ++k) last_[k] = idx[k];
+        }
+        m.Put<i32>(kWorkVector, opz);
+        return opz;
+    }
+
+private:
+    static constexpr u32 kNone = ~0u;
+    const bool through_registers_;
+    u32 last_[3] = {kNone, kNone, kNone};
+};
+
+// One model polygon's vertices from the work area; false when it is
+// dropped: a vertex past the work area (not transformed), a back face (the
+// normal clip), every point off one side of the screen (Draw_OffScreen), or
+// a depth of 0.
+template <size_t N>
+bool LoadPolygon(const Mem& m, WorkVertices& work, ListClips& clip, const u32 (&idx)[N],
+                 const PolyVertex* (&w)[N]) noexcept {
     for (size_t k = 0; k < N; ++k)
-        if (w[k].depth == 0) return false;  // z would be 0: at or behind the eye
-    return true;
+        if (idx[k] >= kWorkVertices) return false;
+    for (size_t k = 0; k < N; ++k) w[k] = &work[idx[k]];
+    if (clip(m, idx, w) < 0) return false;
+    u8 off = 0xFF;
+    bool behind = false;
+    for (size_t k = 0; k < N; ++k) {
+        off &= w[k]->off;
+        behind = behind || w[k]->behind;
+    }
+    return off == 0 && !behind;
 }
 
-// Screen point and z of a work vertex into a packet vertex.
-void PutXyz(GuestAddr at, const WorkVertex& w, u32 s) noexcept {
-    g_ref<PacketXyz>(at) = PacketXyz{w.x, w.y, Draw_DepthZ(w.depth, s)};
+// The gouraud-textured packets of a triangle (N = 3) or quad list from the
+// work area. A record is N vertex indices, then texel pairs: a triangle's
+// at +8, +10, +6 for its vertices, a quad's at +8 + 2k. Vertex k of the
+// packet has its colour word at +4 + 20k (the first one's top byte is the
+// code), its point at +8 + 20k and its texel pair at +20 + 20k. The fields
+// are stored in the order of the packet's rules: colours, points, texel
+// pairs read from the record one by one, code, page and palette.
+template <size_t N>
+void ModelList(GuestAddr list, u32 count, u32 texture) noexcept {
+    constexpr u32 kRecord = N == 4 ? kModelQuadBytes : kModelTriBytes;
+    constexpr u32 kSize = N == 4 ? kSizeGT4 : kSizeGT3;
+    constexpr u32 kBytes = N == 4 ? sizeof(PolyGT4) : sizeof(PolyGT3);
+    constexpr u8 kCode = N == 4 ? kCodePolyGT4 : kCodePolyGT3;
+    constexpr u32 kUv[4] = {8, 10, N == 4 ? 12u : 6u, 14};
+    const Mem m;
+    WorkVertices work(m, Draw_DepthShift());
+    count = Draw_ListCount(list, count, kRecord);
+    ListClips clip(list, kRecord * count);
+    const GuestAddr table = Draw_SceneSlot(0);
+    const u16 tpage = static_cast<u16>(texture | kTpageFog), clut = static_cast<u16>(texture >> 16);
+    for (u32 i = 0; i < count; ++i) {
+        const GuestAddr r = list + kRecord * i;
+        u32 idx[N];
+        for (size_t k = 0; k < N; ++k) idx[k] = m.Get<u16>(r + 2 * k);
+        const PolyVertex* w[N];
+        if (!LoadPolygon(m, work, clip, idx, w)) continue;
+        const GuestAddr p = Packet_Alloc(kBytes);
+        if (p == 0) return;
+        u32 slot = 0;
+        for (size_t k = 0; k < N; ++k) {
+            m.Put<u32>(p + 4 + 20 * k, w[k]->colour);
+            slot = std::max(slot, w[k]->slot);
+        }
+        for (size_t k = 0; k < N; ++k) {
+            m.Put(p + 8 + 20 * k, w[k]->xy);
+            m.Put(p + 16 + 20 * k, w[k]->z);
+        }
+        for (size_t k = 0; k < N; ++k) m.Put<u16>(p + 20 + 20 * k, m.Get<u16>(r + kUv[k]));
+        m.Put<u8>(p + kPacketCodeOffset, m.Get<u8>(p + kPacketCodeOffset) | kCode);
+        m.Put<u16>(p + offsetof(PolyGT3, tpage), tpage);
+        m.Put<u16>(p + offsetof(PolyGT3, clut), clut);
+        Draw_LinkSized(table + 4 * slot, p, kSize);
+    }
 }
 
 // Objects and their part chains.
@@ -235,14 +365,13 @@ void DrawObject(GuestAddr a, u32 s) noexcept {
         gte_ldrgb(p + offsetof(PartRecord, r));
         SetRotMatrix(p);
         SetTransMatrix(p);
-        const u32 triples = PartAt(p).vertex_triples;
-        for (u32 j = 0; j < triples; ++j, v += 3) {
-            if (v + 3 > limit) {
-                full = true;
-                break;
-            }
-            TransformTriple(mh.vertices, mh.normals, v, s);
+        u32 triples = PartAt(p).vertex_triples;
+        if (v + 3 * triples > limit) {
+            triples = (limit - v) / 3;
+            full = true;
         }
+        TransformTriples(mh.vertices, mh.normals, v, triples, s);
+        v += 3 * triples;
     }
     Model_DrawGroups(model, mask, u32{o.clut} << 16 | o.tpage);
 }
@@ -357,64 +486,9 @@ void Model_DrawGroups(GuestAddr model, u32 part_mask, u32 texture) noexcept {
     }
 }
 
-void Model_Tris(GuestAddr list, u32 count, u32 texture) noexcept {
-    count = Draw_ListCount(list, count, kModelTriBytes);
-    const u32 s = Draw_DepthShift();
-    for (u32 i = 0; i < count; ++i) {
-        const GuestAddr t = list + kModelTriBytes * i;
-        const u32 idx[3] = {g_u16(t), g_u16(t + 2), g_u16(t + 4)};
-        WorkVertex w[3];
-        if (!LoadPolygon(idx, w)) continue;
-        const GuestAddr p = Packet_Alloc<PolyGT3>();
-        if (p == 0) return;
-        PolyGT3& g = g_ref<PolyGT3>(p);
-        g_set_u32(p + 4, w[0].colour);
-        g_set_u32(p + offsetof(PolyGT3, rgb1), w[1].colour);
-        g_set_u32(p + offsetof(PolyGT3, rgb2), w[2].colour);
-        PutXyz(p + offsetof(PolyGT3, xyz0), w[0], s);
-        PutXyz(p + offsetof(PolyGT3, xyz1), w[1], s);
-        PutXyz(p + offsetof(PolyGT3, xyz2), w[2], s);
-        g_set_u16(p + offsetof(PolyGT3, uv0), g_u16(t + 8));
-        g_set_u16(p + offsetof(PolyGT3, uv1), g_u16(t + 10));
-        g_set_u16(p + offsetof(PolyGT3, uv2), g_u16(t + 6));
-        g.head.code |= kCodePolyGT3;
-        g.tpage = static_cast<u16>(texture | kTpageFog);
-        g.clut = static_cast<u16>(texture >> 16);
-        const u32 slot = std::max({w[0].slot, w[1].slot, w[2].slot});
-        Draw_LinkSized(Draw_SceneSlot(slot), p, kSizeGT3);
-    }
-}
+void Model_Tris(GuestAddr list, u32 count, u32 texture) noexcept { ModelList<3>(list, count, texture); }
 
-void Model_Quads(GuestAddr list, u32 count, u32 texture) noexcept {
-    count = Draw_ListCount(list, count, kModelQuadBytes);
-    const u32 s = Draw_DepthShift();
-    for (u32 i = 0; i < count; ++i) {
-        const GuestAddr q = list + kModelQuadBytes * i;
-        const u32 idx[4] = {g_u16(q), g_u16(q + 2), g_u16(q + 4), g_u16(q + 6)};
-        WorkVertex w[4];
-        if (!LoadPolygon(idx, w)) continue;
-        const GuestAddr p = Packet_Alloc<PolyGT4>();
-        if (p == 0) return;
-        PolyGT4& g = g_ref<PolyGT4>(p);
-        g_set_u32(p + 4, w[0].colour);
-        g_set_u32(p + offsetof(PolyGT4, rgb1), w[1].colour);
-        g_set_u32(p + offsetof(PolyGT4, rgb2), w[2].colour);
-        g_set_u32(p + offsetof(PolyGT4, rgb3), w[3].colour);
-        PutXyz(p + offsetof(PolyGT4, xyz0), w[0], s);
-        PutXyz(p + offsetof(PolyGT4, xyz1), w[1], s);
-        PutXyz(p + offsetof(PolyGT4, xyz2), w[2], s);
-        PutXyz(p + offsetof(PolyGT4, xyz3), w[3], s);
-        g_set_u16(p + offsetof(PolyGT4, uv0), g_u16(q + 8));
-        g_set_u16(p + offsetof(PolyGT4, uv1), g_u16(q + 10));
-        g_set_u16(p + offsetof(PolyGT4, uv2), g_u16(q + 12));
-        g_set_u16(p + offsetof(PolyGT4, uv3), g_u16(q + 14));
-        g.head.code |= kCodePolyGT4;
-        g.tpage = static_cast<u16>(texture | kTpageFog);
-        g.clut = static_cast<u16>(texture >> 16);
-        const u32 slot = std::max({w[0].slot, w[1].slot, w[2].slot, w[3].slot});
-        Draw_LinkSized(Draw_SceneSlot(slot), p, kSizeGT4);
-    }
-}
+void Model_Quads(GuestAddr list, u32 count, u32 texture) noexcept { ModelList<4>(list, count, texture); }
 
 // ---- shadows and bars --------------------------------------------------------------
 

@@ -886,3 +886,73 @@ TEST_F(GeometryProjection, SetUpRoutines) {
 }
 
 }  // namespace
+
+// ---- A model's triples in one call ----
+
+// Gte_TransformLitTriples against the calls it stands for, one triple at a
+// time: the outputs and the whole register block byte for byte, with
+// random screens, transforms, lights, colours and depth-cue ranges, and
+// with lists and outputs laid over each other and over the registers.
+TEST_F(GeometryProjection, TransformLitTriplesIsTheCallsInTurn) {
+    constexpr GuestAddr kArea = 0x910000, kAreaBytes = 0x3000;
+    constexpr GuestAddr kRegs = 0x87B370, kRegsEnd = 0x87B710;
+    struct Layout {
+        const char* what;
+        u32 triples;
+        GuestAddr vertices, normals, screen, depth, colour;
+    };
+    const Layout layouts[] = {
+        {"apart", 7, kArea, kArea + 0x200, kArea + 0x400, kArea + 0x600, kArea + 0x800},
+        {"one triple", 1, kArea, kArea + 0x200, kArea + 0x400, kArea + 0x600, kArea + 0x800},
+        {"a whole model", 140, kArea, kArea + 0xD20, kArea + 0x1A40, kArea + 0x2760, kArea + 0x2BD0},
+        {"normals read after the screen points are stored over them", 5, kArea, kArea + 0x400 + 16,
+         kArea + 0x400, kArea + 0x600, kArea + 0x800},
+        {"vertices overwritten by the depths before the next triple", 6, kArea, kArea + 0x200, kArea + 0x400,
+         kArea + 12, kArea + 0x800},
+        {"colours over the next triple's normals", 4, kArea, kArea + 0x200, kArea + 0x400, kArea + 0x600,
+         kArea + 0x200 + 20},
+        {"screen points into the registers", 2, kArea, kArea + 0x200, kRegs + 0x40, kArea + 0x600, kArea + 0x800},
+        {"normals from the registers", 2, kArea, kRegs + 0x48, kArea + 0x400, kArea + 0x600, kArea + 0x800},
+    };
+    auto save = [](GuestAddr a, u32 n) {
+        std::vector<u8> b(n);
+        g_read(a, b.data(), n);
+        return b;
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.what);
+        for (int round = 0; round < 200; ++round) {
+            UseScreen(RandomScreen());
+            UseXform(RandomXform(round % 8 == 0));
+            // Lights, colours, back colour, RGBC, the colour registers' unused
+            // bytes and the depth-cue limits, all random.
+            for (u32 k = 0; k < 16; ++k) g_set_u16(kWork + 2 * k, static_cast<u16>(rng()));
+            SetLightMatrix(kWork);
+            for (u32 k = 0; k < 16; ++k) g_set_u16(kWork + 2 * k, static_cast<u16>(rng()));
+            SetColorMatrix(kWork);
+            SetBackColor(static_cast<i32>(rng() % 512) - 128, static_cast<i32>(rng() % 512), static_cast<i32>(rng() % 300));
+            g_set_u32(kWork, static_cast<u32>(rng()));
+            gte_ldrgb(kWork);
+            for (u32 k = 0; k < 3; ++k) g_set_u8(kRegs + 4 + 4 * k + 3, static_cast<u8>(rng()));
+            g_set_i32(0x87B420, static_cast<i32>(rng() % 2000));  // near depth-cue limit
+            g_set_i32(0x87B370, static_cast<i32>(rng() % 40000));  // far
+            for (u32 k = 0; k < kAreaBytes / 2; ++k) g_set_u16(kArea + 2 * k, static_cast<u16>(RandomCoord()));
+            const std::vector<u8> area = save(kArea, kAreaBytes), regs = save(kRegs, kRegsEnd - kRegs);
+            for (u32 j = 0; j < l.triples; ++j) {
+                gte_ldv3c(l.vertices + 24 * j);
+                gte_rtpt();
+                gte_stsxy3c(l.screen + 24 * j);
+                gte_stsz3(l.depth + 12 * j);
+                gte_ldv3c(l.normals + 24 * j);
+                gte_ncct();
+                gte_strgb3(l.colour + 12 * j);
+            }
+            const std::vector<u8> want_area = save(kArea, kAreaBytes), want_regs = save(kRegs, kRegsEnd - kRegs);
+            g_write(kArea, area.data(), kAreaBytes);
+            g_write(kRegs, regs.data(), kRegsEnd - kRegs);
+            Gte_TransformLitTriples(l.triples, l.vertices, l.normals, l.screen, l.depth, l.colour);
+            ASSERT_EQ(save(kArea, kAreaBytes), want_area) << round;
+            ASSERT_EQ(save(kRegs, kRegsEnd - kRegs), want_regs) << round;
+        }
+    }
+}

@@ -192,20 +192,25 @@ TEST_F(PacketArea, RefusesAPacketPassingTheEnd) {
     EXPECT_EQ(g_u32(kPacketArea0), 0u) << "nothing written into the other buffer's area";
 }
 
-// In a fresh process: many refusals, one line.
+// In a fresh process: many refusals, one line under the trace switch, and
+// none without it.
 using PacketAreaDeathTest = PacketArea;
-TEST_F(PacketAreaDeathTest, FullAreaIsReportedOncePerRun) {
-    EXPECT_EXIT(
-        {
-            StartFrame(0);
-            g_set_u32(kPacketPointerWord, kPacketArea0 + kPacketAreaSize - 8);
-            for (int i = 0; i < 3; ++i) Packet_Alloc<SpritePacket>();
-            StartFrame(1);
-            g_set_u32(kPacketPointerWord, kPacketArea1 + kPacketAreaSize);
-            Packet_Alloc(4);
-            std::exit(0);
-        },
-        testing::ExitedWithCode(0), "^gfx: packet area full\n$");
+TEST_F(PacketAreaDeathTest, FullAreaIsReportedOncePerRunUnderTrace) {
+    for (const bool trace : {true, false}) {
+        EXPECT_EXIT(
+            {
+                Packet_ReportFull(trace);
+                StartFrame(0);
+                g_set_u32(kPacketPointerWord, kPacketArea0 + kPacketAreaSize - 8);
+                for (int i = 0; i < 3; ++i) Packet_Alloc<SpritePacket>();
+                StartFrame(1);
+                g_set_u32(kPacketPointerWord, kPacketArea1 + kPacketAreaSize);
+                Packet_Alloc(4);
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), trace ? "^gfx: packet area full\n$" : "^$")
+            << trace;
+    }
 }
 
 // A pointer left in the other buffer's area (or never set) is a fault of the
