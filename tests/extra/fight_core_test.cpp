@@ -177,13 +177,13 @@ TEST_F(AttackTest, AFoeSlotPastTheObjectsAndAMissingPartMiss) {
 // 1500 away at several headings, the foe facing back or aside; the blow
 // lands, the versus controller pushes side 2 along the direction the blow
 // left, and the foe ends farther off along the line from the attacker. The
-// foe's first sphere is a head thrown out to its side, so only the body (the
-// list's last sphere) lies on that line.
+// foe's first sphere hangs on a part thrown 1200 out to its side (a head),
+// so only the body, where the list's last sphere hangs, lies on that line.
 TEST_F(AttackTest, TheKnockBackPushesTheFoeAwayFromTheAttacker) {
     SetCollisionGroups(player_test::OpenRoomGroups());
     const GuestAddr spheres = Crt_malloc(2 * sizeof(HitSphere));
-    g_ref<HitSphere>(spheres) = HitSphere{{1200, 1100, 0}, 400, 600, 0, 1};
-    g_ref<HitSphere>(spheres + sizeof(HitSphere)) = HitSphere{{0, 1100, 0}, 900, 1700, 0, 0};
+    g_ref<HitSphere>(spheres) = HitSphere{{0, 0, 0}, 400, 600, 1, 1};
+    g_ref<HitSphere>(spheres + sizeof(HitSphere)) = HitSphere{{0, 1100, 0}, 900, 1700, 255, 0};
     const GuestAddr rec = Crt_malloc(52);
     struct Row {
         i16 heading;   // the attacker's yaw, and the foe's bearing from it
@@ -207,6 +207,10 @@ TEST_F(AttackTest, TheKnockBackPushesTheFoeAwayFromTheAttacker) {
         foe.hit_cooldown = 0;
         foe.flags = kObjActive | kObjVisible | kObjTargetable;
         for (GuestAddr o : {attacker_, foe_}) Obj_UpdateMatrix(o);
+        const double side = (r.heading + r.foe_turn + 1024) * 2 * M_PI / 4096;
+        ObjectRecord& head = ObjAt(Obj_Part(foe.parts, 1));
+        head.x = static_cast<i16>(fx + std::lround(1200 * std::sin(side)));
+        head.z = static_cast<i16>(fz + std::lround(1200 * std::cos(side)));
         Window(0, 20, 800, 500, 6);
         Kof_Attack(attacker_, 2, 90, 0, 31);
         ASSERT_EQ(ObjAt(attacker_).attack_hit, 0) << "the blow missed";
