@@ -28,6 +28,9 @@ Fiber* g_main_fiber = nullptr;  // the thread's own fiber, made at the first sta
 int g_running = -1;             // index of the running task, -1 on the main fiber
 Fiber* g_doomed[kMaxDoomed];    // fibers that ended or were replaced while running
 int g_doomed_count = 0;
+// The main fiber's wait bound (Task_SetMainWaitBound).
+u32 g_main_wait_bound = 0, g_main_idle_sleeps = 0;
+TaskStuckFn g_main_stuck = nullptr;
 
 // The task that Task_Sleep and Task_Change act on: word / 32 of the
 // current-task word, which during a task's turn names that task. The running
@@ -110,6 +113,10 @@ void Task_Change(u32 id) noexcept {
 __attribute__((noinline)) void Task_Sleep(u32 n) noexcept {
     if (g_running < 0) {
         for (u32 i = 0; i < n && !Quit_Requested(); ++i) File_Tick();
+        if (Quit_Requested() && g_main_stuck != nullptr && ++g_main_idle_sleeps >= g_main_wait_bound) {
+            g_main_idle_sleeps = 0;
+            g_main_stuck();
+        }
         return;
     }
     g_tasks[g_running].sleep_place = __builtin_return_address(0);
@@ -167,6 +174,12 @@ void Task_FiberMain(void* param) noexcept {
 }
 
 u32 Task_LastStart(int n) noexcept { return n >= 0 && n < kTaskCount ? g_tasks[n].last_start : 0; }
+
+void Task_SetMainWaitBound(u32 sleeps, TaskStuckFn stuck) noexcept {
+    g_main_wait_bound = sleeps;
+    g_main_stuck = stuck;
+    g_main_idle_sleeps = 0;
+}
 
 const void* Task_SleepPlace(int n) noexcept { return n >= 0 && n < kTaskCount ? g_tasks[n].sleep_place : nullptr; }
 

@@ -46,6 +46,13 @@ void Task_Change(u32 id) noexcept;
 // Inside a task: waits n scheduler passes, then returns. On the main fiber:
 // runs the file tick n times and returns.
 void Task_Sleep(u32 n) noexcept;
+// A bound for programs that run game code on the main fiber (the tests):
+// once the end of the run is requested a sleep there runs nothing, so a loop
+// of such sleeps (the loader's wait after a file that could not be read)
+// never ends. After `sleeps` of them `stuck` is called, which should end the
+// process. Setting it (nullptr: no bound) restarts the count.
+using TaskStuckFn = void (*)() noexcept;
+void Task_SetMainWaitBound(u32 sleeps, TaskStuckFn stuck) noexcept;
 // Frees task n at once (routine id Task_Kill); its fiber stays until the next
 // start of that task. Returns 0.
 u32 Task_Kill(u32 n) noexcept;

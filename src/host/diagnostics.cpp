@@ -2,6 +2,7 @@
 // statistics line.
 #include "host/diagnostics.h"
 
+#include <cinttypes>
 #include <cstdio>
 
 #include "state/game_state.h"
@@ -10,6 +11,7 @@
 #include "guest/tasks.h"
 #include "gfx/device/masks.h"
 #include "host/config.h"
+#include "platform/code_place.h"
 
 namespace {
 
@@ -204,8 +206,9 @@ void State_Dump() noexcept {
     for (int n = 0; n < kTaskCount; ++n) {
         const TaskRecord& t = Task_Record(n);
         if (t.state == 0) continue;
-        std::printf("  task %d state %u wait %u entry %06X slept at %p\n", n, t.state, t.wait, Task_LastStart(n),
-                    Task_SleepPlace(n));
+        // The place as an offset in the program's image: the same in every run.
+        std::printf("  task %d state %u wait %u entry %06X slept at +%" PRIX64 "\n", n, t.state, t.wait,
+                    Task_LastStart(n), Code_ImageOffset(Task_SleepPlace(n)));
     }
     if (GameMode() != 3 || ObjectCountByte() == 0) return;
     PrintPlayer("  ");

@@ -839,14 +839,18 @@ void GlBackend_Start(std::int32_t base_w, std::int32_t base_h, GlFogCoordFn fog_
 }
 
 // Deletes the GL textures while the context is still current.
-void GlBackend_Stop() noexcept {
+void GlBackend_DropTextures() noexcept {
     if (g_gl.started) {
         FlushBatch();
         for (TextureEntry& e : g_gl.textures)
             if (e.name != 0) glDeleteTextures(1, &e.name);
     }
-    CopyStop(g_gl.started);
     for (TextureEntry& e : g_gl.textures) e = TextureEntry{};
+}
+
+void GlBackend_Stop() noexcept {
+    GlBackend_DropTextures();
+    CopyStop(g_gl.started);
     g_gl.started = false;
     g_gl.fog_coord = nullptr;
 }

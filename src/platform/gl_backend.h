@@ -11,6 +11,10 @@ using GlFogCoordFn = void (*)(float);
 void GlBackend_Start(std::int32_t base_w, std::int32_t base_h, GlFogCoordFn fog_coord) noexcept;
 // Deletes every GL texture of the texture table and empties it.
 void GlBackend_Stop() noexcept;
+// The same for a running back end: for a fresh device on the same context,
+// which numbers its handles and versions from the start again, so a kept
+// texture of an old handle would pass for the new one's.
+void GlBackend_DropTextures() noexcept;
 // Whether present hands the frame to the driver after the swap: for a window
 // system whose swap does not (SDL's offscreen driver queues every frame's
 // commands and memory grows with each pass); off by default, so a windowed

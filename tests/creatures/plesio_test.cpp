@@ -14,6 +14,7 @@
 #include "creatures/creature_records.h"
 #include "creatures/plesio.h"
 #include "creatures/roam.h"
+#include "audio/mixer.h"
 #include "gfx/core/geometry.h"
 #include "guest/flags.h"
 #include "guest/heap.h"
@@ -26,6 +27,7 @@
 #include "state/object_record.h"
 #include "support/creature_room.h"
 #include "support/guest_machine.h"
+#include "sound/sound_fixture.h"
 #include "world/animation.h"
 #include "world/floors.h"
 
@@ -479,22 +481,50 @@ TEST_F(PlesioTest, TurningBackClearsTheDirectionAndTheTurnThinksWithoutTurning) 
 
 // ---- Actions ---------------------------------------------------------------------
 
-TEST_F(PlesioTest, SwimDrawsOnceAtEachEndOfItsLoop) {
+// The swim loop draws once at each end of its loop and sounds the stroke
+// there: 57 with a splash on an odd draw, 58 on an even one; nothing between.
+class PlesioSoundTest : public PlesioTest {
+protected:
+    void SetUp() override {
+        PlesioTest::SetUp();
+        sound_test::AnswerEffects({57u, 58u});
+    }
+    void TearDown() override {
+        Mix_Reset();
+        PlesioTest::TearDown();
+    }
+};
+
+TEST_F(PlesioSoundTest, SwimDrawsOnceAtEachEndOfItsLoopAndSoundsTheStroke) {
     const GuestAddr a = MakePlesio();
+    sound_test::SetCamera(ObjAt(a).x, ObjAt(a).y, ObjAt(a).z, 0);
     ObjAt(a).state_word = kPlesioSwim;
     Plesio_Swimming(a);
     EXPECT_EQ(ObjAt(a).step, 1);
     EXPECT_TRUE(Has(a, kPlesioSwimPose));
+    sound_test::TakeSounds();
     u32 draws = 0, ends = 0;
-    for (u32 f = 0; f < 3 * (kShortKeys + kAnimFrames) + 10; ++f) {
+    bool odd = false, even = false;
+    for (u32 f = 0; f < 6 * (kShortKeys + kAnimFrames) + 10; ++f) {
         const u16 s = g_u16(kRand8State);
+        const u32 draw = NextDraw();
         const u32 frame_before = ObjAt(a).anim_frame;
         Plesio_Swimming(a);
-        if (g_u16(kRand8State) != s) ++draws;
-        if (ObjAt(a).anim_frame < frame_before) ++ends;
+        const bool drew = g_u16(kRand8State) != s;
+        const bool end = ObjAt(a).anim_frame < frame_before;
+        draws += drew;
+        ends += end;
+        const std::vector<u32> heard = sound_test::TakeSounds();
+        if (!end) {
+            EXPECT_TRUE(heard.empty()) << "frame " << f;
+            continue;
+        }
+        EXPECT_EQ(heard, std::vector<u32>{draw & 1 ? 57u : 58u}) << "frame " << f << " draw " << draw;
+        (draw & 1 ? odd : even) = true;
     }
-    EXPECT_EQ(ends, 3u);
+    EXPECT_EQ(ends, 6u);
     EXPECT_EQ(draws, ends);
+    EXPECT_TRUE(odd && even) << "both strokes";
 }
 
 TEST_F(PlesioTest, AttackActionsRestTheNeckAndGiveTheTokenBack) {

@@ -672,18 +672,21 @@ TEST_F(FlyerTest, TheCarryTimesOutWhenItCannotComeDown) {
     EXPECT_EQ(CreatureBits() & kCreatureToken, 0u);
 }
 
+// The struggle frees him at frame 40 only when it passes 20; else the
+// carry runs its 80 frames.
 TEST_F(FlyerTest, TheCarryDropsByStruggleOrTime) {
     struct Row {
-        bool struggles;
+        i16 struggle;
         i16 want_counter;
         u8 want_variant;
-    } rows[] = {{true, 40, 0}, {false, 80, 1}};
+    } rows[] = {{21, 40, 0}, {20, 80, 1}, {0, 80, 1}};
     for (const Row& r : rows) {
+        SCOPED_TRACE(r.struggle);
         const GuestAddr f = MakeFlyer(false, 0, -8000, 0);
         ObjectRecord& o = ObjAt(f);
         o.state_word = 0x030601;
         W(f).counter = 0;
-        W(f).struggle = r.struggles ? 21 : 0;
+        W(f).struggle = r.struggle;
         for (u32 i = 0; i < 100 && o.step == 3; ++i) Ptera_Carry(f);
         EXPECT_EQ(o.step, 4);
         EXPECT_EQ(W(f).counter, r.want_counter);
@@ -692,27 +695,46 @@ TEST_F(FlyerTest, TheCarryDropsByStruggleOrTime) {
     }
 }
 
+// The pin costs a tick of 40 (scaled) at each end of its loop (animation
+// 17, here of 7 frames), from the frame the loop starts, and at no other
+// frame, until the struggle (past 15 at frame 30) or the counter (60) lets go.
 TEST_F(FlyerTest, ThePinTicksAndReleasesByStruggleOrCounter) {
     struct Row {
         i16 start, struggle;
         i16 want_counter;
-    } rows[] = {{6, 16, 30}, {6, 15, 60}, {0, 0, 60}};
+    } rows[] = {{6, 16, 30}, {6, 15, 60}, {0, 0, 60}, {29, 16, 30}};
+    SetAnim(kPteraAnims, 17, 7);
     for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.start << " " << r.struggle);
         Gs().progress.difficulty = 1;
         const GuestAddr f = MakeFlyer(false, 0, -2000, 0);
         ObjectRecord& o = ObjAt(f);
+        // The loop's ends over the pin's frames, the loop run on its own.
+        const u32 frames = static_cast<u32>(r.want_counter - r.start);
+        Anim_Start(f, 17, 0, 65, 0);
+        std::vector<u32> ends;
+        for (u32 i = 1; i <= frames; ++i)
+            if (Anim_Step(f) != 0) ends.push_back(i);
         P().health = 1000;
         o.state_word = 0x040701;
+        Anim_Start(f, 17, 0, 65, 0);  // the loop as the pin's step 3 starts it
         W(f).counter = r.start;
         W(f).struggle = r.struggle;
-        for (u32 i = 0; i < 100 && o.step == 4; ++i) Ptera_Pin(f);
+        std::vector<u32> ticks;
+        const i32 tick = Damage_Scale(40);
+        for (u32 i = 1; i <= 100 && o.step == 4; ++i) {
+            const i16 before = P().health;
+            Ptera_Pin(f);
+            if (P().health != before) {
+                EXPECT_EQ(before - P().health, tick) << "frame " << i;
+                ticks.push_back(i);
+            }
+        }
         EXPECT_EQ(o.step, 5);
         EXPECT_EQ(W(f).counter, r.want_counter);
         EXPECT_EQ(Gs().hold_routine, rid::Ptera_Released);
-        // Each loop of the pin animation costs a tick of 40 (scaled).
-        const i32 loss = 1000 - P().health, tick = Damage_Scale(40);
-        EXPECT_GT(loss, 0);
-        EXPECT_EQ(loss % tick, 0) << r.start << " " << r.struggle;
+        EXPECT_EQ(ticks, ends);
+        EXPECT_EQ(ticks.empty(), frames < 8) << "a 7-frame loop ends within 8 frames";
     }
 }
 

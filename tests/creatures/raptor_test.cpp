@@ -897,23 +897,13 @@ class RaptorSoundTest : public RaptorTest {
 protected:
     void SetUp() override {
         RaptorTest::SetUp();
-        Mix_Reset();
-        sound_test::SetOptions(1, 15, 15);
-        sound_test::MakeBank(0, {{1, 0, 1, 0, 127, 64}}, {sound_test::ToneWav()});
-        for (u32 id : {54u, 59u, 72u, 73u, 75u}) sound_test::SetDescriptor(id, 0, 1, 0);
+        sound_test::AnswerEffects({54u, 59u, 72u, 73u, 75u});
     }
     void TearDown() override {
         Mix_Reset();
         RaptorTest::TearDown();
     }
-    // The ids of the channels in use, sorted; the channels are freed.
-    static std::vector<u32> TakeSounds() {
-        std::vector<u32> ids;
-        for (u32 n : sound_test::ChannelsInUse()) ids.push_back(Effect_Channel(n).group);
-        std::sort(ids.begin(), ids.end());
-        g_fill(kEffectChannels, 0, 16 * kEffectChannelCount);
-        return ids;
-    }
+    static std::vector<u32> TakeSounds() { return sound_test::TakeSounds(); }
     static void CameraAt(GuestAddr r) { sound_test::SetCamera(ObjAt(r).x, ObjAt(r).y, ObjAt(r).z, 0); }
 };
 

@@ -24,6 +24,7 @@
 #include "support/collision_data.h"
 #include "support/player_room.h"
 #include "effect_fixture.h"
+#include "sound/sound_fixture.h"
 #include "world/area_tables.h"
 #include "world/effect_slots.h"
 #include "world/pool_carving.h"
@@ -363,6 +364,11 @@ protected:
         ShotTest::SetUp();
         Area4_SetTables();
         WriteAnim(0x5EE670, {{1, 3, 0}});
+        sound_test::AnswerEffects({99u, 112u});
+    }
+    void TearDown() override {
+        Mix_Reset();
+        ShotTest::TearDown();
     }
     GuestAddr Shell(i16 x, i16 y, i16 z, i16 vx, i16 vy, i16 vz) {
         const GuestAddr e = Shot(17, 0, x, y, z, vx, vy, vz);
@@ -379,24 +385,28 @@ protected:
     }
 };
 
+// The impacts sound 99 in water and 112 on a floor or wall.
 TEST_F(ShellTest, ImpactsMakeTheirLightAtTheShell) {
     struct Row {
         const char* what;
         bool water;
         i16 x, y, z, vx, vy, vz;
         GuestAddr script;  // 0: no light
+        std::vector<u32> sounds;
     };
     const Row rows[] = {
-        {"water", true, 2000, 150, -3000, 0, -300, 0, 0x5F0EDC},
-        {"floor", false, 2000, 150, -3000, 0, -300, 0, 0x5F05E0},
-        {"wall", false, 4950, -840, -3000, 100, 0, 0, 0x5F05E0},
-        {"air", false, 2000, -840, -3000, 0, 0, 10, 0},
+        {"water", true, 2000, 150, -3000, 0, -300, 0, 0x5F0EDC, {99}},
+        {"floor", false, 2000, 150, -3000, 0, -300, 0, 0x5F05E0, {112}},
+        {"wall", false, 4950, -840, -3000, 100, 0, 0, 0x5F05E0, {112}},
+        {"air", false, 2000, -840, -3000, 0, 0, 10, 0, {}},
     };
     for (const Row& r : rows) {
         SetUp();
         if (r.water) SolidRoom(true);
         const GuestAddr e = Shell(r.x, r.y, r.z, r.vx, r.vy, r.vz);
+        sound_test::TakeSounds();
         Run(e);
+        EXPECT_EQ(sound_test::TakeSounds(), r.sounds) << r.what;
         const GuestAddr l = Light();
         EXPECT_EQ(EffAt(e).state, r.script != 0 ? 2 : 1) << r.what;
         if (r.script == 0) {
@@ -422,6 +432,7 @@ TEST_F(ShellTest, AHitEndsItDarkAndItLivesTenFrames) {
     EXPECT_EQ(EffAt(e).state, 2);
     EXPECT_EQ(g_u8(t + 0x17D), 32);
     EXPECT_EQ(Light(), 0u);
+    EXPECT_TRUE(sound_test::TakeSounds().empty());
 
     SetUp();
     const GuestAddr f = Shell(2000, -840, -3000, 0, 0, 1);

@@ -18,7 +18,9 @@
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
+#include "state/room_header.h"
 #include "state/room_pools.h"
+#include "state/script_block.h"
 #include "state/stage_eff_record.h"
 #include "support/frame_buffers.h"
 #include "support/player_room.h"
@@ -166,6 +168,8 @@ TEST_F(TurretTest, TheBonusIsPaidOnce) {
         i32 bonus;
     } cases[] = {
         {180, 1000, 15, 1500}, {179, 1000, 9, 900}, {-1, 1000, 5, 500}, {180, 100000, 15, 99990},
+        // Either side of the cap: 99,990 as it comes, exactly 100,000 capped.
+        {180, 66666, 15, 99990}, {180, 66667, 15, 99990}, {180, 66674, 15, 99990},
     };
     for (const Case& c : cases) {
         T().turret.end = 0;
@@ -380,6 +384,41 @@ TEST_F(TurretTest, WarningTargets) {
         EXPECT_EQ(Tw().right, c.want_right ? ObjectSlot(c.want_right) : 0u) << c.what;
         for (u32 i = 0; i < 8; ++i) EXPECT_EQ(Tw().side[i], c.side[i]) << c.what << " slot " << i;
     }
+}
+
+// The side flags keep to their 16 bytes: a creature in slot 16 or past still
+// counts as a warning target, without a flag, and the bytes after the work
+// block stay as they were.
+TEST_F(TurretTest, CreaturesPastSlotFifteenAreTargetsWithoutAFlag) {
+    ScriptBlockAt(RoomHeaderAt(kRoomHeader).script_block).objects_minus1 = 23;
+    Room_AllocObjects(kRoomHeader);
+    objects_ = Gs().objects;
+    ASSERT_EQ(ObjectCount(), 24u);
+    Gs().camera_angles[1] = 0;
+    SetGeomScreen(290);
+    ObjAt(player()).x = 0;
+    ObjAt(player()).z = 0;
+    constexpr GuestAddr kAfter = kTurretWork + sizeof(TurretWork);
+    g_fill(kAfter, 0xA5, 16);
+    struct Creature {
+        u32 slot;
+        i16 x, countdown;
+    } creatures[] = {{15, 5000, 30}, {20, 5000, 10}, {17, -5000, 20}, {23, -6000, 40}};
+    for (const Creature& k : creatures) {
+        ObjectRecord& o = ObjAt(ObjectSlot(k.slot));
+        o.flags = kObjActive;
+        o.fight_flags = kFightToken;
+        o.x = k.x;
+        o.z = 2000;
+        g_set_i16(ObjectSlot(k.slot) + kTurretCountdownAt, k.countdown);
+    }
+    for (u8& f : Tw().side) f = 0;
+    Turret_PlaceTargets(kTurretWork + offsetof(TurretWork, left), 1);
+    Turret_PlaceTargets(kTurretWork + offsetof(TurretWork, right), 2);
+    EXPECT_EQ(Tw().right, ObjectSlot(20));
+    EXPECT_EQ(Tw().left, ObjectSlot(17));
+    for (u32 i = 0; i < 16; ++i) EXPECT_EQ(Tw().side[i], i == 15 ? 2 : 0) << "slot " << i;
+    for (u32 i = 0; i < 16; ++i) EXPECT_EQ(g_u8(kAfter + i), 0xA5) << "byte " << i << " past the work block";
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // target cycling and the cancel window.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "extra/fight_core.h"
 #include "extra/kallo.h"
+#include "extra/versus.h"
 #include "gfx/core/geometry.h"
 #include "guest/flags.h"
 #include "guest/heap.h"
@@ -205,6 +207,63 @@ TEST_F(AttackTest, AListAtTheEndOfGuestMemoryIsWalkedOnlyInside) {
     ObjAt(attacker_).attack_boxes = last - sizeof(AttackBox);
     Kof_Attack(attacker_, 2, 120, 1, 31);
     EXPECT_EQ(ObjAt(attacker_).attack_hit, 1);
+}
+
+// The knock-back of a landed blow: attacker at the origin facing the foe
+// 1500 away at several headings, the foe facing back or aside; the blow
+// lands, the versus controller pushes side 2 along the direction the blow
+// left, and the foe ends farther off along the line from the attacker. The
+// foe's first sphere hangs on a part thrown 1200 out to its side (a head),
+// so only the body, where the list's last sphere hangs, lies on that line.
+TEST_F(AttackTest, TheKnockBackPushesTheFoeAwayFromTheAttacker) {
+    SetCollisionGroups(player_test::OpenRoomGroups());
+    const GuestAddr spheres = Crt_malloc(2 * sizeof(HitSphere));
+    g_ref<HitSphere>(spheres) = HitSphere{{0, 0, 0}, 400, 600, 1, 1};
+    g_ref<HitSphere>(spheres + sizeof(HitSphere)) = HitSphere{{0, 1100, 0}, 900, 1700, 255, 0};
+    const GuestAddr rec = Crt_malloc(52);
+    struct Row {
+        i16 heading;   // the attacker's yaw, and the foe's bearing from it
+        i16 foe_turn;  // the foe's yaw less the heading
+    } rows[] = {{0, 2048},    {600, 2048},  {1024, 3072}, {1700, 2048}, {2048, 1024},
+                {2500, 2048}, {3072, 1024}, {3600, 3072}, {3900, 2048}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "heading " << r.heading << " foe turned " << r.foe_turn);
+        const double a = r.heading * 2 * M_PI / 4096;
+        const i16 fx = static_cast<i16>(std::lround(1500 * std::sin(a)));
+        const i16 fz = static_cast<i16>(std::lround(1500 * std::cos(a)));
+        ObjectRecord& at = ObjAt(attacker_);
+        at.x = at.y = at.z = 0;
+        at.yaw = r.heading;
+        ObjectRecord& foe = ObjAt(foe_);
+        foe.x = fx;
+        foe.y = 0;
+        foe.z = fz;
+        foe.yaw = static_cast<i16>((r.heading + r.foe_turn) & 0xFFF);
+        foe.hit_spheres = spheres;
+        foe.hit_cooldown = 0;
+        foe.flags = kObjActive | kObjVisible | kObjTargetable;
+        for (GuestAddr o : {attacker_, foe_}) Obj_UpdateMatrix(o);
+        const double side = (r.heading + r.foe_turn + 1024) * 2 * M_PI / 4096;
+        ObjectRecord& head = ObjAt(Obj_Part(foe.parts, 1));
+        head.x = static_cast<i16>(fx + std::lround(1200 * std::sin(side)));
+        head.z = static_cast<i16>(fz + std::lround(1200 * std::cos(side)));
+        Window(0, 20, 800, 500, 6);
+        Kof_Attack(attacker_, 2, 90, 0, 31);
+        ASSERT_EQ(ObjAt(attacker_).attack_hit, 0) << "the blow missed";
+        // Side 2's knock-back, frame by frame until it is spent.
+        foe.flags |= kObjNoObjTest | kObjNoWalls;
+        g_fill(rec, 0, 52);
+        g_fill(kFightLatch, 0, sizeof(FightLatch));
+        Flag_Set(kFlagSlot2Hit, 1);
+        for (u32 f = 0; f < 20; ++f) Vs_Pad(rec, 1, 0, 0);
+        EXPECT_EQ(FightLatchRef().knock_frames[1], 0);
+        const double dx = foe.x - fx, dz = foe.z - fz;
+        const double moved = std::hypot(dx, dz);
+        ASSERT_GT(moved, 1000.0);
+        // Along the attacker-to-foe line, within a few degrees.
+        const double along = (dx * fx + dz * fz) / (moved * 1500);
+        EXPECT_GT(along, std::cos(5 * M_PI / 180)) << "pushed to " << foe.x << "," << foe.z;
+    }
 }
 
 TEST_F(AttackTest, TheCriticalBlowOfKind2NeedsAboveOneNinetyTwo) {

@@ -2,6 +2,7 @@
 // the hurt body (the shared hit reaction), a bite landing on the other side, and the end of a dying.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "extra/fight_core.h"
@@ -18,6 +19,7 @@
 #include "state/effect_object.h"
 #include "state/object_record.h"
 #include "state/room_pools.h"
+#include "world/animation.h"
 #include "support/fighter_room.h"
 #include "support/frame_buffers.h"
 
@@ -215,6 +217,35 @@ TEST_F(KAlloTest, TheGlowRisesWithTheSuperAndFallsAfter) {
     Run(30);
     EXPECT_EQ(W1().bits & (1u << 3), 0u);
     EXPECT_LT(W1().glow, 30);
+}
+
+// The combo (0x1000, 0x4000, 0x1000, 0x20 pressed) starts the super, action
+// 10 with the flash, at half health (750 of 1500) or below, or under (0,11),
+// and never while a super runs.
+TEST_F(KAlloTest, TheComboStartsTheSuperFromHalfHealth) {
+    const u16 combo[4] = {0x1000, 0x4000, 0x1000, 0x0020};
+    struct Case {
+        i16 health;
+        bool super_on, refill, starts;
+    } cases[] = {{750, false, false, true},  {751, false, false, false}, {749, false, false, true},
+                 {750, true, false, false},  {1500, false, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.health << (c.super_on ? " super on" : "") << (c.refill ? " (0,11)" : ""));
+        SetUp();
+        Flag_Set(kFlagFullHealth, c.refill ? 1 : 0);
+        ObjAt(s1_).health = c.health;
+        W1().bits = c.super_on ? 1u << kFighterSuper : 0;
+        W1().super_frames = c.super_on ? 900 : 0;
+        ObjAt(s1_).state_word = Sw(1, 0, 1);
+        g_fill(kSuperMove, 0, sizeof(SuperMoveRecord));
+        bool started = false;
+        for (u32 i = 0; i < 4; ++i) {
+            Run(1, [&](u32) { return Pads{0, combo[i], 0, 0}; });
+            if (ObjAt(s1_).action == 10 && SuperMove_Active()) started = true;
+        }
+        EXPECT_EQ(started, c.starts);
+        Flag_Set(kFlagFullHealth, 0);
+    }
 }
 
 // The input rules of the moving and facing actions, called on their own with
@@ -453,6 +484,131 @@ TEST_F(KAlloTest, TheTimedActionsStartTheirAnimationsAndEndOnTheirFrames) {
             EXPECT_TRUE(Fighter_Bit(KAllo_Side(0), KAllo_Layout(), kFighterSuper));
             EXPECT_EQ(W1().armour, 500);
         }
+    }
+}
+
+// The moving actions frame by frame: walk starts still, on, run and back
+// keep the forward speed they find and bring it a step a frame toward their
+// target (a larger step and target in the super); none changes its own
+// StateWord, and each starts its looping animation with the head on.
+TEST_F(KAlloTest, TheMovesStartTheirLoopsAndBringTheSpeedToTheirTargets) {
+    struct Case {
+        const char* what;
+        u32 body, action;
+        bool super_on;
+        u32 anim;
+        i16 speed_in;     // the forward speed found
+        i32 step, target;  // 0, 0: the speed is left alone after the start
+        bool keeps;        // the start keeps the forward speed
+    } cases[] = {
+        {"walk", rid::KAllo1_Walk, 1, false, 0, 80, 0, 0, false},
+        {"on", rid::KAllo1_On, 3, false, 0, 50, 30, 130, true},
+        {"on, super", rid::KAllo1_On, 3, true, 0, 50, 40, 160, true},
+        {"run", rid::KAllo1_Run, 4, false, 9, 130, 40, 220, true},
+        {"run, super", rid::KAllo1_Run, 4, true, 9, 300, 50, 250, true},
+        {"back", rid::KAllo1_Back, 5, false, 1, 0, 30, -100, true},
+        {"back, super", rid::KAllo1_Back, 5, true, 1, 40, 40, -130, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        for (u32 n = 0; n < fighter_test::kFighterAnims; ++n) SetFighterAnim(n, 10);  // 100 frames
+        W1().bits = c.super_on ? 1u << kFighterSuper : 0;
+        W1().super_frames = c.super_on ? 500 : 0;
+        ObjectRecord& o = ObjAt(s1_);
+        o.state_word = Sw(1, c.action);
+        o.move[0] = 11;
+        o.move[1] = 22;
+        o.move[2] = c.speed_in;
+        RoutineCall(c.body, s1_);
+        EXPECT_EQ(o.state_word, Sw(1, c.action, 1));
+        EXPECT_EQ((o.anim_first_key - fighter_test::kFighterAnimRecords) / fighter_test::kFighterAnimBlock, c.anim);
+        EXPECT_NE(o.anim_flags & kAnimLoop, 0);
+        EXPECT_TRUE(Fighter_Bit(KAllo_Side(0), KAllo_Layout(), kFighterHeadOn));
+        EXPECT_EQ(o.move[0], 0);
+        EXPECT_EQ(o.move[1], 0);
+        i32 v = c.keeps ? c.speed_in : 0;
+        EXPECT_EQ(o.move[2], v);
+        for (u32 f = 1; f <= 12; ++f) {
+            RoutineCall(c.body, s1_);
+            if (c.step != 0) v = v < c.target ? std::min(v + c.step, c.target) : std::max(v - c.step, c.target);
+            EXPECT_EQ(o.move[2], v) << "frame " << f;
+            EXPECT_EQ(o.anim_frame, f);
+            EXPECT_EQ(o.state_word, Sw(1, c.action, 1));
+        }
+    }
+}
+
+// The turn and the face frame by frame: each remembers where the foe stood
+// when it started and turns toward that point by 150 a frame. The turn hands
+// over to the face (1, 7) in the frame it arrives; the face, turned, waits
+// for its animation (19) past frame 15 and then loops animation 10 in its
+// step 2. A fighter whose foe is itself turns no way: the turn faces at once.
+TEST_F(KAlloTest, TheTurnAndTheFaceTurnToWhereTheFoeStood) {
+    struct Case {
+        const char* what;
+        u32 body, action;
+        i16 x, z;    // the foe's place when the action starts (the fighter at the origin facing 0)
+        i32 bearing;  // of that place from the fighter
+        bool alone;   // the fighter is its own foe
+    } cases[] = {
+        {"turn right", rid::KAllo1_Turn, 2, 3000, 0, 1024, false},
+        {"turn left", rid::KAllo1_Turn, 2, -3000, 3000, 3584, false},
+        {"turn alone", rid::KAllo1_Turn, 2, 3000, 0, 1024, true},
+        {"face", rid::KAllo1_Face, 7, 3000, 3000, 512, false},
+        {"face behind", rid::KAllo1_Face, 7, -3000, -3000, 2560, false},
+        {"face alone", rid::KAllo1_Face, 7, 3000, 3000, 512, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        for (u32 n = 0; n < fighter_test::kFighterAnims; ++n) SetFighterAnim(n, 10);  // 100 frames
+        ObjectRecord& o = ObjAt(s1_);
+        o.x = 0;
+        o.z = 0;
+        o.yaw = 0;
+        o.zone_target[0] = c.x;
+        o.zone_target[1] = 0;
+        o.zone_target[2] = c.z;
+        if (c.alone) W1().foe = s1_;
+        o.state_word = Sw(1, c.action);
+        RoutineCall(c.body, s1_);
+        if (c.action == 2 && c.alone) {
+            EXPECT_EQ(o.state_word, Sw(1, 7));
+            continue;
+        }
+        EXPECT_EQ(o.step, 1);
+        EXPECT_EQ((o.anim_first_key - fighter_test::kFighterAnimRecords) / fighter_test::kFighterAnimBlock,
+                  c.action == 2 ? 0u : 19u);
+        EXPECT_TRUE(Fighter_Bit(KAllo_Side(0), KAllo_Layout(), kFighterHeadOn));
+        // The point is remembered: the foe's moving on changes nothing now.
+        o.zone_target[0] = 9999;
+        o.zone_target[2] = -9999;
+        const i32 want = c.alone ? 0 : c.bearing;
+        i32 yaw = 0;
+        for (u32 f = 1; f <= 30; ++f) {
+            RoutineCall(c.body, s1_);
+            if (!c.alone) {
+                const i32 d = ((want - yaw + 2048) & 0xFFF) - 2048;
+                yaw = (yaw + std::clamp(d, -150, 150)) & 0xFFF;
+            }
+            EXPECT_EQ(o.yaw, yaw) << "frame " << f;
+            if (c.action == 2) {
+                if (yaw == want) {
+                    EXPECT_EQ(o.state_word, Sw(1, 7)) << "frame " << f;
+                    break;
+                }
+                EXPECT_EQ(o.state_word, Sw(1, 2, 1, f)) << "frame " << f;
+                continue;
+            }
+            const bool looping = yaw == want && f > 15;
+            EXPECT_EQ(o.step, looping ? 2 : 1) << "frame " << f;
+            if (looping) {
+                EXPECT_EQ((o.anim_first_key - fighter_test::kFighterAnimRecords) / fighter_test::kFighterAnimBlock, 10u);
+                break;
+            }
+        }
+        EXPECT_EQ(o.yaw, want);
     }
 }
 

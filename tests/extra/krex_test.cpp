@@ -198,6 +198,9 @@ TEST_F(KRexTest, HurtTakesTheDamageIntoBothAccumulators) {
     } cases[] = {
         {"light, below 160", 0, 0, 4, 100, false, Sw(1, 0, 1), 0x1234, kKept, 100, 100, 100},
         {"light, past 160", 61, 0, 4, 100, false, Sw(1, 0, 1), 0x0001, 8, 0, 100, 100},
+        {"light, at 160", 60, 0, 4, 100, false, Sw(1, 0, 1), 0x1234, kKept, 160, 100, 100},
+        {"past 160, at 300", 101, 240, 5, 60, false, Sw(1, 3, 1), 0x0002, 8, 0, 300, 60},
+        {"past 160, past 300", 101, 241, 5, 60, false, Sw(1, 3, 1), 0x0002, 9, 0, 0, 60},
         {"past 160 and 300", 150, 250, 5, 60, false, Sw(1, 3, 1), 0x0002, 9, 0, 0, 60},
         {"past 300, not 160", 0, 299, 6, 60, false, Sw(1, 10, 1), 0x00FF, kKept, 60, 359, 60},
         {"own window: x1.5", 60, 0, 4, 70, true, Sw(1, 9, 1), 0x8000, 8, 0, 105, 105},

@@ -3,6 +3,7 @@
 // detector and the statistics line.
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstdio>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "guest/tasks.h"
 #include "host/diagnostics.h"
 #include "host/frame_loop.h"
+#include "platform/code_place.h"
 
 namespace {
 
@@ -227,12 +229,18 @@ TEST_F(FrameLoopTest, VsnDumpZeroDumpsAfterTheFirstFrameUpdate) {
     testing::internal::CaptureStdout();
     ASSERT_TRUE(Frame_Pass());
     ASSERT_TRUE(Frame_Pass());
+    // The sleep place as an offset within the program's image, where the
+    // sleep's return address lies whatever the load address.
+    EXPECT_NE(Task_SleepPlace(0), nullptr);
+    const uint64_t place = Code_ImageOffset(Task_SleepPlace(0));
+    EXPECT_NE(place, 0u);
+    EXPECT_LT(place, reinterpret_cast<uintptr_t>(Task_SleepPlace(0)));
+    EXPECT_EQ(Code_ImageOffset(Task_SleepPlace(3)), place) << "both slept in the same call";
     char tasks[256];
     std::snprintf(tasks, sizeof tasks,
-                  "  task 0 state 1 wait 1 entry 4DD740 slept at %p\n"
-                  "  task 3 state 1 wait 1 entry 4DD740 slept at %p\n",
-                  Task_SleepPlace(0), Task_SleepPlace(3));
-    EXPECT_NE(Task_SleepPlace(0), nullptr);
+                  "  task 0 state 1 wait 1 entry 4DD740 slept at +%" PRIX64 "\n"
+                  "  task 3 state 1 wait 1 entry 4DD740 slept at +%" PRIX64 "\n",
+                  place, place);
     EXPECT_EQ(Out(), std::string("state at frame 0:\n"
                                  "  root mode 2 step 7; game mode 0 room 000; fade -2 level 64; "
                                  "frame flags 0000000A 0000000B 0000000C\n") +

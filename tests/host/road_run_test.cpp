@@ -556,6 +556,25 @@ TEST_F(RoadRunTest, TheRoadRunsFromBootIntoRoomTwo) {
     EXPECT_TRUE(v.ok()) << "stopped at " << v.stage << ": " << v.why << "\n" << Describe(run);
 }
 
+// The same road twice prints the same standard output, byte for byte: the
+// traces, the status lines, the picture means and the state dump, whose
+// sleeping tasks show where they slept as offsets in the program, not as
+// load addresses.
+TEST_F(RoadRunTest, TheSameRoadTwicePrintsTheSameOutput) {
+    SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
+    const RoadFolder road = Folder();
+    const RoadPlan plan;
+    const std::vector<std::string> presses = {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+                                              Press(plan.prompt_press, kConfirm),
+                                              Hold(plan.walk_first, plan.walk_last, kUp),
+                                              Hold(plan.act_first, plan.act_last, kConfirm)};
+    const RoadRun first = PlayRoad(road, presses, plan.frames, plan.dump());
+    const RoadRun second = PlayRoad(road, presses, plan.frames, plan.dump());
+    ASSERT_EQ(first.proc.exit_code, 0) << first.proc.err;
+    ASSERT_NE(first.dump.find(" slept at "), std::string::npos) << "no sleeping task in the dump:\n" << first.dump;
+    EXPECT_EQ(first.proc.out, second.proc.out);
+}
+
 // The road's act: in the first pass of the held act, inside the door area
 // with no climb to start, the player raises flag (2,13) (bit 13 of group 2's
 // first word in the dump's frame flags); in the pass before, walked in but
@@ -3326,13 +3345,18 @@ TEST_P(VersusBoutRun, FromTheExtraMenuEndsInAKnockOutAndBackAtTheMenu) {
         EXPECT_EQ(seen.front().health, row.health);
         ASSERT_TRUE(run.wav_read);
         const std::vector<Sound> sounds = Sounds(run.wav);
+        // The bout's call belongs to the versus controller's introduction:
+        // there without a blow, never without the controller.
+        const bool called = FindTone(sounds, kRoadVoice1007Hz) != sounds.end();
         if (variant == kNoController) {
             EXPECT_FALSE(back) << "back at the menu without a versus controller";
+            EXPECT_FALSE(called) << "voice 1007 without a versus controller";
             continue;
         }
         if (variant == kNoBlows) {
             for (const ObjectLine& l : seen) EXPECT_EQ(l.health, row.health) << "frame " << l.frame;
             EXPECT_EQ(FindTone(sounds, species), sounds.end()) << "a species voice without a win";
+            EXPECT_TRUE(called) << "no voice 1007 in a bout without blows";
             continue;
         }
         // Side 2's health in the status lines: full, falling by the row's

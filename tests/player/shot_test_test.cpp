@@ -418,6 +418,7 @@ TEST_F(ShotTest, TheWaveModesCreatureCharactersStrikeFiveTimesAsHard) {
         u8 confirm;
     } cases[] = {
         {1, 4, 1, 3000, 10}, {1, 9, 1, 3000, 10}, {1, 5, 1, 600, 0}, {0, 4, 1, 600, 0},
+        {1, 6, 1, 600, 0},   {1, 7, 1, 3000, 10},  // either side of "past 6"
         {1, 4, 28, 32767, 10},  // 50000 saturates
     };
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "audio/mixer.h"
@@ -110,6 +111,25 @@ inline std::vector<u32> ChannelsInUse() {
     for (u32 n = 0; n < kEffectChannelCount; ++n)
         if (Effect_Channel(n).in_use) v.push_back(n);
     return v;
+}
+
+// A fresh mixer and one sound bank whose single entry answers every effect
+// id of `ids` with a real voice: the channels then tell which ids sounded
+// (TakeSounds). A test that calls it runs Mix_Reset in its TearDown.
+inline void AnswerEffects(const std::vector<u32>& ids) {
+    Mix_Reset();
+    SetOptions(1, 15, 15);
+    MakeBank(0, {{1, 0, 1, 0, 127, 64}}, {ToneWav()});
+    for (u32 id : ids) SetDescriptor(id, 0, 1, 0);
+}
+
+// The effect ids of the channels in use, sorted; the channels are freed.
+inline std::vector<u32> TakeSounds() {
+    std::vector<u32> ids;
+    for (u32 n : ChannelsInUse()) ids.push_back(Effect_Channel(n).group);
+    std::sort(ids.begin(), ids.end());
+    g_fill(kEffectChannels, 0, 16 * kEffectChannelCount);
+    return ids;
 }
 
 // Loads a WAV image kept in a heap block into a voice of no bank.

@@ -23,9 +23,15 @@ u32 ReadRgb(i32 gx, i32 gy) {
 }
 }  // namespace
 
-// Opens (or reopens at another scale) the offscreen platform.
+// Opens (or reopens at another scale) the offscreen platform. An open one
+// forgets its textures: each test starts a fresh device, whose handles and
+// versions begin again, and a texture an earlier test left would be drawn
+// for a new handle of the same number.
 const HostGfxOps* HeadlessGl_Open(i32 scale) {
-    if (g_open_scale == scale && g_ops != nullptr) return g_ops;
+    if (g_open_scale == scale && g_ops != nullptr) {
+        GlBackend_DropTextures();
+        return g_ops;
+    }
     HeadlessGl_Close();
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     g_ops = Platform_Init(640, 480, scale, 0);

@@ -12,7 +12,9 @@
 #include "platform/host_gfx.h"
 
 // Opens the platform at a scale (640 x scale by 480 x scale, windowed),
-// reopening it when it is open at another scale. nullptr when it fails.
+// reopening it when it is open at another scale; an open one forgets the
+// back end's textures (a test's fresh device numbers its handles anew).
+// nullptr when it fails.
 const HostGfxOps* HeadlessGl_Open(i32 scale = 1);
 // Closes the platform (the next HeadlessGl_Open opens it again).
 void HeadlessGl_Close();

@@ -288,6 +288,16 @@ TEST_F(GameStartEntry, TintAndOneRequestAroundABusyLoader) {
     EXPECT_EQ(Gs().tint_extra[1], 0);
 }
 
+// Game_Start called on the main fiber for an entry whose file the folder
+// lacks: the loader reports the file and ends the run, and its wait, which
+// can then never end, ends the test program at once instead of holding it.
+TEST_F(GameStartEntry, WithoutItsFileTheMainFibersWaitEndsTheTestProgram) {
+    const u32 file = g_ref<GameModeEntry>(kGameModeTable + 8 * 25).file;
+    EXPECT_EXIT(Game_Start(25), testing::ExitedWithCode(1),
+                "data file " + std::to_string(file) + " .* could not be read.*"
+                "WithoutItsFileTheMainFibersWaitEndsTheTestProgram: a wait on the main fiber can never end");
+}
+
 TEST_F(GameStartEntry, AnEntryWithARoutineChangesTheTask) {
     folder.Add(240, ChunkFile({}));
     loadtest::g_task_body = [] {
