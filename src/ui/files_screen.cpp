@@ -56,7 +56,6 @@ GuestAddr PoolText(ImageBuilder& b, std::string_view s) {
     return b.pool_string(std::string_view(reinterpret_cast<const char*>(u.data()), 2 * u.size()));
 }
 
-MenuBlock& Mb(GuestAddr block) noexcept { return g_ref<MenuBlock>(block); }
 
 void StepTo(GuestAddr block, u32 step) noexcept {
     Mb(block).step = static_cast<u8>(step);

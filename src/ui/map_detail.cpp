@@ -32,7 +32,6 @@ constexpr u16 kDirections = kPadUp | kPadRight | kPadDown | kPadLeft;
 constexpr u32 kSlot = 200;
 constexpr i32 kMinX = 31, kMaxX = 145, kMinY = 73, kMaxY = 187;
 
-MenuBlock& Mb(GuestAddr block) noexcept { return g_ref<MenuBlock>(block); }
 i16 W(GuestAddr block, u32 off) noexcept { return g_i16(block + off); }
 void SetW(GuestAddr block, u32 off, i32 v) noexcept { g_set_u16(block + off, static_cast<u16>(v)); }
 i32 Clamp(i32 v, i32 lo, i32 hi) noexcept { return v < lo ? lo : v > hi ? hi : v; }

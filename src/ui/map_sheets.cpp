@@ -64,7 +64,6 @@ constexpr Sheet kSheets[kMapCount] = {
     {9, 0, 4, -1, true, 56, 160, true, 112, 170, 0, {}, 1, {{1, 219, 130}}},
 };
 
-MenuBlock& Mb(GuestAddr block) noexcept { return g_ref<MenuBlock>(block); }
 
 bool Visited(u32 area, u32 room) noexcept { return Flag_Check(11, Room_GlobalIndex(area, room)) != 0; }
 
