@@ -39,13 +39,6 @@ GuestAddr g_text_detail = 0, g_text_none = 0, g_text_hint26 = 0, g_text_hint27 =
 i16 W(GuestAddr block, u32 off) noexcept { return g_i16(block + off); }
 void SetW(GuestAddr block, u32 off, i32 v) noexcept { g_set_u16(block + off, static_cast<u16>(v)); }
 
-void Tile(i32 x, i32 y, i32 w, i32 h, u32 colour, u32 blend, u32 slot) noexcept {
-    const GuestAddr r = Scratch_Alloc(sizeof(GfxRect));
-    g_ref<GfxRect>(r) = GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
-    Menu_Tile(r, colour, blend, slot);
-    Scratch_Free(sizeof(GfxRect));
-}
-
 // The line grid behind the screen: every 16 pixels, semi-transparent.
 void Grid(u32 colour, u32 slot) noexcept {
     for (i32 x = 16; x <= 288; x += 16) Menu_Line(x, 0, x, 240, colour, 1, slot);
@@ -205,11 +198,11 @@ u32 Map_None(u32 block) noexcept {
     if ((Gs().frame_counter & 1) != 0) p = (p + 2) % 239;
     SetW(block, kMbBand, p);
     if (p < 140) {
-        Tile(0, p, 320, 100, 0x101010, 1, 600);
+        Map_Tile(0, p, 320, 100, 0x101010, 1, 600);
         Menu_ShiftLine(1, p, 100);
     } else {
-        Tile(0, p, 320, 239 - p, 0x101010, 2, 600);
-        Tile(0, 0, 320, p - 139, 0x101010, 2, 600);
+        Map_Tile(0, p, 320, 239 - p, 0x101010, 2, 600);
+        Map_Tile(0, 0, 320, p - 139, 0x101010, 2, 600);
         Menu_ShiftLine(1, p, 239 - p);
         Menu_ShiftLine(1, 0, p - 139);
     }

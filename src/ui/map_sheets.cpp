@@ -78,13 +78,6 @@ GuestAddr g_text_empty = 0;
 
 bool Visited(u32 area, u32 room) noexcept { return Flag_Check(11, Room_GlobalIndex(area, room)) != 0; }
 
-void Tile(i32 x, i32 y, i32 w, i32 h, u32 colour, u32 blend, u32 slot) noexcept {
-    const GuestAddr r = Scratch_Alloc(sizeof(GfxRect));
-    g_ref<GfxRect>(r) = GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
-    Menu_Tile(r, colour, blend, slot);
-    Scratch_Free(sizeof(GfxRect));
-}
-
 i16 W(GuestAddr block, u32 off) noexcept { return g_i16(block + off); }
 void SetW(GuestAddr block, u32 off, i32 v) noexcept { g_set_u16(block + off, static_cast<u16>(v)); }
 
@@ -93,13 +86,6 @@ void Sprite(i32 x, i32 y, i32 w, i32 h, u32 u, u32 v, u32 clut, u32 colour, u32 
     g_ref<GfxRect>(r) = GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
     Menu_Sprite(r, u, v, clut, colour, 0, slot);
     Scratch_Free(sizeof(GfxRect));
-}
-
-void ModePacket(u32 tpage, u32 slot) noexcept {
-    const GuestAddr p = Packet_Alloc<DrawModePacket>();
-    if (p == 0) return;
-    Prim_InitMode(p, 1, 0, tpage, 0);
-    OtAdd(Ot_Slot(slot), p);
 }
 
 void ShopMark(i32 x, i32 y) noexcept {
@@ -188,6 +174,20 @@ VSN_IMAGE_TABLES(ui_map_sheets) {
     g_text_empty = b.pool_string(std::string_view(reinterpret_cast<const char*>(empty), sizeof empty));
 }
 
+void Map_Tile(i32 x, i32 y, i32 w, i32 h, u32 colour, u32 blend, u32 slot) noexcept {
+    const GuestAddr r = Scratch_Alloc(sizeof(GfxRect));
+    g_ref<GfxRect>(r) = GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
+    Menu_Tile(r, colour, blend, slot);
+    Scratch_Free(sizeof(GfxRect));
+}
+
+void Map_ModePacket(u32 tpage, u32 slot) noexcept {
+    const GuestAddr p = Packet_Alloc<DrawModePacket>();
+    if (p == 0) return;
+    Prim_InitMode(p, 1, 0, tpage, 0);
+    OtAdd(Ot_Slot(slot), p);
+}
+
 // The titles of the map sheets are not known: every sheet shows an empty title.
 GuestAddr Map_Title(u32) noexcept { return g_text_empty; }
 
@@ -206,7 +206,7 @@ void Map_Frame(GuestAddr block) noexcept {
     MenuBlock& m = Mb(block);
     const GameState& gs = Gs();
     const u32 z = static_cast<u32>(W(block, kMbZoom)) & 0xFF;
-    Tile(0, 48, 320, 159, z * 0x000101u, 3, 210);
+    Map_Tile(0, 48, 320, 159, z * 0x000101u, 3, 210);
     Menu_Number8(16, 210, 6, 1, 0x303030 | kMenuSemi, g_u32(kMapModelLoads) % 999999u, 500);
     Menu_Number8(260, 210, 6, 1, 0x303030 | kMenuSemi, g_u32(kLoadCounter) % 999999u, 500);
 
@@ -258,15 +258,15 @@ void Map_Frame(GuestAddr block) noexcept {
     // The sheet picture: the left 256 columns from page 21, the rest from page
     // 22; texture coordinates follow the screen positions.
     Sprite(0, 48, 256, 160, 0, 48, 0x7C00, 0x808080, 450);
-    ModePacket(21, 450);
+    Map_ModePacket(21, 450);
     Sprite(0, 0, 256, 48, 0, 0, 0x7C00, 0x505050, 800);
     Sprite(0, 208, 256, 32, 0, 208, 0x7C00, 0x505050, 800);
-    ModePacket(21, 800);
+    Map_ModePacket(21, 800);
     Sprite(256, 48, 64, 160, 0, 48, 0x7C00, 0x808080, 450);
-    ModePacket(22, 450);
+    Map_ModePacket(22, 450);
     Sprite(256, 0, 64, 48, 0, 0, 0x7C00, 0x505050, 800);
     Sprite(256, 208, 64, 32, 0, 208, 0x7C00, 0x505050, 800);
-    ModePacket(22, 800);
+    Map_ModePacket(22, 800);
 }
 
 void Map_Arrow(GuestAddr block, i32 x, i32 y) noexcept {
@@ -340,10 +340,10 @@ void Map_Key(GuestAddr, i32 x, i32 y) noexcept {
     Text_AsciiZ(kMapTextDoor, x + 10, y - 1, 0x707070, 440);
     Text_AsciiZ(kMapTextLocked, x + 10, y + 7, 0x707070, 440);
     Text_AsciiZ(kMapTextShop, x + 10, y + 15, 0x707070, 440);
-    Tile(x, y, 6, 6, 0xB03030, 0, 400);
-    Tile(x, y + 8, 6, 6, 0x1010D0, 0, 440);
+    Map_Tile(x, y, 6, 6, 0xB03030, 0, 400);
+    Map_Tile(x, y + 8, 6, 6, 0x1010D0, 0, 440);
     ShopMark(x - 3, y + 15);
-    Tile(x - 4, y - 2, 96, 28, 0, 1, 440);
+    Map_Tile(x - 4, y - 2, 96, 28, 0, 1, 440);
 }
 
 void Map_DoorLegend(GuestAddr block, i32 y) noexcept { Map_Key(block, 212, y); }

@@ -106,3 +106,8 @@ bool Map_OnPlayerMap(GuestAddr block) noexcept;
 // The room turn of the compass and the detail view: `detail` picks 2048 /
 // 3096 over -2048 / -3096.
 i32 Map_RoomTurn(bool detail) noexcept;
+
+// The pieces every map page draws with: a flat tile of the menu's, and a
+// draw-mode packet that selects a texture page for the slot.
+void Map_Tile(i32 x, i32 y, i32 w, i32 h, u32 colour, u32 blend, u32 slot) noexcept;
+void Map_ModePacket(u32 tpage, u32 slot) noexcept;
