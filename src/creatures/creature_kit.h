@@ -81,8 +81,6 @@ inline void StartFresh(GuestAddr r, u32 anim, u32 key, u32 flags, i32 blend) noe
     Anim_Start(r, anim, key, flags, blend);
 }
 inline bool Advance(GuestAddr r) noexcept { return Anim_Step(r) != 0; }
-// The height of the floor under the creature, probed from high below (an
-// upward query), as the jump machines take it.
 // The floor height under a point (three i16), probed upward from below it
 // among the groups clear of the mask: 0 when there is none.
 inline u32 FloorBelow(GuestAddr point, u32 mask) noexcept {
@@ -94,6 +92,8 @@ inline u32 FloorBelow(GuestAddr point, u32 mask) noexcept {
     Scratch_Free(8);
     return h;
 }
+// The height of the floor under the creature (the groups clear of 0x40), as
+// the jump machines take it.
 inline i16 FloorUnder(GuestAddr r) noexcept { return static_cast<i16>(FloorBelow(Pos(r), 0x40)); }
 
 // The player's holder (the creature that holds the player, 0 none).

@@ -41,11 +41,8 @@ constexpr u32 kExertionAt = 0x1FA;        // the player's u16 exertion counter
 constexpr u32 kExertionRelease = 128;
 constexpr u16 kAttackFlagsProp = 1u << 1; // +0x170 bit 1: the shot brings a prop effect
 
-// The families whose own code has not been written yet: each family's file
-// takes over its descriptor when it is written, as every written family's
-// file holds its own. Fields left out are 0, false or nullptr.
-
-// By family id.
+// Every family's descriptor, by family id: each is held by its family's own
+// file.
 constexpr const CreatureFamily* kFamilies[kCreatureFamilies] = {
     &kTRexFamily, &kPteraFamily, &kPlesioFamily, &kGigFamily,    &kAlloFamily,  &kTriFamily,
     &kMosaFamily, &kPles11Family, &kPles12Family, &kCompsoFamily, &kInoFamily, &kPt2Family,

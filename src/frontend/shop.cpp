@@ -2,6 +2,7 @@
 // new-goods notices, the common frame, and the shop's tables and texts in the
 // data image (see shop.h).
 #include "frontend/shop.h"
+#include "frontend/shop_kit.h"
 
 #include <cstring>
 #include <iterator>
@@ -33,23 +34,17 @@
 #include "world/room_load.h"
 #include "world/screen_effects.h"
 
+using namespace shop_kit;
+
 namespace {
 
 constexpr u32 kScreenEntryOffset = 0x78;  // the screen-list entry the shop draws into
-constexpr u32 kSeMove = 0, kSeCancel = 1, kSeConfirm = 2, kSeOpen = 6, kSeClose = 7;
-constexpr u32 kGrey = 0x808080, kDark = 0x303030;
-constexpr u32 kPageFrames = 22, kPageCaption = 6;
-constexpr u16 kFrameClut = 0x7C8F;
+constexpr u32 kSeOpen = 6, kSeClose = 7;
+constexpr u32 kDark = 0x303030;
 constexpr i16 kSlideOut = 64, kSlideStep = 4;
 constexpr u32 kProjection = 192;
 
-ShopWork& W(GuestAddr work) noexcept { return g_ref<ShopWork>(work); }
-u16 Pressed() noexcept { return g_u16(kPad1Pressed); }
 ProgressBlock& Progress() noexcept { return Gs().progress; }
-
-void Frames(GuestAddr list, i32 x, i32 y, u32 colour, u32 slot, u32 page = kPageFrames) noexcept {
-    Menu_DrawFrames(list, x, y, page, kFrameClut, colour, slot);
-}
 
 void LinkSceneTable() noexcept {
     const GuestAddr screen = g_u32(kCurScreenBufferWord);
@@ -106,7 +101,7 @@ u32 Shop_Task(u32) noexcept {
         Card_Back();
         Card_Ring1();
         Card_Ring2();
-        Dispatch(kShopStates, 8, W(kShopWork).state, kShopWork, "Shop_Task");
+        Dispatch(kShopStates, kShopAtLeave + 1u, W(kShopWork).state, kShopWork, "Shop_Task");
         LinkSceneTable();
         Task_Sleep(1);
     }
@@ -200,7 +195,7 @@ void Shop_Check(GuestAddr work) noexcept {
 // ---- the opening question, the menu, leaving ----
 
 u32 Shop_Init(u32 work) noexcept {
-    Shop_SetState(work, 1);
+    Shop_SetState(work, kShopAtSaveAsk);
     W(work).ask_answer = 0;
     return 0;
 }
@@ -212,7 +207,7 @@ u32 Shop_SaveAsk(u32 work) noexcept {
         Se_Play(0, kSeMove);
         w.ask_answer ^= 1;
     } else if (p & kPadCancel) {
-        Shop_SetState(work, 7);
+        Shop_SetState(work, kShopAtLeave);
     } else if (p & kPadConfirm) {
         Se_Play(0, kSeConfirm);
         if (w.ask_answer == 1) {
@@ -228,7 +223,7 @@ u32 Shop_SaveAsk(u32 work) noexcept {
             return 0;
         }
         Shop_Check(work);
-        Shop_SetState(work, 2);
+        Shop_SetState(work, kShopAtMenu);
         w.menu_cursor = 0;
     }
     Shop_Frame(work);
@@ -249,14 +244,14 @@ u32 Shop_Menu(u32 work) noexcept {
         w.menu_cursor = w.menu_cursor >= 3 ? 0 : static_cast<u8>(w.menu_cursor + 1);
     } else if (p & kPadCancel) {
         Se_Play(0, kSeCancel);
-        Shop_SetState(work, 1);
+        Shop_SetState(work, kShopAtSaveAsk);
     } else if (p & kPadConfirm) {
         w.slide = kSlideOut;
         Se_Play(0, kSeConfirm);
         w.angle = 0;
         w.answer = 0;
         w.cursor = 0;
-        Shop_SetState(work, 3u + (w.menu_cursor & 3));
+        Shop_SetState(work, kShopAtWeapons + (w.menu_cursor & 3u));
     }
     Shop_Frame(work);
     static constexpr GuestAddr kCaptions[3] = {0x65F540, 0x65F548, 0x65F550};
@@ -290,7 +285,7 @@ u32 Shop_Leave(u32) noexcept {
 
 void Shop_Frame(GuestAddr work) noexcept {
     ShopWork& w = W(work);
-    const bool shown = w.state == 1 || w.state == 7;
+    const bool shown = w.state == kShopAtSaveAsk || w.state == kShopAtLeave;
     if (shown)
         w.slide = static_cast<i16>(w.slide > kSlideStep ? w.slide - kSlideStep : 0);
     else
@@ -312,7 +307,7 @@ void Shop_Title(GuestAddr work) noexcept {
     Text_Draw(glyph, 132, 214, 2, 0x404040, 2, 0);
     Scratch_Free(4);
     const u8 s = W(work).state;
-    Frames(s >= 2 && s <= 6 ? 0x65F580 : 0x65F578, 152, 214, 0x8068C040, 2);
+    Frames(s >= kShopAtMenu && s <= kShopAtFiles ? 0x65F580 : 0x65F578, 152, 214, 0x8068C040, 2);
 }
 
 namespace {

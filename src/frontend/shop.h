@@ -37,6 +37,22 @@ inline constexpr GuestAddr kShopTextClosing = kPickupStopText;   // the pick-up 
 // The task (no argument); it leaves by changing the task.
 u32 Shop_Task(u32 unused = 0) noexcept;
 
+// The shop's states: the order of its table (kShopStates); the four
+// sub-shops follow the menu in the order of its entries.
+enum ShopState : u8 {
+    kShopAtInit, kShopAtSaveAsk, kShopAtMenu, kShopAtWeapons, kShopAtItems, kShopAtAmmo, kShopAtFiles, kShopAtLeave
+};
+
+// The sub-shops' states: the order of each sub-shop's table (ShopWork's
+// sub_state). Every sub-shop browses in state 1 and leaves by its last.
+enum WeaponShopState : u8 {
+    kWsInit, kWsBrowse, kWsConfirm, kWsBought, kWsNoPoints, kWsSoldOut, kWsNotYours, kWsBack, kWsStates
+};
+enum ItemShopState : u8 { kIsInit, kIsBrowse, kIsConfirm, kIsBought, kIsFull, kIsNoPoints, kIsBack, kIsStates };
+enum FileShopState : u8 { kFsInit, kFsBrowse, kFsConfirm, kFsBought, kFsNoPoints, kFsSoldOut, kFsBack, kFsStates };
+inline constexpr u8 kSubBrowse = 1;  // the browse state of every sub-shop
+static_assert(kWsBrowse == kSubBrowse && kIsBrowse == kSubBrowse && kFsBrowse == kSubBrowse);
+
 // Shop states (argument: ShopWork's address).
 u32 Shop_Init(u32 work) noexcept;
 u32 Shop_SaveAsk(u32 work) noexcept;

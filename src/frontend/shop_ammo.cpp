@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/shop.h"
+#include "frontend/shop_kit.h"
 #include "gfx/core/ordering_table.h"
 #include "gfx/core/packets.h"
 #include "guest/data_image.h"
@@ -28,32 +29,19 @@
 #include "ui/menu_panels.h"
 #include "world/game_text.h"
 
+using namespace shop_kit;
+
 namespace {
 
-constexpr u32 kSeMove = 0, kSeCancel = 1, kSeConfirm = 2, kSeTurn = 8;
-constexpr u32 kGrey = 0x808080, kAlarm = 0x8080C0, kNameColour = 0x008080;
 constexpr u32 kDim = 0x80303030;
-constexpr u16 kFrameClut = 0x7C8F, kWeaponIconClut = 0x7C80;
-constexpr u32 kPageFrames = 22, kPagePanel = 12, kPageSides = 13, kPageWeaponIcons = 141;
-constexpr u8 kBrowseDelay = 16;
-constexpr i16 kTransferFrames = 60, kWaitFrames = 30, kCounterMax = 100;
+constexpr i16 kTransferFrames = 60, kWaitFrames = 30;
+constexpr i32 kSideRow = 176;  // the side ornaments' row
 constexpr u32 kTextSlot = 1;
 constexpr u32 kDigitSlot = 20;
 constexpr GuestAddr kCaptionAmmo = 0x65F798, kCaptionCart = 0x65F7A0;
 
-ShopWork& W(GuestAddr work) noexcept { return g_ref<ShopWork>(work); }
-u16 Pressed() noexcept { return g_u16(kPad1Pressed); }
 u16 Held() noexcept { return g_u16(kPad1Held); }
 ProgressBlock& P() noexcept { return Gs().progress; }
-
-void Frames(GuestAddr list, i32 x, i32 y, u32 colour, u32 slot, u32 page = kPageFrames) noexcept {
-    Menu_DrawFrames(list, x, y, page, kFrameClut, colour, slot);
-}
-
-u32 Grey(i32 h) noexcept {
-    const u32 b = static_cast<u32>(h) & 0xFF;
-    return b | b << 8 | b << 16;
-}
 
 // The weapon slot under the cursor, or none (an empty list).
 InventorySlot* SlotOf(const ShopWork& w, u32 k) noexcept {
@@ -73,19 +61,9 @@ u32 UnitPrice(const ShopWork& w) noexcept {
 }
 
 u32 Points() noexcept { return static_cast<u32>(P().points); }
-void Pay(u32 price) noexcept { P().points = static_cast<i32>(Points() - price); }
 
 void Say(GuestAddr text, i32 x, i32 y, i32 units, u32 colour = kGrey) noexcept {
     Text_Draw(text, static_cast<u32>(x), static_cast<u32>(y), units, colour, kTextSlot, 0);
-}
-
-void SideFrames() noexcept {
-    Frames(0x683AB8, 80, 176, 0x80808080, 15, kPageSides);
-    Frames(0x683BB8, 216, 176, 0x80808080, 15, kPageSides);
-}
-
-void CountTo(ShopWork& w) noexcept {
-    if (w.counter < kCounterMax) ++w.counter;
 }
 
 // The yes/no keys: the answer toggles on left or right; returns the
@@ -195,7 +173,7 @@ i32 HoldStep(i16& hold, i16& accel, bool fresh) noexcept {
 // ---- the wrapper ----
 
 u32 Shop_Ammo(u32 work) noexcept {
-    Dispatch(kShopAmmoStates, 13, W(work).sub_state, work, "Shop_Ammo");
+    Dispatch(kShopAmmoStates, kAsStates, W(work).sub_state, work, "Shop_Ammo");
     Frames(0x65F508, 160, 24, 0x80C0C0C0, 15);
     Shop_Title(work);
     return 0;
@@ -220,7 +198,7 @@ u32 AS_Init(u32 work) noexcept {
         if ((flags & 0x80) != 0 || (flags & bit) == 0) continue;
         w.ammo_slots[w.count++] = a;
     }
-    w.sub_state = ((P().bonus_bits & 1) != 0 || w.count == 0) ? 10 : 1;
+    w.sub_state = ((P().bonus_bits & 1) != 0 || w.count == 0) ? kAsNoWeapons : kAsBrowse;
     return 0;
 }
 
@@ -240,11 +218,11 @@ u32 AS_Browse(u32 work) noexcept {
         }
         case kPadCancel:
             Se_Play(0, kSeCancel);
-            w.sub_state = 12;
+            w.sub_state = kAsBack;
             break;
         case kPadConfirm:
             Se_Play(0, kSeConfirm);
-            w.sub_state = 2;
+            w.sub_state = kAsChoice;
             w.ammo_choice = 0;
             break;
         default:
@@ -267,10 +245,10 @@ u32 AS_Choice(u32 work) noexcept {
         w.ammo_choice ^= 1;
     } else if (p & kPadCancel) {
         Se_Play(0, kSeCancel);
-        w.sub_state = 1;
+        w.sub_state = kAsBrowse;
     } else if (p & kPadConfirm) {
         Se_Play(0, kSeConfirm);
-        w.sub_state = w.ammo_choice == 1 ? 6 : 3;
+        w.sub_state = w.ammo_choice == 1 ? kAsUpChoose : kAsCount;
         w.answer = 0;
         w.ammo_chosen = 0;
         w.fill = w.counter = w.right_hold = w.right_accel = 0;
@@ -318,10 +296,10 @@ u32 AS_Count(u32 work) noexcept {
         AS_Clamp(work);
     } else if (p & kPadCancel) {
         Se_Play(0, kSeCancel);
-        w.sub_state = 2;
+        w.sub_state = kAsChoice;
     } else if (p & kPadConfirm) {
         Se_Play(0, kSeConfirm);
-        w.sub_state = w.ammo_chosen != 0 ? 4 : 2;
+        w.sub_state = w.ammo_chosen != 0 ? kAsConfirm : kAsChoice;
     }
     if ((held & (kPadLeft | kPadRight)) && w.ammo_chosen != before) Se_Play(0, kSeMove);
     AS_Panel(work);
@@ -333,15 +311,15 @@ u32 AS_Confirm(u32 work) noexcept {
     ShopWork& w = W(work);
     switch (QuestionKeys(w)) {
         case kPadCancel:
-            w.sub_state = 3;
+            w.sub_state = kAsCount;
             break;
         case kPadConfirm:
-            w.sub_state = 2;
+            w.sub_state = kAsChoice;
             if (w.answer == 0) {
                 w.fill = 0;
                 w.counter = kTransferFrames;
                 w.delay = 0;
-                w.sub_state = 5;
+                w.sub_state = kAsBuying;
             }
             break;
         default:
@@ -370,7 +348,7 @@ u32 AS_Buying(u32 work) noexcept {
             w.ammo_chosen = 0;
         }
     } else if (--w.counter < 1) {
-        w.sub_state = 3;
+        w.sub_state = kAsCount;
         w.delay = 0;
         w.fill = 0;
         w.counter = 0;
@@ -394,11 +372,11 @@ u32 AS_UpChoose(u32 work) noexcept {
             break;
         case kPadCancel:
             Se_Play(0, kSeCancel);
-            w.sub_state = 2;
+            w.sub_state = kAsChoice;
             break;
         case kPadConfirm:
             Se_Play(0, kSeConfirm);
-            w.sub_state = 7;
+            w.sub_state = kAsUpConfirm;
             w.delay = 0;
             break;
         default:
@@ -413,23 +391,23 @@ u32 AS_UpConfirm(u32 work) noexcept {
     ShopWork& w = W(work);
     switch (QuestionKeys(w)) {
         case kPadCancel:
-            w.sub_state = 2;
+            w.sub_state = kAsChoice;
             break;
         case kPadConfirm: {
-            w.sub_state = 2;
+            w.sub_state = kAsChoice;
             if (w.answer != 0) break;
             const InventorySlot* s = Current(w);
             const ShopAmmoEntry* r = RowOf(s);
             const u32 k = w.cart_cursor > 2 ? 2 : w.cart_cursor;
             const u32 price = r == nullptr ? 0 : r->cart_prices[k];
             if (s == nullptr || s->maximum >= kAmmoMost) {
-                w.sub_state = 11;
+                w.sub_state = kAsUpMax;
                 w.counter = 0;
             } else if (Points() < price) {
-                w.sub_state = 9;
+                w.sub_state = kAsUpNoPoints;
                 w.counter = 0;
             } else {
-                w.sub_state = 8;
+                w.sub_state = kAsUpgrading;
                 w.delay = 0;
                 w.capacity_left = static_cast<i16>(r == nullptr ? 0 : r->capacities[k]);
                 Pay(price);
@@ -467,7 +445,7 @@ u32 AS_Upgrading(u32 work) noexcept {
             w.capacity_left = 0;
         }
     } else if (--w.counter < 1) {
-        w.sub_state = 6;
+        w.sub_state = kAsUpChoose;
         w.delay = 0;
         w.fill = 0;
         w.counter = 0;
@@ -480,7 +458,7 @@ u32 AS_UpNoPoints(u32 work) noexcept {
     ShopWork& w = W(work);
     if (Pressed() & kPadCancel) {
         Se_Play(0, kSeCancel);
-        w.sub_state = 6;
+        w.sub_state = kAsUpChoose;
         w.counter = 0;
     }
     AS_UpPanel(work);
@@ -493,10 +471,10 @@ u32 AS_NoWeapons(u32 work) noexcept {
     ShopWork& w = W(work);
     if (Pressed() & kPadCancel) {
         Se_Play(0, kSeCancel);
-        Shop_SetState(work, 2);
+        Shop_SetState(work, kShopAtMenu);
         return 0;
     }
-    SideFrames();
+    SideFrames(kSideRow);
     Say(kAmmoTextNoWeapons, 24, 180, w.counter, kAlarm);
     CountTo(w);
     return 0;
@@ -506,7 +484,7 @@ u32 AS_UpMax(u32 work) noexcept {
     ShopWork& w = W(work);
     if (Pressed() & kPadCancel) {
         Se_Play(0, kSeCancel);
-        Shop_SetState(work, 2);
+        Shop_SetState(work, kShopAtMenu);
         return 0;
     }
     AS_UpPanel(work);
@@ -587,7 +565,7 @@ void AS_Panel(GuestAddr work) noexcept {
     PriceDigits(217, 124, 3, unit % 1000, kGrey, 20);
     Shop_Sprite(20, 259, 124, 24, 10, 80, 0, kFrameClut, kPagePanel, kGrey);
     Menu_Points(16, 160, kGrey);
-    SideFrames();
+    SideFrames(kSideRow);
 }
 
 // ---- the cartridge carousel ----
@@ -600,7 +578,7 @@ void AS_UpPanel(GuestAddr work) noexcept {
     Shop_Ring3D(work, r);
     WeaponInfo(Current(w));
     Menu_Points(16, 160, kGrey);
-    SideFrames();
+    SideFrames(kSideRow);
 }
 
 void AS_UpItem(GuestAddr work, u32 k, i32 x, i32 y, i32 d) noexcept {

@@ -28,6 +28,14 @@ struct AmmoGauge {
 };
 AmmoGauge AS_GaugeOf(i32 held, i32 amount, i32 capacity) noexcept;
 
+// The ammunition sub-shop's states: the order of its table (ShopWork's
+// sub_state).
+enum AmmoShopState : u8 {
+    kAsInit, kAsBrowse, kAsChoice, kAsCount, kAsConfirm, kAsBuying, kAsUpChoose, kAsUpConfirm, kAsUpgrading,
+    kAsUpNoPoints, kAsNoWeapons, kAsUpMax, kAsBack, kAsStates
+};
+static_assert(kAsBrowse == 1, "every sub-shop browses in state 1");
+
 u32 Shop_Ammo(u32 work) noexcept;
 u32 AS_Init(u32 work) noexcept;
 u32 AS_Browse(u32 work) noexcept;

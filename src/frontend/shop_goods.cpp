@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "frontend/shop.h"
+#include "frontend/shop_kit.h"
 #include "gfx/core/geometry.h"
 #include "gfx/core/motion_math.h"
 #include "gfx/core/ordering_table.h"
@@ -28,46 +29,28 @@
 #include "world/game_text.h"
 #include "world/item_stock.h"
 
+using namespace shop_kit;
+
 namespace {
 
-constexpr u32 kSeMove = 0, kSeCancel = 1, kSeConfirm = 2, kSeTurn = 8;
-constexpr u32 kGrey = 0x808080, kNameColour = 0x008080, kAlarm = 0x8080C0;
-constexpr u16 kFrameClut = 0x7C8F;
-constexpr u32 kPageFrames = 22, kPagePanel = 12, kPageSides = 13, kPageCaption = 6;
-constexpr u32 kPageWeaponIcons = 141, kPageItemIcons = 149, kPageFileIcons = 135;
-constexpr u16 kWeaponIconClut = 0x7C80, kItemIconClut = 0x7C40, kFileIconClut = 0x7D00;
+constexpr u32 kPageItemIcons = 149, kPageFileIcons = 135;
+constexpr u16 kItemIconClut = 0x7C40, kFileIconClut = 0x7D00;
 constexpr u32 kHighlightNarrow = 0x685108, kHighlightWide = 0x685178;
-constexpr u8 kBrowseDelay = 16;
-constexpr i16 kHandOver = 60, kCounterMax = 100, kFillFull = 100;
+constexpr i16 kHandOver = 60, kFillFull = 100;
+constexpr i32 kSideRow = 168;  // the side ornaments' row
 constexpr u32 kMessageBytes = 512;
 
-ShopWork& W(GuestAddr work) noexcept { return g_ref<ShopWork>(work); }
 // The guest addresses of a work record's two goods lists.
 GuestAddr WeaponsOf(GuestAddr work) noexcept { return work + offsetof(ShopWork, weapons); }
 GuestAddr GoodsOf(GuestAddr work) noexcept { return work + offsetof(ShopWork, goods); }
-u16 Pressed() noexcept { return g_u16(kPad1Pressed); }
 GameState& G() noexcept { return Gs(); }
 GuestAddr WeaponList() noexcept { return VSN_GS_ADDR(progress) + offsetof(ProgressBlock, weapons); }
 GuestAddr RecoveryList() noexcept { return VSN_GS_ADDR(progress) + offsetof(ProgressBlock, recovery); }
 InventorySlot& SlotAt(GuestAddr list, u32 k) noexcept { return g_ref<InventorySlot>(list + sizeof(InventorySlot) * k); }
 u32 CharacterBit() noexcept { return Item_CharMask(G().progress.character); }
 
-void Frames(GuestAddr list, i32 x, i32 y, u32 colour, u32 slot, u32 page = kPageFrames) noexcept {
-    Menu_DrawFrames(list, x, y, page, kFrameClut, colour, slot);
-}
-
-u32 Grey(i32 h) noexcept {
-    const u32 b = static_cast<u32>(h) & 0xFF;
-    return b | b << 8 | b << 16;
-}
-
-void CountTo(ShopWork& w, i16 most) noexcept {
-    if (w.counter < most) ++w.counter;
-}
-
 // Prices are compared unsigned: equal points buy and leave 0.
 bool Afford(u32 price) noexcept { return static_cast<u32>(G().progress.points) >= price; }
-void Pay(u32 price) noexcept { G().progress.points = static_cast<i32>(static_cast<u32>(G().progress.points) - price); }
 
 // The browse keys. The delay after a move swallows every key; returns the
 // key that acted (0 none).
@@ -133,7 +116,7 @@ void WillBuy(const ShopWork& w) noexcept {
 // A back-to-browse of the message states.
 void BackToBrowse(ShopWork& w) noexcept {
     Se_Play(0, kSeCancel);
-    w.sub_state = 1;
+    w.sub_state = kSubBrowse;
     w.fill = 0;
     w.counter = 0;
 }
@@ -141,7 +124,7 @@ void BackToBrowse(ShopWork& w) noexcept {
 void BackToMenu(GuestAddr work) noexcept {
     ShopWork& w = W(work);
     Se_Play(0, kSeCancel);
-    Shop_SetState(work, 2);
+    Shop_SetState(work, kShopAtMenu);
     w.fill = 0;
     w.counter = 0;
 }
@@ -152,12 +135,7 @@ void ResetAfterPurchase(ShopWork& w, u8& cursor) noexcept {
     w.answer = 0;
     w.fill = 0;
     w.counter = 0;
-    w.sub_state = 1;
-}
-
-void SideFrames() noexcept {
-    Frames(0x683AB8, 80, 168, 0x80808080, 15, kPageSides);
-    Frames(0x683BB8, 216, 168, 0x80808080, 15, kPageSides);
+    w.sub_state = kSubBrowse;
 }
 
 u32 ItemCount(const ShopWork& w) noexcept { return static_cast<u32>(w.item_count < 0 ? 0 : w.item_count); }
@@ -417,11 +395,11 @@ u32 Shop_Weapons(u32 work) noexcept {
         if ((ItemInfo_Get(e.item).flags & bit) == 0) continue;
         w.weapons[w.count++] = a;
     }
-    if (w.count == 0) w.sub_state = 5;
-    Dispatch(kShopWeaponStates, 8, W(work).sub_state, work, "Shop_Weapons");
+    if (w.count == 0) w.sub_state = kWsSoldOut;
+    Dispatch(kShopWeaponStates, kWsStates, W(work).sub_state, work, "Shop_Weapons");
     Frames(0x65F510, 160, 24, 0x80C0C0C0, 15);
     Menu_Points(16, 152, kGrey);
-    SideFrames();
+    SideFrames(kSideRow);
     Shop_Title(work);
     return 0;
 }
@@ -433,7 +411,7 @@ u32 Shop_Items(u32 work) noexcept {
         w.goods[w.item_count++] = a;
     const u8 difficulty = G().progress.difficulty;
     if ((difficulty == 1 || difficulty == 2) && w.item_count < 16) w.goods[w.item_count++] = kShopRecoveryExtra;
-    Dispatch(kShopItemStates, 7, w.sub_state, work, "Shop_Items");
+    Dispatch(kShopItemStates, kIsStates, w.sub_state, work, "Shop_Items");
     Frames(0x65F518, 160, 24, 0x80C0C0C0, 15);
     Menu_Points(8, 152, kGrey);
     Menu_LineFlat(16, 168, 304, 168, 0x802020, 15);
@@ -451,11 +429,11 @@ u32 Shop_Files(u32 work) noexcept {
         if (Flag_Check(kFlagGroupStory, e.story) != 0 && Flag_Check(kFlagGroupItems, e.item) == 0)
             w.goods[w.file_count++] = a;
     }
-    if (w.file_count == 0) w.sub_state = 5;
-    Dispatch(kShopFileStates, 7, W(work).sub_state, work, "Shop_Files");
+    if (w.file_count == 0) w.sub_state = kFsSoldOut;
+    Dispatch(kShopFileStates, kFsStates, W(work).sub_state, work, "Shop_Files");
     Frames(0x65FC68, 160, 24, 0x80C0C0C0, 15, kPageCaption);
     Menu_Points(16, 152, kGrey);
-    SideFrames();
+    SideFrames(kSideRow);
     Shop_Title(work);
     return 0;
 }
@@ -464,7 +442,7 @@ u32 Shop_Files(u32 work) noexcept {
 
 u32 WS_Init(u32 work) noexcept {
     ShopWork& w = W(work);
-    w.sub_state = 1;
+    w.sub_state = kSubBrowse;
     w.cursor = 0;
     w.angle = 0;
     w.answer = 0;
@@ -476,11 +454,11 @@ u32 WS_Browse(u32 work) noexcept {
     switch (BrowseKeys(w, w.cursor, w.count, false)) {
         case kPadCancel:
             Se_Play(0, kSeCancel);
-            w.sub_state = 7;
+            w.sub_state = kWsBack;
             break;
         case kPadConfirm:
             Se_Play(0, kSeConfirm);
-            w.sub_state = 2;
+            w.sub_state = kWsConfirm;
             w.answer = 0;
             w.counter = 0;
             break;
@@ -503,23 +481,23 @@ u32 WS_Confirm(u32 work) noexcept {
     switch (QuestionKeys(w)) {
         case kPadCancel:
             w.fill = 0;
-            w.sub_state = 1;
+            w.sub_state = kWsBrowse;
             break;
         case kPadConfirm:
-            w.sub_state = 1;
+            w.sub_state = kWsBrowse;
             w.fill = 0;
             if (w.answer == 0) {
                 if ((ItemInfo_Get(e.item).flags & CharacterBit()) != 0) {
                     const u32 price = e.item < kShopPricedWeapons ? Shop_WeaponPrice(e.item).price : 0;
                     if (!Afford(price)) {
-                        w.sub_state = 4;
+                        w.sub_state = kWsNoPoints;
                     } else {
                         Pay(price);
-                        w.sub_state = 3;
+                        w.sub_state = kWsBought;
                     }
                     w.fill = kFillFull;
                 } else {
-                    w.sub_state = 6;
+                    w.sub_state = kWsNotYours;
                 }
                 w.counter = 0;
             }
@@ -559,14 +537,14 @@ u32 WS_NoPoints(u32 work) noexcept {
     if (Pressed() & kPadCancel) BackToBrowse(w);
     WS_Stats(work, Weapon(work).item);
     Message(kShopTextNoPoints, 24, 2 * w.counter, kAlarm);
-    CountTo(w, kCounterMax);
+    CountTo(w);
     return 0;
 }
 
 u32 WS_SoldOut(u32 work) noexcept {
     if (Pressed() & kPadCancel) BackToMenu(work);
     Message(kShopTextNothing, 24, 2 * W(work).counter, kAlarm);
-    CountTo(W(work), kCounterMax);
+    CountTo(W(work));
     return 0;
 }
 
@@ -583,12 +561,12 @@ u32 WS_NotYours(u32 work) noexcept {
     Message(buf, 24, 2 * w.counter, kAlarm);
     Scratch_Free(kMessageBytes);
     Scratch_Free(4);
-    CountTo(w, kCounterMax);
+    CountTo(w);
     return 0;
 }
 
 u32 WS_Back(u32 work) noexcept {
-    Shop_SetState(work, 2);
+    Shop_SetState(work, kShopAtMenu);
     return 0;
 }
 
@@ -602,16 +580,16 @@ u32 IS_Browse(u32 work) noexcept {
     switch (BrowseKeys(w, w.cursor, ItemCount(w), false)) {
         case kPadCancel:
             Se_Play(0, kSeCancel);
-            w.sub_state = 6;
+            w.sub_state = kIsBack;
             break;
         case kPadConfirm:
             Se_Play(0, kSeConfirm);
             if (Item_FindRoom(RecoveryList(), kRecoverySlots, e.item) == kNoSlot) {
-                w.sub_state = 4;
+                w.sub_state = kIsFull;
                 w.fill = 0;
                 w.counter = 0;
             } else {
-                w.sub_state = 2;
+                w.sub_state = kIsConfirm;
                 w.answer = 0;
             }
             break;
@@ -631,16 +609,16 @@ u32 IS_Confirm(u32 work) noexcept {
     const ShopGoodsEntry e = Item(work);
     switch (QuestionKeys(w)) {
         case kPadCancel:
-            w.sub_state = 1;
+            w.sub_state = kIsBrowse;
             break;
         case kPadConfirm:
-            w.sub_state = 1;
+            w.sub_state = kIsBrowse;
             if (w.answer == 0) {
                 if (!Afford(e.price)) {
-                    w.sub_state = 5;
+                    w.sub_state = kIsNoPoints;
                 } else {
                     Pay(e.price);
-                    w.sub_state = 3;
+                    w.sub_state = kIsBought;
                 }
                 w.counter = 0;
             }
@@ -673,7 +651,7 @@ u32 IS_Bought(u32 work) noexcept {
             s.maximum = kMaximum[difficulty < 3 ? difficulty : 2];
         }
         w.counter = 0;
-        w.sub_state = 1;
+        w.sub_state = kIsBrowse;
     }
     return 0;
 }
@@ -683,7 +661,7 @@ u32 IS_Full(u32 work) noexcept {
     if (Pressed() & kPadCancel) BackToMenu(work);
     IS_Carousel(work);
     Message(kShopTextFull, 24, W(work).counter, kAlarm);
-    CountTo(w, kCounterMax);
+    CountTo(w);
     return 0;
 }
 
@@ -692,7 +670,7 @@ u32 IS_NoPoints(u32 work) noexcept {
     if (Pressed() & kPadCancel) BackToBrowse(w);
     IS_Carousel(work);
     Message(kShopTextNoPoints, 24, 2 * w.counter, kAlarm);
-    CountTo(w, kCounterMax);
+    CountTo(w);
     return 0;
 }
 
@@ -700,7 +678,7 @@ u32 IS_NoPoints(u32 work) noexcept {
 
 u32 FS_Init(u32 work) noexcept {
     ShopWork& w = W(work);
-    w.sub_state = 1;
+    w.sub_state = kFsBrowse;
     w.file_cursor = 0;
     w.angle = 0;
     w.answer = 0;
@@ -712,11 +690,11 @@ u32 FS_Browse(u32 work) noexcept {
     switch (BrowseKeys(w, w.file_cursor, w.file_count, true)) {
         case kPadCancel:
             Se_Play(0, kSeCancel);
-            w.sub_state = 6;
+            w.sub_state = kFsBack;
             break;
         case kPadConfirm:
             Se_Play(0, kSeConfirm);
-            w.sub_state = 2;
+            w.sub_state = kFsConfirm;
             w.answer = 0;
             w.counter = 0;
             break;
@@ -740,17 +718,17 @@ u32 FS_Confirm(u32 work) noexcept {
     switch (QuestionKeys(w)) {
         case kPadCancel:
             w.fill = 0;
-            w.sub_state = 1;
+            w.sub_state = kFsBrowse;
             break;
         case kPadConfirm:
-            w.sub_state = 1;
+            w.sub_state = kFsBrowse;
             w.fill = 0;
             if (w.answer == 0) {
                 if (!Afford(e.price)) {
-                    w.sub_state = 4;
+                    w.sub_state = kFsNoPoints;
                 } else {
                     Pay(e.price);
-                    w.sub_state = 3;
+                    w.sub_state = kFsBought;
                 }
                 w.fill = kFillFull;
                 w.counter = 0;
@@ -806,14 +784,14 @@ u32 FS_NoPoints(u32 work) noexcept {
     if (Pressed() & kPadCancel) BackToBrowse(w);
     FS_Info(work, FileEntryAddr(w));
     Message(kShopTextNoPoints, 24, 2 * w.counter, kAlarm);
-    CountTo(w, kCounterMax);
+    CountTo(w);
     return 0;
 }
 
 u32 FS_SoldOut(u32 work) noexcept {
     if (Pressed() & kPadCancel) BackToMenu(work);
     Message(kShopTextNothing, 24, W(work).counter, kAlarm);
-    CountTo(W(work), kCounterMax);
+    CountTo(W(work));
     return 0;
 }
 

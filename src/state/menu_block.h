@@ -152,3 +152,7 @@ static_assert(offsetof(MenuBlock, map) == 0x92);
 #pragma pack(pop)
 
 inline constexpr GuestAddr kMenuBlock = VSN_GS_ADDR(menu_block);
+
+// The menu block at a guest address: the one the menu task and its screens are
+// handed, the game's own by default.
+inline MenuBlock& Mb(GuestAddr block = kMenuBlock) noexcept { return g_ref<MenuBlock>(block); }

@@ -34,7 +34,6 @@ constexpr u16 kClut = 0x7C0E;
 
 GuestAddr g_text_set = 0, g_text_sure = 0;
 
-MenuBlock& Mb(GuestAddr block) noexcept { return g_ref<MenuBlock>(block); }
 i16 W(GuestAddr block, u32 off) noexcept { return g_i16(block + off); }
 void SetW(GuestAddr block, u32 off, i32 v) noexcept { g_set_u16(block + off, static_cast<u16>(v)); }
 

@@ -46,7 +46,6 @@ GuestAddr PoolText(ImageBuilder& b, std::string_view s) {
     return b.pool_string(std::string_view(reinterpret_cast<const char*>(u.data()), 2 * u.size()));
 }
 
-MenuBlock& Mb(GuestAddr block) noexcept { return g_ref<MenuBlock>(block); }
 u16& Word() noexcept { return Gs().progress.weapon_word; }
 u32 Rgb(u32 r, u32 g, u32 b) noexcept { return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16); }
 

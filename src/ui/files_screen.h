@@ -4,15 +4,12 @@
 // be: the chosen id goes to GameState+0xB4A, where the room scripts wait for
 // it, and the menu closes.
 //
-// The list rules and the list page are shared with the documents screen
-// (memos_screen.h): six rows, a cursor row and the number of owned entries
-// before the page.
+// The list itself is the documents screen's too (scroll_list.h).
 #pragma once
 #include "guest/types.h"
 
 inline constexpr u32 kKeyItemFirst = 32;  // key items: flags (9, 32) .. (9, 79)
 inline constexpr u32 kKeyItemEnd = 80;
-inline constexpr u32 kListRows = 6;
 
 // The steps, by routine id (items step table rows 6-10).
 u32 Files_List(u32 block) noexcept;
@@ -31,17 +28,3 @@ u32 Zone_FileSpot(u32 id) noexcept;
 // The key-item list page and the check page.
 void Files_Draw(GuestAddr block) noexcept;
 void Files_Frame(GuestAddr block) noexcept;
-
-// ---- shared with the documents screen ----------------------------------------------
-
-// One move of a list by the menu pad word: up takes the row up, or the page up
-// a row once the row is 0; down takes the row down to the last shown row, then
-// the page down while owned entries lie below it. Sound 0 when row or first
-// changed; returns whether they did.
-bool List_Scroll(u16 pad, u8& row, u8& first, u32 count) noexcept;
-// The page bytes: the owned ids (flags (9, id) set) from `first_id` below
-// `end_id` in rising order, skipping `skip` of them, at most six; the rows
-// left over hold 0.
-void List_Page(u32 first_id, u32 end_id, u32 skip, u8* page) noexcept;
-// The list page of either screen: key items (documents false) or documents.
-void List_Draw(GuestAddr block, bool documents) noexcept;

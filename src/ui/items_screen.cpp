@@ -49,7 +49,6 @@ GuestAddr PoolText(ImageBuilder& b, std::string_view s) {
     return b.pool_string(std::string_view(reinterpret_cast<const char*>(u.data()), 2 * u.size()));
 }
 
-MenuBlock& Mb(GuestAddr block) noexcept { return g_ref<MenuBlock>(block); }
 ObjectRecord& Player() noexcept { return g_ref<ObjectRecord>(Gs().objects); }
 GuestAddr RecoveryList() noexcept { return VSN_GS_ADDR(progress) + offsetof(ProgressBlock, recovery); }
 InventorySlot& Slot(u32 k) noexcept { return Gs().progress.recovery[k]; }

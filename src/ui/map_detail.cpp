@@ -32,27 +32,12 @@ constexpr u16 kDirections = kPadUp | kPadRight | kPadDown | kPadLeft;
 constexpr u32 kSlot = 200;
 constexpr i32 kMinX = 31, kMaxX = 145, kMinY = 73, kMaxY = 187;
 
-MenuBlock& Mb(GuestAddr block) noexcept { return g_ref<MenuBlock>(block); }
 i16 W(GuestAddr block, u32 off) noexcept { return g_i16(block + off); }
 void SetW(GuestAddr block, u32 off, i32 v) noexcept { g_set_u16(block + off, static_cast<u16>(v)); }
 i32 Clamp(i32 v, i32 lo, i32 hi) noexcept { return v < lo ? lo : v > hi ? hi : v; }
 
 u32 PlayerRoom() noexcept { return Room_GlobalIndex(Gs().stage, Gs().room); }
 const ObjectRecord& Player() noexcept { return g_ref<ObjectRecord>(Gs().objects); }
-
-void Tile(i32 x, i32 y, i32 w, i32 h, u32 colour, u32 blend, u32 slot) noexcept {
-    const GuestAddr r = Scratch_Alloc(sizeof(GfxRect));
-    g_ref<GfxRect>(r) = GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
-    Menu_Tile(r, colour, blend, slot);
-    Scratch_Free(sizeof(GfxRect));
-}
-
-void ModePacket(u32 tpage, u32 slot) noexcept {
-    const GuestAddr p = Packet_Alloc<DrawModePacket>();
-    if (p == 0) return;
-    Prim_InitMode(p, 1, 0, tpage, 0);
-    OtAdd(Ot_Slot(slot), p);
-}
 
 // (x, 0, z) turned about the vertical axis by angle.
 void TurnY(i32 angle, i32 x, i32 z, i32& ox, i32& oz) noexcept {
@@ -90,7 +75,7 @@ void Picture(GuestAddr block, u32 tpage) noexcept {
                                 static_cast<i16>(W(block, kMbScrollY) - 128), 255, 255};
     Menu_Sprite(r, 0, 0, 0x7D00, 0x808080, 0, kSlot);
     Scratch_Free(sizeof(GfxRect));
-    ModePacket(tpage, kSlot);
+    Map_ModePacket(tpage, kSlot);
 }
 
 void Overlays(GuestAddr block) noexcept {
@@ -191,8 +176,8 @@ void Map_ZoomDraw(GuestAddr block) noexcept {
     // linked before the clipped part closes it ahead of the name and bands.
     Text_Draw(Room_Name(gs.stage, gs.room), 18, 28, 256, (2 * zc) * 0x010101u, kSlot, 0);
     Menu_Line(16, 44, 304, 44, (2 * zc) * 0x010000u, 0, kSlot);
-    Tile(0, 0, 320, 47, (3 * zc) * 0x010101u, 3, kSlot);
-    Tile(0, 209, 320, 31, (3 * zc) * 0x010101u, 3, kSlot);
+    Map_Tile(0, 0, 320, 47, (3 * zc) * 0x010101u, 3, kSlot);
+    Map_Tile(0, 209, 320, 31, (3 * zc) * 0x010101u, 3, kSlot);
     Menu_DrawArea(0, 0, 320, 240, kSlot);
 
     if (z == 70) {
@@ -215,7 +200,7 @@ void Map_ZoomDraw(GuestAddr block) noexcept {
         Map_Doors(block);
         Overlays(block);
     }
-    Tile(0, 0, 320, 240, 0, 0, kSlot);
+    Map_Tile(0, 0, 320, 240, 0, 0, kSlot);
 
     const MapRoom* e = Map_RoomEntry(PlayerRoom());
     const i32 mx = e ? e->x : 18, my = e ? e->y : 60;

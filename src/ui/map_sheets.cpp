@@ -1,22 +1,31 @@
 // The map sheets: the tables of rooms and door marks, the eleven drawers and
 // the pieces they share (rooms, doors and their colours, legend, labels,
-// save-and-shop marks, the sheet title).
+// save-and-shop marks, the sheet title), the frame around every sheet and the
+// compass.
 #include "ui/map_sheets.h"
 
 #include <bit>
+#include <string_view>
+
+#include "gfx/core/geometry.h"
+#include "gfx/core/ordering_table.h"
+#include "gfx/core/packets.h"
 
 #include "guest/data_image.h"
 #include "guest/dispatch.h"
 #include "guest/flags.h"
 #include "guest/heap.h"
+#include "guest/loader.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
+#include "sound/music.h"
+#include "sound/sound_effects.h"
 #include "state/game_state.h"
 #include "state/menu_block.h"
+#include "state/object_record.h"
 #include "state/screen_buffer.h"
 #include "world/ascii_text.h"
 #include "ui/hud.h"
-#include "ui/map_screen.h"
 #include "ui/menu_draw.h"
 #include "world/area_tables.h"
 #include "world/game_task.h"
@@ -64,14 +73,18 @@ constexpr Sheet kSheets[kMapCount] = {
     {9, 0, 4, -1, true, 56, 160, true, 112, 170, 0, {}, 1, {{1, 219, 130}}},
 };
 
-MenuBlock& Mb(GuestAddr block) noexcept { return g_ref<MenuBlock>(block); }
+
+GuestAddr g_text_empty = 0;
 
 bool Visited(u32 area, u32 room) noexcept { return Flag_Check(11, Room_GlobalIndex(area, room)) != 0; }
 
-void Tile(i32 x, i32 y, i32 w, i32 h, u32 colour, u32 blend, u32 slot) noexcept {
+i16 W(GuestAddr block, u32 off) noexcept { return g_i16(block + off); }
+void SetW(GuestAddr block, u32 off, i32 v) noexcept { g_set_u16(block + off, static_cast<u16>(v)); }
+
+void Sprite(i32 x, i32 y, i32 w, i32 h, u32 u, u32 v, u32 clut, u32 colour, u32 slot) noexcept {
     const GuestAddr r = Scratch_Alloc(sizeof(GfxRect));
     g_ref<GfxRect>(r) = GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
-    Menu_Tile(r, colour, blend, slot);
+    Menu_Sprite(r, u, v, clut, colour, 0, slot);
     Scratch_Free(sizeof(GfxRect));
 }
 
@@ -155,6 +168,131 @@ VSN_IMAGE_TABLES(ui_map_sheets) {
     b.string(kMapTextLocked, "LOCKED DOOR");
     b.string(kMapTextDoor, "DOOR");
     for (GuestAddr a : kMapLabels) b.bytes(a, {0});
+    const double half = 0.5;
+    b.bytes(kMapHalf, &half, sizeof half);
+    const u16 empty[1] = {kGameTextEndUnit};
+    g_text_empty = b.pool_string(std::string_view(reinterpret_cast<const char*>(empty), sizeof empty));
+}
+
+void Map_Tile(i32 x, i32 y, i32 w, i32 h, u32 colour, u32 blend, u32 slot) noexcept {
+    const GuestAddr r = Scratch_Alloc(sizeof(GfxRect));
+    g_ref<GfxRect>(r) = GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
+    Menu_Tile(r, colour, blend, slot);
+    Scratch_Free(sizeof(GfxRect));
+}
+
+void Map_ModePacket(u32 tpage, u32 slot) noexcept {
+    const GuestAddr p = Packet_Alloc<DrawModePacket>();
+    if (p == 0) return;
+    Prim_InitMode(p, 1, 0, tpage, 0);
+    OtAdd(Ot_Slot(slot), p);
+}
+
+// The titles of the map sheets are not known: every sheet shows an empty title.
+GuestAddr Map_Title(u32) noexcept { return g_text_empty; }
+
+u32 Map_PlayerMap() noexcept { return Area_SoundArea(Gs().stage, Gs().room); }
+bool Map_OnPlayerMap(GuestAddr block) noexcept { return Mb(block).map_page == Map_PlayerMap(); }
+
+i32 Map_RoomTurn(bool detail) noexcept {
+    const u16 code = Gs().room_word;
+    i32 r = 0;
+    if (code == 0x040A) r = 2048;
+    else if (code == 0x0204) r = 3096;
+    return detail ? r : -r;
+}
+
+void Map_Frame(GuestAddr block) noexcept {
+    MenuBlock& m = Mb(block);
+    const GameState& gs = Gs();
+    const u32 z = static_cast<u32>(W(block, kMbZoom)) & 0xFF;
+    Map_Tile(0, 48, 320, 159, z * 0x000101u, 3, 210);
+    Menu_Number8(16, 210, 6, 1, 0x303030 | kMenuSemi, g_u32(kMapModelLoads) % 999999u, 500);
+    Menu_Number8(260, 210, 6, 1, 0x303030 | kMenuSemi, g_u32(kLoadCounter) % 999999u, 500);
+
+    if (Map_OnPlayerMap(block) && m.map_room == gs.room) {
+        const u32 map = m.map_page;
+        const u32 area = map > 4 ? map - 1 : map;
+        const MapRoom* t = Map_RoomEntry(Room_GlobalIndex(area, m.map_room));
+        const i32 tx = t ? t->x : 0, ty = t ? t->y : 0;
+        i32 x = W(block, kMbCrossX), y = W(block, kMbCrossY);
+        i32 n = W(block, kMbGlide);
+        if (n > 0) {
+            --n;
+            SetW(block, kMbGlide, n);
+            // The last glide frame lands on the target rather than dividing by 0.
+            if (n > 0) {
+                x += (tx - x) / n;
+                y += (ty - y) / n;
+            } else {
+                x = tx;
+                y = ty;
+            }
+            Se_Play(0, 12);
+        } else {
+            x = tx;
+            y = ty;
+        }
+        SetW(block, kMbCrossX, x);
+        SetW(block, kMbCrossY, y);
+        Menu_Number8(250, 42, 4, 1, 0x707000, static_cast<u32>(x), 430);
+        Menu_Number8(280, 42, 4, 1, 0x007070, static_cast<u32>(y), 430);
+        Menu_Line(0, y, 320, y, 0x707070, 1, 430);
+        Menu_Line(x, 48, x, 208, 0x707070, 1, 430);
+        const u32 c = Color_Pulse(0x008080, 0x006060, 4);
+        Menu_Line(x - 5, y - 5, x + 5, y - 5, c, 0, 430);
+        Menu_Line(x + 5, y - 5, x + 5, y + 5, c, 0, 430);
+        Menu_Line(x + 5, y + 5, x - 5, y + 5, c, 0, 430);
+        Menu_Line(x - 5, y + 5, x - 5, y - 5, c, 0, 430);
+    }
+
+    Menu_Line(16, 52, 304, 52, 0x808080, 1, 450);
+    Menu_Line(16, 53, 16, 56, 0x808080, 1, 450);
+    Menu_Line(304, 53, 304, 56, 0x808080, 1, 450);
+    Menu_Line(16, 204, 304, 204, 0x808080, 1, 450);
+    Menu_Line(16, 200, 16, 203, 0x808080, 1, 450);
+    Menu_Line(304, 200, 304, 203, 0x808080, 1, 450);
+    Menu_Line(0, 48, 320, 48, 0x808080, 0, 450);
+    Menu_Line(0, 208, 320, 208, 0x808080, 0, 450);
+
+    // The sheet picture: the left 256 columns from page 21, the rest from page
+    // 22; texture coordinates follow the screen positions.
+    Sprite(0, 48, 256, 160, 0, 48, 0x7C00, 0x808080, 450);
+    Map_ModePacket(21, 450);
+    Sprite(0, 0, 256, 48, 0, 0, 0x7C00, 0x505050, 800);
+    Sprite(0, 208, 256, 32, 0, 208, 0x7C00, 0x505050, 800);
+    Map_ModePacket(21, 800);
+    Sprite(256, 48, 64, 160, 0, 48, 0x7C00, 0x808080, 450);
+    Map_ModePacket(22, 450);
+    Sprite(256, 0, 64, 48, 0, 0, 0x7C00, 0x505050, 800);
+    Sprite(256, 208, 64, 32, 0, 208, 0x7C00, 0x505050, 800);
+    Map_ModePacket(22, 800);
+}
+
+void Map_Arrow(GuestAddr block, i32 x, i32 y) noexcept {
+    if (!Map_OnPlayerMap(block)) return;
+    const ObjectRecord& p = g_ref<ObjectRecord>(Gs().objects);
+    const i32 angle = Map_RoomTurn(false) - p.yaw;
+    const GuestAddr work = Scratch_Alloc(64);
+    const GuestAddr ang = work, mat = work + 8, vec = work + 40, out = work + 48;
+    const i16 a[4] = {0, static_cast<i16>(angle), 0, 0};
+    g_write(ang, a, sizeof a);
+    RotMatrix(ang, mat);
+    const i16 v[3][3] = {{0, 0, -2000}, {500, 0, 1000}, {-500, 0, 1000}};
+    i16 pts[6];
+    for (int i = 0; i < 3; ++i) {
+        const i16 s[4] = {v[i][0], v[i][1], v[i][2], 0};
+        g_write(vec, s, sizeof s);
+        ApplyMatrixSV(mat, vec, out);
+        pts[2 * i] = static_cast<i16>(x + g_i16(out) / 100);
+        pts[2 * i + 1] = static_cast<i16>(y + g_i16(out + 4) / 100);
+    }
+    g_write(work, pts, sizeof pts);
+    Menu_PolyF3(work, Color_Pulse(0x40C0C0, 0x208080, 4), 430);
+    Scratch_Free(64);
+    Menu_DrawFrames(0x65F548, x, y, 0, 0, 0x707070, 440);
+    Menu_DrawFrames(0x65F550, x, y, 0, 0, 0x007080, 440);
+    Menu_DrawFrames(0x65F658, x, y, 0, 0, kMenuSemi, 440);
 }
 
 const MapRoom* Map_RoomEntry(u32 g) noexcept {
@@ -202,10 +340,10 @@ void Map_Key(GuestAddr, i32 x, i32 y) noexcept {
     Text_AsciiZ(kMapTextDoor, x + 10, y - 1, 0x707070, 440);
     Text_AsciiZ(kMapTextLocked, x + 10, y + 7, 0x707070, 440);
     Text_AsciiZ(kMapTextShop, x + 10, y + 15, 0x707070, 440);
-    Tile(x, y, 6, 6, 0xB03030, 0, 400);
-    Tile(x, y + 8, 6, 6, 0x1010D0, 0, 440);
+    Map_Tile(x, y, 6, 6, 0xB03030, 0, 400);
+    Map_Tile(x, y + 8, 6, 6, 0x1010D0, 0, 440);
     ShopMark(x - 3, y + 15);
-    Tile(x - 4, y - 2, 96, 28, 0, 1, 440);
+    Map_Tile(x - 4, y - 2, 96, 28, 0, 1, 440);
 }
 
 void Map_DoorLegend(GuestAddr block, i32 y) noexcept { Map_Key(block, 212, y); }

@@ -1,7 +1,25 @@
 // The map sheets: the MapRoom and MapDoor tables, the eleven sheet drawers
-// and their building blocks (rooms, doors, legend, labels, title).
+// and their building blocks (rooms, doors, legend, labels, title), and the
+// frame every sheet is drawn in (picture, readouts, crosshair, compass).
 #pragma once
+#include <cstddef>
+
 #include "guest/types.h"
+#include "world/room_load.h"
+
+inline constexpr u32 kMapCount = 11;
+inline constexpr GuestAddr kMapHalf = 0x703460;      // f64 0.5, taken off the glyph widths
+inline constexpr GuestAddr kMapModelLoads = kVariantLoadCount;  // u32: creature model loads
+
+// Named MenuBlock work words of the map screens.
+inline constexpr u32 kMbBand = 0x7E;      // i16 band position of the interference screen
+inline constexpr u32 kMbZoom = 0x92;      // i16 zoom level 0-70
+inline constexpr u32 kMbHeld94 = 0x94;    // i16 held at 0 here
+inline constexpr u32 kMbGlide = 0x96;     // i16 crosshair glide count-down
+inline constexpr u32 kMbCrossX = 0x9A;    // i16
+inline constexpr u32 kMbCrossY = 0x9C;    // i16
+inline constexpr u32 kMbScrollX = 0x9E;   // i16 detail picture centre
+inline constexpr u32 kMbScrollY = 0xA0;   // i16
 
 #pragma pack(push, 1)
 // One room's map entry, by global room index.
@@ -72,3 +90,24 @@ void Map_DoorLegend(GuestAddr block, i32 y) noexcept;
 void Map_Legend(GuestAddr block, i32 x, i32 y) noexcept;
 void Map_AreaTitle(GuestAddr block) noexcept;
 void Map_TextAt(GuestAddr text, i32 x, i32 y) noexcept;
+
+// The map titles by map index (empty texts: the titles are not known).
+GuestAddr Map_Title(u32 map) noexcept;
+
+// The sheet picture, readouts, crosshair and frame lines.
+void Map_Frame(GuestAddr block) noexcept;
+// The compass at (x, y) when the shown map is the player's.
+void Map_Arrow(GuestAddr block, i32 x, i32 y) noexcept;
+
+// The player's map index (Area_SoundArea of the current room), and whether
+// the shown map is it.
+u32 Map_PlayerMap() noexcept;
+bool Map_OnPlayerMap(GuestAddr block) noexcept;
+// The room turn of the compass and the detail view: `detail` picks 2048 /
+// 3096 over -2048 / -3096.
+i32 Map_RoomTurn(bool detail) noexcept;
+
+// The pieces every map page draws with: a flat tile of the menu's, and a
+// draw-mode packet that selects a texture page for the slot.
+void Map_Tile(i32 x, i32 y, i32 w, i32 h, u32 colour, u32 blend, u32 slot) noexcept;
+void Map_ModePacket(u32 tpage, u32 slot) noexcept;

@@ -22,10 +22,10 @@
 #include "state/geometry_records.h"
 #include "state/menu_block.h"
 #include "world/ascii_text.h"
-#include "ui/files_screen.h"
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 #include "ui/menu_task.h"
+#include "ui/scroll_list.h"
 #include "ui/status_page.h"
 #include "world/game_text.h"
 #include "world/item_stock.h"
@@ -59,7 +59,6 @@ GuestAddr PoolText(ImageBuilder& b, std::string_view s) {
     return b.pool_string(std::string_view(reinterpret_cast<const char*>(u.data()), 2 * u.size()));
 }
 
-MenuBlock& Mb(GuestAddr block) noexcept { return g_ref<MenuBlock>(block); }
 
 void StepTo(GuestAddr block, u32 step) noexcept {
     Mb(block).step = static_cast<u8>(step);
@@ -318,7 +317,12 @@ u32 Memos_Back(u32 block) noexcept {
     return 0;
 }
 
-void Memos_Draw(GuestAddr block) noexcept { List_Draw(block, true); }
+namespace {
+// A document's row: its title.
+void DocumentLabel(u32 id, i32 y) noexcept { Memo_DrawText(Document_Get(id - kFirstDocumentItem).title, y); }
+}  // namespace
+
+void Memos_Draw(GuestAddr block) noexcept { List_Draw(block, true, DocumentLabel); }
 
 void Memos_Frame(GuestAddr block) noexcept {
     const MenuBlock& m = Mb(block);

@@ -38,7 +38,6 @@ constexpr u32 kPageLight = 77;
 constexpr u32 kPageIcon = 141;
 constexpr i32 kBarLength = 112;
 
-MenuBlock& Mb(GuestAddr block) noexcept { return g_ref<MenuBlock>(block); }
 u32 Frame() noexcept { return Gs().frame_counter; }
 
 void Pic(GuestAddr list, i32 x, i32 y, u32 page, u32 clut, u32 colour, u32 slot) noexcept {

@@ -66,7 +66,6 @@ constexpr u32 kCloseLineSlot = 1;
 constexpr u32 kCloseLineTpage = 12;
 constexpr u32 kGrey = 0x808080;
 
-MenuBlock& Mb(GuestAddr block) noexcept { return g_ref<MenuBlock>(block); }
 
 void SetTint(u8 level, u8 extra) noexcept {
     GameState& gs = Gs();

@@ -44,7 +44,6 @@ constexpr u32 kNone = 0xFF;
 // MenuBlock bytes the documents screen starts from.
 constexpr u32 kMemoFirst = 0x55, kMemoOwnedBelow = 0x56, kMemoIndex = 0x57;
 
-MenuBlock& Mb(GuestAddr block) noexcept { return g_ref<MenuBlock>(block); }
 GuestAddr RecoveryList() noexcept { return VSN_GS_ADDR(progress) + offsetof(ProgressBlock, recovery); }
 GuestAddr WeaponList() noexcept { return VSN_GS_ADDR(progress) + offsetof(ProgressBlock, weapons); }
 

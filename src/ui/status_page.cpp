@@ -24,7 +24,6 @@ constexpr u32 kGrey = 0x808080;
 constexpr u32 kEntryMemos = 2, kEntryMap = 3;
 constexpr i32 kChainDots = 50;
 
-MenuBlock& Mb(GuestAddr block) noexcept { return g_ref<MenuBlock>(block); }
 
 void Shade(i32 x0, i32 y0, i32 x1, i32 y1, u32 c0, u32 c1, u32 c2, u32 c3, u32 slot) noexcept {
     const GuestAddr pts = Scratch_Alloc(16);

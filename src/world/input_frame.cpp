@@ -47,7 +47,7 @@ void Pad_Store(u32 n) noexcept {
 // The frame's input words: lights first, then pad 1, pad 2 and the gating
 // by flag (1,0).
 u32 Input_Frame(u32) {
-    // Integration point: Lights_Run is called through its id until it lands.
+    // The lights first, called by their routine id.
     RoutineCall(rid::Lights_Run, 0);
 
     Pad_Store(0);

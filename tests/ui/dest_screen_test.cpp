@@ -25,7 +25,6 @@ using uitest::SlotOf;
 
 constexpr u16 kRight = 0x2000, kConfirm = 0x20, kCancel = 0x40;
 
-MenuBlock& Mb() { return g_ref<MenuBlock>(kMenuBlock); }
 i16 W(u32 off) { return g_i16(kMenuBlock + off); }
 u8& Dest() { return Gs().progress.destination; }
 

@@ -49,7 +49,6 @@ constexpr u16 kLeft = 0x8000, kRight = 0x2000, kConfirm = 0x20, kCancel = 0x40;
 constexpr GuestAddr kArrowList = 0x6859F0;
 constexpr u8 kArrowU = 0xA7;
 
-MenuBlock& Mb() { return g_ref<MenuBlock>(kMenuBlock); }
 ProgressBlock& Pb() { return Gs().progress; }
 
 SpritePacket AsSprite(const Pkt& p) {

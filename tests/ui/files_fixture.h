@@ -28,7 +28,6 @@ namespace filestest {
 inline constexpr GuestAddr kObjects = 0x900000;
 inline constexpr u16 kUp = 0x1000, kDown = 0x4000, kConfirm = 0x20, kCancel = 0x40;
 
-inline MenuBlock& Mb() { return g_ref<MenuBlock>(kMenuBlock); }
 inline ObjectRecord& Pl() { return g_ref<ObjectRecord>(kObjects); }
 
 // A sprite, tile or glyph packet read back.

@@ -33,7 +33,6 @@ using uitest::SlotOf;
 constexpr GuestAddr kObjects = 0x900000;
 constexpr u16 kUp = 0x1000, kDown = 0x4000, kRight = 0x2000, kConfirm = 0x20, kCancel = 0x40;
 
-MenuBlock& Mb() { return g_ref<MenuBlock>(kMenuBlock); }
 ObjectRecord& Pl() { return g_ref<ObjectRecord>(kObjects); }
 InventorySlot& Rs(u32 k) { return Gs().progress.recovery[k]; }
 

@@ -34,7 +34,6 @@ constexpr GuestAddr kScratch = 0x640000;
 constexpr GuestAddr kPlayer = 0x6B4000;
 constexpr u16 kRed = 0x001F, kBlue = 0x7C00, kGreen = 0x03E0;
 
-MenuBlock& Mb() { return g_ref<MenuBlock>(kMenuBlock); }
 void SetW(u32 off, i32 v) { g_set_u16(kMenuBlock + off, static_cast<u16>(v)); }
 
 // A 5-bit colour word as a read-back pixel (r in the high byte), scaled by

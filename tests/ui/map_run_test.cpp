@@ -38,7 +38,6 @@ constexpr GuestAddr kObjects = 0x900000;
 constexpr GuestAddr kCameras = 0x910000;
 constexpr u16 kConfirm = 0x20;
 
-MenuBlock& Mb() { return g_ref<MenuBlock>(kMenuBlock); }
 
 class MapRun : public ::testing::Test {
 protected:

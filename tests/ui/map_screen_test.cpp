@@ -40,7 +40,6 @@ constexpr GuestAddr kObjects = 0x900000;
 constexpr GuestAddr kList = 0x6A8000;  // a one-frame SpriteFrameList
 constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000, kConfirm = 0x20, kCancel = 0x40;
 
-MenuBlock& Mb() { return g_ref<MenuBlock>(kMenuBlock); }
 ObjectRecord& Pl() { return g_ref<ObjectRecord>(kObjects); }
 i16 W(u32 off) { return g_i16(kMenuBlock + off); }
 void SetW(u32 off, i32 v) { g_set_u16(kMenuBlock + off, static_cast<u16>(v)); }

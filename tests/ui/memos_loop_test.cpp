@@ -37,7 +37,6 @@ constexpr GuestAddr kTitle = 0x6A0000, kBody = 0x6A0100;
 constexpr u16 kDown = 0x4000, kConfirm = 0x20, kCancel = 0x40;
 constexpr u32 kDocument = 2;  // item 82, the only one owned
 
-MenuBlock& Mb() { return g_ref<MenuBlock>(kMenuBlock); }
 
 void RealFileTick() noexcept { File_Tick(); }
 

@@ -56,7 +56,6 @@ protected:
         Quit_Reset();
     }
 
-    static MenuBlock& Mb() { return g_ref<MenuBlock>(kMenuBlock); }
     // One pass with `pressed` held and newly pressed on pad 1.
     static void Pass(u16 pressed = 0, bool file_tick = true) {
         FrameBuffers(false);

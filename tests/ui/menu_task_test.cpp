@@ -76,7 +76,6 @@ constexpr u16 kConfirm = 0x0040;
 constexpr u32 kOpenEffectId = 6;
 constexpr u32 kCloseEffectId = 7;
 
-MenuBlock& Mb() { return g_ref<MenuBlock>(kMenuBlock); }
 bool Has(const std::vector<std::string>& t, const std::string& s) {
     return std::find(t.begin(), t.end(), s) != t.end();
 }

@@ -46,7 +46,6 @@ constexpr u16 kConfirm = 0x20, kCancel = 0x40, kRight = 0x2000;
 constexpr u32 kKeyItem = 40, kPotion = 27, kDoc = 83, kSignal = 47;
 constexpr GuestAddr kNameText = uitest::kTexts;
 
-MenuBlock& Mb() { return g_ref<MenuBlock>(kMenuBlock); }
 GameState& G() { return Gs(); }
 u8 AotFlags(u32 i) { return g_u8(kAots + kAotSize * i); }
 u32 EffFlags(u32 i) { return g_u32(kEffects + kObjEffSize * i + offsetof(ObjEffRecord, flags)); }

@@ -48,7 +48,6 @@ VSN_ROUTINE_TABLE(zz_test_pause_task, RoutineEntry{kTestTask, PauseTask, "Test_P
 constexpr GuestAddr kObjects = 0x900000;
 constexpr u16 kUp = 0x1000, kDown = 0x4000, kConfirm = 0x20, kCancel = 0x40;
 
-MenuBlock& Mb() { return g_ref<MenuBlock>(kMenuBlock); }
 ObjectRecord& Pl() { return g_ref<ObjectRecord>(kObjects); }
 
 SpritePacket AsSprite(const Pkt& p) {
