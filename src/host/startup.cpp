@@ -107,7 +107,7 @@ bool CheckDataFolder() {
     char path[kDiscPathMax];
     const bool mapped = MapGuestPath("data\\CORE.DAT", path, sizeof path);
     if (mapped) {
-        if (std::FILE* f = std::fopen(path, "rb")) {
+        if (std::FILE* f = Folders_Open(path, "rb")) {
             std::fclose(f);
             return true;
         }

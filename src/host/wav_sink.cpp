@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/folders.h"
+
 namespace {
 std::FILE* g_wav = nullptr;
 u32 g_wav_frames = 0;
@@ -48,7 +50,7 @@ void Wav_MakeHeader(u8 out[kWavHeaderSize], u32 frames) noexcept {
 // A file that cannot be opened means no WAV output, without a message.
 bool Wav_Open(const char* path) noexcept {
     if (g_wav || !path) return false;
-    g_wav = std::fopen(path, "wb");
+    g_wav = Folders_Open(path, "wb");
     if (!g_wav) return false;
     g_wav_frames = 0;
     g_wav_full_reported = false;

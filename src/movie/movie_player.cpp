@@ -22,6 +22,7 @@
 #include "gfx/device/clear_screen.h"
 #include "gfx/device/device.h"
 #include "movie/mpeg_stream.h"
+#include "platform/folders.h"
 #include "audio/mixer.h"
 #include "audio/mp3_decode.h"
 #include "state/screen_buffer.h"
@@ -266,7 +267,7 @@ u32 Movie_Open(GuestAddr name, i32 x, i32 y) noexcept {
     guest_name[len] = 0;
     char path[kDiscPathMax];
     if (!MapGuestPath(guest_name, path, sizeof path)) return kMovieNone;
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = Folders_Open(path, "rb");
     if (!file) return kMovieNone;
 
     MovieState& m = g_movie;

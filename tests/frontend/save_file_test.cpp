@@ -25,6 +25,7 @@
 #include "support/file_limit_child.h"
 #include "support/guest_machine.h"
 #include "support/temp_folder.h"
+#include "support/windows_compat.h"
 
 namespace {
 
@@ -433,6 +434,7 @@ TEST_F(SaveTest, ADirectoryWhereTheFileGoesFailsTheWrite) {
 }
 
 TEST_F(SaveTest, AWriteTheFileSystemRefusesLeavesEverythingAsItWas) {
+    VSN_SKIP_ON_WINDOWS("there is no file size limit (RLIMIT_FSIZE) and no fork to make a write fail");
     ASSERT_TRUE(WriteFile(SlotPath(5), "the old save, byte for byte"));
     g_fill(VSN_GS_ADDR(save_summaries) + 80, 0xEE, 16);
     g_fill(kSaveMirror, 0xEE, kProgressBlockSize);
@@ -456,6 +458,7 @@ TEST_F(SaveTest, AWriteTheFileSystemRefusesLeavesEverythingAsItWas) {
 // is removed rather than followed or written through, so slot 6 keeps its
 // bytes while slot 5 is saved.
 TEST_F(SaveTest, AStrayTemporaryNeverRedirectsTheWrite) {
+    VSN_SKIP_ON_WINDOWS("symbolic links need a privilege there; the temporary is opened exclusively all the same");
     const std::string tmp5 = SlotPath(5) + ".tmp";
     const std::string nowhere = saves_ + "/nowhere";
     struct Case {
@@ -501,6 +504,7 @@ TEST_F(SaveTest, AFolderNamedLikeTheTemporaryFailsTheSave) {
 // steps run in a child with an alarm, so an open that waits for a writer
 // fails the test instead of hanging it.
 TEST_F(SaveTest, AFifoNamedLikeASlotIsBrokenAndASaveReplacesIt) {
+    VSN_SKIP_ON_WINDOWS("there are no FIFOs");
     ASSERT_EQ(mkfifo(SlotPath(7).c_str(), 0644), 0);
     const std::vector<u8> v = Build();
     const int code = RunWithFileLimit(RLIM_INFINITY, [&] {

@@ -2,7 +2,9 @@
 // touches on start-up.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <regex>
@@ -13,13 +15,14 @@
 #include "support/data_files.h"
 #include "support/run_process.h"
 #include "support/temp_folder.h"
+#include "support/headless_video.h"
 
 namespace {
 const std::string kExe = VSN_EXE;
 
 // No window, no sound, no pacing: start-up as a test run sees it.
 const std::vector<EnvChange> kHeadless = {
-    {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}, {"VSN_FAST", "1"}, {"VSN_MUTE", "1"}};
+    {"SDL_VIDEODRIVER", kHeadlessVideoDriver}, {"SDL_AUDIODRIVER", "dummy"}, {"VSN_FAST", "1"}, {"VSN_MUTE", "1"}};
 
 std::vector<EnvChange> Headless(std::vector<EnvChange> more = {}) {
     std::vector<EnvChange> env = kHeadless;
@@ -99,7 +102,7 @@ TEST(StartupExe, VsnDumpZeroPrintsTheStateAfterTheFirstUpdate) {
 TEST(StartupExe, APacedRunEndsNormally) {
     TempFolder t;
     WriteBootData(t / "data");
-    const std::vector<EnvChange> env = {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}};
+    const std::vector<EnvChange> env = {{"SDL_VIDEODRIVER", kHeadlessVideoDriver}, {"SDL_AUDIODRIVER", "dummy"}};
     const ProcessResult r = RunProcess(kExe, {t / "data", "2"}, env);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("frame    1: load file 21 CORE.DAT\n"), std::string::npos) << r.out;
@@ -134,12 +137,22 @@ class LinkedExe : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(dir_.path().empty());
+#ifdef _WIN32
+        // A copy, with the DLLs it loads beside it.
+        exe_ = dir_ / "vessane.exe";
+        std::error_code ec;
+        std::filesystem::copy_file(kExe, exe_, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        for (const auto& e : std::filesystem::directory_iterator(ExeParent()))
+            if (e.path().extension() == ".dll") std::filesystem::copy_file(e.path(), dir_ / e.path().filename().string(), ec);
+#else
         exe_ = dir_ / "vessane";
         if (link(kExe.c_str(), exe_.c_str()) != 0) {
             std::error_code ec;
             std::filesystem::copy_file(kExe, exe_, ec);
             ASSERT_FALSE(ec) << ec.message();
         }
+#endif
     }
     TempFolder dir_{ExeParent()};
     std::string exe_;
@@ -173,6 +186,9 @@ TEST(StartupExe, VsnWavGivesAFileAStandardReaderAccepts) {
     const std::string wav = t / "out.wav";
     const ProcessResult r = RunProcess(kExe, {t / "data", "3"}, Headless({{"VSN_WAV", wav}}));
     ASSERT_EQ(r.exit_code, 0) << r.err;
+#ifdef _WIN32
+    GTEST_SKIP() << "python3, the standard reader, is a Linux program a Windows process cannot start";
+#endif
     const ProcessResult check = RunProcess(
         "/usr/bin/env", {"python3", "-c",
                          "import os, sys, wave\n"

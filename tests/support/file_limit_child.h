@@ -2,6 +2,14 @@
 // limit: a write past it fails (the size signal is ignored) instead of
 // stopping the process, as on a full disc.
 #pragma once
+#ifdef _WIN32
+// Windows has neither fork nor a file size limit: the tests that need them
+// are skipped there (VSN_SKIP_ON_WINDOWS); this only lets them compile.
+template <typename Body>
+int RunWithFileLimit(unsigned long long, Body) {
+    return -1;
+}
+#else
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,3 +34,4 @@ int RunWithFileLimit(rlim_t bytes, Body body) {
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
+#endif
