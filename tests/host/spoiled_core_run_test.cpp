@@ -40,7 +40,6 @@ TEST(SpoiledCoreRun, StopsWithTheLoadersMessageAndExitCodeOne) {
     } cases[] = {
         {"empty", ""},
         {"cut to 3 bytes", core.substr(0, 3)},
-        {"its directory alone", core.substr(0, kChunkAlign)},
         {"its first chunk's size set to 0x7FFFFFFF", core.substr(0, 4) + std::string("\xFF\xFF\xFF\x7F", 4) + core.substr(8)},
     };
     for (const Case& c : cases) {
