@@ -53,12 +53,6 @@ constexpr u32 kMaxAttackBoxes = 64;
 // Box list entry a, or 0 when it does not lie wholly in guest memory.
 GuestAddr BoxAt(u64 a) noexcept { return a >= kGuestLow && a + sizeof(AttackBox) <= kGuestEnd ? a : 0; }
 
-// The entry after box a (the n-th of its list, from 0), or 0 where the list ends.
-GuestAddr NextBox(GuestAddr a, u32 n) noexcept {
-    if (g_ref<AttackBox>(a).more == 0 || n + 1 >= kMaxAttackBoxes) return 0;
-    return BoxAt(u64{a} + sizeof(AttackBox));
-}
-
 // The object the creature's blows are aimed at, or 0 for an empty stand-in.
 GuestAddr TargetOf(const ObjectRecord& c) noexcept {
     return (c.fight_flags & kFightStandin) ? Gs().player_standin : Gs().objects;
@@ -81,6 +75,13 @@ bool WideRoom() noexcept {
 }
 
 }  // namespace
+
+GuestAddr Attack_FirstBox(GuestAddr list) noexcept { return BoxAt(list); }
+
+GuestAddr Attack_NextBox(GuestAddr box, u32 n) noexcept {
+    if (g_ref<AttackBox>(box).more == 0 || n + 1 >= kMaxAttackBoxes) return 0;
+    return BoxAt(u64{box} + sizeof(AttackBox));
+}
 
 i32 Attack_RateDivisor(u16 anim_flags) noexcept {
     if (anim_flags & kAnimRateSlow) return 1;
@@ -135,7 +136,7 @@ i32 Enemy_AttackHit(GuestAddr creature) noexcept {
             const HitSphere& sp = g_ref<HitSphere>(sa);
             if (Attack_CentreOf(target, mt, sp.part, sa, centre, srec)) {
                 g_set_i16(srec + 6, static_cast<i16>(wide ? sp.radius * kWideSphere : sp.radius));
-                for (GuestAddr ba = BoxAt(c.attack_boxes); ba != 0;) {
+                for (GuestAddr ba = Attack_FirstBox(c.attack_boxes); ba != 0;) {
                     const AttackBox& b = g_ref<AttackBox>(ba);
                     const i32 early = b.first >= 2 ? b.first - 2 : 0;
                     if (Attack_InWindow(f, early, b.last, r)) c.fight_flags |= kFightWindow;
@@ -151,7 +152,7 @@ i32 Enemy_AttackHit(GuestAddr creature) noexcept {
                         }
                         result = kAttackMissed;
                     }
-                    ba = NextBox(ba, static_cast<u32>(n++));
+                    ba = Attack_NextBox(ba, static_cast<u32>(n++));
                 }
             }
             sa = sp.more != 0 ? sa + sizeof(HitSphere) : 0;
@@ -181,7 +182,7 @@ i32 Enemy_AttackInQuad(GuestAddr creature, GuestAddr quad) noexcept {
         const i32 r = Attack_RateDivisor(c.anim_flags);
         const i32 f = c.anim_frame;
         i32 n = 0;
-        for (GuestAddr ba = BoxAt(c.attack_boxes); ba != 0; ++n) {
+        for (GuestAddr ba = Attack_FirstBox(c.attack_boxes); ba != 0; ++n) {
             const AttackBox& b = g_ref<AttackBox>(ba);
             if (Attack_InWindow(f, b.first, b.last, r)) {
                 if (Attack_CentreOf(creature, mc, b.part, ba, centre, brec) && PointInQuad(brec, quad)) {
@@ -190,7 +191,7 @@ i32 Enemy_AttackInQuad(GuestAddr creature, GuestAddr quad) noexcept {
                 }
                 result = kAttackMissed;
             }
-            ba = NextBox(ba, static_cast<u32>(n));
+            ba = Attack_NextBox(ba, static_cast<u32>(n));
         }
         Scratch_Free(kMatrixBytes + kCentreBytes + kSphereRecBytes);
     }

@@ -23,6 +23,12 @@ i32 Attack_RateDivisor(u16 anim_flags) noexcept;
 // Whether animation frame `frame` lies in a box's window first..last at rate
 // divisor r (first x 2 / r to last x 2 / r).
 bool Attack_InWindow(i32 frame, i32 first, i32 last, i32 r) noexcept;
+// Attack-box lists come from model data, so every walk of one goes through
+// these two: the list's first box, or 0 when it does not lie wholly in guest
+// memory; the box after `box` (the n-th of its list, from 0), or 0 at the end
+// mark, at the end of guest memory or after 64 boxes.
+GuestAddr Attack_FirstBox(GuestAddr list) noexcept;
+GuestAddr Attack_NextBox(GuestAddr box, u32 n) noexcept;
 // The world centre of an offset (three i16 at `offset`) on a part of the
 // object (255 the body, rotated by `body_matrix`) into rec {x, y, z}, the
 // rotated offset left in `centre` (a LongVector). False when the body has no

@@ -1,5 +1,7 @@
 // The Gig's damage and reactions (flinch, stagger, the knock-down of attack
 // kind 25, death) and the bridge chase of mode 1 with the player's fall.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "creatures/creature_attacks.h"
@@ -30,6 +32,8 @@ using namespace creature_kit;
 namespace {
 
 constexpr u32 kFlags64 = 64;
+constexpr u16 kFallEndFrame = 70;  // the bridge fall's game over
+constexpr i32 kFallGain = 20;      // the fall speed's gain a frame
 constexpr u8 kKnockDownKind = 25;   // the attack kind that can knock a mode-0 Gig down
 constexpr u16 kShotLeavesProp = 1u << 1;
 constexpr u32 kFreshClear = 0x1FE;  // OwnBits 1-8
@@ -351,11 +355,17 @@ u32 Gig_BridgeFall(u32 player) noexcept {
     ObjectRecord& p = O(player);
     const GuestAddr g = HolderOf(player);
     if (g == 0) return 0;
-    Anim_Step(player);
-    if (p.anim_frame == 70) GameOver_Start(0);
+    GigWork& w = W(g);
+    const u16 before = p.anim_frame;
+    const bool ended = Anim_Step(player) != 0;
+    // The game over starts once: on the step that brings the frame to 70 or
+    // past it, or on the one that ends an animation too short to get there.
+    // The fall's first step (its speed still 0) counts as coming from below.
+    if ((before < kFallEndFrame || w.fall_speed == 0) && (p.anim_frame >= kFallEndFrame || ended))
+        GameOver_Start(0);
     if (Gs().game_mode != 4) {
-        GigWork& w = W(g);
-        w.fall_speed = static_cast<i16>(w.fall_speed + 20);
+        // The speed stops at its largest value instead of wrapping round.
+        w.fall_speed = static_cast<i16>(std::min(w.fall_speed + kFallGain, i32{INT16_MAX}));
         p.y = static_cast<i16>(p.y + w.fall_speed);
         p.z = static_cast<i16>(p.z + 130);
         p.roll = static_cast<i16>(p.roll + 16);

@@ -166,7 +166,11 @@ u32 Mosa_Leap(u32 mosa) noexcept {
             break;
         case 2:
             Advance(mosa);
-            if (Frame(mosa) > 45) Mosa_EndAttack(mosa);
+            // A miss lets go and swims on; no roam is set up, as none was chosen.
+            if (Frame(mosa) > 45) {
+                Mosa_Release(mosa);
+                O(mosa).state_word = kMosaSwim;
+            }
             break;
         case 3:
             if (Advance(mosa)) {
@@ -228,8 +232,10 @@ u32 Mosa_PlThrown(u32 player) noexcept {
     const GuestAddr r = FirstPart(player);
     switch (p.variant) {
         case 0: {
-            Anim_Step(player);
-            if (Frame(player) <= 44) {
+            // The throw comes when the frame passes 44, or at the end of a
+            // shorter shake, which would otherwise hold him on its last frame.
+            const bool ended = Anim_Step(player) != 0;
+            if (Frame(player) <= 44 && !ended) {
                 if (r == 0) break;
                 PartRecord& rp = Part(r);
                 const GuestAddr probe = Scratch_Alloc(8);

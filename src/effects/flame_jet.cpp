@@ -47,6 +47,13 @@ constexpr u32 kRayMask = 24;
 inline GuestAddr Player() noexcept { return ObjectSlot(0); }
 inline StageEffRecord& R(GuestAddr a) noexcept { return StageEffAt(a); }
 
+// The nozzle's world position (three i16): part 3 of the player's body. A
+// body of fewer parts has no nozzle, and the jet then leaves from the
+// player's own position, unturned.
+GuestAddr NozzlePos(GuestAddr nozzle) noexcept {
+    return nozzle != 0 ? nozzle + offsetof(PartRecord, x) : Player() + offsetof(ObjectRecord, x);
+}
+
 GuestAddr EmissionEntry(u32 index) noexcept { return kFlameEmission + kFlameEmissionSize * index; }
 u8 EmissionFrame(u32 index) noexcept { return g_u8(EmissionEntry(index) + 6); }
 
@@ -148,9 +155,8 @@ u32 Flame_Step(u32 record) noexcept {
         g_set_i16(v + 2, 0);
         g_set_i16(v + 4, 800);
         ApplyMatrixSV(m, v, v);
-        const GuestAddr nozzle = r.flame.nozzle;
-        for (u32 k = 0; k < 3; ++k)
-            gs.scene_light_pos[k] = static_cast<i16>(g_i16(nozzle + offsetof(PartRecord, x) + 2 * k) + g_i16(v + 2 * k));
+        const GuestAddr nozzle = NozzlePos(r.flame.nozzle);
+        for (u32 k = 0; k < 3; ++k) gs.scene_light_pos[k] = static_cast<i16>(g_i16(nozzle + 2 * k) + g_i16(v + 2 * k));
         Scratch_Free(8);
         Scratch_Free(sizeof(GeomMatrix));
     }
@@ -286,12 +292,15 @@ void Flame_Emit(GuestAddr record) noexcept {
             g_write(pa + offsetof(FlameParticle, x), bytes, kFlameEmissionSize);
         }
         p.range_used = p.vel_y;
-        const GuestAddr turn = nozzle + offsetof(PartRecord, world);
-        ApplyMatrixSV(turn, pa + offsetof(FlameParticle, x), pa + offsetof(FlameParticle, x));
-        ApplyMatrixSV(turn, pa + offsetof(FlameParticle, vel_x), pa + offsetof(FlameParticle, vel_x));
-        p.x = static_cast<i16>(p.x + g_i16(nozzle + offsetof(PartRecord, x)));
-        p.y = static_cast<i16>(p.y + g_i16(nozzle + offsetof(PartRecord, y)));
-        p.z = static_cast<i16>(p.z + g_i16(nozzle + offsetof(PartRecord, z)));
+        if (nozzle != 0) {
+            const GuestAddr turn = nozzle + offsetof(PartRecord, world);
+            ApplyMatrixSV(turn, pa + offsetof(FlameParticle, x), pa + offsetof(FlameParticle, x));
+            ApplyMatrixSV(turn, pa + offsetof(FlameParticle, vel_x), pa + offsetof(FlameParticle, vel_x));
+        }
+        const GuestAddr from = NozzlePos(nozzle);
+        p.x = static_cast<i16>(p.x + g_i16(from));
+        p.y = static_cast<i16>(p.y + g_i16(from + 2));
+        p.z = static_cast<i16>(p.z + g_i16(from + 4));
         const i32 range = static_cast<i16>(r.flame.reach) -
                           Distance(player + offsetof(ObjectRecord, x), pa + offsetof(FlameParticle, x));
         p.range = static_cast<i16>(range);

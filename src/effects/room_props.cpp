@@ -168,11 +168,14 @@ void Prop_TurnCorner(GuestAddr o) noexcept {
     const bool flat = p <= 1024 || p > 3072;
     const bool back = (y & 0x800) != 0;
     const bool b6 = (opt & kPropOptTurnB) != 0;
-    if (!b6 && !(opt & kPropOptTurnA)) return;
+    const bool turn = b6 || (opt & kPropOptTurnA) != 0;
     // Bit 5's rules are bit 6's with the test turned round.
     const bool first = (c >= 3 ? flat : back) == b6;
     i32 np = r.pitch, ny = r.yaw, nr = r.roll;
-    if (c == 3) {
+    if (!turn) {
+        // Neither bit: no turn, and the roll stays as it is; the corner's
+        // own pitch and yaw still come on top, as in every case.
+    } else if (c == 3) {
         if (first) { ny = p + 1024; np = ro; } else { ny = p - 1024; np = ro - 2048; }
         nr = 0;
     } else if (c >= 4) {
@@ -187,7 +190,7 @@ void Prop_TurnCorner(GuestAddr o) noexcept {
     }
     r.pitch = I16((np + g_i16(o + kPropFamily + offsetof(DropView, corner_pitch))) & 0xFFF);
     r.yaw = I16((ny + g_i16(o + kPropFamily + offsetof(DropView, corner_yaw))) & 0xFFF);
-    r.roll = I16(nr & 0xFFF);
+    if (turn) r.roll = I16(nr & 0xFFF);
 }
 
 i32 Mover_Pitch(GuestAddr from, GuestAddr to, i32 yaw) noexcept {

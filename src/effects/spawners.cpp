@@ -2,6 +2,7 @@
 #include "effects/spawners.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #include "effects/effect_core.h"
 #include "effects/stage_effects.h"
@@ -35,7 +36,12 @@ void g_copy(GuestAddr to, GuestAddr from, u32 n) noexcept {
     g_write(to, buf, n);
 }
 
-i32 FrameOf(GuestAddr entry) noexcept { return SpawnEntryAt(entry).frame; }
+// Script addresses come from data: an entry outside guest memory (or one the
+// walk reaches past its end) reads as an end marker due before every clock,
+// one that does not repeat.
+i32 FrameOf(GuestAddr entry) noexcept { return SpawnEntryOk(entry) ? SpawnEntryAt(entry).frame : INT32_MIN; }
+bool AtEnd(GuestAddr entry) noexcept { return !SpawnEntryOk(entry) || SpawnEntryIsEnd(entry); }
+bool Repeats(bool flag, GuestAddr entry) noexcept { return flag && SpawnEntryOk(entry); }
 
 // The entry's common fields into the new object.
 void CopyEntry(EffectObject& n, const SpawnScriptEntry& s) noexcept {
@@ -205,7 +211,7 @@ u32 K2_Emitter2Start(u32 e) noexcept {
         s.clock = static_cast<i8>(s.first);
         s.first = 0;
         while (FrameOf(s.entry) < s.clock) {
-            if (SpawnEntryIsEnd(s.entry)) {
+            if (AtEnd(s.entry)) {
                 EffAt(e).state = kSpawnerEnd;
                 return 0;
             }
@@ -247,8 +253,8 @@ u32 K2_Emitter2Step(u32 e) noexcept {
             ++s.clock;
             return 0;
         }
-        if (SpawnEntryIsEnd(s.entry)) {
-            if ((s.spawn_flags & kSpawnRepeat) != 0) {
+        if (AtEnd(s.entry)) {
+            if (Repeats((s.spawn_flags & kSpawnRepeat) != 0, s.entry)) {
                 s.entry += kSpawnEntrySize * static_cast<u32>(s.first - s.index);
                 s.index = s.first;
                 s.clock = 0;
@@ -269,8 +275,8 @@ u32 K2_Emitter2Step(u32 e) noexcept {
 u32 K2_Emitter2(u32 e) noexcept {
     Dispatch(kSpawnerStepTable, kSpawnerSteps, EffAt(e).state, e, nullptr);
     SpawnerView& s = SpawnerAt(e);
-    if (SpawnEntryIsEnd(s.entry)) {
-        if ((s.spawn_flags & kSpawnRepeat) != 0) {
+    if (AtEnd(s.entry)) {
+        if (Repeats((s.spawn_flags & kSpawnRepeat) != 0, s.entry)) {
             s.entry += kSpawnEntrySize * static_cast<u32>(s.first - s.index);
             s.index = s.first;
             s.clock = -1;
@@ -299,8 +305,8 @@ u32 K2_EmitterStep(u32 e) noexcept {
     EmitterView& m = EmitterAt(e);
     if (m.clock >= FrameOf(m.entry)) {
         for (;;) {
-            if (SpawnEntryIsEnd(m.entry)) {
-                if ((m.emitter_flags & kEmitRepeat) != 0) {
+            if (AtEnd(m.entry)) {
+                if (Repeats((m.emitter_flags & kEmitRepeat) != 0, m.entry)) {
                     EmitterRewind(e, 0);
                 } else {
                     ++EffAt(e).state;
@@ -317,8 +323,8 @@ u32 K2_EmitterStep(u32 e) noexcept {
         }
     }
     ++m.clock;
-    if (SpawnEntryIsEnd(m.entry)) {
-        if ((m.emitter_flags & kEmitRepeat) != 0) {
+    if (AtEnd(m.entry)) {
+        if (Repeats((m.emitter_flags & kEmitRepeat) != 0, m.entry)) {
             EmitterRewind(e, -1);
         } else {
             ++EffAt(e).state;

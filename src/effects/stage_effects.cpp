@@ -32,11 +32,6 @@ constexpr u8 kCodeSemiTrans = 2;
 constexpr u32 kScaleOne = 4096;
 constexpr u8 kAreaTopState = 2;
 
-// Script addresses come from room data: an entry is read only when all of its
-// 40 bytes lie in guest memory; any other is taken as an end without repeat.
-bool EntryOk(GuestAddr a) noexcept {
-    return a >= kGuestLow && a <= kGuestEnd - kSpawnEntrySize;
-}
 
 i32 FrameOf(GuestAddr entry) noexcept { return SpawnEntryAt(entry).frame; }
 
@@ -220,7 +215,7 @@ u32 EffSlots_Step(u32 record) noexcept {
     StageEffRecord& r = StageEffAt(record);
     for (;;) {
         const GuestAddr e = r.slots.entry;
-        if (!EntryOk(e)) {
+        if (!SpawnEntryOk(e)) {
             ++r.step;
             return 0;
         }
@@ -242,7 +237,7 @@ u32 EffSlots_Step(u32 record) noexcept {
     }
     r.slots.counter = static_cast<i8>(r.slots.counter + 1);
     const GuestAddr e = r.slots.entry;
-    if (!EntryOk(e)) {
+    if (!SpawnEntryOk(e)) {
         ++r.step;
     } else if (SpawnEntryIsEnd(e)) {
         if ((r.param & kSlotsRepeat) != 0) {
@@ -265,7 +260,7 @@ u32 EffSlots_Wait(u32 record) noexcept {
 namespace {
 void StepOnAtEnd(u32 record) noexcept {
     StageEffRecord& r = StageEffAt(record);
-    if (EntryOk(r.emit.entry) && SpawnEntryIsEnd(r.emit.entry)) ++r.step;
+    if (SpawnEntryOk(r.emit.entry) && SpawnEntryIsEnd(r.emit.entry)) ++r.step;
 }
 }  // namespace
 
@@ -281,7 +276,7 @@ u32 Emit_Start(u32 record) noexcept {
     const GuestAddr start = r.emit.entry;
     r.emit.entry = start + kSpawnEntrySize * r.emit.first;
     r.emit.counter = 0;
-    if ((r.emit.emit_flags & kEmitCtlFirstFrame) != 0 && EntryOk(start)) {
+    if ((r.emit.emit_flags & kEmitCtlFirstFrame) != 0 && SpawnEntryOk(start)) {
         r.emit.counter = static_cast<i8>(FrameOf(start));
     }
     r.emit.next = r.emit.first;
@@ -294,7 +289,7 @@ u32 Emit_Run(u32 record) noexcept {
     StageEffRecord& r = StageEffAt(record);
     for (;;) {
         const GuestAddr e = r.emit.entry;
-        if (!EntryOk(e)) {
+        if (!SpawnEntryOk(e)) {
             Eff_Off(record);
             break;
         }

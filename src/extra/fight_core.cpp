@@ -158,8 +158,9 @@ void Kof_Attack(GuestAddr attacker, u32 foe_slot, i16 power, u16 attack_id, u32 
     const GuestAddr origin = Scratch_Alloc(sizeof(ShortVector));
     RotMatrix(attacker + static_cast<u32>(offsetof(ObjectRecord, pitch)), body);
     u8 result = kKofNoWindow;
-    for (u32 i = 0; i < 256; ++i) {
-        const GuestAddr box = o.attack_boxes + sizeof(AttackBox) * i;
+    // The creatures' walk: the list comes from animation data.
+    u32 i = 0;
+    for (GuestAddr box = Attack_FirstBox(o.attack_boxes); box != 0; box = Attack_NextBox(box, i++)) {
         const AttackBox& b = g_ref<AttackBox>(box);
         const i32 early = b.first >= 2 ? b.first - 2 : 0;  // the early flag opens two frames sooner
         if (Attack_InWindow(r, early, b.last, e)) o.fight_flags |= kFightWindow;
@@ -182,7 +183,6 @@ void Kof_Attack(GuestAddr attacker, u32 foe_slot, i16 power, u16 attack_id, u32 
                 }
             }
         }
-        if (b.more == 0) break;
     }
     Scratch_Free(2 * sizeof(ShortVector) + sizeof(LongVector) + 2 * sizeof(GeomMatrix));
     o.attack_hit = static_cast<i8>(result);

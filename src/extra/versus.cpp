@@ -41,6 +41,7 @@ constexpr u8 kKnockFrames = 10, kCancelFrames = 10, kShownFrames = 90, kLatchRel
 constexpr u32 kCaptionsFirst = 13, kCaptionsLast = 40;
 constexpr u32 kWinCaption = 13, kWinSecond = 15, kTimeCaption = 19, kDrawCaption = 27, kIntro2 = 31, kIntro1 = 36;
 constexpr u32 kShown = 3, kHidden = 0;
+constexpr u8 kHopDone = 4;  // a caption piece's step once its hop has ended
 constexpr i32 kRatioScale = 6000;
 constexpr u16 kHudClutBase = 0x7EC0;
 constexpr u32 kHudPage = 25;
@@ -109,10 +110,15 @@ void Show(u32 first, u32 count, bool on) noexcept {
     }
 }
 
-// Pieces past the pool count as hops already finished.
-i8 MissingOf(std::initializer_list<u32> pieces) noexcept {
+// The hops already finished when the end shot starts: pieces past the pool,
+// and pieces at step 4 or past it (room data can leave one there), which have
+// no hop left to count and would keep the shot waiting for ever.
+i8 FinishedOf(std::initializer_list<u32> pieces) noexcept {
     i8 n = 0;
-    for (u32 p : pieces) n = static_cast<i8>(n + (Vs_Caption(p) == 0));
+    for (u32 p : pieces) {
+        const GuestAddr a = Vs_Caption(p);
+        n = static_cast<i8>(n + (a == 0 || g_ref<ObjEffRecord>(a).step >= kHopDone));
+    }
     return n;
 }
 
@@ -400,7 +406,7 @@ u32 Vs_Win(u32 r) noexcept {
             NewStep(r, kDrawn, 2);
             break;
         }
-        EndShot(r, MissingOf({kWinCaption + v.winner, 15, 16, 17, 18}), v.winner == 0 ? 1003 : 1004);
+        EndShot(r, FinishedOf({kWinCaption + v.winner, 15, 16, 17, 18}), v.winner == 0 ? 1003 : 1004);
         break;
     case 3:
         HopAll(r, {kWinCaption + v.winner, kWinSecond, kWinSecond + 1, kWinSecond + 2, kWinSecond + 3});
@@ -486,7 +492,7 @@ u32 Vs_Draw(u32 r) noexcept {
                 c->z = 13000;
             }
         }
-        EndShot(r, MissingOf({kDrawCaption, kDrawCaption + 1, kDrawCaption + 2, kDrawCaption + 3}), 1008);
+        EndShot(r, FinishedOf({kDrawCaption, kDrawCaption + 1, kDrawCaption + 2, kDrawCaption + 3}), 1008);
         break;
     case 3:
         HopAll(r, {kDrawCaption, kDrawCaption + 1, kDrawCaption + 2, kDrawCaption + 3});
@@ -552,7 +558,7 @@ void Vs_Hop(GuestAddr r, GuestAddr piece) noexcept {
     case 3:
         p.roll = kRoll[p.counter & 7];
         if (++p.counter >= 8) {
-            p.step = 4;
+            p.step = kHopDone;
             ++V(r).timer;
         }
         break;

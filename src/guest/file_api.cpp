@@ -147,15 +147,12 @@ u32 Disc_ReadGuest(i32 slot, GuestAddr a, u32 n) noexcept {
     return static_cast<u32>(DiscRead(g_ptr(a), n, s->stream));
 }
 
-// ftell, seek to the end, ftell, seek back.
-u32 Disc_Size(i32 slot) noexcept {
+// The whole 64-bit size: a caller checks it against what it can hold.
+u64 Disc_Size(i32 slot) noexcept {
     FileSlot* s = OpenSlot(slot);
     if (!s) return 0;
-    const long here = std::ftell(s->stream);
-    if (here < 0 || std::fseek(s->stream, 0, SEEK_END) != 0) return 0;
-    const long end = std::ftell(s->stream);
-    std::fseek(s->stream, here, SEEK_SET);
-    return end < 0 ? 0 : static_cast<u32>(end);
+    const i64 size = Folders_StreamSize(s->stream);
+    return size < 0 ? 0 : static_cast<u64>(size);
 }
 
 i32 Disc_Seek(i32 slot, i32 offset, i32 whence) noexcept {

@@ -44,8 +44,9 @@ i32 Disc_Open(GuestAddr a) noexcept;
 // Reads n bytes into guest memory at a (DiscRead); the bytes read. A range
 // running past the end of guest memory is cut there, with one stderr line.
 u32 Disc_ReadGuest(i32 slot, GuestAddr a, u32 n) noexcept;
-// Size of the slot's file in bytes; its position does not change.
-u32 Disc_Size(i32 slot) noexcept;
+// Size of the slot's file in bytes, all 64 bits of it (0 for a closed slot
+// or a stream that cannot seek); its position does not change.
+u64 Disc_Size(i32 slot) noexcept;
 // Seeks from the start (0), the current position (1) or the end (2); 0 on
 // success.
 i32 Disc_Seek(i32 slot, i32 offset, i32 whence) noexcept;

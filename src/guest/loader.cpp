@@ -259,7 +259,7 @@ u32 PageBytes(u16 mode) noexcept {
 // when the file breaks a rule or no block can be had. Closes the slot.
 bool ReadRequest(i32 slot, Loaded& out) noexcept {
     FileRequest& rq = Request();
-    const u32 size = Disc_Size(slot);
+    const u64 size = Disc_Size(slot);  // all of it: a file of 4 GiB and more stays too large
     u64 amount = 0, pos = 0;
     u64 expected = 0;  // bytes the file can give for the amount
     if (rq.mode & kModeDirectory) {
@@ -281,8 +281,8 @@ bool ReadRequest(i32 slot, Loaded& out) noexcept {
             Disc_Close(slot);
             return false;  // larger than its destination: nothing is written
         }
-        Entry(0).size = size;
-        amount = Occupied(size);
+        Entry(0).size = static_cast<u32>(size);
+        amount = Occupied(static_cast<u32>(size));
         expected = size;
     }
     if (amount > kHeapEnd - kHeapFirst) amount = 0xFFFFFFFF;  // more than the heap: refused below

@@ -1,6 +1,7 @@
 // config.ini, the VSN_ variables and the command line.
 #include "host/config.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -114,25 +115,33 @@ i32 Config_Atoi(const char* s) noexcept {
     return static_cast<i32>(v);
 }
 
-// fgets into kIniLineMax bytes; the rest of a longer line is read and dropped.
+// At most kIniMaxBytes are read, then split into lines; a line keeps its
+// first kIniLineMax - 1 bytes, as a line buffer of that size would.
 void Config_ReadIni(std::FILE* f, HostConfig& cfg) {
     if (!f) return;
+    std::string text(kIniMaxBytes, '\0');
+    text.resize(std::fread(text.data(), 1, kIniMaxBytes, f));
+    if (text.size() == kIniMaxBytes && std::fgetc(f) != EOF) {
+        text.resize(text.rfind('\n') + 1);  // the line the cap cuts is not used
+        std::fprintf(stderr, "config.ini: only its first %u bytes are read\n", static_cast<u32>(kIniMaxBytes));
+    }
+    // A UTF-8 byte-order mark, as some editors write, opens the file.
+    size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     std::string section;
-    char line[kIniLineMax];
-    while (std::fgets(line, sizeof line, f)) {
-        const size_t n = std::strlen(line);
-        if (n == sizeof line - 1 && line[n - 1] != '\n') {
-            int c;
-            while ((c = std::fgetc(f)) != EOF && c != '\n') {
-            }
-        }
-        ParseIniLine(line, section, cfg);
+    while (at < text.size()) {
+        const size_t nl = text.find('\n', at);
+        const size_t end = nl == std::string::npos ? text.size() : nl + 1;
+        const std::string line = text.substr(at, std::min(end - at, kIniLineMax - 1));
+        ParseIniLine(line.c_str(), section, cfg);
+        at = end;
     }
 }
 
+// A FIFO, a device or a folder named config.ini is no config.ini: nothing
+// waits on it or reads it for ever.
 bool Config_LoadIni(HostConfig& cfg) {
     const std::string name = cfg.exe_folder + "/config.ini";
-    std::FILE* f = Folders_Open(name, "rb");
+    std::FILE* f = Folders_OpenRegular(name);
     if (!f) return false;
     Config_ReadIni(f, cfg);
     std::fclose(f);

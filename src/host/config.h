@@ -19,6 +19,7 @@ inline constexpr i32 kScriptedMax = 32;  // holds and presses, each
 inline constexpr size_t kIniLineMax = 1100;  // bytes of a config.ini line with its terminator
 inline constexpr size_t kIniSectionMax = 64;  // bytes of a section name with its terminator
 inline constexpr size_t kIniPathMax = 1023;  // characters of [Assets] Path
+inline constexpr size_t kIniMaxBytes = 65536;  // bytes of config.ini read at most
 
 // One press of the scripted input: bits added to the host pad word at one pass.
 struct ScriptedPress {
@@ -99,9 +100,13 @@ i32 Config_Atoi(const char* s) noexcept;
 // config.ini, line by line: lines of at most kIniLineMax - 1 characters (the
 // rest of a longer line is dropped), comments from ';' or '#', [sections],
 // keys matched whole and without regard to case, later lines overriding
-// earlier ones, keys before the first section ignored.
+// earlier ones, keys before the first section ignored, a UTF-8 byte-order
+// mark at the start skipped. Only the lines that end within the first
+// kIniMaxBytes bytes are read (no real config.ini comes near that); a longer
+// file gets one stderr line.
 void Config_ReadIni(std::FILE* f, HostConfig& cfg);
-// Reads "<exe folder>/config.ini" when it exists; false when there is none.
+// Reads "<exe folder>/config.ini" when it exists as a regular file; false
+// when there is none (a FIFO, a device or a folder counts as none).
 bool Config_LoadIni(HostConfig& cfg);
 
 // Every VSN_ variable of the environment.

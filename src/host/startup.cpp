@@ -3,7 +3,9 @@
 #include "host/startup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "guest/frame_words.h"
 #include "guest/data_image.h"
@@ -92,22 +94,26 @@ void StartGame() {
 
 // VSN_SAVEDIR unchanged when set (an empty one counts as unset: it would put
 // the saves at the file system's root); else "<base>/saves", created, with the
-// old save files of the base folder moved into it.
-std::string ResolveSaveFolder(const HostConfig& cfg) {
+// old save files of the base folder moved into it. A folder that cannot be
+// made leaves its line in `problem`, said once the Data folder is found (a
+// missing base folder is the Data folder's message alone).
+std::string ResolveSaveFolder(const HostConfig& cfg, std::string& problem) {
     if (cfg.env.savedir_set && !cfg.env.savedir.empty()) return cfg.env.savedir;
     const std::string saves = Folders_DefaultSaveFolder(cfg.base_folder);
-    Folders_MakeDir(saves);
+    if (!Folders_MakeDir(saves))
+        problem = "Vessane: the save folder " + saves + " cannot be made: " + std::strerror(errno) + "\n";
     Folders_MoveOldSaves(cfg.base_folder, saves);
     return saves;
 }
 
 // Opens "data\\CORE.DAT" as a test of the Data folder; on failure both texts
-// go out and start-up ends.
+// go out and start-up ends. Only a regular file passes: a FIFO of that name
+// would hold start-up for ever, so it is not found, as a missing file is.
 bool CheckDataFolder() {
     char path[kDiscPathMax];
     const bool mapped = MapGuestPath("data\\CORE.DAT", path, sizeof path);
     if (mapped) {
-        if (std::FILE* f = Folders_Open(path, "rb")) {
+        if (std::FILE* f = Folders_OpenRegular(path)) {
             std::fclose(f);
             return true;
         }
@@ -175,7 +181,8 @@ int Host_Main(int argc, char** argv) {
     g_fixes_on = cfg.fixes_on;
 
     // step 8: the save folder, given to the file API.
-    cfg.save_folder = ResolveSaveFolder(cfg);
+    std::string save_folder_problem;
+    cfg.save_folder = ResolveSaveFolder(cfg, save_folder_problem);
     FileApi_SetSaveFolder(cfg.save_folder);
 
     // step 9: the frame limit.
@@ -183,6 +190,7 @@ int Host_Main(int argc, char** argv) {
 
     // step 10: the Data folder test.
     if (!CheckDataFolder()) return 1;
+    std::fputs(save_folder_problem.c_str(), stderr);
 
     // step 11: scripted pad input.
     Config_ReadPadArgs(argc, argv, cfg.pad);

@@ -1,6 +1,7 @@
 // The VSN_WAV output file.
 #include "host/wav_sink.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -47,11 +48,14 @@ void Wav_MakeHeader(u8 out[kWavHeaderSize], u32 frames) noexcept {
     Put32(out + 40, data);
 }
 
-// A file that cannot be opened means no WAV output, without a message.
+// A file that cannot be created means no WAV output, and one stderr line.
 bool Wav_Open(const char* path) noexcept {
     if (g_wav || !path) return false;
     g_wav = Folders_Open(path, "wb");
-    if (!g_wav) return false;
+    if (!g_wav) {
+        std::fprintf(stderr, "VSN_WAV: %s cannot be created: %s\n", path, std::strerror(errno));
+        return false;
+    }
     g_wav_frames = 0;
     g_wav_full_reported = false;
     WriteHeader();

@@ -14,7 +14,8 @@ inline constexpr u32 kWavMaxFrames = (0xFFFFFFFFu - 36u) / 4u;
 // 44100 Hz, 176400 bytes per second, 4 bytes per frame, 16 bits), data, 4n.
 void Wav_MakeHeader(u8 out[kWavHeaderSize], u32 frames) noexcept;
 // Opens `path` for writing and writes the header with 0 frames. False (and no
-// WAV output) when it cannot be opened.
+// WAV output) when it cannot be created, with one stderr line
+// "VSN_WAV: PATH cannot be created: REASON".
 bool Wav_Open(const char* path) noexcept;
 // The sink handed to the mixer: appends `count` interleaved stereo frames.
 // Only frames actually written are counted, and nothing past the format's

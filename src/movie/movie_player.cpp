@@ -267,7 +267,9 @@ u32 Movie_Open(GuestAddr name, i32 x, i32 y) noexcept {
     guest_name[len] = 0;
     char path[kDiscPathMax];
     if (!MapGuestPath(guest_name, path, sizeof path)) return kMovieNone;
-    std::FILE* file = Folders_Open(path, "rb");
+    // A FIFO or a device of that name is no movie: it is skipped as a missing
+    // file is, instead of holding the title while it waits.
+    std::FILE* file = Folders_OpenRegular(path);
     if (!file) return kMovieNone;
 
     MovieState& m = g_movie;

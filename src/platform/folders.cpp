@@ -219,25 +219,39 @@ std::FILE* Folders_CreateTemporary(const std::string& path) noexcept {
     return f;
 }
 
-std::FILE* Folders_OpenRead(const std::string& path) noexcept {
+namespace {
+// Opens a file to read without waiting on the entry. A regular file reads as
+// usual; anything else is refused when `regular_only`, else kept (non-blocking
+// on Linux, so a FIFO reads as empty instead of waiting for a writer).
+std::FILE* OpenToRead(const std::string& path, bool regular_only) noexcept {
 #ifdef _WIN32
-    return Folders_Open(path, "rb");
+    std::FILE* f = Folders_Open(path, "rb");
+    if (!f || !regular_only) return f;
+    struct _stat64 st;
+    if (_fstat64(_fileno(f), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
 #else
-    // Without blocking: a FIFO would otherwise wait for a writer.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat st;
-    if (fstat(fd, &st) != 0) {
+    if (fstat(fd, &st) != 0 || (regular_only && !S_ISREG(st.st_mode))) {
         close(fd);
         return nullptr;
     }
-    // A regular file reads as before; anything else stays non-blocking.
     if (S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::FILE* f = fdopen(fd, "rb");
     if (!f) close(fd);
     return f;
 #endif
 }
+}  // namespace
+
+std::FILE* Folders_OpenRead(const std::string& path) noexcept { return OpenToRead(path, false); }
+
+std::FILE* Folders_OpenRegular(const std::string& path) noexcept { return OpenToRead(path, true); }
 
 std::FILE* Folders_Open(const std::string& path, const char* mode) noexcept {
 #ifdef _WIN32
@@ -253,4 +267,22 @@ bool Folders_Remove(const std::string& path) noexcept {
 #else
     return std::remove(path.c_str()) == 0;
 #endif
+}
+
+// ftell, seek to the end, ftell, seek back, in 64-bit offsets.
+std::int64_t Folders_StreamSize(std::FILE* f) noexcept {
+    if (!f) return -1;
+#ifdef _WIN32
+    const std::int64_t here = _ftelli64(f);
+    if (here < 0 || _fseeki64(f, 0, SEEK_END) != 0) return -1;
+    const std::int64_t end = _ftelli64(f);
+    _fseeki64(f, here, SEEK_SET);
+#else
+    static_assert(sizeof(off_t) == 8, "64-bit file offsets");
+    const std::int64_t here = ftello(f);
+    if (here < 0 || fseeko(f, 0, SEEK_END) != 0) return -1;
+    const std::int64_t end = ftello(f);
+    fseeko(f, static_cast<off_t>(here), SEEK_SET);
+#endif
+    return end;
 }

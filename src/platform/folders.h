@@ -63,3 +63,10 @@ std::FILE* Folders_OpenRead(const std::string& path) noexcept;
 std::FILE* Folders_Open(const std::string& path, const char* mode) noexcept;
 // remove of a UTF-8 path.
 bool Folders_Remove(const std::string& path) noexcept;
+// Opens a regular file to read, never waiting on the entry: a FIFO, a device
+// or a folder is refused like a missing file (nullptr).
+std::FILE* Folders_OpenRegular(const std::string& path) noexcept;
+// The size of an open stream's file in bytes, 64-bit on every platform (a
+// file of 4 GiB and more keeps its whole size); its position does not
+// change. -1 when the stream cannot seek.
+std::int64_t Folders_StreamSize(std::FILE* f) noexcept;

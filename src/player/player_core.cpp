@@ -368,14 +368,37 @@ u32 Player_Scripted(u32 object) noexcept {
     return RoutineCall(TableId(kPlayerScriptStates, kPlayerScriptCount, ObjAt(object).action), object);
 }
 
+namespace {
+
+constexpr u8 kTopNormal = 1, kTopHit = 2;
+
+// Whether the creature named as the holder still holds. It does while it is
+// an active record of the room's object pool in top state 1 (Normal: every
+// family holds from one of its actions there, and the routines that finish a
+// throw or a drop run on while it swims or walks off) or 2 (Hit: its damage
+// step settles this frame whether it lets go). Turned off, or set up anew
+// (0), dying (3) or in a script's step (4), it holds nothing. A hold that
+// names no creature is left to its routine.
+bool HolderHolds(GuestAddr holder) noexcept {
+    if (holder == 0) return true;
+    const GuestAddr objects = Gs().objects;
+    if (holder < objects || (holder - objects) % kObjectSize != 0 || (holder - objects) / kObjectSize >= ObjectCount())
+        return false;
+    const ObjectRecord& c = ObjAt(holder);
+    return (c.flags & kObjActive) != 0 && (c.state == kTopNormal || c.state == kTopHit);
+}
+
+}  // namespace
+
 // Held by a creature: its routine in GameState +0x92C runs the hold. With no
-// routine there the hold could never end, so the player stands again.
+// routine there, or a holder that no longer holds (a room script turned it
+// off or rewrote its state), the hold could never end: the player stands again.
 u32 Player_State5(u32 object) noexcept {
     if ((WeaponByte() & 0xF) == kTwinNibble) ClearTwinArms(PlayerWorkOf(object));
     PutBack(object);
     if (Character() == kWaterCharacter) Flag_Set(kFlagAirborne, 0);
     const u32 id = Gs().hold_routine;
-    if (id == 0 || Routine_Find(id) == nullptr) {
+    if (id == 0 || Routine_Find(id) == nullptr || !HolderHolds(PlayerWorkOf(object).holder)) {
         Player_StandAgain(object);
         return 0;
     }

@@ -283,13 +283,14 @@ void Voice_Play(i32 type, i32 n) noexcept {
     const i32 file = Disc_Open(name);
     Scratch_Free(kVoiceNameBytes);
     if (file < 0) return;
-    const u32 size = Disc_Size(file);
-    const GuestAddr block = Crt_malloc(size);
+    const u64 size = Disc_Size(file);
+    // A file the heap cannot hold plays nothing, whatever its size.
+    const GuestAddr block = size <= 0xFFFFFFFFu ? Crt_malloc(static_cast<u32>(size)) : 0;
     if (block == 0) {
         Disc_Close(file);
         return;
     }
-    const u32 got = Disc_ReadGuest(file, block, size);
+    const u32 got = Disc_ReadGuest(file, block, static_cast<u32>(size));
     Disc_Close(file);
     VoiceOverBlock& v = Voice();
     v.block = block;

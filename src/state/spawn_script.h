@@ -128,3 +128,7 @@ inline SpawnScriptEntry& SpawnEntryAt(GuestAddr a) noexcept { return g_ref<Spawn
 inline SpawnerView& SpawnerAt(GuestAddr a) noexcept { return g_ref<SpawnerView>(a); }
 inline EmitterView& EmitterAt(GuestAddr a) noexcept { return g_ref<EmitterView>(a); }
 inline bool SpawnEntryIsEnd(GuestAddr a) noexcept { return g_u32(a) == kSpawnScriptEnd; }
+// Script addresses come from data (room scripts, and an entry's own parameter
+// words when it makes a spawner or an emitter): an entry may be read only when
+// all of its 40 bytes lie in guest memory.
+inline bool SpawnEntryOk(GuestAddr a) noexcept { return a >= kGuestLow && a <= kGuestEnd - kSpawnEntrySize; }

@@ -79,6 +79,18 @@ protected:
         Shoot(g, damage, hit_kind, 0, attack_flags);
         ObjAt(g).hit_kind = attack_kind;
     }
+    // The bridge's fall with a fall animation (entry 34) of `length` frames,
+    // in play (game mode 3); the Gig.
+    GuestAddr StartFall(u32 length) {
+        FrameBuffers();
+        SetAnimLength(34, length);
+        EnterPlayer(0, 0, 0, 0);
+        Gs().game_mode = 3;
+        const GuestAddr g = MakeGig(3, 0, 3000, 1);
+        Player_Hold(g, 0, rid::Anim_Step);
+        Anim_Start(player(), g_u32(ObjAt(g).anim_set + 4 * 34), 0, 64, 0);
+        return g;
+    }
     // The game overs a hold starts: after each frame, Seen(frame) counts one
     // when the game mode has become 4 and notes the frame, then puts the
     // game mode back to 3 so that a second start would show.
@@ -731,14 +743,8 @@ TEST_F(GigTest, BridgeRuleWaitsForAPlayerAheadAndSmashesOtherwise) {
 // The bridge's fall ends the game at frame 70 of the player's fall, once;
 // from then on (game mode 4) he falls no further.
 TEST_F(GigTest, TheFallEndsTheGameAtFrameSeventyOnce) {
-    FrameBuffers();
-    SetAnimLength(34, 100);
-    EnterPlayer(0, 0, 0, 0);
-    Gs().game_mode = 3;
-    const GuestAddr g = MakeGig(3, 0, 3000, 1);
-    Player_Hold(g, 0, rid::Anim_Step);
+    StartFall(100);
     ObjectRecord& p = ObjAt(player());
-    Anim_Start(player(), g_u32(ObjAt(g).anim_set + 4 * 34), 0, 64, 0);
     GameOvers overs;
     for (u32 i = 0; i < 90; ++i) {
         Gig_BridgeFall(player());
@@ -752,6 +758,55 @@ TEST_F(GigTest, TheFallEndsTheGameAtFrameSeventyOnce) {
     }
     EXPECT_EQ(overs.count, 1u);
     EXPECT_EQ(overs.at, 70u);
+}
+
+// A fall animation shorter than 70 frames ends the game at its end, once;
+// while the game goes on the fall speed stops at its largest value instead
+// of wrapping round.
+TEST_F(GigTest, AShortFallEndsTheGameAtItsEndAndItsSpeedSaturates) {
+    const GuestAddr g = StartFall(40);
+    const ObjectRecord& p = ObjAt(player());
+    GameOvers overs;
+    i16 speed = 0;
+    for (u32 i = 0; i < 2000; ++i) {
+        Gig_BridgeFall(player());
+        overs.Seen(p.anim_frame);
+        ASSERT_GE(W(g).fall_speed, speed) << "frame " << i;
+        speed = W(g).fall_speed;
+    }
+    EXPECT_EQ(overs.count, 1u);
+    EXPECT_LT(overs.at, 70u);
+    EXPECT_EQ(speed, 32767);
+}
+
+// Past the bridge's end the Gig takes no hit (its flash frames stay at 10)
+// for as long as it is on the bridge, even when the player comes back.
+TEST_F(GigTest, PastTheBridgesEndTheGigStaysUnhittable) {
+    EnterPlayer(0, 0, 0, 0);
+    const GuestAddr g = MakeGig(3, 0, 3000, 1);
+    ASSERT_EQ(W(g).mode_word, 1);
+    W(g).view.own_bits |= kGigBridgeStarted | kGigOnBridge;
+    ObjectRecord& o = ObjAt(g);
+    ObjectRecord& p = ObjAt(player());
+    struct Row {
+        const char* name;
+        i16 player_z;
+        bool on_bridge;
+        i16 cooldown;
+    } rows[] = {
+        {"at the end", 10056, true, 0},
+        {"one past it", 10057, true, 10},
+        {"back on the bridge", 0, true, 10},
+        {"off the bridge", 10057, false, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (!r.on_bridge) W(g).view.own_bits &= ~kGigOnBridge;
+        o.hit_cooldown = 0;
+        p.z = r.player_z;
+        Gig_Bridge(g);
+        EXPECT_EQ(o.hit_cooldown, r.cooldown);
+    }
 }
 
 TEST_F(GigTest, TheFallCarriesThePlayerDownUnlessContinuing) {

@@ -180,6 +180,74 @@ TEST_F(MosaHold, WithNoGrabsTheLeapOnlyHurts) {
     ASSERT_NE(Until(a, 80, [&] { return ObjAt(a).action == 0; }), 0u) << "the leap misses past frame 45";
 }
 
+// A throw animation shorter than its 45 frames of shaking still throws: the
+// player flies at its end and gets up.
+TEST_F(MosaHold, AShortShakeThrowsAtItsEnd) {
+    SetAnimLength(kMosaHeldShaken, 30);
+    const GuestAddr a = Scene(3800, 0);
+    SeedWhere(2, [](const std::vector<u32>& d) { return d[1] <= 63; });
+    ASSERT_NE(Until(a, 80, [&] { return Gs().hold_routine == rid::Mosa_PlThrown; }), 0u);
+    ASSERT_NE(Until(a, 80, [&] { return P().variant == 1; }), 0u) << "thrown at the end of the shake";
+    EXPECT_LT(P().anim_frame, 45);
+    ASSERT_NE(Until(a, 300, [&] { return P().state != 5; }), 0u);
+    EXPECT_EQ(P().state_word & 0xFFFFFF, 0x030202u);
+}
+
+// A leap that seizes nothing lets go and swims on: no roam is set up, so the
+// Mosa does not head for an old roam point.
+TEST_F(MosaHold, AMissedLeapReleasesAndSwimsWithoutARoam) {
+    Flag_Set(kFlagNoGrabAttacks, 1);
+    const GuestAddr a = Scene(3800, 0);
+    SeedWhere(2, [](const std::vector<u32>& d) { return d[1] <= 63; });
+    Frame(a);
+    ASSERT_EQ(ObjAt(a).state_word & 0xFFFF, kMosaLeap);
+    ASSERT_NE(Until(a, 80, [&] { return ObjAt(a).step == 2; }), 0u);
+    MosaView& v = V(a);
+    v.view.own_bits &= ~kMosaRoaming;
+    v.roam_time = 0;
+    v.roam_point[0] = 777;
+    v.roam_point[1] = -5;
+    v.roam_point[2] = 888;
+    ASSERT_NE(Until(a, 80, [&] { return ObjAt(a).action == 0; }), 0u);
+    EXPECT_EQ(ObjAt(a).state_word & 0xFFFF, kMosaSwim);
+    EXPECT_FALSE(v.view.own_bits & kMosaRoaming);
+    EXPECT_EQ(v.roam_time, 0);
+    EXPECT_EQ(v.roam_point[0], 777);
+    EXPECT_EQ(v.roam_point[2], 888);
+    EXPECT_FALSE(CreatureBits() & kCreatureToken);
+}
+
+// A Mosa that a room script turns off, or whose StateWord it rewrites out of
+// the states a creature holds from, lets the player stand at his next frame;
+// a blow this frame (the shot test's Hit) is its damage step's to settle.
+TEST_F(MosaHold, AHolderTurnedOffOrOutOfItsStatesLetsThePlayerStand) {
+    struct Row {
+        const char* name;
+        bool off;
+        u32 state_word;
+        bool stands;
+    } rows[] = {
+        {"turned off", true, kMosaSeize, true},  {"set up anew", false, 0x0000, true},
+        {"dying", false, 0x0003, true},          {"a script's step", false, 0x0004, true},
+        {"hit this frame", false, 0x0002, false}, {"still seizing", false, kMosaSeize, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const GuestAddr a = Scene(4500, 2048);
+        P().hit_marks = 2;
+        Frame(a);
+        ASSERT_EQ(ObjAt(a).state_word & 0xFFFF, kMosaSeize);
+        ASSERT_EQ(P().state, 5);
+        if (r.off) ObjAt(a).flags &= ~kObjActive;
+        ObjAt(a).state_word = (ObjAt(a).state_word & 0xFFFF0000u) | r.state_word;
+        Run(1);
+        EXPECT_EQ(P().state != 5, r.stands);
+        if (r.stands) {
+            EXPECT_EQ(P().state_word, 1u);
+        }
+    }
+}
+
 // A lying player is seized, carried until the Mosa's wall push and dropped.
 TEST_F(MosaHold, TheSeizeCarriesUntilAWallPushAndDrops) {
     const GuestAddr a = Scene(4500, 2048);

@@ -113,6 +113,35 @@ TEST_F(FlameTest, TheNozzleTurnsTheOffsetsAndVelocities) {
     EXPECT_EQ(p.vel_y, 0);
 }
 
+// A body of three parts has no nozzle: the jet leaves from the player's own
+// position, unturned (the player's own matrix is not taken for the nozzle's).
+TEST_F(FlameTest, ABodyWithoutTheNozzlePartFiresFromThePlayerUnturned) {
+    PartAt(Obj_Part(ObjAt(ObjectSlot(0)).parts, 2)).next = 0;
+    ObjectRecord& pl = ObjAt(ObjectSlot(0));
+    pl.x = 300;
+    pl.y = -500;
+    pl.z = 200;
+    pl.world = GeomMatrix{};
+    pl.world.m[0][0] = 4096;
+    pl.world.m[1][2] = -4096;
+    pl.world.m[2][1] = 4096;
+    for (u32 f = 0; f < 10; ++f) Fire();
+    EXPECT_EQ(R().flame.nozzle, 0u);
+    const FlameParticle& p = FlameP(0);
+    EXPECT_EQ(p.x, 300 - 80);
+    EXPECT_EQ(p.y, -500 + 848 + 9 * 120);
+    EXPECT_EQ(p.z, 200 + 64);
+    EXPECT_EQ(p.vel_y, 120);
+    EXPECT_EQ(p.vel_z, 0);
+    const GameState& gs = Gs();
+    EXPECT_EQ(gs.scene_light_pos[0], 300);
+    EXPECT_EQ(gs.scene_light_pos[1], -500);
+    EXPECT_EQ(gs.scene_light_pos[2], 200 + 800);
+    // The player's own handler runs such a body for long: so does the jet.
+    for (u32 f = 0; f < 200; ++f) Fire();
+    EXPECT_EQ(R().flags & kStageEffInUse, kStageEffInUse);
+}
+
 TEST_F(FlameTest, AWallCloserThanTheStartsLeavesOneStillParticleABurst) {
     // A wall 100 ahead, met from its front (points from +x to -x), on layer 1.
     SetCollisionGroups({Polyline({{5000, 120}, {-5000, 120}}, 0x2)});

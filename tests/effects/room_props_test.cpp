@@ -81,6 +81,7 @@ TEST_F(PropTest, TurnCornerRows) {
         u16 option;  // with the surface code
         i16 p, y, r;
         i16 want_p, want_y, want_r;
+        i16 corner_pitch = 0, corner_yaw = 0;
     } cases[] = {
         // bit 6
         {0x43, 512, 0, 300, 300, 1536, 0},           // code 3 flat
@@ -100,13 +101,14 @@ TEST_F(PropTest, TurnCornerRows) {
         {0x21, 700, 100, 0, (100 - 1024) & 0xFFF, 0, 700},
         {0x22, 700, 2500, 0, (1024 - 2500) & 0xFFF, 0, 700},
         {0x20, 700, 100, 0, 1124, 0, (700 - 2048) & 0xFFF},
-        // neither: no turn, nor the extras
-        {0x03, 512, 77, 300, 512, 77, 300},
+        // neither: no turn, but the corner's own pitch and yaw come on top
+        {0x03, 512, 77, 300, 612, 27, 300, 100, -50},
+        {0x00, 4000, 4090, -5, (4000 + 200) & 0xFFF, (4090 + 10) & 0xFFF, -5, 200, 10},
     };
     for (const Case& c : cases) {
         View<DropView>().option = c.option;
-        View<DropView>().corner_pitch = 0;
-        View<DropView>().corner_yaw = 0;
+        View<DropView>().corner_pitch = c.corner_pitch;
+        View<DropView>().corner_yaw = c.corner_yaw;
         Ob().pitch = c.p;
         Ob().yaw = c.y;
         Ob().roll = c.r;

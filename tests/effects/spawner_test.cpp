@@ -1,17 +1,20 @@
 // The spawner (type 6) and the emitter (type 5) playing spawn scripts.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "effect_fixture.h"
 #include "effects/spawners.h"
+#include "effects/stage_effects.h"
 #include "guest/data_image.h"
 #include "guest/memory.h"
 #include "state/obj_eff_record.h"
 #include "state/object_record.h"
 #include "state/spawn_script.h"
+#include "state/stage_eff_record.h"
 #include "world/objects.h"
 
 using namespace effect_test;
@@ -532,6 +535,93 @@ TEST_F(EmitterTest, AFixedSlotSpritePushedAtItsInitKeepsTheChain) {
     EXPECT_EQ(EffAt(EffectSlot(5)).chain_older, SlotOf(older));
     EXPECT_EQ(EffAt(older).chain_newer, 5);
     EXPECT_EQ(EffAt(older).chain_older, kChainEnd);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Script addresses outside guest memory -------------------------------------------
+
+// Where a script can stand that the players must not read: far outside guest
+// memory, just below it, straddling its end, and a run of entries without a
+// marker whose next entry would start past the end.
+struct WildScript {
+    const char* name;
+    GuestAddr at;
+    u32 entries;  // frame-0 entries written before the walk leaves memory
+};
+
+const WildScript kWild[] = {
+    {"far outside", 0x30000000, 0},
+    {"just below", kGuestLow - kSpawnEntrySize, 0},
+    {"straddling the end", kGuestEnd - 20, 0},
+    {"running past the end", kGuestEnd - 2 * kSpawnEntrySize, 2},
+};
+
+// Frame-0 entries up to the address and no marker after them.
+void WriteUnended(const WildScript& w) {
+    std::vector<Ent> es;
+    for (u32 k = 0; k < w.entries; ++k) es.push_back({0, static_cast<i16>(k)});
+    WriteScript(es, w.at);
+}
+
+TEST_F(SpawnerTest, AScriptOutsideGuestMemoryEndsWithoutRepeat) {
+    for (const WildScript& w : kWild) {
+        for (const u32 flags : {0u, kSpawnRepeat, kSpawnRepeat | kSpawnStartTime, kSpawnFirstFrame}) {
+            SCOPED_TRACE(std::string(w.name) + ", flags " + std::to_string(flags));
+            SetUp();
+            WriteUnended(w);
+            const GuestAddr s = Effect_Spawn(source, w.at, flags & kSpawnStartTime ? 1 : 0, 0, flags, 0);
+            ASSERT_NE(s, 0u);
+            EXPECT_EQ(Take(s).size(), flags & kSpawnStartTime ? 0u : w.entries);
+            EXPECT_EQ(EffAt(s).state, 3);
+            Run(s);
+            EXPECT_EQ(EffAt(s).flags & kEffInUse, 0u);
+        }
+    }
+}
+
+TEST_F(EmitterTest, AScriptOutsideGuestMemoryEndsWithoutRepeat) {
+    for (const WildScript& w : kWild) {
+        for (const u8 flags : {u8{0}, kEmitRepeat, u8{kEmitRepeat | kEmitBack}}) {
+            SCOPED_TRACE(std::string(w.name) + ", flags " + std::to_string(flags));
+            SetUp();
+            WriteUnended(w);
+            const GuestAddr m = Emitter(flags, 5);
+            EmitterAt(m).entry = w.at;
+            Run(m);
+            EXPECT_EQ(TakeSlots().size(), w.entries);
+            EXPECT_EQ(EffAt(m).state, 2);
+            Run(m);
+            EXPECT_EQ(EffAt(m).flags & kEffInUse, 0u);
+        }
+    }
+}
+
+// The way such an address arrives: a controller's entry names a spawner or an
+// emitter, and its parameter words become the new object's script address.
+TEST_F(SpawnerTest, AControllerEntryNamingAPlayerWithAWildScriptEndsIt) {
+    for (const u8 type : {u8{5}, u8{6}}) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        SetUp();
+        WriteScript({{0, 0}, {kEnd, 0}});
+        SpawnEntryAt(kScript).type = type;
+        SpawnEntryAt(kScript).attach_mode = 0x10;  // no parent
+        g_set_u32(kScript + offsetof(SpawnScriptEntry, p1), 0x30000000);
+        g_set_u32(kScript + offsetof(SpawnScriptEntry, p3), 0x30000000);
+        const GuestAddr r = StageEffSlot(2);
+        g_fill(r, 0, kStageEffSize);
+        StageEffAt(r).flags = kStageEffInUse;
+        StageEffAt(r).kind = kStageKindSlots;
+        StageEffAt(r).slots.entry = kScript;
+        StageEffAt(r).slots.first = 5;
+        EffSlots(r);
+        const GuestAddr made = EffectSlot(5);
+        ASSERT_EQ(EffAt(made).type, type);
+        for (int f = 0; f < 3; ++f) Run(made);
+        EXPECT_EQ(EffAt(made).flags & kEffInUse, 0u);
+    }
 }
 
 }  // namespace

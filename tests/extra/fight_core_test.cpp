@@ -171,6 +171,42 @@ TEST_F(AttackTest, AFoeSlotPastTheObjectsAndAMissingPartMiss) {
     EXPECT_EQ(static_cast<u8>(ObjAt(attacker_).attack_hit), 254);
 }
 
+// Hit-window lists come from animation data: a list in the last bytes of
+// guest memory, or one whose entries run on to its end without an end mark,
+// is walked only as far as whole entries lie in memory.
+TEST_F(AttackTest, AListAtTheEndOfGuestMemoryIsWalkedOnlyInside) {
+    ObjAt(foe_).flags &= ~kObjTargetable;  // live windows miss
+    struct Case {
+        const char* name;
+        GuestAddr list;
+        u32 entries;  // live entries written up to the end, none ending the list
+        u8 result;
+    } cases[] = {
+        {"in the last 15 bytes", kGuestEnd - 15, 0, 255},
+        {"in the last 8 bytes", kGuestEnd - 8, 0, 255},
+        {"two entries, then the end of memory", kGuestEnd - 2 * sizeof(AttackBox), 2, 254},
+        {"below guest memory", kGuestLow - sizeof(AttackBox), 0, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window(5, 8, 1000, 300, 6);
+        for (u32 i = 0; i < c.entries; ++i)
+            g_ref<AttackBox>(c.list + sizeof(AttackBox) * i) = AttackBox{{0, 0, 1000}, 300, 0, 20, 255, 1, 400, {0, 0}};
+        ObjAt(attacker_).attack_boxes = c.list;
+        Kof_Attack(attacker_, 2, 120, 1, 31);
+        EXPECT_EQ(static_cast<u8>(ObjAt(attacker_).attack_hit), c.result);
+        EXPECT_EQ((ObjAt(attacker_).fight_flags & kFightWindow) != 0, c.entries != 0);
+    }
+    // The last whole entry still lands.
+    ObjAt(foe_).flags |= kObjTargetable;
+    const GuestAddr last = kGuestEnd - sizeof(AttackBox);
+    g_ref<AttackBox>(last - sizeof(AttackBox)) = AttackBox{{0, 0, 1000}, 10, 50, 60, 255, 1, 400, {0, 0}};
+    g_ref<AttackBox>(last) = AttackBox{{0, 0, 1000}, 400, 0, 20, 255, 1, 400, {0, 0}};
+    ObjAt(attacker_).attack_boxes = last - sizeof(AttackBox);
+    Kof_Attack(attacker_, 2, 120, 1, 31);
+    EXPECT_EQ(ObjAt(attacker_).attack_hit, 1);
+}
+
 TEST_F(AttackTest, TheCriticalBlowOfKind2NeedsAboveOneNinetyTwo) {
     for (const bool high : {false, true}) {
         // Seed the generator until the next draw lies on the wanted side.

@@ -103,6 +103,10 @@ protected:
         for (u32 i = 0; i < n; ++i) Versus(rec_);
     }
     void EndFade() { Flag_Set(kFlagFadeRunning, 0); }
+    // Frames while the captions hop (sub-step 3 of an end), at most 300.
+    void HopFrames() {
+        for (u32 frames = 0; V().sub == 3 && frames < 300; ++frames) Frames(1);
+    }
 };
 
 // The four sweeps end near the same shot after 45 frames; the captions then
@@ -492,11 +496,7 @@ TEST_F(VersusTest, KnockOutToExit) {
     EXPECT_FALSE(Flag_Check(kFlagDrawObjects));
     EXPECT_EQ(Gs().camera_target[1], -3700);
     EXPECT_EQ(Gs().camera_distance, 500);
-    u32 frames = 0;
-    while (V().sub == 3 && frames < 300) {
-        Frames(1);
-        ++frames;
-    }
+    HopFrames();
     ASSERT_EQ(V().sub, 4);
     EXPECT_EQ(Cap(13).step, 4);
     EXPECT_EQ(Cap(14).step, 0);  // side 2's caption stays down
@@ -508,6 +508,30 @@ TEST_F(VersusTest, KnockOutToExit) {
     Frames(45);
     EXPECT_EQ(V().step, 6);
     EXPECT_EQ(V().target_z, 5400 - 45 * 120);
+}
+
+// A caption piece that room data left at step 4 or past it when the end shot
+// starts has nothing left to hop: it counts as finished, and the bout reaches
+// its exit.
+TEST_F(VersusTest, APieceAlreadyPastItsHopCountsAsFinished) {
+    for (const u8 step : {u8{4}, u8{5}, u8{255}}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        SetUp();
+        ObjAt(f2_).health = -1;
+        V().step = 2;
+        V().step_word = 2;
+        V().clock = 900;
+        Frames(62);
+        ASSERT_EQ(V().sub, 2);
+        Flag_Set(kFlagFighterDone, 1);
+        Cap(16).step = step;
+        Frames(1);
+        ASSERT_EQ(V().sub, 3);
+        HopFrames();
+        EXPECT_EQ(V().sub, 4);
+        Frames(16 + 45);
+        EXPECT_EQ(V().step, 6);
+    }
 }
 
 // The exit waits a first frame, then for the fade and the voice; then it

@@ -314,6 +314,18 @@ TEST_F(SaveTest, ReadImagesAreValidOrBroken) {
     EXPECT_EQ(Card_ReadSlot(9, kImage), kCardMissing);
 }
 
+// A save of 4 GiB + 1524 bytes whose first 1524 bytes are a good save is not
+// 1524 bytes long: broken, in the read and in the scan's size test alike.
+TEST_F(SaveTest, ASaveOf4GiBAndItsOwnSizeIsBroken) {
+    ASSERT_TRUE(WriteFile(SlotPath(8), AsString(Build())));
+    ASSERT_EQ(Card_ReadSlot(8, kImage), kCardValid);
+    std::error_code ec;
+    std::filesystem::resize_file(SlotPath(8), u64{0x100000000} + kSaveImageSize, ec);
+    if (ec) GTEST_SKIP() << "no sparse file of that size here: " << ec.message();
+    EXPECT_EQ(Card_ReadSlot(8, kImage), kCardBroken);
+    std::filesystem::remove(SlotPath(8));
+}
+
 TEST_F(SaveTest, ApplyPutsTheProgressBackAndKeepsTheOptions) {
     const std::vector<u8> v = Build();
     const std::vector<u8> options = Guest(VSN_GS_ADDR(options), 16);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "guest/file_api.h"
@@ -147,6 +148,26 @@ TEST_F(FileApi, ReadsSizesAndSeeks) {
     EXPECT_EQ(g_u8(kBuf), static_cast<u8>(bytes[5]));
     EXPECT_NE(Disc_Seek(slot, 0, 3), 0);
     EXPECT_NE(Disc_Seek(slot, -5, 0), 0);
+}
+
+// Sizes keep all their bits: a file of 4 GiB and more is not read as its size
+// modulo 4 GiB (sparse files, so nothing big is written).
+TEST_F(FileApi, SizesOf4GiBAndMoreAreWhole) {
+    const std::string path = base_ / "BIG.BIN";
+    ASSERT_TRUE(WriteFile(path, "start"));
+    for (const u64 size : {u64{0xFFFFFFFF}, u64{0x100000000}, u64{0x100000000} + 1524, u64{0x2300000005}}) {
+        SCOPED_TRACE(size);
+        std::error_code ec;
+        std::filesystem::resize_file(path, size, ec);
+        if (ec) GTEST_SKIP() << "no sparse file of that size here: " << ec.message();
+        const i32 slot = Disc_Open(Name("BIG.BIN"));
+        ASSERT_GE(slot, 0);
+        EXPECT_EQ(Disc_ReadGuest(slot, kBuf, 2), 2u);
+        EXPECT_EQ(Disc_Size(slot), size);
+        EXPECT_EQ(Disc_ReadGuest(slot, kBuf, 3), 3u) << "the position stays";
+        EXPECT_EQ(std::memcmp(g_ptr(kBuf), "art", 3), 0);
+        Disc_Close(slot);
+    }
 }
 
 TEST_F(FileApi, SixteenSlotsAndNoMore) {

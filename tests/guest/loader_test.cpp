@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -374,6 +375,34 @@ TEST_F(LoaderTest, ARawFileLargerThanItsDestinationIsReportedAndWritesNothing) {
             EXPECT_EQ(g_u8(c.dest + room), 0xCD);
         }
     }
+}
+
+// Sizes are checked whole: a picture file of 4 GiB + 153,600 bytes, or a data
+// file of 4 GiB and a small directory file, is too large for its place, not
+// its size modulo 4 GiB (sparse files, so nothing big is written).
+TEST_F(LoaderTest, FilesOf4GiBAndMoreAreTooLargeWhateverTheirLowBits) {
+    constexpr GuestAddr kPicture = 0x6C1500;
+    constexpr u64 k4G = 0x100000000;
+    const std::string picture = folder_.Add(137, std::string(153600, 'p'));
+    std::error_code ec;
+    std::filesystem::resize_file(picture, k4G + 153600, ec);
+    if (ec) GTEST_SKIP() << "no sparse file of that size here: " << ec.message();
+    g_fill(kPicture, 0xAB, 153600);
+    ASSERT_EQ(File_RequestRaw(137, kPicture), 1u);
+    ExpectReported(Tick(), 137, File_DefaultName(137));
+    EXPECT_EQ(g_u8(kPicture), 0xAB) << "nothing lands";
+    std::filesystem::remove(picture);
+
+    FreshGuest();
+    File_Reset();
+    Quit_Reset();
+    const std::string core = folder_.Add(kFileCore, ChunkFile({CopyChunk(0x610000, "core")}));
+    std::filesystem::resize_file(core, k4G + std::filesystem::file_size(core), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_EQ(File_RequestLoad(kFileCore), 1u);
+    ExpectReported(Tick(), kFileCore, File_DefaultName(kFileCore));
+    EXPECT_EQ(g_u8(0x610000), 0) << "no chunk of it ran";
+    std::filesystem::remove(core);
 }
 
 TEST_F(LoaderTest, WalkEndsAfterSixtyFourEntries) {

@@ -39,6 +39,12 @@ TEST_P(IniRead, SetsTheKeysItNames) {
 const std::string kLongComment = "; " + std::string(1200, 'x') + "Scale=9\n";
 const std::string kLongValue = "Scale=8" + std::string(1500, ' ') + "FullScreen=1\n";
 const std::string kLongPath = std::string(1100, 'p');
+// Comment lines of 100 bytes filling the first `bytes` bytes of a file.
+std::string Filler(size_t bytes) {
+    std::string s;
+    while (s.size() + 100 < bytes) s += ";" + std::string(98, 'f') + "\n";
+    return s + std::string(bytes - s.size() - 1, ' ') + "\n";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniRead,
@@ -65,7 +71,15 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"the rest of an over-long line is dropped", "[Display]\n" + kLongComment, 2, 0, 0, ""},
         IniCase{"an over-long line keeps its start", "[Display]\n" + kLongValue, 8, 0, 0, ""},
         IniCase{"Path is cut at 1023 characters", "[Assets]\nPath=" + kLongPath + "\n", 2, 0, 0,
-                std::string(1023, 'p')}));
+                std::string(1023, 'p')},
+        IniCase{"a UTF-8 byte-order mark before the first section", "\xEF\xBB\xBF[Display]\nScale=3\n", 3, 0, 0,
+                ""},
+        IniCase{"a byte-order mark later is part of its line", "[Display]\n\xEF\xBB\xBFScale=3\nFullScreen=1\n", 2,
+                1, 0, ""},
+        IniCase{"a line ending at the 64 KB cap is read", "[Display]\n" + Filler(65536 - 18) + "Scale=3\nFullScreen=1\n", 3,
+                0, 0, ""},
+        IniCase{"lines past the 64 KB cap are not", "[Display]\n" + Filler(65536 - 10) + "Scale=3\n", 2, 0, 0, ""},
+        IniCase{"nor is the line the cap cuts", "[Display]\n" + Filler(65536 - 14) + "Scale=3\n", 2, 0, 0, ""}));
 
 TEST(ConfigAtoi, ReadsLikeAtoiWithoutOverflow) {
     EXPECT_EQ(Config_Atoi("42"), 42);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "support/data_files.h"
 #include "support/run_process.h"
 #include "support/temp_folder.h"
+#include "support/windows_compat.h"
 #include "support/headless_video.h"
 
 namespace {
@@ -59,6 +62,40 @@ TEST(StartupExe, WithoutADataFolderExitsWith1AndSaysWhere) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, Startup_DataFolderError((t / "data/CORE.DAT").c_str()));
     EXPECT_EQ(r.out, "");
+}
+
+// The executable under a time limit: a start-up that waits on a file for ever
+// is stopped (exit code 124) instead of holding the test.
+ProcessResult RunWithin30s(const std::string& exe, std::vector<std::string> args, std::vector<EnvChange> env) {
+    args.insert(args.begin(), {"-k", "5", "30", exe});
+    return RunProcess("/usr/bin/timeout", args, env);
+}
+
+// Entries that are no regular file, each made at `path`.
+struct OddEntry {
+    const char* what;
+    std::function<bool(const std::string& path)> make;
+};
+const OddEntry kOddEntries[] = {
+    {"a FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; }},
+    {"a link to /dev/zero", [](const std::string& p) { return symlink("/dev/zero", p.c_str()) == 0; }},
+    {"a link to /dev/urandom", [](const std::string& p) { return symlink("/dev/urandom", p.c_str()) == 0; }},
+    {"a folder", [](const std::string& p) { return std::filesystem::create_directory(p); }},
+};
+
+// A CORE.DAT that is a FIFO (whose open would wait for a writer for ever), a
+// device or a folder is not found, with the missing file's message.
+TEST(StartupExe, ACoreDatThatIsNoRegularFileIsNotFound) {
+    VSN_SKIP_ON_WINDOWS("there are no FIFOs, no /dev and no timeout program");
+    for (const OddEntry& e : kOddEntries) {
+        SCOPED_TRACE(e.what);
+        TempFolder t;
+        std::filesystem::create_directories(t / "data");
+        ASSERT_TRUE(e.make(t / "data/CORE.DAT"));
+        const ProcessResult r = RunWithin30s(kExe, {t / "data", "5"}, Headless());
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        EXPECT_EQ(r.err, Startup_DataFolderError((t / "data/CORE.DAT").c_str()));
+    }
 }
 
 // The frame loop runs for real: task 0 starts at the root task, which loads
@@ -131,6 +168,19 @@ TEST(StartupExe, MovesOldSavesOnceAndLeavesVsnSaveDirAlone) {
     EXPECT_EQ(ReadFile(t / "saves/SAVE03.DAT"), "slot3");
 }
 
+// A save folder that cannot be made (a file of that name is in the way) says
+// so in one line; the run goes on.
+TEST(StartupExe, ASaveFolderThatCannotBeMadeSaysSo) {
+    TempFolder t;
+    ASSERT_TRUE(WriteFile(t / "data/CORE.DAT", "core"));
+    ASSERT_TRUE(WriteFile(t / "saves", "in the way"));
+    const ProcessResult r = RunProcess(kExe, {t / "data", "1"}, Headless());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("Vessane: the save folder " + (t / "saves") + " cannot be made: File exists\n"),
+              std::string::npos)
+        << r.err;
+}
+
 // The executable hard-linked into a folder of its own, so its exe folder and
 // config.ini are the test's.
 class LinkedExe : public ::testing::Test {
@@ -178,6 +228,20 @@ TEST_F(LinkedExe, AssetsPathIsJoinedToTheExeFolder) {
     EXPECT_NE(found.err.find("Vessane: data file 483 (WARNINGE.PXL) could not be read."), std::string::npos)
         << found.err;
     EXPECT_TRUE(std::filesystem::is_directory(dir_ / "game/saves"));
+}
+
+// A config.ini that is a FIFO, a device or a folder is no config.ini: start-up
+// neither waits on it nor reads it for ever, and goes on as without one.
+TEST_F(LinkedExe, AConfigIniThatIsNoRegularFileCountsAsNone) {
+    VSN_SKIP_ON_WINDOWS("there are no FIFOs, no /dev and no timeout program");
+    for (const OddEntry& e : kOddEntries) {
+        SCOPED_TRACE(e.what);
+        std::filesystem::remove_all(dir_ / "config.ini");
+        ASSERT_TRUE(e.make(dir_ / "config.ini"));
+        const ProcessResult r = RunWithin30s(exe_, {}, Headless());
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        EXPECT_EQ(r.err, Startup_DataFolderError((dir_ / "data/CORE.DAT").c_str()));
+    }
 }
 
 TEST(StartupExe, VsnWavGivesAFileAStandardReaderAccepts) {

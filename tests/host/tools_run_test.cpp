@@ -49,4 +49,35 @@ TEST(ToolsRun, BuildsOnlyTheProgramThenRunsIt) {
     EXPECT_NE(calls.find(" --target vessane\n"), std::string::npos) << "the tests and benchmarks are built too: " << calls;
 }
 
+// --help (or -h) prints the script's usage lines and exits 0 before anything
+// is installed, configured, built or run: the stand-ins record every call,
+// and a program that ran would print its arguments.
+TEST(ToolsRun, HelpPrintsTheUsageAndDoesNothingElse) {
+    const fs::path tools = fs::path(VSN_SOURCE_DIR).parent_path() / "tools";
+    for (const char* script : {"run", "test"})
+        for (const char* arg : {"--help", "-h"}) {
+            SCOPED_TRACE(std::string(script) + " " + arg);
+            TempFolder t;
+            const std::string root = t / "root";
+            fs::create_directories(root + "/tools");
+            for (const char* name : {"run", "test", "fuzz", "setup.sh"})
+                fs::copy_file(tools / name, root + "/tools/" + name);
+            ASSERT_TRUE(WriteFile(root + "/build/CMakeCache.txt", ""));
+            ASSERT_TRUE(WriteScript(root + "/build/src/vessane", "echo \"the program ran: $*\"\n"));
+            const std::string bin = t / "bin", log = t / "calls.log";
+            for (const char* tool : {"cmake", "ctest", "dpkg-query", "apt-get", "sudo", "clang++"})
+                ASSERT_TRUE(WriteScript(bin + "/" + tool, std::string("echo ") + tool + " >> " + log + "\n"));
+            const char* path = std::getenv("PATH");
+            const ProcessResult r = RunProcess("/bin/bash", {root + "/tools/" + script, arg},
+                                               {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
+            EXPECT_EQ(r.exit_code, 0) << r.err;
+            EXPECT_NE(r.out.find(std::string("tools/") + script + " "), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("--help"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find('#'), std::string::npos) << "the comment marks are dropped: " << r.out;
+            EXPECT_EQ(r.out.find("the program ran"), std::string::npos) << r.out;
+            EXPECT_EQ(ReadFile(log), "") << "a tool was called";
+            EXPECT_EQ(r.err, "");
+        }
+}
+
 }  // namespace

@@ -84,7 +84,11 @@ TEST(WavSink, FileHoldsEveryBlockAndTheFinalCount) {
 TEST(WavSink, AnUnopenableFileMeansNoOutput) {
     TempFolder t;
     const std::string path = t / "missing/out.wav";
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(Wav_Open(path.c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "VSN_WAV: " + path + " cannot be created: No such file or directory\n")
+        << "one line says why there is no WAV file";
     EXPECT_FALSE(Wav_IsOpen());
     const std::vector<i16> a = Tone(10, 1);
     Wav_Sink(a.data(), 10);  // nothing to write to: ignored

@@ -1,11 +1,17 @@
 // Opening movies: what Movie_Open returns for good, missing, disabled and
 // headerless files, and what Movie_Start sets up or leaves alone.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "movie_fixture.h"
+#include "support/file_limit_child.h"
+#include "support/windows_compat.h"
 
 namespace {
 
@@ -55,6 +61,32 @@ TEST_F(MovieOpen, ResultsByFile) {
         EXPECT_EQ(Movie_Open(Name("movie\\TEST.DAT"), 0, 40), c.want) << c.what;
         EXPECT_EQ(Movie_GetView().open, c.want == kMovieReady) << c.what;
         Movie_Close();
+    }
+}
+
+// A movie name that is a FIFO, a device or a folder is skipped as a missing
+// file is: nothing waits on it (a FIFO's open would wait for a writer for
+// ever and stop the title for good).
+TEST_F(MovieOpen, AFifoADeviceOrAFolderIsSkippedAsAMissingFile) {
+    VSN_SKIP_ON_WINDOWS("there are no FIFOs, no /dev and no fork for the time limit");
+    const std::string path = base_ / "movie/test.dat";
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+    } cases[] = {
+        {"a FIFO", [&] { return mkfifo(path.c_str(), 0600) == 0; }},
+        {"a link to /dev/zero", [&] { return symlink("/dev/zero", path.c_str()) == 0; }},
+        {"a folder", [&] { return std::filesystem::create_directory(path); }},
+    };
+    ASSERT_TRUE(WriteFile(path, ""));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path);
+        ASSERT_TRUE(c.make());
+        const int rc = RunWithin(10, [&] {
+            return Movie_Open(Name("movie\\TEST.DAT"), 0, 40) == kMovieNone && !Movie_GetView().open ? 0 : 1;
+        });
+        EXPECT_EQ(rc, 0) << (rc < 0 ? "held" : "opened");
     }
 }
 

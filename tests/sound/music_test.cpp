@@ -658,6 +658,20 @@ TEST_F(VoiceOver, ALineTheHeapCannotHoldPlaysNothing) {
     EXPECT_TRUE(Flag_Check(kVoiceGroup, kVoiceBit));
 }
 
+// A line of 4 GiB and more is too large for the heap whatever its low bits:
+// a good line grown to 4 GiB + its own size (a sparse file) plays nothing.
+TEST_F(VoiceOver, ALineOf4GiBAndMorePlaysNothing) {
+    const std::vector<u8> wav = ToneWav(3000);
+    WriteLine("0004.DAT", wav);
+    std::error_code ec;
+    std::filesystem::resize_file(base_ / "Speech/0004.DAT", u64{0x100000000} + wav.size(), ec);
+    if (ec) GTEST_SKIP() << "no sparse file of that size here: " << ec.message();
+    Voice_Play(1, 4);
+    EXPECT_FALSE(Flag_Check(kVoiceGroup, kVoiceBit));
+    EXPECT_FALSE(Mix_VoiceSlot(0)->allocated);
+    for (i32 k = 0; k < kDiscSlots; ++k) EXPECT_EQ(Disc_SlotName(k)[0], '\0');
+}
+
 TEST_F(VoiceOver, AFinishedLineIsReleasedWithinThirtyFrames) {
     WriteLine("0005.DAT", ToneWav(1000));  // 1000 frames at 22050: two output passes
     Voice_Play(0, 5);

@@ -100,6 +100,146 @@ RgbPicture MakeTestPicture(int width, int height, uint32_t seed) {
     return p;
 }
 
+namespace {
+
+// A smooth random texture: values 0..255 on a grid of cell x cell pixels,
+// blended bilinearly in between.
+class ValueNoise {
+public:
+    ValueNoise(int width, int height, int cell, uint32_t seed) : cell_(cell), cols_(width / cell + 2) {
+        const int rows = height / cell + 2;
+        grid_.resize(static_cast<size_t>(cols_) * rows);
+        uint32_t s = seed * 2246822519u + 7u;
+        for (uint8_t& g : grid_) {
+            s = s * 1664525u + 1013904223u;
+            g = static_cast<uint8_t>(s >> 24);
+        }
+    }
+    int At(int x, int y) const {
+        const int gx = x / cell_, gy = y / cell_, fx = x % cell_, fy = y % cell_;
+        auto g = [&](int cx, int cy) { return static_cast<int>(grid_[static_cast<size_t>(cy) * cols_ + cx]); };
+        const int top = g(gx, gy) * (cell_ - fx) + g(gx + 1, gy) * fx;
+        const int bottom = g(gx, gy + 1) * (cell_ - fx) + g(gx + 1, gy + 1) * fx;
+        return (top * (cell_ - fy) + bottom * fy) / (cell_ * cell_);
+    }
+
+private:
+    int cell_;
+    int cols_;
+    std::vector<uint8_t> grid_;
+};
+
+}  // namespace
+
+// Walls above a horizon, a floor of tiles below it, boxes standing on the
+// floor; the seed picks the colours, the horizon and the boxes.
+RgbPicture MakeRoomPicture(int width, int height, uint32_t seed) {
+    RgbPicture p{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3)};
+    uint32_t s = seed * 2654435761u + 99u;
+    auto next = [&s](int n) {
+        s = s * 1103515245u + 12345u;
+        return static_cast<int>((s >> 8) % static_cast<uint32_t>(n));
+    };
+    const int horizon = height * (35 + next(20)) / 100;
+    const int wall[3] = {90 + next(120), 70 + next(120), 50 + next(120)};
+    const int tile_a[3] = {40 + next(160), 40 + next(160), 40 + next(160)};
+    const int tile_b[3] = {tile_a[0] / 2, tile_a[1] / 2 + 10, tile_a[2] / 2};
+    const int panel = 24 + next(32);
+    struct Box {
+        int x0, x1, y0, y1, rgb[3];
+    } boxes[4];
+    for (Box& b : boxes) {
+        b.x0 = next(width - 40);
+        b.x1 = b.x0 + 20 + next(60);
+        b.y1 = horizon + 10 + next(height - horizon - 10);
+        b.y0 = b.y1 - 15 - next(60);
+        for (int& c : b.rgb) c = 30 + next(200);
+    }
+    const ValueNoise texture(width, height, 6, seed);
+    const ValueNoise stains(width, height, 29, seed + 1);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int rgb[3];
+            if (y < horizon) {
+                // Light falls from the top left; dark seams between the panels.
+                const int light = 150 - 40 * y / (horizon + 1) - 30 * x / width + (stains.At(x, y) - 128) / 4;
+                const int seam = (x % panel < 2 || y % (panel * 2) < 2) ? -50 : 0;
+                const int grain = (texture.At(x, y) - 128) / 6;
+                for (int c = 0; c < 3; ++c) rgb[c] = wall[c] * light / 128 + seam + grain;
+            } else {
+                // Tiles in perspective, darker toward the horizon.
+                const int depth = y - horizon + 1;
+                const int u = (x - width / 2) * 64 / depth + 4096;
+                const int v = 4096 * 16 / depth;
+                const bool odd = ((u >> 5) ^ (v >> 5)) & 1;
+                const int shade = 60 + 68 * depth / (height - horizon + 1);
+                const int grain = (texture.At(x, y) - 128) / 10;
+                for (int c = 0; c < 3; ++c) rgb[c] = (odd ? tile_a[c] : tile_b[c]) * shade / 128 + grain;
+            }
+            for (const Box& b : boxes) {
+                if (x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1) {
+                    const int edge = (x == b.x0 || y == b.y0) ? 40 : (x == b.x1 - 1) ? -40 : 0;
+                    const int side = x > (b.x0 + b.x1) / 2 ? -25 : 0;
+                    for (int c = 0; c < 3; ++c) rgb[c] = b.rgb[c] + edge + side + (texture.At(x, y) - 128) / 8;
+                }
+            }
+            uint8_t* px = &p.rgb[(static_cast<size_t>(y) * width + x) * 3];
+            for (int c = 0; c < 3; ++c) {
+                const int v = rgb[c] + next(7) - 3;
+                px[c] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+            }
+        }
+    }
+    return p;
+}
+
+// Two pictures for each of 14 qualities (320 x 240 with the standard tables
+// and 304 x 224 with optimised ones, room scene and test picture taking
+// turns), then 16-bit quantisers: three low qualities whose tables pass 255
+// and three with the wide luma table.
+const std::vector<RoomSetPicture>& RoomPictureSet() {
+    static const std::vector<RoomSetPicture> set = [] {
+        struct Kind {
+            int quality;
+            bool optimise;
+            bool wide_quant;
+            bool baseline;
+            bool big;
+        };
+        std::vector<Kind> kinds;
+        for (int q : {8, 12, 20, 30, 40, 50, 60, 70, 75, 80, 85, 90, 92, 95}) {
+            kinds.push_back({q, false, false, true, true});
+            kinds.push_back({q, true, false, true, false});
+        }
+        kinds.push_back({8, false, false, false, false});
+        kinds.push_back({12, true, false, false, true});
+        kinds.push_back({20, true, false, false, false});
+        kinds.push_back({50, true, true, true, true});
+        kinds.push_back({75, false, true, true, false});
+        kinds.push_back({90, true, true, true, true});
+        std::vector<RoomSetPicture> out;
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            const Kind& k = kinds[i];
+            RoomSetPicture pic;
+            pic.width = k.big ? 320 : 304;
+            pic.height = k.big ? 240 : 224;
+            pic.options = {.quality = k.quality, .optimise = k.optimise, .wide_quant = k.wide_quant,
+                           .baseline = k.baseline};
+            const uint32_t seed = 101 + static_cast<uint32_t>(i);
+            const bool room = (i / 2 + i) % 2 == 0;
+            const RgbPicture rgb = room ? MakeRoomPicture(pic.width, pic.height, seed)
+                                        : MakeTestPicture(pic.width, pic.height, seed);
+            pic.jpeg = JpegEncode(rgb, pic.options);
+            const bool q16 = k.wide_quant || !k.baseline;
+            pic.name = "q" + std::to_string(k.quality) + (k.optimise ? "_opt" : "_std") + (q16 ? "_q16_" : "_q8_") +
+                       (room ? "room_" : "test_") + std::to_string(pic.width) + "x" + std::to_string(pic.height);
+            out.push_back(std::move(pic));
+        }
+        return out;
+    }();
+    return set;
+}
+
 // Encodes through libjpeg's ordinary compressor.
 std::vector<uint8_t> JpegEncode(const RgbPicture& picture, const JpegOptions& o) {
     jpeg_compress_struct c;
@@ -121,7 +261,7 @@ std::vector<uint8_t> JpegEncode(const RgbPicture& picture, const JpegOptions& o)
     c.input_components = o.greyscale ? 1 : 3;
     c.in_color_space = o.greyscale ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, o.quality, TRUE);
+    jpeg_set_quality(&c, o.quality, o.baseline ? TRUE : FALSE);
     if (o.wide_quant) AddWideLumaTable(c);
     if (!o.greyscale) {
         c.comp_info[0].h_samp_factor = o.luma_h;
@@ -282,12 +422,17 @@ JpegReferencePlanes JpegReferenceRawPlanes(const std::vector<uint8_t>& jpeg) {
     return out;
 }
 
-// JSIMD_FORCENONE for threads that have not called libjpeg yet.
-void JpegSetSimd(bool on) {
-    if (on) {
-        unsetenv("JSIMD_FORCENONE");
-    } else {
+// JSIMD_FORCENONE and JSIMD_FORCESSE2 for threads that have not called libjpeg yet.
+void JpegSetSimd(JpegSimd simd) {
+    if (simd == JpegSimd::kOff) {
         setenv("JSIMD_FORCENONE", "1", 1);
+    } else {
+        unsetenv("JSIMD_FORCENONE");
+    }
+    if (simd == JpegSimd::kSse2) {
+        setenv("JSIMD_FORCESSE2", "1", 1);
+    } else {
+        unsetenv("JSIMD_FORCESSE2");
     }
 }
 

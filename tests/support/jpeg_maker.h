@@ -1,14 +1,16 @@
 // JPEG test pictures made with libjpeg, and libjpeg-turbo's own decode of them
 // (float inverse DCT, fancy upsampling) as the reference.
 //
-// libjpeg-turbo reads JSIMD_FORCENONE once per thread, at the thread's first
-// libjpeg call. Loading this file sets JSIMD_FORCENONE=1 before main, so every
-// test runs the library's plain C code; JpegSetSimd changes the variable for
-// threads that have not called libjpeg yet (the benchmark's SIMD-on thread).
+// libjpeg-turbo reads JSIMD_FORCENONE and JSIMD_FORCESSE2 once per thread, at
+// the thread's first libjpeg call. Loading this file sets JSIMD_FORCENONE=1
+// before main, so every test runs the library's plain C code; JpegSetSimd
+// changes the variables for threads that have not called libjpeg yet (the
+// benchmark's SIMD threads).
 #pragma once
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 // An RGB picture, 3 bytes per pixel, rows top to bottom.
@@ -21,11 +23,16 @@ struct RgbPicture {
 // A deterministic picture with smooth gradients, hard edges, fine detail and
 // noise: every kind of block a room background holds.
 RgbPicture MakeTestPicture(int width, int height, uint32_t seed);
+// A deterministic room-like scene: lit walls with panels and a smooth
+// texture, a tiled floor in perspective, a few shaded boxes, light noise.
+// Sparser in high frequencies than MakeTestPicture.
+RgbPicture MakeRoomPicture(int width, int height, uint32_t seed);
 
 struct JpegOptions {
     int quality = 75;
     bool optimise = false;        // optimised Huffman tables
     bool wide_quant = false;      // a 16-bit luma table (high frequencies above 255): SOF1
+    bool baseline = true;         // false: low qualities keep quantisers above 255 (16-bit tables, SOF1)
     int restart_interval = 0;     // MCUs per restart interval (DRI and RST markers)
     bool progressive = false;     // SOF2
     bool arithmetic = false;      // SOF9
@@ -35,6 +42,21 @@ struct JpegOptions {
 
 // Encodes a picture with libjpeg. Throws std::runtime_error when libjpeg fails.
 std::vector<uint8_t> JpegEncode(const RgbPicture& picture, const JpegOptions& options = {});
+
+// One picture of the room picture set.
+struct RoomSetPicture {
+    std::string name;  // quality, table kind, quantiser width, size: "q95_opt_q16_304x224"
+    int width = 0;
+    int height = 0;
+    JpegOptions options;
+    std::vector<uint8_t> jpeg;
+};
+
+// The room-sized picture set that the decoder's tests and its benchmark
+// share: 4:2:0 pictures of 304 x 224 and 320 x 240, qualities 8 to 95,
+// standard and optimised Huffman tables, 8- and 16-bit quantisers, room
+// scenes and busy test pictures. Made once, on the first call.
+const std::vector<RoomSetPicture>& RoomPictureSet();
 
 // Natural-order quantised coefficients of one block.
 using JpegBlock = std::array<int16_t, 64>;
@@ -63,8 +85,12 @@ struct JpegReferencePlanes {
 };
 JpegReferencePlanes JpegReferenceRawPlanes(const std::vector<uint8_t>& jpeg);
 
-// Sets or clears JSIMD_FORCENONE for threads whose first libjpeg call is yet to come.
-void JpegSetSimd(bool on);
+// libjpeg-turbo's SIMD: off, held to its SSE2 kernels (as on a processor
+// without AVX2), or all the processor has.
+enum class JpegSimd { kOff, kSse2, kAll };
+// Sets JSIMD_FORCENONE and JSIMD_FORCESSE2 for threads whose first libjpeg
+// call is yet to come.
+void JpegSetSimd(JpegSimd simd);
 
 // Replaces the first segment with marker code `marker` (FF marker len ...) by
 // `segment` (a whole segment from its FF), or inserts `segment` just after SOI

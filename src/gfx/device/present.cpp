@@ -76,7 +76,10 @@ u32 SampleSum(GuestAddr picture) noexcept {
 }
 
 // Converts the picture into the plate surface and copies that into the
-// top-left of the texture. Nothing when the surface cannot be locked.
+// top-left of the texture; the texels past its right and bottom edges repeat
+// its last column and row (the corner its last pixel), so the linear filter
+// at those edges blends the picture with itself instead of with the empty
+// rest of the texture. Nothing when the surface cannot be locked.
 void UploadPlate(GuestAddr picture) noexcept {
     const u32 surface = g_u32(kPlateSurface);
     DevSurfaceDesc out{};
@@ -96,8 +99,16 @@ void UploadPlate(GuestAddr picture) noexcept {
         }
     }
     Device_Unlock(surface, nullptr);
-    const DevRect whole{0, 0, static_cast<i32>(kPlateWidth), static_cast<i32>(kPlateHeight)};
-    Device_Blt(g_u32(kPlateTexSurface), &whole, surface, &whole, kBltWait, nullptr);
+    const i32 w = static_cast<i32>(kPlateWidth), h = static_cast<i32>(kPlateHeight);
+    const i32 tw = static_cast<i32>(g_u32(kPlateTexWidth)), th = static_cast<i32>(g_u32(kPlateTexHeight));
+    const u32 tex = g_u32(kPlateTexSurface);
+    const DevRect whole{0, 0, w, h};
+    Device_Blt(tex, &whole, surface, &whole, kBltWait, nullptr);
+    const DevRect last_column{w - 1, 0, w, h}, last_row{0, h - 1, w, h}, last_pixel{w - 1, h - 1, w, h};
+    const DevRect right{w, 0, tw, h}, below{0, h, w, th}, corner{w, h, tw, th};
+    if (tw > w) Device_Blt(tex, &right, surface, &last_column, kBltWait, nullptr);
+    if (th > h) Device_Blt(tex, &below, surface, &last_row, kBltWait, nullptr);
+    if (tw > w && th > h) Device_Blt(tex, &corner, surface, &last_pixel, kBltWait, nullptr);
 }
 
 // No blending, alpha test, depth or fog, flat: the states the plate draws

@@ -5,7 +5,11 @@
 //
 // Decoding runs in two steps: the marker walk and the scan fill three sample
 // planes (luma full size, chroma halved), then the conversion upsamples the
-// chroma with a triangle filter and writes the pixels row by row.
+// chroma with a triangle filter and writes the pixels row by row. The
+// decoder keeps its Huffman tables and the planes of the largest picture
+// from call to call (one room picture is decoded at a time); a call that
+// finds them in use takes a decoder of its own, and what one picture left
+// behind never shows in the next.
 #pragma once
 #include "guest/loader.h"
 #include "guest/types.h"

@@ -166,7 +166,29 @@ TEST_F(PresentTest, PicturePixelsAreConvertedToTheOpaqueDeviceFormat) {
     EXPECT_EQ(Texel(*d, 2, 0), 0x801Fu);
     EXPECT_EQ(Texel(*d, 3, 0), 0x8000u);
     EXPECT_EQ(Texel(*d, 319, 239), 0x8421u);
-    EXPECT_EQ(Texel(*d, 320, 0), 0u) << "the texture beyond the picture stays empty";
+}
+
+// Past the picture's right edge every texel of a row repeats the row's last
+// pixel, below its bottom edge every texel of a column the column's last
+// pixel, and the corner the last pixel: the linear filter at the edges then
+// blends only picture colours.
+TEST_F(PresentTest, TheTexelsPastThePictureRepeatItsLastColumnAndRow) {
+    for (u32 y = 0; y < 240; ++y) SetPixel(319, y, static_cast<u16>(y * 3 + 1));
+    for (u32 x = 0; x < 319; ++x) SetPixel(x, 239, static_cast<u16>(0x4000 + x * 5));
+    SetPixel(318, 100, 0x7FFF);  // not the last column: repeated by nothing
+    const RecordedHostCall* d = PlateDraw();
+    ASSERT_NE(d, nullptr);
+    int bad = 0;
+    for (u32 y = 0; y < 256; ++y)
+        for (u32 x = 0; x < 512; ++x) {
+            if (x < 320 && y < 240) continue;
+            bad += Texel(*d, x, y) != Texel(*d, x < 320 ? x : 319, y < 240 ? y : 239);
+        }
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(Texel(*d, 511, 100), Texel(*d, 319, 100));
+    EXPECT_NE(Texel(*d, 511, 100), Texel(*d, 318, 100));
+    EXPECT_EQ(Texel(*d, 511, 255), Texel(*d, 319, 239));
+    EXPECT_EQ(Texel(*d, 0, 255), Texel(*d, 0, 239));
 }
 
 // The very first picture is uploaded even when its samples add up to 0.

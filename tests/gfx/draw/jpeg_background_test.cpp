@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gfx/draw/jpeg_background.h"
@@ -52,6 +54,38 @@ protected:
         DecodeAt(jpeg, kGuestEnd - static_cast<u32>(jpeg.size()));
     }
 
+    // Every pixel within one step of each 5-bit channel of the reference, and
+    // not a byte written past width x height pixels.
+    void ExpectWithinOneStepOfLibjpeg(const Bytes& jpeg, int width, int height, const std::string& name) {
+        const RgbPicture ref = JpegReferenceDecode(jpeg);
+        FillPlate();
+        Decode(jpeg);
+        long differing = 0;
+        int worst = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const u16 px = Pixel(width, x, y);
+                ASSERT_EQ(px & 0x8000, 0) << name << ": pixel " << x << "," << y << " not written";
+                bool differs = false;
+                for (int c = 0; c < 3; ++c) {
+                    const int want = ref.rgb[(static_cast<size_t>(y) * width + x) * 3 + c] >> 3;
+                    const int d = std::abs(Channel(px, c) - want);
+                    worst = std::max(worst, d);
+                    differs |= d != 0;
+                }
+                differing += differs;
+            }
+        }
+        EXPECT_LE(worst, 1) << name;
+        const double share = 100.0 * differing / (width * height);
+        std::printf("  %s: %.2f%% of pixels differ from libjpeg by one 5-bit step\n", name.c_str(), share);
+        RecordProperty("differing_pixel_percent_" + name, std::to_string(share));
+        EXPECT_LT(share, 15.0) << name;
+        for (GuestAddr a = kPictureBuffer + 2 * width * height; a < kPlateEnd + 64; ++a) {
+            ASSERT_EQ(g_u8(a), kPattern) << name << ": written past the picture at " << std::hex << a;
+        }
+    }
+
     u16 Pixel(int w, int x, int y) const { return g_u16(kPictureBuffer + 2 * (y * w + x)); }
     std::vector<u16> Plate(int w, int h) const {
         std::vector<u16> px(static_cast<size_t>(w) * h);
@@ -71,8 +105,6 @@ struct ReferenceCase {
 class JpegBackgroundReference : public JpegBackground,
                                 public ::testing::WithParamInterface<ReferenceCase> {};
 
-// Every pixel within one step of each 5-bit channel of the reference, and not
-// a byte written past width x height pixels.
 TEST_P(JpegBackgroundReference, EveryChannelWithinOneStepOfLibjpeg) {
     const ReferenceCase& k = GetParam();
     const RgbPicture picture = MakeTestPicture(k.width, k.height, static_cast<uint32_t>(k.width * 7 + k.height));
@@ -83,33 +115,35 @@ TEST_P(JpegBackgroundReference, EveryChannelWithinOneStepOfLibjpeg) {
         ASSERT_GE(dqt, 0);
         ASSERT_EQ(jpeg[static_cast<size_t>(dqt) + 4] >> 4, 1);
     }
-    const RgbPicture ref = JpegReferenceDecode(jpeg);
-    FillPlate();
-    Decode(jpeg);
-    long differing = 0;
-    int worst = 0;
-    for (int y = 0; y < k.height; ++y) {
-        for (int x = 0; x < k.width; ++x) {
-            const u16 px = Pixel(k.width, x, y);
-            ASSERT_EQ(px & 0x8000, 0) << "pixel " << x << "," << y << " not written";
-            bool differs = false;
-            for (int c = 0; c < 3; ++c) {
-                const int want = ref.rgb[(static_cast<size_t>(y) * k.width + x) * 3 + c] >> 3;
-                const int d = std::abs(Channel(px, c) - want);
-                worst = std::max(worst, d);
-                differs |= d != 0;
-            }
-            differing += differs;
-        }
+    ExpectWithinOneStepOfLibjpeg(jpeg, k.width, k.height, k.name);
+}
+
+// The room picture set the benchmark measures: each picture within one step
+// of libjpeg, and the set holding the kinds it promises (both sizes, every
+// quality from 8 to 95, both table kinds, 16-bit quantisers where named).
+TEST_F(JpegBackground, RoomPictureSetWithinOneStepOfLibjpeg) {
+    int sizes[2] = {}, tables[2] = {}, wide[2] = {}, lowest = 100, highest = 0;
+    for (const RoomSetPicture& pic : RoomPictureSet()) {
+        const bool q16 = pic.name.find("_q16_") != std::string::npos;
+        const long dqt = JpegFindMarker(pic.jpeg, 0xDB);
+        ASSERT_GE(dqt, 0) << pic.name;
+        // The luma table comes first, and it is the one past 255 where any is.
+        EXPECT_EQ(pic.jpeg[static_cast<size_t>(dqt) + 4] >> 4, q16 ? 1 : 0) << pic.name;
+        EXPECT_GE(JpegFindMarker(pic.jpeg, q16 ? 0xC1 : 0xC0), 0) << pic.name;
+        ++sizes[pic.width == 320];
+        ++tables[pic.options.optimise];
+        ++wide[q16];
+        lowest = std::min(lowest, pic.options.quality);
+        highest = std::max(highest, pic.options.quality);
+        ExpectWithinOneStepOfLibjpeg(pic.jpeg, pic.width, pic.height, pic.name);
     }
-    EXPECT_LE(worst, 1);
-    const double share = 100.0 * differing / (k.width * k.height);
-    std::printf("  %s: %.2f%% of pixels differ from libjpeg by one 5-bit step\n", k.name, share);
-    RecordProperty("differing_pixel_percent", std::to_string(share));
-    EXPECT_LT(share, 15.0);
-    for (GuestAddr a = kPictureBuffer + 2 * k.width * k.height; a < kPlateEnd + 64; ++a) {
-        ASSERT_EQ(g_u8(a), kPattern) << "written past the picture at " << std::hex << a;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GE(sizes[i], 10);
+        EXPECT_GE(tables[i], 10);
+        EXPECT_GE(wide[i], 5);
     }
+    EXPECT_EQ(lowest, 8);
+    EXPECT_EQ(highest, 95);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -597,6 +631,91 @@ TEST_F(JpegBackground, EveryPrefixAndSpoiledByteStaysInside) {
             for (GuestAddr a = kPictureBuffer + 2 * 320 * 240; a < kPlateEnd + 64; ++a) ASSERT_EQ(g_u8(a), kPattern) << i;
         }
     }
+}
+
+// ---- The kept decoder -------------------------------------------------------
+
+// The decoder keeps its tables and planes from call to call: what a picture
+// gives must not depend on the picture decoded before it, even where it
+// defines no tables of its own, is cut short or is refused after its tables.
+TEST_F(JpegBackground, APictureDecodesTheSameWhateverCameBefore) {
+    const Bytes dense = JpegEncode(MakeTestPicture(320, 240, 1), {.quality = 95, .wide_quant = true});
+    const Bytes sparse = JpegEncode(MakeRoomPicture(304, 224, 2), {.quality = 8, .optimise = true});
+    const Bytes base = JpegEncode(MakeTestPicture(64, 48, 9), {.quality = 70});
+    const Bytes comment = {0xFF, 0xFE, 0x00, 0x02};
+    auto without = [&](uint8_t marker) {
+        Bytes s = base;
+        for (Bytes t = JpegSpliceSegment(s, marker, comment); t != s; t = JpegSpliceSegment(s, marker, comment)) s = t;
+        return s;
+    };
+    Bytes cut = base;
+    cut.resize(base.size() * 2 / 3);
+    const Bytes restarts = {0xFF, 0xDD, 0x00, 0x04, 0x00, 0x05};
+    const std::pair<const char*, Bytes> cases[] = {
+        {"whole", base},
+        {"without Huffman tables", without(0xC4)},
+        {"without quantisation tables", without(0xDB)},
+        {"cut in the scan", cut},
+        {"refused after its tables", JpegSpliceSegment(base, 0xDA, restarts)},
+    };
+    for (const auto& [name, jpeg] : cases) {
+        const bool refused = std::string(name) == "refused after its tables";
+        if (std::string(name) != "whole") {
+            ASSERT_NE(jpeg, base) << name;  // the change was made
+        }
+        std::vector<u8> after[2];
+        int k = 0;
+        for (const Bytes* before : {&dense, &sparse}) {
+            FillPlate();
+            Decode(*before);
+            FillPlate();
+            Decode(jpeg);
+            after[k].resize(kPlateEnd - kPictureBuffer + 128);
+            g_read(kPictureBuffer - 64, after[k].data(), static_cast<u32>(after[k].size()));
+            ++k;
+        }
+        EXPECT_TRUE(after[0] == after[1]) << name << ": the pixels differ with the picture before";
+        EXPECT_EQ(PlateUntouched(), refused) << name;
+    }
+}
+
+// A decode that finds the kept decoder in use (here on another thread, as a
+// decode begun inside another would) takes a decoder of its own and gives
+// the same pixels.
+TEST_F(JpegBackground, TwoDecodesAtOnceEachGiveTheirOwnPicture) {
+    struct Job {
+        Bytes jpeg;
+        GuestAddr source, destination;
+        std::vector<u8> want;
+        int wrong = 0;
+    };
+    Job jobs[2] = {{RoomPictureSet().front().jpeg, kSource, kPictureBuffer, {}},
+                   {RoomPictureSet().back().jpeg, kSource + 0x100000, 0x1800000, {}}};
+    constexpr u32 kBytes = 2 * 320 * 240;
+    for (Job& job : jobs) {
+        g_write(job.source, job.jpeg.data(), static_cast<u32>(job.jpeg.size()));
+        Bg_DecodeJpeg(job.destination, job.source, static_cast<u32>(job.jpeg.size()), kBgModePixels15);
+        job.want.resize(kBytes);
+        g_read(job.destination, job.want.data(), kBytes);
+    }
+    std::atomic<int> ready{0};
+    auto run = [&](Job& job) {
+        std::vector<u8> got(kBytes);
+        ready.fetch_add(1);
+        while (ready.load() < 2) {
+        }
+        for (int i = 0; i < 60; ++i) {
+            g_fill(job.destination, kPattern, kBytes);
+            Bg_DecodeJpeg(job.destination, job.source, static_cast<u32>(job.jpeg.size()), kBgModePixels15);
+            g_read(job.destination, got.data(), kBytes);
+            job.wrong += got != job.want;
+        }
+    };
+    std::thread other(run, std::ref(jobs[1]));
+    run(jobs[0]);
+    other.join();
+    EXPECT_EQ(jobs[0].wrong, 0);
+    EXPECT_EQ(jobs[1].wrong, 0);
 }
 
 }  // namespace

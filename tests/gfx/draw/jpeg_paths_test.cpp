@@ -105,6 +105,10 @@ TEST(JpegPaths, VectorAndScalarCodeGiveTheSameBytes) {
     for (const auto& [name, jpeg] : Pictures()) ExpectSame(jpeg, name);
 }
 
+TEST(JpegPaths, RoomPictureSetGivesTheSameBytes) {
+    for (const RoomSetPicture& pic : RoomPictureSet()) ExpectSame(pic.jpeg, pic.name);
+}
+
 // Coefficients and multipliers no encoder writes: outputs far past the
 // sample range (where the wrap of the conversion matters), huge DC sums and
 // every sign, through the vector and scalar conversions alike.
