@@ -10,6 +10,7 @@
 #include <io.h>
 #include <process.h>
 #include <time.h>
+#include <unistd.h>  // usleep
 
 #include <cerrno>
 #include <cstdio>
