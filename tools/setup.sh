@@ -10,6 +10,10 @@ VSN_PACKAGES=(cmake make g++ pkg-config python3
   libgtest-dev libbenchmark-dev libjpeg-dev ffmpeg lame sox)
 # What the fuzz targets add (tools/fuzz and tools/test): clang and its libFuzzer runtime.
 VSN_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# What the Windows build adds (tools/build-windows): the mingw-w64 cross
+# compilers, nasm for FFmpeg's and libjpeg-turbo's assembly, dpkg-dev to unpack
+# the source packages, wine and Xvfb to run the tests.
+VSN_WIN_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools nasm dpkg-dev wine wine64 xvfb xauth zip unzip ninja-build bc)
 
 # vsn_install_packages [extra packages...]: the build's packages and any extra ones.
 vsn_install_packages() {

@@ -179,7 +179,7 @@ bool Disc_Close(i32 slot) noexcept {
         // move succeeded; otherwise the old file stays and the temporary goes.
         ok = Folders_CommitFile(s.stream) && ok && !s.short_write;
         ok = ok && Folders_ReplaceFile(s.temp_path, s.final_path);
-        if (!ok) std::remove(s.temp_path.c_str());
+        if (!ok) Folders_Remove(s.temp_path);
     } else if (s.stream) {
         std::fclose(s.stream);
     }

@@ -60,8 +60,8 @@ void Guest_Clear() noexcept {
         return;
     }
 #ifdef _WIN32
-    std::memset(g_guest_base + kGuestLow, 0, kGuestSize);
-#else
-    Commit();
+    // Decommitted and committed again: zero pages, as cheap as a fresh mapping.
+    VirtualFree(g_guest_base + kGuestLow, kGuestSize, MEM_DECOMMIT);
 #endif
+    Commit();
 }

@@ -64,7 +64,7 @@ void ParseIniLine(const char* line, std::string& section, HostConfig& cfg) {
 // A decimal field as sscanf's %d reads it: false without digits.
 bool ReadDec(const char*& p, i32& out) noexcept {
     char* end = nullptr;
-    const long v = std::strtol(p, &end, 10);
+    const long long v = std::strtoll(p, &end, 10);  // 64 bits on every system
     if (end == p) return false;
     out = v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<i32>(v));
     p = end;
@@ -74,9 +74,9 @@ bool ReadDec(const char*& p, i32& out) noexcept {
 // A hexadecimal field as sscanf's %x reads it.
 bool ReadHex(const char*& p, u32& out) noexcept {
     char* end = nullptr;
-    const unsigned long v = std::strtoul(p, &end, 16);
+    const unsigned long long v = std::strtoull(p, &end, 16);
     if (end == p) return false;
-    out = v > 0xFFFFFFFFul ? 0xFFFFFFFFu : static_cast<u32>(v);
+    out = v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(v);
     p = end;
     return true;
 }

@@ -10,7 +10,6 @@
 #include "platform/fiber.h"
 
 #ifdef _WIN32
-#include <csetjmp>
 #include <windows.h>
 #else
 #include <pthread.h>
@@ -47,39 +46,86 @@ void PrintLine(int signal) noexcept {
 
 #ifdef _WIN32
 // ---------------------------------------------------------------- Windows
-std::jmp_buf g_jump;
+// Windows runs the runtime's signal handlers for SIGSEGV and SIGFPE from its
+// exception dispatch, on the faulting stack, while the system still counts the
+// faulting fiber as running (the thread's fiber record and stack limits). A
+// longjmp from there onto the thread's own stack would leave that record
+// wrong: a later DeleteFiber of the task's fiber would end the thread, and the
+// dispatch of any later exception would refuse the frames it walks. So the
+// guard is a vectored exception handler instead: for a fault on the guarded
+// thread it ends the exception by resuming the thread in Escape, on a stack of
+// the guard's own (the faulting one may be exhausted), which goes back to the
+// thread's fiber with SwitchToFiber and only then jumps into CrashGuard_Run.
+// The jump restores registers without unwinding, as siglongjmp does.
+void* g_jump[5];
 DWORD g_thread = 0;
+PVOID g_handler = nullptr;
+alignas(16) unsigned char g_escape_stack[64 * 1024];
 
-// The runtime's signal handler: back into CrashGuard_Run on the main thread.
-void Host_OnSignal(int sig) {
-    if (g_armed && GetCurrentThreadId() == g_thread) {
-        g_armed = 0;
-        g_signal = sig;
-        Fiber_BeforeEscape();
-        std::longjmp(g_jump, 1);
+// On the thread's own fiber again: into CrashGuard_Run's landing.
+void Land() { __builtin_longjmp(g_jump, 1); }
+
+// Where the faulting thread resumes, on the escape stack.
+[[noreturn]] void Escape() { Fiber_EscapeToThread(Land); }
+
+// The signal a Windows exception stands for; 0 when it is not the guard's.
+int SignalOf(DWORD code) noexcept {
+    switch (code) {
+    case EXCEPTION_ACCESS_VIOLATION:
+    case EXCEPTION_STACK_OVERFLOW:
+        return SIGSEGV;
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+    case EXCEPTION_INT_OVERFLOW:  // INT_MIN / -1
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+    case EXCEPTION_FLT_INVALID_OPERATION:
+    case EXCEPTION_FLT_OVERFLOW:
+    case EXCEPTION_FLT_UNDERFLOW:
+    case EXCEPTION_FLT_INEXACT_RESULT:
+    case EXCEPTION_FLT_DENORMAL_OPERAND:
+    case EXCEPTION_FLT_STACK_CHECK:
+        return SIGFPE;
+    default:
+        return 0;
     }
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+}
+
+LONG CALLBACK Host_OnException(EXCEPTION_POINTERS* e) {
+    const int sig = SignalOf(e->ExceptionRecord->ExceptionCode);
+    if (!sig || !g_armed || GetCurrentThreadId() != g_thread) return EXCEPTION_CONTINUE_SEARCH;
+    g_armed = 0;
+    g_signal = sig;
+    CONTEXT* c = e->ContextRecord;
+    // As after a call: the stack 16-byte aligned less the return address.
+    c->Rsp = (reinterpret_cast<DWORD64>(g_escape_stack + sizeof g_escape_stack) & ~DWORD64{15}) - 8;
+    c->Rip = reinterpret_cast<DWORD64>(&Escape);
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+// Not inlined: the jump's landing needs a frame of its own.
+__attribute__((noinline)) int RunArmed(int (*loop)(void*), void* arg) noexcept {
+    if (__builtin_setjmp(g_jump) == 0) {
+        g_armed = 1;
+        const int result = loop(arg);
+        g_armed = 0;
+        return result;
+    }
+    return -1;
 }
 }  // namespace
 
-// Installs the handlers, runs the loop, removes them.
+// Installs the handler, runs the loop, removes it.
 int CrashGuard_Run(int (*loop)(void*), void* arg) noexcept {
     g_thread = GetCurrentThreadId();
-    auto old_segv = std::signal(SIGSEGV, Host_OnSignal);
-    auto old_fpe = std::signal(SIGFPE, Host_OnSignal);
-    int result = 2;
-    if (setjmp(g_jump) == 0) {
-        g_armed = 1;
-        result = loop(arg);
-        g_armed = 0;
-    } else {
+    g_handler = AddVectoredExceptionHandler(1, Host_OnException);
+    g_signal = 0;
+    int result = RunArmed(loop, arg);
+    if (g_signal) {
         Fiber_AfterEscape();
         PrintLine(g_signal);
         result = 2;
     }
-    std::signal(SIGSEGV, old_segv);
-    std::signal(SIGFPE, old_fpe);
+    if (g_handler) RemoveVectoredExceptionHandler(g_handler);
+    g_handler = nullptr;
     return result;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/folders.h"
+
 namespace {
 std::FILE* g_wav = nullptr;
 u32 g_wav_frames = 0;
@@ -49,7 +51,7 @@ void Wav_MakeHeader(u8 out[kWavHeaderSize], u32 frames) noexcept {
 // A file that cannot be created means no WAV output, and one stderr line.
 bool Wav_Open(const char* path) noexcept {
     if (g_wav || !path) return false;
-    g_wav = std::fopen(path, "wb");
+    g_wav = Folders_Open(path, "wb");
     if (!g_wav) {
         std::fprintf(stderr, "VSN_WAV: %s cannot be created: %s\n", path, std::strerror(errno));
         return false;

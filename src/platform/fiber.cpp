@@ -21,16 +21,71 @@ struct Fiber {
     FiberProc proc;
     void* param;
     bool thread_own;
+    const void* stack_low;  // the lowest usable stack byte, learnt when the fiber first runs
+    size_t stack_size;
+    Fiber* creator;         // where the first run goes back to
 };
 
 namespace {
-Fiber g_thread_fiber{nullptr, nullptr, nullptr, true};
+Fiber g_thread_fiber{nullptr, nullptr, nullptr, true, nullptr, 0, nullptr};
 Fiber* g_current = nullptr;
+void (*g_landing)() = nullptr;  // what the thread's fiber runs when an escape resumes it
 
-// The start routine handed to CreateFiber: runs the fiber's routine, which
-// must not return (a returning fiber routine would end the thread).
+// The floating-point control words (SSE and x87), kept per fiber as the
+// register switch of the other systems keeps them: each switch saves the
+// leaving fiber's on its own stack and puts them back when it resumes. A new
+// fiber starts with the defaults.
+struct FpControl {
+    unsigned mxcsr;
+    unsigned short x87;
+};
+inline FpControl SaveFp() noexcept {
+    FpControl c;
+    __asm__ volatile("stmxcsr %0" : "=m"(c.mxcsr));
+    __asm__ volatile("fnstcw %0" : "=m"(c.x87));
+    return c;
+}
+inline void RestoreFp(const FpControl& c) noexcept {
+    __asm__ volatile("ldmxcsr %0" : : "m"(c.mxcsr));
+    __asm__ volatile("fldcw %0" : : "m"(c.x87));
+}
+constexpr FpControl kDefaultFp{0x1F80, 0x037F};
+
+// Back on the thread's own fiber after a switch: an escape that brought it
+// back goes on to its landing.
+void AfterResume() noexcept {
+    if (g_landing && g_current == &g_thread_fiber) {
+        void (*land)() = g_landing;
+        g_landing = nullptr;
+        land();
+    }
+}
+
+// The usable stack of the running fiber, from the thread block: the stack
+// limit (the guard page lies just below) up to the base. (GCC 12 takes the
+// gs-segment read of NtCurrentTeb for an access past a zero-length array.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+void LearnStack(Fiber* self) noexcept {
+    const NT_TIB* tib = reinterpret_cast<const NT_TIB*>(NtCurrentTeb());
+    self->stack_low = tib->StackLimit;
+    self->stack_size = static_cast<size_t>(static_cast<const char*>(tib->StackBase) -
+                                           static_cast<const char*>(tib->StackLimit));
+}
+#pragma GCC diagnostic pop
+
+// The start routine handed to CreateFiberEx. Its first run, right at
+// creation, only learns the stack and goes back to the creator; the next
+// runs the fiber's routine, which must not return (a returning fiber routine
+// would end the thread).
 void WINAPI FiberStart(LPVOID p) {
     Fiber* self = static_cast<Fiber*>(p);
+    LearnStack(self);
+    if (Fiber* creator = self->creator) {
+        self->creator = nullptr;
+        SwitchToFiber(creator->handle);
+    }
+    RestoreFp(kDefaultFp);
     self->proc(self->param);
     std::fputs("fiber: start routine returned\n", stderr);
     std::abort();
@@ -38,6 +93,10 @@ void WINAPI FiberStart(LPVOID p) {
 }  // namespace
 
 // Makes the thread a fiber (or takes the fiber it already is).
+// GetCurrentFiber reads the thread block through the gs segment, which GCC 12
+// takes for an access past a zero-length array: a false -Warray-bounds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
 Fiber* Fiber_ConvertThread() noexcept {
     if (g_current) return &g_thread_fiber;
     LPVOID h = IsThreadAFiber() ? GetCurrentFiber() : ConvertThreadToFiber(nullptr);
@@ -46,16 +105,24 @@ Fiber* Fiber_ConvertThread() noexcept {
     g_current = &g_thread_fiber;
     return &g_thread_fiber;
 }
+#pragma GCC diagnostic pop
 
-// A system fiber with the stack size given; Windows places its guard page.
+// A system fiber whose stack is the size given, all of it committed (as the
+// mapped stacks of the other systems are); Windows places its guard page. The new fiber runs
+// once at once to learn its stack range (when the creator is a fiber).
 Fiber* Fiber_Create(size_t stack_bytes, FiberProc proc, void* param) noexcept {
     Fiber* f = static_cast<Fiber*>(std::malloc(sizeof(Fiber)));
     if (!f) return nullptr;
-    *f = Fiber{nullptr, proc, param, false};
-    f->handle = CreateFiber(stack_bytes, FiberStart, f);
+    *f = Fiber{nullptr, proc, param, false, nullptr, 0, g_current};
+    f->handle = CreateFiberEx(stack_bytes, stack_bytes, 0, FiberStart, f);
     if (!f->handle) {
         std::free(f);
         return nullptr;
+    }
+    if (g_current) {
+        const FpControl fp = SaveFp();
+        SwitchToFiber(f->handle);
+        RestoreFp(fp);
     }
     return f;
 }
@@ -64,7 +131,10 @@ Fiber* Fiber_Create(size_t stack_bytes, FiberProc proc, void* param) noexcept {
 void Fiber_Switch(Fiber* to) noexcept {
     if (to == g_current) return;
     g_current = to;
+    const FpControl fp = SaveFp();
     SwitchToFiber(to->handle);
+    RestoreFp(fp);
+    AfterResume();
 }
 
 // Switches away for the last time.
@@ -83,10 +153,11 @@ void Fiber_Delete(Fiber* f) noexcept {
 
 Fiber* Fiber_Current() noexcept { return g_current; }
 
-// Windows does not tell a fiber's stack range; none is given.
-void Fiber_StackRange(const Fiber*, const void** lowest, size_t* size) noexcept {
-    *lowest = nullptr;
-    *size = 0;
+// The usable stack of a created fiber, as its first run found it.
+void Fiber_StackRange(const Fiber* f, const void** lowest, size_t* size) noexcept {
+    const bool own = f && !f->thread_own;
+    *lowest = own ? f->stack_low : nullptr;
+    *size = own ? f->stack_size : 0;
 }
 
 void Fiber_BeforeEscape() noexcept {}
@@ -94,6 +165,19 @@ void Fiber_BeforeEscape() noexcept {}
 // The crash guard landed on the thread's own fiber.
 void Fiber_AfterEscape() noexcept {
     if (g_current) g_current = &g_thread_fiber;
+}
+
+void Fiber_EscapeToThread(void (*land)()) noexcept {
+    if (!g_current || g_current == &g_thread_fiber) {
+        land();
+        std::abort();
+    }
+    // The thread's fiber is suspended in Fiber_Switch (it starts every task
+    // switch); it resumes there and goes to the landing.
+    g_landing = land;
+    g_current = &g_thread_fiber;
+    SwitchToFiber(g_thread_fiber.handle);
+    std::abort();
 }
 
 #else

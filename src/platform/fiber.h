@@ -44,3 +44,10 @@ void Fiber_StackRange(const Fiber* f, const void** lowest, size_t* size) noexcep
 // idea of the current stack) right.
 void Fiber_BeforeEscape() noexcept;
 void Fiber_AfterEscape() noexcept;
+#ifdef _WIN32
+// For the crash guard on Windows: leaves the running fiber for the thread's
+// own fiber through SwitchToFiber, so that Windows' own record of the running
+// fiber and its stack stays true, and calls land() there (land must not
+// return). On the thread's own fiber already, land() is called at once.
+[[noreturn]] void Fiber_EscapeToThread(void (*land)()) noexcept;
+#endif

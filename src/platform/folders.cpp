@@ -10,6 +10,8 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+
+#include "platform/win_utf8.h"
 #else
 #include <dirent.h>
 #include <fcntl.h>
@@ -29,12 +31,19 @@ std::string Bounded(const char* s) {
     return std::string(s, strnlen(s, kFolderMax));
 }
 
+#ifndef _WIN32
 bool Exists(const std::string& path) noexcept {
-#ifdef _WIN32
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-#else
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
+}
+#endif
+
+// Renames a file; false when it cannot, or (on Windows) when `to` exists.
+bool RenameNoReplace(const std::string& from, const std::string& to) noexcept {
+#ifdef _WIN32
+    return MoveFileExW(Win_Wide(from).c_str(), Win_Wide(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+#else
+    return std::rename(from.c_str(), to.c_str()) == 0;
 #endif
 }
 }  // namespace
@@ -50,17 +59,20 @@ std::string Folders_ExeFolderOf(const char* exe_path) {
 
 // The running executable's own path, argv[0] when the system gives none.
 std::string Folders_ExeFolder(const char* argv0) {
-    char buf[1024] = {};
 #ifdef _WIN32
-    DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
-    if (n >= sizeof buf) n = 0;  // cut off: not a usable path
-    buf[n] = '\0';
+    // The wide form: the ANSI one cannot give a folder outside the code page.
+    wchar_t wide[1024] = {};
+    DWORD n = GetModuleFileNameW(nullptr, wide, sizeof wide / sizeof wide[0]);
+    if (n >= sizeof wide / sizeof wide[0]) n = 0;  // cut off: not a usable path
+    const std::string path = Win_Utf8(wide, static_cast<int>(n));
+    if (!path.empty() && path.size() <= kFolderMax) return Folders_ExeFolderOf(path.c_str());
 #else
+    char buf[1024] = {};
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
     if (n < 0 || n >= static_cast<ssize_t>(sizeof buf)) n = 0;
     buf[n] = '\0';
-#endif
     if (buf[0] != '\0') return Folders_ExeFolderOf(buf);
+#endif
     return Folders_ExeFolderOf(argv0);
 }
 
@@ -85,8 +97,12 @@ std::string Folders_DefaultSaveFolder(const std::string& base_folder) { return b
 // mkdir with an existing folder counted as success.
 bool Folders_MakeDir(const std::string& folder) noexcept {
 #ifdef _WIN32
-    if (CreateDirectoryA(folder.c_str(), nullptr)) return true;
-    return GetLastError() == ERROR_ALREADY_EXISTS;
+    const std::wstring w = Win_Wide(folder);
+    if (CreateDirectoryW(w.c_str(), nullptr)) return true;
+    // Already there counts only when it is a folder (a file of that name is not).
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    const DWORD attr = GetFileAttributesW(w.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
 #else
     if (mkdir(folder.c_str(), 0755) == 0) return true;
     struct stat st;
@@ -107,7 +123,7 @@ std::int32_t Folders_MoveOldSaves(const std::string& base_folder, const std::str
         if (old_name.empty()) continue;
         const std::string from = base_folder + "/" + old_name;
         const std::string to = save_folder + "/" + name;
-        if (std::rename(from.c_str(), to.c_str()) == 0) {
+        if (RenameNoReplace(from, to)) {
             std::fprintf(stderr, "save SAVE%02d.DAT moved into %s\n", slot, save_folder.c_str());
             ++moved;
         }
@@ -118,11 +134,18 @@ std::int32_t Folders_MoveOldSaves(const std::string& base_folder, const std::str
 // Exact name first; otherwise the smallest entry equal to it without regard to case.
 std::string Folders_FindCaseBlind(const std::string& folder, const std::string& name) {
     if (name.empty()) return {};
-    const std::string dir = folder.empty() ? std::string("/") : folder;
-    if (Exists(folder + "/" + name)) return name;
 #ifdef _WIN32
-    return {};  // the file system is case-blind already
+    // The file system is case-blind already; the entry's own spelling is
+    // asked for, as on Linux. A wildcard would make it a pattern: no match.
+    if (name.find_first_of("*?") != std::string::npos) return {};
+    WIN32_FIND_DATAW found;
+    const HANDLE h = FindFirstFileW(Win_Wide(folder + "/" + name).c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return {};
+    FindClose(h);
+    return Win_Utf8(found.cFileName);
 #else
+    if (Exists(folder + "/" + name)) return name;
+    const std::string dir = folder.empty() ? std::string("/") : folder;
     DIR* d = opendir(dir.c_str());
     if (!d) return {};
     std::string best;
@@ -148,17 +171,7 @@ bool Folders_CommitFile(std::FILE* f) noexcept {
 
 bool Folders_ReplaceFile(const std::string& from, const std::string& to) noexcept {
 #ifdef _WIN32
-    const auto wide = [](const std::string& s) {
-        std::wstring w;
-        const int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
-        if (n > 0) {
-            w.resize(static_cast<size_t>(n));
-            MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, w.data(), n);
-            w.resize(static_cast<size_t>(n - 1));
-        }
-        return w;
-    };
-    return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    return MoveFileExW(Win_Wide(from).c_str(), Win_Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 #else
     if (std::rename(from.c_str(), to.c_str()) != 0) return false;
     // The folder entry itself is asked to reach the disk. The file is in place
@@ -180,7 +193,7 @@ std::FILE* Folders_CreateTemporary(const std::string& path) noexcept {
     // An old temporary goes first: a link is removed, never followed; a
     // folder is never removed.
 #ifdef _WIN32
-    if (_unlink(path.c_str()) != 0 && errno != ENOENT) {
+    if (_wunlink(Win_Wide(path).c_str()) != 0 && errno != ENOENT) {
 #else
     if (unlink(path.c_str()) != 0 && errno != ENOENT) {
 #endif
@@ -188,7 +201,7 @@ std::FILE* Folders_CreateTemporary(const std::string& path) noexcept {
         return nullptr;
     }
 #ifdef _WIN32
-    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    const int fd = _wopen(Win_Wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 #endif
@@ -206,30 +219,14 @@ std::FILE* Folders_CreateTemporary(const std::string& path) noexcept {
     return f;
 }
 
-std::FILE* Folders_OpenRead(const std::string& path) noexcept {
+namespace {
+// Opens a file to read without waiting on the entry. A regular file reads as
+// usual; anything else is refused when `regular_only`, else kept (non-blocking
+// on Linux, so a FIFO reads as empty instead of waiting for a writer).
+std::FILE* OpenToRead(const std::string& path, bool regular_only) noexcept {
 #ifdef _WIN32
-    return std::fopen(path.c_str(), "rb");
-#else
-    // Without blocking: a FIFO would otherwise wait for a writer.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        close(fd);
-        return nullptr;
-    }
-    // A regular file reads as before; anything else stays non-blocking.
-    if (S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* f = fdopen(fd, "rb");
-    if (!f) close(fd);
-    return f;
-#endif
-}
-
-std::FILE* Folders_OpenRegular(const std::string& path) noexcept {
-#ifdef _WIN32
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return nullptr;
+    std::FILE* f = Folders_Open(path, "rb");
+    if (!f || !regular_only) return f;
     struct _stat64 st;
     if (_fstat64(_fileno(f), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
         std::fclose(f);
@@ -237,18 +234,38 @@ std::FILE* Folders_OpenRegular(const std::string& path) noexcept {
     }
     return f;
 #else
-    // Opened without blocking first, so a FIFO cannot wait for a writer.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || (regular_only && !S_ISREG(st.st_mode))) {
         close(fd);
         return nullptr;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::FILE* f = fdopen(fd, "rb");
     if (!f) close(fd);
     return f;
+#endif
+}
+}  // namespace
+
+std::FILE* Folders_OpenRead(const std::string& path) noexcept { return OpenToRead(path, false); }
+
+std::FILE* Folders_OpenRegular(const std::string& path) noexcept { return OpenToRead(path, true); }
+
+std::FILE* Folders_Open(const std::string& path, const char* mode) noexcept {
+#ifdef _WIN32
+    return _wfopen(Win_Wide(path).c_str(), Win_Wide(mode).c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
+bool Folders_Remove(const std::string& path) noexcept {
+#ifdef _WIN32
+    return _wremove(Win_Wide(path).c_str()) == 0;
+#else
+    return std::remove(path.c_str()) == 0;
 #endif
 }
 

@@ -58,6 +58,11 @@ std::FILE* Folders_CreateTemporary(const std::string& path) noexcept;
 // empty, so a save of that name shows as broken); nullptr when it cannot be
 // opened.
 std::FILE* Folders_OpenRead(const std::string& path) noexcept;
+// fopen of a UTF-8 path (on Windows through the wide call, so any folder name
+// works).
+std::FILE* Folders_Open(const std::string& path, const char* mode) noexcept;
+// remove of a UTF-8 path.
+bool Folders_Remove(const std::string& path) noexcept;
 // Opens a regular file to read, never waiting on the entry: a FIFO, a device
 // or a folder is refused like a missing file (nullptr).
 std::FILE* Folders_OpenRegular(const std::string& path) noexcept;

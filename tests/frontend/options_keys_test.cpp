@@ -14,6 +14,7 @@
 #include "platform/input.h"
 #include "state/game_flags.h"
 #include "support/ot_reader.h"
+#include "support/headless_video.h"
 #include "ui/menu_draw.h"
 #include "world/game_text.h"
 
@@ -335,7 +336,7 @@ protected:
         OptionsTest::SetUp();
         PcIn_DefaultKeys();
         PcIn_DefaultPad();
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_VIDEODRIVER", kHeadlessVideoDriver, 1);
         SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         SDL_VirtualJoystickDesc d;

@@ -2,11 +2,20 @@
 // checks a read image must pass, the slot scan over a real saves folder and
 // safe writes on real files, including a write the file system refuses.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#undef far
+#undef near
+#else
 #include <iconv.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstring>
@@ -25,6 +34,7 @@
 #include "support/file_limit_child.h"
 #include "support/guest_machine.h"
 #include "support/temp_folder.h"
+#include "support/windows_compat.h"
 
 namespace {
 
@@ -33,6 +43,18 @@ constexpr GuestAddr kPlayer = 0x800000;  // a player ObjectRecord for the tests
 constexpr u32 kProg = 0x184;             // the ProgressBlock in the image
 
 std::string Sjis(const std::string& utf8) {
+#ifdef _WIN32
+    // Code page 932 is Windows' Shift JIS.
+    std::wstring wide(256, L'\0');
+    const int nw = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                                       wide.data(), static_cast<int>(wide.size()));
+    EXPECT_GT(nw, 0);
+    std::string out(256, '\0');
+    const int n = WideCharToMultiByte(932, 0, wide.data(), nw, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
+    EXPECT_GT(n, 0);
+    out.resize(n > 0 ? n : 0);
+    return out;
+#else
     iconv_t cd = iconv_open("SHIFT_JIS", "UTF-8");
     EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
     std::string in = utf8, out(256, '\0');
@@ -43,6 +65,7 @@ std::string Sjis(const std::string& utf8) {
     iconv_close(cd);
     out.resize(out.size() - ol);
     return out;
+#endif
 }
 
 u32 Sum(const std::vector<u8>& v, size_t n) {
@@ -445,6 +468,7 @@ TEST_F(SaveTest, ADirectoryWhereTheFileGoesFailsTheWrite) {
 }
 
 TEST_F(SaveTest, AWriteTheFileSystemRefusesLeavesEverythingAsItWas) {
+    VSN_SKIP_ON_WINDOWS("there is no file size limit (RLIMIT_FSIZE) and no fork to make a write fail");
     ASSERT_TRUE(WriteFile(SlotPath(5), "the old save, byte for byte"));
     g_fill(VSN_GS_ADDR(save_summaries) + 80, 0xEE, 16);
     g_fill(kSaveMirror, 0xEE, kProgressBlockSize);
@@ -468,6 +492,7 @@ TEST_F(SaveTest, AWriteTheFileSystemRefusesLeavesEverythingAsItWas) {
 // is removed rather than followed or written through, so slot 6 keeps its
 // bytes while slot 5 is saved.
 TEST_F(SaveTest, AStrayTemporaryNeverRedirectsTheWrite) {
+    VSN_SKIP_ON_WINDOWS("symbolic links need a privilege there; the temporary is opened exclusively all the same");
     const std::string tmp5 = SlotPath(5) + ".tmp";
     const std::string nowhere = saves_ + "/nowhere";
     struct Case {
@@ -513,6 +538,7 @@ TEST_F(SaveTest, AFolderNamedLikeTheTemporaryFailsTheSave) {
 // steps run in a child with an alarm, so an open that waits for a writer
 // fails the test instead of hanging it.
 TEST_F(SaveTest, AFifoNamedLikeASlotIsBrokenAndASaveReplacesIt) {
+    VSN_SKIP_ON_WINDOWS("there are no FIFOs");
     ASSERT_EQ(mkfifo(SlotPath(7).c_str(), 0644), 0);
     const std::vector<u8> v = Build();
     const int code = RunWithFileLimit(RLIM_INFINITY, [&] {

@@ -3,9 +3,11 @@
 // machines with the files on disk behind them, saves the file system refuses,
 // and the packets of the rings, background, digits and panel.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +34,7 @@
 #include "support/file_limit_child.h"
 #include "support/ot_reader.h"
 #include "support/temp_folder.h"
+#include "support/windows_compat.h"
 #include "world/game_text.h"
 
 namespace {
@@ -434,6 +437,7 @@ TEST_F(SaveScreenTest, ASaveThatCannotBeCreatedSaysSoAndChangesNothing) {
 // A file system that takes only 1000 bytes: the write fails after the file
 // was created, and the old save survives byte for byte.
 TEST_F(SaveScreenTest, ASaveCutShortByTheFileSystemLeavesTheOldSave) {
+    VSN_SKIP_ON_WINDOWS("there is no file size limit (RLIMIT_FSIZE) and no fork to cut a write short");
     const std::string old = Image(5, 100);
     ASSERT_TRUE(WriteFile(SlotPath(5), old));
     Scan();
@@ -561,6 +565,7 @@ TEST_F(SaveScreenSoundTest, EachStepSoundsItsEffect) {
 // file is always a whole image: the old one or one the child built (the
 // child's image for the clock it holds is rebuilt here byte for byte).
 TEST_F(SaveScreenTest, AKilledSaveLeavesAWholeImage) {
+    VSN_SKIP_ON_WINDOWS("there is no fork to kill a save part-way");
     const std::string a = Image(5, 100);
     ASSERT_TRUE(WriteFile(SlotPath(5), a));
     Scan();
@@ -613,6 +618,7 @@ TEST_F(SaveScreenTest, AKilledSaveLeavesAWholeImage) {
 
 // Killed at fixed points inside a write: the old save survives byte for byte.
 TEST_F(SaveScreenTest, AWriteKilledBeforeItsCloseLeavesTheOldSave) {
+    VSN_SKIP_ON_WINDOWS("there is no fork to kill a save part-way");
     const std::string a = Image(5, 100);
     ASSERT_TRUE(WriteFile(SlotPath(5), a));
     Image(5, 9999);  // the new image at kMaker

@@ -2,6 +2,8 @@
 // retries, and guest ranges kept inside guest memory.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -94,9 +96,12 @@ TEST_F(FileApi, LooksEachPartUpWithoutRegardToCase) {
     EXPECT_EQ(Map("data\\CORE.DAT"), base_ / "DATA/core.dat");
     EXPECT_EQ(Map("SAVE02.DAT"), save_ / "save02.dat");
     EXPECT_EQ(Map("data\\MISSING.DAT"), base_ / "DATA/MISSING.DAT");
-    // The exact spelling wins over a case-blind match.
+#ifndef _WIN32
+    // The exact spelling wins over a case-blind match (a case-blind file
+    // system, as Windows has, holds only one of the two).
     ASSERT_TRUE(WriteFile(base_ / "data/CORE.DAT", "exact"));
     EXPECT_EQ(Map("data\\CORE.DAT"), base_ / "data/CORE.DAT");
+#endif
 
     const i32 slot = Disc_Open(Name("Data\\Core.Dat"));
     ASSERT_GE(slot, 0);
@@ -206,7 +211,7 @@ TEST_F(FileApi, CreateWritesAndKeepsTheName) {
     EXPECT_EQ(Disc_Write(again, kBuf, 3), 3u);
     Disc_Close(again);
     EXPECT_EQ(ReadFile(save_ / "save05.dat").size(), 3u);
-    EXPECT_FALSE(FileExists(save_ / "SAVE05.DAT"));
+    EXPECT_FALSE(HasEntry(save_.path(), "SAVE05.DAT"));
 
     const std::string long_name = std::string(100, 'n');
     const i32 named = Disc_Create(Name(long_name));

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "guest/routines.h"
 #include "support/id_list.h"

@@ -115,8 +115,16 @@ TEST(ConfigEnv, UnsetVariablesLeaveDefaults) {
     EXPECT_EQ(env.drawlog_n, 2);
 }
 
+#ifdef _WIN32
+// Windows keeps no empty variable (setting one to "" removes it): there any
+// value stands for "present".
+constexpr const char* kPresentEmpty = "0";
+#else
+constexpr const char* kPresentEmpty = "";
+#endif
+
 TEST(ConfigEnv, EveryVariableIsRead) {
-    EnvVars vars({{"VSN_ORIGINAL", ""}, {"VSN_SAVEDIR", "/s/d"}, {"VSN_SCALE", "3"}, {"VSN_MUTE", "1"},
+    EnvVars vars({{"VSN_ORIGINAL", kPresentEmpty}, {"VSN_SAVEDIR", "/s/d"}, {"VSN_SCALE", "3"}, {"VSN_MUTE", "1"},
                   {"VSN_WAV", "/o.wav"}, {"VSN_STATS", "1"}, {"VSN_TRACE", "1"}, {"VSN_DUMP", "12"},
                   {"VSN_FAST", "1"}, {"VSN_DRAWLOG", "5"}, {"VSN_DRAWLOG_N", "7"}, {"VSN_DROPTEX", "1"},
                   {"VSN_HEAPSTAT", "1"}, {"VSN_HEAPLOG", "1"}, {"VSN_SNDLOG", "1"}, {"VSN_SURFLOG", "1"},

@@ -6,7 +6,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <thread>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include "guest/routines.h"
 #include "guest/tasks.h"
@@ -14,6 +19,15 @@
 #include "support/guest_machine.h"
 
 namespace {
+
+// The start of a line in a death test's pattern: GoogleTest's own simple
+// regular expressions on Windows have no alternation, so there the line is
+// only looked for.
+#ifdef _WIN32
+#define VSN_LINE_START ""
+#else
+#define VSN_LINE_START "(^|\n)"
+#endif
 
 constexpr GuestAddr kGameState = 0x87DE20;
 
@@ -94,7 +108,7 @@ int FrameLoop(void* p) {
 
 TEST(CrashGuardDeathTest, TaskReadingGuestAddressZero) {
     EXPECT_EXIT(RunGuarded(kReadsNull, -1), testing::ExitedWithCode(2),
-                "(^|\n)frame    7: stopped by SIGSEGV: data of code not rewritten yet \\(game mode 3, room 10A\\)\n");
+                VSN_LINE_START "frame    7: stopped by SIGSEGV: data of code not rewritten yet \\(game mode 3, room 10A\\)\n");
 }
 
 TEST(CrashGuardDeathTest, TaskDividingByZero) {
@@ -102,27 +116,32 @@ TEST(CrashGuardDeathTest, TaskDividingByZero) {
     GTEST_SKIP() << "integer division by zero does not trap on this processor";
 #endif
     EXPECT_EXIT(RunGuarded(kDividesByZero, -1), testing::ExitedWithCode(2),
-                "(^|\n)frame   12: stopped by SIGFPE: data of code not rewritten yet \\(game mode 3, room 10A\\)\n");
+                VSN_LINE_START "frame   12: stopped by SIGFPE: data of code not rewritten yet \\(game mode 3, room 10A\\)\n");
 }
 
 TEST(CrashGuardDeathTest, TaskOverflowingItsStack) {
     EXPECT_EXIT(RunGuarded(kOverflows, -1), testing::ExitedWithCode(2),
-                "(^|\n)frame    1: stopped by SIGSEGV: data of code not rewritten yet \\(game mode 3, room 10A\\)\n");
+                VSN_LINE_START "frame    1: stopped by SIGSEGV: data of code not rewritten yet \\(game mode 3, room 10A\\)\n");
 }
 
 TEST(CrashGuardDeathTest, FaultOnTheMainFiber) {
     EXPECT_EXIT(RunGuarded(0, 42), testing::ExitedWithCode(2),
-                "(^|\n)frame   42: stopped by SIGSEGV: data of code not rewritten yet \\(game mode 3, room 10A\\)\n");
+                VSN_LINE_START "frame   42: stopped by SIGSEGV: data of code not rewritten yet \\(game mode 3, room 10A\\)\n");
 }
 
 // A fault on another thread is not the guard's: the process dies of it (or,
 // under AddressSanitizer, the sanitizer reports it) and never exits with 2.
 bool DiedOfTheFault(int status) {
+#ifdef _WIN32
+    // Windows ends the process with the exception's code as its exit code.
+    return static_cast<DWORD>(status) == EXCEPTION_ACCESS_VIOLATION;
+#else
     if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGSEGV;
 #ifdef VSN_SANITIZE
     return WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 2;
 #else
     return false;
+#endif
 #endif
 }
 
@@ -141,6 +160,19 @@ TEST(CrashGuardDeathTest, FaultOnAnotherThreadIsHandedOn) {
         DiedOfTheFault, "");
 }
 
+#ifdef _WIN32
+// The guard is a vectored exception handler there: once the loop has ended,
+// a fault on the same thread is no longer caught and ends the process.
+TEST(CrashGuardDeathTest, NormalEndReturnsTheLoopsResultAndRemovesTheGuard) {
+    FreshGuest();
+    EXPECT_EQ(CrashGuard_Run([](void*) { return 5; }, nullptr), 5);
+    EXPECT_EXIT(
+        {
+            std::exit(CrashGuard_Run([](void*) { return 5; }, nullptr) == 5 ? static_cast<int>(g_u32(0)) : 3);
+        },
+        DiedOfTheFault, "");
+}
+#else
 TEST(CrashGuard, NormalEndReturnsTheLoopsResultAndRemovesTheGuard) {
     struct sigaction before_segv {}, before_fpe {}, after_segv {}, after_fpe {};
     sigaction(SIGSEGV, nullptr, &before_segv);
@@ -156,5 +188,6 @@ TEST(CrashGuard, NormalEndReturnsTheLoopsResultAndRemovesTheGuard) {
     EXPECT_EQ(alt_after.ss_sp, alt_before.ss_sp);
     EXPECT_EQ(alt_after.ss_flags, alt_before.ss_flags);
 }
+#endif
 
 }  // namespace

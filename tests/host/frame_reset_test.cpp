@@ -3,7 +3,11 @@
 // going on, and nothing piling up over many resets.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -106,9 +110,16 @@ u32 UsedMixerSlots() {
 // Guard pages of the process: every fiber stack has one (an inaccessible
 // mapping of a single page just below it).
 size_t GuardPageCount() {
+    size_t n = 0;
+#ifdef _WIN32
+    // Windows marks a fiber stack's guard page PAGE_GUARD.
+    MEMORY_BASIC_INFORMATION m{};
+    for (const char* p = nullptr; VirtualQuery(p, &m, sizeof m) == sizeof m;
+         p = static_cast<const char*>(m.BaseAddress) + m.RegionSize)
+        if (m.State == MEM_COMMIT && (m.Protect & PAGE_GUARD)) ++n;
+#else
     std::ifstream maps("/proc/self/maps");
     const unsigned long page = static_cast<unsigned long>(sysconf(_SC_PAGESIZE));
-    size_t n = 0;
     for (std::string line; std::getline(maps, line);) {
         unsigned long lo = 0, hi = 0;
         char perms[8] = {};
@@ -116,6 +127,7 @@ size_t GuardPageCount() {
             std::string(perms) == "---p")
             ++n;
     }
+#endif
     return n;
 }
 

@@ -13,6 +13,7 @@
 #include "support/road_plan.h"
 #include "support/run_process.h"
 #include "support/temp_folder.h"
+#include "support/headless_video.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ ProcessResult PlayIntoRoom1(const RoadFolder& road, int passes) {
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string asan_options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "quarantine_size_mb=1";
     return RunProcess(VSN_EXE, args,
-                      {{"SDL_VIDEODRIVER", "offscreen"},
+                      {{"SDL_VIDEODRIVER", kHeadlessVideoDriver},
                        {"SDL_AUDIODRIVER", "dummy"},
                        {"VSN_FAST", "1"},
                        {"VSN_SCALE", "1"},

@@ -51,6 +51,7 @@
 #include "support/road_plan.h"
 #include "support/run_process.h"
 #include "support/temp_folder.h"
+#include "support/headless_video.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ RoadRun PlayRoad(const RoadFolder& road, const std::vector<std::string>& presses
     const std::string wav = tmp / "road.wav";
     std::vector<std::string> args = {road.data, std::to_string(frames)};
     args.insert(args.end(), presses.begin(), presses.end());
-    std::vector<EnvChange> env = {{"SDL_VIDEODRIVER", "offscreen"},
+    std::vector<EnvChange> env = {{"SDL_VIDEODRIVER", kHeadlessVideoDriver},
                            {"SDL_AUDIODRIVER", "dummy"},
                            {"VSN_FAST", "1"},
                            {"VSN_SCALE", "1"},

@@ -26,6 +26,7 @@
 #include "support/road_plan.h"
 #include "support/run_process.h"
 #include "support/temp_folder.h"
+#include "support/headless_video.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST(SpoiledFolderRun, EveryRunEndsAsARunMayEnd) {
         std::vector<std::string> a = args;
         a[0] = data;
         return RunProcess(VSN_EXE, a,
-                          {{"SDL_VIDEODRIVER", "offscreen"},
+                          {{"SDL_VIDEODRIVER", kHeadlessVideoDriver},
                            {"SDL_AUDIODRIVER", "dummy"},
                            {"VSN_FAST", "1"},
                            {"VSN_SCALE", "1"},

@@ -2,8 +2,10 @@
 // touches on start-up.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -15,13 +17,15 @@
 #include "support/data_files.h"
 #include "support/run_process.h"
 #include "support/temp_folder.h"
+#include "support/windows_compat.h"
+#include "support/headless_video.h"
 
 namespace {
 const std::string kExe = VSN_EXE;
 
 // No window, no sound, no pacing: start-up as a test run sees it.
 const std::vector<EnvChange> kHeadless = {
-    {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}, {"VSN_FAST", "1"}, {"VSN_MUTE", "1"}};
+    {"SDL_VIDEODRIVER", kHeadlessVideoDriver}, {"SDL_AUDIODRIVER", "dummy"}, {"VSN_FAST", "1"}, {"VSN_MUTE", "1"}};
 
 std::vector<EnvChange> Headless(std::vector<EnvChange> more = {}) {
     std::vector<EnvChange> env = kHeadless;
@@ -82,6 +86,7 @@ const OddEntry kOddEntries[] = {
 // A CORE.DAT that is a FIFO (whose open would wait for a writer for ever), a
 // device or a folder is not found, with the missing file's message.
 TEST(StartupExe, ACoreDatThatIsNoRegularFileIsNotFound) {
+    VSN_SKIP_ON_WINDOWS("there are no FIFOs, no /dev and no timeout program");
     for (const OddEntry& e : kOddEntries) {
         SCOPED_TRACE(e.what);
         TempFolder t;
@@ -134,7 +139,7 @@ TEST(StartupExe, VsnDumpZeroPrintsTheStateAfterTheFirstUpdate) {
 TEST(StartupExe, APacedRunEndsNormally) {
     TempFolder t;
     WriteBootData(t / "data");
-    const std::vector<EnvChange> env = {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}};
+    const std::vector<EnvChange> env = {{"SDL_VIDEODRIVER", kHeadlessVideoDriver}, {"SDL_AUDIODRIVER", "dummy"}};
     const ProcessResult r = RunProcess(kExe, {t / "data", "2"}, env);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("frame    1: load file 21 CORE.DAT\n"), std::string::npos) << r.out;
@@ -182,12 +187,22 @@ class LinkedExe : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(dir_.path().empty());
+#ifdef _WIN32
+        // A copy, with the DLLs it loads beside it.
+        exe_ = dir_ / "vessane.exe";
+        std::error_code ec;
+        std::filesystem::copy_file(kExe, exe_, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        for (const auto& e : std::filesystem::directory_iterator(ExeParent()))
+            if (e.path().extension() == ".dll") std::filesystem::copy_file(e.path(), dir_ / e.path().filename().string(), ec);
+#else
         exe_ = dir_ / "vessane";
         if (link(kExe.c_str(), exe_.c_str()) != 0) {
             std::error_code ec;
             std::filesystem::copy_file(kExe, exe_, ec);
             ASSERT_FALSE(ec) << ec.message();
         }
+#endif
     }
     TempFolder dir_{ExeParent()};
     std::string exe_;
@@ -218,6 +233,7 @@ TEST_F(LinkedExe, AssetsPathIsJoinedToTheExeFolder) {
 // A config.ini that is a FIFO, a device or a folder is no config.ini: start-up
 // neither waits on it nor reads it for ever, and goes on as without one.
 TEST_F(LinkedExe, AConfigIniThatIsNoRegularFileCountsAsNone) {
+    VSN_SKIP_ON_WINDOWS("there are no FIFOs, no /dev and no timeout program");
     for (const OddEntry& e : kOddEntries) {
         SCOPED_TRACE(e.what);
         std::filesystem::remove_all(dir_ / "config.ini");
@@ -234,6 +250,9 @@ TEST(StartupExe, VsnWavGivesAFileAStandardReaderAccepts) {
     const std::string wav = t / "out.wav";
     const ProcessResult r = RunProcess(kExe, {t / "data", "3"}, Headless({{"VSN_WAV", wav}}));
     ASSERT_EQ(r.exit_code, 0) << r.err;
+#ifdef _WIN32
+    GTEST_SKIP() << "python3, the standard reader, is a Linux program a Windows process cannot start";
+#endif
     const ProcessResult check = RunProcess(
         "/usr/bin/env", {"python3", "-c",
                          "import os, sys, wave\n"

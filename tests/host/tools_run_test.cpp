@@ -10,6 +10,7 @@
 
 #include "support/run_process.h"
 #include "support/temp_folder.h"
+#include "support/windows_compat.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ bool WriteScript(const std::string& path, const std::string& text) {
 }
 
 TEST(ToolsRun, BuildsOnlyTheProgramThenRunsIt) {
+    VSN_SKIP_ON_WINDOWS("tools/run is a bash script of the Linux build");
     TempFolder t;
     const fs::path tools = fs::path(VSN_SOURCE_DIR).parent_path() / "tools";
     const std::string root = t / "root";

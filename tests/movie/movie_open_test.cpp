@@ -11,6 +11,7 @@
 
 #include "movie_fixture.h"
 #include "support/file_limit_child.h"
+#include "support/windows_compat.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ TEST_F(MovieOpen, ResultsByFile) {
 // file is: nothing waits on it (a FIFO's open would wait for a writer for
 // ever and stop the title for good).
 TEST_F(MovieOpen, AFifoADeviceOrAFolderIsSkippedAsAMissingFile) {
+    VSN_SKIP_ON_WINDOWS("there are no FIFOs, no /dev and no fork for the time limit");
     const std::string path = base_ / "movie/test.dat";
     const struct {
         const char* what;

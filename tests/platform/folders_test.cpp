@@ -1,8 +1,12 @@
 // Executable, base and save folders, the old-save move and case-blind names.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -10,6 +14,7 @@
 #include "platform/folders.h"
 #include "support/file_limit_child.h"
 #include "support/temp_folder.h"
+#include "support/windows_compat.h"
 
 namespace {
 TEST(ExeFolder, IsTheTextBeforeTheLastSeparator) {
@@ -27,7 +32,13 @@ TEST(ExeFolder, IsTheTextBeforeTheLastSeparator) {
 }
 
 TEST(ExeFolder, ComesFromTheRunningExecutable) {
+#ifdef _WIN32
+    wchar_t own[1024] = {};
+    GetModuleFileNameW(nullptr, own, 1024);
+    const std::string self = std::filesystem::path(own).parent_path().string();
+#else
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+#endif
     EXPECT_EQ(Folders_ExeFolder("/somewhere/else/prog"), self);
     EXPECT_EQ(Folders_ExeFolder(nullptr), self);
 }
@@ -90,6 +101,12 @@ TEST(FindCaseBlind, PrefersTheExactNameThenTheSmallestMatch) {
     EXPECT_EQ(Folders_FindCaseBlind(t.path(), "Data"), "Data");
     EXPECT_EQ(Folders_FindCaseBlind(t.path(), "Dat"), "");
     EXPECT_EQ(Folders_FindCaseBlind(t / "nowhere", "Data"), "");
+#ifdef _WIN32
+    // A case-blind file system holds one entry of the name: its spelling.
+    EXPECT_EQ(Folders_FindCaseBlind(t.path(), "dAtA"), "Data");
+    EXPECT_EQ(Folders_FindCaseBlind(t.path(), "D*"), "") << "a wildcard is no pattern";
+    return;
+#endif
     ASSERT_TRUE(WriteFile(t / "DATA/y", ""));
     ASSERT_TRUE(WriteFile(t / "data/z", ""));
     EXPECT_EQ(Folders_FindCaseBlind(t.path(), "data"), "data");
@@ -119,7 +136,7 @@ TEST(MoveOldSaves, MovesOnlyWhatTheSaveFolderLacks) {
     EXPECT_EQ(ReadFile(t / "SAVE02.DAT"), "old2");
     EXPECT_EQ(ReadFile(saves + "/SAVE05.DAT"), "old5");
     EXPECT_EQ(ReadFile(saves + "/save07.dat"), "new7");
-    EXPECT_FALSE(FileExists(saves + "/SAVE07.DAT")) << "a save differing only in case counts as present";
+    EXPECT_FALSE(HasEntry(saves, "SAVE07.DAT")) << "a save differing only in case counts as present";
     EXPECT_TRUE(FileExists(t / "SAVE100.DAT"));
 
     testing::internal::CaptureStderr();
@@ -130,6 +147,7 @@ TEST(MoveOldSaves, MovesOnlyWhatTheSaveFolderLacks) {
 // Once the rename has put the file in place, a folder that cannot be opened
 // for its sync (here: no file descriptor left) is reported, not failed.
 TEST(ReplaceFile, AFolderSyncThatFailsAfterTheRenameStillReplaces) {
+    VSN_SKIP_ON_WINDOWS("the folder sync is POSIX only (MoveFileExW writes through)");
     TempFolder t;
     ASSERT_TRUE(WriteFile(t / "SAVE01.DAT.tmp", "new"));
     ASSERT_TRUE(WriteFile(t / "SAVE01.DAT", "old"));

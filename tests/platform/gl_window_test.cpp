@@ -14,6 +14,7 @@
 #include "support/gl_test_util.h"
 #include "platform/window.h"
 #include "support/headless_gl.h"
+#include "support/headless_video.h"
 
 using namespace gltest;
 
@@ -67,7 +68,7 @@ TEST(GlCaps, NeedsOpenGl13WithNonPowerOfTwoTextures) {
 // Opening the platform by itself: the fixture's window is closed first.
 TEST(PlatformInit, WindowSizeByScaleAndTheFixedState) {
     HeadlessGl_Close();
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_VIDEODRIVER", kHeadlessVideoDriver, 1);
     struct Case {
         i32 scale, w, h;
     };
@@ -104,7 +105,7 @@ TEST(PlatformInit, FailureReportsTheSdlError) {
     testing::internal::CaptureStderr();
     const HostGfxOps* ops = Platform_Init(640, 480, 1, 0);
     const std::string err = testing::internal::GetCapturedStderr();
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_VIDEODRIVER", kHeadlessVideoDriver, 1);
     EXPECT_EQ(ops, nullptr);
     EXPECT_EQ(err.rfind("SDL: ", 0), 0u) << err;
     EXPECT_EQ(err.back(), '\n');
@@ -114,7 +115,7 @@ TEST(PlatformInit, FailureReportsTheSdlError) {
 
 TEST(PlatformInit, ScaleTooLargeForAWindowFailsCleanly) {
     HeadlessGl_Close();
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_VIDEODRIVER", kHeadlessVideoDriver, 1);
     testing::internal::CaptureStderr();
     const HostGfxOps* ops = Platform_Init(640, 480, 0x40000000, 0);
     const std::string err = testing::internal::GetCapturedStderr();

@@ -11,6 +11,7 @@
 
 #include "guest/types.h"
 #include "platform/input.h"
+#include "support/headless_video.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ InputBindings DefaultLayout() {
 class InputDevices : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_VIDEODRIVER", kHeadlessVideoDriver, 1);
         SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
         ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         Poll(false);  // devices already connected announce themselves here

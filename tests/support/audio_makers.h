@@ -4,7 +4,9 @@
 // Header-only, so the benchmarks can use it as well as the tests.
 #pragma once
 #include <stdlib.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <cstdio>

@@ -4,6 +4,18 @@
 // for ever, an open of a FIFO or a read of a device that never ends, fails
 // the test instead of holding it).
 #pragma once
+#ifdef _WIN32
+// Windows has neither fork nor a file size limit: the tests that need them
+// are skipped there (VSN_SKIP_ON_WINDOWS); these only let them compile.
+template <typename Body>
+int RunWithFileLimit(unsigned long long, Body) {
+    return -1;
+}
+template <typename Body>
+int RunWithin(unsigned, Body) {
+    return -1;
+}
+#else
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,3 +57,4 @@ template <typename Body>
 int RunWithin(unsigned seconds, Body body) {
     return RunInChild([seconds] { alarm(seconds); }, body);  // the alarm's default action ends the child
 }
+#endif

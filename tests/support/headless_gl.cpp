@@ -1,5 +1,6 @@
 // The test programs' offscreen window and GL context.
 #include "support/headless_gl.h"
+#include "support/headless_video.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -33,7 +34,7 @@ const HostGfxOps* HeadlessGl_Open(i32 scale) {
         return g_ops;
     }
     HeadlessGl_Close();
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_VIDEODRIVER", kHeadlessVideoDriver, 1);
     g_ops = Platform_Init(640, 480, scale, 0);
     g_open_scale = g_ops != nullptr ? scale : 0;
     return g_ops;

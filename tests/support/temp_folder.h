@@ -15,8 +15,16 @@ public:
         std::error_code ec;
         std::string root = parent.empty() ? std::filesystem::temp_directory_path(ec).string() : parent;
         if (root.empty()) root = "/tmp";
+#ifdef _WIN32
+        // With its drive, as the program's own folders are written.
+        root = std::filesystem::absolute(root, ec).string();
+#endif
         std::string tmpl = root + "/vsn-test-XXXXXX";
         if (char* p = mkdtemp(tmpl.data())) path_ = p;
+#ifdef _WIN32
+        // Written with the system's separator, as the program writes its own folders.
+        path_ = std::filesystem::path(path_).make_preferred().string();
+#endif
     }
     ~TempFolder() {
         std::error_code ec;
@@ -51,4 +59,13 @@ inline std::string ReadFile(const std::string& path) {
 inline bool FileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
+}
+
+// Whether a folder has an entry of exactly that spelling (on a case-blind
+// file system a file "exists" under every spelling of its name).
+inline bool HasEntry(const std::string& folder, const std::string& name) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.path().filename().string() == name) return true;
+    return false;
 }

@@ -1,7 +1,9 @@
 // The cut-scene skip: the menu button, the skip routine's order of work, the
 // fade it waits for, and the skip subroutine it starts.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <string>
 
