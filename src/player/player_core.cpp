@@ -95,6 +95,10 @@ VSN_IMAGE_TABLES(player_core) {
 
 u32 Player_Setup(u32 object) noexcept {
     GameState& gs = Gs();
+    // The player is slot 0 of the room's object pool. A room whose pools were
+    // refused (their block or counts outside guest memory, the run ending)
+    // carves none: there is no record to set up.
+    if (ObjectCount() == 0) return 0;
     ObjectRecord& o = ObjAt(object);
     const u32 c = Character();
     const bool extra = gs.game_type != 0;
