@@ -15,6 +15,7 @@
 #include "guest/memory.h"
 #include "guest/quit.h"
 #include "player/player.h"
+#include "state/camera_records.h"
 #include "state/collision_data.h"
 #include "state/object_record.h"
 #include "state/room_header.h"
@@ -23,6 +24,7 @@
 #include "world/pool_carving.h"
 #include "support/collision_data.h"
 #include "support/room_files.h"
+#include "world/camera.h"
 #include "world/collision.h"
 #include "world/lights.h"
 
@@ -145,6 +147,33 @@ TEST_F(SpoiledRoom, ALightSetOutsideGuestMemoryLeavesThePartsLightsBlack) {
     set.count_a = 40;
     Part_Lights(part, 0);
     EXPECT_EQ(PartAt(part).light_colour.m[0][0], 0);
+}
+
+// A camera whose file place or record lies outside guest memory is told as
+// damaged and not loaded.
+TEST_F(SpoiledRoom, ACameraPlaceOrRecordOutsideGuestMemoryIsADamagedCamera) {
+    struct Row {
+        const char* what;
+        GuestAddr places, records;
+    } rows[] = {
+        {"file places", 0x7FFFFFF0, 0x600000},
+        {"camera records", 0x600000, 0x7FFFFFF0},
+        {"records at the end of guest memory", 0x600000, kGuestEnd - kCameraRecordSize + 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Gs().game_type = 0;
+        Gs().progress.stage = 1;
+        Gs().progress.room = 1;
+        Gs().camera_file_positions = r.places;
+        Gs().camera_records = r.records;
+        Gs().camera = 0;
+        Gs().camera_wanted = 0;
+        testing::internal::CaptureStderr();
+        Camera_Load(0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("Vessane: camera 0 of ST101.DBS is damaged."), std::string::npos) << err;
+    }
 }
 
 }  // namespace
