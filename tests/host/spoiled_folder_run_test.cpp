@@ -8,10 +8,9 @@
 //
 // Each case is a file, a spoiling and a seed; the table walks the files and
 // the spoilings together so that a few dozen runs touch every file and every
-// kind. VSN_SPOIL_RUNS asks for more cases (tools/fuzz runs a longer table),
-// VSN_SPOIL_ONLY keeps the files whose names start with it (ST1 for the
-// rooms); a failure names the file, the spoiling and the seed, and the same
-// case repeats it. The table ends with a line that counts the runs by how
+// kind. VSN_SPOIL_RUNS asks for more cases (tools/fuzz runs a longer table);
+// a failure names the file, the spoiling and the seed, and the same case
+// repeats it. The table ends with a line that counts the runs by how
 // they ended and names each run the crash guard stopped, so that the stops
 // left can be found and mended.
 #include <gtest/gtest.h>
@@ -139,8 +138,6 @@ TEST(SpoiledFolderRun, EveryRunEndsAsARunMayEnd) {
         if (e.is_regular_file()) files.push_back(e.path().filename().string());
     std::sort(files.begin(), files.end());
     if (saved.save_written) files.push_back(kSaveCase);
-    if (const char* only = std::getenv("VSN_SPOIL_ONLY"); only && *only)
-        std::erase_if(files, [&](const std::string& f) { return f.rfind(only, 0) != 0; });
     ASSERT_FALSE(files.empty());
 
     const char* wanted = std::getenv("VSN_SPOIL_RUNS");

@@ -113,11 +113,14 @@ TEST_F(SpoiledRoom, TheCollisionListFitsOnlyInsideGuestMemory) {
     EXPECT_FALSE(Coll_ListFits(tail)) << "255 groups, room for 254 offsets";
 }
 
-// Without carved pools (a refused room) there is no player record to set up.
-TEST_F(SpoiledRoom, ThePlayersSetUpWithoutPoolsTouchesNothing) {
-    ASSERT_EQ(ObjectCount(), 0u);
-    Gs().objects = 0;
-    EXPECT_EQ(Player_Setup(ObjectSlot(0)), 0u);
+// Without carved pools (a refused room) the player's slot is 0, and a pool
+// block near the top of the address space puts it outside guest memory: no
+// record is set up.
+TEST_F(SpoiledRoom, ThePlayersSetUpOfASlotOutsideGuestMemoryTouchesNothing) {
+    for (GuestAddr objects : {0u, 0x7FFFFFFFu, kGuestEnd - 4}) {
+        Gs().objects = objects;
+        EXPECT_EQ(Player_Setup(ObjectSlot(0)), 0u) << std::hex << objects;
+    }
 }
 
 // A camera whose light set runs outside guest memory lights nothing; the
