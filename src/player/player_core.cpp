@@ -26,6 +26,7 @@
 #include "world/floors.h"
 #include "world/object_motion.h"
 #include "world/objects.h"
+#include "world/pool_carving.h"
 #include "world/room_load.h"
 
 namespace {
@@ -95,6 +96,10 @@ VSN_IMAGE_TABLES(player_core) {
 
 u32 Player_Setup(u32 object) noexcept {
     GameState& gs = Gs();
+    // The player is slot 0 of the room's object pool, whose place the room
+    // file gives. A record outside guest memory (a room whose pools were
+    // refused leaves the slot at 0) is not set up.
+    if (!Room_Fits(object, sizeof(ObjectRecord))) return 0;
     ObjectRecord& o = ObjAt(object);
     const u32 c = Character();
     const bool extra = gs.game_type != 0;

@@ -25,6 +25,7 @@
 #include "state/room_pools.h"
 #include "state/room_records.h"
 #include "world/objects.h"
+#include "world/pool_carving.h"
 #include "world/room_load.h"
 
 namespace {
@@ -252,7 +253,12 @@ u32 Camera_Load(u32) noexcept {
     g_set_u32(kLoadCounter, g_u32(kLoadCounter) + 1);
 
     // 3. The wanted camera's place in the room's camera file.
-    const CameraFilePos pos = g_ref<CameraFilePos>(gs.camera_file_positions + sizeof(CameraFilePos) * gs.camera_wanted);
+    // Its place and the current camera's record (the view is set from it)
+    // are read only where the room's lists lie in guest memory.
+    const u64 place = u64{gs.camera_file_positions} + sizeof(CameraFilePos) * gs.camera_wanted;
+    const bool listed = Room_Fits(place, sizeof(CameraFilePos)) &&
+                        Room_Fits(CurrentCameraRecord(), kCameraRecordSize);
+    const CameraFilePos pos = listed ? g_ref<CameraFilePos>(static_cast<GuestAddr>(place)) : CameraFilePos{};
     const GuestAddr rec = Room_Record(gs.stage, gs.room);
     if (rec == 0) return 0;
     const i32 file = RoomRecordAt(rec).camera_file;
@@ -261,6 +267,11 @@ u32 Camera_Load(u32) noexcept {
     const bool named = FileName(file, name, kNameBytes - 5);
     if (named) std::snprintf(shown, sizeof shown, "%s", name);
     else std::snprintf(shown, sizeof shown, "%d", file);
+
+    if (!listed) {
+        std::fprintf(stderr, "Vessane: camera %u of %s is damaged.\n", static_cast<unsigned>(gs.camera_wanted), shown);
+        return 0;
+    }
 
     // 4. The block, read whole.
     GuestAddr block = 0;

@@ -17,6 +17,7 @@
 #include "state/object_record.h"
 #include "state/room_pools.h"
 #include "world/objects.h"
+#include "world/pool_carving.h"
 
 // ===========================================================================
 // Segment arithmetic
@@ -639,6 +640,21 @@ u32 Obj_CollideWalls(u32 obj) noexcept {
     ShiftParts(o, dx, dz);
     Scratch_Free(kWallScratchSize);
     return 0;
+}
+
+bool Coll_ListFits(GuestAddr list) noexcept {
+    if (list == 0) return true;
+    if (!Room_Fits(list, 8)) return false;
+    const u32 groups = Coll_GroupCount(list);
+    if (!Room_Fits(list, 8 + 4ull * groups)) return false;
+    for (u32 g = 0; g < groups; ++g) {
+        const GuestAddr group = Coll_Group(list, g);
+        if (!Room_Fits(group, sizeof(CollGroupHeader))) return false;
+        const u32 n = Coll_Header(group).count;
+        // The header, n flag entries and n + 1 points.
+        if (!Room_Fits(group, Coll_PointAddr(0, n, n + 1))) return false;
+    }
+    return true;
 }
 
 // ===========================================================================

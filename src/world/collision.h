@@ -128,3 +128,9 @@ u32 Obj_CollideObjs(u32 obj) noexcept;
 // in +0xE8..+0xEC and on every part; a report returns at once, before the
 // displacement is worked out (+0xE8..+0xEC keep the position before the walls).
 u32 Obj_CollideWalls(u32 obj) noexcept;
+
+// True when the room's collision list lies in guest memory: its head with one
+// offset word per group, and each group's header, segment flags and points
+// (0, no list, fits). Every wall, floor and line test walks every group, so
+// the room loader refuses a list that fails.
+bool Coll_ListFits(GuestAddr list) noexcept;

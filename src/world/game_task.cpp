@@ -10,6 +10,7 @@
 #include "guest/frame_words.h"
 #include "guest/loader.h"
 #include "guest/memory.h"
+#include "guest/quit.h"
 #include "guest/routines.h"
 #include "guest/tasks.h"
 #include "sound/music.h"
@@ -207,6 +208,9 @@ u32 Game_RoomEnter(u32) noexcept {
     Room_LoadDat();
     Shake_Set(-1, 0, 0);
     Room_SetPointers(kRoomBuffer);
+    // A room file the loader or the header's checks refused ends the run in
+    // this pass: nothing of the room is set up over its refused lists.
+    if (Quit_Requested()) return 0;
     gs.set_zone = 0xFF;
     gs.set_small_zone = 0xFF;
 

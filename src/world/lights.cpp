@@ -17,6 +17,7 @@
 #include "state/light_slot.h"
 #include "state/object_record.h"
 #include "state/room_pools.h"
+#include "world/pool_carving.h"
 
 namespace {
 
@@ -86,8 +87,15 @@ void Part_Lights(GuestAddr part, u32 phase) noexcept {
     for (auto& row : p.light_colour.m)
         for (i16& c : row) c = 0;
     const GameState& gs = Gs();
-    if (gs.room_lights != 0) {  // without light data lights 0 and 1 stay black
-        const GuestAddr s = gs.room_lights + kLightSetSize * gs.camera;
+    // Without light data, or with a camera whose set (and its point lights)
+    // runs outside guest memory, lights 0 and 1 stay black.
+    const u64 at = u64{gs.room_lights} + u64{kLightSetSize} * gs.camera;
+    const bool fits = gs.room_lights != 0 && Room_Fits(at, sizeof(LightSet)) &&
+                      Room_Fits(at + sizeof(LightSet),
+                                (u64{g_ref<LightSet>(static_cast<GuestAddr>(at)).count_a} +
+                                 g_ref<LightSet>(static_cast<GuestAddr>(at)).count_b) * sizeof(PointLight));
+    if (fits) {
+        const GuestAddr s = static_cast<GuestAddr>(at);
         const LightSet& set = g_ref<LightSet>(s);
         const GuestAddr list = s + sizeof(LightSet);
         if (set.fixed_bits & 1) {

@@ -7,14 +7,7 @@
 #include "state/room_pools.h"
 #include "state/script_block.h"
 
-namespace {
-
-// True when [a, a + n) lies inside committed guest memory (no wrap).
-bool Committed(GuestAddr a, u64 n) noexcept {
-    return a >= kGuestLow && static_cast<u64>(a) + n <= kGuestEnd;
-}
-
-}  // namespace
+bool Room_Fits(u64 a, u64 n) noexcept { return a >= kGuestLow && a <= kGuestEnd && n <= kGuestEnd - a; }
 
 // Pools in order: objects, effect objects, stage effects, object effects,
 // threads, parts. The counts come from the ScriptBlock header; the block is
@@ -23,7 +16,7 @@ void Room_AllocObjects(GuestAddr header) noexcept {
     const RoomHeader& h = RoomHeaderAt(header);
     const GuestAddr sb_addr = h.script_block;
     const GuestAddr block = h.pool_block;
-    if (!Committed(sb_addr, sizeof(ScriptBlockHeader))) {
+    if (!Room_Fits(sb_addr, sizeof(ScriptBlockHeader))) {
         File_ReportUnreadable(static_cast<u16>(Gs().loaded_room_file));
         return;
     }
@@ -42,7 +35,7 @@ void Room_AllocObjects(GuestAddr header) noexcept {
     const GuestAddr thread_base = obj_eff_base + obj_effs * kObjEffSize;
     const GuestAddr part_base = thread_base + threads * kThreadRecordSize;
     const u64 size = static_cast<u64>(part_base - block) + static_cast<u64>(parts) * kPartSize;
-    if (!Committed(block, size)) {
+    if (!Room_Fits(block, size)) {
         File_ReportUnreadable(static_cast<u16>(Gs().loaded_room_file));
         return;
     }

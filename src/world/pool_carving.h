@@ -21,6 +21,10 @@ inline constexpr GuestAddr kThreadCountByte = kScriptControl + offsetof(ScriptCo
 inline constexpr u32 kThreadRecordSize = sizeof(ScriptThread);
 inline constexpr u32 kRoomLightSlots = 10;               // GameState light slots
 
+// True when the n bytes from a lie in committed guest memory (64-bit, so
+// nothing wraps): the test the room readers make of what a room file names.
+bool Room_Fits(u64 a, u64 n) noexcept;
+
 // Carves and zeroes the pool block of the room whose header is at `header`.
 // A block (or script block) outside committed guest memory is the room file's
 // fault: nothing is written and the run ends with the loader's message.

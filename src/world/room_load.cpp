@@ -21,9 +21,12 @@
 #include "state/room_header.h"
 #include "state/room_records.h"
 #include "world/animation.h"
+#include "world/collision.h"
+#include "world/lights.h"
 #include "world/effect_slots.h"
 #include "world/objects.h"
 #include "world/pool_carving.h"
+#include "world/zones.h"
 
 const u16 kWeaponBaseFile[kCharacters] = {489, 505, 511, 517, 514, 505, 505, 512, 508, 512, 513, 506, 506};
 
@@ -155,6 +158,27 @@ void LoadVariant(u32 family, i32 w) noexcept {
 
 bool HasVariants(u32 family) noexcept { return family == 2 || family == 6 || family == 7; }
 
+// The lists of a room header that every pass walks, each checked against
+// guest memory as far as its readers go: the zone table's head and the zones
+// they use (at most 16), the first light set (the room's own colour), the camera-zone block's count word and its zones,
+// and the collision list whole. 0 names no list and is kept.
+bool ZonesFit(GuestAddr table) noexcept {
+    if (table == 0) return true;
+    if (!Room_Fits(table, kZoneTableHeader)) return false;
+    const u32 used = static_cast<u32>(std::clamp<i32>(g_i16(table), 0, kZoneNodeCount));
+    return Room_Fits(table, kZoneTableHeader + u64{used} * sizeof(ZoneRecord));
+}
+bool CameraZonesFit(GuestAddr block) noexcept {
+    return Room_Fits(block, 4) && Room_Fits(block, 4 + u64{g_u32(block)} * kCameraZoneSize);
+}
+
+// A list that does not fit is the room file's fault: the player is told once
+// (the run ends) and the word names no list for the rest of the pass.
+GuestAddr Refused() noexcept {
+    if (!Quit_Requested()) File_ReportUnreadable(static_cast<u16>(G().loaded_room_file));
+    return 0;
+}
+
 }  // namespace
 
 void Room_LoadFile(u32 n) noexcept {
@@ -205,7 +229,12 @@ u32 Room_SetPointers(u32 header) noexcept {
     gs.camera_records = h.cameras + 16;
     gs.camera_file_positions = h.camera_positions;
     gs.enemy_set = 0;
-    Room_AllocObjects(header);
+    if (gs.room_lights != 0 && !Room_Fits(gs.room_lights, kLightSetSize)) gs.room_lights = Refused();
+    if (!ZonesFit(gs.zones)) gs.zones = Refused();
+    if (!CameraZonesFit(gs.camera_zones)) gs.camera_zones = Refused();
+    if (!Coll_ListFits(gs.collision_groups)) gs.collision_groups = Refused();
+    // A refused room carves no pools: the counts stay 0 and no slot is set up.
+    if (!Quit_Requested()) Room_AllocObjects(header);
     return 0;
 }
 
@@ -222,8 +251,9 @@ u32 Room_LoadExtra(u32 code) noexcept {
 
 u32 CamZones_Init(u32) noexcept {
     GameState& gs = G();
-    gs.camera_zone_count = g_u32(gs.camera_zones);
-    gs.camera_zones += 4;
+    // A refused block (0) has no zones.
+    gs.camera_zone_count = gs.camera_zones != 0 ? g_u32(gs.camera_zones) : 0;
+    if (gs.camera_zones != 0) gs.camera_zones += 4;
     gs.camera = kNoCamera;
     gs.camera_wanted = kNoCamera;
     gs.camera_loaded = kNoCamera;

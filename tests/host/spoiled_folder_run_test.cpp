@@ -10,11 +10,14 @@
 // the spoilings together so that a few dozen runs touch every file and every
 // kind. VSN_SPOIL_RUNS asks for more cases (tools/fuzz runs a longer table);
 // a failure names the file, the spoiling and the seed, and the same case
-// repeats it.
+// repeats it. The table ends with a line that counts the runs by how
+// they ended and names each run the crash guard stopped, so that the stops
+// left can be found and mended.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -33,6 +36,7 @@ namespace {
 constexpr u32 kUp = 0x1000;
 constexpr int kDefaultRuns = 36;
 constexpr size_t kParallelRuns = 4;
+constexpr const char* kSaveCase = "saves/SAVE03.DAT";
 
 enum class Spoil { FlipBytes, Word0, WordMinus1, WordMaxInt, WordMinInt, Cut, Grow };
 const char* SpoilName(Spoil s) {
@@ -115,18 +119,26 @@ std::string Verdict(const ProcessResult& r) {
 
 std::string Tail(const std::string& s, size_t n = 1500) { return s.size() > n ? s.substr(s.size() - n) : s; }
 
+// The data files' cases play from a folder without a save, so that the title's
+// new game takes the road into room 1 and through the door into room 2 (with a
+// save the title's cursor starts on load, and a run would stop at the load
+// screen before any room). The save's cases play from a folder with the save
+// and the load screen's file: the save scan and the load screen read it.
 TEST(SpoiledFolderRun, EveryRunEndsAsARunMayEnd) {
-    TempFolder base;
-    RoadOptions options;
-    options.save = true;
-    const RoadFolder road = WriteRoadFolder(base.path(), options);
+    TempFolder base, saved_base;
+    const RoadFolder road = WriteRoadFolder(base.path(), {});
     ASSERT_TRUE(road.error.empty()) << road.error;
+    RoadOptions with_save;
+    with_save.save = true;
+    with_save.load_screen = true;
+    const RoadFolder saved = WriteRoadFolder(saved_base.path(), with_save);
+    ASSERT_TRUE(saved.error.empty()) << saved.error;
 
     std::vector<std::string> files;
     for (const auto& e : std::filesystem::directory_iterator(road.data))
         if (e.is_regular_file()) files.push_back(e.path().filename().string());
     std::sort(files.begin(), files.end());
-    if (road.save_written) files.push_back("saves/SAVE03.DAT");
+    if (saved.save_written) files.push_back(kSaveCase);
     ASSERT_FALSE(files.empty());
 
     const char* wanted = std::getenv("VSN_SPOIL_RUNS");
@@ -149,9 +161,11 @@ TEST(SpoiledFolderRun, EveryRunEndsAsARunMayEnd) {
     // Each case plays in a copy of the folder of its own, a few at a time.
     const auto play = [&](const SpoilCase& c) {
         TempFolder copy;
-        std::filesystem::copy(road.base, copy.path(), std::filesystem::copy_options::recursive);
+        const bool save_case = c.file == kSaveCase;
+        std::filesystem::copy(save_case ? saved.base : road.base, copy.path(),
+                              std::filesystem::copy_options::recursive);
         const std::string data = copy / "data", saves = copy / "saves";
-        const std::string path = c.file.rfind("saves/", 0) == 0 ? copy / c.file : data + "/" + c.file;
+        const std::string path = save_case ? copy / c.file : data + "/" + c.file;
         WriteFile(path, Spoiled(ReadFile(path), c.spoil, c.seed));
         std::vector<std::string> a = args;
         a[0] = data;
@@ -163,6 +177,8 @@ TEST(SpoiledFolderRun, EveryRunEndsAsARunMayEnd) {
                            {"VSN_MUTE", "1"},
                            {"VSN_SAVEDIR", saves}});
     };
+    int ended = 0, told = 0;
+    std::vector<std::string> stops;
     for (size_t first = 0; first < cases.size(); first += kParallelRuns) {
         std::vector<std::future<ProcessResult>> running;
         const size_t end = std::min(cases.size(), first + kParallelRuns);
@@ -170,10 +186,21 @@ TEST(SpoiledFolderRun, EveryRunEndsAsARunMayEnd) {
         for (size_t i = first; i < end; ++i) {
             const ProcessResult r = running[i - first].get();
             const std::string wrong = Verdict(r);
+            if (wrong.empty() && r.exit_code == 0) ++ended;
+            if (wrong.empty() && r.exit_code == 1) ++told;
+            if (wrong.empty() && r.exit_code == 2) {
+                // The guard's line: from the start of its line to its end.
+                const size_t at = r.out.find(": stopped by SIG");
+                const size_t from = r.out.rfind('\n', at) == std::string::npos ? 0 : r.out.rfind('\n', at) + 1;
+                stops.push_back(Describe(cases[i]) + ": " + r.out.substr(from, r.out.find('\n', at) - from));
+            }
             EXPECT_TRUE(wrong.empty()) << Describe(cases[i]) << ": " << wrong << "\nstdout: " << Tail(r.out)
                                        << "\nstderr: " << Tail(r.err);
         }
     }
+    std::printf("spoiled folder: %zu runs: %d ended, %d told a message, %zu stopped by the crash guard\n",
+                cases.size(), ended, told, stops.size());
+    for (const std::string& s : stops) std::printf("  guard stop: %s\n", s.c_str());
 }
 
 }  // namespace
