@@ -634,37 +634,49 @@ TEST_F(RoadRunTest, ABlinkingQuadInRoomOneIsDarkTwiceThenLitAndDarkByTurns) {
 }
 
 // The controls: each leaves one step out, and the same checks must fail
-// exactly there.
-TEST_F(RoadRunTest, ControlsFailTheChecksWhereTheyLeaveTheRoad) {
+// exactly there. Each is a test of its own: a whole road run each, too long
+// together for one test's time limit on a loaded machine.
+struct RoadControl {
+    const char* name;  // the test's name
+    const char* what;
+    bool menu, difficulty, prompt, walk, act;
+    const char* fails_at;
+};
+const RoadControl kRoadControls[] = {
+    {"NoPresses", "no presses: the title and its attract", false, false, false, false, false, "new game"},
+    {"NoThirdPress", "no third press: the box waits at its prompt", true, true, false, true, true, "room 1 script"},
+    {"NoWalk", "no walk: act held at the entry, outside the door area", true, true, true, false, true, "walk"},
+    {"NoAct", "no act: the player walks into the door area and waits", true, true, true, true, false, "door"},
+};
+
+void PrintTo(const RoadControl& k, std::ostream* os) { *os << k.name; }
+
+class RoadControlRun : public RoadRunTest, public ::testing::WithParamInterface<RoadControl> {};
+
+TEST_P(RoadControlRun, FailsTheChecksWhereItLeavesTheRoad) {
     SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
     const RoadPlan plan;
-    const struct {
-        const char* what;
-        bool menu, difficulty, prompt, walk, act;
-        const char* fails_at;
-    } controls[] = {
-        {"no presses: the title and its attract", false, false, false, false, false, "new game"},
-        {"no third press: the box waits at its prompt", true, true, false, true, true, "room 1 script"},
-        {"no walk: act held at the entry, outside the door area", true, true, true, false, true, "walk"},
-        {"no act: the player walks into the door area and waits", true, true, true, true, false, "door"},
-    };
-    for (const auto& k : controls) {
-        SCOPED_TRACE(k.what);
-        TempFolder base;
-        RoadOptions options;
-        const RoadFolder road = WriteRoadFolder(base.path(), options);
-        ASSERT_TRUE(road.error.empty()) << road.error;
-        std::vector<std::string> presses;
-        if (k.menu) presses.push_back(Press(plan.menu_press, kConfirm));
-        if (k.difficulty) presses.push_back(Press(plan.difficulty_press, kConfirm));
-        if (k.prompt) presses.push_back(Press(plan.prompt_press, kConfirm));
-        if (k.walk) presses.push_back(Hold(plan.walk_first, plan.walk_last, kUp));
-        if (k.act) presses.push_back(Hold(plan.act_first, plan.act_last, kConfirm));
-        const RoadRun run = PlayRoad(road, presses, plan.frames, plan.dump());
-        const RoadVerdict v = CheckRoad(run, road, plan);
-        EXPECT_EQ(v.stage, k.fails_at) << v.why << "\n" << Describe(run);
-    }
+    const RoadControl& k = GetParam();
+    SCOPED_TRACE(k.what);
+    TempFolder base;
+    RoadOptions options;
+    const RoadFolder road = WriteRoadFolder(base.path(), options);
+    ASSERT_TRUE(road.error.empty()) << road.error;
+    std::vector<std::string> presses;
+    if (k.menu) presses.push_back(Press(plan.menu_press, kConfirm));
+    if (k.difficulty) presses.push_back(Press(plan.difficulty_press, kConfirm));
+    if (k.prompt) presses.push_back(Press(plan.prompt_press, kConfirm));
+    if (k.walk) presses.push_back(Hold(plan.walk_first, plan.walk_last, kUp));
+    if (k.act) presses.push_back(Hold(plan.act_first, plan.act_last, kConfirm));
+    const RoadRun run = PlayRoad(road, presses, plan.frames, plan.dump());
+    const RoadVerdict v = CheckRoad(run, road, plan);
+    EXPECT_EQ(v.stage, k.fails_at) << v.why << "\n" << Describe(run);
 }
+
+INSTANTIATE_TEST_SUITE_P(RoadRun, RoadControlRun, ::testing::ValuesIn(kRoadControls),
+                         [](const ::testing::TestParamInfo<RoadControl>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // An idle title runs its attract: the attract movie (missing, so it ends at
 // once), the menu again, then demo 0, which plays room 1 from its record.
@@ -3490,7 +3502,11 @@ namespace {
 // confirm inside its 210 passes is ignored, one after them goes back to the
 // menu (M_TITLE.DAT). The control places no wave controller: no wave's load
 // and no results.
-TEST_F(RoadRunTest, AWaveRunFromTheExtraMenuShootsItsRaptorsToTheResultsAndBackAtTheMenu) {
+// The run and its control are two tests: each plays some four thousand
+// passes, too long together for one test's time limit on a loaded machine.
+class WaveRun : public RoadRunTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WaveRun, FromTheExtraMenuShootsItsRaptorsToTheResultsAndBackAtTheMenu) {
     SKIP_UNLESS_WRITTEN(&kBootNeeds, &kTitleNeeds, &kPlayNeeds);
     constexpr u32 kRight = 0x2000, kAim = 0x08;
     constexpr int kToTurn = 80, kTurnPasses = 80, kToPlay = 400;
@@ -3518,7 +3534,8 @@ TEST_F(RoadRunTest, AWaveRunFromTheExtraMenuShootsItsRaptorsToTheResultsAndBackA
     for (u32 rank = 0; rank < 2; ++rank)
         for (u32 g = 0; g < 5; ++g) frame_us.insert(Road_WaveFrameU(rank, g));
     ASSERT_EQ(frame_us.size(), 10u) << "the frames' u are not all different";
-    for (const bool record : {true, false}) {
+    const bool record = GetParam();
+    {
         SCOPED_TRACE(record ? "the wave run" : "control: no wave controller");
         TempFolder base;
         RoadOptions options;
@@ -3559,7 +3576,7 @@ TEST_F(RoadRunTest, AWaveRunFromTheExtraMenuShootsItsRaptorsToTheResultsAndBackA
         if (!record) {
             EXPECT_FALSE(results) << "the results without a wave controller";
             EXPECT_EQ(loads, 1) << "a wave's load without a wave controller";
-            continue;
+            return;
         }
         ASSERT_TRUE(results) << "the waves never end\n" << Describe(run);
         EXPECT_EQ(loads, 5) << "not one model load for each of the five waves";
@@ -3589,6 +3606,11 @@ TEST_F(RoadRunTest, AWaveRunFromTheExtraMenuShootsItsRaptorsToTheResultsAndBackA
         EXPECT_EQ(label_u[0], grade0_u) << "the health's grade is not 0";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(RoadRun, WaveRun, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Waves" : "NoWaveController");
+                         });
 
 }  // namespace
 
