@@ -21,6 +21,7 @@
 #include "player/player.h"
 #include "player/player_hits.h"
 #include "sound/sound_effects.h"
+#include "state/attack_record.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
@@ -50,7 +51,6 @@ constexpr u32 kFlinch = 0x0102, kStagger = 0x0202, kFall = 0x0302, kDiePlain = 0
 constexpr u32 kPlayerThrownDown = 0x00030202;
 
 constexpr u16 kMarkReacting = 1u << 0, kMarkLying = 1u << 1, kMarkAirborne = 1u << 2;
-constexpr u16 kAttackFlagsBurn = 1u << 1;  // +0x170 bit 1: a burning shot (and a prop effect)
 constexpr u32 kHeldFlags = 0x120;          // the held player's flags
 constexpr u32 kWallMask = 64;
 
@@ -128,7 +128,7 @@ void HoldFlags(GuestAddr player, bool on) noexcept {
 
 // A burning death darkens seven parts toward their own floors.
 void Darken(GuestAddr a) noexcept {
-    if ((static_cast<u16>(O(a).hit_flags) & kAttackFlagsBurn) == 0) return;
+    if ((static_cast<u16>(O(a).hit_flags) & kHitFlagProp) == 0) return;
     static constexpr u8 kParts[] = {0, 1, 17, 9, 10, 13, 14};
     static constexpr u8 kFloors[] = {48, 64, 80, 64, 112, 64, 112};
     for (u32 i = 0; i < 7; ++i) {
@@ -154,14 +154,14 @@ void BodyBlood(GuestAddr a, u32 side) noexcept {
     const ObjectRecord& o = O(a);
     const bool heavy = o.knock_class == 2 || o.knock_class == 3;
     Effect(a, heavy ? (side ? 0x65B330 : 0x65B05C) : (side ? 0x65CEE0 : 0x65CCAC));
-    if (static_cast<u16>(o.hit_flags) & kAttackFlagsBurn) Prop_Attach(a, side ? 0x65D2F8 : 0x65D114);
+    if (static_cast<u16>(o.hit_flags) & kHitFlagProp) Prop_Attach(a, side ? 0x65D2F8 : 0x65D114);
 }
 
 void Blood(GuestAddr a) noexcept {
     const ObjectRecord& o = O(a);
     if (o.hit_sphere <= 1) {
         BodyBlood(a, BlowSide(a));
-    } else if (static_cast<u16>(o.hit_flags) & kAttackFlagsBurn) {
+    } else if (static_cast<u16>(o.hit_flags) & kHitFlagProp) {
         Prop_Attach(a, 0x65D4B4);
     } else {
         static constexpr GuestAddr kSplash[] = {0x65D5A8, 0x65D64C, 0x65D6F0, 0x65D7E4};

@@ -27,6 +27,7 @@
 #include "guest/flags.h"
 #include "guest/memory.h"
 #include "guest/runtime.h"
+#include "state/attack_record.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
 #include "world/collision.h"
@@ -39,7 +40,6 @@ namespace {
 constexpr u32 kOwnLooks = 1u << 1;        // OwnBits bit 1: the head may look
 constexpr u32 kExertionAt = 0x1FA;        // the player's u16 exertion counter
 constexpr u32 kExertionRelease = 128;
-constexpr u16 kAttackFlagsProp = 1u << 1; // +0x170 bit 1: the shot brings a prop effect
 
 // Every family's descriptor, by family id: each is held by its family's own
 // file.
@@ -225,7 +225,7 @@ void Creature_Damage(GuestAddr creature, const CreatureFamily& f, const DamageRu
         o.hit_cooldown = FlashFrames(creature, r, false);
         const GuestAddr blood = r.blood_by_side != nullptr ? r.blood_by_side(creature) : r.blood;
         if (blood != 0) Effect_Attach(creature, blood);
-        if ((g_u16(creature + 0x170) & kAttackFlagsProp) && r.prop != 0) Prop_Attach(creature, r.prop);
+        if ((g_u16(creature + 0x170) & kHitFlagProp) && r.prop != 0) Prop_Attach(creature, r.prop);
         if (r.plain == PlainLoss::kFifthFloor1 && o.health < 1) o.health = 1;
         if (r.plain == PlainLoss::kFifthBelowZeroTo1 && o.health < 0) o.health = 1;
         if (r.plain == PlainLoss::kFifthMayDie && Dies(r.plain_death, o.health)) {

@@ -17,6 +17,7 @@
 #include "guest/runtime.h"
 #include "player/player.h"
 #include "sound/sound_effects.h"
+#include "state/attack_record.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
@@ -35,7 +36,6 @@ constexpr u32 kFlags64 = 64;
 constexpr u16 kFallEndFrame = 70;  // the bridge fall's game over
 constexpr i32 kFallGain = 20;      // the fall speed's gain a frame
 constexpr u8 kKnockDownKind = 25;   // the attack kind that can knock a mode-0 Gig down
-constexpr u16 kShotLeavesProp = 1u << 1;
 constexpr u32 kFreshClear = 0x1FE;  // OwnBits 1-8
 constexpr GameFlag kFlagBridgeScene{6, 141};
 constexpr u32 kFlagSectionBase = 15;  // (7, 15 + j): section j has fallen
@@ -53,7 +53,7 @@ i32 BlowSide(GuestAddr g) noexcept { return Angle_Diff((O(g).hit_direction - 204
 // The wound prop of a shot that leaves one (never attack kind 25).
 void WoundProp(GuestAddr g) noexcept {
     const ObjectRecord& o = O(g);
-    if ((o.hit_flags & kShotLeavesProp) && o.hit_kind != kKnockDownKind)
+    if ((o.hit_flags & kHitFlagProp) && o.hit_kind != kKnockDownKind)
         Prop_Attach(g, BlowSide(g) > 0 ? 0x65AB44 : 0x65AD28);
 }
 
@@ -132,7 +132,7 @@ void Fresh(GuestAddr g) noexcept {
 // The blood of a plain hit by its side, one of three; a shot that leaves a
 // prop leaves the wound prop instead.
 GuestAddr Blood(GuestAddr g) noexcept {
-    if (O(g).hit_flags & kShotLeavesProp) {
+    if (O(g).hit_flags & kHitFlagProp) {
         WoundProp(g);
         return 0;
     }

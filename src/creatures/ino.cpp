@@ -20,6 +20,7 @@
 #include "guest/routines.h"
 #include "guest/runtime.h"
 #include "sound/sound_effects.h"
+#include "state/attack_record.h"
 #include "state/effect_object.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
@@ -39,7 +40,6 @@ namespace {
 constexpr u32 kFloorMask = 64;
 constexpr u32 kTurning = 1u << 13;      // flags bit 13 while the turn animation runs
 constexpr u32 kWallTest = 1u << 12;     // flags bit 12 around the wall test
-constexpr u16 kAttackFlagsProp = 1u << 1;  // +0x170 bit 1: the shot brings a prop effect
 constexpr GuestAddr kInoProp = 0x65EC58;
 constexpr u16 kPlayerDown = 1u << 1;    // the player's +0x174 bit 1: he lies after a knock-down
 
@@ -494,7 +494,7 @@ u32 Ino_Damage(u32 ino) noexcept {
     } else {
         // 3. Standing: each later rule overrides the one before.
         o.state_word = v.prev_state;
-        if (static_cast<u16>(o.hit_flags) & kAttackFlagsProp) {
+        if (static_cast<u16>(o.hit_flags) & kHitFlagProp) {
             if (v.stagger_cd == 0) Set(ino, kInoStagger);
             v.stagger_cd = 40;
         }
@@ -520,7 +520,7 @@ u32 Ino_Damage(u32 ino) noexcept {
             }
         }
     }
-    const bool prop = (static_cast<u16>(o.hit_flags) & kAttackFlagsProp) != 0;
+    const bool prop = (static_cast<u16>(o.hit_flags) & kHitFlagProp) != 0;
     if (!(o.state == 2 && o.step == 0)) {
         // 4. No fresh reaction: it bleeds, and no health goes.
         static constexpr GuestAddr kBlood[3] = {0x65DCF8, 0x65E888, 0x65E8B4};

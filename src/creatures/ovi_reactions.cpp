@@ -12,6 +12,7 @@
 #include "guest/routines.h"
 #include "guest/runtime.h"
 #include "sound/sound_effects.h"
+#include "state/attack_record.h"
 #include "state/object_record.h"
 #include "world/animation.h"
 #include "world/effect_slots.h"
@@ -28,7 +29,7 @@ constexpr u32 kReactionClear = 0x2870;
 bool InAir(GuestAddr r) noexcept { return (Posture(r) & kPostureAir) != 0; }
 bool Lying(GuestAddr r) noexcept { return (Posture(r) & kPostureGround) != 0; }
 void FloorY(GuestAddr r) noexcept { O(r).y = static_cast<i16>(O(r).floor_layer * kFloorDivisor); }
-bool Fire(GuestAddr r) noexcept { return (O(r).hit_flags & 2) != 0; }
+bool Fire(GuestAddr r) noexcept { return (O(r).hit_flags & kHitFlagProp) != 0; }
 // The fire effect for a burning shot, else the reaction's own (always one).
 void Blood(GuestAddr r, GuestAddr descriptor) noexcept {
     if (Fire(r)) {

@@ -18,6 +18,7 @@
 #include "guest/routines.h"
 #include "guest/runtime.h"
 #include "sound/sound_effects.h"
+#include "state/attack_record.h"
 #include "state/effect_object.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
@@ -699,7 +700,6 @@ u32 Ptera_ClawHit(u32 ptera) noexcept {
 
 namespace {
 
-constexpr u16 kShotLeavesProp = 1u << 1;
 constexpr GuestAddr kPteraProp = 0x65D6B4;
 
 u32 TwiceForHeavy(GuestAddr f, u32 d) noexcept { return O(f).knock_class == 4 ? d * 2 : d; }
@@ -721,7 +721,7 @@ void Choose(GuestAddr f) noexcept {
 // A fresh reaction: the prop of a shot that leaves one; the event only for a
 // blow in the open window that did not come while it cruised.
 void Fresh(GuestAddr f) noexcept {
-    if (O(f).hit_flags & kShotLeavesProp) Prop_Attach(f, kPteraProp);
+    if (O(f).hit_flags & kHitFlagProp) Prop_Attach(f, kPteraProp);
     if ((O(f).fight_flags & kFightWindow) && (W(f).prev_state & 0xFFFF) != kFlyerFly) Score_Event(f);
 }
 

@@ -19,6 +19,7 @@
 #include "guest/routines.h"
 #include "guest/runtime.h"
 #include "sound/sound_effects.h"
+#include "state/attack_record.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
 #include "world/animation.h"
@@ -266,7 +267,7 @@ void Raptor_HurtAir(GuestAddr raptor) noexcept {
                 if (o.health < 0) {
                     o.flags = (o.flags & ~8u) | 0x30u;
                     Kill(raptor);
-                    if ((o.hit_flags & 2) != 0) Grey(raptor);
+                    if ((o.hit_flags & kHitFlagProp) != 0) Grey(raptor);
                     Start(raptor, 58, 2, 0, 6);
                     o.state_word = 0x103;
                 } else {
@@ -422,7 +423,7 @@ u32 Raptor_Burn(u32 raptor) noexcept {
             if ((o.fight_flags & kFightWindow) != 0) Score_Event(raptor);
             Kill(raptor);
             Effect_Attach(raptor, kRaptorDeathEffect);
-            if ((o.hit_flags & 2) != 0) {
+            if ((o.hit_flags & kHitFlagProp) != 0) {
                 Grey(raptor);
                 Prop_Attach(raptor, kRaptorFireProp);
             }
@@ -498,7 +499,7 @@ u32 Raptor_Drown(u32 raptor) noexcept {
 u32 Raptor_Die(u32 raptor) noexcept {
     ObjectRecord& o = O(raptor);
     o.flags |= 0x30;
-    if ((o.hit_flags & 2) != 0) {
+    if ((o.hit_flags & kHitFlagProp) != 0) {
         // A burnt body darkens by 4 a frame down to 48.
         for (GuestAddr p = o.parts; p != 0; p = g_ref<PartRecord>(p).next) {
             PartRecord& part = g_ref<PartRecord>(p);
@@ -514,7 +515,7 @@ u32 Raptor_Die(u32 raptor) noexcept {
             } else {
                 Start(raptor, 57, o.slot & 3u, 0, 4);
             }
-            if ((o.hit_flags & 2) != 0) Prop_Attach(raptor, kRaptorFireProp);
+            if ((o.hit_flags & kHitFlagProp) != 0) Prop_Attach(raptor, kRaptorFireProp);
             MoveZero(raptor);
             o.flags &= ~8u;
             g_set_u32(raptor + kObjHeadModeWord, 1);

@@ -10,6 +10,7 @@
 #include "creatures/scoring.h"
 #include "creatures/trex.h"
 #include "guest/runtime.h"
+#include "state/attack_record.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
@@ -22,7 +23,6 @@ using namespace creature_kit;
 
 namespace {
 
-constexpr u16 kShotLeavesProp = 1u << 1;
 constexpr u32 kFreshClear = (1u << 1) | (1u << 2) | (1u << 3) | kTRexGateCharge;
 
 TRexWork& W(GuestAddr a) noexcept { return TRexAt(a); }
@@ -103,7 +103,7 @@ void Choose(GuestAddr trex) noexcept {
 
 // A fresh reaction to a shot that leaves a prop.
 void FreshProp(GuestAddr trex) noexcept {
-    if (O(trex).hit_flags & kShotLeavesProp) Prop_Attach(trex, 0x659FBC);
+    if (O(trex).hit_flags & kHitFlagProp) Prop_Attach(trex, 0x659FBC);
 }
 
 u8 Flash(GuestAddr trex, bool) noexcept { return O(trex).knock_class == 4 ? 20 : 10; }

@@ -19,6 +19,7 @@
 #include "guest/runtime.h"
 #include "player/shot_test.h"
 #include "sound/sound_effects.h"
+#include "state/attack_record.h"
 #include "state/effect_object.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
@@ -405,7 +406,7 @@ u32 Plant_Hit(u32 o) noexcept {
     ObjectRecord& r = O(o);
     PlantView& v = View<PlantView>(o);
     if (r.step == 0) {
-        if ((r.hit_flags & 2) == 0) {
+        if ((r.hit_flags & kHitFlagProp) == 0) {
             r.state = 4;
             r.action = v.saved_action;
             return Plant_Normal(o);

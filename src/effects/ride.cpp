@@ -17,7 +17,6 @@
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "guest/runtime.h"
-#include "platform/input.h"
 #include "sound/sound_effects.h"
 #include "state/effect_object.h"
 #include "state/game_flags.h"

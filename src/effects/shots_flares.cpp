@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "creatures/creature_attacks.h"
+#include "effects/bug_plant_burner.h"
 #include "effects/effect_core.h"
 #include "effects/puffs_sparks.h"
 #include "gfx/core/geometry.h"
@@ -316,7 +317,7 @@ u32 K2Fume_Init(u32 e) noexcept {
         x.clut = 0x7E41;
         x.tpage = 57;
     } else {
-        K2_SetAnim(e, 0x5EC174);
+        K2_SetAnim(e, kCutSprites);
         x.clut = 0x7E40;
         x.tpage = 55;
     }

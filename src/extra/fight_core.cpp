@@ -5,6 +5,7 @@
 
 #include "gfx/core/geometry.h"
 #include "guest/flags.h"
+#include "guest/frame_words.h"
 #include "guest/heap.h"
 #include "guest/routines.h"
 #include "guest/runtime.h"
@@ -30,7 +31,7 @@ constexpr u8 kFlashFrames = 5;
 constexpr u32 kTargetTest = 0x10009, kTargetPass = 9;  // active, targetable, bit 16 clear
 constexpr u32 kSphereListMax = 256;                   // a list without an end stops here
 constexpr u32 kWaveMode = 1;
-constexpr u16 kCancelButtons = 0x7F;
+constexpr u16 kCancelButtons = kPadMap | kPadTurnBack | kPadNext | kPadAim | kPadSub | kPadConfirm | kPadCancel;
 
 // The blow's landing by attack id 0..3: distance class 2, 1, 0 (with the
 // class byte), and id 3's knock class 3; 0 from id 4.

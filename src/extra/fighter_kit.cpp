@@ -119,7 +119,7 @@ void Fighter_FoeFields(GuestAddr object, GuestAddr foe) noexcept {
 
 GuestAddr Fighter_TargetFoe(GuestAddr a, u16 held, u16 pressed, FighterTargetKeys keys) noexcept {
     PlayerWork& pw = PlayerWorkOf(a);
-    const bool find = (pressed & 0x08) != 0, next = (held & 0x08) && (pressed & 0x04);
+    const bool find = (pressed & kFighterFace) != 0, next = (held & kFighterFace) && (pressed & kPadNext);
     if (find) Target_Find(a, 2048);
     if (next && (keys == FighterTargetKeys::kFindThenNext || !find)) Target_Next(pw.target);
     const GuestAddr t = pw.target;
@@ -205,8 +205,8 @@ void Fighter_KeepState(GuestAddr to, GuestAddr object) noexcept { g_set_u32(to, 
 void Fighter_Steer(GuestAddr object, u16 held, i32 step) noexcept {
     ObjectRecord& o = O(object);
     i32 yaw = o.yaw;
-    if (held & 0x2000) yaw += step;
-    if (held & 0x8000) yaw -= step;
+    if (held & kPadRight) yaw += step;
+    if (held & kPadLeft) yaw -= step;
     o.yaw = static_cast<i16>(yaw & 0xFFF);
 }
 

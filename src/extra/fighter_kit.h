@@ -29,9 +29,13 @@
 #pragma once
 #include <initializer_list>
 
+#include "creatures/allo.h"
+#include "creatures/raptor.h"
+#include "guest/frame_words.h"
 #include "guest/memory.h"
 #include "guest/types.h"
 #include "state/object_record.h"
+#include "world/room_load.h"
 
 struct FighterSide {
     GuestAddr work;         // the side's work block
@@ -43,6 +47,27 @@ struct FighterSide {
     u32 family[2];          // two family words
     i32 data_shift;         // added to every model-relative address (0 for the versus sides)
 };
+
+// The versus sides' model data: side 1 where the player's model loads; side 2
+// where the story raptor's does (the pad-driven families) or the allosaur's
+// (the heavy families).
+inline constexpr GuestAddr kVsModel1 = kPlayerModel, kVsModel2 = kRaptorModel, kVsHeavyModel2 = kAlloModel;
+
+// The pad bits under the meaning the fighters give them.
+inline constexpr u16 kFighterTaunt = kPadMap;       // roar, taunt, call
+inline constexpr u16 kFighterAbout = kPadTurnBack;  // turn about, spin
+inline constexpr u16 kFighterFace = kPadAim;        // face the foe; with kPadNext newly pressed, turn
+inline constexpr u16 kFighterBlow2 = kPadSub;       // the second blow: sweep, tail, lunge, kick
+inline constexpr u16 kFighterBlow = kPadConfirm;    // the first blow: bite, gore, leap
+inline constexpr u16 kFighterRun = kPadCancel;      // run, charge (one family's second bite)
+
+// A versus side: side 1 plays on pad 1 against the object in slot 2, side 2
+// on pad 2 against the object in slot 1.
+constexpr FighterSide Fighter_VsSide(u32 side, GuestAddr work, GuestAddr state_set, GuestAddr model,
+                                     u32 family0 = 0, u32 family1 = 0, i32 data_shift = 0) noexcept {
+    if (side == 1) return {work, state_set, model, 2, kPad1PressedOn, kPad1HeldOn, {family0, family1}, data_shift};
+    return {work, state_set, model, 1, kPad2PressedOn, kPad2HeldOn, {family0, family1}, data_shift};
+}
 
 enum FighterTable : u32 { kFtMain, kFtPick, kFtAction, kFtHit, kFtDie, kFtLand, kFighterTables };
 

@@ -24,7 +24,6 @@ using creature_kit::MoveZero;
 using creature_kit::O;
 using creature_kit::Pos;
 
-constexpr u16 kUp = 0x1000;
 constexpr u8 kWeight[8] = {0, 1, 2, 2, 0, 1, 2, 3};
 constexpr u32 kDeadFlags = 0x30;  // no walls, no object test
 constexpr u32 kStand = 0, kTurn = 2;
@@ -98,7 +97,7 @@ u32 Heavy_HurtEnd(const FighterSide& s, const FighterLayout& l, GuestAddr a, u32
 }
 
 void Heavy_ReactionEnd(GuestAddr a, u16 held) noexcept {
-    Fighter_Choose(a, ((held & 0x08) && !(held & kUp)) ? kTurn : kStand);
+    Fighter_Choose(a, ((held & kFighterFace) && !(held & kPadUp)) ? kTurn : kStand);
 }
 
 bool Heavy_DyingStep(GuestAddr a) noexcept {

@@ -38,14 +38,13 @@ using creature_kit::Pos;
 using creature_kit::TurnToward;
 
 constexpr i32 kSteer = 70;
-constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
 
 // Model-relative flash records.
 constexpr u32 kFlashBite = 0x14FA8, kFlashTail = 0x14F98, kFlashSweep = 0x14FC8;
 
 constexpr FighterSide kSides[2] = {
-    {kKAlloWork1, kKAlloSet1, 0x662500, 2, 0x87DC94, 0x87DC08, {0, 0}, 0},
-    {kKAlloWork2, kKAlloSet2, 0x638000, 1, 0x87DC92, 0x87DE0A, {0, 0}, 0},
+    Fighter_VsSide(1, kKAlloWork1, kKAlloSet1, kVsModel1),
+    Fighter_VsSide(2, kKAlloWork2, kKAlloSet2, kVsHeavyModel2),
 };
 
 // The super's glow after main every frame.
@@ -125,13 +124,13 @@ u32 KAllo_Die(const FighterSide& s, GuestAddr a) noexcept { return Fighter_Run(s
 // Rules of PickStand down to back 5: true when one chose.
 bool StandRules(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).pressed;
-    if ((h & 0x1060) == 0x1060) Fighter_Choose(a, kCharge);
-    else if (h & 0x20) Fighter_Choose(a, (h & 0x08) ? kBite : kTail);
-    else if (h & 0x10) Fighter_Choose(a, kSweep, BySide(s));
-    else if (p & 0x02) Fighter_Choose(a, kAbout, BySide(s));
-    else if (h & kUp) Fighter_Choose(a, (h & 0x40) ? kRun : kOn);
-    else if (h & 0x08) Fighter_Choose(a, kFace);
-    else if (h & kDown) Fighter_Choose(a, kBack);
+    if ((h & (kPadUp | kFighterRun | kFighterBlow)) == (kPadUp | kFighterRun | kFighterBlow)) Fighter_Choose(a, kCharge);
+    else if (h & kFighterBlow) Fighter_Choose(a, (h & kFighterFace) ? kBite : kTail);
+    else if (h & kFighterBlow2) Fighter_Choose(a, kSweep, BySide(s));
+    else if (p & kFighterAbout) Fighter_Choose(a, kAbout, BySide(s));
+    else if (h & kPadUp) Fighter_Choose(a, (h & kFighterRun) ? kRun : kOn);
+    else if (h & kFighterFace) Fighter_Choose(a, kFace);
+    else if (h & kPadDown) Fighter_Choose(a, kBack);
     else return false;
     return true;
 }
@@ -139,16 +138,16 @@ bool StandRules(const FighterSide& s, GuestAddr a) noexcept {
 u32 KAllo_PickStand(const FighterSide& s, GuestAddr a) noexcept {
     if (StandRules(s, a)) return 0;
     const u16 h = W(s).held, p = W(s).pressed;
-    if (h & (kRight | kLeft)) Fighter_Choose(a, kWalk);
-    else if (p & 0x01) Fighter_Choose(a, kRoar);
+    if (h & (kPadRight | kPadLeft)) Fighter_Choose(a, kWalk);
+    else if (p & kFighterTaunt) Fighter_Choose(a, kRoar);
     return 0;
 }
 
 u32 KAllo_PickWalk(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).pressed;
     if (!StandRules(s, a)) {
-        if (h & (kRight | kLeft)) {
-            if (p & 0x01) Fighter_Choose(a, kRoar);
+        if (h & (kPadRight | kPadLeft)) {
+            if (p & kFighterTaunt) Fighter_Choose(a, kRoar);
         } else {
             Fighter_Choose(a, kStandAction);
         }
@@ -159,34 +158,34 @@ u32 KAllo_PickWalk(const FighterSide& s, GuestAddr a) noexcept {
 
 u32 KAllo_PickOn(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).pressed;
-    if ((h & 0x08) && !(h & kUp)) Fighter_Choose(a, kTurn);
-    else if (!(h & kUp)) Fighter_Choose(a, kStandAction);
-    else if ((h & 0x60) == 0x60) Fighter_Choose(a, kCharge);
+    if ((h & kFighterFace) && !(h & kPadUp)) Fighter_Choose(a, kTurn);
+    else if (!(h & kPadUp)) Fighter_Choose(a, kStandAction);
+    else if ((h & (kFighterRun | kFighterBlow)) == (kFighterRun | kFighterBlow)) Fighter_Choose(a, kCharge);
     else if (KAllo_PickAttack(s.work, a, h)) {
-    } else if (h & 0x40) Fighter_Choose(a, kRun);
-    else if (p & 0x01) Fighter_Choose(a, kRoar);
+    } else if (h & kFighterRun) Fighter_Choose(a, kRun);
+    else if (p & kFighterTaunt) Fighter_Choose(a, kRoar);
     Fighter_Steer(a, h, kSteer);
     return 0;
 }
 
 u32 KAllo_PickRun(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).pressed;
-    if ((h & 0x08) && !(h & kUp)) Fighter_Choose(a, kTurn);
-    else if (!(h & kUp)) Fighter_Choose(a, kStandAction);
-    else if (!(h & 0x40)) Fighter_Choose(a, kOn);
-    else if (h & 0x20) Fighter_Choose(a, kCharge);
-    else if (h & 0x10) Fighter_Choose(a, kSweep, BySide(s));
-    else if (p & 0x02) Fighter_Choose(a, kAbout, BySide(s));
-    else if (p & 0x01) Fighter_Choose(a, kRoar);
+    if ((h & kFighterFace) && !(h & kPadUp)) Fighter_Choose(a, kTurn);
+    else if (!(h & kPadUp)) Fighter_Choose(a, kStandAction);
+    else if (!(h & kFighterRun)) Fighter_Choose(a, kOn);
+    else if (h & kFighterBlow) Fighter_Choose(a, kCharge);
+    else if (h & kFighterBlow2) Fighter_Choose(a, kSweep, BySide(s));
+    else if (p & kFighterAbout) Fighter_Choose(a, kAbout, BySide(s));
+    else if (p & kFighterTaunt) Fighter_Choose(a, kRoar);
     Fighter_Steer(a, h, kSteer);
     return 0;
 }
 
 u32 KAllo_PickBack(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).pressed;
-    if ((h & 0x08) && !(h & kDown)) Fighter_Choose(a, kTurn);
-    else if (h & kDown) {
-        if (!KAllo_PickAttack(s.work, a, h) && (p & 0x01)) Fighter_Choose(a, kRoar);
+    if ((h & kFighterFace) && !(h & kPadDown)) Fighter_Choose(a, kTurn);
+    else if (h & kPadDown) {
+        if (!KAllo_PickAttack(s.work, a, h) && (p & kFighterTaunt)) Fighter_Choose(a, kRoar);
     } else {
         Fighter_Choose(a, kStandAction);
     }
@@ -197,12 +196,12 @@ u32 KAllo_PickBack(const FighterSide& s, GuestAddr a) noexcept {
 // The rules of PickFace and PickStep up to sweep 15.
 bool FaceRules(const FighterSide& s, GuestAddr a, bool face) noexcept {
     const u16 h = W(s).held, p = W(s).pressed;
-    if (h & kUp) Fighter_Choose(a, (h & 0x40) ? kRun : kOn);
-    else if (!(h & 0x08)) Fighter_Choose(a, kStandAction);
-    else if (face && (p & 0x04)) Fighter_Choose(a, kTurn);
-    else if (h & 0x20) Fighter_Choose(a, kBite);
-    else if (h & 0x10) Fighter_Choose(a, kSweep, BySide(s));
-    else if (p & 0x02) Fighter_Choose(a, kAbout, BySide(s));
+    if (h & kPadUp) Fighter_Choose(a, (h & kFighterRun) ? kRun : kOn);
+    else if (!(h & kFighterFace)) Fighter_Choose(a, kStandAction);
+    else if (face && (p & kPadNext)) Fighter_Choose(a, kTurn);
+    else if (h & kFighterBlow) Fighter_Choose(a, kBite);
+    else if (h & kFighterBlow2) Fighter_Choose(a, kSweep, BySide(s));
+    else if (p & kFighterAbout) Fighter_Choose(a, kAbout, BySide(s));
     else return false;
     return true;
 }
@@ -210,16 +209,16 @@ bool FaceRules(const FighterSide& s, GuestAddr a, bool face) noexcept {
 u32 KAllo_PickFace(const FighterSide& s, GuestAddr a) noexcept {
     if (FaceRules(s, a, true)) return 0;
     const u16 h = W(s).held, p = W(s).pressed;
-    if (h & kRight) Fighter_Choose(a, kStep, 0);
-    else if (h & kLeft) Fighter_Choose(a, kStep, 1);
-    else if (h & kDown) Fighter_Choose(a, kStep, Wall_Dist(a, -1024, 64) < Wall_Dist(a, 1024, 64) ? 0 : 1);
-    else if (p & 0x01) Fighter_Choose(a, kRoar);
+    if (h & kPadRight) Fighter_Choose(a, kStep, 0);
+    else if (h & kPadLeft) Fighter_Choose(a, kStep, 1);
+    else if (h & kPadDown) Fighter_Choose(a, kStep, Wall_Dist(a, -1024, 64) < Wall_Dist(a, 1024, 64) ? 0 : 1);
+    else if (p & kFighterTaunt) Fighter_Choose(a, kRoar);
     return 0;
 }
 
 u32 KAllo_PickStep(const FighterSide& s, GuestAddr a) noexcept {
     if (FaceRules(s, a, false)) return 0;
-    if (W(s).pressed & 0x01) Fighter_Choose(a, kRoar);
+    if (W(s).pressed & kFighterTaunt) Fighter_Choose(a, kRoar);
     return 0;
 }
 
@@ -517,9 +516,9 @@ const FighterLayout& KAllo_Layout() noexcept { return kLayout; }
 u32 KAllo_PickAttack(GuestAddr work, GuestAddr a, u16 h) noexcept {
     const KAlloWork& w = g_ref<KAlloWork>(work);
     const u32 v = Fighter_SideVariant(w.angle);
-    if (h & 0x20) Fighter_Choose(a, (h & 0x08) ? kBite : kTail);
-    else if (h & 0x10) Fighter_Choose(a, kSweep, v);
-    else if (w.pressed & 0x02) Fighter_Choose(a, kAbout, v);
+    if (h & kFighterBlow) Fighter_Choose(a, (h & kFighterFace) ? kBite : kTail);
+    else if (h & kFighterBlow2) Fighter_Choose(a, kSweep, v);
+    else if (w.pressed & kFighterAbout) Fighter_Choose(a, kAbout, v);
     else return 0;
     return 1;
 }

@@ -34,7 +34,6 @@ using creature_kit::Advance;
 using creature_kit::O;
 
 constexpr i32 kSteer = 100;
-constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
 constexpr u32 kPackTops = 4;
 constexpr u8 kPackLife = 60, kPackLifeAfterBite = 10;
 constexpr u32 kLeapSound = 57;
@@ -60,8 +59,8 @@ constexpr FighterLayout kLayout{
     .reports = VSN_FIGHTER_REPORTS("KComp"),
 };
 constexpr KCompScheme kSides[2] = {
-    {{kKCompWork1, kKCompSet1, 0x662500, 2, 0x87DC94, 0x87DC08, {0, 0}, 0}, &kLayout, 0, 0, "extra: KComp pack main"},
-    {{kKCompWork2, kKCompSet2, 0x638000, 1, 0x87DC92, 0x87DE0A, {0, 0}, 0}, &kLayout, 0, 0, "extra: KComp pack main"},
+    {Fighter_VsSide(1, kKCompWork1, kKCompSet1, kVsModel1), &kLayout, 0, 0, "extra: KComp pack main"},
+    {Fighter_VsSide(2, kKCompWork2, kKCompSet2, kVsHeavyModel2), &kLayout, 0, 0, "extra: KComp pack main"},
 };
 
 // The work words every scheme keeps where the versus sides do (before +0x58).
@@ -126,60 +125,60 @@ u32 KComp_Die(const KCompScheme& s, GuestAddr a) noexcept { return Fighter_Run(s
 
 // Leap, then Spin by angle: true when one chose.
 bool Attacks(const KCompScheme& s, GuestAddr a) noexcept {
-    if (Held(s) & 0x20) Fighter_Choose(a, kLeap);
-    else if (W(s).pressed & 0x02) Fighter_Choose(a, kSpin, ByAngle(s));
+    if (Held(s) & kFighterBlow) Fighter_Choose(a, kLeap);
+    else if (W(s).pressed & kFighterAbout) Fighter_Choose(a, kSpin, ByAngle(s));
     else return false;
     return true;
 }
 // Turn with 0x08 held, else Stand: the moving picks' first rule once their direction is let go.
-void TurnOrStand(const KCompScheme& s, GuestAddr a) noexcept { Fighter_Choose(a, (Held(s) & 0x08) ? kTurn : kStand); }
+void TurnOrStand(const KCompScheme& s, GuestAddr a) noexcept { Fighter_Choose(a, (Held(s) & kFighterFace) ? kTurn : kStand); }
 void Steer(const KCompScheme& s, GuestAddr a) noexcept { Fighter_Steer(a, Held(s), kSteer); }
 
 u32 KComp_PickStand(const KCompScheme& s, GuestAddr a) noexcept {
     const u16 h = Held(s), p = W(s).pressed;
-    if ((p & 0x08) || ((h & 0x08) && (p & 0x04))) Fighter_Choose(a, kTurn);
+    if ((p & kFighterFace) || ((h & kFighterFace) && (p & kPadNext))) Fighter_Choose(a, kTurn);
     else if (Attacks(s, a)) {
-    } else if (h & kUp) Fighter_Choose(a, (h & 0x40) ? kRun : kOn);
-    else if (h & kDown) Fighter_Choose(a, kBack);
-    else if (h & (kRight | kLeft)) Fighter_Choose(a, kWalk);
-    else if (p & 0x01) Fighter_Choose(a, kCall);
+    } else if (h & kPadUp) Fighter_Choose(a, (h & kFighterRun) ? kRun : kOn);
+    else if (h & kPadDown) Fighter_Choose(a, kBack);
+    else if (h & (kPadRight | kPadLeft)) Fighter_Choose(a, kWalk);
+    else if (p & kFighterTaunt) Fighter_Choose(a, kCall);
     if (O(a).action != kStand) FloorY(a);
     return 0;
 }
 u32 KComp_PickWalk(const KCompScheme& s, GuestAddr a) noexcept {
     const u16 h = Held(s), p = W(s).pressed;
-    if (p & 0x08) Fighter_Choose(a, kTurn);
+    if (p & kFighterFace) Fighter_Choose(a, kTurn);
     else if (Attacks(s, a)) {
-    } else if (h & kUp) Fighter_Choose(a, (h & 0x40) ? kRun : kOn);
-    else if (h & kDown) Fighter_Choose(a, kBack);
-    else if (!(h & (kRight | kLeft))) Fighter_Choose(a, kStand);
-    else if (p & 0x01) Fighter_Choose(a, kCall);
+    } else if (h & kPadUp) Fighter_Choose(a, (h & kFighterRun) ? kRun : kOn);
+    else if (h & kPadDown) Fighter_Choose(a, kBack);
+    else if (!(h & (kPadRight | kPadLeft))) Fighter_Choose(a, kStand);
+    else if (p & kFighterTaunt) Fighter_Choose(a, kCall);
     Steer(s, a);
     return 0;
 }
 u32 KComp_PickOn(const KCompScheme& s, GuestAddr a) noexcept {
     const u16 h = Held(s), p = W(s).pressed;
-    if (!(h & kUp)) TurnOrStand(s, a);
+    if (!(h & kPadUp)) TurnOrStand(s, a);
     else if (Attacks(s, a)) {
-    } else if (h & 0x40) Fighter_Choose(a, kRun);
-    else if (p & 0x01) Fighter_Choose(a, kCall);
+    } else if (h & kFighterRun) Fighter_Choose(a, kRun);
+    else if (p & kFighterTaunt) Fighter_Choose(a, kCall);
     Steer(s, a);
     return 0;
 }
 u32 KComp_PickRun(const KCompScheme& s, GuestAddr a) noexcept {
     const u16 h = Held(s), p = W(s).pressed;
-    if (!(h & kUp)) TurnOrStand(s, a);
+    if (!(h & kPadUp)) TurnOrStand(s, a);
     else if (Attacks(s, a)) {
-    } else if (!(h & 0x40)) Fighter_Choose(a, kOn);
-    else if (p & 0x01) Fighter_Choose(a, kCall);
+    } else if (!(h & kFighterRun)) Fighter_Choose(a, kOn);
+    else if (p & kFighterTaunt) Fighter_Choose(a, kCall);
     Steer(s, a);
     return 0;
 }
 u32 KComp_PickBack(const KCompScheme& s, GuestAddr a) noexcept {
     const u16 h = Held(s), p = W(s).pressed;
-    if (!(h & kDown)) TurnOrStand(s, a);
+    if (!(h & kPadDown)) TurnOrStand(s, a);
     else if (Attacks(s, a)) {
-    } else if (p & 0x01) Fighter_Choose(a, kCall);
+    } else if (p & kFighterTaunt) Fighter_Choose(a, kCall);
     Steer(s, a);
     return 0;
 }
@@ -283,7 +282,7 @@ u32 KComp_Flinch(const KCompScheme& s, GuestAddr a) noexcept {
     }
     if (!Advance(a)) return 0;
     const u16 h = Held(s);
-    Fighter_Choose(a, ((h & 0x08) && !(h & kUp)) ? kTurn : kStand);
+    Fighter_Choose(a, ((h & kFighterFace) && !(h & kPadUp)) ? kTurn : kStand);
     return 0;
 }
 u32 KComp_Dying(const KCompScheme& s, GuestAddr a) noexcept {

@@ -27,14 +27,13 @@
 namespace {
 
 constexpr i32 kSteer = 40;
-constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
 constexpr u8 kWeight[8] = {0, 1, 2, 2, 0, 1, 2, 3};
 constexpr i32 kAboutTurn = 2048, kAboutShare = 33, kAboutEnd = 38;
 constexpr u32 kLungeSound = 62;
 
 constexpr FighterSide kSides[2] = {
-    {kKInoWork1, kKInoSet1, 0x662500, 2, 0x87DC94, 0x87DC08, {0, 0}, 0},
-    {kKInoWork2, kKInoSet2, 0x638000, 1, 0x87DC92, 0x87DE0A, {0, 0}, 0},
+    Fighter_VsSide(1, kKInoWork1, kKInoSet1, kVsModel1),
+    Fighter_VsSide(2, kKInoWork2, kKInoSet2, kVsHeavyModel2),
 };
 
 // No state copy, glow or super frames in this family; the head angle is
@@ -79,10 +78,10 @@ void Committed(const FighterSide& s, GuestAddr a, i32 first, i32 last) noexcept 
 // Bite, Bite2, Lunge, then About by angle: true when one chose.
 bool Attacks(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held;
-    if (h & 0x20) Fighter_Choose(a, kBite);
-    else if (h & 0x40) Fighter_Choose(a, kBite2);
-    else if (h & 0x10) Fighter_Choose(a, kLunge);
-    else if (W(s).pressed & 0x02) Fighter_Choose(a, kAbout, Fighter_SideVariant(W(s).angle));
+    if (h & kFighterBlow) Fighter_Choose(a, kBite);
+    else if (h & kFighterRun) Fighter_Choose(a, kBite2);
+    else if (h & kFighterBlow2) Fighter_Choose(a, kLunge);
+    else if (W(s).pressed & kFighterAbout) Fighter_Choose(a, kAbout, Fighter_SideVariant(W(s).angle));
     else return false;
     return true;
 }
@@ -90,36 +89,36 @@ void Steer(const FighterSide& s, GuestAddr a) noexcept { Fighter_Steer(a, W(s).h
 
 u32 KIno_PickStand(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).pressed;
-    if ((p & 0x08) || ((h & 0x08) && (p & 0x04))) Fighter_Choose(a, kTurn);
+    if ((p & kFighterFace) || ((h & kFighterFace) && (p & kPadNext))) Fighter_Choose(a, kTurn);
     else if (Attacks(s, a)) {
-    } else if (h & kUp) Fighter_Choose(a, kOn);
-    else if (h & kDown) Fighter_Choose(a, kBack);
-    else if (h & (kRight | kLeft)) Fighter_Choose(a, kWalk);
-    else if (p & 0x01) Fighter_Choose(a, kRoar);
+    } else if (h & kPadUp) Fighter_Choose(a, kOn);
+    else if (h & kPadDown) Fighter_Choose(a, kBack);
+    else if (h & (kPadRight | kPadLeft)) Fighter_Choose(a, kWalk);
+    else if (p & kFighterTaunt) Fighter_Choose(a, kRoar);
     return 0;
 }
 u32 KIno_PickWalk(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).pressed;
-    if (p & 0x08) Fighter_Choose(a, kTurn);
+    if (p & kFighterFace) Fighter_Choose(a, kTurn);
     else if (Attacks(s, a)) {
-    } else if (h & kUp) Fighter_Choose(a, kOn);
-    else if (h & kDown) Fighter_Choose(a, kBack);
-    else if (!(h & (kRight | kLeft))) Fighter_Choose(a, kStand);
-    else if (p & 0x01) Fighter_Choose(a, kRoar);
+    } else if (h & kPadUp) Fighter_Choose(a, kOn);
+    else if (h & kPadDown) Fighter_Choose(a, kBack);
+    else if (!(h & (kPadRight | kPadLeft))) Fighter_Choose(a, kStand);
+    else if (p & kFighterTaunt) Fighter_Choose(a, kRoar);
     Steer(s, a);
     return 0;
 }
 // On and Back: the held direction let go turns (0x08 held) or stands.
 u32 MovingPick(const FighterSide& s, GuestAddr a, u16 direction) noexcept {
     const u16 h = W(s).held;
-    if (!(h & direction)) Fighter_Choose(a, (h & 0x08) ? kTurn : kStand);
+    if (!(h & direction)) Fighter_Choose(a, (h & kFighterFace) ? kTurn : kStand);
     else if (Attacks(s, a)) {
-    } else if (W(s).pressed & 0x01) Fighter_Choose(a, kRoar);
+    } else if (W(s).pressed & kFighterTaunt) Fighter_Choose(a, kRoar);
     Steer(s, a);
     return 0;
 }
-u32 KIno_PickOn(const FighterSide& s, GuestAddr a) noexcept { return MovingPick(s, a, kUp); }
-u32 KIno_PickBack(const FighterSide& s, GuestAddr a) noexcept { return MovingPick(s, a, kDown); }
+u32 KIno_PickOn(const FighterSide& s, GuestAddr a) noexcept { return MovingPick(s, a, kPadUp); }
+u32 KIno_PickBack(const FighterSide& s, GuestAddr a) noexcept { return MovingPick(s, a, kPadDown); }
 u32 KIno_Steer7(const FighterSide& s, GuestAddr a) noexcept {
     Steer(s, a);
     return 0;
@@ -128,7 +127,7 @@ u32 KIno_Steer9(const FighterSide& s, GuestAddr a) noexcept { return KIno_Steer7
 // Holding 0x20 through the first 22 frames of Bite2 starts it again from key 5.
 u32 KIno_PickBite2(const FighterSide& s, GuestAddr a) noexcept {
     Steer(s, a);
-    if (O(a).step != 0 && Fighter_Frame(a) <= 22 && (W(s).held & 0x20)) Anim_Start(a, 5, 5, kAnimRootMotion, 5);
+    if (O(a).step != 0 && Fighter_Frame(a) <= 22 && (W(s).held & kFighterBlow)) Anim_Start(a, 5, 5, kAnimRootMotion, 5);
     return 0;
 }
 
@@ -244,7 +243,7 @@ u32 Flinch(const FighterSide& s, GuestAddr a, i32 last) noexcept {
     Advance(a);
     if (Fighter_Frame(a) <= last) return 0;
     const u16 h = W(s).held;
-    Fighter_Choose(a, ((h & 0x08) && !(h & kUp)) ? kTurn : kStand);
+    Fighter_Choose(a, ((h & kFighterFace) && !(h & kPadUp)) ? kTurn : kStand);
     return 0;
 }
 u32 KIno_Flinch8(const FighterSide& s, GuestAddr a) noexcept { return Flinch(s, a, 9); }

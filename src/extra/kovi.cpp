@@ -37,7 +37,7 @@ GuestAddr Model(const FighterSide& s, u32 off) noexcept { return Fighter_Model(s
 // Leap, Claw's second form or Butt from 0x20; Kick or Claw's first form from 0x10.
 bool KOvi_Choice(GuestAddr a, u16 h) noexcept {
     if (h & kPadConfirm) Fighter_Set(a, ((h & kPadUp) && (h & kPadCancel)) ? kLeap : (h & kPadDown) ? kClaw2 : kButt);
-    else if (h & 0x10) Fighter_Set(a, (h & kPadDown) ? kKick : kClaw1);
+    else if (h & kFighterBlow2) Fighter_Set(a, (h & kPadDown) ? kKick : kClaw1);
     else return false;
     return true;
 }
@@ -49,8 +49,8 @@ void Chain(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
 }
 
 constexpr KOviSide kSides[2] = {
-    {{kKOviWork1, kKOviSet1, kVsModel1, 2, kPad1PressedOn, kPad1HeldOn, {kKOviHits1, kKOviHits1 + 16}, 0}, 7},
-    {{kKOviWork2, kKOviSet2, kVsModel2, 1, kPad2PressedOn, kPad2HeldOn, {kKOviHits2, kKOviHits2 + 16}, 0}, 0},
+    {Fighter_VsSide(1, kKOviWork1, kKOviSet1, kVsModel1, kKOviHits1, kKOviHits1 + 16), 7},
+    {Fighter_VsSide(2, kKOviWork2, kKOviSet2, kVsModel2, kKOviHits2, kKOviHits2 + 16), 0},
 };
 
 constexpr PadScheme kScheme{
@@ -221,7 +221,7 @@ u32 KOvi_LeapWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcep
     if (Fighter_Frame(a) > 27) {
         Fighter_Set(a, kStand);
         const u16 h = PadFighter_Held(f, s);
-        if (h & 0x10) Fighter_Set(a, (h & kPadDown) ? kKick : kClaw1);
+        if (h & kFighterBlow2) Fighter_Set(a, (h & kPadDown) ? kKick : kClaw1);
     }
     if (Fighter_FrameIn(a, 13, 17)) Strike(f, s, a, kClawPart, kSwipe);
     return 0;

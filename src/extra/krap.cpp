@@ -44,7 +44,7 @@ bool KRap_Choice(GuestAddr a, u16 h) noexcept {
     if (h & kPadConfirm) {
         if ((h & kPadUp) && (h & kPadCancel)) Fighter_Set(a, Fighter_StateWord(1, kPadAttackAction, 1));
         else Fighter_Set(a, Fighter_StateWord(1, kPadAttackAction, 0, (h & kPadDown) ? 2 : 0));
-    } else if (h & 0x10) {
+    } else if (h & kFighterBlow2) {
         if (h & kPadLeft) Fighter_Set(a, Fighter_StateWord(1, kPadAttackAction, 2, 0));
         else if (h & kPadRight) Fighter_Set(a, Fighter_StateWord(1, kPadAttackAction, 2, 1));
         else Fighter_Set(a, Fighter_StateWord(1, kPadAttackAction, 3));
@@ -55,8 +55,8 @@ bool KRap_Choice(GuestAddr a, u16 h) noexcept {
 }
 
 constexpr FighterSide kSides[2] = {
-    {kKRapWork1, kKRapSet1, kVsModel1, 2, kPad1PressedOn, kPad1HeldOn, {kKRapHits1, 7}, 0},
-    {kKRapWork2, kKRapSet2, kVsModel2, 1, kPad2PressedOn, kPad2HeldOn, {kKRapHits2, 0}, 0},
+    Fighter_VsSide(1, kKRapWork1, kKRapSet1, kVsModel1, kKRapHits1, 7),
+    Fighter_VsSide(2, kKRapWork2, kKRapSet2, kVsModel2, kKRapHits2),
 };
 
 constexpr PadScheme kScheme{

@@ -37,15 +37,14 @@ using creature_kit::O;
 using creature_kit::Pos;
 
 constexpr u32 kRunKind = 35;
-constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
 constexpr u8 kRunWarmUp = 30;
 constexpr u16 kLongRoarHold = 120;
 
-constexpr FighterSide kSide1 = {kKRexWork1, kKRexSet1, 0x662500, 2, 0x87DC94, 0x87DC08, {0, 0}, 0};
+constexpr FighterSide kSide1 = Fighter_VsSide(1, kKRexWork1, kKRexSet1, kVsModel1);
 constexpr FighterSide kSides[2] = {
     kSide1,
-    {kKRexWork2, kKRexSet2, 0x638000, 1, 0x87DC92, 0x87DE0A, {0, 0},
-     static_cast<i32>(kSide1.model - 0x638000) - kKRexSide2Shift},
+    Fighter_VsSide(2, kKRexWork2, kKRexSet2, kVsHeavyModel2, 0, 0,
+                   static_cast<i32>(kSide1.model - kVsHeavyModel2) - kKRexSide2Shift),
 };
 
 // Model-relative offset of a side-1 address inside the fighter's data file.
@@ -152,63 +151,63 @@ u32 KRex_Die(const FighterSide& s, GuestAddr a) noexcept { return Fighter_Run(s,
 
 u32 KRex_PickStand(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).head.pressed;
-    if ((p & 0x08) || ((h & 0x08) && (p & 0x04))) Fighter_Choose(a, kTurn);
-    else if ((h & 0x1060) == 0x1060) Fighter_Choose(a, kSwing);
-    else if (h & 0x20) Fighter_Choose(a, kBite, BySide(s));
-    else if (h & 0x10) Fighter_Choose(a, kTail, BySide(s));
-    else if (h & kUp) Fighter_Choose(a, (h & 0x40) ? kRun : kOn);
-    else if (h & kDown) Fighter_Choose(a, kBack);
-    else if (h & (kRight | kLeft)) Fighter_Choose(a, kWalk);
-    else if (p & 0x01) Fighter_Choose(a, kRoar);
+    if ((p & kFighterFace) || ((h & kFighterFace) && (p & kPadNext))) Fighter_Choose(a, kTurn);
+    else if ((h & (kPadUp | kFighterRun | kFighterBlow)) == (kPadUp | kFighterRun | kFighterBlow)) Fighter_Choose(a, kSwing);
+    else if (h & kFighterBlow) Fighter_Choose(a, kBite, BySide(s));
+    else if (h & kFighterBlow2) Fighter_Choose(a, kTail, BySide(s));
+    else if (h & kPadUp) Fighter_Choose(a, (h & kFighterRun) ? kRun : kOn);
+    else if (h & kPadDown) Fighter_Choose(a, kBack);
+    else if (h & (kPadRight | kPadLeft)) Fighter_Choose(a, kWalk);
+    else if (p & kFighterTaunt) Fighter_Choose(a, kRoar);
     return 0;
 }
 
 u32 KRex_PickWalk(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).head.pressed;
-    if (p & 0x08) Fighter_Choose(a, kTurn);
-    else if ((h & 0x1040) == 0x1040) Fighter_Choose(a, (p & 0x20) ? kSwing : (h & 0x20) ? kBite : (h & 0x10) ? kTail : kRun);
-    else if (h & 0x20) Fighter_Choose(a, kBite);
-    else if (h & 0x10) Fighter_Choose(a, kTail);
-    else if (h & kUp) Fighter_Choose(a, (h & 0x40) ? kRun : kOn);
-    else if (h & kDown) Fighter_Choose(a, kBack);
-    else if (!(h & (kRight | kLeft))) Fighter_Choose(a, kStand);
-    else if (p & 0x01) Fighter_Choose(a, kRoar);
+    if (p & kFighterFace) Fighter_Choose(a, kTurn);
+    else if ((h & (kPadUp | kFighterRun)) == (kPadUp | kFighterRun)) Fighter_Choose(a, (p & kFighterBlow) ? kSwing : (h & kFighterBlow) ? kBite : (h & kFighterBlow2) ? kTail : kRun);
+    else if (h & kFighterBlow) Fighter_Choose(a, kBite);
+    else if (h & kFighterBlow2) Fighter_Choose(a, kTail);
+    else if (h & kPadUp) Fighter_Choose(a, (h & kFighterRun) ? kRun : kOn);
+    else if (h & kPadDown) Fighter_Choose(a, kBack);
+    else if (!(h & (kPadRight | kPadLeft))) Fighter_Choose(a, kStand);
+    else if (p & kFighterTaunt) Fighter_Choose(a, kRoar);
     Fighter_Steer(a, h, 40);
     return 0;
 }
 
 u32 KRex_PickOn(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).head.pressed;
-    if ((h & 0x08) && !(h & kUp)) Fighter_Choose(a, kTurn);
-    else if (!(h & kUp)) Fighter_Choose(a, kStand);
-    else if ((h & 0x60) == 0x60) Fighter_Choose(a, kSwing);
-    else if (h & 0x20) Fighter_Choose(a, kBite);
-    else if (h & 0x10) Fighter_Choose(a, kTail);
-    else if (h & 0x40) Fighter_Choose(a, kRun);
-    else if (p & 0x01) Fighter_Choose(a, kRoar);
+    if ((h & kFighterFace) && !(h & kPadUp)) Fighter_Choose(a, kTurn);
+    else if (!(h & kPadUp)) Fighter_Choose(a, kStand);
+    else if ((h & (kFighterRun | kFighterBlow)) == (kFighterRun | kFighterBlow)) Fighter_Choose(a, kSwing);
+    else if (h & kFighterBlow) Fighter_Choose(a, kBite);
+    else if (h & kFighterBlow2) Fighter_Choose(a, kTail);
+    else if (h & kFighterRun) Fighter_Choose(a, kRun);
+    else if (p & kFighterTaunt) Fighter_Choose(a, kRoar);
     Fighter_Steer(a, h, 40);
     return 0;
 }
 
 u32 KRex_PickRun(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).head.pressed;
-    if ((h & 0x08) && !(h & kUp)) Fighter_Choose(a, kTurn);
-    else if (!(h & kUp)) Fighter_Choose(a, kStand);
-    else if (!(h & 0x40)) Fighter_Choose(a, kOn);
-    else if (h & 0x20) Fighter_Choose(a, kSwing);
-    else if (h & 0x10) Fighter_Choose(a, kTail);
-    else if (p & 0x01) Fighter_Choose(a, kRoar);
+    if ((h & kFighterFace) && !(h & kPadUp)) Fighter_Choose(a, kTurn);
+    else if (!(h & kPadUp)) Fighter_Choose(a, kStand);
+    else if (!(h & kFighterRun)) Fighter_Choose(a, kOn);
+    else if (h & kFighterBlow) Fighter_Choose(a, kSwing);
+    else if (h & kFighterBlow2) Fighter_Choose(a, kTail);
+    else if (p & kFighterTaunt) Fighter_Choose(a, kRoar);
     Fighter_Steer(a, h, 40);
     return 0;
 }
 
 u32 KRex_PickBack(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).head.pressed;
-    if ((h & 0x08) && !(h & kDown)) Fighter_Choose(a, kTurn);
-    else if (!(h & kDown)) Fighter_Choose(a, kStand);
-    else if (h & 0x20) Fighter_Choose(a, kBite);
-    else if (h & 0x10) Fighter_Choose(a, kTail);
-    else if (p & 0x01) Fighter_Choose(a, kRoar);
+    if ((h & kFighterFace) && !(h & kPadDown)) Fighter_Choose(a, kTurn);
+    else if (!(h & kPadDown)) Fighter_Choose(a, kStand);
+    else if (h & kFighterBlow) Fighter_Choose(a, kBite);
+    else if (h & kFighterBlow2) Fighter_Choose(a, kTail);
+    else if (p & kFighterTaunt) Fighter_Choose(a, kRoar);
     Fighter_Steer(a, h, 40);
     return 0;
 }

@@ -22,11 +22,10 @@ using creature_kit::MoveZero;
 using creature_kit::O;
 
 constexpr i32 kSteer = 50;
-constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
 
-constexpr FighterSide kSide1 = {kKTriWork1, kKTriSet1, 0x662500, 2, 0x87DC94, 0x87DC08, {0, 0}, 0};
+constexpr FighterSide kSide1 = Fighter_VsSide(1, kKTriWork1, kKTriSet1, kVsModel1);
 // Side 2's data lies as far below side 1's as its model does: no shift.
-constexpr FighterSide kSides[2] = {kSide1, {kKTriWork2, kKTriSet2, 0x638000, 1, 0x87DC92, 0x87DE0A, {0, 0}, 0}};
+constexpr FighterSide kSides[2] = {kSide1, Fighter_VsSide(2, kKTriWork2, kKTriSet2, kVsHeavyModel2)};
 
 // Model-relative offset of a side-1 address inside the fighter's data file.
 constexpr u32 In1(u32 side1) noexcept { return side1 - kSide1.model; }
@@ -76,53 +75,53 @@ u32 KTri_Die(const FighterSide& s, GuestAddr a) noexcept { return Fighter_Run(s,
 
 // Gore and Swipe, the rules every pick shares: true when one chose.
 bool HornRules(const FighterSide& s, GuestAddr a, u16 h) noexcept {
-    if (h & 0x20) Fighter_Choose(a, kGore);
-    else if (h & 0x10) Fighter_Choose(a, kSwipe, BySide(s));
+    if (h & kFighterBlow) Fighter_Choose(a, kGore);
+    else if (h & kFighterBlow2) Fighter_Choose(a, kSwipe, BySide(s));
     else return false;
     return true;
 }
 // With the direction released: Turn while 0x08 is held, else Stand.
-void Released(GuestAddr a, u16 h) noexcept { Fighter_Choose(a, (h & 0x08) ? kTurn : kStand); }
+void Released(GuestAddr a, u16 h) noexcept { Fighter_Choose(a, (h & kFighterFace) ? kTurn : kStand); }
 
 u32 KTri_PickStand(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).head.pressed;
-    if ((p & 0x08) || ((h & 0x08) && (p & 0x04))) Fighter_Choose(a, kTurn);
+    if ((p & kFighterFace) || ((h & kFighterFace) && (p & kPadNext))) Fighter_Choose(a, kTurn);
     else if (HornRules(s, a, h)) {
-    } else if (h & kUp) Fighter_Choose(a, (h & 0x40) ? kCharge : kOn);
-    else if (h & kDown) Fighter_Choose(a, kBack);
-    else if (h & (kRight | kLeft)) Fighter_Choose(a, kWalk);
-    else if (p & 0x01) Fighter_Choose(a, kRoar);
+    } else if (h & kPadUp) Fighter_Choose(a, (h & kFighterRun) ? kCharge : kOn);
+    else if (h & kPadDown) Fighter_Choose(a, kBack);
+    else if (h & (kPadRight | kPadLeft)) Fighter_Choose(a, kWalk);
+    else if (p & kFighterTaunt) Fighter_Choose(a, kRoar);
     return 0;
 }
 
 u32 KTri_PickWalk(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).head.pressed;
-    if (p & 0x08) Fighter_Choose(a, kTurn);
+    if (p & kFighterFace) Fighter_Choose(a, kTurn);
     else if (HornRules(s, a, h)) {
-    } else if (h & kUp) Fighter_Choose(a, (h & 0x40) ? kCharge : kOn);
-    else if (h & kDown) Fighter_Choose(a, kBack);
-    else if (!(h & (kRight | kLeft))) Fighter_Choose(a, kStand);
-    else if (p & 0x01) Fighter_Choose(a, kRoar);
+    } else if (h & kPadUp) Fighter_Choose(a, (h & kFighterRun) ? kCharge : kOn);
+    else if (h & kPadDown) Fighter_Choose(a, kBack);
+    else if (!(h & (kPadRight | kPadLeft))) Fighter_Choose(a, kStand);
+    else if (p & kFighterTaunt) Fighter_Choose(a, kRoar);
     Fighter_Steer(a, h, kSteer);
     return 0;
 }
 
 u32 KTri_PickOn(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).head.pressed;
-    if (!(h & kUp)) Released(a, h);
+    if (!(h & kPadUp)) Released(a, h);
     else if (HornRules(s, a, h)) {
-    } else if (h & 0x40) Fighter_Choose(a, kCharge);
-    else if (p & 0x01) Fighter_Choose(a, kRoar);
+    } else if (h & kFighterRun) Fighter_Choose(a, kCharge);
+    else if (p & kFighterTaunt) Fighter_Choose(a, kRoar);
     Fighter_Steer(a, h, kSteer);
     return 0;
 }
 
 u32 KTri_PickCharge(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).head.pressed;
-    if (!(h & kUp)) Released(a, h);
+    if (!(h & kPadUp)) Released(a, h);
     else if (HornRules(s, a, h)) {
-    } else if (h & 0x40) {
-        if (p & 0x01) Fighter_Choose(a, kRoar);
+    } else if (h & kFighterRun) {
+        if (p & kFighterTaunt) Fighter_Choose(a, kRoar);
     } else {
         Fighter_Choose(a, kStand);  // 0x40 released: the charge stops, not down to On
     }
@@ -132,9 +131,9 @@ u32 KTri_PickCharge(const FighterSide& s, GuestAddr a) noexcept {
 
 u32 KTri_PickBack(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).head.pressed;
-    if (!(h & kDown)) Released(a, h);
+    if (!(h & kPadDown)) Released(a, h);
     else if (HornRules(s, a, h)) {
-    } else if (p & 0x01) Fighter_Choose(a, kRoar);
+    } else if (p & kFighterTaunt) Fighter_Choose(a, kRoar);
     Fighter_Steer(a, h, kSteer);
     return 0;
 }

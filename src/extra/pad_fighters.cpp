@@ -60,14 +60,14 @@ void Move(GuestAddr a, const PadMove& m) noexcept {
 
 // The rules the pad tests share. Each returns true when it wrote a StateWord.
 bool FaceRules(GuestAddr a, u16 h, u16 p) noexcept {
-    if (p & 0x08) Fighter_Set(a, kFace8);
-    else if ((h & 0x08) && (p & 0x04)) Fighter_Set(a, kFace9);
+    if (p & kFighterFace) Fighter_Set(a, kFace8);
+    else if ((h & kFighterFace) && (p & kPadNext)) Fighter_Set(a, kFace9);
     else return false;
     return true;
 }
 bool AttackOrSpin(const PadScheme& f, GuestAddr a, u16 h, u16 p) noexcept {
     if (f.choice(a, h)) return true;
-    if (!(p & 0x02)) return false;
+    if (!(p & kFighterAbout)) return false;
     Fighter_Set(a, kSpin);
     return true;
 }
@@ -75,7 +75,7 @@ void Forward(GuestAddr a, u16 h) noexcept { Fighter_Set(a, (h & kPadCancel) ? kR
 // Up not held: down -> Back, else pressed 0x01 -> Taunt, else Face8 or Stand.
 void Settle(GuestAddr a, u16 h, u16 p) noexcept {
     if (h & kPadDown) Fighter_Set(a, kBack);
-    else if (p & 0x01) Fighter_Set(a, kTaunt);
+    else if (p & kFighterTaunt) Fighter_Set(a, kTaunt);
     else PadFighter_Idle(a, h);
 }
 
@@ -154,7 +154,7 @@ u32 PadFighter_Normal(const PadScheme& f, const FighterSide& s, GuestAddr a) noe
     return PadFighter_Run(f, s, kPadAction, O(a).action, a);
 }
 
-void PadFighter_Idle(GuestAddr a, u16 held) noexcept { Fighter_Set(a, (held & 0x08) ? kFace8 : kStand); }
+void PadFighter_Idle(GuestAddr a, u16 held) noexcept { Fighter_Set(a, (held & kFighterFace) ? kFace8 : kStand); }
 
 u32 PadFighter_Stand(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcept {
     if (Fighter_Enter(a, 22, 0, kAnimLoop | kAnimSlow | kAnimRootMotion, 10)) Fighter_Stop(a);
@@ -164,7 +164,7 @@ u32 PadFighter_Stand(const PadScheme& f, const FighterSide& s, GuestAddr a) noex
     if (h & kPadUp) Forward(a, h);
     else if (h & kPadDown) Fighter_Set(a, kBack);
     else if (h & (kPadLeft | kPadRight)) Fighter_Set(a, kTurn);
-    else if (p & 0x01) Fighter_Set(a, kTaunt);
+    else if (p & kFighterTaunt) Fighter_Set(a, kTaunt);
     return 0;
 }
 
@@ -173,7 +173,7 @@ u32 PadFighter_Walk(const PadScheme& f, const FighterSide& s, GuestAddr a) noexc
     const u16 h = PadFighter_Held(f, s), p = PadFighter_Pressed(f, s);
     if (!(h & kPadUp)) Settle(a, h, p);
     else if (h & kPadCancel) Fighter_Set(a, kRun);
-    else if (p & 0x01) Fighter_Set(a, kTaunt);
+    else if (p & kFighterTaunt) Fighter_Set(a, kTaunt);
     return 0;
 }
 
@@ -182,7 +182,7 @@ u32 PadFighter_RunState(const PadScheme& f, const FighterSide& s, GuestAddr a) n
     const u16 h = PadFighter_Held(f, s), p = PadFighter_Pressed(f, s);
     if (!(h & kPadUp)) Settle(a, h, p);
     else if (!(h & kPadCancel)) Fighter_Set(a, kWalk);
-    else if (p & 0x01) Fighter_Set(a, kTaunt);
+    else if (p & kFighterTaunt) Fighter_Set(a, kTaunt);
     return 0;
 }
 
@@ -192,7 +192,7 @@ u32 PadFighter_Back(const PadScheme& f, const FighterSide& s, GuestAddr a) noexc
     if (h & kPadUp) Forward(a, h);
     else if (!(h & kPadDown)) PadFighter_Idle(a, h);
     else if (f.back_hop && (p & kPadCancel)) Fighter_Set(a, Fighter_StateWord(1, kPadBack, 2));
-    else if (p & 0x01) Fighter_Set(a, kTaunt);
+    else if (p & kFighterTaunt) Fighter_Set(a, kTaunt);
     return 0;
 }
 
@@ -202,7 +202,7 @@ u32 PadFighter_Turn(const PadScheme& f, const FighterSide& s, GuestAddr a) noexc
     if (h & kPadUp) Forward(a, h);
     else if (h & kPadDown) Fighter_Set(a, kBack);
     else if (!(h & (kPadLeft | kPadRight))) Fighter_Set(a, kStand);
-    else if (p & 0x01) Fighter_Set(a, kTaunt);
+    else if (p & kFighterTaunt) Fighter_Set(a, kTaunt);
     return 0;
 }
 

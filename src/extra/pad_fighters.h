@@ -104,10 +104,6 @@ inline constexpr u32 kPadMaxParts = 32;  // a strike's part list longer than thi
 inline u16 PadFighter_Held(const PadScheme& f, const FighterSide& s) noexcept { return g_u16(s.work + f.held_at); }
 inline u16 PadFighter_Pressed(const PadScheme&, const FighterSide& s) noexcept { return g_u16(s.work); }
 
-// The versus sides' model data: side 1 where the player's model loads, side 2
-// where the story raptor's does.
-inline constexpr GuestAddr kVsModel1 = kPlayerModel, kVsModel2 = kRaptorModel;
-
 // ---- The scheme's bodies, shared by the pad-driven families ----------------------
 
 u32 PadFighter_Run(const PadScheme& f, const FighterSide& s, PadTable t, u32 index, GuestAddr object) noexcept;

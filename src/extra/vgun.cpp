@@ -41,8 +41,7 @@
 
 namespace {
 
-constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
-constexpr u16 kTurretLeft = 0x04, kTurretRight = 0x08, kMissileKey = 0x10, kGunKey = 0x20;
+constexpr u16 kTurretLeft = kPadNext, kTurretRight = kPadAim, kMissileKey = kPadSub, kGunKey = kPadConfirm;
 constexpr GuestAddr kPadHeld = kPad1HeldOn, kPadPressed = kPad1PressedOn;
 constexpr u32 kHold = 5;
 constexpr i16 kTurretPitch = 1024;
@@ -87,19 +86,19 @@ void Ram(const ScratchBlock& r, GuestAddr a, i32 yaw) noexcept {
 void Drive(const ScratchBlock& r, GuestAddr a, u16 held, u16 pressed) noexcept {
     const bool zero = TypeZero();
     i32 speed = Move(a, 2);
-    if (held & kUp) {
+    if (held & kPadUp) {
         if (!zero) Ram(r, a, O(a).yaw);
         speed = std::min(speed + (zero ? 12 : 24), zero ? 72 : 144);
-        if (pressed & kUp) O(a).state_word = 0x101;
-    } else if (held & kDown) {
+        if (pressed & kPadUp) O(a).state_word = 0x101;
+    } else if (held & kPadDown) {
         if (!zero) Ram(r, a, O(a).yaw - 2048);
         speed = std::max(speed - (zero ? 6 : 12), zero ? -36 : -72);
-        if (pressed & kDown) O(a).state_word = 0x201;
+        if (pressed & kPadDown) O(a).state_word = 0x201;
     }
     const i32 friction = zero ? 4 : 8;
     speed = speed > 0 ? std::max(speed - friction, 0) : std::min(speed + friction, 0);
     Move(a, 2) = static_cast<i16>(speed);
-    if (!(held & (kUp | kRight | kDown | kLeft))) O(a).state_word = 0x001;
+    if (!(held & (kPadUp | kPadRight | kPadDown | kPadLeft))) O(a).state_word = 0x001;
 }
 
 void Turret(GuestAddr a, u16 held) noexcept {
@@ -270,12 +269,12 @@ u32 Vgun_Normal(u32 a) noexcept {
     // 2.
     ObjectRecord& o = O(a);
     i32 yaw = o.yaw, ta = g_i16(kVgunTreadA), tb = g_i16(kVgunTreadB);
-    if (held & kRight) yaw += 24, ta -= 4, tb += 2;
-    if (held & kLeft) yaw -= 24, ta += 2, tb -= 4;
+    if (held & kPadRight) yaw += 24, ta -= 4, tb += 2;
+    if (held & kPadLeft) yaw -= 24, ta += 2, tb -= 4;
     o.yaw = static_cast<i16>(yaw & 0xFFF);
     g_set_i16(kVgunTreadA, static_cast<i16>(ta));
     g_set_i16(kVgunTreadB, static_cast<i16>(tb));
-    if (pressed & (kRight | kLeft)) o.state_word = 0x301;
+    if (pressed & (kPadRight | kPadLeft)) o.state_word = 0x301;
     // 3-7.
     Drive(r, a, held, pressed);
     Turret(a, held);

@@ -160,5 +160,5 @@ u32 XhB_HitReact(const XhFighterRecordB& r, GuestAddr a, const XhReaction& h) no
 }
 
 void XhB_ReactEnd(const XhFighterRecordB& r, GuestAddr a) noexcept {
-    O(a).state_word = (g_u16(r.held) & 0x1008) == 0x08 ? Fighter_StateWord(1, kTurnToFoe) : Fighter_StateWord(1, 0);
+    O(a).state_word = (g_u16(r.held) & (kPadUp | kFighterFace)) == kFighterFace ? Fighter_StateWord(1, kTurnToFoe) : Fighter_StateWord(1, 0);
 }

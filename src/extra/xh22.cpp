@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "extra/pad_fighters.h"
+#include "frontend/save_file.h"
 #include "guest/data_image.h"
 #include "guest/frame_words.h"
 #include "guest/routine_ids.h"
@@ -42,7 +43,7 @@ constexpr XhFighterRecordB kRecord{
 };
 
 static_assert(kRecord.held + 2 == kRecord.angle);
-static_assert(kXh22Set + kKAlloSetBytes == 0x71B220);  // the save name's pattern follows
+static_assert(kXh22Set + kKAlloSetBytes == kSaveNameFormat);  // the save name's pattern follows
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The wave mode's regenerating creature (see the header).
 #include "extra/xh26.h"
 
+#include "extra/krap.h"
 #include "guest/data_image.h"
 #include "guest/routine_ids.h"
 #include "guest/routines.h"
@@ -16,7 +17,7 @@ VSN_XH26_ROUTINES(VSN_XH26_BODY)
 
 // ---- Data and routine table -------------------------------------------------------------
 
-static_assert(kXh26Set + kKInoSetBytes == 0x722628, "the block ends where KRap's set begins");
+static_assert(kXh26Set + kKInoSetBytes == kKRapSet1, "the block ends where KRap's set begins");
 static_assert(kXh26Record.sequence == 0x722518 && kXh26Record.attack_id == 0x722614);
 static_assert(kXh26Record.foe == 0x74B1F8 && kXh26Record.state_copy == 0x74B1BA);
 static_assert(kPlayerModel + kKInoAnimSet + kXh26DataShift == kAnimSetWeapon, "KIno's animation set lands on the stage's");

@@ -408,7 +408,7 @@ u32 Extra_SelInit(u32 w) noexcept {
     for (const GameFlag f : {kFlagDrawObjEffects, kFlagDrawShadows, kFlagDrawEffectObjects, kFlagDrawMasks,
                              kFlagDrawStageEffects})
         Flag_Set(f, 0);
-    g.plate_picture = 0x6C1500;
+    g.plate_picture = kPictureBuffer;
     Flag_Set(kFlagPlateDrawn, 1);
     Fade_Set(0, 10, 1);
     return 0;

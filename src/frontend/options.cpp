@@ -28,6 +28,7 @@
 #include "ui/hud.h"
 #include "ui/menu_draw.h"
 #include "world/camera.h"
+#include "world/game_over.h"
 #include "world/game_task.h"
 #include "world/game_text.h"
 #include "world/room_load.h"
@@ -253,7 +254,7 @@ void Opt_Draw(GuestAddr state) noexcept {
 
     Menu_DrawFrames(0x65FA80, 0, 16, 0x26, 0x7C00, 0x80808080, 100);
     Menu_DrawFrames(0x65FB00, 224, 16, 0x26, 0x7C00, 0x80808080, 100);
-    Menu_DrawFrames(0x65F500, 17, 17, 6, 0x7C01, 0x606060, 2);
+    Menu_DrawFrames(kFramesB, 17, 17, 6, 0x7C01, 0x606060, 2);
     Menu_SmallText(kOptCreditLine, 132, 29, 100, 0x3A7219, 1);
 
     OptionState& s = St(state);

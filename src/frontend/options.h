@@ -13,6 +13,7 @@
 
 #include "frontend/pause.h"
 #include "guest/types.h"
+#include "world/ascii_text.h"
 
 #pragma pack(push, 1)
 struct OptionState {
@@ -63,7 +64,7 @@ inline constexpr GuestAddr kOptCreditLine = 0x737A2C;     // 8-bit text
 // The glyph-width constants of the width routines (f32).
 inline constexpr GuestAddr kOptWidthStart = 0x7033B4;
 inline constexpr GuestAddr kOptWidthSpacing = 0x703498;
-inline constexpr GuestAddr kOptWidthBlank = 0x703468;
+inline constexpr GuestAddr kOptWidthBlank = kAsciiWidthBlank;
 
 // The display page's working copy (u32 each) and the values in force it is taken from.
 inline constexpr GuestAddr kOptDispAdapter = 0x74E2FC;

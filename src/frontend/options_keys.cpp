@@ -31,7 +31,7 @@ namespace {
 
 constexpr u16 kLayoutBits[4] = {kPadConfirm, kPadCancel, kPadSub, kPadTurnBack};
 constexpr u32 kLayouts = 3;
-constexpr u32 kKeyTextEnd = 0x74E294;  // one past the key-name buffer
+constexpr u32 kKeyTextEnd = kOptKeyX;  // one past the key-name buffer: the key-name x words
 constexpr u32 kOn = 0x808080, kOff = 0x303030, kHelp = 0xA0A0A0;
 
 GuestAddr g_cancel_text = 0, g_cancel_step_text = 0;

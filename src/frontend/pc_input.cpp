@@ -170,6 +170,7 @@ void PcIn_SetPadCountSource(PadCountSource fn) noexcept { g_pad_count_source = f
 // Native copies of the live binding tables.
 InputBindings PcIn_Bindings() noexcept {
     InputBindings t;
+    t.fixed = kFixedPadBits;
     for (u32 i = 0; i < kKeyBindingCount; ++i)
         t.keys[i] = {g_u16(Entry(kKeyBindings, i)), g_u16(Entry(kKeyBindings, i) + 2)};
     for (u32 i = 0; i < kPadLayoutCount; ++i)

@@ -4,6 +4,7 @@
 // are in the data image; the live tables lie in guest memory and are filled
 // at start-up. The device reading applies the live tables every pass.
 #pragma once
+#include "guest/frame_words.h"
 #include "guest/types.h"
 #include "platform/input.h"
 #include "state/game_state.h"
@@ -47,7 +48,10 @@ u32 PcIn_PadCount() noexcept;
 using PadCountSource = u32 (*)() noexcept;
 void PcIn_SetPadCountSource(PadCountSource fn) noexcept;
 
-// Native copies of the live tables for the device reading.
+// The pad bits the d-pad, the left stick and the touchpad give.
+inline constexpr FixedPadBits kFixedPadBits = {kPadUp, kPadRight, kPadDown, kPadLeft, kPadTouchpad};
+
+// Native copies of the live tables (and the fixed bits) for the device reading.
 InputBindings PcIn_Bindings() noexcept;
 // Whether pad 2 gets its own controller (the versus mode).
 bool PcIn_TwoPads() noexcept;

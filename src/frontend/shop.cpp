@@ -30,6 +30,7 @@
 #include "ui/hud.h"
 #include "ui/item_lookup.h"
 #include "ui/menu_draw.h"
+#include "world/game_over.h"
 #include "world/game_text.h"
 #include "world/room_load.h"
 #include "world/screen_effects.h"
@@ -293,7 +294,7 @@ void Shop_Frame(GuestAddr work) noexcept {
     const i32 x = 132 - w.slide;
     Frames(0x65F538, x, 80, w.ask_answer == 0 ? kGrey : kDark, 15);
     Frames(0x65F530, x, 112, w.ask_answer == 1 ? kGrey : kDark, 15);
-    Frames(0x65F500, 160, 32, Color_Pulse(kGrey, 0x404040, 5), 15);
+    Frames(kFramesB, 160, 32, Color_Pulse(kGrey, 0x404040, 5), 15);
     const u32 ornament = Color_Pulse(0x8020C0C0, 0x106060, 5) | kMenuSemi;
     Frames(0x65F520, 80, 24, ornament, 10);
     Frames(0x65F528, 240, 24, ornament, 10);

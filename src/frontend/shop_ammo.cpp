@@ -511,7 +511,7 @@ void AS_Item(GuestAddr work, u32 k, i32 x, i32 y, i32 d) noexcept {
     const u32 h = Grey(192 - d / 2);
     const u32 slot = static_cast<u32>(d);
     if (k == w.cursor)
-        Frames(narrow ? 0x685108 : 0x685178, x, y, Color_Pulse(0xC0C0C0, 0x606060, 5) | kMenuSemi, slot + 1,
+        Frames(narrow ? kMenuHighlightNarrow : kMenuHighlightWide, x, y, Color_Pulse(0xC0C0C0, 0x606060, 5) | kMenuSemi, slot + 1,
                kPagePanel);
     Shop_Sprite(slot, narrow ? x - 32 : x - 64, y + 12, narrow ? 64 : 128, 32, info.icon_u, info.icon_v,
                 kWeaponIconClut, kPageWeaponIcons, h);

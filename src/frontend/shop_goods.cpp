@@ -35,7 +35,7 @@ namespace {
 
 constexpr u32 kPageItemIcons = 149, kPageFileIcons = 135;
 constexpr u16 kItemIconClut = 0x7C40, kFileIconClut = 0x7D00;
-constexpr u32 kHighlightNarrow = 0x685108, kHighlightWide = 0x685178;
+constexpr u32 kHighlightNarrow = kMenuHighlightNarrow, kHighlightWide = kMenuHighlightWide;
 constexpr i16 kHandOver = 60, kFillFull = 100;
 constexpr i32 kSideRow = 168;  // the side ornaments' row
 constexpr u32 kMessageBytes = 512;

@@ -20,6 +20,7 @@
 #include "sound/music.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
+#include "state/room_header.h"
 #include "world/input_frame.h"
 #include "world/pool_carving.h"
 #include "world/screen_effects.h"
@@ -35,6 +36,8 @@ constexpr u32 kLabelEntry = 7;  // ScreenBuffer +0x8C
 constexpr u16 kLabelClut = 0x7C00;
 constexpr u32 kLabelPage = 0xA5;
 constexpr u32 kGrey = 0x808080;
+// The result file loads where a room file does; its first model lies at its head.
+constexpr GuestAddr kResultModel0 = kRoomHeader;
 constexpr i32 kLabelX = 136, kLabelY = 64, kLabelStep = 24;
 constexpr u16 kRankDistance[kRanks] = {7365, 5890, 5890, 5315, 3800};
 constexpr u32 kLightColour = 0x606060;
@@ -237,9 +240,9 @@ void Result_Draw(GuestAddr w) noexcept {
 }
 
 u32 Result_Model0(u32) noexcept {
-    EnvMapDraw(0x5E0000);
-    TexturePass(0x5E0000, 142, 0x7FC0, 3);
-    TexturePass(0x5E0000, 158, static_cast<i16>(0x7F80), 2);
+    EnvMapDraw(kResultModel0);
+    TexturePass(kResultModel0, 142, 0x7FC0, 3);
+    TexturePass(kResultModel0, 158, static_cast<i16>(0x7F80), 2);
     return 0;
 }
 

@@ -2,7 +2,6 @@
 // that points at it, and the frame divider.
 #pragma once
 #include "guest/types.h"
-#include "platform/input.h"
 
 inline constexpr GuestAddr kGameStatePtrWord = 0x87DDF8;  // u32: GameState's address, set at start-up
 inline constexpr GuestAddr kFrameDividerWord = 0x87DE00;  // u32: displayed frames per game frame (2 in play)
@@ -14,11 +13,16 @@ inline constexpr GuestAddr kPad1Held = 0x87DDFC;       // u16: buttons held
 inline constexpr GuestAddr kPad1Pressed = 0x87DC00;    // u16: buttons newly pressed
 inline constexpr GuestAddr kPad1HeldOn = 0x87DC08;     // u16: held, 0 while input is off
 inline constexpr GuestAddr kPad1PressedOn = 0x87DC94;  // u16: newly pressed, 0 while input is off
+// Pad 2's gated pair (the versus mode's second player).
+inline constexpr GuestAddr kPad2HeldOn = 0x87DE0A;     // u16: held, 0 while input is off
+inline constexpr GuestAddr kPad2PressedOn = 0x87DC92;  // u16: newly pressed, 0 while input is off
 
-// The bits of the pad words. The four directions are the device layer's
-// (platform/input.h); in play 0x20 acts or fires and 0x40 cancels, on the
-// screens they confirm and cancel.
-inline constexpr u16 kPadMap = kPadTouchpad;  // 0x0001
+// The bits of the pad words, the game's own: the device layer maps keys,
+// buttons, the d-pad, the stick and the touchpad onto them (frontend/pc_input
+// hands it the direction and touchpad bits). In play 0x20 acts or fires and
+// 0x40 cancels, on the screens they confirm and cancel.
+inline constexpr u16 kPadMap = 0x0001;        // the touchpad gives it too
+inline constexpr u16 kPadTouchpad = kPadMap;
 inline constexpr u16 kPadTurnBack = 0x0002;
 inline constexpr u16 kPadNext = 0x0004;       // the next weapon
 inline constexpr u16 kPadAim = 0x0008;
@@ -28,3 +32,7 @@ inline constexpr u16 kPadFire = kPadConfirm;  // the same bit in play: act, fire
 inline constexpr u16 kPadCancel = 0x0040;
 inline constexpr u16 kPadMenu = 0x0100;
 inline constexpr u16 kPadPause = 0x0800;
+inline constexpr u16 kPadUp = 0x1000;
+inline constexpr u16 kPadRight = 0x2000;
+inline constexpr u16 kPadDown = 0x4000;
+inline constexpr u16 kPadLeft = 0x8000;

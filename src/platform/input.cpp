@@ -223,14 +223,14 @@ bool Input_ButtonDown(const ControllerState& c, std::uint32_t number) noexcept {
 }
 
 // The pad bits of one controller.
-std::uint16_t Input_ControllerBits(const ControllerState& c,
+std::uint16_t Input_ControllerBits(const ControllerState& c, const FixedPadBits& fixed,
                          std::span<const PadButtonBinding> layout) noexcept {
     std::uint16_t bits = 0;
-    if (c.dpad_up || c.left_y < -kAxisThreshold) bits |= kPadUp;
-    if (c.dpad_down || c.left_y > kAxisThreshold) bits |= kPadDown;
-    if (c.dpad_left || c.left_x < -kAxisThreshold) bits |= kPadLeft;
-    if (c.dpad_right || c.left_x > kAxisThreshold) bits |= kPadRight;
-    if (c.touchpad) bits |= kPadTouchpad;
+    if (c.dpad_up || c.left_y < -kAxisThreshold) bits |= fixed.up;
+    if (c.dpad_down || c.left_y > kAxisThreshold) bits |= fixed.down;
+    if (c.dpad_left || c.left_x < -kAxisThreshold) bits |= fixed.left;
+    if (c.dpad_right || c.left_x > kAxisThreshold) bits |= fixed.right;
+    if (c.touchpad) bits |= fixed.touchpad;
     for (const PadButtonBinding& e : layout) {
         if (Input_ButtonDown(c, e.button)) bits |= e.bits;
     }
@@ -253,7 +253,7 @@ PadWords Input_MapDevices(std::span<const std::uint8_t> keys, std::span<const Co
     w.pad[0] = Input_KeyboardBits(keys, bindings.keys);
     for (size_t i = 0; i < pads.size(); ++i) {
         const int to = (two_pads && i == 1) ? 1 : 0;
-        w.pad[to] |= Input_ControllerBits(pads[i], bindings.pad);
+        w.pad[to] |= Input_ControllerBits(pads[i], bindings.fixed, bindings.pad);
     }
     return w;
 }

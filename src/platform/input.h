@@ -11,13 +11,6 @@
 
 #include <cstdint>
 
-// Pad bits of the fixed directions.
-inline constexpr std::uint16_t kPadUp = 0x1000;
-inline constexpr std::uint16_t kPadRight = 0x2000;
-inline constexpr std::uint16_t kPadDown = 0x4000;
-inline constexpr std::uint16_t kPadLeft = 0x8000;
-inline constexpr std::uint16_t kPadTouchpad = 0x0001;  // the touchpad gives the map bit
-
 // Axis values beyond this (strictly) count as pressed.
 inline constexpr std::int32_t kAxisThreshold = 16000;
 
@@ -39,9 +32,15 @@ struct PadButtonBinding {
     std::uint16_t bits = 0;
 };
 
+// The pad bits the d-pad (and the left stick) and the touchpad give.
+struct FixedPadBits {
+    std::uint16_t up = 0, right = 0, down = 0, left = 0, touchpad = 0;
+};
+
 struct InputBindings {
     std::array<KeyBinding, kKeyBindingCount> keys{};
     std::array<PadButtonBinding, kPadLayoutCount> pad{};
+    FixedPadBits fixed{};
 };
 
 // What one open controller reports: SDL's game-controller buttons and axes.
@@ -68,9 +67,9 @@ std::uint32_t Input_ScancodeOfKey(std::uint32_t dik) noexcept;
 // Whether controller button number 1..10 is down; false for other numbers.
 bool Input_ButtonDown(const ControllerState& c, std::uint32_t number) noexcept;
 
-// The pad bits of one controller: fixed directions, touchpad, and every
-// pad-layout entry whose button is down.
-std::uint16_t Input_ControllerBits(const ControllerState& c,
+// The pad bits of one controller: the fixed directions and touchpad, and
+// every pad-layout entry whose button is down.
+std::uint16_t Input_ControllerBits(const ControllerState& c, const FixedPadBits& fixed,
                          std::span<const PadButtonBinding> layout) noexcept;
 
 // The pad bits of the keyboard: every key-binding entry whose key is held.

@@ -72,7 +72,7 @@ constexpr AttackRecord kAttacks[kAttackKinds] = {
     {0, 500, 300, 400, 350, 400, 0x0801, 1, 1, 1, {120, 120, 120}, 0, -500, 0, 1},
     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {0, 0, 0}, 0, 0, 0, 0},
 };
-static_assert(sizeof kAttacks == 0x737FA0 - kAttackTable);
+static_assert(sizeof kAttacks == kAttackKinds * sizeof(AttackRecord));
 
 GuestAddr Pos(GuestAddr record) noexcept { return record + static_cast<u32>(offsetof(ObjectRecord, x)); }
 

@@ -76,4 +76,7 @@ inline constexpr u32 kAttackKnock4 = 0x400;
 inline constexpr u32 kAttackClassByte = 0x800;  // the distance class is the low byte
 inline constexpr u32 kAttackKnock5 = 0x1000;
 
+// ObjectRecord::hit_flags bits (the high half of the flags of the attack that hit).
+inline constexpr u16 kHitFlagProp = 1u << 1;  // the shot brings a prop effect: it burns
+
 inline AttackRecord& AttackAt(u32 kind) noexcept { return g_ref<AttackRecord>(kAttackTable + 36 * kind); }

@@ -52,7 +52,7 @@ struct ScriptControl {
     i16 frame;          // 0x87FC4A: script frame counter, +1 every interpreter frame
     u32 save[32];       // 0x87FC4C..0x87FCCB: flags words held by the creature-hold op
 };
-static_assert(sizeof(ScriptControl) == 0x87FCCC - 0x87FC20);
+static_assert(sizeof(ScriptControl) == 0xAC);  // up to 0x87FCCC
 static_assert(offsetof(ScriptControl, globals) == 0x20);
 static_assert(offsetof(ScriptControl, request) == 0x24);
 static_assert(offsetof(ScriptControl, answer) == 0x25);

@@ -22,6 +22,7 @@
 #include "ui/menu_draw.h"
 #include "ui/menu_panels.h"
 #include "ui/menu_task.h"
+#include "world/game_over.h"
 #include "world/game_text.h"
 
 namespace {
@@ -131,7 +132,7 @@ void Marks(GuestAddr block, u32 d) noexcept {
 void Picture(GuestAddr block) noexcept {
     Sprite(32, 32, 256, 136, 0, 0, 0x7C0D, 0x808080, 500);
     ModePacket(5, 500);
-    Menu_DrawFrames(0x65F500, 272, 104, 5, kClut, 0xB0C040 | kMenuSemi, 300);
+    Menu_DrawFrames(kFramesB, 272, 104, 5, kClut, 0xB0C040 | kMenuSemi, 300);
     Menu_DrawFrames(0x65F510, 16, 104, 5, kClut, 0xB0C040 | kMenuSemi, 300);
     (void)block;
 }

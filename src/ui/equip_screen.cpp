@@ -435,7 +435,7 @@ void Equip_RingItem(GuestAddr, i32 x, i32 y, u32 selected, u32 slot_index, u32 c
     const ItemInfo info = ItemInfo_Get(item);
     const bool narrow = (info.flags & kItemNarrowIcon) != 0;
     if (selected != 0)
-        Frames(narrow ? 0x685108 : 0x685178, x, y, Color_Pulse(0xC0C0C0, 0x606060, 5) | kMenuSemi, depth);
+        Frames(narrow ? kMenuHighlightNarrow : kMenuHighlightWide, x, y, Color_Pulse(0xC0C0C0, 0x606060, 5) | kMenuSemi, depth);
     const bool signal = item == 25;
     const u32 u = signal ? 64 : info.icon_u, v = signal ? 64 : info.icon_v;
     const u32 clut = signal ? 0x7F00 : 0x7C80;
@@ -444,8 +444,8 @@ void Equip_RingItem(GuestAddr, i32 x, i32 y, u32 selected, u32 slot_index, u32 c
     Mode(depth, signal ? 155 : 141);
     if ((info.flags & kItemNoCount) != 0) return;
     if ((gs.progress.bonus_bits & 1) != 0) {
-        Frames(0x685CC8, x - 25, y + 4, 0x707070, depth);
-        Frames(0x685CC8, x + 10, y + 4, 0x007070, depth);
+        Frames(kUnlimitedMark, x - 25, y + 4, 0x707070, depth);
+        Frames(kUnlimitedMark, x + 10, y + 4, 0x007070, depth);
         return;
     }
     Menu_Number8(x - 33, y + 4, 4, 0, colour, static_cast<u16>(slot.count), depth);

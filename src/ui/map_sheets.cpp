@@ -360,7 +360,7 @@ void Map_AreaTitle(GuestAddr block) noexcept { Map_Legend(block, 24, 22); }
 
 void Map_TextAt(GuestAddr text, i32 x, i32 y) noexcept {
     const GuestAddr rect = Scratch_Alloc(sizeof(GfxRect));
-    const f32 blank = std::bit_cast<f32>(g_u32(0x703468));
+    const f32 blank = std::bit_cast<f32>(g_u32(kAsciiWidthBlank));
     const f64 half = std::bit_cast<f64>(static_cast<u64>(g_u32(kMapHalf)) |
                                         (static_cast<u64>(g_u32(kMapHalf + 4)) << 32));
     f32 cx = static_cast<f32>(x);
@@ -377,7 +377,7 @@ void Map_TextAt(GuestAddr text, i32 x, i32 y) noexcept {
             const u32 k = (c - 33) & 0xFF;
             g_ref<GfxRect>(rect) = GfxRect{static_cast<i16>(cx), static_cast<i16>(cy), 8, 8};
             Menu_Sprite80(rect, 16 * (k % 16), 16 * (k / 16), kMenuSheetClut, 0x505050, 1, 410);
-            cx = static_cast<f32>(cx + std::bit_cast<f32>(g_u32(0x737370 + 4 * c)) - half);
+            cx = static_cast<f32>(cx + std::bit_cast<f32>(g_u32(kAsciiWidths + 4 * c)) - half);
         }
     }
     Scratch_Free(sizeof(GfxRect));

@@ -367,10 +367,9 @@ void Menu_YesNo(i32 x, i32 y, u32 choice, u32 slot) noexcept {
 // The 16-bit carry of the pulse runs into the blue byte, as the colour is
 // computed as one word.
 void Menu_Arrows(i32 x, i32 y) noexcept {
-    constexpr GuestAddr kArrow = 0x685108;
     const u32 pulse = (((Gs().frame_counter * 8) & 0xF0) + 160) * 0x101;
     for (u32 i = 0; i < 3; ++i)
-        Menu_DrawFrames(kArrow, x + 6 * static_cast<i32>(i), y, kTpageNumbers, kMenuDigitClut,
+        Menu_DrawFrames(kMenuHighlightNarrow, x + 6 * static_cast<i32>(i), y, kTpageNumbers, kMenuDigitClut,
                         (pulse - 0x5050 * i) | kMenuSemi, 2);
 }
 
@@ -429,7 +428,7 @@ void Menu_Frame(GuestAddr block) noexcept {
     Menu_DrawFrames(0x683CD8, 120, 64, kTpageShade, kFrameClut, 0x181818, 1000);
     const bool from_status = m.mode == 2 && m.screen >= 1 && m.screen <= 4 && m.kind == 0;
     if (from_status) Menu_DrawFrames(0x685100, 152, 219, kTpageNumbers, kMenuDigitClut, kGreen, 2);
-    else Menu_DrawFrames(0x685178, 154, 219, kTpageNumbers, kMenuDigitClut, kGreen, 2);
+    else Menu_DrawFrames(kMenuHighlightWide, 154, 219, kTpageNumbers, kMenuDigitClut, kGreen, 2);
 }
 
 // Three bands sliding in from the right with fresh heights each pass, under a

@@ -12,6 +12,8 @@
 #include "guest/types.h"
 
 inline constexpr u32 kMenuSemi = 0x80000000u;  // colour bit: semi-transparent
+// The highlight frame sets of the lists (the narrow one draws the arrows too).
+inline constexpr GuestAddr kMenuHighlightNarrow = 0x685108, kMenuHighlightWide = 0x685178;
 inline constexpr u16 kMenuSheetClut = 0x7DCE;  // the 8-bit sheet's CLUT (code-0x80 sprites)
 inline constexpr u16 kMenuDigitClut = 0x7C8F;
 

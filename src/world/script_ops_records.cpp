@@ -12,6 +12,7 @@
 #include <cstddef>
 
 #include "gfx/core/geometry.h"
+#include "guest/data_image.h"
 #include "guest/flags.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -361,7 +362,7 @@ i32 CurrentKillRoom() noexcept {
 constexpr u32 kFlagCreature[2] = {2, 20};
 constexpr u8 kLastCreatureKind = 15;
 constexpr u32 kKillFlagGroup = 4;
-constexpr i32 kFirstAnimSet = 0x500000;  // values from here are GuestAddrs of animation sets
+constexpr i32 kFirstAnimSet = kPoolEnd;  // values from here (past the string pool) are GuestAddrs of animation sets
 
 // The 96 bytes of an object's head that Se_Play reads.
 constexpr u32 kObjectHead = 0x60;

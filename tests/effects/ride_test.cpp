@@ -15,7 +15,6 @@
 #include "guest/routine_ids.h"
 #include "guest/routines.h"
 #include "guest/runtime.h"
-#include "platform/input.h"
 #include "state/effect_object.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/pc_input.h"
 #include "guest/types.h"
 #include "platform/input.h"
 #include "support/headless_video.h"
@@ -26,9 +27,10 @@ struct VirtualPad {
     SDL_JoystickID id = -1;
 };
 
-// The default pad layout.
+// The default pad layout and the game's fixed bits.
 InputBindings DefaultLayout() {
     InputBindings b;
+    b.fixed = kFixedPadBits;
     const u16 pad[10][2] = {{2, 0x40}, {1, 0x20}, {4, 0x10}, {7, 0x04}, {8, 0x08},
                             {6, 0x01}, {5, 0x02}, {9, 0x800}, {3, 0x100}, {10, 0x100}};
     for (int i = 0; i < 10; ++i) b.pad[i] = {pad[i][0], pad[i][1]};

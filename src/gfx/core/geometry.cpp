@@ -69,7 +69,7 @@ struct GeomRegisters {
 };
 #pragma pack(pop)
 
-static_assert(sizeof(GeomRegisters) == 0x87B710 - kGeomRegisters);
+static_assert(sizeof(GeomRegisters) == kGeomRegistersEnd - kGeomRegisters);
 static_assert(kGeomRegisters + sizeof(GeomRegisters) == kGeomRegistersEnd);
 static_assert(offsetof(GeomRegisters, rotation) == kGeomRotationReg - kGeomRegisters);
 static_assert(offsetof(GeomRegisters, color_matrix) == 0x87B380 - kGeomRegisters);
@@ -81,7 +81,7 @@ static_assert(offsetof(GeomRegisters, near_cue_base) == 0x87B3D0 - kGeomRegister
 static_assert(offsetof(GeomRegisters, mac) == 0x87B3D8 - kGeomRegisters);
 static_assert(offsetof(GeomRegisters, ir) == 0x87B3E8 - kGeomRegisters);
 static_assert(offsetof(GeomRegisters, near_limit) == 0x87B3F0 - kGeomRegisters);
-static_assert(offsetof(GeomRegisters, rotation) == 0x87B3F8 - kGeomRegisters);
+static_assert(offsetof(GeomRegisters, rotation) == kGeomRotationReg - kGeomRegisters);
 static_assert(offsetof(GeomRegisters, translation) == 0x87B40C - kGeomRegisters);
 static_assert(offsetof(GeomRegisters, flag) == 0x87B418 - kGeomRegisters);
 static_assert(offsetof(GeomRegisters, far_cue_base) == 0x87B41C - kGeomRegisters);

@@ -7,12 +7,13 @@
 
 #include "gfx/core/packets.h"
 #include "guest/data_image.h"
+#include "guest/frame_words.h"
 #include "guest/memory.h"
 
 // The lists of both buffers lie side by side below the words that follow them.
 static_assert(kSceneOt0 + 2 * kSceneOtStride <= kScreenBuffer0);
 static_assert(ScreenBuffer_Addr(1) + sizeof(ScreenBuffer) == kMsgOt0);
-static_assert(MsgOt_Addr(1) + 4 * kMsgOtSlots <= 0x87DE00);  // the frame divider
+static_assert(MsgOt_Addr(1) + 4 * kMsgOtSlots <= kFrameDividerWord);
 static_assert(kPacketArea1 + kPacketAreaSize == kPacketArea0);
 
 namespace {
