@@ -25,5 +25,5 @@ if(VSN_WINDEPS)
   set(ENV{PKG_CONFIG_LIBDIR} ${VSN_WINDEPS}/lib/pkgconfig)
 endif()
 
-# Test programs (and gtest_discover_tests) run under wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Test programs (and gtest_discover_tests) run under wine, through cmake/wine-run.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run)

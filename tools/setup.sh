@@ -47,6 +47,9 @@ vsn_install_packages() {
   "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# The jobs of a build or a test run: every CPU, or VSN_JOBS on a shared machine.
+vsn_jobs() { echo "${VSN_JOBS:-$(nproc 2>/dev/null || echo 4)}"; }
+
 # vsn_build DIR [--target NAME] [cmake options...]: configures DIR once, then
 # builds it: every target, or only NAME.
 vsn_build() {
@@ -56,5 +59,5 @@ vsn_build() {
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake -S "$VSN_ROOT" -B "$dir" "$@" || exit 1
   fi
-  cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 4)" "${target[@]}" || exit 1
+  cmake --build "$dir" -j "$(vsn_jobs)" "${target[@]}" || exit 1
 }

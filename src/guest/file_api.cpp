@@ -165,7 +165,7 @@ i32 Disc_Seek(i32 slot, i32 offset, i32 whence) noexcept {
         case 2: origin = SEEK_END; break;
         default: return -1;
     }
-    return std::fseek(s->stream, offset, origin) == 0 ? 0 : -1;
+    return Folders_Seek(s->stream, offset, origin) ? 0 : -1;
 }
 
 i32 Disc_SeekStart(i32 slot, i32 offset) noexcept { return Disc_Seek(slot, offset, 0); }
@@ -223,14 +223,14 @@ u32 Disc_Write(i32 slot, GuestAddr a, u32 n) noexcept {
 // One read, then up to 4 more from the same position while not at the end.
 size_t DiscRead(void* buffer, size_t n, std::FILE* stream) noexcept {
     if (!stream) return 0;
-    const long p = std::ftell(stream);
+    const i64 p = Folders_Tell(stream);
     size_t got = std::fread(buffer, 1, n, stream);
     if (got >= n) return got;
     if (p >= 0) {
         for (int retry = 0; retry < 4 && !std::feof(stream); ++retry) {
             ++g_retries;
             std::clearerr(stream);
-            if (std::fseek(stream, p, SEEK_SET) != 0) break;
+            if (!Folders_Seek(stream, p, SEEK_SET)) break;
             got = std::fread(buffer, 1, n, stream);
             if (got >= n) return got;
         }

@@ -269,20 +269,30 @@ bool Folders_Remove(const std::string& path) noexcept {
 #endif
 }
 
-// ftell, seek to the end, ftell, seek back, in 64-bit offsets.
-std::int64_t Folders_StreamSize(std::FILE* f) noexcept {
+std::int64_t Folders_Tell(std::FILE* f) noexcept {
     if (!f) return -1;
 #ifdef _WIN32
-    const std::int64_t here = _ftelli64(f);
-    if (here < 0 || _fseeki64(f, 0, SEEK_END) != 0) return -1;
-    const std::int64_t end = _ftelli64(f);
-    _fseeki64(f, here, SEEK_SET);
+    return _ftelli64(f);
 #else
     static_assert(sizeof(off_t) == 8, "64-bit file offsets");
-    const std::int64_t here = ftello(f);
-    if (here < 0 || fseeko(f, 0, SEEK_END) != 0) return -1;
-    const std::int64_t end = ftello(f);
-    fseeko(f, static_cast<off_t>(here), SEEK_SET);
+    return ftello(f);
 #endif
+}
+
+bool Folders_Seek(std::FILE* f, std::int64_t offset, int origin) noexcept {
+    if (!f) return false;
+#ifdef _WIN32
+    return _fseeki64(f, offset, origin) == 0;
+#else
+    return fseeko(f, static_cast<off_t>(offset), origin) == 0;
+#endif
+}
+
+// Tell, seek to the end, tell, seek back.
+std::int64_t Folders_StreamSize(std::FILE* f) noexcept {
+    const std::int64_t here = Folders_Tell(f);
+    if (here < 0 || !Folders_Seek(f, 0, SEEK_END)) return -1;
+    const std::int64_t end = Folders_Tell(f);
+    Folders_Seek(f, here, SEEK_SET);
     return end;
 }

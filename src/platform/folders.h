@@ -66,6 +66,11 @@ bool Folders_Remove(const std::string& path) noexcept;
 // Opens a regular file to read, never waiting on the entry: a FIFO, a device
 // or a folder is refused like a missing file (nullptr).
 std::FILE* Folders_OpenRegular(const std::string& path) noexcept;
+// An open stream's position in bytes, 64-bit on every platform (ftell's long
+// is 32 bits on 64-bit Windows); -1 when it has none.
+std::int64_t Folders_Tell(std::FILE* f) noexcept;
+// fseek to a 64-bit offset from SEEK_SET, SEEK_CUR or SEEK_END; whether it moved.
+bool Folders_Seek(std::FILE* f, std::int64_t offset, int origin) noexcept;
 // The size of an open stream's file in bytes, 64-bit on every platform (a
 // file of 4 GiB and more keeps its whole size); its position does not
 // change. -1 when the stream cannot seek.

@@ -11,6 +11,7 @@
 
 #include "guest/file_api.h"
 #include "guest/memory.h"
+#include "platform/folders.h"
 #include "support/guest_machine.h"
 #include "support/temp_folder.h"
 
@@ -170,6 +171,31 @@ TEST_F(FileApi, SizesOf4GiBAndMoreAreWhole) {
     }
 }
 
+// Seeks from the end of files of 2 GiB and more land where they should: the
+// last bytes read back (sparse files, the tail written through a 64-bit seek).
+TEST_F(FileApi, SeeksFromTheEndOfFilesOf2GiBAndMore) {
+    const std::string path = base_ / "BIG.BIN";
+    for (const u64 size : {u64{0x80000000} + 8, u64{0x100000000} + 8, u64{0x2300000005}}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(WriteFile(path, "start"));
+        std::error_code ec;
+        std::filesystem::resize_file(path, size, ec);
+        if (ec) GTEST_SKIP() << "no sparse file of that size here: " << ec.message();
+        std::FILE* f = Folders_Open(path, "r+b");
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(Folders_Seek(f, -4, SEEK_END));
+        EXPECT_EQ(Folders_Tell(f), static_cast<i64>(size - 4));
+        ASSERT_EQ(std::fwrite("tail", 1, 4, f), 4u);
+        std::fclose(f);
+        const i32 slot = Disc_Open(Name("BIG.BIN"));
+        ASSERT_GE(slot, 0);
+        ASSERT_EQ(Disc_Seek(slot, -4, 2), 0);
+        EXPECT_EQ(Disc_ReadGuest(slot, kBuf, 8), 4u);
+        EXPECT_EQ(std::memcmp(g_ptr(kBuf), "tail", 4), 0);
+        Disc_Close(slot);
+    }
+}
+
 TEST_F(FileApi, SixteenSlotsAndNoMore) {
     ASSERT_TRUE(WriteFile(base_ / "A.DAT", "a"));
     for (i32 i = 0; i < kDiscSlots; ++i) ASSERT_EQ(Disc_Open(Name("A.DAT")), i);
@@ -264,11 +290,13 @@ TEST_F(FileApi, NamesMustEndInsideGuestMemory) {
 }
 
 #ifdef __GLIBC__
-// A stream whose reads fail a given number of times before they succeed.
+// A stream whose reads fail a given number of times before they succeed; its
+// bytes are `data` from file position `start` on.
 struct FlakySource {
     int failures_left;
     bool seekable;
-    long pos = 0;
+    i64 start = 0;
+    i64 pos = 0;
     std::string data;
 };
 
@@ -279,18 +307,21 @@ ssize_t FlakyRead(void* c, char* buf, size_t n) {
         s->pos += 3;  // a failed read may still move the position
         return -1;
     }
-    const size_t left = s->pos < static_cast<long>(s->data.size()) ? s->data.size() - s->pos : 0;
+    const i64 at = s->pos - s->start;
+    if (at < 0) return -1;
+    const size_t left = at < static_cast<i64>(s->data.size()) ? s->data.size() - static_cast<size_t>(at) : 0;
     const size_t k = n < left ? n : left;
-    std::memcpy(buf, s->data.data() + s->pos, k);
-    s->pos += static_cast<long>(k);
+    std::memcpy(buf, s->data.data() + at, k);
+    s->pos += static_cast<i64>(k);
     return static_cast<ssize_t>(k);
 }
 
 int FlakySeek(void* c, off64_t* off, int whence) {
     auto* s = static_cast<FlakySource*>(c);
     if (!s->seekable) return -1;
-    const long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? s->pos : static_cast<long>(s->data.size());
-    s->pos = base + static_cast<long>(*off);
+    const i64 end = s->start + static_cast<i64>(s->data.size());
+    const i64 base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? s->pos : end;
+    s->pos = base + static_cast<i64>(*off);
     *off = s->pos;
     return 0;
 }
@@ -305,32 +336,37 @@ std::FILE* OpenFlaky(FlakySource& src) {
 struct RetryCase {
     int failures;
     bool seekable;
+    i64 start;  // where the read begins: past 4 GiB the retry seeks back there whole
     size_t result;
     u32 retries;
     const char* message;
 };
 
 TEST(DiscRead, RetriesShortReadsFromTheSamePosition) {
+    constexpr i64 k5GiB = i64{5} << 30;
     const RetryCase cases[] = {
-        {0, true, 100, 0, ""},
-        {1, true, 100, 1, ""},
-        {4, true, 100, 4, ""},
-        {5, true, 0, 4, "disc: a read of 100 bytes failed\n"},
-        {1, false, 0, 1, ""},  // no position: the error is cleared once, no second read
+        {0, true, 0, 100, 0, ""},
+        {1, true, 0, 100, 1, ""},
+        {4, true, 0, 100, 4, ""},
+        {5, true, 0, 0, 4, "disc: a read of 100 bytes failed\n"},
+        {1, false, 0, 0, 1, ""},  // no position: the error is cleared once, no second read
+        {1, true, k5GiB + 3, 100, 1, ""},
+        {4, true, k5GiB + 3, 100, 4, ""},
     };
     for (const RetryCase& c : cases) {
-        FlakySource src{c.failures, c.seekable, 0, std::string(300, 'q')};
+        SCOPED_TRACE(testing::Message() << c.failures << " failures from " << c.start);
+        FlakySource src{c.failures, c.seekable, c.start, c.start, std::string(300, 'q')};
         std::FILE* f = OpenFlaky(src);
         ASSERT_NE(f, nullptr);
         char buf[100] = {};
         const u32 before = Disc_RetryCount();
         testing::internal::CaptureStderr();
-        EXPECT_EQ(DiscRead(buf, sizeof buf, f), c.result) << c.failures;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.failures;
-        EXPECT_EQ(Disc_RetryCount() - before, c.retries) << c.failures;
+        EXPECT_EQ(DiscRead(buf, sizeof buf, f), c.result);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_EQ(Disc_RetryCount() - before, c.retries);
         if (c.result == 100) {
             EXPECT_EQ(std::string(buf, 100), std::string(100, 'q'));
-            EXPECT_EQ(std::ftell(f), 100) << "read again from where the first read began";
+            EXPECT_EQ(Folders_Tell(f), c.start + 100) << "read again from where the first read began";
         }
         std::fclose(f);
     }

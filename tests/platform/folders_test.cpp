@@ -8,11 +8,14 @@
 #include <unistd.h>
 #endif
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "platform/folders.h"
 #include "support/file_limit_child.h"
+#include "support/run_process.h"
 #include "support/temp_folder.h"
 #include "support/windows_compat.h"
 
@@ -31,16 +34,59 @@ TEST(ExeFolder, IsTheTextBeforeTheLastSeparator) {
     EXPECT_EQ(Folders_ExeFolderOf(nullptr), ".");
 }
 
-TEST(ExeFolder, ComesFromTheRunningExecutable) {
+// This program's own file.
+std::filesystem::path OwnFile() {
 #ifdef _WIN32
     wchar_t own[1024] = {};
     GetModuleFileNameW(nullptr, own, 1024);
-    const std::string self = std::filesystem::path(own).parent_path().string();
+    return std::filesystem::path(own);
 #else
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    return std::filesystem::read_symlink("/proc/self/exe");
 #endif
+}
+
+TEST(ExeFolder, ComesFromTheRunningExecutable) {
+    const std::string self = OwnFile().parent_path().string();
     EXPECT_EQ(Folders_ExeFolder("/somewhere/else/prog"), self);
     EXPECT_EQ(Folders_ExeFolder(nullptr), self);
+}
+
+// A UTF-8 text as a path, and a path as UTF-8, whatever the system's code page.
+std::filesystem::path Utf8Path(const std::string& s) { return std::filesystem::path(std::u8string(s.begin(), s.end())); }
+std::string Utf8Of(const std::filesystem::path& p) {
+    const std::u8string u = p.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+// Run only by the test below, in a copy of this program: prints the folder
+// the copy finds for itself.
+TEST(ExeFolder, DISABLED_PrintedByACopy) { std::printf("exe folder: %s\n", Folders_ExeFolder(nullptr).c_str()); }
+
+// A copy of this program in a folder whose name no single code page holds
+// (Latin, Cyrillic and Japanese letters) finds that folder whole, in UTF-8.
+TEST(ExeFolder, UnderAFolderWithNonAsciiLettersComesWholeInUtf8) {
+    namespace fs = std::filesystem;
+    TempFolder t;
+    const std::string name = "Spiele \xC3\x9C\xC3\xA5 \xD0\x96 \xE6\x97\xA5\xE6\x9C\xAC";
+    const fs::path dir = Utf8Path(t.path()) / Utf8Path(name);
+    const fs::path self = OwnFile();
+    ASSERT_TRUE(fs::create_directory(dir));
+    fs::copy_file(self, dir / self.filename());
+#ifdef _WIN32
+    // The DLLs the program loads at start, beside it as they are in the build.
+    for (const fs::directory_entry& e : fs::directory_iterator(self.parent_path()))
+        if (e.path().extension() == ".dll") fs::copy_file(e.path(), dir / e.path().filename());
+#endif
+    const ProcessResult r = RunProcess(Utf8Of(dir / self.filename()),
+                                       {"--gtest_also_run_disabled_tests", "--gtest_filter=ExeFolder.DISABLED_PrintedByACopy"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const size_t at = r.out.find("exe folder: ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const size_t from = at + std::strlen("exe folder: ");
+    const std::string printed = r.out.substr(from, r.out.find('\n', from) - from);
+    EXPECT_TRUE(printed.ends_with("/" + name) || printed.ends_with("\\" + name)) << "its letters, not ?: " << printed;
+    std::error_code ec;
+    EXPECT_TRUE(fs::equivalent(Utf8Path(printed), dir, ec)) << printed << " " << ec.message();
 }
 
 struct BaseCase {
