@@ -19,7 +19,6 @@
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "guest/runtime.h"
-#include "player/shot_test.h"
 #include "sound/sound_effects.h"
 #include "state/effect_object.h"
 #include "state/game_state.h"
@@ -32,6 +31,7 @@
 #include "world/objects.h"
 #include "world/pool_carving.h"
 #include "world/screen_effects.h"
+#include "world/shot_hits.h"
 
 namespace {
 

@@ -19,7 +19,6 @@
 #include "guest/runtime.h"
 #include "player/player.h"
 #include "player/player_hits.h"
-#include "player/shot_test.h"
 #include "player/sub_weapons.h"
 #include "player/targeting.h"
 #include "player/thrown.h"
@@ -34,9 +33,11 @@
 #include "world/effect_slots.h"
 #include "world/game_over.h"
 #include "world/generic_handler.h"
+#include "world/lights.h"
 #include "world/object_motion.h"
 #include "world/objects.h"
 #include "world/room_load.h"
+#include "world/shot_hits.h"
 #include "world/zones.h"
 
 namespace {

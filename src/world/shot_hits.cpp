@@ -1,5 +1,5 @@
 // The shot test, its sort and cone tests, and the attack kinds' table.
-#include "player/shot_test.h"
+#include "world/shot_hits.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -129,7 +129,7 @@ bool g_overflow_reported = false;
 
 }  // namespace
 
-VSN_IMAGE_TABLES(player_shot_test) { b.bytes(kAttackTable, kAttacks, sizeof kAttacks); }
+VSN_IMAGE_TABLES(world_shot_hits) { b.bytes(kAttackTable, kAttacks, sizeof kAttacks); }
 
 u32 Cone_HitX(u32 range, u32 widths, GuestAddr apex, GuestAddr point) noexcept {
     const i32 n = LowS(range), f = HighS(range), wn = LowS(widths), wf = HighS(widths);
