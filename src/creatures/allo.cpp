@@ -127,7 +127,7 @@ u32 Allo_Init(u32 allo) noexcept {
     Model_Setup(allo, kAlloModel);
     o.anim_set = kAlloAnims;
     Start(allo, 0, 0, kAnimLoop, 0);
-    Obj_Set118(allo, 0, 10096, 20096);
+    Obj_SetShadow(allo, 0, 10096, 20096);
     Head_Reset(allo);
     o.head_part = 3;
     o.head_160 = 2;
@@ -542,7 +542,7 @@ u32 Allo_Roar(u32 allo) noexcept {
 
 u32 Allo_Enter(u32 allo) noexcept {
     ObjectRecord& o = O(allo);
-    o.spawn_18d = 0;
+    o.think_delay = 0;
     o.flags &= ~kObjNoWalls;
     if ((o.spawn_mode & 15) == 4) {
         SetVariant(allo, kLeap, 1);

@@ -126,7 +126,7 @@ u32 Gig_Init(u32 gig) noexcept {
     Model_Setup(gig, o.model != 0 ? o.model : kGigModel);
     o.anim_set = kGigAnims;
     Anim_Start(gig, 0, 0, kAnimLoop, 5);
-    Obj_Set118(gig, 0, 20096, 30096);
+    Obj_SetShadow(gig, 0, 20096, 30096);
     Head_Reset(gig);
     Obj_SetFeet(gig, 14, 10);
     o.head_part = 3;
@@ -141,7 +141,7 @@ u32 Gig_Init(u32 gig) noexcept {
     o.state_word = kGigWalk;
     o.draw_flags = 3;
     o.fight_flags |= 0x24;
-    o.spawn_18d = 90;
+    o.think_delay = 90;
     Flag_Set(kFlagDamageTwice, 1);
     Obj_UpdateMatrix(gig);
     Obj_SavePos(gig);
@@ -180,7 +180,7 @@ void Timers(GuestAddr g) noexcept {
     CountDown(w.threat_pause);
     CountDown(w.stand_time);
     CountDown(w.immunity);
-    CountDown(O(g).spawn_18d);
+    CountDown(O(g).think_delay);
     CountDown(w.combo_tally);
 }
 
@@ -302,7 +302,7 @@ u32 Gig_Decide(GuestAddr gig, u32 f) noexcept {
 u32 Gig_ThinkWalk(u32 gig) noexcept {
     ObjectRecord& o = O(gig);
     Turn(gig);
-    if (o.spawn_18d != 0 || o.step != 1) return 0;
+    if (o.think_delay != 0 || o.step != 1) return 0;
     if (Gig_Decide(gig, Anim_FrameFlag(gig)) != 0) return 0;
     if (o.zone_distance < 12001) {
         Gig_Turn(gig, 1);

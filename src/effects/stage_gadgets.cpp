@@ -130,7 +130,7 @@ u32 Fx_Pieces(u32 record) noexcept {
 u32 Fx_PlBurst(u32 record) noexcept { return StepOf(record, kPlBurstSteps, 3); }
 
 u32 Fx_PlBurst_Wait(u32 record) noexcept {
-    const u32 foot = Latch_74B16C(0);
+    const u32 foot = FootSplash_Latch(0);
     g_set_u8(record + 0x14, static_cast<u8>(foot));
     if (foot == 1 || foot == 2) K2_Script(record, kFootScript);
     return 0;

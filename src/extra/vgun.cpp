@@ -227,7 +227,7 @@ u32 Vgun_Init(u32 a) noexcept {
     h.cylinders_a = zero ? kVgunWall0 : kVgunWall1;
     h.cylinders_b = zero ? kVgunBody0 : kVgunBody1;
     h.hit_spheres = zero ? kVgunSphere0 : kVgunSphere1;
-    Obj_Set118(a, 0, zero ? 12000 : 22000, zero ? 15000 : 27000);
+    Obj_SetShadow(a, 0, zero ? 12000 : 22000, zero ? 15000 : 27000);
     O(a).zone_part = 0;
     O(a).state_word = 0x00000001;
     Anim_Start(a, 0, 0, kAnimLoop, 0);

@@ -148,7 +148,7 @@ void Player_HeadWords(GuestAddr object, u8 head_part, u8 second_part) noexcept {
     p.head_160 = second_part;
     p.look_slot = 255;
     p.look_part = 0;
-    p.head_15c = 0;
+    p.head_class = 0;
     p.pitch_step = 96;
     p.yaw_step = 96;
     p.wanted_pitch = 512;
@@ -184,12 +184,12 @@ u32 Player_Init(u32 object) noexcept {
         p.cylinders_a = kPlayerWallSphereWater;
         Obj_SetFeet(object, 10, 13);
         p.head_part = 0;
-        Obj_Set118(object, 7, 4096, 4096);
+        Obj_SetShadow(object, 7, 4096, 4096);
         p.shadow |= 0x20;
     } else {
         p.cylinders_a = kPlayerWallSphere;
         Obj_SetFeet(object, 11, 14);
-        Obj_Set118(object, 8, 4096, 4096);
+        Obj_SetShadow(object, 8, 4096, 4096);
     }
 
     p.zone_part = 0;

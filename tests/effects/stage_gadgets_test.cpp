@@ -324,9 +324,9 @@ TEST_F(Gadgets, TheFootLatchSpawnsFiveSpritesStandingWhereTheFootIs) {
         const GuestAddr r = Record(17, {0x0100, 0x0060, 0x7E11, 0x0039, 0, c.blend});
         Fx_PlBurst(r);
         EXPECT_EQ(StageEffAt(r).step, 1);
-        if (c.latch != 0) Latch_74B16C(c.latch);
+        if (c.latch != 0) FootSplash_Latch(c.latch);
         Fx_PlBurst(r);
-        EXPECT_EQ(Latch_74B16C(0), 0u) << "the latch is cleared";
+        EXPECT_EQ(FootSplash_Latch(0), 0u) << "the latch is cleared";
         EXPECT_EQ(g_u8(r + 0x14), c.latch);
         const auto made = Live(15);
         ASSERT_EQ(made.size(), c.made) << int{c.latch};
