@@ -317,7 +317,7 @@ u32 Allo_Steer(GuestAddr allo) noexcept {
     }
     // 6. Toward the aim point.
     if (v.no_turn == 0) Obj_TurnToPoint(allo, 40, Steer(allo));
-    // 7.
+    // 7. Still avoiding a wall: nothing more this frame.
     if (v.wall_timer != 0) return 1;
     // 8. Pushed for 60 frames in a row: stuck.
     if (!Pushed(allo)) {

@@ -194,7 +194,7 @@ u32 Allo_Damage(u32 allo) noexcept {
             Score_Kill(allo);
         }
     }
-    // 10.
+    // 10. The main entry of the state the damage left.
     Creature_Run(allo, kAlloFamily, kTabMain, o.state);
     return 0;
 }

@@ -260,11 +260,11 @@ u32 Gig_Decide(GuestAddr gig, u32 f) noexcept {
         if ((p.hit_marks & 2) && d >= 9001 && d <= 9999 && f == 0 && !no_grabs) return Attack(gig, kGigSnatch);
         return 0;
     };
-    // 1.
+    // 1. Between attacks it only snatches.
     if (w.attack_pause != 0) return snatch();
     enum { kThreat, kRoar, kRoarRoll } at = kRoar;
     if (w.mode_word == 1 || w.mode_word == 2) {
-        // 2.
+        // 2. In the scene modes the distance picks the maul, the threat, the roar or the snatch.
         if (d <= 7999) {
             if (p.health <= p.max_health / 2 && !no_grabs && R8() < 32) return Attack(gig, kGigMaul);
             at = kThreat;
@@ -278,20 +278,20 @@ u32 Gig_Decide(GuestAddr gig, u32 f) noexcept {
             at = kThreat;
         }
     } else if (d > 10999) {
-        // 3.
+        // 3. Outside them, far: the snatch.
         return snatch();
     }
-    // 4.
+    // 4. The threat, unless its pause runs.
     if (at == kThreat && w.threat_pause == 0) {
         if (Has(gig, kGigThreatens) && R8() < 200) return Attack(gig, kGigThreat);
         if (d > 10999) return snatch();
     }
-    // 5.
+    // 5. The roar or the charge.
     if (f == 0 || at == kRoarRoll) {
         if (w.roar_pause == 0 && R8() < 64) return Attack(gig, kGigRoar);
         if (d >= 7001 && d <= 8999 && R8() < 8) return Attack(gig, kGigCharge);
     }
-    // 6.
+    // 6. Near: a bite.
     if (d <= 6999) {
         if (R8() < 32) return Attack(gig, kGigBite2);
         if (!(R8() & 0x80)) return Attack(gig, kGigBite);

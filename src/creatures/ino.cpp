@@ -554,7 +554,7 @@ u32 Ino_Damage(u32 ino) noexcept {
             }
         }
     }
-    // 6.
+    // 6. The main entry of the state the damage left.
     Creature_Run(ino, kInoFamily, kTabMain, o.state);
     return 0;
 }

@@ -614,7 +614,7 @@ u32 Mosa_Damage(u32 mosa) noexcept {
         if (o.health <= 0) o.health = 1;
         Effect_Attach(mosa, kPlainHitBlood);
     }
-    // 7.
+    // 7. The main entry of the state the damage left.
     Creature_Run(mosa, kMosaFamily, kTabMain, o.state);
     return 0;
 }

@@ -346,7 +346,7 @@ u32 TRex_Decide(GuestAddr trex) noexcept {
         }
         step4 = true;
     } else {
-        // 3.
+        // 3. A lying TRex recoils first.
         if (lying) {
             O(trex).state_word = kTRexRecoil;
             return 1;

@@ -266,17 +266,17 @@ u32 Ride_Step(u32 record) noexcept {
     StageEffRecord& r = R(record);
     ObjectRecord& p = Player();
     GameState& gs = Gs();
-    // 1.
+    // 1. Health and cool-down.
     if (Flag_Check(kFlagFullHealth) != 0) p.health = kRideHealth;
     if (p.hit_cooldown != 0) --p.hit_cooldown;
-    // 2.
+    // 2. The hits.
     Hit(r);
-    // 3-7.
+    // 3-7. The player in the seat, steering and firing.
     p.y = kPlayerY;
     Steer(r);
     Fire(record);
     gs.camera_eye[1] = kEyeY;
-    // 8-10.
+    // 8-10. The ride's own mode.
     switch (RideOf(r).mode) {
     case 0:
         RideOf(r).health = p.health;
@@ -297,7 +297,7 @@ u32 Ride_Step(u32 record) noexcept {
         OutsideView(r);
         break;
     }
-    // 11-12.
+    // 11-12. The companions and the scenery.
     Companions();
     Scenery();
     return 0;

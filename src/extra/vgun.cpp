@@ -158,11 +158,11 @@ void Missile(const ScratchBlock& r, GuestAddr a, u16 held) noexcept {
     const GuestAddr rec = Eff_Alloc();
     if (rec == 0) return;
     const bool zero = TypeZero();
-    // 1.
+    // 1. One missile less, and its cool-down.
     pw.missiles = static_cast<u8>(pw.missiles - 1);
     pw.missile_cooldown = kVgunMissileCooldown;
     Obj_UpdateMatrix(a);
-    // 2.
+    // 2. The missile record.
     ObjEffRecord& m = ObjEffAt(rec);
     m.flags = 3;
     m.mesh = zero ? kVgunMissile0 : kVgunMissile1;
@@ -187,10 +187,10 @@ void Missile(const ScratchBlock& r, GuestAddr a, u16 held) noexcept {
     n.vel_x = 0;
     n.vel_y = zero ? 300 : 600;
     n.vel_z = 0;
-    // 4.
+    // 4. Aimed at the nearest target all around.
     Target_Find(a, kAllAround);
     Aim(a, rec);
-    // 5.
+    // 5. Its homing slot, its count and the launch effect.
     ObjEffRecord& h = ObjEffAt(rec);
     h.slot = 250;
     h.counter = 30;
@@ -214,7 +214,7 @@ void Treads(const ScratchBlock& r, GuestAddr a) noexcept {
 
 u32 Vgun_Init(u32 a) noexcept {
     const bool zero = TypeZero();
-    // 1-3.
+    // 1-3. The wave entry, the health and the floor.
     Fighter_WaveEntry(a, false);
     ObjectRecord& o = O(a);
     o.health = o.max_health = zero ? kVgunHealth0 : kVgunHealth1;
@@ -222,7 +222,7 @@ u32 Vgun_Init(u32 a) noexcept {
     // 4. The head words.
     Player_HeadWords(a, 7, 0);
     ObjectRecord& h = O(a);
-    // 5.
+    // 5. The breath, the collision lists and the hit spheres.
     PlayerWorkOf(a).breath = 128;
     h.cylinders_a = zero ? kVgunWall0 : kVgunWall1;
     h.cylinders_b = zero ? kVgunBody0 : kVgunBody1;
@@ -241,7 +241,7 @@ u32 Vgun_Init(u32 a) noexcept {
 }
 
 u32 Vgun_Handler(u32 a) noexcept {
-    // 1-3.
+    // 1-3. The saved position, the work word and the refill.
     Obj_SavePos(a);
     g_set_u32(kPlayerWorkWord, a + kPlayerWorkOffset);
     Fighter_Refill(a, kVgunHealth0);
@@ -252,12 +252,12 @@ u32 Vgun_Handler(u32 a) noexcept {
     PlayerWork& pw = PlayerWorkOf(a);
     pw.frames = static_cast<i16>(pw.frames + 1);
     O(a).y = static_cast<i16>(O(a).floor_layer * -1000 - 5 * (pw.frames & 1));
-    // 5-6.
+    // 5-6. The move and the collisions.
     Fighter_Move(a);
     Obj_UpdateMatrix(a);
     Fighter_Collide(a);
     Thrown_Update(a);
-    // 7-8.
+    // 7-8. The player's duties.
     Fighter_PlayerDuties(a);
     return 0;
 }
@@ -265,10 +265,10 @@ u32 Vgun_Handler(u32 a) noexcept {
 u32 Vgun_Normal(u32 a) noexcept {
     const u16 held = g_u16(kPadHeld), pressed = g_u16(kPadPressed);
     const ScratchBlock r(kScratchBytes);
-    // 1.
+    // 1. The animation and the sub-state.
     Anim_Step(a);
     Dispatch(kVgunSub, kVgunSubEntries, O(a).action, a, "extra: Vgun sub-state");
-    // 2.
+    // 2. Turning on the pad, the treads with it.
     ObjectRecord& o = O(a);
     i32 yaw = o.yaw, ta = g_i16(kVgunTreadA), tb = g_i16(kVgunTreadB);
     if (held & kRight) yaw += 24, ta -= 4, tb += 2;
@@ -277,7 +277,7 @@ u32 Vgun_Normal(u32 a) noexcept {
     g_set_i16(kVgunTreadA, static_cast<i16>(ta));
     g_set_i16(kVgunTreadB, static_cast<i16>(tb));
     if (pressed & (kRight | kLeft)) o.state_word = 0x301;
-    // 3-7.
+    // 3-7. Driving, the turret and the guns.
     Drive(r, a, held, pressed);
     Turret(a, held);
     MainGun(a, held);

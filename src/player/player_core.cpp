@@ -207,7 +207,7 @@ u32 Player_Handler(u32 object) noexcept {
     const GuestAddr work = object + kPlayerWorkOffset;
     const bool water = Character() == kWaterCharacter;
 
-    // 1-3.
+    // 1-3. The saved position, the work word, the full health and the look slot.
     Obj_SavePos(object);
     g_set_u32(kPlayerWorkWord, work);
     if (Flag_Check(kFlagFullHealth)) ObjAt(object).health = kMaxHealth;
@@ -217,7 +217,7 @@ u32 Player_Handler(u32 object) noexcept {
     // 4. The state.
     RoutineCall(TableId(kPlayerMainStates, kPlayerMainCount, ObjAt(object).state), object);
 
-    // 5.
+    // 5. The frame counters.
     PlayerWork& w = PlayerWorkAt(work);
     ++w.frames;
     if (w.countdown != 0) --w.countdown;
@@ -269,7 +269,7 @@ u32 Player_Handler(u32 object) noexcept {
         }
     }
 
-    // 9.
+    // 9. The head, the matrix and the anchored foot.
     Head_Update(object);
     Obj_UpdateMatrix(object);
     Obj_AnchorFoot(object);
@@ -291,7 +291,7 @@ u32 Player_Handler(u32 object) noexcept {
         p.floor_layer = level;
     }
 
-    // 11.
+    // 11. The collisions with the objects and the walls.
     if (!(ObjAt(object).flags & kObjNoObjTest)) RoutineCall(rid::Obj_CollideObjs, object);
     if (!(ObjAt(object).flags & kObjNoWalls)) RoutineCall(rid::Obj_CollideWalls, object);
 
@@ -304,7 +304,7 @@ u32 Player_Handler(u32 object) noexcept {
         }
     }
 
-    // 13.
+    // 13. The thrown objects, the zone and the breath.
     RoutineCall(rid::Thrown_Update, object);
     if (!(ObjAt(object).flags & kObjNoZoneUpdate)) RoutineCall(rid::Zone_Update, object);
     Player_Breath(object);

@@ -197,7 +197,7 @@ u32 Weapon_Hit(GuestAddr matrix, GuestAddr origin, u32 kind) noexcept {
     const GuestAddr list = g.list;
     const u32 n = g.n;
 
-    // 3.
+    // 3. Nearest first.
     if (n > 1) Hit_Sort(list, 0, static_cast<i32>(n) - 1);
 
     // 4. Each entry nearest first.
