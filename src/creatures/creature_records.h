@@ -44,8 +44,8 @@ static_assert(offsetof(AttackBox, more) == 0xB);
 static_assert(offsetof(AttackBox, half_height) == 0xC);
 static_assert(sizeof(CreatureView) == 4);
 
-// The model block the TRex loads into and after it the one family of the
-// room that takes its place: Plesio, Ptera, Compso, Mosa or Ino.
+// The model block the TRex, Plesio, Ptera, Compso, Mosa and Ino families
+// load their models into.
 inline constexpr GuestAddr kFamilyModel = 0x640000;
 
 inline constexpr u32 kCreatureViewAt = 0x1C0;      // ObjectRecord offset of the view
