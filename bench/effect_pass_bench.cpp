@@ -164,8 +164,8 @@ void BM_SparkFields(benchmark::State& state) {
         fields[k] = StageEffSlot(2 + k);
         StageEffRecord& r = StageEffAt(fields[k]);
         r.flags = kStageEffInUse;
-        r.area.first = static_cast<u8>(2 + 16 * k);
-        r.area.count = 16;
+        AreaCtlOf(r).first = static_cast<u8>(2 + 16 * k);
+        AreaCtlOf(r).count = 16;
         EffArea_Start(fields[k]);
     }
     Pass();  // the set-ups (state 0 in the effect pass)

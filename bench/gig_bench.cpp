@@ -32,7 +32,7 @@ GuestAddr Gig(u32 slot, u32 mode, i16 x, i16 z) {
     gs.progress.room = mode == 1 ? 3 : 0;
     gs.game_type = 0;
     const GuestAddr g = bench::StartCreature(slot, 6, x, z, Gig_Init);
-    ObjAt(g).spawn_18d = 0;
+    ObjAt(g).think_delay = 0;
     return g;
 }
 

@@ -41,7 +41,7 @@ void BM_RaptorPass8(benchmark::State& state) {
         for (u32 i = 0; i < 8; ++i) {
             ObjectRecord& o = ObjAt(r[i]);
             o.state_word = i < 4 ? 0x10001u : 0x10101u;  // waiting, walking
-            o.spawn_18d = 0;
+            o.think_delay = 0;
             o.x = static_cast<i16>(-7000 + 2000 * static_cast<i32>(i));
             o.z = 9000;
             Raptor_Handler(r[i]);
@@ -158,7 +158,7 @@ void BM_OviPass8(benchmark::State& state) {
             ObjectRecord& o = ObjAt(r[i]);
             o.x = static_cast<i16>(-7000 + 2000 * static_cast<i32>(i));
             o.z = 6000;
-            o.spawn_18d = 0;
+            o.think_delay = 0;
             o.hit_cooldown = 0;
             if (i < 4) {
                 o.state_word = 0x10001;  // walking, deciding each frame

@@ -1,17 +1,16 @@
 // The Allo family (see the header).
 #include "creatures/allo.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <initializer_list>
 
+#include "creatures/allo_kit.h"
 #include "creatures/creature_attacks.h"
 #include "creatures/creature_kit.h"
 #include "creatures/creature_protocol.h"
 #include "creatures/creature_records.h"
 #include "creatures/creature_services.h"
-#include "creatures/scoring.h"
 #include "gfx/core/motion_math.h"
 #include "guest/data_image.h"
 #include "guest/flags.h"
@@ -19,82 +18,24 @@
 #include "guest/routines.h"
 #include "guest/runtime.h"
 #include "player/player.h"
-#include "player/player_hits.h"
-#include "sound/sound_effects.h"
-#include "state/attack_record.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
 #include "world/animation.h"
-#include "world/collision.h"
-#include "world/effect_slots.h"
-#include "world/floors.h"
-#include "world/game_over.h"
-#include "world/lights.h"
 #include "world/object_motion.h"
 #include "world/objects.h"
 #include "world/screen_effects.h"
 #include "world/zones.h"
 
 using namespace creature_kit;
+using namespace allo_kit;
 
 namespace {
 
 constexpr u32 kAlloKind = 8;
 
-// StateWords (top state, action, step, variant from the low byte up).
-constexpr u32 kIdle = 0x0001, kIdleAgain = 0x00030001, kWalk = 0x0101, kRun = 0x0201, kLeap = 0x0301,
-              kTurn = 0x0401, kBack = 0x0501, kRoar = 0x0601, kAnger = 0x0801, kBite = 0x0901,
-              kLunge = 0x0A01, kSnapUp = 0x0B01, kSnap = 0x0C01, kToss = 0x0D01, kSidestep = 0x0E01,
-              kDash = 0x0F01;
-constexpr u32 kFlinch = 0x0102, kStagger = 0x0202, kFall = 0x0302, kDiePlain = 0x0103;
-constexpr u32 kPlayerThrownDown = 0x00030202;
-
-constexpr u16 kMarkReacting = 1u << 0, kMarkLying = 1u << 1, kMarkAirborne = 1u << 2;
-constexpr u32 kHeldFlags = 0x120;          // the held player's flags
-constexpr u32 kWallMask = 64;
-
-AlloView& V(GuestAddr a) noexcept { return AlloAt(a); }
-
-bool Rage(GuestAddr a) noexcept { return (V(a).view.own_bits & kAlloRage) != 0; }
 bool Direct(GuestAddr a) noexcept { return O(a).zone_heading == 0; }
-i64 Dist(GuestAddr a) noexcept { return O(a).zone_distance; }
 i32 AimAngle(GuestAddr a) noexcept { return Angle_DiffTo(Pos(a), Steer(a), O(a).yaw); }
-bool PlayerLying() noexcept { return (O(PlayerObj()).hit_marks & kMarkLying) != 0; }
-bool NoGrabs() noexcept { return Flag_Check(kFlagNoGrabAttacks) != 0; }
-bool Pushed(GuestAddr a) noexcept {
-    const ObjectRecord& o = O(a);
-    return o.wall_dx != 0 || o.wall_dy != 0 || o.wall_dz != 0;
-}
-
-// One animation step: true when the animation is over (this frame or before).
-bool Step(GuestAddr a) noexcept {
-    const bool ended = Anim_Step(a) != 0;
-    return ended || (O(a).anim_flags & kAnimStopped) != 0;
-}
-i32 Frame(GuestAddr a) noexcept { return O(a).anim_frame; }
-void Set(GuestAddr a, u32 state_word) noexcept { O(a).state_word = state_word; }
-void SetVariant(GuestAddr a, u32 state_word, u32 variant) noexcept { Set(a, state_word | variant << 24); }
-void Speed(GuestAddr a, i32 plain, i32 plain_step, i32 rage, i32 rage_step) noexcept {
-    const bool r = Rage(a);
-    Value_Approach(a + offsetof(ObjectRecord, move) + 4, r ? rage_step : plain_step, r ? rage : plain);
-}
-void Window(GuestAddr a, i32 first, i32 last) noexcept {
-    const i32 f = Frame(a);
-    if (f >= first && f <= last) {
-        V(a).view.own_bits |= kAlloAttacking;
-        O(a).hit_cooldown = 0;
-    }
-}
-void Effect(GuestAddr a, GuestAddr descriptor) noexcept { Effect_Attach(a, descriptor); }
-void Flash(GuestAddr a, GuestAddr record) noexcept { Flash_Play(a, record); }
-
-// The choice of backing away from the nearer wall side, flipped by chance.
-void BackAway(GuestAddr a) noexcept {
-    u32 v = Wall_Dist(a, -1024, kWallMask) < Wall_Dist(a, 1024, kWallMask) ? 0 : 1;
-    if (R8() < 64) v ^= 1;
-    SetVariant(a, kBack, v);
-}
 
 // Backing away after a wall or being stuck, maybe without turning first.
 void BackAwayAndHold(GuestAddr a) noexcept {
@@ -107,68 +48,6 @@ void TakeToken(GuestAddr a, u32 state_word) noexcept {
     Enemy_BiteOn(a);
     Set(a, state_word);
 }
-
-
-// The player's held animations from the Allo's set: seized, shaken, thrown,
-// tossed (k = 0..3); entries 32 to 35 for playable character 0, else 36 to 39.
-GuestAddr HeldAnim(GuestAddr a, u32 k) noexcept {
-    const u32 first = V(a).character != 0 ? 36 : 32;
-    return g_u32(O(a).anim_set + 4 * (first + k));
-}
-
-
-void HoldFlags(GuestAddr player, bool on) noexcept {
-    if (on) {
-        O(player).flags |= kHeldFlags;
-    } else {
-        O(player).flags &= ~kHeldFlags;
-    }
-    Flag_Set(kFlagCameraTickOff, on ? 1 : 0);
-}
-
-// A burning death darkens seven parts toward their own floors.
-void Darken(GuestAddr a) noexcept {
-    if ((static_cast<u16>(O(a).hit_flags) & kHitFlagProp) == 0) return;
-    static constexpr u8 kParts[] = {0, 1, 17, 9, 10, 13, 14};
-    static constexpr u8 kFloors[] = {48, 64, 80, 64, 112, 64, 112};
-    for (u32 i = 0; i < 7; ++i) {
-        const GuestAddr p = O(a).parts != 0 ? Obj_Part(O(a).parts, kParts[i]) : 0;
-        if (p == 0) continue;
-        PartRecord& pr = g_ref<PartRecord>(p);
-        auto dim = [&](u8 c) { return static_cast<u8>(std::max<i32>(c - 16, kFloors[i])); };
-        pr.r = dim(pr.r);
-        pr.g = dim(pr.g);
-        pr.b = dim(pr.b);
-    }
-}
-
-// The side of the blow: 1 when Angle_Diff((direction - 2048) & 0xFFF, yaw) > 0.
-u32 BlowSide(GuestAddr a) noexcept {
-    const ObjectRecord& o = O(a);
-    return Angle_Diff((static_cast<u16>(o.hit_direction) - 2048) & 0xFFF, o.yaw) > 0 ? 1 : 0;
-}
-
-// Blood of a hit on sphere 0 or 1, by side and hit kind, and the prop of a
-// burning shot.
-void BodyBlood(GuestAddr a, u32 side) noexcept {
-    const ObjectRecord& o = O(a);
-    const bool heavy = o.knock_class == 2 || o.knock_class == 3;
-    Effect(a, heavy ? (side ? 0x65B330 : 0x65B05C) : (side ? 0x65CEE0 : 0x65CCAC));
-    if (static_cast<u16>(o.hit_flags) & kHitFlagProp) Prop_Attach(a, side ? 0x65D2F8 : 0x65D114);
-}
-
-void Blood(GuestAddr a) noexcept {
-    const ObjectRecord& o = O(a);
-    if (o.hit_sphere <= 1) {
-        BodyBlood(a, BlowSide(a));
-    } else if (static_cast<u16>(o.hit_flags) & kHitFlagProp) {
-        Prop_Attach(a, 0x65D4B4);
-    } else {
-        static constexpr GuestAddr kSplash[] = {0x65D5A8, 0x65D64C, 0x65D6F0, 0x65D7E4};
-        Effect(a, kSplash[Rand8() & 3]);
-    }
-}
-
 
 // ---- Frame hooks ----------------------------------------------------------------
 
@@ -248,7 +127,7 @@ u32 Allo_Init(u32 allo) noexcept {
     Model_Setup(allo, kAlloModel);
     o.anim_set = kAlloAnims;
     Start(allo, 0, 0, kAnimLoop, 0);
-    Obj_Set118(allo, 0, 10096, 20096);
+    Obj_SetShadow(allo, 0, 10096, 20096);
     Head_Reset(allo);
     o.head_part = 3;
     o.head_160 = 2;
@@ -438,7 +317,7 @@ u32 Allo_Steer(GuestAddr allo) noexcept {
     }
     // 6. Toward the aim point.
     if (v.no_turn == 0) Obj_TurnToPoint(allo, 40, Steer(allo));
-    // 7.
+    // 7. Still avoiding a wall: nothing more this frame.
     if (v.wall_timer != 0) return 1;
     // 8. Pushed for 60 frames in a row: stuck.
     if (!Pushed(allo)) {
@@ -663,7 +542,7 @@ u32 Allo_Roar(u32 allo) noexcept {
 
 u32 Allo_Enter(u32 allo) noexcept {
     ObjectRecord& o = O(allo);
-    o.spawn_18d = 0;
+    o.think_delay = 0;
     o.flags &= ~kObjNoWalls;
     if ((o.spawn_mode & 15) == 4) {
         SetVariant(allo, kLeap, 1);
@@ -692,212 +571,6 @@ u32 Allo_Anger(u32 allo) noexcept {
     return 0;
 }
 
-namespace {
-
-void EndAttack(GuestAddr allo) noexcept {
-    Enemy_BiteOff(allo);
-    if (!Rage(allo) && (Rand8() & 0x80)) {
-        Set(allo, kWalk);
-    } else {
-        BackAway(allo);
-    }
-}
-
-}  // namespace
-
-u32 Allo_Bite(u32 allo) noexcept {
-    ObjectRecord& o = O(allo);
-    AlloView& v = V(allo);
-    const GuestAddr player = PlayerObj();
-    switch (o.step) {
-        case 0:
-            Start(allo, 13, 0, kAnimRootMotion, 5);
-            o.step = 1;
-            break;
-        case 1: {
-            const bool ended = Step(allo);
-            const i32 f = Frame(allo);
-            bool on = f <= 26 || (!Rage(allo) && (Dist(allo) > 2999 || (Rand8() & 0x80)));
-            if (on && Allo_FrameFar(allo, 10, 5000) != 0) on = false;
-            // A bite whose animation is over ends too: else a far player would
-            // keep the Allo standing in its last frame with the token.
-            if (!on || ended) {
-                Enemy_BiteOff(allo);
-                BackAway(allo);
-                MoveZero(allo);
-                break;
-            }
-            Window(allo, 5, 24);
-            if (f >= 14) {
-                const i32 z = o.root_move[2];
-                o.move[2] = static_cast<i16>(Rage(allo) ? z : z / 2);
-            }
-            break;
-        }
-        case 2:
-            HoldPlayer(allo, player);
-            if (Step(allo)) {
-                o.step = 3;
-                Start(allo, 16, 0, kAnimRootMotion | kAnimLoop, 2);
-                Effect(allo, 0x65A734);
-                Flash(allo, 0x65D908);
-                v.struggle = 0;
-                Anim_Set(player, HeldAnim(allo, 1), 0, kAnimRootMotion | kAnimLoop, 2);
-                PlaceHeld(allo, player);
-                Flag_Set(kFlagCameraTickOff, 0);
-            }
-            break;
-        case 3: {
-            HoldPlayer(allo, player);
-            if (Anim_Step(allo) != 0) {
-                HurtHeld(40);
-                Effect(allo, 0x65A734);
-                Flash(allo, 0x65D908);
-            }
-            v.struggle += static_cast<i32>(Pad_Shake());
-            const i32 f = Frame(allo);
-            if ((Pushed(player) || v.struggle > 20) && (f < 6 || f > 54)) {
-                o.step = 4;
-                Start(allo, 17, 0, kAnimRootMotion, 10);
-                Flash(allo, 0x65D918);
-                Anim_Set(player, HeldAnim(allo, 2), 0, kAnimRootMotion, 0);
-                PlaceHeld(allo, player);
-                Effect(player, 0x65A828);
-                Gs().hold_routine = rid::Allo_Thrown;
-            }
-            break;
-        }
-        case 4: {
-            const bool ended = Step(allo);
-            if (Frame(allo) <= 40) HoldPlayer(allo, player);
-            if (ended) {
-                if (Rand8() & 1) {
-                    o.step = 5;
-                    Start(allo, 7, 0, kAnimRootMotion, 5);
-                } else {
-                    Enemy_BiteOff(allo);
-                    Set(allo, kIdleAgain);
-                    o.flags &= ~0x30u;
-                }
-            }
-            break;
-        }
-        case 5:
-            if (Step(allo)) {
-                Enemy_BiteOff(allo);
-                Set(allo, kIdle);
-                o.flags &= ~0x30u;
-            }
-            break;
-        default: break;
-    }
-    return 0;
-}
-
-u32 Allo_Lunge(u32 allo) noexcept {
-    ObjectRecord& o = O(allo);
-    if (o.step == 0) {
-        Start(allo, 14, 8, kAnimRootMotion, 5);
-        o.step = 1;
-        return 0;
-    }
-    const bool ended = Step(allo);
-    Window(allo, 3, 24);
-    Speed(allo, 190, 40, 230, 50);
-    if (Allo_FrameFar(allo, 17, 6000) != 0) {
-        Enemy_BiteOff(allo);
-        BackAway(allo);
-    } else if (ended) {
-        EndAttack(allo);
-    }
-    return 0;
-}
-
-u32 Allo_SnapUp(u32 allo) noexcept {
-    ObjectRecord& o = O(allo);
-    if (o.step == 0) {
-        Start(allo, 23, 0, kAnimRootMotion, 4);
-        o.step = 1;
-        return 0;
-    }
-    const bool ended = Step(allo);
-    Window(allo, 7, 21);
-    const bool far = Allo_FrameFar(allo, 13, 3500) != 0;
-    if (ended || far) {
-        Enemy_BiteOff(allo);
-        Set(allo, kWalk);
-    }
-    return 0;
-}
-
-u32 Allo_Snap(u32 allo) noexcept {
-    ObjectRecord& o = O(allo);
-    if (o.step == 0) {
-        Start(allo, 10, 0, kAnimRootMotion, 5);
-        o.step = 1;
-        return 0;
-    }
-    if (Step(allo)) EndAttack(allo);
-    return 0;
-}
-
-u32 Allo_Toss(u32 allo) noexcept {
-    ObjectRecord& o = O(allo);
-    AlloView& v = V(allo);
-    const GuestAddr player = PlayerObj();
-    switch (o.step) {
-        case 0:
-            Start(allo, 7, 0, kAnimRootMotion, 5);
-            MoveZero(allo);
-            o.step = 1;
-            break;
-        case 1:
-            if (!Step(allo)) break;
-            if (!PlayerLying()) {
-                Enemy_BiteOff(allo);
-                Set(allo, kWalk);
-                break;
-            }
-            o.step = 2;
-            o.flags &= ~kObjTargetable;
-            MoveZero(allo);
-            Start(allo, 18, 0, kAnimRootMotion, 10);
-            v.view.own_bits &= ~kAlloLooks;
-            Effect(allo, 0x65A9E4);
-            Flash(allo, 0x65D92C);
-            v.seizes = static_cast<u8>(v.seizes + 1);
-            Player_Hold(allo, 0, rid::Anim_Step);
-            break;
-        case 2:
-            Step(allo);
-            if (Frame(allo) > 15) HoldPlayer(allo, player);
-            if (Frame(allo) >= 16) {
-                o.step = 3;
-                Anim_Set(player, HeldAnim(allo, 3), 0, kAnimRootMotion, 0);
-                Effect(player, 0x65AB00);
-                HoldFlags(player, true);
-                PlaceHeld(allo, player);
-            }
-            break;
-        case 3: {
-            const bool ended = Step(allo);
-            if (Frame(allo) <= 62) HoldPlayer(allo, player);
-            if (O(player).anim_frame == 51) {
-                HurtHeld(250);
-                Player_Bleed(500);
-            }
-            if (ended) {
-                Enemy_BiteOff(allo);
-                Set(allo, kWalk);
-                Allo_ReleasePlayer(player);
-            }
-            break;
-        }
-        default: break;
-    }
-    return 0;
-}
-
 u32 Allo_Sidestep(u32 allo) noexcept {
     ObjectRecord& o = O(allo);
     if (o.step == 0) {
@@ -920,352 +593,6 @@ u32 Allo_Dash(u32 allo) noexcept {
         return 0;
     }
     if (Anim_Step(allo) != 0) Set(allo, kIdleAgain);
-    return 0;
-}
-
-// ---- Attack-hit routines ----------------------------------------------------
-
-namespace {
-
-// The blow of an attack: from behind the heavy one (kind 2, variant 30).
-void Blow(GuestAddr allo, u32 behind_damage, u32 face_damage, bool behind_knocks) noexcept {
-    if (PlayerFacesAway(allo)) {
-        if (behind_knocks) {
-            Player_Hurt(allo, behind_damage, 2, 30);
-        } else {
-            Player_Hurt(allo, behind_damage, 1, 0);
-        }
-    } else {
-        Player_Hurt(allo, face_damage, 1, 0);
-    }
-}
-
-bool InAttackStep(GuestAddr allo) noexcept { return O(allo).step == 1; }
-
-}  // namespace
-
-u32 Allo_LeapHit(u32 allo) noexcept {
-    if (!InAttackStep(allo)) return 0;
-    Flash(allo, 0x65D978);
-    Player_Hurt(allo, 220, 2, 30);
-    return 0;
-}
-
-u32 Allo_LungeHit(u32 allo) noexcept {
-    if (!InAttackStep(allo)) return 0;
-    Effect(allo, 0x65A36C);
-    Flash(allo, 0x65D8E8);
-    Blow(allo, 250, 200, true);
-    return 0;
-}
-
-u32 Allo_SnapUpHit(u32 allo) noexcept {
-    if (!InAttackStep(allo)) return 0;
-    Effect(allo, 0x65AD0C);
-    Flash(allo, 0x65D968);
-    Blow(allo, 250, 200, false);
-    return 0;
-}
-
-u32 Allo_SnapHit(u32 allo) noexcept {
-    if (!InAttackStep(allo)) return 0;
-    Flash(allo, 0x65D8D8);
-    Blow(allo, 220, 180, true);
-    return 0;
-}
-
-u32 Allo_SideHit(u32 allo) noexcept {
-    if (!InAttackStep(allo)) return 0;
-    Se_Play(allo, 68);
-    Flash(allo, 0x65D948);
-    Blow(allo, 220, 180, true);
-    return 0;
-}
-
-u32 Allo_BiteHit(u32 allo) noexcept {
-    if (!InAttackStep(allo)) return 0;
-    if (NoGrabs()) {
-        Effect(allo, 0x65A36C);
-        Flash(allo, 0x65D8E8);
-        Blow(allo, 130, 130, true);
-        return 0;
-    }
-    ObjectRecord& o = O(allo);
-    const GuestAddr player = PlayerObj();
-    o.step = 2;
-    Start(allo, 15, 1, kAnimRootMotion, 3);
-    o.flags &= ~kObjTargetable;
-    MoveZero(allo);
-    Effect(allo, 0x65A4B0);
-    Flash(allo, 0x65D8F8);
-    V(allo).seizes = static_cast<u8>(V(allo).seizes + 1);
-    Player_Hold(allo, 130, rid::Anim_Step);
-    Anim_Set(player, HeldAnim(allo, 0), 1, kAnimRootMotion, 3);
-    Player_Bleed(500);
-    HoldFlags(player, true);
-    PlaceHeld(allo, player);
-    Se_Play(allo, 61);
-    return 0;
-}
-
-// ---- The hold -----------------------------------------------------------------
-
-void Allo_ReleasePlayer(GuestAddr player) noexcept {
-    ObjectRecord& p = O(player);
-    HoldFlags(player, false);
-    if (p.parts != 0) {
-        PartRecord& root = g_ref<PartRecord>(p.parts);
-        root.yaw = static_cast<i16>(root.yaw - 2048);
-    }
-    p.yaw = static_cast<i16>((p.yaw - 2048) & 4095);
-    Anim_Set(player, 12, 0, 0, 10);
-    Obj_UpdateMatrix(player);
-    p.state_word = kPlayerThrownDown;
-}
-
-u32 Allo_Thrown(u32 player) noexcept {
-    const bool ended = Anim_Step(player) != 0;
-    if (O(player).anim_frame == 43) HurtHeld(130);
-    if (ended) Allo_ReleasePlayer(player);
-    return 0;
-}
-
-// ---- The damage step and the reactions ----------------------------------------
-
-u32 Allo_Damage(u32 allo) noexcept {
-    ObjectRecord& o = O(allo);
-    AlloView& v = V(allo);
-    const u32 weapon = o.hit_kind;
-    // 1, 2. The damage, unsigned 16-bit and saturating.
-    u32 d = o.hit_damage;
-    if (o.fight_flags & kFightWindow) d = std::min<u32>(d + d / 2, 0xFFFF);
-    if (o.hit_sphere <= 1) d = std::min<u32>(d + d / 2, 0xFFFF);
-    if (v.view.own_bits & kAlloRage) d /= 4;
-    if (weapon == 4) {
-        o.knock_class = 4;
-        d /= 3;
-    }
-    o.hit_damage = static_cast<u16>(d);
-    if (weapon == 1 || weapon == 2 || weapon == 16 || weapon == 17) {
-        v.view.own_bits |= kAlloLightShot;
-    } else {
-        v.view.own_bits &= ~kAlloLightShot;
-    }
-    // 3 to 6. The reaction; a later rule overrides an earlier one.
-    o.state_word = v.prev_state;
-    if (o.hit_sphere <= 1) {
-        SetVariant(allo, kStagger, BlowSide(allo));
-        if (!SameFloor(allo)) Set(allo, kFall);
-    }
-    if ((v.view.own_bits & kAlloAttacking) && weapon != 16 && weapon != 17) {
-        Set(allo, kFall);
-        o.kill_value = static_cast<i8>(std::max(o.kill_value - 5, -50));
-    }
-    if (o.knock_class == 3) Set(allo, kFlinch);
-    const bool fresh_choice = o.state == 2 && o.step == 0;
-    // 7. While the guard holds the rage shrugs the hit off.
-    if ((v.view.own_bits & kAlloRage) && v.mode_word != 1) {
-        v.guard = static_cast<i16>(std::max<i32>(v.guard - static_cast<i32>(fresh_choice ? d : d / 5), -32768));
-        if (v.guard <= 0) {
-            v.view.own_bits &= ~kAlloRage;
-        } else {
-            o.state_word = v.prev_state;
-        }
-    }
-    if (o.state == 2 && o.step == 0) {
-        // 8. A fresh reaction.
-        Player_Release(allo);
-        Enemy_BiteOff(allo);
-        v.view.own_bits &= ~(kAlloLooks | kAlloRage | kAlloNoTurnBack | kAlloAttacking | kAlloEntryLeap);
-        MoveZero(allo);
-        v.rage_timer = 0;
-        if (v.turn_made != 0) {
-            o.yaw = static_cast<i16>((o.yaw + v.turn_made) & 4095);
-            v.turn_made = 0;
-        }
-        if (v.mode_word == 1 && weapon == 28) Boss_Flash(allo, 1);
-        if (o.fight_flags & kFightWindow) Score_Event(allo);
-        const i32 before = o.health;
-        o.health = HpLess(o.health, d);
-        o.hit_cooldown = o.knock_class == 4 ? 20 : 10;
-        if (o.health <= 0) {
-            o.flags &= ~kObjTargetable;
-            o.health = -1;
-            u32 action = o.action;
-            if (v.mode_word == 1) {
-                if (CreatureBits() & kCreatureAlloDied) action = 2;
-                CreatureBits_Put(CreatureBits() | kCreatureAlloDied);
-            }
-            o.state_word = 3u | action << 8 | static_cast<u32>(o.variant) << 24;
-            Score_Kill(allo);
-            v.view.own_bits &= ~kAlloRage;
-        } else if (v.mode_word == 0) {
-            Score_Hit(allo, static_cast<u32>(before - o.health) / 5);
-        }
-    } else {
-        // 9. A plain hit.
-        Blood(allo);
-        o.health = HpLess(o.health, d / 5);
-        o.hit_cooldown = o.knock_class == 4 ? 20 : 10;
-        if (o.health < 0) {
-            Player_Release(allo);
-            Enemy_BiteOff(allo);
-            o.flags &= ~kObjTargetable;
-            o.health = -1;
-            o.state_word = kDiePlain;
-            v.view.own_bits &= ~kAlloRage;
-            Score_Kill(allo);
-        }
-    }
-    // 10.
-    Creature_Run(allo, kAlloFamily, kTabMain, o.state);
-    return 0;
-}
-
-u32 Allo_Flinch(u32 allo) noexcept {
-    ObjectRecord& o = O(allo);
-    if (o.step == 0) {
-        Start(allo, 26, (CreatureBits() & kCreatureAlloFlinch) ? 4 : 0, kAnimRootMotion, 2);
-        CreatureBits_Put(CreatureBits() | kCreatureAlloFlinch);
-        Effect(allo, 0x65ADD8);
-        o.step = 1;
-        return 0;
-    }
-    if (Step(allo)) {
-        BackAway(allo);
-        CreatureBits_Put(CreatureBits() & ~kCreatureAlloFlinch);
-    }
-    return 0;
-}
-
-u32 Allo_Stagger(u32 allo) noexcept {
-    ObjectRecord& o = O(allo);
-    AlloView& v = V(allo);
-    if (o.step == 0) {
-        Start(allo, 27 + (o.variant & 1), 0, kAnimRootMotion, 2);
-        BodyBlood(allo, o.variant & 1);
-        v.view.own_bits &= ~kAlloOverload;
-        v.stagger_sum += o.hit_damage;
-        if (v.stagger_sum > 1000) {
-            v.stagger_sum = 0;
-            v.view.own_bits |= kAlloOverload;
-            o.hit_cooldown = 60;
-        }
-        o.step = 1;
-        return 0;
-    }
-    const bool ended = Step(allo);
-    const i32 f = Frame(allo);
-    if (f <= 11) Obj_TurnToPoint(allo, 110, Steer(allo));
-    if (ended || (f >= 30 && (v.view.own_bits & kAlloLightShot)) || (f >= 40 && (v.view.own_bits & kAlloOverload))) {
-        BackAway(allo);
-    }
-    return 0;
-}
-
-u32 Allo_Fall(u32 allo) noexcept {
-    ObjectRecord& o = O(allo);
-    AlloView& v = V(allo);
-    if (o.step == 0) {
-        Start(allo, 3, 0, kAnimRootMotion, 2);
-        Effect(allo, 0x65C478);
-        if (v.fall_timer != 0 && Gs().progress.difficulty != 0) {
-            v.view.own_bits |= kAlloAngryUp;
-        } else {
-            v.view.own_bits &= ~kAlloAngryUp;
-        }
-        o.hit_cooldown = 80;
-        v.fall_timer = 180;
-        o.step = 1;
-        return 0;
-    }
-    const bool ended = Step(allo);
-    const i32 f = Frame(allo);
-    if (f == 70 && (v.view.own_bits & kAlloAngryUp)) {
-        Set(allo, kAnger);
-        o.hit_cooldown = 0;
-    } else if (ended || (f >= 71 && (v.view.own_bits & kAlloLightShot))) {
-        BackAway(allo);
-    }
-    return 0;
-}
-
-namespace {
-
-void DeathStart(GuestAddr allo) noexcept {
-    ObjectRecord& o = O(allo);
-    o.flags &= ~kObjTargetable;
-    MoveZero(allo);
-    V(allo).view.own_bits &= ~kAlloLooks;
-    o.shadow &= static_cast<u8>(~0x20);
-    Flag_Set(kFlagGroupKills, o.kill_flag, 1);
-}
-
-// The body sinks, shakes the screen and leaves a flare; then it fades in the
-// modes that let bodies go.
-void DeathFall(GuestAddr allo, i32 shake, i32 sink_first, i32 sink_last, i32 flare) noexcept {
-    ObjectRecord& o = O(allo);
-    AlloView& v = V(allo);
-    if (o.step == 2) {
-        const bool ended = Step(allo);
-        const i32 f = Frame(allo);
-        if (f == shake) Shake_Set(4, 0, 40);
-        if (f >= sink_first && f <= sink_last) o.y = static_cast<i16>(o.y + 6);
-        if (f == flare) {
-            Prop_SpawnC(v.mode_word == 1 ? 0 : 1, Pos(allo), 2, 60, 1, 0);
-            o.flags |= 0x30;
-        }
-        if (ended) {
-            o.step = 3;
-            Layers_Assign();
-        }
-    } else if (o.step == 3) {
-        o.flags |= 0x30;
-        if (v.mode_word == 1 || v.mode_word == 2) Obj_DeathFade(allo);
-    }
-}
-
-}  // namespace
-
-u32 Allo_DieA(u32 allo) noexcept {
-    ObjectRecord& o = O(allo);
-    if (o.step == 0) {
-        Start(allo, 26, 0, kAnimRootMotion, 2);
-        Effect(allo, 0x65ADD8);
-        DeathStart(allo);
-        o.step = 1;
-    } else if (o.step == 1) {
-        Step(allo);
-        if (Frame(allo) > 14) {
-            Start(allo, 29, 0, kAnimRootMotion, 2);
-            Effect(allo, 0x65B62C);
-            o.step = 2;
-        }
-    } else {
-        DeathFall(allo, 48, 38, 78, 86);
-    }
-    return 0;
-}
-
-u32 Allo_DieB(u32 allo) noexcept {
-    ObjectRecord& o = O(allo);
-    const u32 side = o.variant & 1;
-    if (o.step == 0) {
-        Start(allo, 27 + side, 0, kAnimRootMotion, 2);
-        DeathStart(allo);
-        BodyBlood(allo, side);
-        o.step = 1;
-    } else if (o.step == 1) {
-        Step(allo);
-        if (Frame(allo) > 9) {
-            Start(allo, 30 + side, 0, kAnimRootMotion, 2);
-            Effect(allo, side ? 0x65BCC4 : 0x65B9F0);
-            o.step = 2;
-        }
-    } else {
-        DeathFall(allo, 27, 17, 57, 52);
-    }
-    Darken(allo);
     return 0;
 }
 
@@ -1343,10 +670,4 @@ VSN_ROUTINE_TABLE(creatures_allo, VSN_ROUTINE(Allo_Handler), VSN_ROUTINE(Allo_In
                   VSN_ROUTINE(Allo_ThinkWalk), VSN_ROUTINE(Allo_ThinkRun), VSN_ROUTINE(Allo_ThinkBack),
                   VSN_ROUTINE(Allo_ThinkLunge), VSN_ROUTINE(Allo_Idle), VSN_ROUTINE(Allo_Walk), VSN_ROUTINE(Allo_Run),
                   VSN_ROUTINE(Allo_Leap), VSN_ROUTINE(Allo_Turn), VSN_ROUTINE(Allo_Back), VSN_ROUTINE(Allo_Roar),
-                  VSN_ROUTINE(Allo_Enter), VSN_ROUTINE(Allo_Anger), VSN_ROUTINE(Allo_Bite), VSN_ROUTINE(Allo_Lunge),
-                  VSN_ROUTINE(Allo_SnapUp), VSN_ROUTINE(Allo_Snap), VSN_ROUTINE(Allo_Toss),
-                  VSN_ROUTINE(Allo_Sidestep), VSN_ROUTINE(Allo_Dash), VSN_ROUTINE(Allo_Damage),
-                  VSN_ROUTINE(Allo_Flinch), VSN_ROUTINE(Allo_Stagger), VSN_ROUTINE(Allo_Fall), VSN_ROUTINE(Allo_DieA),
-                  VSN_ROUTINE(Allo_DieB), VSN_ROUTINE(Allo_LeapHit), VSN_ROUTINE(Allo_BiteHit),
-                  VSN_ROUTINE(Allo_LungeHit), VSN_ROUTINE(Allo_SnapUpHit), VSN_ROUTINE(Allo_SnapHit),
-                  VSN_ROUTINE(Allo_SideHit), VSN_ROUTINE(Allo_Thrown));
+                  VSN_ROUTINE(Allo_Enter), VSN_ROUTINE(Allo_Anger), VSN_ROUTINE(Allo_Sidestep), VSN_ROUTINE(Allo_Dash));

@@ -4,6 +4,9 @@
 // frame of its own: Allo_Handler runs the shared creature frame with the
 // Allo's hooks (the mode-1 scene before the position is saved, the rage tint
 // after main, the timers after the collisions, the scene bit at removal).
+// allo.cpp holds the family, its thinking and its moves; allo_attacks.cpp
+// the attacks, their hit routines and the hold; allo_reactions.cpp the
+// damage step, the reactions and the deaths.
 #pragma once
 #include <cstddef>
 

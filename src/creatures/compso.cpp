@@ -42,7 +42,7 @@ u32 Compso_Init(u32 compso) noexcept {
     Model_Setup(compso, kCompsoModel);
     o.anim_set = kCompsoAnims;
     Start(compso, 0, 0, kAnimLoop, 5);
-    Obj_Set118(compso, 0, 8096, 8096);
+    Obj_SetShadow(compso, 0, 8096, 8096);
     o.state_word = 0x0001;
     return 0;
 }

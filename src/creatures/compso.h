@@ -6,7 +6,7 @@
 // protocol's with no hooks.
 #pragma once
 #include "creatures/creature_protocol.h"
-#include "creatures/trex.h"
+#include "creatures/creature_records.h"
 #include "guest/types.h"
 
 // The family's descriptor (compso.cpp).
@@ -19,7 +19,7 @@ inline constexpr GuestAddr kCompsoSpheres = 0x7213C0;    // ObjectRecord +0x134
 inline constexpr GuestAddr kCompsoMain = 0x7213CC, kCompsoThink = 0x7213E0, kCompsoAct = 0x7213E4,
                            kCompsoHitTab = 0x7213E8, kCompsoDieTab = 0x7213FC, kCompsoAttackHit = 0x721410,
                            kCompsoImageEnd = 0x721414;
-inline constexpr GuestAddr kCompsoModel = kTRexModel, kCompsoAnims = 0x640868;
+inline constexpr GuestAddr kCompsoModel = kFamilyModel, kCompsoAnims = 0x640868;
 
 u32 Compso_Handler(u32 compso) noexcept;
 u32 Compso_Init(u32 compso) noexcept;

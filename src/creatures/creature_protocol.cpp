@@ -73,7 +73,7 @@ void Creature_AimHead(GuestAddr creature, const CreatureFamily& f) noexcept {
     ObjectRecord& o = ObjAt(creature);
     const bool looks = (CreatureAt(creature).own_bits & kOwnLooks) != 0;
     i32 mode = 1;
-    if (f.head == HeadAim::kPles12) {
+    if (f.head == HeadAim::kAtPoint) {
         mode = looks ? 3 : 1;
     } else {
         const GuestAddr head = o.parts != 0 ? Obj_Part(o.parts, o.head_part) : 0;

@@ -27,8 +27,8 @@ using CreatureHook = void (*)(GuestAddr creature);
 
 // How the frame aims the head (step 9).
 enum class HeadAim : u8 {
-    kAngle,   // mode 2 within the limit with OwnBits bit 1, else 1; then Head_Update
-    kPles12,  // mode 3 with OwnBits bit 1, else 1, no angle test; then Head_Update
+    kAngle,   // mode 2 (look at the object) within the limit with OwnBits bit 1, else 1; then Head_Update
+    kAtPoint, // mode 3 (look at the point) with OwnBits bit 1, else 1, no angle test; then Head_Update
     kNone,    // no head aim and no head update
 };
 

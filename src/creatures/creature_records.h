@@ -44,6 +44,10 @@ static_assert(offsetof(AttackBox, more) == 0xB);
 static_assert(offsetof(AttackBox, half_height) == 0xC);
 static_assert(sizeof(CreatureView) == 4);
 
+// The model block the TRex, Plesio, Ptera, Compso, Mosa and Ino families
+// load their models into.
+inline constexpr GuestAddr kFamilyModel = 0x640000;
+
 inline constexpr u32 kCreatureViewAt = 0x1C0;      // ObjectRecord offset of the view
 inline constexpr u32 kOwnBitsAt = 0x1C0;
 inline constexpr u32 kPrevStateAt = 0x1C8;      // PrevStateWord of most families

@@ -126,7 +126,7 @@ u32 Gig_Init(u32 gig) noexcept {
     Model_Setup(gig, o.model != 0 ? o.model : kGigModel);
     o.anim_set = kGigAnims;
     Anim_Start(gig, 0, 0, kAnimLoop, 5);
-    Obj_Set118(gig, 0, 20096, 30096);
+    Obj_SetShadow(gig, 0, 20096, 30096);
     Head_Reset(gig);
     Obj_SetFeet(gig, 14, 10);
     o.head_part = 3;
@@ -141,7 +141,7 @@ u32 Gig_Init(u32 gig) noexcept {
     o.state_word = kGigWalk;
     o.draw_flags = 3;
     o.fight_flags |= 0x24;
-    o.spawn_18d = 90;
+    o.think_delay = 90;
     Flag_Set(kFlagDamageTwice, 1);
     Obj_UpdateMatrix(gig);
     Obj_SavePos(gig);
@@ -180,7 +180,7 @@ void Timers(GuestAddr g) noexcept {
     CountDown(w.threat_pause);
     CountDown(w.stand_time);
     CountDown(w.immunity);
-    CountDown(O(g).spawn_18d);
+    CountDown(O(g).think_delay);
     CountDown(w.combo_tally);
 }
 
@@ -260,11 +260,11 @@ u32 Gig_Decide(GuestAddr gig, u32 f) noexcept {
         if ((p.hit_marks & 2) && d >= 9001 && d <= 9999 && f == 0 && !no_grabs) return Attack(gig, kGigSnatch);
         return 0;
     };
-    // 1.
+    // 1. Between attacks it only snatches.
     if (w.attack_pause != 0) return snatch();
     enum { kThreat, kRoar, kRoarRoll } at = kRoar;
     if (w.mode_word == 1 || w.mode_word == 2) {
-        // 2.
+        // 2. In the scene modes the distance picks the maul, the threat, the roar or the snatch.
         if (d <= 7999) {
             if (p.health <= p.max_health / 2 && !no_grabs && R8() < 32) return Attack(gig, kGigMaul);
             at = kThreat;
@@ -278,20 +278,20 @@ u32 Gig_Decide(GuestAddr gig, u32 f) noexcept {
             at = kThreat;
         }
     } else if (d > 10999) {
-        // 3.
+        // 3. Outside them, far: the snatch.
         return snatch();
     }
-    // 4.
+    // 4. The threat, unless its pause runs.
     if (at == kThreat && w.threat_pause == 0) {
         if (Has(gig, kGigThreatens) && R8() < 200) return Attack(gig, kGigThreat);
         if (d > 10999) return snatch();
     }
-    // 5.
+    // 5. The roar or the charge.
     if (f == 0 || at == kRoarRoll) {
         if (w.roar_pause == 0 && R8() < 64) return Attack(gig, kGigRoar);
         if (d >= 7001 && d <= 8999 && R8() < 8) return Attack(gig, kGigCharge);
     }
-    // 6.
+    // 6. Near: a bite.
     if (d <= 6999) {
         if (R8() < 32) return Attack(gig, kGigBite2);
         if (!(R8() & 0x80)) return Attack(gig, kGigBite);
@@ -302,7 +302,7 @@ u32 Gig_Decide(GuestAddr gig, u32 f) noexcept {
 u32 Gig_ThinkWalk(u32 gig) noexcept {
     ObjectRecord& o = O(gig);
     Turn(gig);
-    if (o.spawn_18d != 0 || o.step != 1) return 0;
+    if (o.think_delay != 0 || o.step != 1) return 0;
     if (Gig_Decide(gig, Anim_FrameFlag(gig)) != 0) return 0;
     if (o.zone_distance < 12001) {
         Gig_Turn(gig, 1);

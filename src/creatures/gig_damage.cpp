@@ -317,7 +317,7 @@ u32 Gig_Bridge(GuestAddr gig) noexcept {
     // 2. Past the bridge's end the player is safe and the Gig cannot be hit.
     if (p.z > g_i16(kGigBridgeEnd)) w.view.own_bits |= kGigCrossed;
     if (Has(gig, kGigCrossed) && Has(gig, kGigOnBridge)) o.hit_cooldown = 10;
-    // 3.
+    // 3. Only on the bridge: the Gig heads for its bridge point.
     if (!Has(gig, kGigOnBridge)) return 0;
     Zone_TrackPoint(gig, gig + kGigWorkAt + offsetof(GigWork, bridge_target));
     // 4. The first standing section its attack reaches falls with all before it.

@@ -103,7 +103,7 @@ void Timers(GuestAddr a) noexcept {
     O(a).flags &= ~kWallTest;
     Ptera_Timer(a);
     CountDown(v.lying_damage);
-    CountDown(O(a).spawn_18d);
+    CountDown(O(a).think_delay);
     CountDown(v.roar_cd);
     CountDown(v.turn_cd);
     CountDown(v.stagger_cd);
@@ -171,7 +171,7 @@ u32 Ino_Init(u32 ino) noexcept {
     Model_Setup(ino, kInoModel);
     o.anim_set = kInoAnims;
     Start(ino, 0, 0, 1, 5);
-    Obj_Set118(ino, 1, 8096, 15096);
+    Obj_SetShadow(ino, 1, 8096, 15096);
     Head_Reset(ino);
     o.head_part = 3;
     o.head_160 = 2;
@@ -254,12 +254,12 @@ u32 Ino_Decide(GuestAddr ino) noexcept {
 u32 Ino_ThinkWait(u32 ino) noexcept {
     const ObjectRecord& o = O(ino);
     const i64 f = Dist(ino);
-    if (o.spawn_18d == 1) {
+    if (o.think_delay == 1) {
         // An ambush at the end of the spawn delay.
         if (f <= 2999) TakeToken(ino, kInoBite);
         return 0;
     }
-    if (o.spawn_18d != 0 || o.step == 0) return 0;
+    if (o.think_delay != 0 || o.step == 0) return 0;
     if (Ino_Decide(ino) != 0) return 0;
     if (f > 2999 || o.zone_heading != 0) {
         TurnToAim(ino, 30);
@@ -554,7 +554,7 @@ u32 Ino_Damage(u32 ino) noexcept {
             }
         }
     }
-    // 6.
+    // 6. The main entry of the state the damage left.
     Creature_Run(ino, kInoFamily, kTabMain, o.state);
     return 0;
 }

@@ -14,7 +14,6 @@
 #include "creatures/allo.h"
 #include "creatures/creature_protocol.h"
 #include "creatures/creature_records.h"
-#include "creatures/trex.h"
 #include "guest/memory.h"
 #include "guest/types.h"
 
@@ -106,7 +105,7 @@ inline constexpr GuestAddr kInoBody = 0x720E58;       // ObjectRecord +0x128
 inline constexpr GuestAddr kInoSpheres = 0x720E68;    // ObjectRecord +0x134
 inline constexpr GuestAddr kInoMain = 0x720E80, kInoThink = 0x720E94, kInoAct = 0x720EB8, kInoHitTab = 0x720EDC,
                            kInoDieTab = 0x720F00, kInoAttackHit = 0x720F24, kInoImageEnd = kAlloCylinders;
-inline constexpr GuestAddr kInoModel = kTRexModel, kInoAnims = 0x642350;
+inline constexpr GuestAddr kInoModel = kFamilyModel, kInoAnims = 0x642350;
 // The player's hold animations in the Ino's set: 30 + k for character 0,
 // else 34 + k.
 inline constexpr u32 kInoPlayerAnims0 = 30, kInoPlayerAnims = 34;

@@ -99,7 +99,7 @@ void Timers(GuestAddr a) noexcept {
     if (v.sound_timer != 0 && v.sound_timer % 4 == 0) Se_Play(a, kSwimSound);
     Mosa_Timer(a);
     CountDown(v.damage_sum);
-    CountDown(o.spawn_18d);
+    CountDown(o.think_delay);
     CountDown(v.close_delay);
     CountDown(v.roam_time);
     CountDown(v.sound_timer);
@@ -354,7 +354,7 @@ u32 Mosa_Init(u32 mosa) noexcept {
     Model_Setup(mosa, kMosaModel);
     o.anim_set = kMosaAnims;
     Start(mosa, 2, 0, kAnimLoop, 5);
-    Obj_Set118(mosa, 2, 8096, 20096);
+    Obj_SetShadow(mosa, 2, 8096, 20096);
     DrawSync(0);
     Head_Reset(mosa);
     o.head_part = 13;
@@ -474,7 +474,7 @@ u32 Mosa_Decide(GuestAddr mosa) noexcept {
 // ---- Think routines -----------------------------------------------------------------
 
 u32 Mosa_ThinkSwim(u32 mosa) noexcept {
-    if (O(mosa).spawn_18d != 0) return 0;
+    if (O(mosa).think_delay != 0) return 0;
     Rates(mosa, 10, 10);
     if (Mosa_Decide(mosa) == 0 && O(mosa).zone_distance > 3000) Set(mosa, kMosaRush);
     return 0;
@@ -614,7 +614,7 @@ u32 Mosa_Damage(u32 mosa) noexcept {
         if (o.health <= 0) o.health = 1;
         Effect_Attach(mosa, kPlainHitBlood);
     }
-    // 7.
+    // 7. The main entry of the state the damage left.
     Creature_Run(mosa, kMosaFamily, kTabMain, o.state);
     return 0;
 }

@@ -12,7 +12,6 @@
 
 #include "creatures/creature_protocol.h"
 #include "creatures/creature_records.h"
-#include "creatures/trex.h"
 #include "guest/memory.h"
 #include "guest/types.h"
 
@@ -95,7 +94,7 @@ inline constexpr GuestAddr kMosaSpheres = 0x7211C0;    // +0x134
 inline constexpr GuestAddr kMosaMain = 0x7211E4, kMosaThink = 0x7211F8, kMosaAct = 0x721218,
                            kMosaHitTab = 0x721238, kMosaDieTab = 0x721254, kMosaAttackHit = 0x721270;
 inline constexpr GuestAddr kMosaImageEnd = kMosaAttackHit + 4 * 8;  // where the Ovi's lists begin
-inline constexpr GuestAddr kMosaModel = kTRexModel, kMosaAnims = 0x643100;
+inline constexpr GuestAddr kMosaModel = kFamilyModel, kMosaAnims = 0x643100;
 // The rush's trail and the dash bite's effect, and the bite's flash record.
 inline constexpr GuestAddr kMosaRushTrail = 0x65D600, kMosaBiteTrail = 0x65D6F4, kMosaBiteFlash = 0x65F270;
 

@@ -142,7 +142,7 @@ u32 Ovi_Init(u32 ovi) noexcept {
     o.floor_layer = static_cast<i16>(o.y / kFloorDivisor);
     const u16 p = static_cast<u16>(o.spawn_param);
     if (p & 0x10) {
-        o.spawn_18d = w.delay_source;
+        o.think_delay = w.delay_source;
         o.spawn_mode = static_cast<u8>((p * 16 + 1) & 0xFF);
     }
     if (p & 0x20) o.spawn_param = static_cast<i16>((o.spawn_mode >> 4) & 15);
@@ -158,7 +158,7 @@ u32 Ovi_Init(u32 ovi) noexcept {
     w.hard_hits = difficulty != 0 ? 1 : 0;
     if (Flag_Check(kFlagNoGrabAttacks) != 0) w.pin_allowed = 0;
     DrawSync(0);
-    Obj_Set118(ovi, 1, 4800, 5400);
+    Obj_SetShadow(ovi, 1, 4800, 5400);
     o.shadow |= 0x20;
     Head_Reset(ovi);
     o.head_part = 3;
@@ -171,7 +171,7 @@ u32 Ovi_Init(u32 ovi) noexcept {
     o.look_part = extra ? 0 : 7;
     o.wanted_pitch = 1024;
     o.wanted_yaw = 1536;
-    o.head_15c = 0;
+    o.head_class = 0;
     o.zone_part = 0;
     if (Ovi_Standin(ovi) && Gs().player_standin != 0) o.look_slot = O(Gs().player_standin).slot;
     o.state_word = 0x701;
@@ -189,7 +189,7 @@ u32 Ovi_Normal(u32 ovi) noexcept {
 
 u32 Ovi_Hit(u32 ovi) noexcept {
     ObjectRecord& o = O(ovi);
-    o.spawn_18d = 0;
+    o.think_delay = 0;
     HeadMode(ovi, 1);
     // A reaction lets go of a player held by the back-jump catch; else he
     // would stay held for good.
@@ -214,8 +214,8 @@ u32 Ovi_Hit(u32 ovi) noexcept {
 void Ovi_Think(GuestAddr ovi) noexcept {
     ObjectRecord& o = O(ovi);
     OviWork& w = OviW();
-    if (o.spawn_18d != 0) {
-        o.spawn_18d = static_cast<u8>(o.spawn_18d - 1);
+    if (o.think_delay != 0) {
+        o.think_delay = static_cast<u8>(o.think_delay - 1);
         return;
     }
     const GuestAddr t = Ovi_Target(ovi);
@@ -562,7 +562,7 @@ u32 Ovi_Enter(u32 ovi) noexcept {
     ObjectRecord& o = O(ovi);
     if (o.step == 1) {
         Advance(ovi);
-        if (o.spawn_18d == 0) {
+        if (o.think_delay == 0) {
             o.state_word = kWalk;
             o.flags &= ~0x810u;
         }
@@ -572,7 +572,7 @@ u32 Ovi_Enter(u32 ovi) noexcept {
     switch (o.spawn_mode & 15) {
         case 0:
             o.flags &= ~0x810u;
-            o.spawn_18d = 0;
+            o.think_delay = 0;
             Start(ovi, 0, 0, kAnimLoop, 0);
             o.state_word = kWalk;
             break;
@@ -592,7 +592,7 @@ u32 Ovi_Enter(u32 ovi) noexcept {
             o.step = 1;
             break;
         case 3:
-            o.spawn_18d = 0;
+            o.think_delay = 0;
             o.state_word = 0x40201;
             break;
         case 4:
@@ -607,7 +607,7 @@ u32 Ovi_Enter(u32 ovi) noexcept {
             o.state_word = 0x20301;
             break;
         default:
-            o.spawn_18d = 0;
+            o.think_delay = 0;
             o.state_word = kWalk;
             o.flags &= ~0x10u;
             break;

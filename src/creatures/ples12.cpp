@@ -74,7 +74,7 @@ constexpr CreatureFamily kPles12Family{
     .name = "Ples12", .kind = 12,
     .tables = {kPles12Main, 0x720AC4, 0x720AF8, 0x720B2C, 0x720B3C, 0x720B4C},
     .actions = 13, .hit_entries = 4, .character_flag = kCreatureViewAt + offsetof(Ples11Work, character_flag),
-    .head = HeadAim::kPles12, .prev_state = kPrevStateLateAt, .pre_save = PreSave, .post_main = PostMain,
+    .head = HeadAim::kAtPoint, .prev_state = kPrevStateLateAt, .pre_save = PreSave, .post_main = PostMain,
     .after_main = AfterMain, .after_matrix = Follow, .timer = Timers, .removal = Removal,
     .reports = VSN_CREATURE_REPORTS("Ples12")};
 

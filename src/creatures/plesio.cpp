@@ -90,7 +90,7 @@ u32 Plesio_Init(u32 plesio) noexcept {
     Model_Setup(plesio, kPlesioModel);
     o.anim_set = kPlesioAnims;
     Anim_Start(plesio, 0, 0, kAnimLoop, 5);
-    Obj_Set118(plesio, 0, 15096, 20096);
+    Obj_SetShadow(plesio, 0, 15096, 20096);
     DrawSync(0);
     Head_Reset(plesio);
     o.pitch_step = 96;

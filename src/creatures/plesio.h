@@ -8,12 +8,10 @@
 // with the family's hooks (the distance tint, the floor clamp, the collision
 // flags and the timers) and the damage runs on the shared damage step.
 #pragma once
-#include "creatures/trex.h"
 #include <cstddef>
 
 #include "creatures/creature_protocol.h"
 #include "creatures/creature_records.h"
-#include "creatures/trex.h"
 #include "guest/memory.h"
 #include "guest/types.h"
 
@@ -80,7 +78,7 @@ inline constexpr GuestAddr kPlesioMain = 0x720838, kPlesioThink = 0x72084C, kPle
                            kPlesioHitTab = 0x72087C, kPlesioDieTab = 0x72088C, kPlesioAttackHit = 0x72089C;
 inline constexpr GuestAddr kPlesioImageEnd = 0x7208B4;
 // The model in the creature model area the TRex's file loads at too.
-inline constexpr GuestAddr kPlesioModel = kTRexModel, kPlesioAnims = 0x642984;
+inline constexpr GuestAddr kPlesioModel = kFamilyModel, kPlesioAnims = 0x642984;
 // The effect descriptors its model file carries: the sprays it attaches
 // (swimming, flinching, dying), the spawn scripts of its attacks (variants
 // 0 and 1) and the two flash records of its hits.

@@ -418,7 +418,7 @@ void Flyer_StartUp(GuestAddr flyer, const FlyerShapes& f) noexcept {
     Model_Setup(flyer, f.model);
     o.anim_set = f.anims;
     Start(flyer, f.first_anim, 0, 1, 5);
-    Obj_Set118(flyer, 0, 8096, 8096);
+    Obj_SetShadow(flyer, 0, 8096, 8096);
     o.shadow |= 0x20;
     W(flyer).view.own_bits |= kFlyerLooks;
     o.state_word = kFlyerFly;

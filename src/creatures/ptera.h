@@ -9,7 +9,6 @@
 // helpers. ptera.cpp holds the Ptera, ptera_holds.cpp its two holds (carry
 // and pin) with the hold routines run on the player, pt2.cpp the Pt2.
 #pragma once
-#include "creatures/trex.h"
 #include <cstddef>
 
 #include "creatures/creature_protocol.h"
@@ -102,7 +101,7 @@ inline constexpr GuestAddr kPt2Main = 0x720B80, kPt2Cylinders = 0x720B98, kPt2Bo
                            kPt2Spheres = 0x720BB8, kPt2Think = 0x720BC4, kPt2Act = 0x720BE4,
                            kPt2HitTab = 0x720C04, kPt2DieTab = 0x720C14, kPt2AttackHitTab = 0x720C24,
                            kPt2ImageEnd = 0x720C44;
-inline constexpr GuestAddr kPteraModel = kTRexModel, kPteraAnims = 0x6425DC;
+inline constexpr GuestAddr kPteraModel = kFamilyModel, kPteraAnims = 0x6425DC;
 inline constexpr GuestAddr kPt2Model = 0x642348, kPt2Anims = 0x644924;
 // The player's hold animations in the Ptera's set: 27 + k for character 0,
 // else 34 + k.

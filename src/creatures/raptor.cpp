@@ -196,7 +196,7 @@ u32 Raptor_Init(u32 raptor) noexcept {
     o.floor_layer = static_cast<i16>(o.y / kFloorDivisor);
     const u16 p = static_cast<u16>(o.spawn_param);
     if (p & 0x10) {
-        o.spawn_18d = w.delay_source;
+        o.think_delay = w.delay_source;
         o.spawn_mode = static_cast<u8>((p * 16 + 1) & 0xFF);
     }
     if (p & 0x20) o.spawn_param = static_cast<i16>((o.spawn_mode >> 4) & 15);
@@ -212,7 +212,7 @@ u32 Raptor_Init(u32 raptor) noexcept {
     w.hard_hits = difficulty != 0 ? 1 : 0;
     if (Flag_Check(kFlagNoGrabAttacks) != 0) w.pin_allowed = 0;
     DrawSync(0);
-    Obj_Set118(raptor, 1, 5900, 8000);
+    Obj_SetShadow(raptor, 1, 5900, 8000);
     o.shadow |= 0x20;
     Head_Reset(raptor);
     o.head_part = 3;
@@ -223,7 +223,7 @@ u32 Raptor_Init(u32 raptor) noexcept {
     o.yaw_limit = 672;
     o.look_slot = 0;
     o.look_part = extra ? 0 : 7;
-    o.head_15c = 0;
+    o.head_class = 0;
     o.wanted_pitch = 512;
     o.wanted_yaw = 512;
     o.zone_part = 0;
@@ -247,7 +247,7 @@ u32 Raptor_Normal(u32 raptor) noexcept {
 }
 
 u32 Raptor_Hit(u32 raptor) noexcept {
-    O(raptor).spawn_18d = 0;
+    O(raptor).think_delay = 0;
     HeadMode(raptor, 1);
     Dispatch(kRaptorHitTab, kRaptorHitEntries, static_cast<u16>(O(raptor).knock_class), raptor,
              "creatures: Raptor hit");
@@ -272,8 +272,8 @@ void Raptor_Think(GuestAddr raptor) noexcept {
     ObjectRecord& o = O(raptor);
     RaptorWork& w = RaptorW();
     const u32 r1 = Rand8() & 0xFF, r2 = Rand8() & 0xFF;
-    if (o.spawn_18d != 0) {
-        o.spawn_18d = static_cast<u8>(o.spawn_18d - 1);
+    if (o.think_delay != 0) {
+        o.think_delay = static_cast<u8>(o.think_delay - 1);
         return;
     }
     const GuestAddr t = Target(raptor);
@@ -662,7 +662,7 @@ u32 Raptor_Enter(u32 raptor) noexcept {
     ObjectRecord& o = O(raptor);
     if (o.step == 1) {
         Advance(raptor);
-        if (o.spawn_18d == 0) {
+        if (o.think_delay == 0) {
             o.state_word = kWait;
             o.flags &= ~0x810u;
         }
@@ -672,7 +672,7 @@ u32 Raptor_Enter(u32 raptor) noexcept {
     switch (o.spawn_mode & 15) {
         case 0:
             o.flags &= ~0x810u;
-            o.spawn_18d = 0;
+            o.think_delay = 0;
             Start(raptor, 0, 0, kAnimLoop, 0);
             o.state_word = kWait;
             break;
@@ -697,7 +697,7 @@ u32 Raptor_Enter(u32 raptor) noexcept {
             break;
         case 3:
             o.state_word = kTail;
-            o.spawn_18d = 0;
+            o.think_delay = 0;
             break;
         case 4:
             Airborne(raptor, 20, 4, -420, true);

@@ -82,7 +82,7 @@ void MoveLocal(GuestAddr a) noexcept { Obj_MoveLocal(a, a + offsetof(ObjectRecor
 // the boss gauge's drawing flag.
 void EscortSetup(GuestAddr a) noexcept {
     Model_Setup(a, O(a).model);
-    Obj_Set118(a, 8, 4096, 4096);
+    Obj_SetShadow(a, 8, 4096, 4096);
     Gs().player_standin = a;
     Flag(kGroupDraw, 11);
 }
@@ -116,7 +116,7 @@ u32 Ao20_Init(u32 actor) noexcept {
     o.flags = 0x20005;
     o.health = 1200;
     Model_Setup(actor, o.model);
-    Obj_Set118(actor, 8, 4096, 4096);
+    Obj_SetShadow(actor, 8, 4096, 4096);
     Anim_Start(actor, 1, 0, kLoop, 0);
     Shapes(actor, kAo20Body, kAo20Cylinder, 0);
     o.spawn_param = Ao20At(actor).player[0];

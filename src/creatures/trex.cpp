@@ -113,12 +113,12 @@ u32 TRex_Init(u32 trex) noexcept {
         o.cylinders_b = kTRexCylinders1;
         o.cylinders_a = kTRexBody1;
         o.hit_spheres = kTRexSpheres1;
-        Obj_Set118(trex, 0, 14000, 20000);
+        Obj_SetShadow(trex, 0, 14000, 20000);
     } else {
         o.cylinders_b = kTRexCylinders;
         o.cylinders_a = kTRexBody;
         o.hit_spheres = kTRexSpheres;
-        Obj_Set118(trex, 0, 20000, 30000);
+        Obj_SetShadow(trex, 0, 20000, 30000);
     }
     MoveZero(trex);
     o.floor_layer = static_cast<i16>(o.y / -1000);
@@ -346,7 +346,7 @@ u32 TRex_Decide(GuestAddr trex) noexcept {
         }
         step4 = true;
     } else {
-        // 3.
+        // 3. A lying TRex recoils first.
         if (lying) {
             O(trex).state_word = kTRexRecoil;
             return 1;

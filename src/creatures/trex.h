@@ -93,8 +93,8 @@ inline constexpr GuestAddr kTRexGateQuads = 0x720068;  // + 16 i for gate flags 
 inline constexpr GuestAddr kTRexGatePoints = 0x720198; // + 8 k, k = 0..2
 inline constexpr GuestAddr kTRexMain = 0x7201B0, kTRexThink = 0x7201C4, kTRexAct = 0x7201F4,
                            kTRexHitTab = 0x720224, kTRexDieTab = 0x720234, kTRexAttackHitTab = 0x720244;
-inline constexpr GuestAddr kTRexImageEnd = 0x720274;
-inline constexpr GuestAddr kTRexModel = 0x640000, kTRexAnims = 0x642C84;
+inline constexpr GuestAddr kTRexImageEnd = kTRexAttackHitTab + 4 * 12;  // an attack-hit entry for each action
+inline constexpr GuestAddr kTRexModel = kFamilyModel, kTRexAnims = 0x642C84;
 
 // The species' shape lists for its full-size model, 12-byte entries: the
 // story TRex's mode 0 and 2 lists and the versus KRex fighters' state sets

@@ -168,7 +168,7 @@ u32 Tri_Init(u32 tri) noexcept {
     Model_Setup(tri, kTriModel);
     o.anim_set = kTriAnims;
     Anim_Start(tri, 0, 0, kAnimLoop, 3);
-    Obj_Set118(tri, 0, 8096, 8096);
+    Obj_SetShadow(tri, 0, 8096, 8096);
     Head_Reset(tri);
     o.head_part = 12;
     o.head_160 = 8;

@@ -13,7 +13,6 @@
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "guest/runtime.h"
-#include "player/shot_test.h"
 #include "sound/sound_effects.h"
 #include "state/effect_object.h"
 #include "state/game_state.h"
@@ -23,6 +22,7 @@
 #include "world/effect_slots.h"
 #include "world/floors.h"
 #include "world/pool_carving.h"
+#include "world/shot_hits.h"
 
 namespace {
 

@@ -17,7 +17,6 @@
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "guest/runtime.h"
-#include "player/shot_test.h"
 #include "sound/sound_effects.h"
 #include "state/attack_record.h"
 #include "state/effect_object.h"
@@ -32,6 +31,7 @@
 #include "world/objects.h"
 #include "world/pool_carving.h"
 #include "world/room_load.h"
+#include "world/shot_hits.h"
 
 namespace {
 

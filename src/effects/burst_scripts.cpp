@@ -24,11 +24,11 @@ constexpr u8 kBurstType = 4;
 // record's yaw added to their second parameter.
 void Turn(GuestAddr record, GuestAddr ne) noexcept {
     const GuestAddr m = Scratch_Alloc(sizeof(GeomMatrix));
-    RotMatrix(record + offsetof(StageEffRecord, burst.angles), m);
+    RotMatrix(record + kStageEffData + offsetof(BurstView, angles), m);
     ApplyMatrixSV(m, ne + offsetof(EffectObject, vel_x), ne + offsetof(EffectObject, vel_x));
     Scratch_Free(sizeof(GeomMatrix));
     EffectObject& n = EffAt(ne);
-    n.p2 = static_cast<i16>(n.p2 + StageEffAt(record).burst.angles[1]);
+    n.p2 = static_cast<i16>(n.p2 + BurstOf(StageEffAt(record)).angles[1]);
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ u32 FxBurst(u32 record) noexcept {
     StageEffRecord& r = StageEffAt(record);
     const u32 number = r.param;
     if (number >= kBurstScriptCount) return Eff_Off(record);
-    const i32 counter = r.burst.counter;
+    const i32 counter = BurstOf(r).counter;
     for (GuestAddr e = kBurstScripts + kBurstScriptSize * number;; e += kSpawnEntrySize) {
         const i32 frame = SpawnEntryAt(e).frame;
         if (frame > counter) break;
@@ -54,12 +54,12 @@ u32 FxBurst(u32 record) noexcept {
         SpawnEntry_Fill(ne, e);
         EffectObject& n = EffAt(ne);
         n.type = kBurstType;
-        n.x = static_cast<i16>(n.x + r.burst.pos[0]);
-        n.y = static_cast<i16>(n.y + r.burst.pos[1]);
-        n.z = static_cast<i16>(n.z + r.burst.pos[2]);
+        n.x = static_cast<i16>(n.x + BurstOf(r).pos[0]);
+        n.y = static_cast<i16>(n.y + BurstOf(r).pos[1]);
+        n.z = static_cast<i16>(n.z + BurstOf(r).pos[2]);
         if (number == 1) Turn(record, ne);
     }
-    r.burst.counter = static_cast<i16>(r.burst.counter + 1);
+    BurstOf(r).counter = static_cast<i16>(BurstOf(r).counter + 1);
     return 0;
 }
 

@@ -158,18 +158,18 @@ u32 CamFx_Follow(u32 record) noexcept {
             far_dist = d;
         }
     }
-    for (u32 k = 0; k < 3; ++k) r.cam.group[k] = static_cast<i16>(sum[k] / count);
+    for (u32 k = 0; k < 3; ++k) CamOf(r).group[k] = static_cast<i16>(sum[k] / count);
     const i32 dist = Zoom(Camera_Distance(far, target), kFollowNear, kFollowNearBelow);
     Put3(vec, dist, 0, 0);
     Offset(CamMatrix(), target, vec, CamEye(), lv);
     CamFx_LookAt(CamMatrix(), CamAngles());
-    r.cam.last_dist = static_cast<u16>(Camera_Distance(CamEye(), target));
+    CamOf(r).last_dist = static_cast<u16>(Camera_Distance(CamEye(), target));
     GameState& gs = Gs();
     const i32 view = gs.camera_distance;
-    gs.camera_distance = static_cast<u16>(view + (r.cam.last_dist - view) / kEase);
+    gs.camera_distance = static_cast<u16>(view + (CamOf(r).last_dist - view) / kEase);
     for (u32 k = 0; k < 3; ++k) {
         const i32 t = gs.camera_target[k];
-        gs.camera_target[k] = static_cast<i16>(t + (r.cam.group[k] - t) / kEase);
+        gs.camera_target[k] = static_cast<i16>(t + (CamOf(r).group[k] - t) / kEase);
     }
     Guest_Sprintf1(text, kCamFxFormat, gs.camera_distance);
     Text_Ascii(0, 100, 0xFF00, text);

@@ -11,7 +11,23 @@
 // its model; an object without parts or model has none and is left out (a
 // player without one leaves the block alone that frame).
 #pragma once
+#include <cstddef>
+
 #include "guest/types.h"
+#include "state/stage_eff_record.h"
+
+#pragma pack(push, 1)
+// The scripted camera (kind 0): its bytes of the StageEffRecord from +0x08.
+struct StageCamView {
+    u8 unused08[4];
+    i16 group[3];      // +0x0C: averaged group point of the follow mode
+    u16 last_dist;     // +0x12: last eye-to-target distance of the follow mode
+};
+#pragma pack(pop)
+static_assert(kStageEffData + offsetof(StageCamView, group) == 0x0C);
+static_assert(kStageEffData + offsetof(StageCamView, last_dist) == 0x12);
+inline StageCamView& CamOf(StageEffRecord& r) noexcept { return StageEffView<StageCamView>(r); }
+inline const StageCamView& CamOf(const StageEffRecord& r) noexcept { return StageEffView<StageCamView>(r); }
 
 inline constexpr GuestAddr kCamFxStepTable = 0x71E158;  // 8 step routines
 inline constexpr u32 kCamFxSteps = 8;

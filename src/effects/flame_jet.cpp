@@ -15,7 +15,6 @@
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "guest/runtime.h"
-#include "player/shot_test.h"
 #include "sound/sound_effects.h"
 #include "state/collision_data.h"
 #include "state/effect_object.h"
@@ -29,6 +28,7 @@
 #include "gfx/core/motion_math.h"
 #include "world/objects.h"
 #include "world/pool_carving.h"
+#include "world/shot_hits.h"
 
 namespace {
 

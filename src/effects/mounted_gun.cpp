@@ -19,7 +19,6 @@
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "guest/runtime.h"
-#include "player/shot_test.h"
 #include "sound/sound_effects.h"
 #include "state/effect_object.h"
 #include "state/game_state.h"
@@ -32,6 +31,7 @@
 #include "world/objects.h"
 #include "world/pool_carving.h"
 #include "world/screen_effects.h"
+#include "world/shot_hits.h"
 
 namespace {
 
@@ -93,8 +93,8 @@ GuestAddr NewBlast(const StageEffRecord& charge, const i16 (&pos)[3], i16 sound)
     StageEffRecord& r = R(b);
     r.kind = charge.kind;
     r.param = kSubBlast;
-    for (u32 k = 0; k < 3; ++k) r.blast.pos[k] = pos[k];
-    r.blast.sound = sound;
+    for (u32 k = 0; k < 3; ++k) BlastOf(r).pos[k] = pos[k];
+    BlastOf(r).sound = sound;
     return b;
 }
 
@@ -110,8 +110,8 @@ u32 Gun_Init(u32 record) noexcept {
     StageEffRecord& r = R(record);
     r.draw = rid::Gun_Draw;
     r.step = 1;
-    r.gun.pitch = kPitchStart;
-    r.gun.yaw = kYawStart;
+    GunOf(r).pitch = kPitchStart;
+    GunOf(r).yaw = kYawStart;
     const GuestAddr e = K2_AllocBack();
     if (e != 0) {
         EffectObject& x = EffAt(e);
@@ -119,19 +119,19 @@ u32 Gun_Init(u32 record) noexcept {
         x.type = kGunType;
         x.look = kGunLook;
     }
-    r.gun.object = e;
+    GunOf(r).object = e;
     return 0;
 }
 
 u32 Gun_Step(u32 record) noexcept {
     StageEffRecord& r = R(record);
     const u16 pad = g_u16(kPad1HeldOn);
-    if (pad & kPadUp) r.gun.pitch = std::min<i16>(static_cast<i16>(r.gun.pitch + kAimStep), kPitchMax);
-    else if (pad & kPadDown) r.gun.pitch = std::max<i16>(static_cast<i16>(r.gun.pitch - kAimStep), kPitchMin);
-    if (pad & kPadRight) r.gun.yaw = std::min<i16>(static_cast<i16>(r.gun.yaw + kAimStep), kYawMax);
-    else if (pad & kPadLeft) r.gun.yaw = std::max<i16>(static_cast<i16>(r.gun.yaw - kAimStep), kYawMin);
+    if (pad & kPadUp) GunOf(r).pitch = std::min<i16>(static_cast<i16>(GunOf(r).pitch + kAimStep), kPitchMax);
+    else if (pad & kPadDown) GunOf(r).pitch = std::max<i16>(static_cast<i16>(GunOf(r).pitch - kAimStep), kPitchMin);
+    if (pad & kPadRight) GunOf(r).yaw = std::min<i16>(static_cast<i16>(GunOf(r).yaw + kAimStep), kYawMax);
+    else if (pad & kPadLeft) GunOf(r).yaw = std::max<i16>(static_cast<i16>(GunOf(r).yaw - kAimStep), kYawMin);
     Camera_Rebuild();
-    if (r.gun.countdown != 0) --r.gun.countdown;
+    if (GunOf(r).countdown != 0) --GunOf(r).countdown;
     else if (pad & kPadConfirm) Gun_Fire(record);
     return 0;
 }
@@ -142,8 +142,8 @@ void Gun_Fire(GuestAddr record) noexcept {
     if (e != 0) {
         ScratchBlock m(sizeof(GeomMatrix));
         Identity(m[0]);
-        RotMatrixY(-r.gun.yaw, m[0]);
-        RotMatrixX(-r.gun.pitch, m[0]);
+        RotMatrixY(-GunOf(r).yaw, m[0]);
+        RotMatrixX(-GunOf(r).pitch, m[0]);
         EffectObject& x = EffAt(e);
         const GeomMatrix& g = g_ref<GeomMatrix>(m[0]);
         x.vel_x = g.m[2][0];
@@ -155,22 +155,22 @@ void Gun_Fire(GuestAddr record) noexcept {
         x.z = kShellPos[2];
         x.type = kGunType;
         x.look = kShellLook;
-        x.pitch = static_cast<i16>(r.gun.pitch - 1024);
-        x.yaw = static_cast<i16>(r.gun.yaw - 1024);
+        x.pitch = static_cast<i16>(GunOf(r).pitch - 1024);
+        x.yaw = static_cast<i16>(GunOf(r).yaw - 1024);
         x.roll = 1024;
         RotMatrixYXZ(e + offsetof(EffectObject, pitch), e + offsetof(EffectObject, frame));
     }
     Shake_Set(5, 0, 5);
     Se_PlayFlat(111, 80, 64);
     Flash_Play(0, kGunFlash);
-    r.gun.countdown = kShotFrames;
+    GunOf(r).countdown = kShotFrames;
 }
 
 // Without a gun object, or with its frame outside guest memory, nothing is
 // drawn.
 u32 Gun_Draw(u32 record) noexcept {
     if (Flag_Check(kFlagGroupTargets, kFlagGunHidden) != 0) return 0;
-    const GuestAddr e = R(record).gun.object;
+    const GuestAddr e = GunOf(R(record)).object;
     if (e == 0) return 0;
     const EffectObject& x = EffAt(e);
     const GuestAddr f = x.anim_frame;
@@ -233,15 +233,15 @@ u32 Fx_Blast(u32 record) noexcept {
 u32 Fx_Charge_Arm(u32 record) noexcept {
     const GuestAddr meter = MeterRecord();
     if (meter == 0 || R(meter).step != kMeterHold) return Eff_Off(record);
-    R(record).blast.countdown = kChargeFrames;
+    BlastOf(R(record)).countdown = kChargeFrames;
     R(record).step = 1;
     return 0;
 }
 
 u32 Fx_Charge_Fire(u32 record) noexcept {
     StageEffRecord& c = R(record);
-    if (c.blast.countdown != 0) {
-        --c.blast.countdown;
+    if (BlastOf(c).countdown != 0) {
+        --BlastOf(c).countdown;
         return 0;
     }
     const GuestAddr meter = MeterRecord();
@@ -251,13 +251,13 @@ u32 Fx_Charge_Fire(u32 record) noexcept {
         R(meter).meter.fired = 1;
     }
     Se_PlayFlat(102, 80, 64);
-    const GuestAddr pos = record + offsetof(StageEffRecord, blast.pos);
+    const GuestAddr pos = record + kStageEffData + offsetof(BlastView, pos);
     i16 found = TargetAt(pos);
-    const i16 at[3] = {c.blast.pos[0], c.blast.pos[1], c.blast.pos[2]};
+    const i16 at[3] = {BlastOf(c).pos[0], BlastOf(c).pos[1], BlastOf(c).pos[2]};
     const GuestAddr main = NewBlast(c, at, 1);
-    if (main != 0) R(main).blast.countdown = kMainFrames;
+    if (main != 0) BlastOf(R(main)).countdown = kMainFrames;
     if (main != 0 && found != 0) {
-        R(main).blast.target = found;
+        BlastOf(R(main)).target = found;
         R(main).step = 1;
     }
     i32 a = ObjAt(Gs().objects).yaw;
@@ -271,17 +271,17 @@ u32 Fx_Charge_Fire(u32 record) noexcept {
         g_set_i16(v + 2, 0);
         ApplyMatrixSV(m, v, point);
         for (u32 k = 0; k < 3; ++k)
-            g_set_i16(point + 2 * k, static_cast<i16>(c.blast.pos[k] + g_i16(point + 2 * k)));
+            g_set_i16(point + 2 * k, static_cast<i16>(BlastOf(c).pos[k] + g_i16(point + 2 * k)));
         g_set_i16(point + 2, static_cast<i16>(Floor_Height(point, point, kFloorMask, 0)));
         const i16 side[3] = {g_i16(point), g_i16(point + 2), g_i16(point + 4)};
         // The countdown is drawn only for a blast that got a record.
         const GuestAddr b = NewBlast(c, side, static_cast<i16>(j & 1));
         if (b == 0) continue;
-        R(b).blast.countdown = static_cast<i16>((Rand8() & 0xFF) % 15 + 15);
+        BlastOf(R(b)).countdown = static_cast<i16>((Rand8() & 0xFF) % 15 + 15);
         if (found == 0) {
             found = TargetAt(point);
             if (found != 0) {
-                R(b).blast.target = found;
+                BlastOf(R(b)).target = found;
                 R(b).step = 1;
             }
         }
@@ -291,8 +291,8 @@ u32 Fx_Charge_Fire(u32 record) noexcept {
 
 u32 Fx_Blast_Wait(u32 record) noexcept {
     StageEffRecord& b = R(record);
-    if (b.blast.countdown != 0) {
-        --b.blast.countdown;
+    if (BlastOf(b).countdown != 0) {
+        --BlastOf(b).countdown;
         return 0;
     }
     ScratchBlock s(sizeof(GeomMatrix) + sizeof(ShortVector));
@@ -300,19 +300,19 @@ u32 Fx_Blast_Wait(u32 record) noexcept {
     g_fill(angles, 0, sizeof(ShortVector));
     g_set_i16(angles, 2048);
     RotMatrix(angles, m);
-    Turret_ViewTrans(record + offsetof(StageEffRecord, blast.pos), m);
-    if (Weapon_Hit(m, record + offsetof(StageEffRecord, blast.pos), kBlastHitKind) != 0) return Eff_Off(record);
+    Turret_ViewTrans(record + kStageEffData + offsetof(BlastView, pos), m);
+    if (Weapon_Hit(m, record + kStageEffData + offsetof(BlastView, pos), kBlastHitKind) != 0) return Eff_Off(record);
     b.step = 1;
     return 0;
 }
 
 u32 Fx_Blast_Go(u32 record) noexcept {
     StageEffRecord& b = R(record);
-    if (b.blast.countdown != 0) {
-        --b.blast.countdown;
+    if (BlastOf(b).countdown != 0) {
+        --BlastOf(b).countdown;
         return 0;
     }
-    if (b.blast.target != 0) Flag_Set(kFlagGroupTargets, static_cast<u32>(b.blast.target), 1);
+    if (BlastOf(b).target != 0) Flag_Set(kFlagGroupTargets, static_cast<u32>(BlastOf(b).target), 1);
     const GuestAddr s = Light_Alloc();
     if (s != 0) {
         StageEffRecord& l = R(s);
@@ -320,9 +320,9 @@ u32 Fx_Blast_Go(u32 record) noexcept {
         l.param = kSlotsAlloc | kSlotsOffset;
         l.slots.base = kBlastSprites;
         l.slots.entry = kBlastScript;
-        for (u32 k = 0; k < 3; ++k) l.slots.offset[k] = b.blast.pos[k];
+        for (u32 k = 0; k < 3; ++k) l.slots.offset[k] = BlastOf(b).pos[k];
     }
-    if (b.blast.sound != 0) Se_PlayFlat(103, 100, 64);
+    if (BlastOf(b).sound != 0) Se_PlayFlat(103, 100, 64);
     Shake_Set(5, 0, 5);
     return Eff_Off(record);
 }

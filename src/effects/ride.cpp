@@ -92,7 +92,7 @@ void Hit(StageEffRecord& r) noexcept {
         const i32 c = std::min((t - kHitFall) / 2, 96);
         const i32 o = static_cast<i32>(g_u16(kRand8State)) % c - c / 2;
         gs.camera_angles[1] = I16(gs.camera_angles[1] + o);
-        r.ride.gun_yaw = I16(r.ride.gun_yaw + o);
+        RideOf(r).gun_yaw = I16(RideOf(r).gun_yaw + o);
     }
     if (w.hit_timer <= 0) {
         w.hit_timer = 0;
@@ -105,35 +105,35 @@ void Hit(StageEffRecord& r) noexcept {
 // 4-5. The gun turns with the pad; its speed halves toward zero on release.
 void Steer(StageEffRecord& r) noexcept {
     const ObjectRecord& p = Player();
-    if (r.ride.cooldown <= kSteerCooldown && p.health >= 0) {
+    if (RideOf(r).cooldown <= kSteerCooldown && p.health >= 0) {
         const u16 pad = g_u16(kPad1HeldOn);
-        i32 s = r.ride.yaw_speed;
+        i32 s = RideOf(r).yaw_speed;
         if (pad & kPadLeft) s -= kSpeedStep;
         if (pad & kPadRight) s += kSpeedStep;
         s = std::clamp<i32>(s, -kSpeedMax, kSpeedMax);
         if ((s < 0 && !(pad & kPadLeft)) || (s > 0 && !(pad & kPadRight))) s /= 2;
-        r.ride.yaw_speed = I16(s);
-        r.ride.gun_yaw = I16(r.ride.gun_yaw + s);
+        RideOf(r).yaw_speed = I16(s);
+        RideOf(r).gun_yaw = I16(RideOf(r).gun_yaw + s);
     }
-    const i32 y = r.ride.gun_yaw;
-    if (y >= kYawWrapFrom && y <= kYawWrapTo) r.ride.gun_yaw = I16(kYawMax);
-    if (y < -kYawMax) r.ride.gun_yaw = I16(-kYawMax);
-    Player().yaw = r.ride.gun_yaw;
+    const i32 y = RideOf(r).gun_yaw;
+    if (y >= kYawWrapFrom && y <= kYawWrapTo) RideOf(r).gun_yaw = I16(kYawMax);
+    if (y < -kYawMax) RideOf(r).gun_yaw = I16(-kYawMax);
+    Player().yaw = RideOf(r).gun_yaw;
 }
 
 // 6. Fire in the riding mode: every 22 frames while the button is held.
 void Fire(GuestAddr record) noexcept {
     StageEffRecord& r = R(record);
-    if (r.ride.mode != 2) return;
-    if (r.ride.cooldown != 0) --r.ride.cooldown;
-    if (r.ride.cooldown != 0 || Rw().hit_timer > kHitFireMax) return;
+    if (RideOf(r).mode != 2) return;
+    if (RideOf(r).cooldown != 0) --RideOf(r).cooldown;
+    if (RideOf(r).cooldown != 0 || Rw().hit_timer > kHitFireMax) return;
     if ((g_u16(kPad1HeldOn) & kPadFire) == 0 || Player().health < 0) return;
-    r.ride.cooldown = kCooldown;
+    RideOf(r).cooldown = kCooldown;
     Ride_Shoot(record);
 }
 
 void OutsideView(const StageEffRecord& r) noexcept {
-    Gs().camera = r.ride.camera;
+    Gs().camera = RideOf(r).camera;
     SetBackColor(95, 95, 95);
 }
 
@@ -233,12 +233,12 @@ u32 Ride(u32 record) noexcept {
 u32 Ride_Init(u32 record) noexcept {
     StageEffRecord& r = R(record);
     GameState& gs = Gs();
-    const u32 c = (u32{r.ride.blue} << 3) | (u32{r.ride.green} << 11) | (u32{r.ride.red} << 19);
+    const u32 c = (u32{RideOf(r).blue} << 3) | (u32{RideOf(r).green} << 11) | (u32{RideOf(r).red} << 19);
     g_set_u32(kRideFogColour, c);
     Fog_SetColor(c, 1.0f, 2.0f);
     Fog_Enable(1);
     g_set_u8(kRideFogWidened, 0);
-    Light_SetFar((u32{r.ride.red} << 3) | (u32{r.ride.green} << 11) | (u32{r.ride.blue} << 19));
+    Light_SetFar((u32{RideOf(r).red} << 3) | (u32{RideOf(r).green} << 11) | (u32{RideOf(r).blue} << 19));
     r.step = 1;
     r.draw = rid::Ride_Draw;
     Flag_Set(kFlagAirborne, 1);  // with (3,10): every point counts as inside the hidden zone
@@ -257,7 +257,7 @@ u32 Ride_Init(u32 record) noexcept {
     gs.camera_angles[1] = p.yaw;
     p.flags &= ~kObjVisible;
     Rw().lamp_step = kLampStep;
-    r.ride.cooldown = kCooldown;
+    RideOf(r).cooldown = kCooldown;
     return Ride_Step(record);
 }
 
@@ -265,29 +265,29 @@ u32 Ride_Step(u32 record) noexcept {
     StageEffRecord& r = R(record);
     ObjectRecord& p = Player();
     GameState& gs = Gs();
-    // 1.
+    // 1. Health and cool-down.
     if (Flag_Check(kFlagFullHealth) != 0) p.health = kRideHealth;
     if (p.hit_cooldown != 0) --p.hit_cooldown;
-    // 2.
+    // 2. The hits.
     Hit(r);
-    // 3-7.
+    // 3-7. The player in the seat, steering and firing.
     p.y = kPlayerY;
     Steer(r);
     Fire(record);
     gs.camera_eye[1] = kEyeY;
-    // 8-10.
-    switch (r.ride.mode) {
+    // 8-10. The ride's own mode.
+    switch (RideOf(r).mode) {
     case 0:
-        r.ride.health = p.health;
+        RideOf(r).health = p.health;
         p.health = kRideHealth;
-        r.ride.mode = 2;
+        RideOf(r).mode = 2;
         RidingView();
         break;
     case 2:
         RidingView();
         break;
     case 3:
-        p.health = r.ride.health;
+        p.health = RideOf(r).health;
         Fog_Enable(0);
         Light_SetFar(0);
         OutsideView(r);
@@ -296,7 +296,7 @@ u32 Ride_Step(u32 record) noexcept {
         OutsideView(r);
         break;
     }
-    // 11-12.
+    // 11-12. The companions and the scenery.
     Companions();
     Scenery();
     return 0;
@@ -312,8 +312,8 @@ void Ride_Shoot(GuestAddr record) noexcept {
     const GuestAddr m = s[0];
     g_fill(m, 0, sizeof(GeomMatrix));
     for (u32 i = 0; i < 3; ++i) g_set_i16(m + 8 * i, kShotDiagonal);
-    RotMatrixY(-r.ride.gun_yaw, m);
-    RotMatrixX(-r.ride.shot_pitch, m);
+    RotMatrixY(-RideOf(r).gun_yaw, m);
+    RotMatrixX(-RideOf(r).shot_pitch, m);
     const GeomMatrix& g = g_ref<GeomMatrix>(m);
     EffectObject& x = EffAt(e);
     x.look = kShotLook;
@@ -331,7 +331,7 @@ void Ride_Shoot(GuestAddr record) noexcept {
     x.p5 = I16(kRideCompanionFirst + n);
     w.companion = static_cast<u8>(n >= 2 ? 0 : n + 1);
     const GuestAddr c = ObjEff(kRideCompanionFirst + n);
-    if (c != 0) ObjEffAt(c).yaw = r.ride.gun_yaw;
+    if (c != 0) ObjEffAt(c).yaw = RideOf(r).gun_yaw;
     const u32 id = Kind_Routine(KindTable::EffectObjects, kShotType);
     RoutineCall(id, e);
     RoutineCall(id, e);
@@ -423,7 +423,7 @@ void Ride_GaugePrim(u32 b) noexcept {
 
 u32 Ride_Draw(u32 record) noexcept {
     Ride_Flash();
-    if (Flag_Check(kFlagBusy) == 0) Ride_GaugePrim(u32{R(record).ride.cooldown} * 255u / kCooldown);
+    if (Flag_Check(kFlagBusy) == 0) Ride_GaugePrim(u32{RideOf(R(record)).cooldown} * 255u / kCooldown);
     ScratchBlock s(sizeof(GeomMatrix));
     const GuestAddr m = s[0];
     g_write(m, &Gs().camera_matrix, sizeof(GeomMatrix));

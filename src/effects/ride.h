@@ -8,6 +8,36 @@
 
 #include "guest/memory.h"
 #include "guest/types.h"
+#include "state/stage_eff_record.h"
+
+#pragma pack(push, 1)
+// The ride sequence (area 8 kind 16): its bytes of the StageEffRecord from +0x08.
+struct RideView {
+    u8 unused08[4];
+    u8 mode;           // +0x0C: 0 start, 2 riding, 3 end, else the outside view
+    u8 camera;         // +0x0D: camera of the outside view
+    u8 red, green, blue;  // +0x0E: fog and far colour, 5 bits each
+    u8 unused11;
+    u8 cooldown;       // +0x12: fire cool-down (22 after a shot)
+    u8 unused13[5];
+    i16 yaw_speed;     // +0x18: gun yaw speed
+    i16 shot_pitch;    // +0x1A
+    i16 gun_yaw;       // +0x1C: signed, -940..940
+    u8 unused1e[2];
+    i16 health;        // +0x20: the player's own health while riding
+};
+#pragma pack(pop)
+static_assert(kStageEffData + offsetof(RideView, mode) == 0x0C);
+static_assert(kStageEffData + offsetof(RideView, camera) == 0x0D);
+static_assert(kStageEffData + offsetof(RideView, red) == 0x0E);
+static_assert(kStageEffData + offsetof(RideView, blue) == 0x10);
+static_assert(kStageEffData + offsetof(RideView, cooldown) == 0x12);
+static_assert(kStageEffData + offsetof(RideView, yaw_speed) == 0x18);
+static_assert(kStageEffData + offsetof(RideView, shot_pitch) == 0x1A);
+static_assert(kStageEffData + offsetof(RideView, gun_yaw) == 0x1C);
+static_assert(kStageEffData + offsetof(RideView, health) == 0x20);
+inline RideView& RideOf(StageEffRecord& r) noexcept { return StageEffView<RideView>(r); }
+inline const RideView& RideOf(const StageEffRecord& r) noexcept { return StageEffView<RideView>(r); }
 
 inline constexpr GuestAddr kRideStepTable = 0x71E9E8;  // Ride_Init, Ride_Step, Eff_Off
 inline constexpr u32 kRideSteps = 3;

@@ -433,7 +433,7 @@ u32 Shell_Init(u32 o) noexcept {
     Model_Setup(o, r.model);
     r.move[2] = kShellSpeed;
     r.r = r.g = r.b = kPropColour;
-    Obj_Set118(o, 0, kFull, kFull);
+    Obj_SetShadow(o, 0, kFull, kFull);
     r.shadow = static_cast<u8>(r.shadow | 0x20);
     r.state = 1;
     return 0;

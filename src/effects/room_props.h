@@ -7,12 +7,11 @@
 #include <cstddef>
 
 #include "guest/memory.h"
-#include "creatures/trex.h"
 #include "guest/types.h"
 #include "state/object_record.h"
 
 // The props' tables, back to back from the end of the TRex's.
-inline constexpr GuestAddr kDropNormal = kTRexImageEnd, kDropMain = 0x720284;
+inline constexpr GuestAddr kDropNormal = 0x720274, kDropMain = 0x720284;
 inline constexpr GuestAddr kShellShapes = 0x720290, kShellFlashScript = 0x7202A0, kShellMain = 0x720340;
 inline constexpr GuestAddr kMoverSliding = 0x72034C, kMoverFlying = 0x72035C, kMoverMain = 0x72036C;
 inline constexpr GuestAddr kBirdHops = 0x720378, kBirdNormal = 0x7203A4, kBirdMain = 0x7203B4;

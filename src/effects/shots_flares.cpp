@@ -14,8 +14,6 @@
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
-#include "player/shot_test.h"
-#include "player/weapon_fire.h"
 #include "sound/sound_effects.h"
 #include "state/effect_object.h"
 #include "state/game_flags.h"
@@ -28,7 +26,9 @@
 #include "world/effect_slots.h"
 #include "world/floors.h"
 #include "gfx/core/motion_math.h"
+#include "world/lights.h"
 #include "world/pool_carving.h"
+#include "world/shot_hits.h"
 
 namespace {
 

@@ -167,8 +167,8 @@ u8 AreaType() noexcept {
 template <typename F>
 void ForAreaSlots(GuestAddr rec, F f) noexcept {
     const StageEffRecord& r = StageEffAt(rec);
-    const u32 end = std::min<u32>(u32{r.area.first} + r.area.count, EffectCount());
-    for (u32 i = r.area.first; i < end; ++i) f(EffectSlot(i));
+    const u32 end = std::min<u32>(u32{AreaCtlOf(r).first} + AreaCtlOf(r).count, EffectCount());
+    for (u32 i = AreaCtlOf(r).first; i < end; ++i) f(EffectSlot(i));
 }
 
 }  // namespace
@@ -336,7 +336,7 @@ u32 EffArea_Start(u32 record) noexcept {
     if (r.step != 0) return 0;
     r.step = 1;
     const u8 type = AreaType();
-    const u8 p0 = r.area.p[0], p1 = r.area.p[1], p2 = r.area.p[2];
+    const u8 p0 = AreaCtlOf(r).p[0], p1 = AreaCtlOf(r).p[1], p2 = AreaCtlOf(r).p[2];
     ForAreaSlots(record, [&](GuestAddr o) {
         g_fill(o, 0, kEffectObjectSize);
         EffectObject& n = EffAt(o);

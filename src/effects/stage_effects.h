@@ -4,7 +4,25 @@
 // on behalf of a source record) and EffArea_Start (an area kind filling a
 // range of front slots that it runs at draw time).
 #pragma once
+#include <cstddef>
+
 #include "guest/types.h"
+#include "state/stage_eff_record.h"
+
+#pragma pack(push, 1)
+// An area controller: its bytes of the StageEffRecord from +0x08.
+struct AreaCtlView {
+    u8 unused08[4];
+    u8 first;          // +0x0C: first pool slot
+    u8 count;          // +0x0D: number of slots
+    u8 p[3];           // +0x0E: the three parameters
+};
+#pragma pack(pop)
+static_assert(kStageEffData + offsetof(AreaCtlView, first) == 0x0C);
+static_assert(kStageEffData + offsetof(AreaCtlView, count) == 0x0D);
+static_assert(kStageEffData + offsetof(AreaCtlView, p) == 0x0E);
+inline AreaCtlView& AreaCtlOf(StageEffRecord& r) noexcept { return StageEffView<AreaCtlView>(r); }
+inline const AreaCtlView& AreaCtlOf(const StageEffRecord& r) noexcept { return StageEffView<AreaCtlView>(r); }
 
 // Step tables in the data image.
 inline constexpr GuestAddr kEffSlotsStepTable = 0x71E17C;  // EffSlots_Start, _Step, _Wait, Eff_Off

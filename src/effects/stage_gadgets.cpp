@@ -130,7 +130,7 @@ u32 Fx_Pieces(u32 record) noexcept {
 u32 Fx_PlBurst(u32 record) noexcept { return StepOf(record, kPlBurstSteps, 3); }
 
 u32 Fx_PlBurst_Wait(u32 record) noexcept {
-    const u32 foot = Latch_74B16C(0);
+    const u32 foot = FootSplash_Latch(0);
     g_set_u8(record + 0x14, static_cast<u8>(foot));
     if (foot == 1 || foot == 2) K2_Script(record, kFootScript);
     return 0;
@@ -243,16 +243,16 @@ GuestAddr BobHolds(const StageEffRecord& r) noexcept { return r.param == 1 ? kBo
 
 u32 Fx_Bob_Init(u32 record) noexcept {
     StageEffRecord& r = R(record);
-    r.bob.offset = 0;
-    r.bob.phase = 0;
-    r.bob.hold = g_u8(BobHolds(r));
+    BobOf(r).offset = 0;
+    BobOf(r).phase = 0;
+    BobOf(r).hold = g_u8(BobHolds(r));
     r.step = 1;
     return 0;
 }
 
 u32 Fx_Bob_Step(u32 record) noexcept {
     StageEffRecord& r = R(record);
-    const i32 raw = static_cast<i8>(g_u8(kBobOffsets + (r.bob.phase & 15)));
+    const i32 raw = static_cast<i8>(g_u8(kBobOffsets + (BobOf(r).phase & 15)));
     const i16 y = static_cast<i16>(raw * 25 - 6000);
     ObjAt(Player()).y = y;
     if (ObjectCount() > 1) ObjAt(ObjectSlot(1)).y = y;
@@ -260,12 +260,12 @@ u32 Fx_Bob_Step(u32 record) noexcept {
         ObjEffRecord& e = ObjEffAt(ObjEffSlot(k));
         if (e.kind == kBobPieceKind && e.state == kBobPieceKind) e.y = y;
     }
-    r.bob.offset = static_cast<i16>(raw);
-    if (r.bob.hold != 0) {
-        --r.bob.hold;
+    BobOf(r).offset = static_cast<i16>(raw);
+    if (BobOf(r).hold != 0) {
+        --BobOf(r).hold;
     } else {
-        r.bob.phase = static_cast<u8>((r.bob.phase + 1) & 15);
-        r.bob.hold = g_u8(BobHolds(r) + r.bob.phase);
+        BobOf(r).phase = static_cast<u8>((BobOf(r).phase + 1) & 15);
+        BobOf(r).hold = g_u8(BobHolds(r) + BobOf(r).phase);
     }
     return 0;
 }
@@ -286,9 +286,9 @@ u32 Fx_Pulse(u32 record) noexcept { return StepOf(record, kPulseSteps, 3); }
 
 u32 Fx_Pulse_Init(u32 record) noexcept {
     StageEffRecord& r = R(record);
-    r.pulse.r = r.pulse.g = r.pulse.b = 0;
-    r.pulse.countdown = r.pulse.period;
-    r.pulse.delta = PulseStep(r.pulse.period, false);
+    PulseOf(r).r = PulseOf(r).g = PulseOf(r).b = 0;
+    PulseOf(r).countdown = PulseOf(r).period;
+    PulseOf(r).delta = PulseStep(PulseOf(r).period, false);
     r.draw = rid::Fx_Pulse_Draw;
     r.step = 1;
     return 0;
@@ -296,12 +296,12 @@ u32 Fx_Pulse_Init(u32 record) noexcept {
 
 u32 Fx_Pulse_Step(u32 record) noexcept {
     StageEffRecord& r = R(record);
-    --r.pulse.countdown;
-    if (r.pulse.countdown < 0) {
-        r.pulse.countdown = r.pulse.period;
-        r.pulse.delta = PulseStep(r.pulse.period, r.pulse.delta >= 0);
+    --PulseOf(r).countdown;
+    if (PulseOf(r).countdown < 0) {
+        PulseOf(r).countdown = PulseOf(r).period;
+        PulseOf(r).delta = PulseStep(PulseOf(r).period, PulseOf(r).delta >= 0);
     } else {
-        r.pulse.r = static_cast<u8>(r.pulse.r + r.pulse.delta);
+        PulseOf(r).r = static_cast<u8>(PulseOf(r).r + PulseOf(r).delta);
     }
     return 0;
 }
@@ -315,9 +315,9 @@ u32 Fx_Pulse_Draw(u32 record) noexcept {
     Prim_InitTile(tile);
     Prim_SetSemi(tile, 1);
     TilePacket& t = g_ref<TilePacket>(tile);
-    t.head.r = r.pulse.r;
-    t.head.g = r.pulse.g;
-    t.head.b = r.pulse.b;
+    t.head.r = PulseOf(r).r;
+    t.head.g = PulseOf(r).g;
+    t.head.b = PulseOf(r).b;
     t.pos.x = 0.0f;
     t.pos.y = 0.0f;
     t.w = 320;
@@ -338,7 +338,7 @@ u32 Tint_Init(u32 record) noexcept {
     StageEffRecord& r = R(record);
     r.draw = rid::Tint_Draw;
     r.step = 1;
-    for (i16& v : r.tint.value) v = static_cast<i16>(v * 10);
+    for (i16& v : TintOf(r).value) v = static_cast<i16>(v * 10);
     Flag_Set(kFlagDrawStageEffects, 1);
     return 0;
 }
@@ -358,7 +358,7 @@ void TintChannel(i16& v, i8& rate, u8 max, u8 min) noexcept {
 }  // namespace
 
 u32 Tint_Step(u32 record) noexcept {
-    auto& t = R(record).tint;
+    auto& t = TintOf(R(record));
     TintChannel(t.value[0], t.rate_r, t.max[0], t.min[0]);
     TintChannel(t.value[1], t.rate_g, t.max[1], t.min[1]);
     TintChannel(t.value[2], t.rate_b, t.max[2], t.min[2]);
@@ -366,7 +366,7 @@ u32 Tint_Step(u32 record) noexcept {
 }
 
 u32 Tint_Draw(u32 record) noexcept {
-    const auto& t = R(record).tint;
+    const auto& t = TintOf(R(record));
     const GuestAddr p = Packet_Alloc<PolyF4>();
     if (p == 0) return 0;
     PolyF4& q = g_ref<PolyF4>(p);

@@ -6,7 +6,65 @@
 // one routine doing the whole kind, on a StageEffRecord whose parameters
 // op 0x44 wrote at +0x0C..+0x17.
 #pragma once
+#include <cstddef>
+
 #include "guest/types.h"
+#include "state/stage_eff_record.h"
+
+#pragma pack(push, 1)
+// A full-screen tint: its bytes of the StageEffRecord from +0x08.
+struct TintView {
+    u8 unused08[4];
+    i16 value[3];      // +0x0C: current red, green, blue (x 10 after the start)
+    u8 max[3];         // +0x12: maximum red, green, blue in tens
+    i8 rate_r;         // +0x15
+    u8 min[3];         // +0x16: minimum red, green, blue in tens
+    i8 rate_b;         // +0x19
+    i8 rate_g;         // +0x1A
+    u8 blend;          // +0x1B: blending mode of the mode packet
+};
+#pragma pack(pop)
+static_assert(kStageEffData + offsetof(TintView, value) == 0x0C);
+static_assert(kStageEffData + offsetof(TintView, max) == 0x12);
+static_assert(kStageEffData + offsetof(TintView, rate_r) == 0x15);
+static_assert(kStageEffData + offsetof(TintView, min) == 0x16);
+static_assert(kStageEffData + offsetof(TintView, rate_b) == 0x19);
+static_assert(kStageEffData + offsetof(TintView, rate_g) == 0x1A);
+static_assert(kStageEffData + offsetof(TintView, blend) == 0x1B);
+inline TintView& TintOf(StageEffRecord& r) noexcept { return StageEffView<TintView>(r); }
+inline const TintView& TintOf(const StageEffRecord& r) noexcept { return StageEffView<TintView>(r); }
+
+#pragma pack(push, 1)
+// A bobbing floor: its bytes of the StageEffRecord from +0x08.
+struct BobView {
+    u8 unused08[6];
+    i16 offset;        // +0x0E: the current raw offset
+    u8 hold;           // +0x10: frames left at this phase
+    u8 phase;          // +0x11: 0..15
+};
+#pragma pack(pop)
+static_assert(kStageEffData + offsetof(BobView, offset) == 0x0E);
+static_assert(kStageEffData + offsetof(BobView, hold) == 0x10);
+static_assert(kStageEffData + offsetof(BobView, phase) == 0x11);
+inline BobView& BobOf(StageEffRecord& r) noexcept { return StageEffView<BobView>(r); }
+inline const BobView& BobOf(const StageEffRecord& r) noexcept { return StageEffView<BobView>(r); }
+
+#pragma pack(push, 1)
+// A red full-screen pulse: its bytes of the StageEffRecord from +0x08.
+struct PulseView {
+    u8 unused08[4];
+    i16 period;        // +0x0C: frames per swing
+    i16 countdown;     // +0x0E
+    u8 r, g, b;        // +0x10
+    i8 delta;          // +0x13: signed step of the red
+};
+#pragma pack(pop)
+static_assert(kStageEffData + offsetof(PulseView, period) == 0x0C);
+static_assert(kStageEffData + offsetof(PulseView, countdown) == 0x0E);
+static_assert(kStageEffData + offsetof(PulseView, r) == 0x10);
+static_assert(kStageEffData + offsetof(PulseView, delta) == 0x13);
+inline PulseView& PulseOf(StageEffRecord& r) noexcept { return StageEffView<PulseView>(r); }
+inline const PulseView& PulseOf(const StageEffRecord& r) noexcept { return StageEffView<PulseView>(r); }
 
 // Tables in the data image.
 inline constexpr GuestAddr kPiecePlacements = 0x71E720;  // 6 x {i16 height, i16 heading, 4 bytes}

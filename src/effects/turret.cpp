@@ -264,7 +264,7 @@ u32 Turret_Run(u32 record) noexcept {
             r.turret.yaw = static_cast<i16>(r.turret.yaw + s);
         }
     }
-    // 2-3.
+    // 2-3. The frame counter, the draw routine and the camera on the player.
     w.counter = static_cast<i16>(std::min(w.counter + 1, kCounterCap));
     r.draw = rid::Turret_Draw;
     gs.camera_target[0] = p.x;
@@ -273,7 +273,7 @@ u32 Turret_Run(u32 record) noexcept {
     gs.view_offset[0] = 0;
     gs.view_offset[1] = 0;
     gs.view_offset[2] = kViewDistance;
-    // 4-6.
+    // 4-6. The bonus and the combo count.
     PayBonus(r);
     if (w.combo.timer == 0) {
         w.combo.sum_b = 0;
@@ -282,14 +282,14 @@ u32 Turret_Run(u32 record) noexcept {
         --w.combo.timer;
     }
     if (Flag_Check(kFlagFullHealth) != 0) w.durability = kTurretDurability;
-    // 7-8.
+    // 7-8. The creatures' hits on the turret.
     CreatureHit();
     if (w.durability <= 0 && w.hit_timer < kHitDestroyed) w.hit_timer = kHitDestroyed;
-    // 9.
+    // 9. The targets on both sides.
     for (u8& f : w.side) f = 0;
     Turret_PlaceTargets(kTurretWork + offsetof(TurretWork, left), 1);
     Turret_PlaceTargets(kTurretWork + offsetof(TurretWork, right), 2);
-    // 10-11.
+    // 10-11. The player at the gun, aiming.
     p.x = static_cast<i16>(kPlaceX);
     p.y = static_cast<i16>(kPlaceY);
     p.z = static_cast<i16>(kPlaceZ);
@@ -300,12 +300,12 @@ u32 Turret_Run(u32 record) noexcept {
     }
     Aim(r);
     p.yaw = r.turret.yaw;
-    // 12.
+    // 12. The sway, a second step one frame in three.
     SwayStep(r);
     if ((Rand8() & 0xFF) % 3 == 2) SwayStep(r);
-    // 13.
+    // 13. The camera.
     Camera_Rebuild();
-    // 14-15.
+    // 14-15. The shots, the cloud scroll and the progress.
     Fire(record);
     r.turret.cloud = static_cast<i16>(r.turret.cloud - 4);
     if (r.turret.cloud < 0) r.turret.cloud = static_cast<i16>(r.turret.cloud + 64);

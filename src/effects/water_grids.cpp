@@ -185,8 +185,8 @@ u32 Water2(u32 record) noexcept {
 u32 Water2_Init(u32 record) noexcept {
     StageEffRecord& r = StageEffAt(record);
     r.step = 1;
-    r.water2.phase = 0;
-    if (r.water2.unit == 0) r.water2.unit = 4;
+    FlatWaterOf(r).phase = 0;
+    if (FlatWaterOf(r).unit == 0) FlatWaterOf(r).unit = 4;
     r.draw = rid::Water2_Draw;
     Flag_Set(kFlagDrawStageEffects, 1);
     return Water2_Step(record);
@@ -194,17 +194,17 @@ u32 Water2_Init(u32 record) noexcept {
 
 u32 Water2_Step(u32 record) noexcept {
     StageEffRecord& r = StageEffAt(record);
-    if ((r.water2.wflags & kWaterFrozen) != 0) return 0;
-    u32 phase = u32{r.water2.phase} + r.water2.speed;
+    if ((FlatWaterOf(r).wflags & kWaterFrozen) != 0) return 0;
+    u32 phase = u32{FlatWaterOf(r).phase} + FlatWaterOf(r).speed;
     if (phase >= kPhaseEnd) phase = 0;
-    r.water2.phase = static_cast<u16>(phase);
+    FlatWaterOf(r).phase = static_cast<u16>(phase);
     return 0;
 }
 
 u32 Water2_Draw(u32 record) noexcept {
     const StageEffRecord& r = StageEffAt(record);
-    const GridLook look{.height = r.water2.height * 10,
-                        .cell = r.water2.unit * 250,
+    const GridLook look{.height = FlatWaterOf(r).height * 10,
+                        .cell = FlatWaterOf(r).unit * 250,
                         .wobble = 0,
                         .ripple = false,
                         .texels = 48,
@@ -213,7 +213,7 @@ u32 Water2_Draw(u32 record) noexcept {
                         .b = 64,
                         .clut = 0x7F00,
                         .page = 0x418};
-    DrawGrid(record, look, r.water2.phase);
+    DrawGrid(record, look, FlatWaterOf(r).phase);
     return 0;
 }
 

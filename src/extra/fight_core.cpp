@@ -9,7 +9,6 @@
 #include "guest/heap.h"
 #include "guest/routines.h"
 #include "guest/runtime.h"
-#include "player/shot_test.h"
 #include "sound/music.h"
 #include "state/attack_record.h"
 #include "state/fight_latch.h"
@@ -22,6 +21,7 @@
 #include "creatures/creature_records.h"
 #include "gfx/core/motion_math.h"
 #include "world/objects.h"
+#include "world/shot_hits.h"
 
 namespace {
 

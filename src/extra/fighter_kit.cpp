@@ -371,7 +371,7 @@ void Fighter_SetUpBodyAt(GuestAddr a, const FighterSetUp& v, GuestAddr cylinders
     r.floor_layer = static_cast<i16>(r.y / creature_kit::kFloorDivisor);
     r.zone_part = 0;
     Anim_Start(a, v.first_anim, 0, kAnimLoop, 0);
-    Obj_Set118(a, v.placement, v.size_x, v.size_z);
+    Obj_SetShadow(a, v.placement, v.size_x, v.size_z);
     Fighter_HeadSetUp(a, v.head_part, v.head_160, v.pitch_step, v.yaw_step);
     ObjectRecord& h = O(a);
     h.pitch_limit = v.pitch_limit;

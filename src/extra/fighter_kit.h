@@ -273,7 +273,7 @@ struct FighterSetUp {
     i16 health = 0;                          // health and maximum
     u32 anim_set = 0;                        // model-relative
     u32 first_anim = 0;                      // started looping from key 0
-    u32 placement = 0, size_x = 0, size_z = 0;  // Obj_Set118's
+    u32 placement = 0, size_x = 0, size_z = 0;  // Obj_SetShadow's
     u8 head_part = 0, head_160 = 0;
     i16 pitch_step = 0, yaw_step = 0, pitch_limit = 0, yaw_limit = 512;
     bool lit = false;                        // draw flags 3
@@ -283,7 +283,7 @@ struct FighterSetUp {
 void Fighter_Init(const FighterSide& s, const FighterLayout& l, GuestAddr object, GuestAddr model,
                   const FighterSetUp& v) noexcept;
 // The set-up past the model and the animation set: health, the layout's
-// shapes, still, floor level, the first animation, Obj_Set118, the head, the
+// shapes, still, floor level, the first animation, Obj_SetShadow, the head, the
 // foe fields, look off, the shadow bit, the draw flags where lit, StateWord
 // (1, 0), matrix and saved position.
 void Fighter_SetUpBody(const FighterSide& s, const FighterLayout& l, GuestAddr object, const FighterSetUp& v,

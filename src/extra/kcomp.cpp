@@ -379,7 +379,7 @@ u32 KComp_Init(const KCompScheme& s, GuestAddr a) noexcept {
     Model_Setup(a, Fighter_Model(s, 0));
     Body(s, a);
     Anim_Start(a, 22, 0, kAnimLoop, 0);
-    Obj_Set118(a, 0, 5000, 5000);
+    Obj_SetShadow(a, 0, 5000, 5000);
     Fighter_HeadSetUp(a, 2, 1, 21, 32);
     Fighter_FoeFields(a, Fighter_Foe(s, a));
     Look(s, false);
@@ -398,7 +398,7 @@ u32 KComp_PackInit(const KCompScheme& s, GuestAddr a) noexcept {
     O(a).flags |= kNoCollision;
     Body(s, a);
     Anim_Start(a, 4, 0, kAnimLoop, 0);
-    Obj_Set118(a, 0, 5000, 5000);
+    Obj_SetShadow(a, 0, 5000, 5000);
     ObjectRecord& e = O(a);
     e.shadow = static_cast<u8>(e.shadow | 0x20);
     e.state_word = Fighter_StateWord(1, 0);

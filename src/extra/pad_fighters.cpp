@@ -129,7 +129,7 @@ u32 PadFighter_Init(const PadScheme& f, const FighterSide& s, GuestAddr a, u32 f
 void PadFighter_SetUpBody(GuestAddr a, u32 shadow_x, u32 shadow_z, u32 first_key) noexcept {
     ObjectRecord& r = O(a);
     r.floor_layer = static_cast<i16>(r.y / creature_kit::kFloorDivisor);
-    Obj_Set118(a, 1, shadow_x, shadow_z);
+    Obj_SetShadow(a, 1, shadow_x, shadow_z);
     O(a).shadow = static_cast<u8>(O(a).shadow | 0x20);
     Head_Reset(a);
     Player_HeadWords(a, 3, 2);

@@ -19,7 +19,6 @@
 #include "guest/runtime.h"
 #include "player/player.h"
 #include "player/player_hits.h"
-#include "player/shot_test.h"
 #include "player/sub_weapons.h"
 #include "player/targeting.h"
 #include "player/thrown.h"
@@ -34,9 +33,11 @@
 #include "world/effect_slots.h"
 #include "world/game_over.h"
 #include "world/generic_handler.h"
+#include "world/lights.h"
 #include "world/object_motion.h"
 #include "world/objects.h"
 #include "world/room_load.h"
+#include "world/shot_hits.h"
 #include "world/zones.h"
 
 namespace {
@@ -156,11 +157,11 @@ void Missile(const ScratchBlock& r, GuestAddr a, u16 held) noexcept {
     const GuestAddr rec = Eff_Alloc();
     if (rec == 0) return;
     const bool zero = TypeZero();
-    // 1.
+    // 1. One missile less, and its cool-down.
     pw.missiles = static_cast<u8>(pw.missiles - 1);
     pw.missile_cooldown = kVgunMissileCooldown;
     Obj_UpdateMatrix(a);
-    // 2.
+    // 2. The missile record.
     ObjEffRecord& m = ObjEffAt(rec);
     m.flags = 3;
     m.mesh = zero ? kVgunMissile0 : kVgunMissile1;
@@ -185,10 +186,10 @@ void Missile(const ScratchBlock& r, GuestAddr a, u16 held) noexcept {
     n.vel_x = 0;
     n.vel_y = zero ? 300 : 600;
     n.vel_z = 0;
-    // 4.
+    // 4. Aimed at the nearest target all around.
     Target_Find(a, kAllAround);
     Aim(a, rec);
-    // 5.
+    // 5. Its homing slot, its count and the launch effect.
     ObjEffRecord& h = ObjEffAt(rec);
     h.slot = 250;
     h.counter = 30;
@@ -212,7 +213,7 @@ void Treads(const ScratchBlock& r, GuestAddr a) noexcept {
 
 u32 Vgun_Init(u32 a) noexcept {
     const bool zero = TypeZero();
-    // 1-3.
+    // 1-3. The wave entry, the health and the floor.
     Fighter_WaveEntry(a, false);
     ObjectRecord& o = O(a);
     o.health = o.max_health = zero ? kVgunHealth0 : kVgunHealth1;
@@ -220,12 +221,12 @@ u32 Vgun_Init(u32 a) noexcept {
     // 4. The head words.
     Player_HeadWords(a, 7, 0);
     ObjectRecord& h = O(a);
-    // 5.
+    // 5. The breath, the collision lists and the hit spheres.
     PlayerWorkOf(a).breath = 128;
     h.cylinders_a = zero ? kVgunWall0 : kVgunWall1;
     h.cylinders_b = zero ? kVgunBody0 : kVgunBody1;
     h.hit_spheres = zero ? kVgunSphere0 : kVgunSphere1;
-    Obj_Set118(a, 0, zero ? 12000 : 22000, zero ? 15000 : 27000);
+    Obj_SetShadow(a, 0, zero ? 12000 : 22000, zero ? 15000 : 27000);
     O(a).zone_part = 0;
     O(a).state_word = 0x00000001;
     Anim_Start(a, 0, 0, kAnimLoop, 0);
@@ -239,7 +240,7 @@ u32 Vgun_Init(u32 a) noexcept {
 }
 
 u32 Vgun_Handler(u32 a) noexcept {
-    // 1-3.
+    // 1-3. The saved position, the work word and the refill.
     Obj_SavePos(a);
     g_set_u32(kPlayerWorkWord, a + kPlayerWorkOffset);
     Fighter_Refill(a, kVgunHealth0);
@@ -250,12 +251,12 @@ u32 Vgun_Handler(u32 a) noexcept {
     PlayerWork& pw = PlayerWorkOf(a);
     pw.frames = static_cast<i16>(pw.frames + 1);
     O(a).y = static_cast<i16>(O(a).floor_layer * -1000 - 5 * (pw.frames & 1));
-    // 5-6.
+    // 5-6. The move and the collisions.
     Fighter_Move(a);
     Obj_UpdateMatrix(a);
     Fighter_Collide(a);
     Thrown_Update(a);
-    // 7-8.
+    // 7-8. The player's duties.
     Fighter_PlayerDuties(a);
     return 0;
 }
@@ -263,10 +264,10 @@ u32 Vgun_Handler(u32 a) noexcept {
 u32 Vgun_Normal(u32 a) noexcept {
     const u16 held = g_u16(kPadHeld), pressed = g_u16(kPadPressed);
     const ScratchBlock r(kScratchBytes);
-    // 1.
+    // 1. The animation and the sub-state.
     Anim_Step(a);
     Dispatch(kVgunSub, kVgunSubEntries, O(a).action, a, "extra: Vgun sub-state");
-    // 2.
+    // 2. Turning on the pad, the treads with it.
     ObjectRecord& o = O(a);
     i32 yaw = o.yaw, ta = g_i16(kVgunTreadA), tb = g_i16(kVgunTreadB);
     if (held & kPadRight) yaw += 24, ta -= 4, tb += 2;
@@ -275,7 +276,7 @@ u32 Vgun_Normal(u32 a) noexcept {
     g_set_i16(kVgunTreadA, static_cast<i16>(ta));
     g_set_i16(kVgunTreadB, static_cast<i16>(tb));
     if (pressed & (kPadRight | kPadLeft)) o.state_word = 0x301;
-    // 3-7.
+    // 3-7. Driving, the turret and the guns.
     Drive(r, a, held, pressed);
     Turret(a, held);
     MainGun(a, held);

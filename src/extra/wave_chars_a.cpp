@@ -23,7 +23,6 @@
 #include "guest/runtime.h"
 #include "player/player.h"
 #include "player/player_hits.h"
-#include "player/shot_test.h"
 #include "player/targeting.h"
 #include "sound/sound_effects.h"
 #include "state/game_flags.h"
@@ -38,6 +37,7 @@
 #include "world/object_motion.h"
 #include "world/objects.h"
 #include "world/room_load.h"
+#include "world/shot_hits.h"
 #include "world/zones.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "player/player.h"
-#include "player/shot_test.h"
 #include "player/targeting.h"
 #include "player/weapon_fire.h"
 #include "player/weapon_states.h"
@@ -23,6 +22,7 @@
 #include "world/effect_slots.h"
 #include "world/floors.h"
 #include "world/objects.h"
+#include "world/shot_hits.h"
 
 namespace {
 

@@ -148,7 +148,7 @@ void Player_HeadWords(GuestAddr object, u8 head_part, u8 second_part) noexcept {
     p.head_160 = second_part;
     p.look_slot = 255;
     p.look_part = 0;
-    p.head_15c = 0;
+    p.head_class = 0;
     p.pitch_step = 96;
     p.yaw_step = 96;
     p.wanted_pitch = 512;
@@ -184,12 +184,12 @@ u32 Player_Init(u32 object) noexcept {
         p.cylinders_a = kPlayerWallSphereWater;
         Obj_SetFeet(object, 10, 13);
         p.head_part = 0;
-        Obj_Set118(object, 7, 4096, 4096);
+        Obj_SetShadow(object, 7, 4096, 4096);
         p.shadow |= 0x20;
     } else {
         p.cylinders_a = kPlayerWallSphere;
         Obj_SetFeet(object, 11, 14);
-        Obj_Set118(object, 8, 4096, 4096);
+        Obj_SetShadow(object, 8, 4096, 4096);
     }
 
     p.zone_part = 0;
@@ -207,7 +207,7 @@ u32 Player_Handler(u32 object) noexcept {
     const GuestAddr work = object + kPlayerWorkOffset;
     const bool water = Character() == kWaterCharacter;
 
-    // 1-3.
+    // 1-3. The saved position, the work word, the full health and the look slot.
     Obj_SavePos(object);
     g_set_u32(kPlayerWorkWord, work);
     if (Flag_Check(kFlagFullHealth)) ObjAt(object).health = kMaxHealth;
@@ -217,7 +217,7 @@ u32 Player_Handler(u32 object) noexcept {
     // 4. The state.
     RoutineCall(TableId(kPlayerMainStates, kPlayerMainCount, ObjAt(object).state), object);
 
-    // 5.
+    // 5. The frame counters.
     PlayerWork& w = PlayerWorkAt(work);
     ++w.frames;
     if (w.countdown != 0) --w.countdown;
@@ -269,7 +269,7 @@ u32 Player_Handler(u32 object) noexcept {
         }
     }
 
-    // 9.
+    // 9. The head, the matrix and the anchored foot.
     Head_Update(object);
     Obj_UpdateMatrix(object);
     Obj_AnchorFoot(object);
@@ -291,7 +291,7 @@ u32 Player_Handler(u32 object) noexcept {
         p.floor_layer = level;
     }
 
-    // 11.
+    // 11. The collisions with the objects and the walls.
     if (!(ObjAt(object).flags & kObjNoObjTest)) RoutineCall(rid::Obj_CollideObjs, object);
     if (!(ObjAt(object).flags & kObjNoWalls)) RoutineCall(rid::Obj_CollideWalls, object);
 
@@ -304,7 +304,7 @@ u32 Player_Handler(u32 object) noexcept {
         }
     }
 
-    // 13.
+    // 13. The thrown objects, the zone and the breath.
     RoutineCall(rid::Thrown_Update, object);
     if (!(ObjAt(object).flags & kObjNoZoneUpdate)) RoutineCall(rid::Zone_Update, object);
     Player_Breath(object);

@@ -417,7 +417,7 @@ u32 Player_Climb(u32 object) noexcept {
         p.hit_marks = static_cast<i16>(p.hit_marks & ~1);
         p.flags &= ~0x830u;
         p.y = static_cast<i16>(p.floor_layer * -1000);
-        Obj_Set118(object, 8, 4096, 4096);
+        Obj_SetShadow(object, 8, 4096, 4096);
         Enter(object, 0x0001, 4);
     }
     return 0;

@@ -10,8 +10,6 @@
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "player/player.h"
-#include "player/shot_test.h"
-#include "player/weapon_fire.h"
 #include "player/thrown.h"
 #include "player/weapon_states.h"
 #include "sound/sound_effects.h"
@@ -25,7 +23,9 @@
 #include "world/animation.h"
 #include "world/effect_slots.h"
 #include "world/floors.h"
+#include "world/lights.h"
 #include "world/objects.h"
+#include "world/shot_hits.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "guest/runtime.h"
-#include "player/shot_test.h"
 #include "player/sub_weapons.h"
 #include "player/weapon_fire.h"
 #include "sound/sound_effects.h"
@@ -23,6 +22,7 @@
 #include "world/effect_slots.h"
 #include "world/floors.h"
 #include "world/objects.h"
+#include "world/shot_hits.h"
 
 namespace {
 

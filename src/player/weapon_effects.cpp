@@ -13,7 +13,6 @@
 #include "guest/memory.h"
 #include "guest/routines.h"
 #include "guest/runtime.h"
-#include "player/shot_test.h"
 #include "sound/sound_effects.h"
 #include "state/game_flags.h"
 #include "state/effect_object.h"
@@ -22,6 +21,7 @@
 #include "world/effect_slots.h"
 #include "world/floors.h"
 #include "world/screen_effects.h"
+#include "world/shot_hits.h"
 
 namespace {
 

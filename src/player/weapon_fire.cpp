@@ -13,7 +13,6 @@
 #include "guest/routines.h"
 #include "guest/runtime.h"
 #include "player/player.h"
-#include "player/shot_test.h"
 #include "player/targeting.h"
 #include "player/weapon_states.h"
 #include "sound/sound_effects.h"
@@ -30,12 +29,9 @@
 #include "world/floors.h"
 #include "world/lights.h"
 #include "world/objects.h"
+#include "world/shot_hits.h"
 
 namespace {
-
-constexpr u8 kFlashRunner = 0x02, kFlashTimed = 0x04;
-
-GuestAddr SlotFor(GuestAddr object) noexcept { return object != 0 ? Flash_AllocObj(object) : Flash_Alloc(); }
 
 constexpr u32 kShotSound = 16, kEmptyClick = 17;
 constexpr u32 kShotPart = 3, kSecondGunPart = 6;
@@ -443,26 +439,6 @@ void Spray_Hit(GuestAddr part) noexcept {
     e.prev_z = pr.z;
     const bool wall = Eff_WallHit(kBarrelProbe) != 0;
     Effect_Spawn(part, wall ? 0x67B358 : 0x67B19C, 0, 0, 512, 0);
-}
-
-GuestAddr Flash_Start(GuestAddr object, u32 frames) noexcept {
-    const GuestAddr a = SlotFor(object);
-    if (a == 0) return 0;
-    LightSlot& s = g_ref<LightSlot>(a);
-    s.countdown_a = static_cast<u8>(frames);
-    g_set_u8(a + offsetof(LightSlot, level_b) + 1, 1);
-    s.flags = static_cast<u8>((s.flags & 0xF8) | kLightInUse | kFlashRunner);
-    return a;
-}
-
-GuestAddr Flash_StartFor(GuestAddr object, u32 frames, u32 level) noexcept {
-    const GuestAddr a = SlotFor(object);
-    if (a == 0) return 0;
-    LightSlot& s = g_ref<LightSlot>(a);
-    g_set_u8(a + offsetof(LightSlot, level_b) + 1, static_cast<u8>(level));
-    s.flags |= kLightInUse | kFlashRunner | kFlashTimed;
-    s.countdown_a = static_cast<u8>(frames);
-    return a;
 }
 
 void Ammo_Use(u32 n) noexcept {

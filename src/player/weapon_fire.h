@@ -1,13 +1,7 @@
 // The weapons' fire routines, the shots they share with the moving slots and
-// the jump, the ammunition bookkeeping and the flash pulses of the light slots.
+// the jump and the ammunition bookkeeping.
 #pragma once
 #include "guest/types.h"
-
-// A flash of n + 1 frames at level 1 in a slot of the object (GameState's
-// for object 0), run by the count-down runner; the slot or 0.
-GuestAddr Flash_Start(GuestAddr object, u32 frames) noexcept;
-// The same at the given level, marked as started here (bit 2).
-GuestAddr Flash_StartFor(GuestAddr object, u32 frames, u32 level) noexcept;
 
 // Spends n units of the equipped weapon (none when unlimited), counts n uses
 // and one shot, and shows the weapon panel.

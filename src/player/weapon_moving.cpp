@@ -7,7 +7,6 @@
 #include "guest/frame_words.h"
 #include "guest/memory.h"
 #include "guest/routines.h"
-#include "player/shot_test.h"
 #include "player/weapon_fire.h"
 #include "player/weapon_states.h"
 #include "sound/sound_effects.h"
@@ -17,7 +16,9 @@
 #include "state/stage_eff_record.h"
 #include "world/animation.h"
 #include "world/effect_slots.h"
+#include "world/lights.h"
 #include "world/objects.h"
+#include "world/shot_hits.h"
 
 namespace {
 

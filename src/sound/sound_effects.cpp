@@ -266,10 +266,10 @@ u32 Se_Remap(GuestAddr object, u32 id) noexcept {
         if (splash && zone.latch == 0) continue;
         if (zone.floor != floor || !PointInQuad(pos, z + 4)) continue;
         if (splash) {
-            Latch_74B16C((id - 79) & 0xFF);
+            FootSplash_Latch((id - 79) & 0xFF);
             return id + 2;
         }
-        if (zone.latch != 0) Latch_74B16C(id - 79);
+        if (zone.latch != 0) FootSplash_Latch(id - 79);
         if (zone.variant == 3) return id;
         return static_cast<u32>(static_cast<i32>(id) + 2 * zone.variant + 2);
     }

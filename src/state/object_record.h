@@ -118,7 +118,7 @@ struct ObjectRecord {
     u8 unused156[2];           // +0x156
     u8 head_mode;              // +0x158: index into the head routine table
     u8 head_mode_rest[3];      // +0x159: cleared with the mode
-    u8 head_15c;               // +0x15C: 5 for generic figures
+    u8 head_class;             // +0x15C: 5 for generic figures, 0 for the creatures and the player
     u8 look_slot;              // +0x15D: slot of the object looked at
     u8 look_part;              // +0x15E: part of it looked at (255 its position)
     u8 head_part;              // +0x15F: index of the head part in the chain
@@ -147,7 +147,7 @@ struct ObjectRecord {
     u32 fight_flags;           // +0x184: kFight* bits
     u32 zone_part;             // +0x188: body part standing for the object (flags bit 8)
     u8 spawn_mode;             // +0x18C: variant x 16 OR arrival mode
-    u8 spawn_18d, spawn_18e;   // +0x18D
+    u8 think_delay, spawn_18e; // +0x18D: while not 0 the think routine only counts it down; +0x18E
     u8 spawn_zone;             // +0x18F
     LightSlot lights[2];       // +0x190: the object's own light slots
     u8 family[0xA0];           // +0x1C0: private to the family (player: PlayerWork)
@@ -255,7 +255,7 @@ static_assert(offsetof(ObjectRecord, head_yaw) == 0x142);
 static_assert(offsetof(ObjectRecord, head_word) == 0x144);
 static_assert(offsetof(ObjectRecord, look_at) == 0x150);
 static_assert(offsetof(ObjectRecord, head_mode) == 0x158);
-static_assert(offsetof(ObjectRecord, head_15c) == 0x15C);
+static_assert(offsetof(ObjectRecord, head_class) == 0x15C);
 static_assert(offsetof(ObjectRecord, look_slot) == 0x15D);
 static_assert(offsetof(ObjectRecord, look_part) == 0x15E);
 static_assert(offsetof(ObjectRecord, head_part) == 0x15F);

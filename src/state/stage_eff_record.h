@@ -3,7 +3,8 @@
 // GameState +0x948, its count in the word at 0x87DE14; slot 0 is the flame
 // weapon's, slots 1 .. GameState +0xA74 are placed by the room script. The
 // bytes from +8 belong to the kind; the views below name the ones several
-// modules read.
+// modules read, and a kind that one file reads declares its own view beside
+// its code.
 #pragma once
 #include <cstddef>
 
@@ -20,11 +21,6 @@ struct StageEffRecord {
     u32 draw;                  // +0x04: routine id of the draw routine, 0 none
     union {
         u8 data[0x2C];         // +0x08..+0x33: private to the kind
-        struct {               // kind 0: the scripted camera
-            u8 unused08[4];
-            i16 group[3];      // +0x0C: averaged group point of the follow mode
-            u16 last_dist;     // +0x12: last eye-to-target distance of the follow mode
-        } cam;
         struct {               // kind 3: a water surface
             u8 unused08[4];
             i16 x;             // +0x0C: corner x
@@ -43,23 +39,6 @@ struct StageEffRecord {
             i8 wobble;         // +0x1D: wobble height
             i16 phase;         // +0x1E: scroll phase 0..9599
         } water;
-        struct {               // area 7 kind 21: the flat water grid
-            u8 unused08[4];
-            i16 x;             // +0x0C: corner x
-            i16 z;             // +0x0E: corner z
-            i8 width;          // +0x10: columns
-            i8 depth;          // +0x11: rows
-            u8 unused12;
-            u8 speed;          // +0x13: scroll speed
-            i16 yaw;           // +0x14
-            i16 slot;          // +0x16: ordering-table slot, 0 by depth
-            u8 wflags;         // +0x18: bit 2 freezes the scroll
-            i8 blend;          // +0x19: blending mode
-            u8 unit;           // +0x1A: cell size in 250ths
-            u8 unused1b;
-            i16 height;        // +0x1C: surface height in tens
-            u16 phase;         // +0x1E: scroll phase 0..9599
-        } water2;
         struct {               // the recharge meter (area 8 kind 21, area 9 kind 17); +2: 1 draws the icons
             u8 fired;          // +0x08: set by a charge going off, cleared when a rise completes
             u8 unused09[3];
@@ -98,12 +77,6 @@ struct StageEffRecord {
             u32 emit_flags;    // +0x18: kEmitCtl* below
             u32 override;      // +0x1C: CLUT and page override when its low half is not 0
         } emit;
-        struct {               // an area controller
-            u8 unused08[4];
-            u8 first;          // +0x0C: first pool slot
-            u8 count;          // +0x0D: number of slots
-            u8 p[3];           // +0x0E: the three parameters
-        } area;
         struct {               // the extra modes' multi-actor camera
             u8 unused08[4];
             i16 average[3];    // +0x0C: last average point
@@ -129,58 +102,6 @@ struct StageEffRecord {
             u8 unused22;
             u8 sound;          // +0x23: jet sound toggle
         } flame;
-        struct {               // kind 4: a burst script at a point
-            u8 unused08[4];
-            i16 pos[3];        // +0x0C: where the burst stands
-            u8 unused12[2];
-            i16 angles[3];     // +0x14: script 1's turn; +0x16 is added to each second parameter
-            u8 unused1a[2];
-            i16 counter;       // +0x1C: frame counter
-        } burst;
-        struct {               // a full-screen tint
-            u8 unused08[4];
-            i16 value[3];      // +0x0C: current red, green, blue (x 10 after the start)
-            u8 max[3];         // +0x12: maximum red, green, blue in tens
-            i8 rate_r;         // +0x15
-            u8 min[3];         // +0x16: minimum red, green, blue in tens
-            i8 rate_b;         // +0x19
-            i8 rate_g;         // +0x1A
-            u8 blend;          // +0x1B: blending mode of the mode packet
-        } tint;
-        struct {               // a bobbing floor
-            u8 unused08[6];
-            i16 offset;        // +0x0E: the current raw offset
-            u8 hold;           // +0x10: frames left at this phase
-            u8 phase;          // +0x11: 0..15
-        } bob;
-        struct {               // area 4 kind 19: the mounted gun
-            u8 unused08[10];
-            i16 countdown;     // +0x12: frames until the next shot may fire
-            GuestAddr object;  // +0x14: the gun's EffectObject, 0 none
-            i16 pitch;         // +0x18: 3769 .. 4149
-            i16 yaw;           // +0x1A: 2494 .. 3134
-        } gun;
-        struct {               // area 8 kind 22: a charge (+2 = 0) or a blast (+2 = 1)
-            u8 unused08[8];
-            i16 pos[3];        // +0x10: position
-            i16 countdown;     // +0x16: frames
-            i16 target;        // +0x18: flag bit of group 7 set when it goes off, 0 none
-            i16 sound;         // +0x1A: the blast sound plays when not 0
-        } blast;
-        struct {               // area 8 kind 16: the ride sequence
-            u8 unused08[4];
-            u8 mode;           // +0x0C: 0 start, 2 riding, 3 end, else the outside view
-            u8 camera;         // +0x0D: camera of the outside view
-            u8 red, green, blue;  // +0x0E: fog and far colour, 5 bits each
-            u8 unused11;
-            u8 cooldown;       // +0x12: fire cool-down (22 after a shot)
-            u8 unused13[5];
-            i16 yaw_speed;     // +0x18: gun yaw speed
-            i16 shot_pitch;    // +0x1A
-            i16 gun_yaw;       // +0x1C: signed, -940..940
-            u8 unused1e[2];
-            i16 health;        // +0x20: the player's own health while riding
-        } ride;
         struct {               // area 0 kind 16: the turret sequence
             u8 unused08[4];
             i16 end;           // +0x0C: set by the script to end the fight
@@ -194,13 +115,6 @@ struct StageEffRecord {
             i16 yaw_speed;     // +0x1A
             i16 cloud;         // +0x1C: cloud scroll 0..63
         } turret;
-        struct {               // a red full-screen pulse
-            u8 unused08[4];
-            i16 period;        // +0x0C: frames per swing
-            i16 countdown;     // +0x0E
-            u8 r, g, b;        // +0x10
-            i8 delta;          // +0x13: signed step of the red
-        } pulse;
     };
 };
 
@@ -231,13 +145,6 @@ static_assert(offsetof(StageEffRecord, water.palette) == 0x1B);
 static_assert(offsetof(StageEffRecord, water.rate) == 0x1C);
 static_assert(offsetof(StageEffRecord, water.wobble) == 0x1D);
 static_assert(offsetof(StageEffRecord, water.phase) == 0x1E);
-static_assert(offsetof(StageEffRecord, cam.group) == 0x0C);
-static_assert(offsetof(StageEffRecord, cam.last_dist) == 0x12);
-static_assert(offsetof(StageEffRecord, water2.speed) == 0x13);
-static_assert(offsetof(StageEffRecord, water2.slot) == 0x16);
-static_assert(offsetof(StageEffRecord, water2.unit) == 0x1A);
-static_assert(offsetof(StageEffRecord, water2.height) == 0x1C);
-static_assert(offsetof(StageEffRecord, water2.phase) == 0x1E);
 static_assert(offsetof(StageEffRecord, meter.fired) == 0x08);
 static_assert(offsetof(StageEffRecord, meter.clut) == 0x0C);
 static_assert(offsetof(StageEffRecord, meter.tex_x) == 0x0E);
@@ -265,9 +172,6 @@ static_assert(offsetof(StageEffRecord, emit.next) == 0x13);
 static_assert(offsetof(StageEffRecord, emit.source) == 0x14);
 static_assert(offsetof(StageEffRecord, emit.emit_flags) == 0x18);
 static_assert(offsetof(StageEffRecord, emit.override) == 0x1C);
-static_assert(offsetof(StageEffRecord, area.first) == 0x0C);
-static_assert(offsetof(StageEffRecord, area.count) == 0x0D);
-static_assert(offsetof(StageEffRecord, area.p) == 0x0E);
 static_assert(offsetof(StageEffRecord, flame.frames) == 0x0C);
 static_assert(offsetof(StageEffRecord, flame.nozzle) == 0x10);
 static_assert(offsetof(StageEffRecord, flame.reach) == 0x14);
@@ -278,41 +182,7 @@ static_assert(offsetof(StageEffRecord, flame.index) == 0x1E);
 static_assert(offsetof(StageEffRecord, flame.smoke) == 0x20);
 static_assert(offsetof(StageEffRecord, flame.on) == 0x21);
 static_assert(offsetof(StageEffRecord, flame.sound) == 0x23);
-static_assert(offsetof(StageEffRecord, burst.pos) == 0x0C);
-static_assert(offsetof(StageEffRecord, burst.angles) == 0x14);
-static_assert(offsetof(StageEffRecord, burst.counter) == 0x1C);
-static_assert(offsetof(StageEffRecord, tint.value) == 0x0C);
-static_assert(offsetof(StageEffRecord, tint.max) == 0x12);
-static_assert(offsetof(StageEffRecord, tint.rate_r) == 0x15);
-static_assert(offsetof(StageEffRecord, tint.min) == 0x16);
-static_assert(offsetof(StageEffRecord, tint.rate_b) == 0x19);
-static_assert(offsetof(StageEffRecord, tint.rate_g) == 0x1A);
-static_assert(offsetof(StageEffRecord, tint.blend) == 0x1B);
-static_assert(offsetof(StageEffRecord, bob.offset) == 0x0E);
-static_assert(offsetof(StageEffRecord, bob.hold) == 0x10);
-static_assert(offsetof(StageEffRecord, bob.phase) == 0x11);
-static_assert(offsetof(StageEffRecord, pulse.period) == 0x0C);
-static_assert(offsetof(StageEffRecord, pulse.countdown) == 0x0E);
-static_assert(offsetof(StageEffRecord, pulse.r) == 0x10);
-static_assert(offsetof(StageEffRecord, pulse.delta) == 0x13);
 
-static_assert(offsetof(StageEffRecord, gun.countdown) == 0x12);
-static_assert(offsetof(StageEffRecord, gun.object) == 0x14);
-static_assert(offsetof(StageEffRecord, gun.pitch) == 0x18);
-static_assert(offsetof(StageEffRecord, gun.yaw) == 0x1A);
-static_assert(offsetof(StageEffRecord, blast.pos) == 0x10);
-static_assert(offsetof(StageEffRecord, blast.countdown) == 0x16);
-static_assert(offsetof(StageEffRecord, blast.target) == 0x18);
-static_assert(offsetof(StageEffRecord, blast.sound) == 0x1A);
-static_assert(offsetof(StageEffRecord, ride.mode) == 0x0C);
-static_assert(offsetof(StageEffRecord, ride.camera) == 0x0D);
-static_assert(offsetof(StageEffRecord, ride.red) == 0x0E);
-static_assert(offsetof(StageEffRecord, ride.blue) == 0x10);
-static_assert(offsetof(StageEffRecord, ride.cooldown) == 0x12);
-static_assert(offsetof(StageEffRecord, ride.yaw_speed) == 0x18);
-static_assert(offsetof(StageEffRecord, ride.shot_pitch) == 0x1A);
-static_assert(offsetof(StageEffRecord, ride.gun_yaw) == 0x1C);
-static_assert(offsetof(StageEffRecord, ride.health) == 0x20);
 static_assert(offsetof(StageEffRecord, turret.end) == 0x0C);
 static_assert(offsetof(StageEffRecord, turret.half_angle) == 0x0E);
 static_assert(offsetof(StageEffRecord, turret.toggle) == 0x10);
@@ -349,6 +219,20 @@ inline constexpr u32 kEmitCtlOffset = 1u << 2;      // position += the source's,
 inline constexpr u32 kEmitCtlRepeat = 1u << 3;
 
 inline StageEffRecord& StageEffAt(GuestAddr a) noexcept { return g_ref<StageEffRecord>(a); }
+
+// The kind's own view of the private bytes (+0x08..+0x33), for the kinds
+// whose view lies beside their code: StageEffView<RideView>(r).mode.
+inline constexpr u32 kStageEffData = offsetof(StageEffRecord, data);
+template <class View>
+View& StageEffView(StageEffRecord& r) noexcept {
+    static_assert(sizeof(View) <= sizeof r.data);
+    return *reinterpret_cast<View*>(r.data);
+}
+template <class View>
+const View& StageEffView(const StageEffRecord& r) noexcept {
+    static_assert(sizeof(View) <= sizeof r.data);
+    return *reinterpret_cast<const View*>(r.data);
+}
 
 // One effect object of an effect-slot controller (kind 1) is gone: its live
 // count goes down, never below 0 (an object counted at its init or its end

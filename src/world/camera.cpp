@@ -249,7 +249,7 @@ u32 Camera_Load(u32) noexcept {
         SetGeomScreen(kExtraModeProjection);
         return 0;
     }
-    // 2.
+    // 2. One more camera load.
     g_set_u32(kLoadCounter, g_u32(kLoadCounter) + 1);
 
     // 3. The wanted camera's place in the room's camera file.
@@ -298,7 +298,7 @@ u32 Camera_Load(u32) noexcept {
         return 0;
     }
 
-    // 5 to 8.
+    // 5 to 8. The mask pixels copied out of the block.
     u32 pixels_length = 0;
     GuestAddr pixels = CopyBlock(block, layout, pixels_length);
     Crt_free(block);
@@ -306,7 +306,7 @@ u32 Camera_Load(u32) noexcept {
     // 9. The current camera's first zone: its visible area.
     gs.camera_view_zone = CamZones_FindForCamera(CameraBlock(), gs.camera_zones);
 
-    // 10.
+    // 10. The view.
     SetView();
 
     // 11. As many tiles as the list holds, and the pixel block has cells for.
@@ -330,7 +330,7 @@ u32 Camera_Load(u32) noexcept {
         if ((o.flags & kObjActive) != 0) o.draw_flags |= kObjLightsAgain;
     }
 
-    // 13.
+    // 13. The cut and the switch are done.
     Flag_Set(kFlagCameraCut, 0);
     Flag_Set(kFlagCameraSwitch, 0);
     gs.resumed_from_shop = 0;

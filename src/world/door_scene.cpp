@@ -196,11 +196,11 @@ u32 Door_Init(u32 work) noexcept {
 
 u32 Door_Run(u32 work) noexcept {
     DoorWork& w = Dw(work);
-    // 1.
+    // 1. The scene's animation, unless the player is frozen.
     if (Flag_Check(kFlagPlayerFrozen) == 0) w.anim_ended = static_cast<u8>(Anim_Step(SceneObject(work, 0)));
-    // 2.
+    // 2. The door kind's routine.
     RoutineCall(Door_KindRoutine(work), work);
-    // 3.
+    // 3. The load step.
     const u32 load = std::min<u32>(w.sub_step, kLoadStepCount - 1);
     RoutineCall(g_u32(kDoorLoadSteps + 4 * load), work);
     // 4. Rooms without a name draw none.
@@ -209,12 +209,12 @@ u32 Door_Run(u32 work) noexcept {
         Text_Draw(w.name, centred ? static_cast<u32>(w.name_x) : 16, centred ? 104 : 24, kNameMax, kNameColour,
                   kNameSlot, 0);
     }
-    // 5.
+    // 5. The score, or it is done.
     if (w.score_shown != 0)
         Door_Score(work);
     else
         w.done_bits |= kDoneScore;
-    // 6.
+    // 6. The scene objects' matrices.
     const u32 n = std::min<u32>(ObjectCount(), kSceneObjects);
     for (u32 i = 0; i < n; ++i) {
         const GuestAddr o = SceneObject(work, i);

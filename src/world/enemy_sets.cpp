@@ -165,7 +165,7 @@ void SetUpCreature(GuestAddr obj, const SpawnPoint& p, u32 z) noexcept {
     ObjectRecord& o = ObjAt(obj);
     o.spawn_mode = static_cast<u8>(v * 16 | (p.arrival & 15));
     o.spawn_param = 32;
-    o.spawn_18d = p.byte_18d;
+    o.think_delay = p.think_delay;
     o.hit_cooldown = p.byte_17b;
     o.spawn_18e = p.byte_18e;
     o.spawn_zone = static_cast<u8>(z);

@@ -41,7 +41,7 @@ struct SpawnPoint {
     u8 arrival;       // +0x08: low 4 bits go to the creature
     u8 light;         // +0x09: 0 none, n: a light of parameter n - 1
     u8 cry;           // +0x0A: cry sequence 1-6, 0 none
-    u8 byte_18d;      // +0x0B
+    u8 think_delay;   // +0x0B: the creature's think delay
     u8 byte_17b;      // +0x0C
     u8 unused0d;      // +0x0D
     u8 byte_18e;      // +0x0E

@@ -28,7 +28,7 @@ constexpr u8 kHeadPart = 7;
 constexpr u8 kLookSlot = 1;
 constexpr i16 kWantedPitch = 512, kPitchLimit = 512;
 constexpr i16 kWantedYaw = 768, kYawLimit = 768;
-constexpr u8 kHead15c = 5;
+constexpr u8 kGenericHeadClass = 5;
 
 }  // namespace
 
@@ -63,7 +63,7 @@ u32 Generic_Init(u32 object) noexcept {
     o.cylinders_a = kGenericCylinders;
     o.cylinders_b = kGenericCylindersLow;
     Model_Setup(object, o.model);
-    Obj_Set118(object, kShadowPlacement, kShadowSize, kShadowSize);
+    Obj_SetShadow(object, kShadowPlacement, kShadowSize, kShadowSize);
     Head_Reset(object);
     o.pitch_step = kHeadStep;
     o.yaw_step = kHeadStep;
@@ -73,7 +73,7 @@ u32 Generic_Init(u32 object) noexcept {
     o.wanted_yaw = kWantedYaw;
     o.pitch_limit = kPitchLimit;
     o.yaw_limit = kYawLimit;
-    o.head_15c = kHead15c;
+    o.head_class = kGenericHeadClass;
     Obj_SetFeet(object, kFootA, kFootB);
     o.state_word = kStepState;
     return 0;

@@ -254,6 +254,7 @@ namespace {
 constexpr u8 kLightFlashScriptOff = 4;    // sequence A starts after the record's four header bytes
 constexpr u8 kLightKeepBits = 0x3C;       // bits 2..5 of the slot flags stay
 constexpr u8 kLightAOn = 0x40, kLightBOn = 0x80;
+constexpr u8 kFlashTimed = 0x04;          // the flash was started at a level of its own
 
 // The first free slot of n at base, cleared and marked in use; 0 when all
 // are taken or flashes are off.
@@ -270,6 +271,9 @@ GuestAddr TakeSlot(GuestAddr base, u32 n) noexcept {
     return 0;
 }
 
+// A free slot of the object, or of GameState for object 0.
+GuestAddr SlotFor(GuestAddr object) noexcept { return object != 0 ? Flash_AllocObj(object) : Flash_Alloc(); }
+
 }  // namespace
 
 GuestAddr Flash_Alloc() noexcept { return TakeSlot(VSN_GS_ADDR(lights), 10); }
@@ -279,7 +283,7 @@ GuestAddr Flash_AllocObj(GuestAddr object) noexcept {
 }
 
 GuestAddr Flash_Play(GuestAddr object, GuestAddr record) noexcept {
-    const GuestAddr s = object != 0 ? Flash_AllocObj(object) : Flash_Alloc();
+    const GuestAddr s = SlotFor(object);
     if (s == 0) return 0;
     LightSlot& l = g_ref<LightSlot>(s);
     l.script = record;
@@ -290,6 +294,26 @@ GuestAddr Flash_Play(GuestAddr object, GuestAddr record) noexcept {
     if (g_u8(record + 2) != 0) f |= kLightBOn;
     l.flags = f;
     return s;
+}
+
+GuestAddr Flash_Start(GuestAddr object, u32 frames) noexcept {
+    const GuestAddr a = SlotFor(object);
+    if (a == 0) return 0;
+    LightSlot& s = g_ref<LightSlot>(a);
+    s.countdown_a = static_cast<u8>(frames);
+    g_set_u8(a + offsetof(LightSlot, level_b) + 1, 1);
+    s.flags = static_cast<u8>((s.flags & 0xF8) | kLightInUse | kLightRunner);
+    return a;
+}
+
+GuestAddr Flash_StartFor(GuestAddr object, u32 frames, u32 level) noexcept {
+    const GuestAddr a = SlotFor(object);
+    if (a == 0) return 0;
+    LightSlot& s = g_ref<LightSlot>(a);
+    g_set_u8(a + offsetof(LightSlot, level_b) + 1, static_cast<u8>(level));
+    s.flags |= kLightInUse | kLightRunner | kFlashTimed;
+    s.countdown_a = static_cast<u8>(frames);
+    return a;
 }
 
 VSN_ROUTINE_TABLE(world_lights, VSN_ROUTINE(Lights_Run), VSN_ROUTINE(Light_Run0), VSN_ROUTINE(Light_Run1));

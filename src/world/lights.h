@@ -70,3 +70,8 @@ GuestAddr Flash_AllocObj(GuestAddr object) noexcept;
 // A light flash of the flash record in a free light slot of the object (0:
 // the room's slots); the slot, or 0 when none was free.
 GuestAddr Flash_Play(GuestAddr object, GuestAddr record) noexcept;
+// A flash of n + 1 frames at level 1 in a slot of the object (GameState's
+// for object 0), run by the count-down runner; the slot or 0.
+GuestAddr Flash_Start(GuestAddr object, u32 frames) noexcept;
+// The same at the given level, marked as started here (bit 2).
+GuestAddr Flash_StartFor(GuestAddr object, u32 frames, u32 level) noexcept;

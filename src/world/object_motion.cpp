@@ -152,7 +152,7 @@ u32 Head_Turn(u32 object) noexcept {
 }
 
 // The shadow is drawn, placed and sized as asked.
-void Obj_Set118(GuestAddr object, u32 placement, u32 size_x, u32 size_z) noexcept {
+void Obj_SetShadow(GuestAddr object, u32 placement, u32 size_x, u32 size_z) noexcept {
     ObjectRecord& o = ObjAt(object);
     o.shadow = static_cast<u8>(placement | 0x80);
     o.shadow_size_x = static_cast<u16>(size_x);

@@ -26,7 +26,7 @@ u32 Head_LookAtPoint(u32 object) noexcept;
 // Head mode 4: turns toward the wanted angles within the limits.
 u32 Head_Turn(u32 object) noexcept;
 // Shadow byte = placement | 0x80, sizes x and z (4096 = 1.0).
-void Obj_Set118(GuestAddr object, u32 placement, u32 size_x, u32 size_z) noexcept;
+void Obj_SetShadow(GuestAddr object, u32 placement, u32 size_x, u32 size_z) noexcept;
 // The two foot parts are parts a and b of the body; anchoring off.
 void Obj_SetFeet(GuestAddr object, u32 a, u32 b) noexcept;
 // Cancels the chosen foot's slide of this frame; 1 when anchoring acted.

@@ -289,7 +289,7 @@ void Stage_Load(u32 weapon, u32 sub) noexcept {
     Eff_KillKind(6);
     Eff_FreeAll();
 
-    // 2.
+    // 2. The character kind flag.
     const bool kind = character == 3 || character == 4 || character >= 7;
     Flag_Set(kFlagCharacterKind, kind ? 1 : 0);
 
@@ -372,7 +372,7 @@ void Enemy_LoadModel(u32 family, u32 v) noexcept {
         Room_LoadFile(g_ref<CreatureModelEntry>(kCreatureModels + 8 * family).file);
         if (HasVariants(family)) LoadVariant(family, w);
     }
-    // 6.
+    // 6. The loaded family and variant.
     gs.loaded_enemy_family = static_cast<i16>(family);
     gs.loaded_enemy_variant = static_cast<i16>(LimitVariant(family, w));
     Flag_Set(kFlagEnemyLoading, 0);

@@ -631,7 +631,7 @@ u32 ScrOp_ObjMove(GuestAddr t) noexcept {
     if (!Script_Args(t, 4, s)) return 1;
     const GuestAddr obj = Script_RecordAddr(t, kScriptRecObject, s[3]);
     if (!obj) return 1;
-    Obj_Set118(obj, static_cast<u32>(s[2]), static_cast<u16>(s[1]), static_cast<u16>(s[0]));
+    Obj_SetShadow(obj, static_cast<u32>(s[2]), static_cast<u16>(s[1]), static_cast<u16>(s[0]));
     return Next(t);
 }
 

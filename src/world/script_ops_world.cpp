@@ -253,7 +253,7 @@ u32 ScrOp_Op56(GuestAddr t) noexcept {
 // ---- Sounds -----------------------------------------------------------------------
 
 // Se_PlayFlat(s2, s1, s0).
-u32 ScrOp_Call48C640(GuestAddr t) noexcept {
+u32 ScrOp_PlayFlat(GuestAddr t) noexcept {
     i32 s[3];
     if (!Script_Args(t, 3, s)) return 1;
     Se_PlayFlat(static_cast<u32>(s[2]), s[1], s[0]);
@@ -261,7 +261,7 @@ u32 ScrOp_Call48C640(GuestAddr t) noexcept {
 }
 
 // Se_StopGroup(s0).
-u32 ScrOp_Call48C600(GuestAddr t) noexcept {
+u32 ScrOp_StopGroup(GuestAddr t) noexcept {
     i32 s0;
     if (!Script_Args(t, 1, &s0)) return 1;
     Se_StopGroup(s0);
@@ -269,7 +269,7 @@ u32 ScrOp_Call48C600(GuestAddr t) noexcept {
 }
 
 // Strm_SetFade of the channel in bits 8..15 of s3 with the low 16 bits of s2, s1, s0.
-u32 ScrOp_Call48CE20(GuestAddr t) noexcept {
+u32 ScrOp_StreamFade(GuestAddr t) noexcept {
     i32 s[4];
     if (!Script_Args(t, 4, s)) return 1;
     Strm_SetFade((s[3] >> 8) & 0xFF, static_cast<u16>(s[2]), static_cast<u16>(s[1]), static_cast<u16>(s[0]));
@@ -402,7 +402,7 @@ u32 ScrOp_Call478B80(GuestAddr t) noexcept {
 }
 
 // Door_Load(s0).
-u32 ScrOp_Call481D20(GuestAddr t) noexcept {
+u32 ScrOp_DoorLoad(GuestAddr t) noexcept {
     i32 s0;
     if (!Script_Args(t, 1, &s0)) return 1;
     Door_Load(static_cast<u32>(s0));
@@ -478,7 +478,7 @@ VSN_SCRIPT_OP_TABLE(script_world,
     VSN_SCRIPT_OP(0x29, ScrOp_Character),
     VSN_SCRIPT_OP(0x2C, ScrOp_Menu),
     VSN_SCRIPT_OP(0x2D, ScrOp_RoomReset),
-    VSN_SCRIPT_OP(0x2E, ScrOp_Call48C640),
+    VSN_SCRIPT_OP(0x2E, ScrOp_PlayFlat),
     VSN_SCRIPT_OP(0x2F, ScrOp_Effect2F),
     VSN_SCRIPT_OP(0x41, ScrOp_WaitCutscene),
     VSN_SCRIPT_OP(0x42, ScrOp_Cutscene),
@@ -487,12 +487,12 @@ VSN_SCRIPT_OP_TABLE(script_world,
     VSN_SCRIPT_OP(0x4A, ScrOp_CutsceneCamera),
     VSN_SCRIPT_OP(0x4B, ScrOp_WaitCamera),
     VSN_SCRIPT_OP(0x4C, ScrOp_Call478B80),
-    VSN_SCRIPT_OP(0x4D, ScrOp_Call481D20),
+    VSN_SCRIPT_OP(0x4D, ScrOp_DoorLoad),
     VSN_SCRIPT_OP(0x4E, ScrOp_WaitFile),
     VSN_SCRIPT_OP(0x50, ScrOp_Op50),
     VSN_SCRIPT_OP(0x51, ScrOp_Op51),
-    VSN_SCRIPT_OP(0x53, ScrOp_Call48C600),
-    VSN_SCRIPT_OP(0x55, ScrOp_Call48CE20),
+    VSN_SCRIPT_OP(0x53, ScrOp_StopGroup),
+    VSN_SCRIPT_OP(0x55, ScrOp_StreamFade),
     VSN_SCRIPT_OP(0x56, ScrOp_Op56),
     VSN_SCRIPT_OP(0x57, ScrOp_Call4529C0),
     VSN_SCRIPT_OP(0x59, ScrOp_Texture));

@@ -76,7 +76,7 @@ TEST(CreatureFamilies, TheDescriptorsHoldTheTablesOfEachFamily) {
     EXPECT_EQ(Creature_Family(kFamTri).character_flag, 0x24A);
     EXPECT_TRUE(Creature_Family(kFamCompso).floor_after_collisions);
     EXPECT_EQ(Creature_Family(kFamCompso).character_flag, 0);
-    EXPECT_EQ(Creature_Family(kFamPles12).head, HeadAim::kPles12);
+    EXPECT_EQ(Creature_Family(kFamPles12).head, HeadAim::kAtPoint);
     EXPECT_EQ(Creature_Family(kFamPtera).head, HeadAim::kNone);
 }
 

@@ -191,7 +191,7 @@ TEST_F(GigTest, InitByStageRoomGameTypeAndDifficulty) {
         EXPECT_EQ(o.look_part, r.look_part);
         EXPECT_EQ(o.flags & 0xFF, 0x0Bu);
         EXPECT_EQ(o.state_word, kGigWalk);
-        EXPECT_EQ(o.spawn_18d, 90);
+        EXPECT_EQ(o.think_delay, 90);
         EXPECT_EQ(o.hit_spheres, kGigSpheres);
         EXPECT_EQ(o.fight_flags & 0x24, 0x24u);
         EXPECT_EQ((W(g).view.own_bits & kGigThreatens) != 0, r.mode == 2);
@@ -211,7 +211,7 @@ TEST_F(GigTest, TurnRateAndHealthByModeAndTheBridgeLine) {
         EXPECT_EQ(W(g).turn_rate, 30);
         EXPECT_EQ(ObjAt(g).x, -3000);
         // The start wait runs down once a frame.
-        EXPECT_EQ(ObjAt(g).spawn_18d, 88);
+        EXPECT_EQ(ObjAt(g).think_delay, 88);
         Obj_Free(g);
     }
 }

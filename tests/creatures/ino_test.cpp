@@ -238,7 +238,7 @@ TEST_F(InoTest, TheAmbushAtTheSpawnDelaysEnd) {
         const GuestAddr a = MakeIno(0, 3000);
         AimAt(a, 0, c.f);
         ObjAt(a).state_word = 0x00010001;
-        ObjAt(a).spawn_18d = c.delay;
+        ObjAt(a).think_delay = c.delay;
         CreatureBits_Put(0);
         Ino_ThinkWait(a);
         EXPECT_EQ(ObjAt(a).state_word & 0xFFFF, c.state_word) << int(c.delay) << " " << c.f;

@@ -308,7 +308,7 @@ TEST_F(MosaTest, DamageStepReactionsLossAndDeath) {
         o.state_word = 2;
         v.close_delay = 9;
         v.roam_time = 9;
-        o.spawn_18d = 5;  // a restored Swim thinks nothing
+        o.think_delay = 5;  // a restored Swim thinks nothing
         Mosa_Damage(a);
         EXPECT_EQ(o.state_word & 0xFFFF, c.want_state & 0xFFFF) << c.what;
         EXPECT_EQ(o.health, c.want_hp) << c.what;

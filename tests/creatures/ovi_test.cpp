@@ -239,7 +239,7 @@ TEST_F(OviTest, ThinkDecidesWithOneDrawOnlyPastItsStops) {
             ObjAt(player()).floor_layer = row.target_floor;
             const GuestAddr r = MakeOvi(row.slot, 0, row.z, row.yaw, row.state);
             ObjectRecord& o = ObjAt(r);
-            o.spawn_18d = row.delay;
+            o.think_delay = row.delay;
             o.hit_cooldown = row.flash;
             o.zone_heading = row.zone;
             o.floor_layer = 0;
@@ -261,7 +261,7 @@ TEST_F(OviTest, ThinkDecidesWithOneDrawOnlyPastItsStops) {
             }
             EXPECT_EQ(o.state_word, want);
             EXPECT_EQ(Rand8() & 0xFF, row.draws ? d[1] : d[0]);
-            EXPECT_EQ(o.spawn_18d, row.delay ? row.delay - 1 : 0);
+            EXPECT_EQ(o.think_delay, row.delay ? row.delay - 1 : 0);
             if (row.delay == 0) {
                 EXPECT_EQ(W(r).target_dist2, static_cast<u32>(row.z) * static_cast<u32>(row.z));
             }
@@ -404,18 +404,18 @@ TEST_F(OviTest, TurnHideAndEnterByMode) {
         const GuestAddr r = MakeOvi(4, 0, 30000, 0, 0x701);
         ObjAt(r).flags |= 0x810;
         ObjAt(r).spawn_mode = e.mode;
-        ObjAt(r).spawn_18d = 5;
+        ObjAt(r).think_delay = 5;
         Ovi_Enter(r);
         EXPECT_EQ(ObjAt(r).state_word, e.state) << int(e.mode);
         EXPECT_EQ(ObjAt(r).move[2], e.speed) << int(e.mode);
         EXPECT_EQ(ObjAt(r).flags & 0x850, e.flags) << int(e.mode);
-        EXPECT_EQ(ObjAt(r).spawn_18d, e.mode == 1 || e.mode == 2 || e.mode == 4 ? 5 : 0) << int(e.mode);
+        EXPECT_EQ(ObjAt(r).think_delay, e.mode == 1 || e.mode == 2 || e.mode == 4 ? 5 : 0) << int(e.mode);
     }
     // Mode 1 walks once its delay has run down (through the decision step).
     const GuestAddr r = MakeOvi(4, 0, 30000, 0, 0x701);
     ObjAt(r).flags |= 0x810;
     ObjAt(r).spawn_mode = 1;
-    ObjAt(r).spawn_18d = 3;
+    ObjAt(r).think_delay = 3;
     ObjAt(r).flags |= kObjNoObjTest | kObjNoWalls;
     u32 n = 0;
     while (ObjAt(r).state_word != 0x1 && n < 10) {

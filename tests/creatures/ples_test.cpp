@@ -136,7 +136,7 @@ TEST_F(PlesImage, BothRunsHoldTheirShapesAndTables) {
     EXPECT_EQ(g_u32(0x720A50), rid::Generic_Step);
     EXPECT_TRUE(Creature_Family(kFamPles11).token_release);
     EXPECT_FALSE(Creature_Family(kFamPles12).token_release);
-    EXPECT_EQ(Creature_Family(kFamPles12).head, HeadAim::kPles12);
+    EXPECT_EQ(Creature_Family(kFamPles12).head, HeadAim::kAtPoint);
     EXPECT_EQ(&Creature_Family(kFamPles11), &kPles11Family);
     EXPECT_EQ(&Creature_Family(kFamPles12), &kPles12Family);
 }

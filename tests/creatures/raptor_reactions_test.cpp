@@ -23,12 +23,12 @@
 #include "state/effect_object.h"
 #include "state/object_record.h"
 #include "state/room_pools.h"
-#include "player/shot_test.h"
 #include "support/collision_data.h"
 #include "support/creature_room.h"
 #include "gfx/core/geometry.h"
 #include "world/animation.h"
 #include "world/objects.h"
+#include "world/shot_hits.h"
 
 namespace creature_test {
 namespace {

@@ -160,7 +160,7 @@ TEST_F(RaptorTest, InitSetsTheVariantHitPointsWorkBytesAndState) {
         EXPECT_EQ(o.cylinders_b, kRaptorCylinders);
         EXPECT_EQ(o.hit_spheres, kRaptorSpheres);
         if (row.spawn & 0x10) {
-            EXPECT_EQ(o.spawn_18d, 9);
+            EXPECT_EQ(o.think_delay, 9);
             EXPECT_EQ(o.spawn_mode, static_cast<u8>((row.spawn * 16 + 1) & 0xFF));
         }
     }
@@ -371,10 +371,10 @@ TEST_F(RaptorTest, WaitingPast449FramesLeapsOrSideBitesOnABigTurn) {
 
 TEST_F(RaptorTest, ThinkCountsTheDelayAfterTwoDrawsAndStopsOnAFlash) {
     GuestAddr r = MakeRaptor(3, 0, 3000, 0);
-    ObjAt(r).spawn_18d = 2;
+    ObjAt(r).think_delay = 2;
     const std::vector<u32> d = Draws(3);
     Raptor_Think(r);
-    EXPECT_EQ(ObjAt(r).spawn_18d, 1);
+    EXPECT_EQ(ObjAt(r).think_delay, 1);
     EXPECT_EQ(Rand8() & 0xFF, d[2]);
     EXPECT_EQ(W(r).target_dist2, 0u);
     r = MakeRaptor(3, 0, 3000, 0);
@@ -456,7 +456,7 @@ TEST_F(RaptorTest, EnterByEntryMode) {
         const GuestAddr r = MakeRaptor(4, 0, 30000, 0, 0x701);
         ObjAt(r).flags |= 0x810;
         ObjAt(r).spawn_mode = row.mode;
-        ObjAt(r).spawn_18d = 5;
+        ObjAt(r).think_delay = 5;
         Raptor_Enter(r);
         EXPECT_EQ(ObjAt(r).state_word, row.state) << int(row.mode);
         EXPECT_EQ(ObjAt(r).move[2], row.speed) << int(row.mode);
@@ -465,10 +465,10 @@ TEST_F(RaptorTest, EnterByEntryMode) {
     // Step 1 waits for the delay to run down.
     const GuestAddr r = MakeRaptor(4, 0, 30000, 0, 0x10701);
     ObjAt(r).flags |= 0x810;
-    ObjAt(r).spawn_18d = 1;
+    ObjAt(r).think_delay = 1;
     Raptor_Enter(r);
     EXPECT_EQ(ObjAt(r).state_word, 0x10701u);
-    ObjAt(r).spawn_18d = 0;
+    ObjAt(r).think_delay = 0;
     Raptor_Enter(r);
     EXPECT_EQ(ObjAt(r).state_word, 0x1u);
     EXPECT_EQ(ObjAt(r).flags & 0x810, 0u);

@@ -15,7 +15,6 @@
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
 #include "guest/routines.h"
-#include "player/shot_test.h"
 #include "state/game_state.h"
 #include "state/geometry_records.h"
 #include "state/obj_eff_record.h"
@@ -26,6 +25,7 @@
 #include "support/frame_buffers.h"
 #include "world/objects.h"
 #include "world/pool_carving.h"
+#include "world/shot_hits.h"
 
 namespace creature_test {
 namespace {

@@ -12,7 +12,6 @@
 #include "guest/routine_ids.h"
 #include "guest/runtime.h"
 #include "gfx/core/geometry.h"
-#include "player/shot_test.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/model_header.h"
@@ -23,6 +22,7 @@
 #include "support/player_room.h"
 #include "world/objects.h"
 #include "world/pool_carving.h"
+#include "world/shot_hits.h"
 
 namespace {
 

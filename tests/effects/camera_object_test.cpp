@@ -135,7 +135,7 @@ TEST_F(CamFxTest, FollowMatchesTheModelAfterOneAndSixteenFrames) {
             m.Frame(row);
             if (f != 1 && f != 16) continue;
             EXPECT_NEAR(Gs().camera_distance, m.view, 1) << "frame " << f;
-            EXPECT_NEAR(StageEffAt(rec).cam.last_dist, m.zoom, 1) << "frame " << f;
+            EXPECT_NEAR(CamOf(StageEffAt(rec)).last_dist, m.zoom, 1) << "frame " << f;
             EXPECT_NEAR(Target().x, m.target.x, 1) << "frame " << f;
             EXPECT_NEAR(Target().y, m.target.y, 1) << "frame " << f;
             EXPECT_NEAR(Target().z, m.target.z, 1) << "frame " << f;
@@ -147,7 +147,7 @@ TEST_F(CamFxTest, FollowMatchesTheModelAfterOneAndSixteenFrames) {
 TEST_F(CamFxTest, FollowZoomInsideTheBounds) {
     Place(0, {960, 0, 0});
     Run(3);
-    EXPECT_EQ(StageEffAt(rec).cam.last_dist, 8000);  // 1000 x 960 / 120
+    EXPECT_EQ(CamOf(StageEffAt(rec)).last_dist, 8000);  // 1000 x 960 / 120
     EXPECT_EQ(Gs().camera_eye[0], 8000);
     EXPECT_EQ(Gs().camera_distance, 500);
     EXPECT_EQ(Gs().camera_target[0], 60);  // (960 - 0) / 16

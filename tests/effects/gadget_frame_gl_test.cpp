@@ -73,7 +73,7 @@ TEST_F(GadgetFrameGl, ATintCoversThePictureByItsBlendMode) {
     StartLoop();
     for (const Case& c : cases) {
         const GuestAddr r = Place(19);
-        auto& t = StageEffAt(r).tint;
+        auto& t = TintOf(StageEffAt(r));
         t.value[0] = 160;
         t.value[1] = 80;
         t.value[2] = 0;
@@ -94,7 +94,7 @@ TEST_F(GadgetFrameGl, ThePulseAddsItsRedOverThePicture) {
     if (gl == nullptr) GTEST_SKIP() << "no GL";
     Room(Area2_SetTables);
     const GuestAddr r = Place(21);
-    StageEffAt(r).pulse.period = 16;
+    PulseOf(StageEffAt(r)).period = 16;
     StartLoop();
     bool redder = false;
     for (u32 pass = 0; pass < 20; ++pass) {

@@ -64,12 +64,12 @@ TEST_F(GunTest, InitTakesItsObjectAndStartAngles) {
     const StageEffRecord& r = StageEffAt(gun_);
     EXPECT_EQ(r.step, 1);
     EXPECT_EQ(r.draw, rid::Gun_Draw);
-    EXPECT_EQ(r.gun.pitch, 3949);
-    EXPECT_EQ(r.gun.yaw, 2814);
-    ASSERT_NE(r.gun.object, 0u);
-    EXPECT_EQ(EffAt(r.gun.object).flags, 3u);
-    EXPECT_EQ(EffAt(r.gun.object).type, 17);
-    EXPECT_EQ(EffAt(r.gun.object).look, 1);
+    EXPECT_EQ(GunOf(r).pitch, 3949);
+    EXPECT_EQ(GunOf(r).yaw, 2814);
+    ASSERT_NE(GunOf(r).object, 0u);
+    EXPECT_EQ(EffAt(GunOf(r).object).flags, 3u);
+    EXPECT_EQ(EffAt(GunOf(r).object).type, 17);
+    EXPECT_EQ(EffAt(GunOf(r).object).look, 1);
 }
 
 TEST_F(GunTest, PadsAimWithinTheLimits) {
@@ -88,14 +88,14 @@ TEST_F(GunTest, PadsAimWithinTheLimits) {
     };
     Gun_Init(gun_);
     for (const Case& c : cases) {
-        StageEffAt(gun_).gun.pitch = c.pitch;
-        StageEffAt(gun_).gun.yaw = c.yaw;
-        StageEffAt(gun_).gun.countdown = 5;
+        GunOf(StageEffAt(gun_)).pitch = c.pitch;
+        GunOf(StageEffAt(gun_)).yaw = c.yaw;
+        GunOf(StageEffAt(gun_)).countdown = 5;
         Pad(c.pad);
         Gun_Step(gun_);
-        EXPECT_EQ(StageEffAt(gun_).gun.pitch, c.want_pitch) << c.pad;
-        EXPECT_EQ(StageEffAt(gun_).gun.yaw, c.want_yaw) << c.pad;
-        EXPECT_EQ(StageEffAt(gun_).gun.countdown, 4);
+        EXPECT_EQ(GunOf(StageEffAt(gun_)).pitch, c.want_pitch) << c.pad;
+        EXPECT_EQ(GunOf(StageEffAt(gun_)).yaw, c.want_yaw) << c.pad;
+        EXPECT_EQ(GunOf(StageEffAt(gun_)).countdown, 4);
     }
 }
 
@@ -109,7 +109,7 @@ TEST_F(GunTest, ConfirmHeldFiresEverySixteenFramesAlongTheAim) {
         if (Live(17, 0).size() > before) shots.push_back(f);
     }
     EXPECT_EQ(shots, (std::vector<u32>{0, 16, 32}));
-    EXPECT_EQ(StageEffAt(gun_).gun.countdown, 15 - 7);
+    EXPECT_EQ(GunOf(StageEffAt(gun_)).countdown, 15 - 7);
     EXPECT_EQ(Gs().shake_frames, 5);
     // The shell: the third row of RotX(-pitch) RotY(-yaw), placed at the muzzle.
     const std::vector<GuestAddr> s = Live(17, 0);
@@ -139,13 +139,13 @@ TEST_F(GunTest, AFullPoolStillShakesAndCountsDown) {
     Pad(kPadConfirm);
     Gun_Step(gun_);
     EXPECT_EQ(Live(17, 0).size(), 0u);
-    EXPECT_EQ(StageEffAt(gun_).gun.countdown, 15);
+    EXPECT_EQ(GunOf(StageEffAt(gun_)).countdown, 15);
     EXPECT_EQ(Gs().shake_frames, 5);
 }
 
 TEST_F(GunTest, DrawIsOneTexturedQuadInSlotEighty) {
     Gun_Init(gun_);
-    const GuestAddr e = StageEffAt(gun_).gun.object;
+    const GuestAddr e = GunOf(StageEffAt(gun_)).object;
     const GuestAddr frame = 0x600000;
     const u8 bytes[8] = {10, 20, 30, 40, 0, 1, static_cast<u8>(-15), static_cast<u8>(-20)};
     g_write(frame, bytes, 8);
@@ -190,7 +190,7 @@ TEST_F(GunTest, DrawIsOneTexturedQuadInSlotEighty) {
     for (const Case& c : cases) {
         FrameBuffers();
         Flag_Set(7, 23, c.hidden ? 1 : 0);
-        StageEffAt(gun_).gun.object = c.object;
+        GunOf(StageEffAt(gun_)).object = c.object;
         x.anim_frame = c.frame;
         Gun_Draw(gun_);
         EXPECT_TRUE(ottest::Contents(SceneOt_Addr(0), kSceneOtSlots).empty()) << c.what;
@@ -215,9 +215,9 @@ protected:
     }
     GuestAddr Charge(i16 x, i16 y, i16 z) {
         StageEffRecord& c = StageEffAt(charge_);
-        c.blast.pos[0] = x;
-        c.blast.pos[1] = y;
-        c.blast.pos[2] = z;
+        BlastOf(c).pos[0] = x;
+        BlastOf(c).pos[1] = y;
+        BlastOf(c).pos[2] = z;
         return charge_;
     }
     // The blasts in use, the charge excepted.
@@ -241,7 +241,7 @@ protected:
 TEST_F(BlastTest, ArmingNeedsTheMeterHolding) {
     Fx_Charge_Arm(charge_);
     EXPECT_EQ(StageEffAt(charge_).step, 1);
-    EXPECT_EQ(StageEffAt(charge_).blast.countdown, 40);
+    EXPECT_EQ(BlastOf(StageEffAt(charge_)).countdown, 40);
     StageEffAt(charge_).step = 0;
     StageEffAt(meter_).step = 1;
     Fx_Charge_Arm(charge_);
@@ -279,21 +279,21 @@ TEST_F(BlastTest, FourBlastsAroundTheCharge) {
     ASSERT_EQ(b.size(), 4u);
     // Light_Alloc hands records out from the top: the main blast first.
     const StageEffRecord& m = StageEffAt(b[3]);
-    EXPECT_EQ(m.blast.pos[0], 12000);
-    EXPECT_EQ(m.blast.pos[1], -3000);
-    EXPECT_EQ(m.blast.pos[2], 0);
-    EXPECT_EQ(m.blast.countdown, 15);
-    EXPECT_EQ(m.blast.sound, 1);
+    EXPECT_EQ(BlastOf(m).pos[0], 12000);
+    EXPECT_EQ(BlastOf(m).pos[1], -3000);
+    EXPECT_EQ(BlastOf(m).pos[2], 0);
+    EXPECT_EQ(BlastOf(m).countdown, 15);
+    EXPECT_EQ(BlastOf(m).sound, 1);
     EXPECT_EQ(m.step, 0);
     for (u32 j = 0; j < 3; ++j) {
         const StageEffRecord& s = StageEffAt(b[2 - j]);
         const double a = (300 + 1365 * static_cast<i32>(j)) * kTurn;
-        EXPECT_NEAR(s.blast.pos[0], 12000 + 2500 * std::cos(a), 2) << j;
-        EXPECT_NEAR(s.blast.pos[2], 0 - 2500 * std::sin(a), 2) << j;
-        EXPECT_EQ(s.blast.pos[1], -500) << j;
-        EXPECT_EQ(s.blast.countdown, frames[j]) << j;
-        EXPECT_EQ(s.blast.sound, static_cast<i16>(j & 1)) << j;
-        EXPECT_EQ(s.blast.target, 0);
+        EXPECT_NEAR(BlastOf(s).pos[0], 12000 + 2500 * std::cos(a), 2) << j;
+        EXPECT_NEAR(BlastOf(s).pos[2], 0 - 2500 * std::sin(a), 2) << j;
+        EXPECT_EQ(BlastOf(s).pos[1], -500) << j;
+        EXPECT_EQ(BlastOf(s).countdown, frames[j]) << j;
+        EXPECT_EQ(BlastOf(s).sound, static_cast<i16>(j & 1)) << j;
+        EXPECT_EQ(BlastOf(s).target, 0);
     }
 }
 
@@ -321,12 +321,12 @@ TEST_F(BlastTest, OneBlastTakesTheFirstClearTargetQuad) {
         Go();
         const std::vector<GuestAddr> b = Blasts();
         ASSERT_EQ(b.size(), 4u) << c.what;
-        EXPECT_EQ(StageEffAt(b[3]).blast.target, c.main) << c.what;
+        EXPECT_EQ(BlastOf(StageEffAt(b[3])).target, c.main) << c.what;
         EXPECT_EQ(StageEffAt(b[3]).step, c.main != 0 ? 1 : 0) << c.what;
-        EXPECT_EQ(StageEffAt(b[2]).blast.target, c.side0) << c.what;
+        EXPECT_EQ(BlastOf(StageEffAt(b[2])).target, c.side0) << c.what;
         EXPECT_EQ(StageEffAt(b[2]).step, c.side0 != 0 ? 1 : 0) << c.what;
-        EXPECT_EQ(StageEffAt(b[1]).blast.target, 0) << c.what;
-        EXPECT_EQ(StageEffAt(b[0]).blast.target, 0) << c.what;
+        EXPECT_EQ(BlastOf(StageEffAt(b[1])).target, 0) << c.what;
+        EXPECT_EQ(BlastOf(StageEffAt(b[0])).target, 0) << c.what;
     }
 }
 
@@ -342,12 +342,12 @@ TEST_F(BlastTest, AMissExplodesAFrameLater) {
     StageEffRecord& r = StageEffAt(b);
     r.kind = 22;
     r.param = 1;
-    r.blast.pos[0] = 5000;
-    r.blast.pos[1] = -100;
-    r.blast.pos[2] = -9000;
-    r.blast.countdown = 1;
-    r.blast.sound = 1;
-    r.blast.target = 19;
+    BlastOf(r).pos[0] = 5000;
+    BlastOf(r).pos[1] = -100;
+    BlastOf(r).pos[2] = -9000;
+    BlastOf(r).countdown = 1;
+    BlastOf(r).sound = 1;
+    BlastOf(r).target = 19;
     Fx_Blasts(b);
     EXPECT_EQ(r.step, 0);
     Fx_Blasts(b);  // the probe meets nothing
@@ -378,10 +378,10 @@ TEST_F(BlastTest, AHitFreesTheBlastUnexploded) {
     StageEffRecord& r = StageEffAt(b);
     r.kind = 22;
     r.param = 1;
-    r.blast.pos[0] = 5000;
-    r.blast.pos[1] = -100;
-    r.blast.pos[2] = -9000;
-    r.blast.target = 19;
+    BlastOf(r).pos[0] = 5000;
+    BlastOf(r).pos[1] = -100;
+    BlastOf(r).pos[2] = -9000;
+    BlastOf(r).target = 19;
     Flag_Set(7, 19, 0);
     Fx_Blasts(b);
     EXPECT_EQ(r.flags & kStageEffInUse, 0);

@@ -63,7 +63,7 @@ protected:
     static void Pad(u16 held) { g_set_u16(kPad1HeldOn, held); }
     // Set-up with the given colour; the first step runs with it.
     void Start(u8 mode = 0) {
-        R().ride.mode = mode;
+        RideOf(R()).mode = mode;
         Ride(r_);
         ASSERT_EQ(R().step, 1);
     }
@@ -82,9 +82,9 @@ TEST_F(RideTest, ImageHoldsTheTables) {
 }
 
 TEST_F(RideTest, InitSetsFogViewAndRiding) {
-    R().ride.red = 0x1F;
-    R().ride.green = 0x02;
-    R().ride.blue = 0x10;
+    RideOf(R()).red = 0x1F;
+    RideOf(R()).green = 0x02;
+    RideOf(R()).blue = 0x10;
     Oe(15).z = 0;
     Start();
     EXPECT_EQ(g_u32(kRideFogColour), (0x10u << 3) | (0x02u << 11) | (0x1Fu << 19));
@@ -97,12 +97,12 @@ TEST_F(RideTest, InitSetsFogViewAndRiding) {
         EXPECT_EQ(Oe(15 + k).variant, static_cast<i16>(k));
         EXPECT_EQ(Oe(25 + k).variant, static_cast<i16>(k));
     }
-    EXPECT_EQ(R().ride.cooldown, 22);
+    EXPECT_EQ(RideOf(R()).cooldown, 22);
     EXPECT_EQ(Rw().lamp_step, -16);
     EXPECT_EQ(P().flags & kObjVisible, 0u);
     // Mode 0 saved the health, gave 1200 and rode this frame.
-    EXPECT_EQ(R().ride.mode, 2);
-    EXPECT_EQ(R().ride.health, 500);
+    EXPECT_EQ(RideOf(R()).mode, 2);
+    EXPECT_EQ(RideOf(R()).health, 500);
     EXPECT_EQ(P().health, 1200);
     EXPECT_EQ(P().z, -18900);
     EXPECT_EQ(P().y, -300);
@@ -145,7 +145,7 @@ TEST_F(RideTest, PitchKickByTimer) {
         P().hit_marks = 1;
         Gs().camera_angles[0] = 100;
         Flag_Set(kFlagFullHealth, 0);
-        R().ride.mode = 7;  // the outside view leaves the pitch as the hit left it
+        RideOf(R()).mode = 7;  // the outside view leaves the pitch as the hit left it
         Ride_Step(r_);
         EXPECT_EQ(Gs().camera_angles[0], 100 + c.kick) << c.t;
         EXPECT_EQ(Rw().extra_speed, c.extra) << c.t;
@@ -171,43 +171,43 @@ TEST_F(RideTest, HealthSaturatesAndGameOverStartsOnce) {
 
 TEST_F(RideTest, ReleaseHalvesTowardZero) {
     Start();
-    R().ride.cooldown = 0;
-    R().ride.yaw_speed = -45;
-    R().ride.gun_yaw = 0;
+    RideOf(R()).cooldown = 0;
+    RideOf(R()).yaw_speed = -45;
+    RideOf(R()).gun_yaw = 0;
     Pad(0);
     std::vector<i16> seen;
     for (int i = 0; i < 6; ++i) {
         Ride_Step(r_);
-        seen.push_back(R().ride.yaw_speed);
+        seen.push_back(RideOf(R()).yaw_speed);
     }
     EXPECT_EQ(seen, (std::vector<i16>{-22, -11, -5, -2, -1, 0}));
-    EXPECT_EQ(R().ride.gun_yaw, -41);
+    EXPECT_EQ(RideOf(R()).gun_yaw, -41);
     // Held left: -5 a frame down to -45.
-    R().ride.yaw_speed = -40;
+    RideOf(R()).yaw_speed = -40;
     Pad(kPadLeft);
     Ride_Step(r_);
-    EXPECT_EQ(R().ride.yaw_speed, -45);
+    EXPECT_EQ(RideOf(R()).yaw_speed, -45);
     Ride_Step(r_);
-    EXPECT_EQ(R().ride.yaw_speed, -45);
+    EXPECT_EQ(RideOf(R()).yaw_speed, -45);
 }
 
 TEST_F(RideTest, GunYawClamps) {
     Start();
-    R().ride.mode = 7;
+    RideOf(R()).mode = 7;
     Pad(0);
     const std::pair<i16, i16> cases[] = {{940, 940}, {941, 940}, {2047, 940}, {2048, 2048}, {-940, -940}, {-941, -940}};
     for (const auto& [in, out] : cases) {
-        R().ride.yaw_speed = 0;
-        R().ride.gun_yaw = in;
+        RideOf(R()).yaw_speed = 0;
+        RideOf(R()).gun_yaw = in;
         Ride_Step(r_);
-        EXPECT_EQ(R().ride.gun_yaw, out) << in;
+        EXPECT_EQ(RideOf(R()).gun_yaw, out) << in;
         EXPECT_EQ(P().yaw, out) << in;
     }
 }
 
 TEST_F(RideTest, FireEvery22InRidingModeOnly) {
     Start();
-    R().ride.cooldown = 0;
+    RideOf(R()).cooldown = 0;
     Pad(kPadFire);
     u32 shots = 0;
     for (int f = 0; f < 66; ++f) {
@@ -216,18 +216,18 @@ TEST_F(RideTest, FireEvery22InRidingModeOnly) {
         if (Rw().companion != before) ++shots;
     }
     EXPECT_EQ(shots, 3u);
-    R().ride.mode = 5;
-    R().ride.cooldown = 0;
+    RideOf(R()).mode = 5;
+    RideOf(R()).cooldown = 0;
     const u8 before = Rw().companion;
     for (int f = 0; f < 30; ++f) Ride_Step(r_);
     EXPECT_EQ(Rw().companion, before);
-    EXPECT_EQ(Gs().camera, R().ride.camera);
+    EXPECT_EQ(Gs().camera, RideOf(R()).camera);
 }
 
 TEST_F(RideTest, EndRestoresHealthAndFog) {
     Start();
-    R().ride.mode = 3;
-    R().ride.camera = 4;
+    RideOf(R()).mode = 3;
+    RideOf(R()).camera = 4;
     Ride_Step(r_);
     EXPECT_EQ(P().health, 500);
     EXPECT_EQ(g_u32(kFogOnWord), 0u);
@@ -258,7 +258,7 @@ TEST_F(RideTest, SceneryStreamsAndWraps) {
         g_set_u32(kRideModelsA + 4 * i, a[i]);
         g_set_u32(kRideModelsB + 4 * i, b[i]);
     }
-    R().ride.mode = 7;
+    RideOf(R()).mode = 7;
     for (u32 n = 12; n < 56; ++n) {
         g_fill(ObjEffSlot(n), 0, sizeof(ObjEffRecord));
         Oe(n).flags = 1;
@@ -301,7 +301,7 @@ TEST_F(RideTest, SceneryStreamsAndWraps) {
 
 TEST_F(RideTest, FarPiecesWrapBySlot) {
     Start();
-    R().ride.mode = 7;
+    RideOf(R()).mode = 7;
     struct Case {
         u32 slot;
         i32 z0, z1;
@@ -322,7 +322,7 @@ TEST_F(RideTest, FarPiecesWrapBySlot) {
 
 TEST_F(RideTest, SmallPoolIsLeftAlone) {
     Start();
-    R().ride.mode = 7;
+    RideOf(R()).mode = 7;
     // A pool of 20: slots 20 and up are beyond it, whatever lies there.
     const GuestAddr beyond = ObjEffSlot(30);
     g_fill(beyond, 0, sizeof(ObjEffRecord));
@@ -337,7 +337,7 @@ TEST_F(RideTest, ShotFields) {
     g_type20_name = Routine_Name(Kind_Routine(KindTable::EffectObjects, 20));
     g_type20_calls = 0;
     Routine_SetObserver(CountType20);
-    R().ride.gun_yaw = 300;
+    RideOf(R()).gun_yaw = 300;
     Gs().camera_eye[0] = 111;
     Gs().camera_eye[2] = -222;
     Oe(13).yaw = 0;
@@ -364,7 +364,7 @@ TEST_F(RideTest, ShotTakesItsStartFromTheEye) {
     Start();
     // With no type-20 routine the shot keeps its set-up fields.
     g_set_u32(kEffectTypeWord, 0);
-    R().ride.gun_yaw = 1024;  // a quarter turn: the third row points along -x
+    RideOf(R()).gun_yaw = 1024;  // a quarter turn: the third row points along -x
     Gs().camera_eye[0] = 111;
     Gs().camera_eye[2] = -222;
     Ride_Shoot(r_);

@@ -3,7 +3,7 @@
 // targets), run through the area's effect-object type table.
 #include <gtest/gtest.h>
 
-#include "player/shot_test.h"
+#include "world/shot_hits.h"
 
 #include <algorithm>
 #include <cstdlib>

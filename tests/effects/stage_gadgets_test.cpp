@@ -324,9 +324,9 @@ TEST_F(Gadgets, TheFootLatchSpawnsFiveSpritesStandingWhereTheFootIs) {
         const GuestAddr r = Record(17, {0x0100, 0x0060, 0x7E11, 0x0039, 0, c.blend});
         Fx_PlBurst(r);
         EXPECT_EQ(StageEffAt(r).step, 1);
-        if (c.latch != 0) Latch_74B16C(c.latch);
+        if (c.latch != 0) FootSplash_Latch(c.latch);
         Fx_PlBurst(r);
-        EXPECT_EQ(Latch_74B16C(0), 0u) << "the latch is cleared";
+        EXPECT_EQ(FootSplash_Latch(0), 0u) << "the latch is cleared";
         EXPECT_EQ(g_u8(r + 0x14), c.latch);
         const auto made = Live(15);
         ASSERT_EQ(made.size(), c.made) << int{c.latch};
@@ -449,16 +449,16 @@ TEST_F(Gadgets, ThePulseSwingsItsRedAndAPeriodOfZeroStaysBlack) {
         } else {
             red += step;
         }
-        ASSERT_EQ(StageEffAt(r).pulse.r, static_cast<u8>(red)) << "frame " << f;
+        ASSERT_EQ(PulseOf(StageEffAt(r)).r, static_cast<u8>(red)) << "frame " << f;
     }
     const GuestAddr zero = Record(21, {0});
     for (u32 f = 0; f < 5; ++f) Fx_Pulse(zero);
-    EXPECT_EQ(StageEffAt(zero).pulse.r, 0);
+    EXPECT_EQ(PulseOf(StageEffAt(zero)).r, 0);
 }
 
 TEST_F(Gadgets, ThePulseDrawsARedTileOverTheWholeScreenWithItsAdditiveMode) {
     const GuestAddr r = Record(21, {8});
-    StageEffAt(r).pulse.r = 40;
+    PulseOf(StageEffAt(r)).r = 40;
     Fx_Pulse_Draw(r);
     const auto drawn = ottest::Walk(ScreenList_Entry(0, 6));
     ASSERT_EQ(drawn.size(), 2u);
@@ -474,7 +474,7 @@ TEST_F(Gadgets, ThePulseDrawsARedTileOverTheWholeScreenWithItsAdditiveMode) {
 TEST_F(Gadgets, TheTintTurnsEachChannelAtItsLimitsAndARateOfZeroHolds) {
     // Red runs 5 a frame between 2 and 4 tens, green holds, blue starts above its maximum.
     const GuestAddr r = Record(19, {3, 7, 90});
-    auto& t = StageEffAt(r).tint;
+    auto& t = TintOf(StageEffAt(r));
     t.max[0] = 4;
     t.min[0] = 2;
     t.rate_r = 5;
@@ -511,7 +511,7 @@ TEST_F(Gadgets, TheTintTurnsEachChannelAtItsLimitsAndARateOfZeroHolds) {
 
 TEST_F(Gadgets, TheTintDrawsAFlatQuadInSlotThreeBehindItsMode) {
     const GuestAddr r = Record(19, {100, 50, 0});
-    StageEffAt(r).tint.blend = 2;
+    TintOf(StageEffAt(r)).blend = 2;
     Tint_Draw(r);
     const GuestAddr slot = SceneOt_Addr(0) + 4 * 3;
     const GuestAddr mode = g_u32(slot) & 0xFFFFFF;

@@ -104,17 +104,17 @@ TEST_F(WaterTest, InitDefaultsAndBothScrollsWrap) {
     const GuestAddr w2 = StageEffSlot(2);
     StageEffRecord& s = StageEffAt(w2);
     s.flags = kStageEffInUse;
-    s.water2.speed = 10;
-    s.water2.unit = 6;
+    FlatWaterOf(s).speed = 10;
+    FlatWaterOf(s).unit = 6;
     Water2(w2);
-    EXPECT_EQ(s.water2.phase, 10);
-    EXPECT_EQ(s.water2.unit, 6);
+    EXPECT_EQ(FlatWaterOf(s).phase, 10);
+    EXPECT_EQ(FlatWaterOf(s).unit, 6);
     EXPECT_EQ(s.draw, rid::Water2_Draw);
-    s.water2.phase = 9589;
+    FlatWaterOf(s).phase = 9589;
     Water2(w2);
-    EXPECT_EQ(s.water2.phase, 9599);
+    EXPECT_EQ(FlatWaterOf(s).phase, 9599);
     Water2(w2);
-    EXPECT_EQ(s.water2.phase, 0);
+    EXPECT_EQ(FlatWaterOf(s).phase, 0);
 }
 
 // ---- drawing --------------------------------------------------------------------
@@ -224,14 +224,14 @@ TEST_F(WaterTest, AGridOfTwoByThreeMatchesTheModel) {
 
 TEST_F(WaterTest, Water2DrawsFlatWithItsOwnLook) {
     StageEffRecord& r = R();
-    r.water2.x = 0;
-    r.water2.z = 0;
-    r.water2.width = 3;
-    r.water2.depth = 2;
-    r.water2.unit = 2;  // cell 500
-    r.water2.height = -25;
-    r.water2.phase = 2500;
-    r.water2.blend = 2;
+    FlatWaterOf(r).x = 0;
+    FlatWaterOf(r).z = 0;
+    FlatWaterOf(r).width = 3;
+    FlatWaterOf(r).depth = 2;
+    FlatWaterOf(r).unit = 2;  // cell 500
+    FlatWaterOf(r).height = -25;
+    FlatWaterOf(r).phase = 2500;
+    FlatWaterOf(r).blend = 2;
     Water2_Draw(rec);
     ExpectQuads(Model(0, 0, -250, 3, 2, 500, 0, false, 50, 48), 0);
     for (const auto& l : Quads()) {

@@ -13,7 +13,6 @@
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/runtime.h"
-#include "player/shot_test.h"
 #include "state/attack_record.h"
 #include "state/fight_latch.h"
 #include "state/game_state.h"
@@ -22,6 +21,7 @@
 #include "support/fighter_room.h"
 #include "world/animation.h"
 #include "world/objects.h"
+#include "world/shot_hits.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "extra/vehicle.h"
 #include "gfx/core/vram.h"
 #include "gfx/device/texture_cache.h"
-#include "player/shot_test.h"
 #include "guest/flags.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
@@ -23,6 +22,7 @@
 #include "state/spawn_script.h"
 #include "state/stage_eff_record.h"
 #include "support/player_room.h"
+#include "world/shot_hits.h"
 
 namespace {
 

@@ -302,7 +302,7 @@ protected:
         SoundEffects::SetUp();
         g_set_u32(VSN_GS_ADDR(sound_zones), kZoneTable);
         g_set_u32(kZoneTable, 0);
-        Latch_74B16C(0);
+        FootSplash_Latch(0);
     }
     // Appends a square zone from (x0, z0) to (x1, z1).
     void AddZone(u8 latch, i8 floor, i8 variant, i16 x0, i16 z0, i16 x1, i16 z1) {
@@ -339,7 +339,7 @@ TEST_F(SoundZones, FootstepsTakeTheVariantOfTheFirstZoneOnTheirFloor) {
         AddZone(c.latch, c.floor, c.variant, 0, 0, 100, 100);
         PlaceObject(kObjectA, c.x, 0, 50, 0, c.obj_floor);
         EXPECT_EQ(Se_Remap(kObjectA, c.id), c.want) << c.id << " variant " << int(c.variant);
-        EXPECT_EQ(Latch_74B16C(0), c.posted) << c.id;
+        EXPECT_EQ(FootSplash_Latch(0), c.posted) << c.id;
     }
 }
 
@@ -350,10 +350,10 @@ TEST_F(SoundZones, TheFirstMatchingZoneDecides) {
     AddZone(1, 0, 0, 0, 0, 100, 100);
     PlaceObject(kObjectA, 50, 0, 50);
     EXPECT_EQ(Se_Remap(kObjectA, 80), 84u);
-    EXPECT_EQ(Latch_74B16C(0), 0u);
+    EXPECT_EQ(FootSplash_Latch(0), 0u);
     // 48 looks only at zones with a latch.
     EXPECT_EQ(Se_Remap(kObjectA, 48), 50u);
-    EXPECT_EQ(Latch_74B16C(0), 225u);
+    EXPECT_EQ(FootSplash_Latch(0), 225u);
 }
 
 TEST_F(SoundZones, NothingChangesWithoutObjectZonesOrWhileLoading) {

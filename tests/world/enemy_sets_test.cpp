@@ -103,7 +103,7 @@ protected:
                 sp.arrival = p.arrival;
                 sp.light = p.light;
                 sp.cry = p.cry;
-                sp.byte_18d = 0x11;
+                sp.think_delay = 0x11;
                 sp.byte_17b = 0x22;
                 sp.byte_18e = 0x33;
                 at += 16;
@@ -348,7 +348,7 @@ TEST_F(EnemySets, ASpawnedCreatureGetsItsPlaceBytesAndKindRoutineOnce) {
     EXPECT_EQ(o.kind, 5u);
     EXPECT_EQ(o.spawn_mode, 6 * 16 + 3);
     EXPECT_EQ(o.spawn_param, 32);
-    EXPECT_EQ(o.spawn_18d, 0x11);
+    EXPECT_EQ(o.think_delay, 0x11);
     EXPECT_EQ(o.hit_cooldown, 0x22);
     EXPECT_EQ(o.spawn_18e, 0x33);
     EXPECT_EQ(o.spawn_zone, 0u);

@@ -161,7 +161,7 @@ TEST_F(ObjectKinds, InitSetsTheFiguresFields) {
     EXPECT_EQ(o.pitch_limit, 512);
     EXPECT_EQ(o.wanted_yaw, 768);
     EXPECT_EQ(o.yaw_limit, 768);
-    EXPECT_EQ(o.head_15c, 5);
+    EXPECT_EQ(o.head_class, 5);
     EXPECT_EQ(o.state_word, 4u);  // step state, action 0, step 0, variant 0
 }
 

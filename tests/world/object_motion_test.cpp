@@ -298,7 +298,7 @@ TEST_F(ObjectMotion, AnchoredFootStaysWhereItWas) {
 
 TEST_F(ObjectMotion, ShadowSetUp) {
     const GuestAddr obj = Figure(1);
-    Obj_Set118(obj, 8, 4096, 6000);
+    Obj_SetShadow(obj, 8, 4096, 6000);
     EXPECT_EQ(ObjAt(obj).shadow, 0x88);
     EXPECT_EQ(ObjAt(obj).shadow_size_x, 4096);
     EXPECT_EQ(ObjAt(obj).shadow_size_z, 6000);

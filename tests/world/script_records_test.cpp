@@ -607,7 +607,7 @@ TEST_F(ScriptRecords, EffectCleanUpFreesTheKindThreeObjectEffects) {
     EXPECT_EQ(State0(), kThreadEnded);
 }
 
-// Op 0x2B switches the ground shadow of object s3 on, as Obj_Set118 does.
+// Op 0x2B switches the ground shadow of object s3 on, as Obj_SetShadow does.
 TEST_F(ScriptRecords, ShadowOpSetsTheShadow) {
     a.GameOp(0x2B, {2, 5, 0x12000, 0x1800}, true).Return();
     Run();

@@ -161,7 +161,7 @@ void Vec_Toward(GuestAddr from, GuestAddr to, u32 speed, GuestAddr out) noexcept
 }
 
 // Posts a nonzero low byte, or takes and clears what was posted.
-u32 Latch_74B16C(u32 value) noexcept {
+u32 FootSplash_Latch(u32 value) noexcept {
     const u8 v = static_cast<u8>(value);
     if (v != 0) {
         g_set_u8(kSplashFoot, v);

@@ -55,6 +55,8 @@ void Vec_RotY(GuestAddr out, GuestAddr in, i32 angle) noexcept;
 // out = (0, s rsin(p) >> 12, s rcos(p) >> 12) with s = speed as u16 and p the
 // pitch from one point to the other.
 void Vec_Toward(GuestAddr from, GuestAddr to, u32 speed, GuestAddr out) noexcept;
-// A value whose low byte is not 0 is posted (its low byte) and 0 returned; a
-// value whose low byte is 0 takes the posted byte (returned) and clears it.
-u32 Latch_74B16C(u32 value) noexcept;
+// The foot-splash latch at kSplashFoot: a footstep sound in a splash zone
+// posts its foot, the player's burst gadget takes it. A value whose low byte
+// is not 0 is posted (its low byte) and 0 returned; a value whose low byte is
+// 0 takes the posted byte (returned) and clears it.
+u32 FootSplash_Latch(u32 value) noexcept;

@@ -72,14 +72,14 @@ TEST_F(MotionMath, YawFromOnePointToAnotherUsesTheFactorOfRatan2) {
 }
 
 TEST_F(MotionMath, LatchPostsALowByteAndTakingItClearsIt) {
-    EXPECT_EQ(Latch_74B16C(0), 0u);
-    EXPECT_EQ(Latch_74B16C(0x1E1), 0u);  // low byte 0xE1 posted
+    EXPECT_EQ(FootSplash_Latch(0), 0u);
+    EXPECT_EQ(FootSplash_Latch(0x1E1), 0u);  // low byte 0xE1 posted
     EXPECT_EQ(g_u8(kSplashFoot), 0xE1);
-    EXPECT_EQ(Latch_74B16C(0x300), 0xE1u);  // low byte 0: take
-    EXPECT_EQ(Latch_74B16C(0), 0u);
-    Latch_74B16C(1);
-    Latch_74B16C(2);  // a later post replaces the first
-    EXPECT_EQ(Latch_74B16C(0), 2u);
+    EXPECT_EQ(FootSplash_Latch(0x300), 0xE1u);  // low byte 0: take
+    EXPECT_EQ(FootSplash_Latch(0), 0u);
+    FootSplash_Latch(1);
+    FootSplash_Latch(2);  // a later post replaces the first
+    EXPECT_EQ(FootSplash_Latch(0), 2u);
 }
 
 void Quad(std::initializer_list<i16> xz) {

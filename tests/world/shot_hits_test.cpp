@@ -13,7 +13,6 @@
 #include "guest/heap.h"
 #include "guest/memory.h"
 #include "guest/runtime.h"
-#include "player/shot_test.h"
 #include "state/fight_latch.h"
 #include "state/attack_record.h"
 #include "state/collision_data.h"
@@ -23,6 +22,7 @@
 #include "state/stage_eff_record.h"
 #include "support/collision_data.h"
 #include "support/player_room.h"
+#include "world/shot_hits.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "guest/data_image.h"
 #include "guest/heap.h"
 #include "guest/memory.h"
-#include "player/shot_test.h"
 #include "player/targeting.h"
 #include "state/collision_data.h"
 #include "state/game_state.h"
@@ -24,6 +23,7 @@
 #include "target_room.h"
 #include "world/objects.h"
 #include "world/pool_carving.h"
+#include "world/shot_hits.h"
 
 namespace {
 

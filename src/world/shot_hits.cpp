@@ -1,5 +1,5 @@
 // The shot test, its sort and cone tests, and the attack kinds' table.
-#include "player/shot_test.h"
+#include "world/shot_hits.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -129,7 +129,7 @@ bool g_overflow_reported = false;
 
 }  // namespace
 
-VSN_IMAGE_TABLES(player_shot_test) { b.bytes(kAttackTable, kAttacks, sizeof kAttacks); }
+VSN_IMAGE_TABLES(world_shot_hits) { b.bytes(kAttackTable, kAttacks, sizeof kAttacks); }
 
 u32 Cone_HitX(u32 range, u32 widths, GuestAddr apex, GuestAddr point) noexcept {
     const i32 n = LowS(range), f = HighS(range), wn = LowS(widths), wf = HighS(widths);
@@ -197,7 +197,7 @@ u32 Weapon_Hit(GuestAddr matrix, GuestAddr origin, u32 kind) noexcept {
     const GuestAddr list = g.list;
     const u32 n = g.n;
 
-    // 3.
+    // 3. Nearest first.
     if (n > 1) Hit_Sort(list, 0, static_cast<i32>(n) - 1);
 
     // 4. Each entry nearest first.
