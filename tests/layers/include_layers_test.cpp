@@ -180,23 +180,34 @@ TEST(IncludeLayers, AWrongIncludeInASmallTreeIsNamed) {
     EXPECT_EQ(LayerViolations(t.path()), want);
 }
 
+// A small tree: each file with its text, and whether the check names it.
+struct TreeFile {
+    const char* path;
+    const char* text;
+    const char* named;  // the line the check gives, or nullptr
+};
+constexpr TreeFile kLibraryTree[] = {
+    {"platform/window.cpp", "#include <SDL.h>\n#include <SDL_opengl.h>\n", nullptr},
+    {"platform/media_libs.h", "#include <libavcodec/avcodec.h>\n", nullptr},
+    {"audio/mp3_decode.cpp", "#include \"platform/media_libs.h\"\n#include <vector>\n", nullptr},
+    {"gfx/device/present.cpp", "#include \"gfx/device/glyphs.h\"\n#include <GL/gl.h>\n",
+     "gfx/device/present.cpp: #include <GL/gl.h>"},
+    {"host/startup.cpp", "#include \"SDL.h\"\n// #include <SDL2/SDL.h> is only text here\n",
+     "host/startup.cpp: #include \"SDL.h\""},
+    {"main.cpp", "#include <SDL2/SDL_main.h>\n", "main.cpp: #include <SDL2/SDL_main.h>"},
+    {"movie/mpeg_stream.cpp", " #  include <libswscale/swscale.h>\n",
+     "movie/mpeg_stream.cpp: #include <libswscale/swscale.h>"},
+    {"world/lights.h", "#include <glm/glm.hpp>\n#include <libavutil/log.h>\n",
+     "world/lights.h: #include <libavutil/log.h>"},
+};
+
 TEST(IncludeLayers, ALibraryIncludeOutsideThePlatformInASmallTreeIsNamed) {
     TempFolder t;
-    ASSERT_TRUE(WriteFile(t / "platform/window.cpp", "#include <SDL.h>\n#include <SDL_opengl.h>\n"));
-    ASSERT_TRUE(WriteFile(t / "platform/media_libs.h", "#include <libavcodec/avcodec.h>\n"));
-    ASSERT_TRUE(WriteFile(t / "audio/mp3_decode.cpp", "#include \"platform/media_libs.h\"\n#include <vector>\n"));
-    ASSERT_TRUE(WriteFile(t / "movie/mpeg_stream.cpp", " #  include <libswscale/swscale.h>\n"));
-    ASSERT_TRUE(WriteFile(t / "gfx/device/present.cpp", "#include <GL/gl.h>\n#include \"gfx/device/glyphs.h\"\n"));
-    ASSERT_TRUE(WriteFile(t / "host/startup.cpp", "#include \"SDL.h\"\n// #include <SDL2/SDL.h> is only text here\n"));
-    ASSERT_TRUE(WriteFile(t / "main.cpp", "#include <SDL2/SDL_main.h>\n"));
-    ASSERT_TRUE(WriteFile(t / "world/lights.h", "#include <glm/glm.hpp>\n#include <libavutil/log.h>\n"));
-    const std::vector<std::string> want = {
-        "gfx/device/present.cpp: #include <GL/gl.h>",
-        "host/startup.cpp: #include \"SDL.h\"",
-        "main.cpp: #include <SDL2/SDL_main.h>",
-        "movie/mpeg_stream.cpp: #include <libswscale/swscale.h>",
-        "world/lights.h: #include <libavutil/log.h>",
-    };
+    std::vector<std::string> want;
+    for (const TreeFile& f : kLibraryTree) {
+        ASSERT_TRUE(WriteFile(t / f.path, f.text)) << f.path;
+        if (f.named) want.push_back(f.named);
+    }
     EXPECT_EQ(OutsideLibraryIncludes(t.path()), want);
 }
 
