@@ -3,6 +3,7 @@
 // higher one. The order is stated once, in kLayers; a new module joins it
 // with one line. The few includes of a higher game folder that the game
 // itself needs are named in kAllowedUpward, a list that may only shrink.
+// SDL, OpenGL and FFmpeg are included by platform/ alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,16 +69,21 @@ const Layer* LayerOf(const std::string& rel) {
     return best;
 }
 
-// Every include of a higher layer under root, as "file: #include \"x\"".
-std::vector<std::string> LayerViolations(const fs::path& root) {
-    std::vector<std::string> out;
-    const std::regex include_line(R"re(^\s*#\s*include\s*"([^"]+)")re");
+// The .h and .cpp files under root, in path order.
+std::vector<fs::path> SourceFiles(const fs::path& root) {
     std::vector<fs::path> files;
     for (const auto& e : fs::recursive_directory_iterator(root))
         if (e.is_regular_file() && (e.path().extension() == ".h" || e.path().extension() == ".cpp"))
             files.push_back(e.path());
     std::sort(files.begin(), files.end());
-    for (const fs::path& p : files) {
+    return files;
+}
+
+// Every include of a higher layer under root, as "file: #include \"x\"".
+std::vector<std::string> LayerViolations(const fs::path& root) {
+    std::vector<std::string> out;
+    const std::regex include_line(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    for (const fs::path& p : SourceFiles(root)) {
         const std::string rel = fs::relative(p, root).generic_string();
         const Layer* from = LayerOf(rel);
         if (!from) continue;  // the process entry beside the folders
@@ -88,6 +94,24 @@ std::vector<std::string> LayerViolations(const fs::path& root) {
             const Layer* to = LayerOf(m[1].str());
             if (to && to->rank > from->rank) out.push_back(rel + ": #include \"" + m[1].str() + "\"");
         }
+    }
+    return out;
+}
+
+// Every include of SDL, OpenGL or FFmpeg under root outside platform/, as
+// "file: #include <x>": only the platform layer sees those libraries (audio/
+// and movie/ reach FFmpeg through platform/media_libs.h).
+std::vector<std::string> OutsideLibraryIncludes(const fs::path& root) {
+    std::vector<std::string> out;
+    const std::regex include_line(R"re(^\s*#\s*include\s*([<"](SDL|GL/|libav|libsw)[^>"]*[>"]))re");
+    for (const fs::path& p : SourceFiles(root)) {
+        const std::string rel = fs::relative(p, root).generic_string();
+        if (rel.compare(0, 9, "platform/") == 0) continue;
+        std::ifstream in(p);
+        std::smatch m;
+        for (std::string line; std::getline(in, line);)
+            if (std::regex_search(line, m, include_line))
+                out.push_back(rel + ": #include " + m[1].str());
     }
     return out;
 }
@@ -104,6 +128,10 @@ TEST(IncludeLayers, EveryFolderOfSrcIsInTheTable) {
 TEST(IncludeLayers, NoFolderOfSrcIncludesAHigherLayer) {
     for (const std::string& v : LayerViolations(VSN_SOURCE_DIR))
         if (!Allowed(v)) ADD_FAILURE() << v;
+}
+
+TEST(IncludeLayers, OnlyThePlatformIncludesSdlOpenGlOrFfmpeg) {
+    for (const std::string& v : OutsideLibraryIncludes(VSN_SOURCE_DIR)) ADD_FAILURE() << v;
 }
 
 TEST(IncludeLayers, EveryAllowedExceptionIsStillNeeded) {
@@ -150,6 +178,37 @@ TEST(IncludeLayers, AWrongIncludeInASmallTreeIsNamed) {
         "world/script.cpp: #include \"effects/drops.h\"",
     };
     EXPECT_EQ(LayerViolations(t.path()), want);
+}
+
+// A small tree: each file with its text, and whether the check names it.
+struct TreeFile {
+    const char* path;
+    const char* text;
+    const char* named;  // the line the check gives, or nullptr
+};
+constexpr TreeFile kLibraryTree[] = {
+    {"platform/window.cpp", "#include <SDL.h>\n#include <SDL_opengl.h>\n", nullptr},
+    {"platform/media_libs.h", "#include <libavcodec/avcodec.h>\n", nullptr},
+    {"audio/mp3_decode.cpp", "#include \"platform/media_libs.h\"\n#include <vector>\n", nullptr},
+    {"gfx/device/present.cpp", "#include \"gfx/device/glyphs.h\"\n#include <GL/gl.h>\n",
+     "gfx/device/present.cpp: #include <GL/gl.h>"},
+    {"host/startup.cpp", "#include \"SDL.h\"\n// #include <SDL2/SDL.h> is only text here\n",
+     "host/startup.cpp: #include \"SDL.h\""},
+    {"main.cpp", "#include <SDL2/SDL_main.h>\n", "main.cpp: #include <SDL2/SDL_main.h>"},
+    {"movie/mpeg_stream.cpp", " #  include <libswscale/swscale.h>\n",
+     "movie/mpeg_stream.cpp: #include <libswscale/swscale.h>"},
+    {"world/lights.h", "#include <glm/glm.hpp>\n#include <libavutil/log.h>\n",
+     "world/lights.h: #include <libavutil/log.h>"},
+};
+
+TEST(IncludeLayers, ALibraryIncludeOutsideThePlatformInASmallTreeIsNamed) {
+    TempFolder t;
+    std::vector<std::string> want;
+    for (const TreeFile& f : kLibraryTree) {
+        ASSERT_TRUE(WriteFile(t / f.path, f.text)) << f.path;
+        if (f.named) want.push_back(f.named);
+    }
+    EXPECT_EQ(OutsideLibraryIncludes(t.path()), want);
 }
 
 }  // namespace

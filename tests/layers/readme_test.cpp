@@ -1,7 +1,7 @@
 // The README against the program, read from the sources as the layer test
 // reads includes: every VSN_ variable and CMake option, config.ini key, tool
-// switch and default key the program reads is in the README, and nothing the
-// README names is missing from the program.
+// switch, default key and folder of src/ the program has is in the README,
+// and nothing the README names is missing from the program.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +16,9 @@
 
 #include "frontend/pc_input.h"
 #include "guest/memory.h"
+#include "guest/routine_ids.h"
 #include "support/guest_machine.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -96,6 +98,9 @@ TEST(Readme, ConfigIniListsTheSectionsAndKeysTheParserKnows) {
     EXPECT_EQ(Matches(block, std::regex(R"re(\n\s+(\w+)=)re")), keys);
 }
 
+// The switches of CTest's own that the README's plain build line shows.
+constexpr const char* kCTestSwitches[] = {"--test-dir"};
+
 // The switches of tools/ (case labels such as "--fast)" and "-h | --help)").
 TEST(Readme, NamesEverySwitchOfTheTools) {
     const std::string tools = SourcesOf(kRoot / "tools", {});
@@ -104,8 +109,10 @@ TEST(Readme, NamesEverySwitchOfTheTools) {
     for (const std::string& s : switches) EXPECT_NE(Readme().find(s), std::string::npos) << s;
     // And back: every --switch the README names is read by a tool or a program.
     const std::string programs = tools + SourcesOf(kRoot / "tests/support/cli", {".cpp"});
-    for (const std::string& s : Matches(Readme(), std::regex(R"re([ `\[](--[a-z][a-z-]*))re")))
+    for (const std::string& s : Matches(Readme(), std::regex(R"re([ `\[](--[a-z][a-z-]*))re"))) {
+        if (std::find(std::begin(kCTestSwitches), std::end(kCTestSwitches), s) != std::end(kCTestSwitches)) continue;
         EXPECT_NE(programs.find(s), std::string::npos) << s << " is in the README but no tool reads it";
+    }
 }
 
 // The README's spelling of each key of the default bindings.
@@ -174,6 +181,55 @@ TEST(Readme, TheKeyTableIsTheDefaultBindings) {
         for (std::string k; std::getline(ss, k, ',');) listed.insert(k.substr(k.find_first_not_of(' ')));
         EXPECT_EQ(listed, bound[row]) << row;
     }
+}
+
+// What a Layout text and a tree disagree on: each folder under root/src that
+// the text does not name (as `world/` or `gfx/core/`), and each folder the
+// text names that is neither under root/src nor under root (`tests/support/`).
+std::vector<std::string> LayoutMismatches(const std::string& layout, const fs::path& root) {
+    const std::set<std::string> named = Matches(layout, std::regex(R"re(`([a-z0-9_]+(?:/[a-z0-9_]+)*)/`)re"));
+    std::set<std::string> folders;
+    for (const auto& e : fs::recursive_directory_iterator(root / "src"))
+        if (e.is_directory()) folders.insert(fs::relative(e.path(), root / "src").generic_string());
+    std::vector<std::string> out;
+    for (const std::string& f : folders)
+        if (!named.count(f)) out.push_back("src/" + f + "/ is not in Layout");
+    for (const std::string& n : named)
+        if (!fs::is_directory(root / "src" / n) && !fs::is_directory(root / n))
+            out.push_back(n + "/ is in Layout but no such folder exists");
+    return out;
+}
+
+TEST(Readme, LayoutNamesEveryFolderOfSrcAndOnlyFoldersThatExist) {
+    const std::string layout = Section(Readme(), "Layout");
+    ASSERT_NE(layout.find("`platform/`"), std::string::npos) << "no Layout section";
+    for (const std::string& m : LayoutMismatches(layout, kRoot)) ADD_FAILURE() << m;
+}
+
+TEST(Readme, ALayoutThatMissesOrInventsAFolderIsNamed) {
+    TempFolder t;
+    for (const char* f : {"src/world", "src/gfx/core", "src/gfx/draw", "tests/support"})
+        ASSERT_TRUE(fs::create_directories(fs::path(t.path()) / f)) << f;
+    const std::string layout =
+        "- `world/`: objects; `gfx/`: `gfx/core/` the library\n"
+        "- `effects/`: effect objects; `tests/support/` and `src/`; `world/objects.h`, `creatures/<family>.h`\n";
+    const std::vector<std::string> want = {
+        "src/gfx/draw/ is not in Layout",
+        "effects/ is in Layout but no such folder exists",
+    };
+    EXPECT_EQ(LayoutMismatches(layout, t.path()), want);
+}
+
+// The README's count of the routine ids that are only called directly is
+// the id list's: its ids without a routine but the two "nothing to do" ids.
+TEST(Readme, CountsTheRoutineIdsCalledOnlyDirectly) {
+    std::smatch m;
+    const std::string& readme = Readme();
+    ASSERT_TRUE(std::regex_search(readme, m, std::regex(R"re(routine\s+table\s+but\s+(\d+), which are only ever called)re")))
+        << "the README does not count them";
+    const auto direct = std::count_if(std::begin(rid::kIdsWithoutRoutine), std::end(rid::kIdsWithoutRoutine),
+                                      [](u32 id) { return id != rid::kDuelDrawNone && id != rid::kSub8SetupNone; });
+    EXPECT_EQ(std::stol(m[1].str()), direct);
 }
 
 }  // namespace
