@@ -853,6 +853,7 @@ public:
         __m128i xy, z0;
         Split(words, xy, z0);
         __m128i p[3];
+        #pragma GCC unroll 3
         for (int i = 0; i < 3; ++i)
             p[i] = _mm_add_epi32(
                 _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(xy, row_xy_[i]), _mm_madd_epi16(z0, row_z_[i])), 12), t_[i]);

@@ -160,6 +160,7 @@ inline __m128i MulLanes(__m128i a, __m128i b) noexcept {
 // pairs, r | g << 8 | b << 16 per lane.
 inline __m128i NormalColorFour(const NormalColorLanes& m, __m128i xy, __m128i z0) noexcept {
     __m128i l[3];
+    #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i)
         l[i] = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(xy, m.light_xy[i]), _mm_madd_epi16(z0, m.light_z[i])), 12);
     const __m128i zero = _mm_setzero_si128();
@@ -168,6 +169,7 @@ inline __m128i NormalColorFour(const NormalColorLanes& m, __m128i xy, __m128i z0
     const __m128i pairs = _mm_unpacklo_epi16(l01, _mm_srli_si128(l01, 8));  // (l0, l1) per lane
     const __m128i last = _mm_unpacklo_epi16(l2, zero);                      // (l2, 0) per lane
     __m128i out = zero;
+    #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         const __m128i k = _mm_srai_epi32(
             _mm_add_epi32(_mm_madd_epi16(pairs, m.colour_01[i]), _mm_madd_epi16(last, m.colour_2[i])), 12);
