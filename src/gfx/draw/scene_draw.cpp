@@ -132,9 +132,10 @@ struct PolyVertex {
 
 constexpr u8 kOffLeft = 1, kOffRight = 2, kOffAbove = 4, kOffBelow = 8;
 
-// The work-area vertices of one list, each read the first time a polygon
-// names it. The lists write packets, links and the registers, never the
-// work area, so a vertex read once stays as the work area holds it.
+// The work-area vertices of one call's lists, each read the first time a
+// polygon names it. The lists write packets, links, the registers and the
+// clip's scratch vector, never the work area, so a vertex read once stays
+// as the work area holds it for every list of the call.
 class WorkVertices {
 public:
     explicit WorkVertices(const Mem& m, u32 s) noexcept : m_(m), s_(s) {
@@ -272,14 +273,12 @@ bool LoadPolygon(const Mem& m, WorkVertices& work, ListClips& clip, const u32 (&
 // are stored in the order of the packet's rules: colours, points, texel
 // pairs read from the record one by one, code, page and palette.
 template <size_t N>
-void ModelList(GuestAddr list, u32 count, u32 texture) noexcept {
+void ModelList(const Mem& m, WorkVertices& work, GuestAddr list, u32 count, u32 texture) noexcept {
     constexpr u32 kRecord = N == 4 ? kModelQuadBytes : kModelTriBytes;
     constexpr u32 kSize = N == 4 ? kSizeGT4 : kSizeGT3;
     constexpr u32 kBytes = N == 4 ? sizeof(PolyGT4) : sizeof(PolyGT3);
     constexpr u8 kCode = N == 4 ? kCodePolyGT4 : kCodePolyGT3;
     constexpr u32 kUv[4] = {8, 10, N == 4 ? 12u : 6u, 14};
-    const Mem m;
-    WorkVertices work(m, Draw_DepthShift());
     count = Draw_ListCount(list, count, kRecord);
     ListClips clip(list, kRecord * count);
     ListPackets packets(m);
@@ -524,17 +523,27 @@ void Obj_DrawAll() noexcept {
 
 void Model_DrawGroups(GuestAddr model, u32 part_mask, u32 texture) noexcept {
     const u32 parts = std::min(ModelAt(model).part_count, kMaskBits);
+    const Mem m;
+    WorkVertices work(m, Draw_DepthShift());
     for (u32 j = 0; j < parts; ++j) {
         if (!(part_mask & (1u << j))) continue;
         const ModelPartEntry& e = ModelPartAt(model, j);
-        Model_Tris(e.tris, e.tri_count, texture);
-        Model_Quads(e.quads, e.quad_count, texture);
+        ModelList<3>(m, work, e.tris, e.tri_count, texture);
+        ModelList<4>(m, work, e.quads, e.quad_count, texture);
     }
 }
 
-void Model_Tris(GuestAddr list, u32 count, u32 texture) noexcept { ModelList<3>(list, count, texture); }
+void Model_Tris(GuestAddr list, u32 count, u32 texture) noexcept {
+    const Mem m;
+    WorkVertices work(m, Draw_DepthShift());
+    ModelList<3>(m, work, list, count, texture);
+}
 
-void Model_Quads(GuestAddr list, u32 count, u32 texture) noexcept { ModelList<4>(list, count, texture); }
+void Model_Quads(GuestAddr list, u32 count, u32 texture) noexcept {
+    const Mem m;
+    WorkVertices work(m, Draw_DepthShift());
+    ModelList<4>(m, work, list, count, texture);
+}
 
 // ---- shadows and bars --------------------------------------------------------------
 
