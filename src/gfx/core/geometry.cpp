@@ -818,6 +818,115 @@ inline WordTriple LoadTriple(GuestAddr a) noexcept {
 
 bool InRegisters(GuestAddr a, u64 n) noexcept { return a < kGeomRegistersEnd && kGeomRegisters < u64{a} + n; }
 
+#if VSN_GEOM_SSE2
+bool Overlap(GuestAddr a, u64 an, GuestAddr b, u64 bn) noexcept { return a < b + bn && b < a + an; }
+
+// Four vertices at a time, one per 32-bit lane: the transform, the
+// projection and the lighting of the library's own steps lane by lane,
+// for runs whose outputs lie over nothing they read and over none of each
+// other, so that the order of the stores cannot show. A lane whose
+// projection the double steps cannot settle (see ProjectPointQuick) is
+// worked out again by the scalar steps.
+class FourLanes {
+public:
+    explicit FourLanes(const Transformer& xf, const Projector& proj, const GeomRegisters& g) noexcept
+        : xf_(xf), proj_(proj),
+          light_(geom::PrepareNormalColorLanes(g_ptr(GEOM_REG(light_matrix)), g_ptr(GEOM_REG(color_matrix)),
+                                               g_ptr(GEOM_REG(back_color)), LoadColor(GEOM_REG(rgbc)))) {
+        const Mat3 r = LoadMat3(GEOM_REG(rotation));
+        for (int i = 0; i < 3; ++i) {
+            row_xy_[i] = _mm_set1_epi32(static_cast<i32>((static_cast<u32>(r.m[3 * i]) & 0xFFFF) |
+                                                         static_cast<u32>(r.m[3 * i + 1]) << 16));
+            row_z_[i] = _mm_set1_epi32(static_cast<i32>(static_cast<u32>(r.m[3 * i + 2]) & 0xFFFF));
+            t_[i] = _mm_set1_epi32(g.translation[i]);
+        }
+        h_ = _mm_set1_epi32(proj.h);
+        near_ = _mm_set1_epi32(proj.near);
+        ofx_ = _mm_set1_pd(proj.ofx);
+        ofy_ = _mm_set1_pd(proj.ofy);
+    }
+
+    // Vertices v .. v + 3 (8 bytes each at `words`) into screen points at
+    // `screen`, depths at `depth`; their normals at `normals` into colours
+    // at `colour`, each with its tail byte from `tails`.
+    void Run(const u8* words, const u8* normals, u8* screen, u8* depth, u8* colour, __m128i tails) const noexcept {
+        __m128i xy, z0;
+        Split(words, xy, z0);
+        __m128i p[3];
+        #pragma GCC unroll 3
+        for (int i = 0; i < 3; ++i)
+            p[i] = _mm_add_epi32(
+                _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(xy, row_xy_[i]), _mm_madd_epi16(z0, row_z_[i])), 12), t_[i]);
+        // The projection's divisor is the depth, or the near limit in front
+        // of it; a depth at or below 0 there is stored as 0.
+        const __m128i nearer = _mm_cmpgt_epi32(near_, p[2]);
+        const __m128i divisor = _mm_or_si128(_mm_andnot_si128(nearer, p[2]), _mm_and_si128(nearer, near_));
+        const __m128i behind = _mm_and_si128(nearer, _mm_cmpgt_epi32(_mm_set1_epi32(1), p[2]));
+        const __m128i d = _mm_andnot_si128(behind, p[2]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(depth), d);
+        const __m128i px = geom::MulLanes(p[0], h_), py = geom::MulLanes(p[1], h_);
+        u32 unsettled = static_cast<u32>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(divisor, _mm_setzero_si128()))));
+        unsettled |= Project(_mm_cvtepi32_pd(divisor), _mm_cvtepi32_pd(px), _mm_cvtepi32_pd(py), screen);
+        unsettled |= Project(_mm_cvtepi32_pd(_mm_srli_si128(divisor, 8)), _mm_cvtepi32_pd(_mm_srli_si128(px, 8)),
+                             _mm_cvtepi32_pd(_mm_srli_si128(py, 8)), screen + 16)
+                     << 2;
+        for (u32 k = 0; unsettled != 0; ++k, unsettled >>= 1) {
+            if ((unsettled & 1) == 0) continue;
+            ShortVector v;
+            std::memcpy(&v, words + 8 * k, 8);
+            u32 flag = 0;
+            ScreenPoint s;
+            proj_(xf_(v), s, flag);
+            std::memcpy(screen + 8 * k, &s, sizeof s);
+        }
+        Split(normals, xy, z0);
+        const __m128i c = _mm_or_si128(geom::NormalColorFour(light_, xy, z0), tails);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour), c);
+    }
+
+private:
+    // Four register words as (x, y) pairs and (z, 0) pairs, one a lane.
+    static void Split(const u8* words, __m128i& xy, __m128i& z0) noexcept {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));       // w0 w1
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 16));  // w2 w3
+        const __m128i lo = _mm_unpacklo_epi32(a, b);  // xy0 xy2 z0 z2
+        const __m128i hi = _mm_unpackhi_epi32(a, b);  // xy1 xy3 z1 z3
+        xy = _mm_unpacklo_epi32(lo, hi);              // xy0 xy1 xy2 xy3
+        z0 = _mm_and_si128(_mm_unpackhi_epi32(lo, hi), _mm_set1_epi32(0xFFFF));
+    }
+
+    // Two lanes' points, offset + product / divisor, into `screen`: the
+    // steps of ProjectPointQuick. Returns a bit for each lane whose two
+    // ends of the interval round apart.
+    u32 Project(__m128d divisor, __m128d px, __m128d py, u8* screen) const noexcept {
+        const __m128d inverse = _mm_div_pd(_mm_set1_pd(1.0), divisor);
+        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+        const __m128d slack = _mm_set1_pd(geom::kQuickSlack);
+        auto ends = [&](__m128d offset, __m128d product, __m128& lo, __m128& hi) {
+            const __m128d q = _mm_mul_pd(product, inverse);
+            const __m128d s = _mm_add_pd(offset, q);
+            const __m128d w = _mm_mul_pd(_mm_add_pd(_mm_and_pd(q, magnitude), _mm_and_pd(s, magnitude)), slack);
+            lo = _mm_cvtpd_ps(_mm_sub_pd(s, w));
+            hi = _mm_cvtpd_ps(_mm_add_pd(s, w));
+        };
+        __m128 xlo, xhi, ylo, yhi;
+        ends(ofx_, px, xlo, xhi);
+        ends(ofy_, py, ylo, yhi);
+        const __m128 lo = _mm_unpacklo_ps(xlo, ylo), hi = _mm_unpacklo_ps(xhi, yhi);  // x0 y0 x1 y1
+        _mm_storeu_ps(reinterpret_cast<f32*>(screen), lo);
+        const u32 same = static_cast<u32>(_mm_movemask_ps(_mm_castsi128_ps(
+            _mm_cmpeq_epi32(_mm_castps_si128(lo), _mm_castps_si128(hi)))));
+        return ((same & 3) != 3 ? 1u : 0u) | ((same & 12) != 12 ? 2u : 0u);
+    }
+
+    const Transformer& xf_;
+    const Projector& proj_;
+    const geom::NormalColorLanes light_;
+    __m128i row_xy_[3], row_z_[3], t_[3], h_, near_;
+    __m128d ofx_, ofy_;
+};
+#endif
+
 }  // namespace
 
 // The calls' own order, triple by triple, with every register kept in
@@ -851,13 +960,56 @@ void Gte_TransformLitTriples(u32 triples, GuestAddr vertices, GuestAddr normals,
     // Byte 3 of each colour register is never written: gte_strgb3 copies it as it is.
     const u32 tails[3] = {u32{g.rgb[0][3]} << 24, u32{g.rgb[1][3]} << 24, u32{g.rgb[2][3]} << 24};
     i32 last_sz3 = g.sz3, sz0 = 0;
+    u32 first = 0;
+#if VSN_GEOM_SSE2
+    // Every triple but the last four vertices at a time when no output lies
+    // over anything read or over another output; the last triple then runs
+    // below, which leaves the registers as the calls do.
+    const bool apart = !Overlap(screen, 24 * n, vertices, 24 * n) && !Overlap(screen, 24 * n, normals, 24 * n) &&
+                       !Overlap(depth, 12 * n, vertices, 24 * n) && !Overlap(depth, 12 * n, normals, 24 * n) &&
+                       !Overlap(colour, 12 * n, vertices, 24 * n) && !Overlap(colour, 12 * n, normals, 24 * n) &&
+                       !Overlap(screen, 24 * n, depth, 12 * n) && !Overlap(screen, 24 * n, colour, 12 * n) &&
+                       !Overlap(depth, 12 * n, colour, 12 * n);
+    if (apart && triples > 1) {
+        const FourLanes four(xf, proj, g);
+        // The tail bytes of vertices k .. k + 3 of a run start at k % 12 = 0, 4 and 8.
+        const __m128i lane_tails[3] = {
+            _mm_setr_epi32(static_cast<i32>(tails[0]), static_cast<i32>(tails[1]), static_cast<i32>(tails[2]),
+                           static_cast<i32>(tails[0])),
+            _mm_setr_epi32(static_cast<i32>(tails[1]), static_cast<i32>(tails[2]), static_cast<i32>(tails[0]),
+                           static_cast<i32>(tails[1])),
+            _mm_setr_epi32(static_cast<i32>(tails[2]), static_cast<i32>(tails[0]), static_cast<i32>(tails[1]),
+                           static_cast<i32>(tails[2]))};
+        const u32 count = 3 * (triples - 1);
+        u32 v = 0;
+        for (; v + 4 <= count; v += 4)
+            four.Run(g_ptr(vertices + 8 * v), g_ptr(normals + 8 * v), g_ptr(screen + 8 * v), g_ptr(depth + 4 * v),
+                     g_ptr(colour + 4 * v), lane_tails[v % 12 / 4]);
+        for (; v < count; ++v) {
+            ShortVector w, nv;
+            std::memcpy(&w, g_ptr(vertices + 8 * v), 8);
+            std::memcpy(&nv, g_ptr(normals + 8 * v), 8);
+            u32 flag = 0;
+            ScreenPoint sp;
+            const i32 dv = proj(xf(w), sp, flag);
+            CopyOut(screen + 8 * v, &sp, sizeof sp);
+            CopyOut(depth + 4 * v, &dv, sizeof dv);
+            u64 normal;
+            std::memcpy(&normal, &nv, 8);
+            const u32 c = geom::NormalColorPrepared(light, normal) | tails[v % 3];
+            CopyOut(colour + 4 * v, &c, sizeof c);
+        }
+        first = triples - 1;
+        last_sz3 = g_i32(depth + 4 * (count - 1));
+    }
+#endif
     u32 flag = 0;
     Vec3 p2{};
     ScreenPoint s[3];
     i32 d[3] = {};
     u32 rgb[3] = {};
     WordTriple nw{};
-    for (u32 j = 0; j < triples; ++j) {
+    for (u32 j = first; j < triples; ++j) {
         const WordTriple vw = LoadTriple(vertices + 24 * j);
         const Vec3 p0 = xf(vw.v[0]);
         const Vec3 p1 = xf(vw.v[1]);

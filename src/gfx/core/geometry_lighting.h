@@ -122,6 +122,65 @@ inline u32 NormalColorPrepared(const NormalColorRows& m, u64 normal) noexcept {
     return static_cast<u32>(_mm_cvtsi128_si32(packed));
 }
 
+// Four normals lit at once, one per 32-bit lane: the same steps as
+// NormalColorScalar lane by lane. Each row's sum is two 16-bit multiply-adds
+// over (x, y) and (z, 0) pairs, with the wrap of the scalar sums; the 0..32767
+// clamp saturates to i16 and takes the larger of it and 0.
+struct NormalColorLanes {
+    __m128i light_xy[3], light_z[3], colour_01[3], colour_2[3], bk[3], c[3];
+};
+
+inline NormalColorLanes PrepareNormalColorLanes(const u8* light, const u8* colour, const u8* bk, u32 c) noexcept {
+    auto e = [](const u8* m, int k) -> u32 {
+        u16 v;
+        std::memcpy(&v, m + 2 * k, 2);
+        return v;
+    };
+    NormalColorLanes r;
+    for (int i = 0; i < 3; ++i) {
+        r.light_xy[i] = _mm_set1_epi32(static_cast<i32>(e(light, 3 * i) | e(light, 3 * i + 1) << 16));
+        r.light_z[i] = _mm_set1_epi32(static_cast<i32>(e(light, 3 * i + 2)));
+        r.colour_01[i] = _mm_set1_epi32(static_cast<i32>(e(colour, 3 * i) | e(colour, 3 * i + 1) << 16));
+        r.colour_2[i] = _mm_set1_epi32(static_cast<i32>(e(colour, 3 * i + 2)));
+        r.bk[i] = _mm_set1_epi32(static_cast<i16>(e(bk, i)));
+        r.c[i] = _mm_set1_epi32(static_cast<i32>((c >> (8 * i)) & 0xFF));
+    }
+    return r;
+}
+
+// The low 32 bits of a x b per lane.
+inline __m128i MulLanes(__m128i a, __m128i b) noexcept {
+    const __m128i p02 = _mm_mul_epu32(a, b);
+    const __m128i p13 = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(p02, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(p13, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+// The colours of four normals given as their (x, y) pairs and their (z, 0)
+// pairs, r | g << 8 | b << 16 per lane.
+inline __m128i NormalColorFour(const NormalColorLanes& m, __m128i xy, __m128i z0) noexcept {
+    __m128i l[3];
+    #pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i)
+        l[i] = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(xy, m.light_xy[i]), _mm_madd_epi16(z0, m.light_z[i])), 12);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i l01 = _mm_max_epi16(_mm_packs_epi32(l[0], l[1]), zero);  // l0 in words 0-3, l1 in 4-7
+    const __m128i l2 = _mm_max_epi16(_mm_packs_epi32(l[2], l[2]), zero);
+    const __m128i pairs = _mm_unpacklo_epi16(l01, _mm_srli_si128(l01, 8));  // (l0, l1) per lane
+    const __m128i last = _mm_unpacklo_epi16(l2, zero);                      // (l2, 0) per lane
+    __m128i out = zero;
+    #pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) {
+        const __m128i k = _mm_srai_epi32(
+            _mm_add_epi32(_mm_madd_epi16(pairs, m.colour_01[i]), _mm_madd_epi16(last, m.colour_2[i])), 12);
+        const __m128i e = _mm_srai_epi32(MulLanes(_mm_add_epi32(m.bk[i], k), m.c[i]), 12);
+        const __m128i over = _mm_cmpgt_epi32(e, _mm_set1_epi32(255));
+        const __m128i byte = _mm_or_si128(over, _mm_and_si128(e, _mm_set1_epi32(0xFF)));
+        out = _mm_or_si128(out, _mm_slli_epi32(_mm_and_si128(byte, _mm_set1_epi32(0xFF)), 8 * i));
+    }
+    return out;
+}
+
 inline u32 NormalColorSse2(const u8* light, const u8* colour, const u8* bk, i32 nx, i32 ny, i32 nz,
                            u32 c) noexcept {
     const u64 normal = (static_cast<u64>(nx) & 0xFFFF) | (static_cast<u64>(ny) & 0xFFFF) << 16 |

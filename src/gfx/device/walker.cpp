@@ -116,35 +116,57 @@ void PutUv(u32 slot, const PacketUv& uv) noexcept {
 // A channel of a textured colour: doubled, 255 from 128 up.
 u32 Doubled(u32 c) noexcept { return c >= 128 ? 255 : 2 * c; }
 
-// The diffuse ARGB of a packet colour: alpha from the semi-transparency mode
-// of tpage, textured channels doubled (white for a raw texture). Makes sure
-// the device modulates the texture by it.
-u32 Colour(u32 r, u32 g, u32 b, u32 code, u32 tpage) noexcept {
-    u32 a = 0xFF;
-    if ((code & kCodeSemi) != 0) {
-        const u32 mode = (tpage >> 5) & 3;
-        if (mode == 0) a = 0x80;
-        if (mode == 3) a = 0x40;
-    }
-    if ((code & kCodeTextured) != 0) {
-        if ((code & kCodeRaw) != 0) {
-            r = g = b = 0xFF;
-        } else {
-            r = Doubled(r);
-            g = Doubled(g);
-            b = Doubled(b);
+// How a packet's code and tpage turn its colour bytes into diffuse ARGB:
+// alpha from the semi-transparency mode of tpage, textured channels doubled
+// (white for a raw texture). Worked out once a packet.
+class Tint {
+public:
+    Tint(u32 code, u32 tpage) noexcept {
+        if ((code & kCodeSemi) != 0) {
+            const u32 mode = (tpage >> 5) & 3;
+            if (mode == 0) alpha_ = 0x80;
+            if (mode == 3) alpha_ = 0x40;
         }
+        textured_ = (code & kCodeTextured) != 0;
+        raw_ = (code & kCodeRaw) != 0;
     }
+    u32 operator()(u32 r, u32 g, u32 b) const noexcept {
+        if (textured_) {
+            if (raw_) {
+                r = g = b = 0xFF;
+            } else {
+                r = Doubled(r);
+                g = Doubled(g);
+                b = Doubled(b);
+            }
+        }
+        return alpha_ << 24 | r << 16 | g << 8 | b;
+    }
+    u32 operator()(const PacketRgb& c) const noexcept { return (*this)(c.r, c.g, c.b); }
+
+private:
+    u32 alpha_ = 0xFF;
+    bool textured_ = false, raw_ = false;
+};
+
+// Makes sure the device modulates the texture by the diffuse colour.
+void ModulateTexture() noexcept {
     if (g_u32(kCacheColourOp) != 1) {
         Device_SetTextureStageState(0, kTssColorOp, kColourOpModulate);
         g_set_u32(kCacheColourOp, 1);
     }
-    return a << 24 | r << 16 | g << 8 | b;
 }
 
-// Colour of the first colour bytes, and of a further vertex colour.
+// The diffuse ARGB of a packet colour (see Tint); makes sure the device
+// modulates the texture by it.
+u32 Colour(u32 r, u32 g, u32 b, u32 code, u32 tpage) noexcept {
+    const u32 c = Tint(code, tpage)(r, g, b);
+    ModulateTexture();
+    return c;
+}
+
+// Colour of the first colour bytes.
 u32 HeadColour(const PrimHead& h, u32 code, u32 tpage) noexcept { return Colour(h.r, h.g, h.b, code, tpage); }
-u32 RgbColour(const PacketRgb& c, u32 code, u32 tpage) noexcept { return Colour(c.r, c.g, c.b, code, tpage); }
 
 // One diffuse colour for the first count slots.
 void PutDiffuse(u32 count, u32 diffuse) noexcept {
@@ -259,10 +281,10 @@ void FlatUntextured(GuestAddr p, u32 code, u32 n, u32 type, bool depth_by_tpage)
 // first in the head and each further one in front of its xyz.
 void GouraudUntextured(GuestAddr p, u32 code, u32 n, u32 type) noexcept {
     const u32 tpage = CurrentTpage();
+    const Tint tint(code, tpage);  // the first colour sets the colour operation, as in GouraudTextured
     for (u32 i = 0; i < n; ++i) {
         PutXyz(i, XyzAt(p, 16, i));
-        Slot(i).diffuse = i == 0 ? HeadColour(g_ref<PrimHead>(p), code, tpage)
-                                 : RgbColour(g_ref<PacketRgb>(p + 4 + 16 * i), code, tpage);
+        Slot(i).diffuse = i == 0 ? HeadColour(g_ref<PrimHead>(p), code, tpage) : tint(g_ref<PacketRgb>(p + 4 + 16 * i));
     }
     Device_SetTexture(0, 0);
     DepthNormal();
@@ -336,10 +358,13 @@ void GouraudTextured(GuestAddr p, u32 n, u32 type) noexcept {
     const PrimHead& h = g_ref<PrimHead>(p);
     const u32 code = h.code;
     const u32 tpage = g_u16(p + offsetof(PolyGT3, tpage));
+    // The first colour sets the device's colour operation; the walker's
+    // slots lie apart from its cache word, so the others find it set.
+    const Tint tint(code, tpage);
     for (u32 i = 0; i < n; ++i) {
         PutXyz(i, XyzAt(p, 20, i));
         PutUv(i, g_ref<PacketUv>(p + 20 + 20 * i));
-        Slot(i).diffuse = i == 0 ? HeadColour(h, code, tpage) : RgbColour(g_ref<PacketRgb>(p + 4 + 20 * i), code, tpage);
+        Slot(i).diffuse = i == 0 ? HeadColour(h, code, tpage) : tint(g_ref<PacketRgb>(p + 4 + 20 * i));
     }
     Tex_Bind(tpage, g_u16(p + offsetof(PolyGT3, clut)));
     DepthNormal();

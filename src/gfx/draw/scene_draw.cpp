@@ -74,31 +74,6 @@ void SetUpLights(GuestAddr part) noexcept {
     SetColorMatrix(part + offsetof(PartRecord, light_colour));
 }
 
-// `triples` triples of the model from vertex v through the part's registers
-// into the work area: screen points, depths (a depth past slot 1023 made
-// 1023 << s), slots and lit colours. The library transforms and lights the
-// run; its depths are then capped and slotted. Where the model's lists lie
-// over the work area, a triple's vertices must be read after the triple
-// before it is slotted, so the run goes one triple at a time.
-void TransformTriples(GuestAddr vertices, GuestAddr normals, u32 v, u32 triples, u32 s) noexcept {
-    const u64 first = u64{vertices} + 8 * v, n = u64{triples} * 24;
-    auto over_work = [](u64 a, u64 bytes) { return a < kWorkEnd && kWorkDepth < a + bytes; };
-    const u32 run = over_work(first, n) || over_work(u64{normals} + 8 * v, n) ? 1 : triples;
-    for (u32 done = 0; done < triples; done += run) {
-        const u32 at = v + 3 * done;
-        Gte_TransformLitTriples(run, vertices + 8 * at, normals + 8 * at, kWorkScreen + 8 * at, kWorkDepth + 4 * at,
-                                kWorkColour + 4 * at);
-        for (u32 k = at; k < at + 3 * run; ++k) {
-            u32 depth = g_u32(kWorkDepth + 4 * k);
-            if ((depth >> s) >= kSceneOtSlots) {
-                depth = kLastSlot << s;
-                g_set_u32(kWorkDepth + 4 * k, depth);
-            }
-            g_set_i16(kWorkSlot + 2 * k, static_cast<i16>(depth >> s));
-        }
-    }
-}
-
 // Loads and stores through one base pointer held in a register: the
 // drawers below store into packets between their loads, and through the
 // guest accessors each store would make the base be read again.
@@ -116,6 +91,32 @@ struct Mem {
     }
 };
 
+// `triples` triples of the model from vertex v through the part's registers
+// into the work area: screen points, depths (a depth past slot 1023 made
+// 1023 << s), slots and lit colours. The library transforms and lights the
+// run; its depths are then capped and slotted. Where the model's lists lie
+// over the work area, a triple's vertices must be read after the triple
+// before it is slotted, so the run goes one triple at a time.
+void TransformTriples(GuestAddr vertices, GuestAddr normals, u32 v, u32 triples, u32 s) noexcept {
+    const u64 first = u64{vertices} + 8 * v, n = u64{triples} * 24;
+    auto over_work = [](u64 a, u64 bytes) { return a < kWorkEnd && kWorkDepth < a + bytes; };
+    const u32 run = over_work(first, n) || over_work(u64{normals} + 8 * v, n) ? 1 : triples;
+    for (u32 done = 0; done < triples; done += run) {
+        const u32 at = v + 3 * done;
+        Gte_TransformLitTriples(run, vertices + 8 * at, normals + 8 * at, kWorkScreen + 8 * at, kWorkDepth + 4 * at,
+                                kWorkColour + 4 * at);
+        const Mem m;
+        for (u32 k = at; k < at + 3 * run; ++k) {
+            u32 depth = m.Get<u32>(kWorkDepth + 4 * k);
+            if ((depth >> s) >= kSceneOtSlots) {
+                depth = kLastSlot << s;
+                m.Put<u32>(kWorkDepth + 4 * k, depth);
+            }
+            m.Put<i16>(kWorkSlot + 2 * k, static_cast<i16>(depth >> s));
+        }
+    }
+}
+
 // What a polygon takes from one work-area vertex, read once a list: its
 // packet point and colour, its slot (kept inside the table), the sides of
 // the screen it lies off (one bit each) and whether its depth is 0 (at or
@@ -131,9 +132,10 @@ struct PolyVertex {
 
 constexpr u8 kOffLeft = 1, kOffRight = 2, kOffAbove = 4, kOffBelow = 8;
 
-// The work-area vertices of one list, each read the first time a polygon
-// names it. The lists write packets, links and the registers, never the
-// work area, so a vertex read once stays as the work area holds it.
+// The work-area vertices of one call's lists, each read the first time a
+// polygon names it. The lists write packets, links, the registers and the
+// clip's scratch vector, never the work area, so a vertex read once stays
+// as the work area holds it for every list of the call.
 class WorkVertices {
 public:
     explicit WorkVertices(const Mem& m, u32 s) noexcept : m_(m), s_(s) {
@@ -203,6 +205,43 @@ private:
     u32 last_[3] = {kNone, kNone, kNone};
 };
 
+// The packet pointer of one list in a local: a list takes its packets one
+// after the other and nothing it calls reads or writes the pointer, so it
+// is read once and written back when the list ends. A packet that does not
+// fit, or a pointer outside its area, goes through Packet_Alloc, which
+// refuses it as it refuses every other.
+class ListPackets {
+public:
+    explicit ListPackets(const Mem& m) noexcept : m_(m) {
+        const u32 b = m.Get<u32>(kBufferIndexWord);
+        const GuestAddr start = PacketArea_Addr(b);
+        end_ = start + kPacketAreaSize;
+        next_ = m.Get<u32>(kPacketPointerWord);
+        inside_ = b <= 1 && next_ >= start && next_ <= end_;
+    }
+    ~ListPackets() { m_.Put<u32>(kPacketPointerWord, next_); }
+    ListPackets(const ListPackets&) = delete;
+    ListPackets& operator=(const ListPackets&) = delete;
+
+    // Packet_Alloc(size) with the pointer at hand.
+    GuestAddr Take(u32 size) noexcept {
+        if (inside_ && size <= end_ - next_) {
+            const GuestAddr p = next_;
+            next_ += size;
+            return p;
+        }
+        m_.Put<u32>(kPacketPointerWord, next_);
+        const GuestAddr p = Packet_Alloc(size);
+        next_ = m_.Get<u32>(kPacketPointerWord);
+        return p;
+    }
+
+private:
+    const Mem& m_;
+    GuestAddr end_, next_;
+    bool inside_;
+};
+
 // One model polygon's vertices from the work area; false when it is
 // dropped: a vertex past the work area (not transformed), a back face (the
 // normal clip), every point off one side of the screen (Draw_OffScreen), or
@@ -210,12 +249,15 @@ private:
 template <size_t N>
 bool LoadPolygon(const Mem& m, WorkVertices& work, ListClips& clip, const u32 (&idx)[N],
                  const PolyVertex* (&w)[N]) noexcept {
+#pragma GCC unroll 4
     for (size_t k = 0; k < N; ++k)
         if (idx[k] >= kWorkVertices) return false;
+#pragma GCC unroll 4
     for (size_t k = 0; k < N; ++k) w[k] = &work[idx[k]];
     if (clip(m, idx, w) < 0) return false;
     u8 off = 0xFF;
     bool behind = false;
+#pragma GCC unroll 4
     for (size_t k = 0; k < N; ++k) {
         off &= w[k]->off;
         behind = behind || w[k]->behind;
@@ -231,35 +273,38 @@ bool LoadPolygon(const Mem& m, WorkVertices& work, ListClips& clip, const u32 (&
 // are stored in the order of the packet's rules: colours, points, texel
 // pairs read from the record one by one, code, page and palette.
 template <size_t N>
-void ModelList(GuestAddr list, u32 count, u32 texture) noexcept {
+void ModelList(const Mem& m, WorkVertices& work, GuestAddr list, u32 count, u32 texture) noexcept {
     constexpr u32 kRecord = N == 4 ? kModelQuadBytes : kModelTriBytes;
     constexpr u32 kSize = N == 4 ? kSizeGT4 : kSizeGT3;
     constexpr u32 kBytes = N == 4 ? sizeof(PolyGT4) : sizeof(PolyGT3);
     constexpr u8 kCode = N == 4 ? kCodePolyGT4 : kCodePolyGT3;
     constexpr u32 kUv[4] = {8, 10, N == 4 ? 12u : 6u, 14};
-    const Mem m;
-    WorkVertices work(m, Draw_DepthShift());
     count = Draw_ListCount(list, count, kRecord);
     ListClips clip(list, kRecord * count);
+    ListPackets packets(m);
     const GuestAddr table = Draw_SceneSlot(0);
     const u16 tpage = static_cast<u16>(texture | kTpageFog), clut = static_cast<u16>(texture >> 16);
     for (u32 i = 0; i < count; ++i) {
         const GuestAddr r = list + kRecord * i;
         u32 idx[N];
+#pragma GCC unroll 4
         for (size_t k = 0; k < N; ++k) idx[k] = m.Get<u16>(r + 2 * k);
         const PolyVertex* w[N];
         if (!LoadPolygon(m, work, clip, idx, w)) continue;
-        const GuestAddr p = Packet_Alloc(kBytes);
+        const GuestAddr p = packets.Take(kBytes);
         if (p == 0) return;
         u32 slot = 0;
+#pragma GCC unroll 4
         for (size_t k = 0; k < N; ++k) {
             m.Put<u32>(p + 4 + 20 * k, w[k]->colour);
             slot = std::max(slot, w[k]->slot);
         }
+#pragma GCC unroll 4
         for (size_t k = 0; k < N; ++k) {
             m.Put(p + 8 + 20 * k, w[k]->xy);
             m.Put(p + 16 + 20 * k, w[k]->z);
         }
+#pragma GCC unroll 4
         for (size_t k = 0; k < N; ++k) m.Put<u16>(p + 20 + 20 * k, m.Get<u16>(r + kUv[k]));
         m.Put<u8>(p + kPacketCodeOffset, m.Get<u8>(p + kPacketCodeOffset) | kCode);
         m.Put<u16>(p + offsetof(PolyGT3, tpage), tpage);
@@ -478,17 +523,27 @@ void Obj_DrawAll() noexcept {
 
 void Model_DrawGroups(GuestAddr model, u32 part_mask, u32 texture) noexcept {
     const u32 parts = std::min(ModelAt(model).part_count, kMaskBits);
+    const Mem m;
+    WorkVertices work(m, Draw_DepthShift());
     for (u32 j = 0; j < parts; ++j) {
         if (!(part_mask & (1u << j))) continue;
         const ModelPartEntry& e = ModelPartAt(model, j);
-        Model_Tris(e.tris, e.tri_count, texture);
-        Model_Quads(e.quads, e.quad_count, texture);
+        ModelList<3>(m, work, e.tris, e.tri_count, texture);
+        ModelList<4>(m, work, e.quads, e.quad_count, texture);
     }
 }
 
-void Model_Tris(GuestAddr list, u32 count, u32 texture) noexcept { ModelList<3>(list, count, texture); }
+void Model_Tris(GuestAddr list, u32 count, u32 texture) noexcept {
+    const Mem m;
+    WorkVertices work(m, Draw_DepthShift());
+    ModelList<3>(m, work, list, count, texture);
+}
 
-void Model_Quads(GuestAddr list, u32 count, u32 texture) noexcept { ModelList<4>(list, count, texture); }
+void Model_Quads(GuestAddr list, u32 count, u32 texture) noexcept {
+    const Mem m;
+    WorkVertices work(m, Draw_DepthShift());
+    ModelList<4>(m, work, list, count, texture);
+}
 
 // ---- shadows and bars --------------------------------------------------------------
 

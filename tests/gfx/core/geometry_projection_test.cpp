@@ -893,6 +893,9 @@ TEST_F(GeometryProjection, SetUpRoutines) {
 // time: the outputs and the whole register block byte for byte, with
 // random screens, transforms, lights, colours and depth-cue ranges, and
 // with lists and outputs laid over each other and over the registers.
+// Every tenth round puts the points at a depth of 1 and x, y from 2^24 on,
+// where every odd value lies half-way between two floats: the quick double
+// steps cannot settle those and the exact ones must.
 TEST_F(GeometryProjection, TransformLitTriplesIsTheCallsInTurn) {
     constexpr GuestAddr kArea = 0x910000, kAreaBytes = 0x3000;
     constexpr GuestAddr kRegs = 0x87B370, kRegsEnd = 0x87B710;
@@ -905,6 +908,11 @@ TEST_F(GeometryProjection, TransformLitTriplesIsTheCallsInTurn) {
         {"apart", 7, kArea, kArea + 0x200, kArea + 0x400, kArea + 0x600, kArea + 0x800},
         {"one triple", 1, kArea, kArea + 0x200, kArea + 0x400, kArea + 0x600, kArea + 0x800},
         {"a whole model", 140, kArea, kArea + 0xD20, kArea + 0x1A40, kArea + 0x2760, kArea + 0x2BD0},
+        {"two triples", 2, kArea, kArea + 0x200, kArea + 0x400, kArea + 0x600, kArea + 0x800},
+        {"three triples", 3, kArea, kArea + 0x200, kArea + 0x400, kArea + 0x600, kArea + 0x800},
+        {"lists over each other", 9, kArea, kArea + 8, kArea + 0x400, kArea + 0x600, kArea + 0x800},
+        {"screen points over the depths", 5, kArea, kArea + 0x200, kArea + 0x400, kArea + 0x400 + 52, kArea + 0x800},
+        {"colours over the depths", 5, kArea, kArea + 0x200, kArea + 0x400, kArea + 0x600, kArea + 0x600 + 20},
         {"normals read after the screen points are stored over them", 5, kArea, kArea + 0x400 + 16,
          kArea + 0x400, kArea + 0x600, kArea + 0x800},
         {"vertices overwritten by the depths before the next triple", 6, kArea, kArea + 0x200, kArea + 0x400,
@@ -922,8 +930,13 @@ TEST_F(GeometryProjection, TransformLitTriplesIsTheCallsInTurn) {
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.what);
         for (int round = 0; round < 200; ++round) {
-            UseScreen(RandomScreen());
-            UseXform(RandomXform(round % 8 == 0));
+            if (round % 10 == 9) {
+                UseScreen({1, 0, 0});
+                UseXform({{1 << 12, 0, 0, 0, 1 << 12, 0, 0, 0, 0}, {1 << 24, (1 << 24) + 40000, 1}});
+            } else {
+                UseScreen(RandomScreen());
+                UseXform(RandomXform(round % 8 == 0));
+            }
             // Lights, colours, back colour, RGBC, the colour registers' unused
             // bytes and the depth-cue limits, all random.
             for (u32 k = 0; k < 16; ++k) g_set_u16(kWork + 2 * k, static_cast<u16>(rng()));
