@@ -99,8 +99,20 @@ bool Folders_MakeDir(const std::string& folder) noexcept {
 #ifdef _WIN32
     const std::wstring w = Win_Wide(folder);
     if (CreateDirectoryW(w.c_str(), nullptr)) return true;
+    // The caller reports errno, as mkdir leaves it on Linux; the Windows call sets none.
+    const DWORD error = GetLastError();
+    switch (error) {
+        case ERROR_ALREADY_EXISTS: errno = EEXIST; break;
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_INVALID_NAME: errno = ENOENT; break;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_WRITE_PROTECT: errno = EACCES; break;
+        case ERROR_DISK_FULL: errno = ENOSPC; break;
+        default: errno = EIO; break;
+    }
     // Already there counts only when it is a folder (a file of that name is not).
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    if (error != ERROR_ALREADY_EXISTS) return false;
     const DWORD attr = GetFileAttributesW(w.c_str());
     return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
 #else
@@ -226,6 +238,14 @@ namespace {
 std::FILE* OpenToRead(const std::string& path, bool regular_only) noexcept {
 #ifdef _WIN32
     std::FILE* f = Folders_Open(path, "rb");
+    if (!f && !regular_only) {
+        // Windows opens no folder as a file. Where Linux opens one and its
+        // reads fail, a folder here reads as the empty device, so a folder
+        // named like a save shows as a broken save on both, never as a free
+        // slot.
+        const DWORD attr = GetFileAttributesW(Win_Wide(path).c_str());
+        if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) f = _wfopen(L"NUL", L"rb");
+    }
     if (!f || !regular_only) return f;
     struct _stat64 st;
     if (_fstat64(_fileno(f), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {

@@ -9,6 +9,7 @@
 
 #include "audio/mp3_decode.h"
 #include "support/mixer_fixture.h"
+#include "support/windows_compat.h"
 
 namespace {
 
@@ -76,7 +77,12 @@ void ExpectSlotHolds(const SoundSlot& s, const std::vector<i16>& want) {
 
 class Mp3Stream : public MixerTest {};
 
+// Why the tests whose images the commands make cannot run on Windows.
+constexpr const char* kCommandsAreLinuxPrograms =
+    "the images are made by the Linux ffmpeg and lame commands, which a Windows process cannot start";
+
 TEST_F(Mp3Stream, LayerThreeMatchesTheFfmpegDecode) {
+    VSN_SKIP_ON_WINDOWS(kCommandsAreLinuxPrograms);
     const auto& e = Stereo44();
     ASSERT_TRUE(e) << "the ffmpeg command could not make or decode the image";
     const i32 slot = Open(e->image, 1);
@@ -92,6 +98,7 @@ TEST_F(Mp3Stream, LayerThreeMatchesTheFfmpegDecode) {
 }
 
 TEST_F(Mp3Stream, MonoFramesAtLowRateGiveAStereoSlot) {
+    VSN_SKIP_ON_WINDOWS(kCommandsAreLinuxPrograms);
     const auto& e = Mono22();
     ASSERT_TRUE(e);
     ASSERT_EQ(Open(e->image), 0);
@@ -101,6 +108,7 @@ TEST_F(Mp3Stream, MonoFramesAtLowRateGiveAStereoSlot) {
 }
 
 TEST_F(Mp3Stream, LayerTwoMatchesTheFfmpegDecode) {
+    VSN_SKIP_ON_WINDOWS(kCommandsAreLinuxPrograms);
     const auto& e = Layer2();
     ASSERT_TRUE(e);
     ASSERT_EQ(Open(e->image), 0);
@@ -109,6 +117,7 @@ TEST_F(Mp3Stream, LayerTwoMatchesTheFfmpegDecode) {
 }
 
 TEST_F(Mp3Stream, LayerOneMatchesTheFfmpegDecode) {
+    VSN_SKIP_ON_WINDOWS(kCommandsAreLinuxPrograms);
     const std::vector<u8> image = am::Layer1Image(30, 7);
     const auto want = am::FfmpegDecode(image, "mp1");
     ASSERT_TRUE(want);
@@ -119,6 +128,7 @@ TEST_F(Mp3Stream, LayerOneMatchesTheFfmpegDecode) {
 }
 
 TEST_F(Mp3Stream, EachFrameGoesToTheDecoderOfItsLayer) {
+    VSN_SKIP_ON_WINDOWS(kCommandsAreLinuxPrograms);
     const std::vector<u8> one = am::Layer1Image(12, 99);
     const auto one_decoded = am::FfmpegDecode(one, "mp1");
     const auto& two = Layer2At44();
@@ -139,6 +149,7 @@ TEST_F(Mp3Stream, EachFrameGoesToTheDecoderOfItsLayer) {
 }
 
 TEST_F(Mp3Stream, JunkBeforeTheFramesIsSkipped) {
+    VSN_SKIP_ON_WINDOWS(kCommandsAreLinuxPrograms);
     const auto& e = Stereo44();
     ASSERT_TRUE(e);
     std::vector<u8> image(777, 0x55);
@@ -148,6 +159,7 @@ TEST_F(Mp3Stream, JunkBeforeTheFramesIsSkipped) {
 }
 
 TEST_F(Mp3Stream, ACutImageDecodesAsFfmpegDecodesIt) {
+    VSN_SKIP_ON_WINDOWS(kCommandsAreLinuxPrograms);
     const auto& e = Stereo44();
     ASSERT_TRUE(e);
     const std::vector<u8> cut(e->image.begin(), e->image.end() - 100);
@@ -189,6 +201,7 @@ TEST_F(Mp3Stream, NothingDecodableGivesAnEmptySlot) {
 }
 
 TEST_F(Mp3Stream, AStreamPlaysOnFromItsPositionAndLoops) {
+    VSN_SKIP_ON_WINDOWS(kCommandsAreLinuxPrograms);
     const auto& e = Stereo44();
     ASSERT_TRUE(e);
     const i32 slot = Open(e->image, 1);
@@ -250,6 +263,7 @@ std::optional<LameEncoded> MakeLame(u32 rate, u32 channels, u32 frames, const st
 // length remains; without the frame (-t) the stream decodes as before, every
 // frame in full.
 TEST_F(Mp3Stream, AnInformationFrameIsNoAudioAndItsDelayAndPaddingAreDropped) {
+    VSN_SKIP_ON_WINDOWS(kCommandsAreLinuxPrograms);
     const struct {
         const char* what;
         u32 rate, channels, frames;
@@ -282,6 +296,7 @@ TEST_F(Mp3Stream, AnInformationFrameIsNoAudioAndItsDelayAndPaddingAreDropped) {
 // Played across its loop point, a looping stream made with the information
 // frame shows no run of near-silence longer than the tone's own.
 TEST_F(Mp3Stream, ALoopingStreamWithAnInformationFrameLoopsWithoutAGap) {
+    VSN_SKIP_ON_WINDOWS(kCommandsAreLinuxPrograms);
     const auto e = MakeLame(44100, 2, 44100, "");
     ASSERT_TRUE(e);
     const auto longest_quiet = [](const i16* s, size_t frames) {

@@ -451,8 +451,11 @@ TEST_F(SaveTest, AnExistingFileOfAnotherCaseIsReplaced) {
     const std::vector<u8> v = Build();
     ASSERT_EQ(Card_WriteSlot(3, kImage), 1u);
     EXPECT_EQ(ReadFile(saves_ + "/save03.dat"), AsString(v));
-    EXPECT_FALSE(FileExists(saves_ + "/SAVE03.DAT"));
-    EXPECT_TRUE(NoTemporaries(saves_));
+    // One entry of that name in any case, spelt as it was: no second file
+    // beside it (on a case-blind file system both spellings name the one).
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(saves_)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"save03.dat"});
 }
 
 TEST_F(SaveTest, ADirectoryWhereTheFileGoesFailsTheWrite) {

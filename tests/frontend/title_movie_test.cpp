@@ -16,9 +16,10 @@ void MixPass(u32 divider) noexcept { Mix_Frame(divider); }
 class TitleMovieTest : public FrontendLoopTest {
 protected:
     void SetUp() override {
+        // The fixture is set up before any skip: its TearDown runs all the same.
+        FrontendLoopTest::SetUp();
         static const bool have_ffmpeg = mm::HaveFfmpeg();
         if (!have_ffmpeg) GTEST_SKIP() << "the ffmpeg command is needed to make test movies";
-        FrontendLoopTest::SetUp();
         Mix_Reset();
         Movie_Close();
         Movie_SetAllSkipped(false);

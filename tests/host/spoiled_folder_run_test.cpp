@@ -101,6 +101,21 @@ std::vector<std::string> RoadPresses(const RoadPlan& plan) {
             hold(plan.act_first, plan.act_last, kConfirm)};
 }
 
+// Copies what a folder holds into an existing one, file by file.
+// std::filesystem::copy of a folder into an existing one is refused with
+// "File exists" by the Windows build's library, which finds every two
+// folders of a drive the same (it compares inode numbers, all 0 there).
+void CopyFolderInto(const std::string& from, const std::string& to) {
+    namespace fs = std::filesystem;
+    for (const auto& e : fs::recursive_directory_iterator(from)) {
+        const fs::path target = fs::path(to) / fs::relative(e.path(), from);
+        if (e.is_directory())
+            fs::create_directories(target);
+        else
+            fs::copy_file(e.path(), target);
+    }
+}
+
 // "" when the run ended as a run may end; else what was wrong.
 std::string Verdict(const ProcessResult& r) {
     for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
@@ -162,8 +177,7 @@ TEST(SpoiledFolderRun, EveryRunEndsAsARunMayEnd) {
     const auto play = [&](const SpoilCase& c) {
         TempFolder copy;
         const bool save_case = c.file == kSaveCase;
-        std::filesystem::copy(save_case ? saved.base : road.base, copy.path(),
-                              std::filesystem::copy_options::recursive);
+        CopyFolderInto(save_case ? saved.base : road.base, copy.path());
         const std::string data = copy / "data", saves = copy / "saves";
         const std::string path = save_case ? copy / c.file : data + "/" + c.file;
         WriteFile(path, Spoiled(ReadFile(path), c.spoil, c.seed));

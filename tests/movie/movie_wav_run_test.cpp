@@ -96,9 +96,10 @@ std::string OtherThanMissing(const std::string& err) {
 class MovieWavRun : public WavRunTest {
 protected:
     void SetUp() override {
+        // The fixture is set up before any skip: its TearDown runs all the same.
+        WavRunTest::SetUp();
         static const bool have_ffmpeg = mm::HaveFfmpeg();
         if (!have_ffmpeg) GTEST_SKIP() << "the ffmpeg command is needed to make test movies";
-        WavRunTest::SetUp();
         Movie_Close();
         Movie_SetAllSkipped(false);
         rec_.copy_pixels = false;

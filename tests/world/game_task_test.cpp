@@ -288,14 +288,33 @@ TEST_F(GameStartEntry, TintAndOneRequestAroundABusyLoader) {
     EXPECT_EQ(Gs().tint_extra[1], 0);
 }
 
+// The loader's line for the file, then the wait's line after it. A matcher,
+// not a pattern: the two are on lines of their own, and the death tests'
+// patterns on Windows match within one line only.
+class LoaderLineThenWaitLine : public testing::MatcherInterface<const std::string&> {
+public:
+    explicit LoaderLineThenWaitLine(u32 file) : file_(file) {}
+    bool MatchAndExplain(const std::string& err, testing::MatchResultListener*) const override {
+        const size_t loader = err.find("data file " + std::to_string(file_) + " (");
+        const size_t read = err.find(" could not be read.\n", loader);
+        return read != std::string::npos &&
+               err.find("WithoutItsFileTheMainFibersWaitEndsTheTestProgram: a wait on the main fiber can never end",
+                        read) != std::string::npos;
+    }
+    void DescribeTo(std::ostream* os) const override {
+        *os << "has the loader's line for data file " << file_ << ", then the main fiber's wait line";
+    }
+
+private:
+    u32 file_;
+};
+
 // Game_Start called on the main fiber for an entry whose file the folder
 // lacks: the loader reports the file and ends the run, and its wait, which
 // can then never end, ends the test program at once instead of holding it.
 TEST_F(GameStartEntry, WithoutItsFileTheMainFibersWaitEndsTheTestProgram) {
     const u32 file = g_ref<GameModeEntry>(kGameModeTable + 8 * 25).file;
-    EXPECT_EXIT(Game_Start(25), testing::ExitedWithCode(1),
-                "data file " + std::to_string(file) + " .* could not be read.*"
-                "WithoutItsFileTheMainFibersWaitEndsTheTestProgram: a wait on the main fiber can never end");
+    EXPECT_EXIT(Game_Start(25), testing::ExitedWithCode(1), testing::MakeMatcher(new LoaderLineThenWaitLine(file)));
 }
 
 TEST_F(GameStartEntry, AnEntryWithARoutineChangesTheTask) {

@@ -1,0 +1,54 @@
+// cmake/wine-run with a stand-in wine on the PATH that prints what a test
+// program may print and then ends as given: the program's code is kept, save
+// for a SIGKILL after a whole passing summary (the wineserver's kill of a
+// process slow to go after its last thread).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/run_process.h"
+#include "support/temp_folder.h"
+#include "support/windows_compat.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(WineRun, OnlyAKillAfterAPassingSummaryCountsAsPassed) {
+    VSN_SKIP_ON_WINDOWS("cmake/wine-run is a shell script of the Linux host");
+    const std::string passed = "[==========] 2 tests from 1 test suite ran. (5 ms total)\\n[  PASSED  ] 2 tests.\\n";
+    const struct {
+        const char* what;
+        std::string out;  // printf's text
+        const char* end;  // how the stand-in ends
+        int code;
+        bool note;
+    } cases[] = {
+        {"killed after the summary", passed, "kill -9 $$", 0, true},
+        {"killed after one test passed", "[  PASSED  ] 1 test.\\n", "kill -9 $$", 0, true},
+        {"killed before any summary", "[ RUN      ] A.B\\n", "kill -9 $$", 137, false},
+        {"killed after a failing summary",
+         "[  PASSED  ] 1 test.\\n[  FAILED  ] 1 test, listed below:\\n[  FAILED  ] A.B\\n", "kill -9 $$", 137, false},
+        {"a summary and another end", passed, "exit 3", 3, false},
+        {"a page fault's code", passed, "exit 5", 5, false},
+        {"a plain end", passed, "exit 0", 0, false},
+    };
+    const std::string script = (fs::path(VSN_SOURCE_DIR).parent_path() / "cmake" / "wine-run").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder t;
+        const std::string bin = t / "bin";
+        ASSERT_TRUE(WriteFile(bin + "/wine", "#!/bin/sh\nprintf '" + c.out + "'\n" + c.end + "\n"));
+        fs::permissions(bin + "/wine", fs::perms::owner_all, fs::perm_options::add);
+        const char* path = std::getenv("PATH");
+        const ProcessResult r =
+            RunProcess("/bin/sh", {script, "prog.exe"}, {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
+        EXPECT_EQ(r.exit_code, c.code) << r.err;
+        EXPECT_EQ(r.err.find("killed by the wineserver after its tests passed") != std::string::npos, c.note) << r.err;
+        EXPECT_NE(r.out.find(c.out.substr(0, 12)), std::string::npos) << "the program's output is passed on";
+    }
+}
+
+}  // namespace
