@@ -68,10 +68,10 @@ struct NumberedName {
 };
 
 // Every numbered name of the sources, by address.
-std::map<unsigned long, std::vector<NumberedName>> NumberedNames(const std::vector<Source>& sources) {
+std::map<unsigned long long, std::vector<NumberedName>> NumberedNames(const std::vector<Source>& sources) {
     static const std::regex declaration(R"(constexpr\s+GuestAddr\s+([^;{}]*);)");
     static const std::regex numbered(R"(^(\s*(k\w+)\s*=\s*)(0[xX][0-9A-Fa-f]+|[0-9]+)[uU]?\s*$)");
-    std::map<unsigned long, std::vector<NumberedName>> names;
+    std::map<unsigned long long, std::vector<NumberedName>> names;
     for (const Source& f : sources) {
         for (std::sregex_iterator d(f.text.begin(), f.text.end(), declaration), end; d != end; ++d) {
             size_t at = static_cast<size_t>(d->position(1));
@@ -79,7 +79,7 @@ std::map<unsigned long, std::vector<NumberedName>> NumberedNames(const std::vect
             std::smatch m;
             for (std::string one; std::getline(list, one, ','); at += one.size() + 1)
                 if (std::regex_match(one, m, numbered))
-                    names[std::stoul(m[3].str(), nullptr, 0)].push_back(
+                    names[std::stoull(m[3].str(), nullptr, 0)].push_back(
                         {m[2].str(), f.rel, at + static_cast<size_t>(m.length(1))});
         }
     }
@@ -92,8 +92,8 @@ std::vector<std::string> AddressesDeclaredTwice(const fs::path& root) {
     std::vector<std::string> out;
     for (const auto& [addr, who] : NumberedNames(SourcesOf(root))) {
         if (who.size() < 2) continue;
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%lX:", addr);
+        char hex[24];
+        std::snprintf(hex, sizeof hex, "0x%llX:", addr);
         std::string line = hex;
         for (size_t i = 0; i < who.size(); ++i) line += (i ? ", " : " ") + who[i].name + " (" + who[i].rel + ")";
         out.push_back(line);
@@ -143,7 +143,7 @@ WrittenAddresses AddressesWrittenAsNumbers(const fs::path& root, const std::vect
     WrittenAddresses out{{}, std::vector<bool>(tables.size(), false)};
     for (const Source& f : sources) {
         for (std::sregex_iterator h(f.text.begin(), f.text.end(), hex), end; h != end; ++h) {
-            const unsigned long v = std::stoul(h->str(), nullptr, 16);
+            const unsigned long long v = std::stoull(h->str(), nullptr, 16);
             const auto named = names.find(v);
             if (v < 0x400000 || named == names.end()) continue;
             const size_t at = static_cast<size_t>(h->position());
