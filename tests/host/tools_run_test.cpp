@@ -53,6 +53,7 @@ TEST(ToolsRun, BuildsOnlyTheProgramThenRunsIt) {
 // is installed, configured, built or run: the stand-ins record every call,
 // and a program that ran would print its arguments.
 TEST(ToolsRun, HelpPrintsTheUsageAndDoesNothingElse) {
+    VSN_SKIP_ON_WINDOWS("tools/run and tools/test are bash scripts of the Linux build");
     const fs::path tools = fs::path(VSN_SOURCE_DIR).parent_path() / "tools";
     for (const char* script : {"run", "test"})
         for (const char* arg : {"--help", "-h"}) {
