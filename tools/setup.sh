@@ -10,6 +10,8 @@ VSN_PACKAGES=(cmake make g++ pkg-config python3
   libgtest-dev libbenchmark-dev libjpeg-dev ffmpeg lame sox)
 # What the fuzz targets add (tools/fuzz and tools/test): clang and its libFuzzer runtime.
 VSN_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# What tools/format and the format check of tools/test add.
+VSN_FORMAT_PACKAGES=(clang-format)
 # What the Windows build adds (tools/build-windows): the mingw-w64 cross
 # compilers, nasm for FFmpeg's and libjpeg-turbo's assembly, dpkg-dev to unpack
 # the source packages, wine and Xvfb to run the tests.

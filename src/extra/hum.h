@@ -21,13 +21,40 @@ inline constexpr i16 kHumHealth = 2000;
 const FighterSide& Hum_Side() noexcept;
 inline KRexWork& HumWork() noexcept { return KRexWorkOf(Hum_Side()); }
 
-#define VSN_HUM_ROUTINES(X)                                                                                    \
-    X(Normal, Normal) X(Hit, Hit) X(Die, Die) X(StandCtl, PickStand) X(Stand, Stand) X(WalkCtl, PickWalk)        \
-    X(Walk, Walk) X(Turn, Turn) X(RunCtl, PickOn) X(Run, On) X(DashCtl, PickRun) X(Dash, Run)                  \
-    X(BackCtl, PickBack) X(Back, Back) X(SuperCtl, Steer6) X(Super, Super) X(Taunt, Roar) X(Machete, LongRoar) \
-    X(Gun9Ctl, Steer9) X(Gun9, Bite) X(Gun10Ctl, Steer10) X(Gun10, Swing) X(Gun11Ctl, Steer11) X(Gun11, Tail)  \
-    X(Spark9, LandBite) X(Spark10, LandSwing) X(Spark11, LandTail) X(Spark4, LandRun) X(Hurt, Hurt)            \
-    X(Down1, Flinch8) X(Down2, Flinch9) X(Away, Stagger) X(Dead, Dying)
+#define VSN_HUM_ROUTINES(X) \
+    X(Normal, Normal) \
+    X(Hit, Hit) \
+    X(Die, Die) \
+    X(StandCtl, PickStand) \
+    X(Stand, Stand) \
+    X(WalkCtl, PickWalk) \
+    X(Walk, Walk) \
+    X(Turn, Turn) \
+    X(RunCtl, PickOn) \
+    X(Run, On) \
+    X(DashCtl, PickRun) \
+    X(Dash, Run) \
+    X(BackCtl, PickBack) \
+    X(Back, Back) \
+    X(SuperCtl, Steer6) \
+    X(Super, Super) \
+    X(Taunt, Roar) \
+    X(Machete, LongRoar) \
+    X(Gun9Ctl, Steer9) \
+    X(Gun9, Bite) \
+    X(Gun10Ctl, Steer10) \
+    X(Gun10, Swing) \
+    X(Gun11Ctl, Steer11) \
+    X(Gun11, Tail) \
+    X(Spark9, LandBite) \
+    X(Spark10, LandSwing) \
+    X(Spark11, LandTail) \
+    X(Spark4, LandRun) \
+    X(Hurt, Hurt) \
+    X(Down1, Flinch8) \
+    X(Down2, Flinch9) \
+    X(Away, Stagger) \
+    X(Dead, Dying)
 
 u32 Hum_Handler(u32 object) noexcept;
 u32 Hum_Init(u32 object) noexcept;

@@ -79,11 +79,48 @@ void KAllo_DyingStep(GuestAddr object, i32 shake, i32 sink_from, i32 sink_to, i3
 void KAllo_StepTurn(const FighterSide& s, GuestAddr object) noexcept;
 void KAllo_BiteMove(const FighterSide& s, GuestAddr object) noexcept;
 
-#define VSN_KALLO_ROUTINES(X)                                                                              \
-    X(Handler) X(Init) X(Normal) X(Hit) X(Die) X(PickStand) X(Stand) X(PickWalk) X(Walk) X(Turn) X(PickOn)    \
-    X(On) X(PickRun) X(Run) X(PickBack) X(Back) X(About) X(PickFace) X(Face) X(PickStep) X(Step) X(Roar9)     \
-    X(Rage) X(Roar) X(PickBite) X(Bite) X(Steer13) X(Charge) X(Steer14) X(Tail) X(Sweep) X(LandBite)         \
-    X(LandTail) X(LandSweep) X(Hurt) X(Flinch8) X(Flinch9) X(Thrown) X(Knocked) X(Dying) X(DyingSide)
+#define VSN_KALLO_ROUTINES(X) \
+    X(Handler) \
+    X(Init) \
+    X(Normal) \
+    X(Hit) \
+    X(Die) \
+    X(PickStand) \
+    X(Stand) \
+    X(PickWalk) \
+    X(Walk) \
+    X(Turn) \
+    X(PickOn) \
+    X(On) \
+    X(PickRun) \
+    X(Run) \
+    X(PickBack) \
+    X(Back) \
+    X(About) \
+    X(PickFace) \
+    X(Face) \
+    X(PickStep) \
+    X(Step) \
+    X(Roar9) \
+    X(Rage) \
+    X(Roar) \
+    X(PickBite) \
+    X(Bite) \
+    X(Steer13) \
+    X(Charge) \
+    X(Steer14) \
+    X(Tail) \
+    X(Sweep) \
+    X(LandBite) \
+    X(LandTail) \
+    X(LandSweep) \
+    X(Hurt) \
+    X(Flinch8) \
+    X(Flinch9) \
+    X(Thrown) \
+    X(Knocked) \
+    X(Dying) \
+    X(DyingSide)
 
 #define VSN_KALLO_DECL(Name) VSN_FIGHTER_TWIN_DECL(KAllo, Name);
 VSN_KALLO_ROUTINES(VSN_KALLO_DECL)

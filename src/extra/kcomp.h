@@ -95,10 +95,33 @@ void KComp_Summon(const KCompScheme& s, GuestAddr object) noexcept;
 
 // Every entry runs its body through VSN_FIGHTER_TWIN (Normal is the super
 // check and the summons).
-#define VSN_KCOMP_ROUTINES(X)                                                                               \
-    X(Normal) X(Handler) X(Init) X(Hit) X(Die) X(PickStand) X(Stand) X(PickWalk) X(Walk) X(Turn) X(PickOn)  \
-    X(On) X(PickRun) X(Run) X(PickBack) X(Back) X(Spin) X(Call) X(Steer8) X(Leap) X(LandLeap) X(Hurt)       \
-    X(Flinch) X(Dying) X(PackInit) X(PackRun)
+#define VSN_KCOMP_ROUTINES(X) \
+    X(Normal) \
+    X(Handler) \
+    X(Init) \
+    X(Hit) \
+    X(Die) \
+    X(PickStand) \
+    X(Stand) \
+    X(PickWalk) \
+    X(Walk) \
+    X(Turn) \
+    X(PickOn) \
+    X(On) \
+    X(PickRun) \
+    X(Run) \
+    X(PickBack) \
+    X(Back) \
+    X(Spin) \
+    X(Call) \
+    X(Steer8) \
+    X(Leap) \
+    X(LandLeap) \
+    X(Hurt) \
+    X(Flinch) \
+    X(Dying) \
+    X(PackInit) \
+    X(PackRun)
 
 #define VSN_KCOMP_DECL(Name) VSN_FIGHTER_TWIN_DECL(KComp, Name);
 VSN_KCOMP_ROUTINES(VSN_KCOMP_DECL)

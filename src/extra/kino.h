@@ -71,10 +71,36 @@ u32 KIno_Init(const FighterSide& s, GuestAddr object) noexcept;
 u32 KIno_Normal(const FighterSide& s, GuestAddr object) noexcept;
 u32 KIno_Hurt(const FighterSide& s, GuestAddr object) noexcept;
 
-#define VSN_KINO_ROUTINES(X)                                                                               \
-    X(Handler) X(Init) X(Normal) X(Hit) X(Die) X(PickStand) X(Stand) X(PickWalk) X(Walk) X(Turn) X(PickOn)    \
-    X(On) X(PickBack) X(Back) X(Roar) X(About) X(Steer7) X(Bite) X(PickBite2) X(Bite2) X(Steer9) X(Lunge)     \
-    X(Land7) X(Land8) X(Land9) X(Hurt) X(Flinch8) X(Flinch9) X(Dying)
+#define VSN_KINO_ROUTINES(X) \
+    X(Handler) \
+    X(Init) \
+    X(Normal) \
+    X(Hit) \
+    X(Die) \
+    X(PickStand) \
+    X(Stand) \
+    X(PickWalk) \
+    X(Walk) \
+    X(Turn) \
+    X(PickOn) \
+    X(On) \
+    X(PickBack) \
+    X(Back) \
+    X(Roar) \
+    X(About) \
+    X(Steer7) \
+    X(Bite) \
+    X(PickBite2) \
+    X(Bite2) \
+    X(Steer9) \
+    X(Lunge) \
+    X(Land7) \
+    X(Land8) \
+    X(Land9) \
+    X(Hurt) \
+    X(Flinch8) \
+    X(Flinch9) \
+    X(Dying)
 
 #define VSN_KINO_DECL(Name) VSN_FIGHTER_TWIN_DECL(KIno, Name);
 VSN_KINO_ROUTINES(VSN_KINO_DECL)

@@ -50,9 +50,29 @@ u32 KOvi_SuperWith(const PadScheme& f, const FighterSide& s, GuestAddr object) n
 // pressed hop again.
 u32 KOvi_BackWith(const PadScheme& f, const FighterSide& s, GuestAddr object) noexcept;
 
-#define VSN_KOVI_ROUTINES(X)                                                                                 \
-    X(Handler) X(Init) X(Normal) X(HurtLight) X(HurtBack) X(HurtHard) X(Hit) X(Stand) X(Walk) X(Run) X(Back) \
-    X(Attack) X(Turn) X(Spin) X(Taunt) X(Face8) X(Face9) X(Claw) X(Leap) X(Butt) X(Kick) X(Super)
+#define VSN_KOVI_ROUTINES(X) \
+    X(Handler) \
+    X(Init) \
+    X(Normal) \
+    X(HurtLight) \
+    X(HurtBack) \
+    X(HurtHard) \
+    X(Hit) \
+    X(Stand) \
+    X(Walk) \
+    X(Run) \
+    X(Back) \
+    X(Attack) \
+    X(Turn) \
+    X(Spin) \
+    X(Taunt) \
+    X(Face8) \
+    X(Face9) \
+    X(Claw) \
+    X(Leap) \
+    X(Butt) \
+    X(Kick) \
+    X(Super)
 
 #define VSN_KOVI_DECL(Name) VSN_FIGHTER_TWIN_DECL(KOvi, Name);
 VSN_KOVI_ROUTINES(VSN_KOVI_DECL)

@@ -44,9 +44,29 @@ u32 KRap_KickWith(const PadScheme& f, const FighterSide& s, GuestAddr object) no
 u32 KRap_BiteWith(const PadScheme& f, const FighterSide& s, GuestAddr object) noexcept;
 u32 KRap_SuperWith(const PadScheme& f, const FighterSide& s, GuestAddr object) noexcept;
 
-#define VSN_KRAP_ROUTINES(X)                                                                                 \
-    X(Handler) X(Init) X(Normal) X(HurtLight) X(HurtBack) X(HurtHard) X(Hit) X(Stand) X(Walk) X(Run) X(Back) \
-    X(Attack) X(Turn) X(Spin) X(Taunt) X(Face8) X(Face9) X(Claw) X(Leap) X(Kick) X(Bite) X(Super)
+#define VSN_KRAP_ROUTINES(X) \
+    X(Handler) \
+    X(Init) \
+    X(Normal) \
+    X(HurtLight) \
+    X(HurtBack) \
+    X(HurtHard) \
+    X(Hit) \
+    X(Stand) \
+    X(Walk) \
+    X(Run) \
+    X(Back) \
+    X(Attack) \
+    X(Turn) \
+    X(Spin) \
+    X(Taunt) \
+    X(Face8) \
+    X(Face9) \
+    X(Claw) \
+    X(Leap) \
+    X(Kick) \
+    X(Bite) \
+    X(Super)
 
 #define VSN_KRAP_DECL(Name) VSN_FIGHTER_TWIN_DECL(KRap, Name);
 VSN_KRAP_ROUTINES(VSN_KRAP_DECL)

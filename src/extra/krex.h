@@ -81,11 +81,42 @@ u32 KRex_Handler(const FighterSide& s, GuestAddr object) noexcept;
 u32 KRex_Init(const FighterSide& s, GuestAddr object) noexcept;
 u32 KRex_Hurt(const FighterSide& s, GuestAddr object) noexcept;
 
-#define VSN_KREX_ROUTINES(X)                                                                                  \
-    X(Handler) X(Init) X(Normal) X(Hit) X(Die) X(PickStand) X(Stand) X(PickWalk) X(Walk) X(Turn) X(PickOn)       \
-    X(On) X(PickRun) X(Run) X(PickBack) X(Back) X(Steer6) X(Super) X(Roar) X(LongRoar) X(Steer9) X(Bite)         \
-    X(Steer10) X(Swing) X(Steer11) X(Tail) X(LandBite) X(LandSwing) X(LandTail) X(LandRun) X(Hurt) X(Flinch8)    \
-    X(Flinch9) X(Stagger) X(Dying)
+#define VSN_KREX_ROUTINES(X) \
+    X(Handler) \
+    X(Init) \
+    X(Normal) \
+    X(Hit) \
+    X(Die) \
+    X(PickStand) \
+    X(Stand) \
+    X(PickWalk) \
+    X(Walk) \
+    X(Turn) \
+    X(PickOn) \
+    X(On) \
+    X(PickRun) \
+    X(Run) \
+    X(PickBack) \
+    X(Back) \
+    X(Steer6) \
+    X(Super) \
+    X(Roar) \
+    X(LongRoar) \
+    X(Steer9) \
+    X(Bite) \
+    X(Steer10) \
+    X(Swing) \
+    X(Steer11) \
+    X(Tail) \
+    X(LandBite) \
+    X(LandSwing) \
+    X(LandTail) \
+    X(LandRun) \
+    X(Hurt) \
+    X(Flinch8) \
+    X(Flinch9) \
+    X(Stagger) \
+    X(Dying)
 
 #define VSN_KREX_DECL(Name) VSN_FIGHTER_TWIN_DECL(KRex, Name);
 VSN_KREX_ROUTINES(VSN_KREX_DECL)

@@ -60,10 +60,39 @@ u32 KTri_Handler(const FighterSide& s, GuestAddr object) noexcept;
 u32 KTri_Init(const FighterSide& s, GuestAddr object) noexcept;
 u32 KTri_Hurt(const FighterSide& s, GuestAddr object) noexcept;
 
-#define VSN_KTRI_ROUTINES(X)                                                                                   \
-    X(Handler) X(Init) X(Normal) X(Hit) X(Die) X(PickStand) X(Stand) X(PickWalk) X(Walk) X(Turn) X(PickOn)        \
-    X(On) X(PickCharge) X(Charge) X(PickBack) X(Back) X(Steer6) X(Roar) X(Steer7) X(Gore) X(Steer8) X(Swipe)      \
-    X(PickSuper) X(Super) X(Land4) X(Land8) X(Land7) X(Hurt) X(Flinch8) X(Flinch9) X(Knock) X(Dying)
+#define VSN_KTRI_ROUTINES(X) \
+    X(Handler) \
+    X(Init) \
+    X(Normal) \
+    X(Hit) \
+    X(Die) \
+    X(PickStand) \
+    X(Stand) \
+    X(PickWalk) \
+    X(Walk) \
+    X(Turn) \
+    X(PickOn) \
+    X(On) \
+    X(PickCharge) \
+    X(Charge) \
+    X(PickBack) \
+    X(Back) \
+    X(Steer6) \
+    X(Roar) \
+    X(Steer7) \
+    X(Gore) \
+    X(Steer8) \
+    X(Swipe) \
+    X(PickSuper) \
+    X(Super) \
+    X(Land4) \
+    X(Land8) \
+    X(Land7) \
+    X(Hurt) \
+    X(Flinch8) \
+    X(Flinch9) \
+    X(Knock) \
+    X(Dying)
 
 #define VSN_KTRI_DECL(Name) VSN_FIGHTER_TWIN_DECL(KTri, Name);
 VSN_KTRI_ROUTINES(VSN_KTRI_DECL)

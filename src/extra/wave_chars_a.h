@@ -48,9 +48,28 @@ void XhA_Hurt(const XhFighterRecordA& r, GuestAddr object) noexcept;
 // objects hit (0 when the body has no part n).
 u32 XhA_Strike(GuestAddr object, u32 part, u32 kind) noexcept;
 
-#define VSN_XH20_ROUTINES(X)                                                                                  \
-    X(Handler) X(Init) X(Normal) X(Hit) X(Stand) X(Walk) X(Run) X(Back) X(Attack) X(TurnSpot) X(TurnAbout)    \
-    X(Dodge) X(TurnFirst) X(TurnNext) X(HurtLight) X(HurtDown) X(HurtFall) X(Punch) X(Kick) X(Spin) X(Low) \
+#define VSN_XH20_ROUTINES(X) \
+    X(Handler) \
+    X(Init) \
+    X(Normal) \
+    X(Hit) \
+    X(Stand) \
+    X(Walk) \
+    X(Run) \
+    X(Back) \
+    X(Attack) \
+    X(TurnSpot) \
+    X(TurnAbout) \
+    X(Dodge) \
+    X(TurnFirst) \
+    X(TurnNext) \
+    X(HurtLight) \
+    X(HurtDown) \
+    X(HurtFall) \
+    X(Punch) \
+    X(Kick) \
+    X(Spin) \
+    X(Low) \
     X(Super)
 
 #define VSN_XH_DECL(Name) u32 Xh20_##Name(u32 object) noexcept; u32 Xh21_##Name(u32 object) noexcept;

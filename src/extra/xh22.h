@@ -23,14 +23,45 @@ inline KAlloWork& Xh22Work() noexcept { return KAlloWorkOf(Xh22_Side()); }
 
 // Each Xh22 routine and the KAllo body it runs. TurnPad14 is the second
 // table entry of the one TurnPad routine.
-#define VSN_XH22_ROUTINES(X)                                                                                   \
-    X(Normal, Normal) X(Hit, Hit) X(Die, Die) X(StandCtl, PickStand) X(TurnCtl, PickWalk) X(WalkCtl, PickOn)   \
-    X(RunCtl, PickRun) X(BackCtl, PickBack) X(GuardCtl, PickFace) X(StepCtl, PickStep) X(ShotCtl, PickBite)    \
-    X(TurnPad, Steer13) X(Stand, Stand) X(Turn, Walk) X(TurnToFoe, Turn) X(Walk, On) X(Run, Run) X(Back, Back) \
-    X(TurnAbout, About) X(Guard, Face) X(SideStep, Step) X(Pose, Roar9) X(Super, Rage) X(Roll, Roar)          \
-    X(Lunge, Bite) X(Dash, Charge) X(Shot, Tail) X(Kick, Sweep) X(SparkShot, LandBite)                         \
-    X(SparkShot2, LandTail) X(SparkKick, LandSweep) X(HitReact, Hurt) X(Flinch, Flinch8) X(Flinch2, Flinch9)   \
-    X(Thrown, Thrown) X(Blocked, Knocked) X(Fall, Dying) X(FallThrown, DyingSide)
+#define VSN_XH22_ROUTINES(X) \
+    X(Normal, Normal) \
+    X(Hit, Hit) \
+    X(Die, Die) \
+    X(StandCtl, PickStand) \
+    X(TurnCtl, PickWalk) \
+    X(WalkCtl, PickOn) \
+    X(RunCtl, PickRun) \
+    X(BackCtl, PickBack) \
+    X(GuardCtl, PickFace) \
+    X(StepCtl, PickStep) \
+    X(ShotCtl, PickBite) \
+    X(TurnPad, Steer13) \
+    X(Stand, Stand) \
+    X(Turn, Walk) \
+    X(TurnToFoe, Turn) \
+    X(Walk, On) \
+    X(Run, Run) \
+    X(Back, Back) \
+    X(TurnAbout, About) \
+    X(Guard, Face) \
+    X(SideStep, Step) \
+    X(Pose, Roar9) \
+    X(Super, Rage) \
+    X(Roll, Roar) \
+    X(Lunge, Bite) \
+    X(Dash, Charge) \
+    X(Shot, Tail) \
+    X(Kick, Sweep) \
+    X(SparkShot, LandBite) \
+    X(SparkShot2, LandTail) \
+    X(SparkKick, LandSweep) \
+    X(HitReact, Hurt) \
+    X(Flinch, Flinch8) \
+    X(Flinch2, Flinch9) \
+    X(Thrown, Thrown) \
+    X(Blocked, Knocked) \
+    X(Fall, Dying) \
+    X(FallThrown, DyingSide)
 
 u32 Xh22_Handler(u32 object) noexcept;
 u32 Xh22_Init(u32 object) noexcept;

@@ -23,12 +23,35 @@ const XhFighterRecordB& Xh24_Record() noexcept;
 inline KTriWork& Xh24Work() noexcept { return KTriWorkOf(Xh24_Side()); }
 
 // Each routine of the tables with the KTri body it runs on the Xh24 side.
-#define VSN_XH24_ROUTINES(X)                                                                                    \
-    X(Normal, Normal) X(Hit, Hit) X(Die, Die) X(StandCtl, PickStand) X(TurnCtl, PickWalk) X(WalkCtl, PickOn)      \
-    X(RunCtl, PickCharge) X(BackCtl, PickBack) X(TurnPad, Steer6) X(SuperCtl, PickSuper) X(Stand, Stand)          \
-    X(Turn, Walk) X(TurnToFoe, Turn) X(Walk, On) X(Run, Charge) X(Back, Back) X(Shot, Roar) X(Burst, Gore)        \
-    X(SideShot, Swipe) X(Super, Super) X(HitReact, Hurt) X(Flinch, Flinch8) X(Flinch2, Flinch9) X(Down, Knock)    \
-    X(Fall, Dying) X(SparkShot, Land4) X(SparkBurst, Land7) X(SparkSide, Land8)
+#define VSN_XH24_ROUTINES(X) \
+    X(Normal, Normal) \
+    X(Hit, Hit) \
+    X(Die, Die) \
+    X(StandCtl, PickStand) \
+    X(TurnCtl, PickWalk) \
+    X(WalkCtl, PickOn) \
+    X(RunCtl, PickCharge) \
+    X(BackCtl, PickBack) \
+    X(TurnPad, Steer6) \
+    X(SuperCtl, PickSuper) \
+    X(Stand, Stand) \
+    X(Turn, Walk) \
+    X(TurnToFoe, Turn) \
+    X(Walk, On) \
+    X(Run, Charge) \
+    X(Back, Back) \
+    X(Shot, Roar) \
+    X(Burst, Gore) \
+    X(SideShot, Swipe) \
+    X(Super, Super) \
+    X(HitReact, Hurt) \
+    X(Flinch, Flinch8) \
+    X(Flinch2, Flinch9) \
+    X(Down, Knock) \
+    X(Fall, Dying) \
+    X(SparkShot, Land4) \
+    X(SparkBurst, Land7) \
+    X(SparkSide, Land8)
 
 u32 Xh24_Handler(u32 object) noexcept;
 u32 Xh24_Init(u32 object) noexcept;

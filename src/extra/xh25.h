@@ -110,11 +110,31 @@ const KCompScheme& Xh25_Scheme() noexcept;
 u32 Xh25_Summon(u32 object) noexcept;
 
 // The character's routines named by its tables, and the pack's.
-#define VSN_XH25_ROUTINES(X)                                                                                      \
-    X(Normal, Normal) X(Hit, Hit) X(Die, Die) X(StandCtl, PickStand) X(TurnCtl, PickWalk) X(WalkCtl, PickOn)         \
-    X(RunCtl, PickRun) X(BackCtl, PickBack) X(TurnPad, Steer8) X(Stand, Stand) X(Turn, Walk) X(TurnToFoe, Turn)       \
-    X(Walk, On) X(Run, Run) X(Back, Back) X(Spin, Spin) X(Call, Call) X(Leap, Leap) X(Flinch, Flinch) X(Fall, Dying)  \
-    X(SparkLeap, LandLeap) X(PackInit, PackInit) X(PackRun, PackRun) X(Pack, Pack)
+#define VSN_XH25_ROUTINES(X) \
+    X(Normal, Normal) \
+    X(Hit, Hit) \
+    X(Die, Die) \
+    X(StandCtl, PickStand) \
+    X(TurnCtl, PickWalk) \
+    X(WalkCtl, PickOn) \
+    X(RunCtl, PickRun) \
+    X(BackCtl, PickBack) \
+    X(TurnPad, Steer8) \
+    X(Stand, Stand) \
+    X(Turn, Walk) \
+    X(TurnToFoe, Turn) \
+    X(Walk, On) \
+    X(Run, Run) \
+    X(Back, Back) \
+    X(Spin, Spin) \
+    X(Call, Call) \
+    X(Leap, Leap) \
+    X(Flinch, Flinch) \
+    X(Fall, Dying) \
+    X(SparkLeap, LandLeap) \
+    X(PackInit, PackInit) \
+    X(PackRun, PackRun) \
+    X(Pack, Pack)
 
 u32 Xh25_Handler(u32 object) noexcept;
 u32 Xh25_Init(u32 object) noexcept;

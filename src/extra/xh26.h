@@ -54,12 +54,33 @@ inline constexpr XhFighterRecordB kXh26Record{
 };
 
 // Xh26 routine, KIno body.
-#define VSN_XH26_ROUTINES(X)                                                                                   \
-    X(Normal, Normal) X(Hit, Hit) X(Die, Die) X(StandCtl, PickStand) X(TurnCtl, PickWalk) X(WalkCtl, PickOn)    \
-    X(BackCtl, PickBack) X(TurnPad, Steer7) X(KickCtl, PickBite2) X(Stand, Stand) X(Turn, Walk)                 \
-    X(TurnToFoe, Turn) X(Walk, On) X(Back, Back) X(Dodge, Roar) X(TurnAbout, About) X(Punch, Bite)             \
-    X(Kick, Bite2) X(Spin, Lunge) X(SparkPunch, Land7) X(SparkKick, Land8) X(SparkSpin, Land9)                  \
-    X(HitReact, Hurt) X(Flinch, Flinch8) X(Flinch2, Flinch9) X(Fall, Dying)
+#define VSN_XH26_ROUTINES(X) \
+    X(Normal, Normal) \
+    X(Hit, Hit) \
+    X(Die, Die) \
+    X(StandCtl, PickStand) \
+    X(TurnCtl, PickWalk) \
+    X(WalkCtl, PickOn) \
+    X(BackCtl, PickBack) \
+    X(TurnPad, Steer7) \
+    X(KickCtl, PickBite2) \
+    X(Stand, Stand) \
+    X(Turn, Walk) \
+    X(TurnToFoe, Turn) \
+    X(Walk, On) \
+    X(Back, Back) \
+    X(Dodge, Roar) \
+    X(TurnAbout, About) \
+    X(Punch, Bite) \
+    X(Kick, Bite2) \
+    X(Spin, Lunge) \
+    X(SparkPunch, Land7) \
+    X(SparkKick, Land8) \
+    X(SparkSpin, Land9) \
+    X(HitReact, Hurt) \
+    X(Flinch, Flinch8) \
+    X(Flinch2, Flinch9) \
+    X(Fall, Dying)
 
 u32 Xh26_Handler(u32 object) noexcept;
 u32 Xh26_Init(u32 object) noexcept;

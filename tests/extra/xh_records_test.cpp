@@ -17,15 +17,45 @@ struct RecordCase {
 };
 
 void ExpectSameRecord(const XhFighterRecordB& got, const XhFighterRecordB& want) {
-#define VSN_FIELD(f) EXPECT_EQ(got.f, want.f) << #f;
-    VSN_FIELD(pressed) VSN_FIELD(held) VSN_FIELD(angle) VSN_FIELD(foe) VSN_FIELD(bits) VSN_FIELD(state_copy)
-    VSN_FIELD(stun) VSN_FIELD(main) VSN_FIELD(ctl) VSN_FIELD(act) VSN_FIELD(atkhit) VSN_FIELD(sequence)
-    VSN_FIELD(power) VSN_FIELD(attack_id) VSN_FIELD(cylinders) VSN_FIELD(body) VSN_FIELD(spheres)
-    VSN_FIELD(health) VSN_FIELD(first_anim) VSN_FIELD(glow) VSN_FIELD(shadow_width) VSN_FIELD(shadow_depth)
-    VSN_FIELD(head_part) VSN_FIELD(head_160) VSN_FIELD(pitch_step) VSN_FIELD(yaw_step) VSN_FIELD(alternative)
-    VSN_FIELD(foe_copy) VSN_FIELD(summon) VSN_FIELD(no_collision) VSN_FIELD(angle_after)
-    VSN_FIELD(shadow_shape) VSN_FIELD(keep_light) VSN_FIELD(main_entries) VSN_FIELD(ctl_entries)
-    VSN_FIELD(act_entries) VSN_FIELD(atkhit_entries) VSN_FIELD(power_entries)
+#define VSN_FIELD(f) EXPECT_EQ(got.f, want.f) << #f
+    VSN_FIELD(pressed);
+    VSN_FIELD(held);
+    VSN_FIELD(angle);
+    VSN_FIELD(foe);
+    VSN_FIELD(bits);
+    VSN_FIELD(state_copy);
+    VSN_FIELD(stun);
+    VSN_FIELD(main);
+    VSN_FIELD(ctl);
+    VSN_FIELD(act);
+    VSN_FIELD(atkhit);
+    VSN_FIELD(sequence);
+    VSN_FIELD(power);
+    VSN_FIELD(attack_id);
+    VSN_FIELD(cylinders);
+    VSN_FIELD(body);
+    VSN_FIELD(spheres);
+    VSN_FIELD(health);
+    VSN_FIELD(first_anim);
+    VSN_FIELD(glow);
+    VSN_FIELD(shadow_width);
+    VSN_FIELD(shadow_depth);
+    VSN_FIELD(head_part);
+    VSN_FIELD(head_160);
+    VSN_FIELD(pitch_step);
+    VSN_FIELD(yaw_step);
+    VSN_FIELD(alternative);
+    VSN_FIELD(foe_copy);
+    VSN_FIELD(summon);
+    VSN_FIELD(no_collision);
+    VSN_FIELD(angle_after);
+    VSN_FIELD(shadow_shape);
+    VSN_FIELD(keep_light);
+    VSN_FIELD(main_entries);
+    VSN_FIELD(ctl_entries);
+    VSN_FIELD(act_entries);
+    VSN_FIELD(atkhit_entries);
+    VSN_FIELD(power_entries);
 #undef VSN_FIELD
 }
 

@@ -53,20 +53,20 @@ TEST(ToolsRun, BuildsOnlyTheProgramThenRunsIt) {
 // is installed, configured, built or run: the stand-ins record every call,
 // and a program that ran would print its arguments.
 TEST(ToolsRun, HelpPrintsTheUsageAndDoesNothingElse) {
-    VSN_SKIP_ON_WINDOWS("tools/run and tools/test are bash scripts of the Linux build");
+    VSN_SKIP_ON_WINDOWS("tools/run, tools/test and tools/format are bash scripts of the Linux build");
     const fs::path tools = fs::path(VSN_SOURCE_DIR).parent_path() / "tools";
-    for (const char* script : {"run", "test"})
+    for (const char* script : {"run", "test", "format"})
         for (const char* arg : {"--help", "-h"}) {
             SCOPED_TRACE(std::string(script) + " " + arg);
             TempFolder t;
             const std::string root = t / "root";
             fs::create_directories(root + "/tools");
-            for (const char* name : {"run", "test", "fuzz", "setup.sh"})
+            for (const char* name : {"run", "test", "fuzz", "format", "setup.sh"})
                 fs::copy_file(tools / name, root + "/tools/" + name);
             ASSERT_TRUE(WriteFile(root + "/build/CMakeCache.txt", ""));
             ASSERT_TRUE(WriteScript(root + "/build/src/vessane", "echo \"the program ran: $*\"\n"));
             const std::string bin = t / "bin", log = t / "calls.log";
-            for (const char* tool : {"cmake", "ctest", "dpkg-query", "apt-get", "sudo", "clang++"})
+            for (const char* tool : {"cmake", "ctest", "dpkg-query", "apt-get", "sudo", "clang++", "clang-format"})
                 ASSERT_TRUE(WriteScript(bin + "/" + tool, std::string("echo ") + tool + " >> " + log + "\n"));
             const char* path = std::getenv("PATH");
             const ProcessResult r = RunProcess("/bin/bash", {root + "/tools/" + script, arg},
@@ -79,6 +79,51 @@ TEST(ToolsRun, HelpPrintsTheUsageAndDoesNothingElse) {
             EXPECT_EQ(ReadFile(log), "") << "a tool was called";
             EXPECT_EQ(r.err, "");
         }
+}
+
+// tools/format on a copy of the tree's style and a small tree of one formatted
+// and two unformatted files (one in tests/, one in a folder the check leaves
+// alone): --check names the two it covers, changes nothing and fails; the
+// plain run rewrites them, after which --check passes. It needs the real
+// clang-format 14 the style is written for.
+TEST(ToolsRun, FormatCheckNamesTheUnformattedFilesAndTheRunMendsThem) {
+    VSN_SKIP_ON_WINDOWS("tools/format is a bash script of the Linux build");
+    const ProcessResult v = RunProcess("/bin/sh", {"-c", "clang-format --version"});
+    if (v.exit_code != 0 || v.out.find("version 14.") == std::string::npos)
+        GTEST_SKIP() << "clang-format 14 is not installed: " << v.out << v.err;
+    TempFolder t;
+    const fs::path source = fs::path(VSN_SOURCE_DIR).parent_path();
+    const std::string root = t / "root";
+    fs::create_directories(root + "/tools");
+    for (const char* name : {"format", "setup.sh"}) fs::copy_file(source / "tools" / name, root + "/tools/" + name);
+    fs::copy_file(source / ".clang-format", root + "/.clang-format");
+    const std::string formatted = "int F() { return 1; }\n";
+    const std::string messy = "int  G( ){\nreturn 2;}\n";
+    ASSERT_TRUE(WriteFile(root + "/src/a/formatted.cpp", formatted));
+    ASSERT_TRUE(WriteFile(root + "/tests/b/messy.h", messy));
+    ASSERT_TRUE(WriteFile(root + "/bench/messy.cpp", messy));
+    ASSERT_TRUE(WriteFile(root + "/build/messy.cpp", messy));  // not a source folder
+
+    const std::string bin = t / "bin";
+    ASSERT_TRUE(WriteScript(bin + "/dpkg-query", "printf 'install ok installed'\n"));
+    ASSERT_TRUE(WriteScript(bin + "/apt-get", "exit 1\n"));
+    const char* path = std::getenv("PATH");
+    const std::vector<EnvChange> env = {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}};
+
+    const ProcessResult check = RunProcess("/bin/bash", {root + "/tools/format", "--check"}, env);
+    EXPECT_EQ(check.exit_code, 1) << check.err;
+    EXPECT_NE(check.err.find("  bench/messy.cpp\n  tests/b/messy.h\n"), std::string::npos) << check.err;
+    EXPECT_EQ(check.err.find("formatted.cpp"), std::string::npos) << check.err;
+    EXPECT_EQ(check.err.find("build/"), std::string::npos) << check.err;
+    EXPECT_EQ(ReadFile(root + "/tests/b/messy.h"), messy) << "--check changed a file";
+
+    const ProcessResult mend = RunProcess("/bin/bash", {root + "/tools/format"}, env);
+    EXPECT_EQ(mend.exit_code, 0) << mend.err;
+    EXPECT_EQ(ReadFile(root + "/tests/b/messy.h"), "int G() { return 2; }\n");
+    EXPECT_EQ(ReadFile(root + "/src/a/formatted.cpp"), formatted);
+    EXPECT_EQ(ReadFile(root + "/build/messy.cpp"), messy);
+    const ProcessResult again = RunProcess("/bin/bash", {root + "/tools/format", "--check"}, env);
+    EXPECT_EQ(again.exit_code, 0) << again.err;
 }
 
 }  // namespace
