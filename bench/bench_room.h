@@ -32,7 +32,8 @@ inline void CarveRoom(u8 objects_minus1, u8 effect_objects, i32 stage_effects_mi
     RoomHeaderAt(kRoomHeader).pool_block = kRoomPools;
     ScriptBlockAt(kRoomScript).objects_minus1 = objects_minus1;
     ScriptBlockAt(kRoomScript).effect_objects = effect_objects;
-    if (stage_effects_minus1 >= 0) ScriptBlockAt(kRoomScript).stage_effects_minus1 = static_cast<u8>(stage_effects_minus1);
+    if (stage_effects_minus1 >= 0)
+        ScriptBlockAt(kRoomScript).stage_effects_minus1 = static_cast<u8>(stage_effects_minus1);
     Room_AllocObjects(kRoomHeader);
 }
 

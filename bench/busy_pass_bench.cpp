@@ -110,8 +110,8 @@ namespace {
 constexpr u32 kFigures = 40, kSprites = 200, kPasses = 300;
 constexpr GuestAddr kTriAnimRecords = 0x6A0000;     // 9 animations, 0x800 apart
 constexpr GuestAddr kRaptorAnimRecords = 0x6A8000;  // 40 animations, 0x800 apart
-constexpr GuestAddr kSheets = 0x6C0000;            // the sheets' lists, 0x5000 apart
-constexpr GuestAddr kViewZone = 0x6D8000;          // the camera's zone record
+constexpr GuestAddr kSheets = 0x6C0000;             // the sheets' lists, 0x5000 apart
+constexpr GuestAddr kViewZone = 0x6D8000;           // the camera's zone record
 constexpr u32 kTriParts = 13, kRaptorParts = 14;
 
 // The room's creature count, its first figure's slot and its object count;
@@ -202,8 +202,8 @@ void Scene() {
     GameState& gs = Gs();
     gs.depth_shift = 4;
     SetDepthScale(16384.0f);
-    for (GameFlag f : {kFlagDrawObjects, kFlagDrawObjEffects, kFlagDrawShadows, kFlagDrawEffectObjects,
-                       kFlagDrawMasks, kFlagDrawStageEffects})
+    for (GameFlag f : {kFlagDrawObjects, kFlagDrawObjEffects, kFlagDrawShadows, kFlagDrawEffectObjects, kFlagDrawMasks,
+                       kFlagDrawStageEffects})
         Flag_Set(f, 1);
     GeomMatrix& m = gs.camera_matrix;
     m = GeomMatrix{};
@@ -585,7 +585,13 @@ void BM_BusyPassLlvmpipe(benchmark::State& state) {
     GlBackend_SetBatching(true);
     Platform_Shutdown();
 }
-BENCHMARK(BM_BusyPassLlvmpipe)->Args({0, 8})->Args({1, 8})->Args({1, 16})->Iterations(kPasses)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BusyPassLlvmpipe)
+    ->Args({0, 8})
+    ->Args({1, 8})
+    ->Args({1, 16})
+    ->Iterations(kPasses)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // The stage shares with the walk drawing through llvmpipe.
 void BM_BusyPassStagesLlvmpipe(benchmark::State& state) {
@@ -594,7 +600,12 @@ void BM_BusyPassStagesLlvmpipe(benchmark::State& state) {
     StageShares(state, gl, static_cast<u32>(state.range(0)));
     Platform_Shutdown();
 }
-BENCHMARK(BM_BusyPassStagesLlvmpipe)->Arg(8)->Arg(16)->Iterations(kPasses)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BusyPassStagesLlvmpipe)
+    ->Arg(8)
+    ->Arg(16)
+    ->Iterations(kPasses)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -62,7 +62,8 @@ Room MakeRoom() {
     }
     // The long wall at x = 10000, blocking lines from its +x side.
     std::vector<CollPointDesc> wall;
-    for (int i = 0; i <= 20; ++i) wall.push_back({static_cast<i16>(10000 + (i & 1) * 200), static_cast<i16>(20000 - 2000 * i)});
+    for (int i = 0; i <= 20; ++i)
+        wall.push_back({static_cast<i16>(10000 + (i & 1) * 200), static_cast<i16>(20000 - 2000 * i)});
     groups.push_back(Polyline(wall));
     SetCollisionGroups(groups);
 
@@ -119,7 +120,8 @@ void BM_CollideObjs(benchmark::State& state) {
     g_ref<CollCylinder>(cyl) = CollCylinder{{0, 0, 0}, 300, 800, kCylOnObject, kCylMore};
     g_ref<CollCylinder>(cyl + sizeof(CollCylinder)) = CollCylinder{{0, -600, 200}, 250, 600, kCylOnObject, 0};
     for (u32 j = 0; j < 30; ++j) {
-        ObjectRecord& o = Place(room, j, static_cast<i16>(-3000 + (j % 6) * 900), static_cast<i16>(-3000 + (j / 6) * 900));
+        ObjectRecord& o = Place(room, j, static_cast<i16>(-3000 + (j % 6) * 900),
+                                static_cast<i16>(-3000 + (j / 6) * 900));
         o.cylinders_b = cyl;
         o.yaw = static_cast<i16>(j * 300);
     }

@@ -170,7 +170,8 @@ void BM_ThreePasses(benchmark::State& state) {
         const u32 count = EffectCount();
         for (u32 i = 0; i < count; ++i) {
             const GuestAddr e = EffectSlot(i);
-            if ((EffAt(e).flags & kEffInUse) != 0) RoutineCall(Kind_Routine(KindTable::EffectObjects, EffAt(e).type), e);
+            if ((EffAt(e).flags & kEffInUse) != 0)
+                RoutineCall(Kind_Routine(KindTable::EffectObjects, EffAt(e).type), e);
         }
         benchmark::ClobberMemory();
     }

@@ -70,8 +70,8 @@ void BM_GlDrawFrame(benchmark::State& state) {
         ++frames;
     }
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-    state.counters["draws/s"] =
-        benchmark::Counter(static_cast<double>(frames * kTriangles), benchmark::Counter::kIsRate);
+    state.counters["draws/s"] = benchmark::Counter(static_cast<double>(frames * kTriangles),
+                                                   benchmark::Counter::kIsRate);
     Platform_Shutdown();
 }
 BENCHMARK(BM_GlDrawFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -97,8 +97,7 @@ void BM_ItemMerge(benchmark::State& state) {
     FreshMachine();
     constexpr GuestAddr kRecovery = VSN_GS_ADDR(progress) + offsetof(ProgressBlock, recovery);
     for (auto _ : state) {
-        for (u32 i = 0; i < 6; ++i)
-            g_ref<InventorySlot>(kRecovery + 12 * i) = InventorySlot{1, 27, 0, 0, 3, 9};
+        for (u32 i = 0; i < 6; ++i) g_ref<InventorySlot>(kRecovery + 12 * i) = InventorySlot{1, 27, 0, 0, 3, 9};
         Item_Merge(0);
     }
     benchmark::DoNotOptimize(g_u16(kRecovery + 8));

@@ -112,7 +112,7 @@ void BM_HumGun10Pass(benchmark::State& state) {
     Pads(0);
     RoutineCall(rid::Hum_Handler, h);  // start-up
     PlayerWorkOf(h).target = ObjectSlot(1);
-    ObjAt(h).state_word = 0xA01;       // Gun10
+    ObjAt(h).state_word = 0xA01;  // Gun10
     RoutineCall(rid::Hum_Handler, h);
     std::vector<u8> objects(kSlots * kObjectSize);
     std::memcpy(objects.data(), &g_ref<u8>(h), objects.size());

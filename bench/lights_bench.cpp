@@ -26,9 +26,7 @@
 
 namespace {
 
-void Fresh() {
-    bench::FreshGuest();
-}
+void Fresh() { bench::FreshGuest(); }
 
 GuestAddr Objects(u32 n) {
     const GuestAddr a = Crt_malloc(n * kObjectSize);
@@ -66,8 +64,9 @@ void BM_ObjPickLights(benchmark::State& state) {
     for (u32 k = 0; k < 8; ++k) {
         // The first three of each list are out of reach, the fourth reaches every part.
         const bool reach = k % 4 == 3;
-        g_ref<PointLight>(sets + sizeof(LightSet) + k * sizeof(PointLight)) =
-            Light(static_cast<i16>(reach ? 300 : 20000), static_cast<i16>(100 * k), reach ? 8000 : 100);
+        g_ref<PointLight>(sets + sizeof(LightSet) +
+                          k * sizeof(PointLight)) = Light(static_cast<i16>(reach ? 300 : 20000),
+                                                          static_cast<i16>(100 * k), reach ? 8000 : 100);
     }
     g_ref<PointLight>(VSN_GS_ADDR(scene_light)) = Light(-500, 400, 8000);
     for (u32 j = 0; j < kObjects; ++j) {

@@ -49,7 +49,8 @@ std::string GameLikeBytes(size_t n, u32 seed) {
                 }
                 break;
             case 3:
-                if (s.size() > 64) s += s.substr(s.size() - 1 - rng() % std::min<size_t>(s.size() - 1, 4000), rng() % 24);
+                if (s.size() > 64)
+                    s += s.substr(s.size() - 1 - rng() % std::min<size_t>(s.size() - 1, 4000), rng() % 24);
                 break;
             default: s += "KRap1_Normal door scene enemy set 0x0A01 ";
         }

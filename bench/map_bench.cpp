@@ -51,9 +51,15 @@ void FreshMachine() {
         Flag_Set(11, g, 1);
     }
     for (u32 i = 0; i < 40; ++i)
-        g_ref<MapDoor>(kMapDoorTables[1].at + 16 * i) =
-            MapDoor{static_cast<u8>(i % 17), 0, static_cast<u16>(i % 3 ? 12 : 0), 46, 255,
-                    static_cast<i16>(20 + 7 * i), 100, 6, 2};
+        g_ref<MapDoor>(kMapDoorTables[1].at + 16 * i) = MapDoor{static_cast<u8>(i % 17),
+                                                                0,
+                                                                static_cast<u16>(i % 3 ? 12 : 0),
+                                                                46,
+                                                                255,
+                                                                static_cast<i16>(20 + 7 * i),
+                                                                100,
+                                                                6,
+                                                                2};
     Flag_Set(11, kMapOwnedFirst + 1, 1);
     MenuBlock& m = g_ref<MenuBlock>(kMenuBlock);
     m.map_page = 1;

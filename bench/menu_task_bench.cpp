@@ -50,7 +50,7 @@ void MenuInScreenMode() {
     g_set_u32(kMenuScreenTable, kStandIn);
     NewFrame();
     Task_Start(0, rid::Menu_Task);
-    Task_Schedule();  // the start
+    Task_Schedule();           // the start
     g_set_u32(kMenuBlock, 2);  // mode 2, screen 0
 }
 
@@ -76,7 +76,8 @@ void NullClear(u32, u32, u32) {}
 void NullDraw(u32, const TlVertex*, u32, const HostDrawState*, const HostTexture*) {}
 void NullReadBack(void*, u32, u32, u32) {}
 void NullDelete(u32) {}
-const HostGfxOps kNullHost = {Nothing, NullClear, NullDraw, Nothing, NullReadBack, NullDelete, nullptr, nullptr, nullptr};
+const HostGfxOps kNullHost = {Nothing,    NullClear, NullDraw, Nothing, NullReadBack,
+                              NullDelete, nullptr,   nullptr,  nullptr};
 
 void BM_WalkMenuFrameCopies(benchmark::State& state) {
     MenuInScreenMode();

@@ -34,7 +34,8 @@ void BM_MixFrame(benchmark::State& state) {
     Mix_Reset();
     for (u32 k = 0; k < 32; ++k) {
         const u32 rate = 8000 + 1157 * k;  // 8000 .. 43867 Hz
-        const std::vector<u8> wav = am::PcmWav(am::TonePcm(rate, 1, rate / 2 + 97 * k, {200.0 + 37 * k}, 8000), rate, 1);
+        const std::vector<u8> wav = am::PcmWav(am::TonePcm(rate, 1, rate / 2 + 97 * k, {200.0 + 37 * k}, 8000), rate,
+                                               1);
         g_write(kImageAt, wav.data(), static_cast<u32>(wav.size()));
         const i32 slot = Snd_LoadWavImage(kImageAt, static_cast<u32>(wav.size()), 0);
         Mix_SetVolume(slot, 60 + static_cast<i32>(k));

@@ -10,7 +10,7 @@ inline void NullNothing() {}
 inline void NullClear(u32, u32, u32) {}
 inline void NullReadBack(void*, u32, u32, u32) {}
 inline void NullDelete(u32) {}
-inline constexpr HostGfxOps kNullHost = {NullNothing, NullClear,  NullDraw, NullNothing, NullReadBack,
-                                         NullDelete,  nullptr,    nullptr,  nullptr};
+inline constexpr HostGfxOps kNullHost = {NullNothing, NullClear, NullDraw, NullNothing, NullReadBack,
+                                         NullDelete,  nullptr,   nullptr,  nullptr};
 
 }  // namespace bench

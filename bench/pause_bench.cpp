@@ -42,7 +42,7 @@ void PauseLists() {
     for (GuestAddr list : {kPauseBoxList, kPauseOptionsList, kPauseResumeList})
         for (u32 i = 0; i < 3; ++i)
             g_ref<SpriteFrame>(list + 8 * i) = SpriteFrame{static_cast<u8>(32 * i), 0, 32, 16,
-                                                           static_cast<i8>(32 * i), 0, 3, 0};
+                                                           static_cast<i8>(32 * i), 0, 3,  0};
 }
 
 // The current buffer with cleared lists and a room-like scene linked into entry 6.
@@ -59,8 +59,8 @@ void SceneFrame() {
         SpritePacket s{};
         s.head = PrimHead{0, 0x80, 0x80, 0x80, kCodeSprite};
         const bool back = i == 0;
-        s.pos = PacketXyz{back ? 0.0f : static_cast<f32>((seed >> 8) % 300), back ? 0.0f : static_cast<f32>((seed >> 16) % 220),
-                          0.5f};
+        s.pos = PacketXyz{back ? 0.0f : static_cast<f32>((seed >> 8) % 300),
+                          back ? 0.0f : static_cast<f32>((seed >> 16) % 220), 0.5f};
         s.clut = 0x7C00;
         s.w = back ? 320 : 24;
         s.h = back ? 240 : 24;

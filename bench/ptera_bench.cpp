@@ -77,7 +77,7 @@ void BM_FlyerPass8(benchmark::State& state) {
                 o.state_word = 0x01010001;
                 w.turn_timer = 50;
             } else if (i < 4) {
-                o.z = 3000;   // the glide loop round the player
+                o.z = 3000;  // the glide loop round the player
                 o.state_word = 0x00030201;
                 w.glide_limit = 1000;
                 w.hold_timer = 0;

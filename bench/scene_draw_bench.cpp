@@ -129,7 +129,8 @@ void BuildRoom() {
         e.x = static_cast<i16>(static_cast<i32>(i) * 60 - 400), e.z = 2500;
         e.trail_count = 3;
     }
-    for (u32 i = 0; i < 4; ++i) g_ref<GeomMatrix>(kTrailMatrices + 32 * i) = Identity(100 * static_cast<i32>(i), 0, 2500);
+    for (u32 i = 0; i < 4; ++i)
+        g_ref<GeomMatrix>(kTrailMatrices + 32 * i) = Identity(100 * static_cast<i32>(i), 0, 2500);
 
     // Sprite frames: 2 entries for the 2D sprites, 1 for the quads.
     const u8 two[16] = {0, 0, 16, 16, 2, 0, 0, 0, 16, 0, 16, 16, 0, 0, 16, 0};
@@ -170,8 +171,8 @@ void BM_FrameDraw(benchmark::State& state) {
     }
     const double polygons = kObjectCount8 * kModelPolys + 12 * kMeshPolys;
     state.counters["packet_bytes"] = bytes;
-    state.counters["per_polygon"] =
-        benchmark::Counter(polygons, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_polygon"] = benchmark::Counter(polygons, benchmark::Counter::kIsIterationInvariantRate |
+                                                                     benchmark::Counter::kInvert);
     Draw_WorldCalls() = Draw_DefaultWorldCalls();
 }
 BENCHMARK(BM_FrameDraw)->Unit(benchmark::kMicrosecond);

@@ -32,8 +32,14 @@ inline void SheetModel(GuestAddr model, GuestAddr data, u32 columns, u32 rows, u
     }
     for (u32 c = 0; c < cells; ++c) {
         const u32 a = (c % (columns - 1)) + columns * (c / (columns - 1));
-        const u16 q[8] = {static_cast<u16>(a), static_cast<u16>(a + 1), static_cast<u16>(a + columns),
-                          static_cast<u16>(a + columns + 1), 0, 0x3F, 0x3F00, 0x3F3F};
+        const u16 q[8] = {static_cast<u16>(a),
+                          static_cast<u16>(a + 1),
+                          static_cast<u16>(a + columns),
+                          static_cast<u16>(a + columns + 1),
+                          0,
+                          0x3F,
+                          0x3F00,
+                          0x3F3F};
         for (u32 k = 0; k < 8; ++k) g_set_u16(quads + 16 * c + 2 * k, q[k]);
         const u16 t[6] = {static_cast<u16>(a), static_cast<u16>(a + 1), static_cast<u16>(a + columns), 0x3F00, 0, 0x3F};
         for (u32 k = 0; k < 6; ++k) g_set_u16(tris + 12 * c + 2 * k, t[k]);

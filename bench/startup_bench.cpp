@@ -15,8 +15,10 @@
 namespace {
 
 const std::vector<EnvChange>& HeadlessEnv() {
-    static const std::vector<EnvChange> env = {
-        {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}, {"VSN_FAST", "1"}, {"VSN_MUTE", "1"}};
+    static const std::vector<EnvChange> env = {{"SDL_VIDEODRIVER", "offscreen"},
+                                               {"SDL_AUDIODRIVER", "dummy"},
+                                               {"VSN_FAST", "1"},
+                                               {"VSN_MUTE", "1"}};
     return env;
 }
 

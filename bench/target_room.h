@@ -28,7 +28,9 @@ inline void TargetRoom(u32 targets, u32 spheres, u32 effects) {
     walls.mask = kCollMaskNotFloor;
     groups.push_back(walls);
     for (i16 k = 0; k < 8; ++k) {
-        CollGroupDesc w = Polyline({{static_cast<i16>(-9000 + 2000 * k), -2000}, {static_cast<i16>(-8500 + 2000 * k), -2000}}, 1);
+        CollGroupDesc w = Polyline({{static_cast<i16>(-9000 + 2000 * k), -2000},
+                                    {static_cast<i16>(-8500 + 2000 * k), -2000}},
+                                   1);
         w.mask = kCollMaskNotFloor;
         groups.push_back(w);
     }

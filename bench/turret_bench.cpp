@@ -33,7 +33,8 @@ void Nothing() {}
 void NullClear(u32, u32, u32) {}
 void NullReadBack(void*, u32, u32, u32) {}
 void NullDelete(u32) {}
-const HostGfxOps kNullHost = {Nothing, NullClear, NullDraw, Nothing, NullReadBack, NullDelete, nullptr, nullptr, nullptr};
+const HostGfxOps kNullHost = {Nothing,    NullClear, NullDraw, Nothing, NullReadBack,
+                              NullDelete, nullptr,   nullptr,  nullptr};
 
 // Buffer 0 current with its tables cleared, as the frame loop leaves it.
 void Buffer() {
@@ -117,8 +118,8 @@ void BM_TurretFrameWalk(benchmark::State& state) {
     g_set_u8(kWalkerOnDisplay, 1);
     g_draws = 0;
     for (auto _ : state) OtDraw(last);
-    state.counters["draws_per_walk"] =
-        static_cast<double>(g_draws) / static_cast<double>(state.iterations() ? state.iterations() : 1);
+    state.counters["draws_per_walk"] = static_cast<double>(g_draws) /
+                                       static_cast<double>(state.iterations() ? state.iterations() : 1);
 }
 BENCHMARK(BM_TurretFrameWalk)->Unit(benchmark::kMicrosecond);
 

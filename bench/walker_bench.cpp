@@ -61,24 +61,54 @@ GuestAddr MakePacket(GuestAddr& at, u32 k) {
     switch (k % 10) {
         case 0:
         case 1:
-            return Emit(at, PolyFT4{head(kCodePolyFT4), Xyz(x, y, z), {0, 0}, 0x7C00, Xyz(x + s, y, z), {31, 0}, tpage,
-                                    Xyz(x, y + s, z), {0, 31}, 0, Xyz(x + s, y + s, z), {31, 31}, 0});
+            return Emit(at, PolyFT4{head(kCodePolyFT4),
+                                    Xyz(x, y, z),
+                                    {0, 0},
+                                    0x7C00,
+                                    Xyz(x + s, y, z),
+                                    {31, 0},
+                                    tpage,
+                                    Xyz(x, y + s, z),
+                                    {0, 31},
+                                    0,
+                                    Xyz(x + s, y + s, z),
+                                    {31, 31},
+                                    0});
         case 2:
-            return Emit(at, PolyGT3{head(kCodePolyGT3), Xyz(x, y, z), {0, 0}, 0x7C00, {0x40, 0x50, 0x60, 0},
-                                    Xyz(x + s, y, z), {31, 0}, tpage, {0x70, 0x80, 0x90, 0}, Xyz(x, y + s, z), {0, 31}, 0});
+            return Emit(at, PolyGT3{head(kCodePolyGT3),
+                                    Xyz(x, y, z),
+                                    {0, 0},
+                                    0x7C00,
+                                    {0x40, 0x50, 0x60, 0},
+                                    Xyz(x + s, y, z),
+                                    {31, 0},
+                                    tpage,
+                                    {0x70, 0x80, 0x90, 0},
+                                    Xyz(x, y + s, z),
+                                    {0, 31},
+                                    0});
         case 3: return Emit(at, PolyF3{head(kCodePolyF3), Xyz(x, y, z), Xyz(x + s, y, z), Xyz(x, y + s, z)});
         case 4:
-            return Emit(at, PolyG4{head(kCodePolyG4), Xyz(x, y, z), {1, 2, 3, 0}, Xyz(x + s, y, z), {4, 5, 6, 0},
-                                   Xyz(x, y + s, z), {7, 8, 9, 0}, Xyz(x + s, y + s, z)});
+            return Emit(at, PolyG4{head(kCodePolyG4),
+                                   Xyz(x, y, z),
+                                   {1, 2, 3, 0},
+                                   Xyz(x + s, y, z),
+                                   {4, 5, 6, 0},
+                                   Xyz(x, y + s, z),
+                                   {7, 8, 9, 0},
+                                   Xyz(x + s, y + s, z)});
         case 5: return Emit(at, LineF2{head(kCodeLineF2), Xyz(x, y, z), Xyz(x + s, y + s, z)});
-        case 6: return Emit(at, TilePacket{head(kCodeTile), Xyz(x, y, 0.01f), static_cast<i16>(s), static_cast<i16>(s)});
+        case 6:
+            return Emit(at, TilePacket{head(kCodeTile), Xyz(x, y, 0.01f), static_cast<i16>(s), static_cast<i16>(s)});
         case 7:
             return Emit(at, SpritePacket{head(kCodeSprite), Xyz(x, y, 0.01f), 16, 16, 0x7C00, static_cast<i16>(s),
                                          static_cast<i16>(s)});
         case 8:
             return Emit(at, GlyphQuadPacket{head(kCodeGlyphQuad),
-                                            {{x, y, 0, 0, 0x7DCC}, {x + 7, y, 14, 0, static_cast<u16>(k % 64)},
-                                             {x, y + 7, 0, 14, 0}, {x + 7, y + 7, 14, 14, 0}}});
+                                            {{x, y, 0, 0, 0x7DCC},
+                                             {x + 7, y, 14, 0, static_cast<u16>(k % 64)},
+                                             {x, y + 7, 0, 14, 0},
+                                             {x + 7, y + 7, 14, 14, 0}}});
         default: {
             DrawModePacket m{0, tpage, kDrawModeOnDisplay, kCodeDrawMode, 0};
             return Emit(at, m);
@@ -97,9 +127,7 @@ void BuildFrame() {
     Fog_Enable(1);
 }
 
-void FreshMachine() {
-    bench::FreshGuest();
-}
+void FreshMachine() { bench::FreshGuest(); }
 
 void BM_WalkNullHost(benchmark::State& state) {
     FreshMachine();

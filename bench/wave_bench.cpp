@@ -75,8 +75,14 @@ void BuildTrophy(GuestAddr model) {
         for (u32 x = 0; x + 1 < kW; ++x) {
             const u16 a = static_cast<u16>(x + kW * y);
             if ((x + y) % 3 != 0) {
-                const u16 q[8] = {a, static_cast<u16>(a + 1), static_cast<u16>(a + kW), static_cast<u16>(a + kW + 1),
-                                  0, 0x3F, 0x3F00, 0x3F3F};
+                const u16 q[8] = {a,
+                                  static_cast<u16>(a + 1),
+                                  static_cast<u16>(a + kW),
+                                  static_cast<u16>(a + kW + 1),
+                                  0,
+                                  0x3F,
+                                  0x3F00,
+                                  0x3F3F};
                 for (u32 k = 0; k < 8; ++k) g_set_u16(quads + 16 * nq + 2 * k, q[k]);
                 ++nq;
             } else {

@@ -25,9 +25,7 @@ namespace {
 constexpr GuestAddr kModel = 0x620000, kZone = 0x621000;
 
 // A room with the given pool bytes, carved.
-void Room(u8 objects_minus1, u8 effects) {
-    bench::CarveRoom(objects_minus1, effects);
-}
+void Room(u8 objects_minus1, u8 effects) { bench::CarveRoom(objects_minus1, effects); }
 
 // A 20-part body: a spine of 8 with two arms and two legs of 3.
 void Model20() {

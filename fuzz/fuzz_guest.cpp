@@ -160,8 +160,8 @@ void FuzzGuest_Check(const char* reader, const GuestSpan* may_write, size_t coun
             bool allowed = false;
             for (size_t k = 0; k < count; ++k) allowed |= a + i >= may_write[k].begin && a + i < may_write[k].end;
             if (!allowed)
-                Fuzz_Fail("fuzz: %s wrote guest %08X outside its region (%02X, was %02X)\n", reader, a + i,
-                          actual[i], expected[i]);
+                Fuzz_Fail("fuzz: %s wrote guest %08X outside its region (%02X, was %02X)\n", reader, a + i, actual[i],
+                          expected[i]);
         }
     }
 }

@@ -55,7 +55,7 @@ void FuzzGuest_Reset() noexcept;
 // fuzzer keeps the input as a crash.
 [[noreturn]] void Fuzz_Fail(const char* fmt, ...) noexcept __attribute__((format(printf, 1, 2)));
 // Fails unless cond holds.
-#define FUZZ_CHECK(cond, ...)             \
-    do {                                  \
+#define FUZZ_CHECK(cond, ...) \
+    do { \
         if (!(cond)) Fuzz_Fail(__VA_ARGS__); \
     } while (0)

@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr u32 kFile = 21;  // CORE.DAT: no fix runs before it
+constexpr u32 kFile = 21;           // CORE.DAT: no fix runs before it
 constexpr u64 kLzssOutPerByte = 9;  // a 2-byte reference makes at most 17 bytes
 
 DataFolder* g_folder = nullptr;

@@ -147,10 +147,10 @@ Seeds Mp3Seeds() {
 // Guest file names: the game's own kinds and the ones that must be refused.
 Seeds GuestPathSeeds() {
     Seeds s;
-    for (const char* n : {"data\\CORE.DAT", "DATA\\stage1.dat", "data\\X", "SAVE03.DAT", "save00.dat", "SAVE01.DAT",
-                          "Speech\\0001.DAT", "movie\\open.dat", "..\\x", "data\\..\\..\\etc\\passwd",
-                          "C:\\WINDOWS\\x", "\\\\server\\share\\x", "data//\\\\x", ".\\data\\.\\CORE.DAT",
-                          "data\\CORE.DAT\\more", "save\\x", "/etc/passwd"}) {
+    for (const char* n :
+         {"data\\CORE.DAT", "DATA\\stage1.dat", "data\\X", "SAVE03.DAT", "save00.dat", "SAVE01.DAT", "Speech\\0001.DAT",
+          "movie\\open.dat", "..\\x", "data\\..\\..\\etc\\passwd", "C:\\WINDOWS\\x", "\\\\server\\share\\x",
+          "data//\\\\x", ".\\data\\.\\CORE.DAT", "data\\CORE.DAT\\more", "save\\x", "/etc/passwd"}) {
         Bytes b = Text(n);
         b.push_back(0);
         s.push_back(b);
@@ -183,9 +183,9 @@ Seeds LoaderSeeds() {
     s.push_back(bytes(ChunkFile({TilesChunk(832, 640, 64, 64, TileImage(64, 64, std::vector<u16>(64 * 64, 5))),
                                  TilesChunk(768, 0, 128, 256, std::string(2048, 'r'))},
                                 false)));
-    s.push_back(bytes(ChunkFile({CopyChunk(0x610000, "a"), {9, 0, 0, std::string(10, 'k'), 0x10000},
-                                 CopyChunk(0x620000, "tail")},
-                                false)));
+    s.push_back(bytes(
+        ChunkFile({CopyChunk(0x610000, "a"), {9, 0, 0, std::string(10, 'k'), 0x10000}, CopyChunk(0x620000, "tail")},
+                  false)));
     std::vector<DataChunk> many;
     for (u32 i = 0; i < kChunkEntries; ++i) many.push_back(CopyChunk(0x600000 + 16 * i, std::string(1, 'a' + i % 26)));
     s.push_back(bytes(ChunkFile(many, false)));
@@ -282,10 +282,12 @@ Bytes RoadFile(const std::unique_ptr<RoadSeedFolder>& f, const std::string& name
 Seeds ScriptSeeds() {
     Seeds s;
     for (const auto& f : RoadSeedFolders()) {
-        for (const auto& [name, at] : {std::pair{"ST101.DAT", f->road.room1_script}, {"ST102.DAT", f->road.room2_script}}) {
+        for (const auto& [name, at] :
+             {std::pair{"ST101.DAT", f->road.room1_script}, {"ST102.DAT", f->road.room2_script}}) {
             const Bytes file = RoadFile(f, name);
             const size_t from = kChunkAlign + (at - kRoomFileBase);
-            if (at >= kRoomFileBase && from < file.size()) s.push_back(Bytes(file.begin() + static_cast<std::ptrdiff_t>(from), file.end()));
+            if (at >= kRoomFileBase && from < file.size())
+                s.push_back(Bytes(file.begin() + static_cast<std::ptrdiff_t>(from), file.end()));
         }
     }
     return s;
@@ -297,7 +299,8 @@ Seeds RoomSeeds() {
     for (const auto& f : RoadSeedFolders())
         for (const char* room : {"ST101", "ST102"}) {
             const Bytes dat = RoadFile(f, std::string(room) + ".DAT"), dbs = RoadFile(f, std::string(room) + ".DBS");
-            const std::string joined = FuzzPlay_Join(std::string(dat.begin(), dat.end()), std::string(dbs.begin(), dbs.end()));
+            const std::string joined = FuzzPlay_Join(std::string(dat.begin(), dat.end()),
+                                                     std::string(dbs.begin(), dbs.end()));
             s.push_back(Bytes(joined.begin(), joined.end()));
         }
     if (!s.empty()) AddCutAndGrown(s, s[0]);
@@ -323,7 +326,8 @@ Seeds DemoSeeds() {
     s.push_back(Bytes(still.begin(), still.end()));
     Bytes walk = s[0];
     for (size_t e = 4 + 1120, i = 0; e + 16 <= walk.size(); e += 16, ++i) {
-        const u16 held = static_cast<u16>(i % 90 < 60 ? 0x1000 : 0x8000), pressed = static_cast<u16>(i % 37 == 0 ? 0x20 : 0);
+        const u16 held = static_cast<u16>(i % 90 < 60 ? 0x1000 : 0x8000),
+                  pressed = static_cast<u16>(i % 37 == 0 ? 0x20 : 0);
         std::memcpy(&walk[e], &held, 2);
         std::memcpy(&walk[e + 2], &pressed, 2);
     }
@@ -338,9 +342,9 @@ Seeds DemoSeeds() {
 // Every target and its seeds.
 const std::vector<std::pair<const char*, std::function<Seeds()>>>& Targets() {
     static const std::vector<std::pair<const char*, std::function<Seeds()>>> t = {
-        {"config", ConfigSeeds}, {"jpeg", JpegSeeds}, {"wav", WavSeeds}, {"mp3", Mp3Seeds},
-        {"guest_path", GuestPathSeeds}, {"loader", LoaderSeeds}, {"movie", MovieSeeds},
-        {"save", SaveSeeds}, {"script", ScriptSeeds}, {"room", RoomSeeds}, {"model", ModelSeeds}, {"demo", DemoSeeds},
+        {"config", ConfigSeeds},        {"jpeg", JpegSeeds},     {"wav", WavSeeds},     {"mp3", Mp3Seeds},
+        {"guest_path", GuestPathSeeds}, {"loader", LoaderSeeds}, {"movie", MovieSeeds}, {"save", SaveSeeds},
+        {"script", ScriptSeeds},        {"room", RoomSeeds},     {"model", ModelSeeds}, {"demo", DemoSeeds},
     };
     return t;
 }

@@ -18,8 +18,8 @@
 namespace {
 
 constexpr char kName[] = "movie\\FUZZ.dat";
-constexpr u32 kPasses = 12;          // the open and the first frames
-constexpr u32 kMaxPicture = 4095;    // the largest size a sequence header can give
+constexpr u32 kPasses = 12;        // the open and the first frames
+constexpr u32 kMaxPicture = 4095;  // the largest size a sequence header can give
 
 TempFolder* g_base = nullptr;
 volatile u32 g_pixel_sum = 0;
@@ -38,7 +38,8 @@ void HostNothing() {}
 void HostClear(u32, u32, u32) {}
 void HostReadBack(void*, u32, u32, u32) {}
 void HostDeleteTexture(u32) {}
-const HostGfxOps kHost = {HostNothing, HostClear, HostDraw, HostNothing, HostReadBack, HostDeleteTexture, nullptr, nullptr, nullptr};
+const HostGfxOps kHost = {HostNothing,       HostClear, HostDraw, HostNothing, HostReadBack,
+                          HostDeleteTexture, nullptr,   nullptr,  nullptr};
 
 }  // namespace
 

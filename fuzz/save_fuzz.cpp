@@ -75,8 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     FUZZ_CHECK(!valid || size == kSaveImageSize, "fuzz: a save of %zu bytes read as valid\n", size);
     if (valid) {
         Card_Apply(kImage);
-        FUZZ_CHECK(std::memcmp(g_ptr(kProgress), g_ptr(kImage + offsetof(SaveImage, progress)), kProgressBlockSize) == 0 &&
-                       std::memcmp(g_ptr(kSaveMirror), g_ptr(kImage + offsetof(SaveImage, progress)), kProgressBlockSize) == 0,
+        FUZZ_CHECK(std::memcmp(g_ptr(kProgress), g_ptr(kImage + offsetof(SaveImage, progress)), kProgressBlockSize) ==
+                           0 &&
+                       std::memcmp(g_ptr(kSaveMirror), g_ptr(kImage + offsetof(SaveImage, progress)),
+                                   kProgressBlockSize) == 0,
                    "fuzz: a valid save did not load whole\n");
     }
     FUZZ_CHECK(ReadFile(*g_saves / "SAVE03.DAT") == g_other, "fuzz: another slot's file changed\n");

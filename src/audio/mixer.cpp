@@ -22,22 +22,18 @@ u32 g_rate = kMixDefaultRate;
 MixSinkFn g_sink = nullptr;
 MixCaptureFn g_capture = nullptr;
 bool g_log = false;
-f64 g_carry = 0.0;                 // part of an output frame owed from earlier passes
-f32 g_mix[kMixMaxFrames * 2];      // float mix buffer, left and right per frame
-i16 g_out[kMixMaxFrames * 2];      // one pass converted for the sink
+f64 g_carry = 0.0;             // part of an output frame owed from earlier passes
+f32 g_mix[kMixMaxFrames * 2];  // float mix buffer, left and right per frame
+i16 g_out[kMixMaxFrames * 2];  // one pass converted for the sink
 
 constexpr f32 kOneOver127 = 0.007874016f;
 constexpr f32 kOneOver64 = 1.0f / 64.0f;
 
 // A voice slot by index, or nullptr when the index is out of range.
-SoundSlot* Voice(i32 slot) noexcept {
-    return static_cast<u32>(slot) < kMixVoices ? &g_voices[slot] : nullptr;
-}
+SoundSlot* Voice(i32 slot) noexcept { return static_cast<u32>(slot) < kMixVoices ? &g_voices[slot] : nullptr; }
 
 // A stream slot by index, or nullptr when the index is out of range.
-SoundSlot* Stream(i32 slot) noexcept {
-    return static_cast<u32>(slot) < kMixStreams ? &g_streams[slot] : nullptr;
-}
+SoundSlot* Stream(i32 slot) noexcept { return static_cast<u32>(slot) < kMixStreams ? &g_streams[slot] : nullptr; }
 
 // A voice or stream slot that holds a sound, else nullptr.
 SoundSlot* Loaded(SoundSlot* s) noexcept { return s && s->allocated ? s : nullptr; }
@@ -334,8 +330,8 @@ void Mix_Frame(u32 divider) noexcept {
 void Mix_Play(i32 slot, u32 play_rate, i32 loop) noexcept {
     SoundSlot* s = Loaded(Voice(slot));
     if (!s) return;
-    Log("snd %u play freq %u loop %u (%u frames at %u)\n", static_cast<u32>(slot), play_rate,
-        static_cast<u32>(loop), s->frames, s->rate);
+    Log("snd %u play freq %u loop %u (%u frames at %u)\n", static_cast<u32>(slot), play_rate, static_cast<u32>(loop),
+        s->frames, s->rate);
     if (play_rate) s->play_rate = play_rate;
     s->position = 0.0;
     s->playing = 1;
@@ -546,7 +542,7 @@ i32 Strm_OpenMp3Image(GuestAddr image, i32 size, i32 loop) noexcept {
     s.volume = 0;
     s.pan = 0;
     Snd_GainsFromVolPan(s);
-    Log("strm %u open %u bytes: %u frames at %u loop %u\n", static_cast<u32>(slot), static_cast<u32>(size),
-        s.frames, s.rate, static_cast<u32>(loop));
+    Log("strm %u open %u bytes: %u frames at %u loop %u\n", static_cast<u32>(slot), static_cast<u32>(size), s.frames,
+        s.rate, static_cast<u32>(loop));
     return slot;
 }

@@ -21,20 +21,20 @@ inline constexpr u32 kMixDefaultRate = 44100;
 // One voice or stream: fully decoded signed 16-bit frames (interleaved when
 // stereo) and how they are being played.
 struct SoundSlot {
-    i16* samples;    // owned by the slot
-    u32 frames;      // sample frames held
-    u32 channels;    // 1 or 2
-    u32 rate;        // native rate in Hz
-    u32 play_rate;   // playback rate in Hz; 0 = rate
-    f64 position;    // read position in source frames, fraction kept
-    u8 allocated;    // the slot holds a sound
-    u8 playing;      // the slot is being mixed
-    u8 loop;         // wrap at the end instead of stopping
-    u8 paused;       // playing was cleared by a pause and a resume restores it
-    f32 gain_left;   // linear gains from volume and pan
+    i16* samples;   // owned by the slot
+    u32 frames;     // sample frames held
+    u32 channels;   // 1 or 2
+    u32 rate;       // native rate in Hz
+    u32 play_rate;  // playback rate in Hz; 0 = rate
+    f64 position;   // read position in source frames, fraction kept
+    u8 allocated;   // the slot holds a sound
+    u8 playing;     // the slot is being mixed
+    u8 loop;        // wrap at the end instead of stopping
+    u8 paused;      // playing was cleared by a pause and a resume restores it
+    f32 gain_left;  // linear gains from volume and pan
     f32 gain_right;
-    i32 volume;      // -10000..0
-    i32 pan;         // -10000..+10000, 0 = centre
+    i32 volume;  // -10000..0
+    i32 pan;     // -10000..+10000, 0 = centre
 };
 
 // Receives each mixed block: interleaved s16 stereo frames and their count.

@@ -26,15 +26,14 @@ struct FrameHeader {
     u32 length;  // bytes of the whole frame
 };
 bool ParseHeader(u32 h, FrameHeader* out) noexcept {
-    static constexpr u16 kBitrates[2][3][15] = {
-        // MPEG-1 layers I, II, III
-        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
-        // MPEG-2 and 2.5 layers I, II, III
-        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    static constexpr u16 kBitrates[2][3][15] = {// MPEG-1 layers I, II, III
+                                                {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+                                                 {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+                                                 {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+                                                // MPEG-2 and 2.5 layers I, II, III
+                                                {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+                                                 {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+                                                 {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
     static constexpr u32 kRates[3] = {44100, 48000, 32000};
     if ((h & 0xFFE00000u) != 0xFFE00000u) return false;
     const u32 version = (h >> 19) & 3;  // 0 MPEG-2.5, 1 reserved, 2 MPEG-2, 3 MPEG-1
@@ -42,19 +41,15 @@ bool ParseHeader(u32 h, FrameHeader* out) noexcept {
     const u32 bitrate_index = (h >> 12) & 15;
     const u32 rate_index = (h >> 10) & 3;
     const u32 padding = (h >> 9) & 1;
-    if (version == 1 || layer_bits == 0 || bitrate_index == 0 || bitrate_index == 15 || rate_index == 3)
-        return false;
+    if (version == 1 || layer_bits == 0 || bitrate_index == 0 || bitrate_index == 15 || rate_index == 3) return false;
     const u32 layer = 4 - layer_bits;
     const bool mpeg1 = version == 3;
     const u32 rate = kRates[rate_index] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
     const u32 bitrate = kBitrates[mpeg1 ? 0 : 1][layer - 1][bitrate_index] * 1000u;
     u32 length;
-    if (layer == 1)
-        length = (12 * bitrate / rate + padding) * 4;
-    else if (layer == 3 && !mpeg1)
-        length = 72 * bitrate / rate + padding;
-    else
-        length = 144 * bitrate / rate + padding;
+    if (layer == 1) length = (12 * bitrate / rate + padding) * 4;
+    else if (layer == 3 && !mpeg1) length = 72 * bitrate / rate + padding;
+    else length = 144 * bitrate / rate + padding;
     out->layer = layer;
     out->length = length;
     return true;
@@ -124,10 +119,10 @@ bool Mp3_FindInfoFrame(const u8* data, size_t size, Mp3InfoFrame* out) noexcept 
 
 struct Mp3Decoder::Impl {
     AVCodecParserContext* parser = nullptr;
-    AVCodecContext* parse_ctx = nullptr;     // receives what the parser learns; not decoded with
-    AVCodecContext* decoders[3] = {};         // layers I, II, III, opened on first use
+    AVCodecContext* parse_ctx = nullptr;  // receives what the parser learns; not decoded with
+    AVCodecContext* decoders[3] = {};     // layers I, II, III, opened on first use
     bool decoder_failed[3] = {};
-    u32 last_layer = 0;                       // layer of the frame decoded last
+    u32 last_layer = 0;  // layer of the frame decoded last
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     std::vector<i16> pcm;
@@ -170,13 +165,13 @@ struct Mp3Decoder::Impl {
         while (off < size) {
             const int chunk = static_cast<int>(size - off < INT_MAX / 2 ? size - off : INT_MAX / 2);
             const int used = Av().av_parser_parse2(parser, parse_ctx, const_cast<u8**>(pkt), pkt_size, data + off,
-                                              chunk, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+                                                   chunk, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
             if (used <= 0 && *pkt_size <= 0) return 0;
             off += static_cast<size_t>(used > 0 ? used : 0);
             if (*pkt_size > 0) return off;
         }
         Av().av_parser_parse2(parser, parse_ctx, const_cast<u8**>(pkt), pkt_size, nullptr, 0, AV_NOPTS_VALUE,
-                         AV_NOPTS_VALUE, 0);
+                              AV_NOPTS_VALUE, 0);
         return *pkt_size > 0 ? size : 0;
     }
 
@@ -198,7 +193,9 @@ struct Mp3Decoder::Impl {
                 switch (frame->format) {
                     case AV_SAMPLE_FMT_S16: v = reinterpret_cast<const i16*>(frame->data[0])[i * ch + c]; break;
                     case AV_SAMPLE_FMT_S16P: v = reinterpret_cast<const i16*>(frame->data[c])[i]; break;
-                    case AV_SAMPLE_FMT_FLT: v = FloatToS16(reinterpret_cast<const f32*>(frame->data[0])[i * ch + c]); break;
+                    case AV_SAMPLE_FMT_FLT:
+                        v = FloatToS16(reinterpret_cast<const f32*>(frame->data[0])[i * ch + c]);
+                        break;
                     case AV_SAMPLE_FMT_FLTP: v = FloatToS16(reinterpret_cast<const f32*>(frame->data[c])[i]); break;
                     default: pcm.resize(base); return false;
                 }

@@ -38,7 +38,7 @@ inline constexpr u32 kMp3DecoderDelay = 529;
 // frame is decoded by the decoder of its own layer; where the layer changes,
 // that decoder starts afresh.
 class Mp3Decoder {
-public:
+   public:
     Mp3Decoder() noexcept;
     ~Mp3Decoder();
     Mp3Decoder(const Mp3Decoder&) = delete;
@@ -48,7 +48,7 @@ public:
     // end there: a frame cut short by the end is tried as it is.
     Mp3Frame DecodeFrame(const u8* data, size_t size) noexcept;
 
-private:
+   private:
     struct Impl;
     Impl* impl_;
 };

@@ -95,13 +95,21 @@ void Removal(GuestAddr) noexcept { CreatureBits_Put(CreatureBits() & ~kCreatureA
 
 // ---- Main entries -----------------------------------------------------------
 
-constexpr CreatureFamily kAlloFamily{
-    .name = "Allo", .kind = kAlloKind,
-    .tables = {kAlloMain, kAlloThink, kAlloAct, kAlloHitTab, kAlloDieTab, kAlloAttackHit},
-    .actions = 16, .hit_entries = 4, .character_flag = kAlloViewAt + offsetof(AlloView, character),
-    .head_limit = 1280, .head = HeadAim::kAngle, .prev_state = kPrevStateAt,
-    .pre_save = PreSave, .after_main = AfterMain, .timer = Timers, .removal = Removal,
-    .reports = VSN_CREATURE_REPORTS("Allo")};
+constexpr CreatureFamily kAlloFamily{.name = "Allo",
+                                     .kind = kAlloKind,
+                                     .tables = {kAlloMain, kAlloThink, kAlloAct, kAlloHitTab, kAlloDieTab,
+                                                kAlloAttackHit},
+                                     .actions = 16,
+                                     .hit_entries = 4,
+                                     .character_flag = kAlloViewAt + offsetof(AlloView, character),
+                                     .head_limit = 1280,
+                                     .head = HeadAim::kAngle,
+                                     .prev_state = kPrevStateAt,
+                                     .pre_save = PreSave,
+                                     .after_main = AfterMain,
+                                     .timer = Timers,
+                                     .removal = Removal,
+                                     .reports = VSN_CREATURE_REPORTS("Allo")};
 
 u32 Allo_Handler(u32 allo) noexcept {
     Creature_FrameOf(allo, kAlloFamily);
@@ -246,8 +254,7 @@ u32 Allo_ThinkRun(u32 allo) noexcept {
     AlloView& v = V(allo);
     if (o.step <= 1) return 0;
     const i64 d = Dist(allo);
-    if (Direct(allo) && SameFloor(allo) && !Token() && std::abs(AimAngle(allo)) < 128 && v.recovery == 0 &&
-        d <= 5999) {
+    if (Direct(allo) && SameFloor(allo) && !Token() && std::abs(AimAngle(allo)) < 128 && v.recovery == 0 && d <= 5999) {
         TakeToken(allo, kLunge);
         return 0;
     }
@@ -634,19 +641,19 @@ void Allo_Tint(GuestAddr allo) noexcept {
 VSN_IMAGE_TABLES(creatures_allo) {
     constexpr u32 N = rid::Nothing;
     b.ids(kAlloMain, {rid::Allo_Init, rid::Allo_Normal, rid::Allo_Hit, rid::Allo_Die, rid::Generic_Step,
-                        // think
-                        rid::Allo_ThinkIdle, rid::Allo_ThinkWalk, rid::Allo_ThinkRun, N, N, rid::Allo_ThinkBack, N,
-                        N, N, N, rid::Allo_ThinkLunge, N, N, N, N, N,
-                        // act
-                        rid::Allo_Idle, rid::Allo_Walk, rid::Allo_Run, rid::Allo_Leap, rid::Allo_Turn, rid::Allo_Back,
-                        rid::Allo_Roar, rid::Allo_Enter, rid::Allo_Anger, rid::Allo_Bite, rid::Allo_Lunge,
-                        rid::Allo_SnapUp, rid::Allo_Snap, rid::Allo_Toss, rid::Allo_Sidestep, rid::Allo_Dash,
-                        // hit, die
-                        rid::Allo_Damage, rid::Allo_Flinch, rid::Allo_Stagger, rid::Allo_Fall, N, rid::Allo_DieA,
-                        rid::Allo_DieB, rid::Allo_DieA,
-                        // attack-hit
-                        N, N, N, rid::Allo_LeapHit, N, N, N, N, N, rid::Allo_BiteHit, rid::Allo_LungeHit,
-                        rid::Allo_SnapUpHit, rid::Allo_SnapHit, N, rid::Allo_SideHit, N});
+                      // think
+                      rid::Allo_ThinkIdle, rid::Allo_ThinkWalk, rid::Allo_ThinkRun, N, N, rid::Allo_ThinkBack, N, N, N,
+                      N, rid::Allo_ThinkLunge, N, N, N, N, N,
+                      // act
+                      rid::Allo_Idle, rid::Allo_Walk, rid::Allo_Run, rid::Allo_Leap, rid::Allo_Turn, rid::Allo_Back,
+                      rid::Allo_Roar, rid::Allo_Enter, rid::Allo_Anger, rid::Allo_Bite, rid::Allo_Lunge,
+                      rid::Allo_SnapUp, rid::Allo_Snap, rid::Allo_Toss, rid::Allo_Sidestep, rid::Allo_Dash,
+                      // hit, die
+                      rid::Allo_Damage, rid::Allo_Flinch, rid::Allo_Stagger, rid::Allo_Fall, N, rid::Allo_DieA,
+                      rid::Allo_DieB, rid::Allo_DieA,
+                      // attack-hit
+                      N, N, N, rid::Allo_LeapHit, N, N, N, N, N, rid::Allo_BiteHit, rid::Allo_LungeHit,
+                      rid::Allo_SnapUpHit, rid::Allo_SnapHit, N, rid::Allo_SideHit, N});
     // The shape lists, 12-byte entries {x, y, z, radius, half-height, part, more}.
     auto entry = [](i16 x, i16 y, i16 z, i16 r, i16 h, u8 part, u8 more) {
         return std::array<u16, 6>{static_cast<u16>(x), static_cast<u16>(y), static_cast<u16>(z),

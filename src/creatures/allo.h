@@ -18,34 +18,34 @@
 #pragma pack(push, 1)
 // The Allo's private area, ObjectRecord +0x1C0..+0x210.
 struct AlloView {
-    CreatureView view;   // +0x1C0: OwnBits, kAllo* bits
-    i32 mode_word;       // +0x1C4: 0 story, 1 the running-off scene, 2 an extra mode
-    u32 prev_state;      // +0x1C8: StateWord at the end of the previous frame
-    u8 unused1cc[4];     // +0x1CC
-    i32 stagger_sum;     // +0x1D0: damage taken in staggers (counts down by 1 a frame)
-    i32 fall_timer;      // +0x1D4: 180 after every fall, counts down
-    i32 recovery;        // +0x1D8: the player-recovery timer
-    i32 struggle;        // +0x1DC: the held player's struggle sum
-    u8 unused1e0[6];     // +0x1E0
-    i16 turn_made;       // +0x1E6: turn already made by a turn animation
-    u8 unused1e8[6];     // +0x1E8
-    i16 turn_step;       // +0x1EE: yaw correction per frame of a turn
-    u8 unused1f0[6];     // +0x1F0
-    i16 landing_y;       // +0x1F6: height at which a leap lands
-    i16 guard;           // +0x1F8: rage guard points
-    i16 wall_timer;      // +0x1FA: wall-avoidance timer
-    i16 run_lock;        // +0x1FC: run-start lock
-    i16 no_run;          // +0x1FE: no-run time after a roar
-    i16 no_turn;         // +0x200: no-turn time after backing away
-    i16 tint;            // +0x202: rage tint level 0..30
-    i16 rage_timer;      // +0x204
-    u8 seizes;           // +0x206: seizes and tosses in this rage
-    u8 wall_dir;         // +0x207: wall-contact byte kept from +0x11A
-    i16 turn_lock;       // +0x208
-    i16 dash_lock;       // +0x20A
-    i16 roar_lock;       // +0x20C
-    i16 stuck;           // +0x20E: frames of wall push in a row
-    u8 character;        // +0x210: the playable character is not 0
+    CreatureView view;  // +0x1C0: OwnBits, kAllo* bits
+    i32 mode_word;      // +0x1C4: 0 story, 1 the running-off scene, 2 an extra mode
+    u32 prev_state;     // +0x1C8: StateWord at the end of the previous frame
+    u8 unused1cc[4];    // +0x1CC
+    i32 stagger_sum;    // +0x1D0: damage taken in staggers (counts down by 1 a frame)
+    i32 fall_timer;     // +0x1D4: 180 after every fall, counts down
+    i32 recovery;       // +0x1D8: the player-recovery timer
+    i32 struggle;       // +0x1DC: the held player's struggle sum
+    u8 unused1e0[6];    // +0x1E0
+    i16 turn_made;      // +0x1E6: turn already made by a turn animation
+    u8 unused1e8[6];    // +0x1E8
+    i16 turn_step;      // +0x1EE: yaw correction per frame of a turn
+    u8 unused1f0[6];    // +0x1F0
+    i16 landing_y;      // +0x1F6: height at which a leap lands
+    i16 guard;          // +0x1F8: rage guard points
+    i16 wall_timer;     // +0x1FA: wall-avoidance timer
+    i16 run_lock;       // +0x1FC: run-start lock
+    i16 no_run;         // +0x1FE: no-run time after a roar
+    i16 no_turn;        // +0x200: no-turn time after backing away
+    i16 tint;           // +0x202: rage tint level 0..30
+    i16 rage_timer;     // +0x204
+    u8 seizes;          // +0x206: seizes and tosses in this rage
+    u8 wall_dir;        // +0x207: wall-contact byte kept from +0x11A
+    i16 turn_lock;      // +0x208
+    i16 dash_lock;      // +0x20A
+    i16 roar_lock;      // +0x20C
+    i16 stuck;          // +0x20E: frames of wall push in a row
+    u8 character;       // +0x210: the playable character is not 0
 };
 #pragma pack(pop)
 
@@ -83,21 +83,20 @@ inline AlloView& AlloAt(GuestAddr allo) noexcept { return g_ref<AlloView>(allo +
 inline constexpr u32 kAlloLooks = 1u << 1;      // the head may follow the aim point
 inline constexpr u32 kAlloAttacking = 1u << 2;  // the attack frames of the act run: a hit knocks it down
 inline constexpr u32 kAlloRage = 1u << 3;
-inline constexpr u32 kAlloAngryUp = 1u << 4;    // angry get-up after a second fall
-inline constexpr u32 kAlloOverload = 1u << 5;   // stagger overload
-inline constexpr u32 kAlloNoTurnBack = 1u << 6; // back away without turning
-inline constexpr u32 kAlloLightShot = 1u << 7;  // the last hit came from weapon 1, 2, 16 or 17
-inline constexpr u32 kAlloRunOff = 1u << 8;     // running off in the mode-1 scene
-inline constexpr u32 kAlloEntryLeap = 1u << 9;  // wall test kept off during an entry leap
+inline constexpr u32 kAlloAngryUp = 1u << 4;     // angry get-up after a second fall
+inline constexpr u32 kAlloOverload = 1u << 5;    // stagger overload
+inline constexpr u32 kAlloNoTurnBack = 1u << 6;  // back away without turning
+inline constexpr u32 kAlloLightShot = 1u << 7;   // the last hit came from weapon 1, 2, 16 or 17
+inline constexpr u32 kAlloRunOff = 1u << 8;      // running off in the mode-1 scene
+inline constexpr u32 kAlloEntryLeap = 1u << 9;   // wall test kept off during an entry leap
 
 // CreatureBits the family uses besides the token.
-inline constexpr u32 kCreatureAlloDied = 1u << 1;   // an Allo already died in the mode-1 scene
-inline constexpr u32 kCreatureAlloFlinch = 1u << 2; // a flinch runs: the next one starts later
+inline constexpr u32 kCreatureAlloDied = 1u << 1;    // an Allo already died in the mode-1 scene
+inline constexpr u32 kCreatureAlloFlinch = 1u << 2;  // a flinch runs: the next one starts later
 
 // The data image.
-inline constexpr GuestAddr kAlloMain = 0x720FB8, kAlloThink = 0x720FCC, kAlloAct = 0x72100C,
-                           kAlloHitTab = 0x72104C, kAlloDieTab = 0x72105C, kAlloAttackHit = 0x72106C,
-                           kAlloTablesEnd = 0x7210AC;
+inline constexpr GuestAddr kAlloMain = 0x720FB8, kAlloThink = 0x720FCC, kAlloAct = 0x72100C, kAlloHitTab = 0x72104C,
+                           kAlloDieTab = 0x72105C, kAlloAttackHit = 0x72106C, kAlloTablesEnd = 0x7210AC;
 inline constexpr GuestAddr kAlloCylinders = 0x720F48, kAlloBody = 0x720F78, kAlloSpheres = 0x720F88;
 inline constexpr GuestAddr kAlloModel = 0x638000, kAlloAnims = 0x63AD4C;
 inline constexpr GuestAddr kAlloInitWord = 0x74AFA0;  // cleared by every Allo start-up

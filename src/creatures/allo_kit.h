@@ -23,9 +23,8 @@ using namespace creature_kit;
 
 // StateWords (top state, action, step, variant from the low byte up).
 inline constexpr u32 kIdle = 0x0001, kIdleAgain = 0x00030001, kWalk = 0x0101, kRun = 0x0201, kLeap = 0x0301,
-                     kTurn = 0x0401, kBack = 0x0501, kRoar = 0x0601, kAnger = 0x0801, kBite = 0x0901,
-                     kLunge = 0x0A01, kSnapUp = 0x0B01, kSnap = 0x0C01, kToss = 0x0D01, kSidestep = 0x0E01,
-                     kDash = 0x0F01;
+                     kTurn = 0x0401, kBack = 0x0501, kRoar = 0x0601, kAnger = 0x0801, kBite = 0x0901, kLunge = 0x0A01,
+                     kSnapUp = 0x0B01, kSnap = 0x0C01, kToss = 0x0D01, kSidestep = 0x0E01, kDash = 0x0F01;
 inline constexpr u32 kFlinch = 0x0102, kStagger = 0x0202, kFall = 0x0302, kDiePlain = 0x0103;
 
 inline constexpr u16 kMarkReacting = 1u << 0, kMarkLying = 1u << 1, kMarkAirborne = 1u << 2;

@@ -18,11 +18,15 @@ using namespace creature_kit;
 // The frame as the protocol's row gives it: no character flag, head aim,
 // token release, timer, PrevStateWord or removal test; the floor level after
 // the collisions. A body that faded out (flags bit 30) is disabled.
-constexpr CreatureFamily kCompsoFamily{
-    .name = "Compso", .kind = 13,
-    .tables = {kCompsoMain, kCompsoThink, kCompsoAct, kCompsoHitTab, kCompsoDieTab, kCompsoAttackHit},
-    .actions = 1, .hit_entries = 5, .floor_level = true, .floor_after_collisions = true,
-    .reports = VSN_CREATURE_REPORTS("Compso")};
+constexpr CreatureFamily kCompsoFamily{.name = "Compso",
+                                       .kind = 13,
+                                       .tables = {kCompsoMain, kCompsoThink, kCompsoAct, kCompsoHitTab, kCompsoDieTab,
+                                                  kCompsoAttackHit},
+                                       .actions = 1,
+                                       .hit_entries = 5,
+                                       .floor_level = true,
+                                       .floor_after_collisions = true,
+                                       .reports = VSN_CREATURE_REPORTS("Compso")};
 
 u32 Compso_Handler(u32 compso) noexcept {
     Creature_FrameOf(compso, kCompsoFamily);
@@ -108,10 +112,9 @@ VSN_IMAGE_TABLES(creatures_compso) {
     b.halves(kCompsoSpheres, {0, 0, 0, 500, 500, 0});
     constexpr u32 D = rid::Compso_Damage, F = rid::Compso_Fade;
     b.ids(kCompsoMain, {rid::Compso_Init, rid::Compso_Normal, rid::Compso_Hit, rid::Compso_Die, rid::Generic_Step,
-                          rid::Compso_Turn, rid::Compso_Cling, D, D, D, D, D, F, F, F, F, F, rid::Nothing});
+                        rid::Compso_Turn, rid::Compso_Cling, D, D, D, D, D, F, F, F, F, F, rid::Nothing});
 }
 
-VSN_ROUTINE_TABLE(creatures_compso, VSN_ROUTINE(Compso_Handler), VSN_ROUTINE(Compso_Init),
-                  VSN_ROUTINE(Compso_Normal), VSN_ROUTINE(Compso_Hit), VSN_ROUTINE(Compso_Die),
-                  VSN_ROUTINE(Compso_Turn), VSN_ROUTINE(Compso_Cling), VSN_ROUTINE(Compso_Damage),
-                  VSN_ROUTINE(Compso_Fade));
+VSN_ROUTINE_TABLE(creatures_compso, VSN_ROUTINE(Compso_Handler), VSN_ROUTINE(Compso_Init), VSN_ROUTINE(Compso_Normal),
+                  VSN_ROUTINE(Compso_Hit), VSN_ROUTINE(Compso_Die), VSN_ROUTINE(Compso_Turn), VSN_ROUTINE(Compso_Cling),
+                  VSN_ROUTINE(Compso_Damage), VSN_ROUTINE(Compso_Fade));

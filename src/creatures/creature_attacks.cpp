@@ -28,7 +28,7 @@ constexpr u8 kBodyPart = 255;
 constexpr u16 kAnimAttackOff = 1u << 1;
 constexpr u16 kAnimRateSlow = 1u << 3, kAnimRateFast = 1u << 2;
 constexpr u16 kMarkReacting = 1u << 0, kMarkHeld = 1u << 2;
-constexpr u32 kReleaseClear = 0x2070;   // flags bits 4, 5, 6 and 13
+constexpr u32 kReleaseClear = 0x2070;  // flags bits 4, 5, 6 and 13
 constexpr u32 kHoldPlayerState = 0x0205;
 constexpr u32 kPlainHitState = 0x0102;
 constexpr u16 kGameModeContinue = 4;
@@ -346,7 +346,8 @@ void Zone_RandomPoint(GuestAddr object, GuestAddr out) noexcept {
     o.zone_heading = 1;
     const i32 z = static_cast<i32>(Rand8() & 0xFF) % count;
     o.zone = static_cast<i16>(z);
-    const GuestAddr point = list + kZoneTableHeader + sizeof(ZoneRecord) * static_cast<u32>(z) + offsetof(ZoneRecord, x);
+    const GuestAddr point = list + kZoneTableHeader + sizeof(ZoneRecord) * static_cast<u32>(z) +
+                            offsetof(ZoneRecord, x);
     g_set_i16(out + 0, g_i16(point + 0));
     g_set_i16(out + 2, g_i16(point + 2));
     g_set_i16(out + 4, g_i16(point + 4));

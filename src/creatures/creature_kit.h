@@ -44,9 +44,7 @@ inline bool Token() noexcept { return (CreatureBits() & kCreatureToken) != 0; }
 inline bool SameFloor(GuestAddr a) noexcept { return O(a).floor_layer == O(PlayerObj()).floor_layer; }
 // The player faces the way the creature faces (its back to the creature):
 // |Angle_Diff(creature yaw, player yaw)| below a quarter turn.
-inline bool PlayerFacesAway(GuestAddr a) noexcept {
-    return std::abs(Angle_Diff(O(a).yaw, O(PlayerObj()).yaw)) < 1024;
-}
+inline bool PlayerFacesAway(GuestAddr a) noexcept { return std::abs(Angle_Diff(O(a).yaw, O(PlayerObj()).yaw)) < 1024; }
 
 inline void MoveZero(GuestAddr r) noexcept {
     O(r).move[0] = 0;

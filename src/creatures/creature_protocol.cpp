@@ -37,15 +37,15 @@
 
 namespace {
 
-constexpr u32 kOwnLooks = 1u << 1;        // OwnBits bit 1: the head may look
-constexpr u32 kExertionAt = 0x1FA;        // the player's u16 exertion counter
+constexpr u32 kOwnLooks = 1u << 1;  // OwnBits bit 1: the head may look
+constexpr u32 kExertionAt = 0x1FA;  // the player's u16 exertion counter
 constexpr u32 kExertionRelease = 128;
 
 // Every family's descriptor, by family id: each is held by its family's own
 // file.
 constexpr const CreatureFamily* kFamilies[kCreatureFamilies] = {
-    &kTRexFamily, &kPteraFamily, &kPlesioFamily, &kGigFamily,    &kAlloFamily,  &kTriFamily,
-    &kMosaFamily, &kPles11Family, &kPles12Family, &kCompsoFamily, &kInoFamily, &kPt2Family,
+    &kTRexFamily, &kPteraFamily,  &kPlesioFamily, &kGigFamily,    &kAlloFamily, &kTriFamily,
+    &kMosaFamily, &kPles11Family, &kPles12Family, &kCompsoFamily, &kInoFamily,  &kPt2Family,
 };
 
 void RunHook(CreatureHook h, GuestAddr creature) noexcept {
@@ -78,7 +78,8 @@ void Creature_AimHead(GuestAddr creature, const CreatureFamily& f) noexcept {
     } else {
         const GuestAddr head = o.parts != 0 ? Obj_Part(o.parts, o.head_part) : 0;
         if (head != 0) {
-            const i32 d = Angle_DiffTo(head + offsetof(PartRecord, x), creature + offsetof(ObjectRecord, zone_target), o.yaw);
+            const i32 d = Angle_DiffTo(head + offsetof(PartRecord, x), creature + offsetof(ObjectRecord, zone_target),
+                                       o.yaw);
             if (std::abs(d) < f.head_limit && looks) mode = 2;
         }
     }
@@ -251,8 +252,8 @@ struct HpRow {
 };
 
 constexpr HpRow kHpRows[] = {
-    {3, 10000, 20000, 0}, {4, 1200, 2400, 0}, {5, 10000, 20000, 0}, {6, 30000, 30000, 15000},
-    {8, 5000, 10000, 0},  {10, 1400, 2800, 0}, {11, 1500, 3000, 0}, {12, 1200, 2400, 1},
+    {3, 10000, 20000, 0},   {4, 1200, 2400, 0},  {5, 10000, 20000, 0}, {6, 30000, 30000, 15000},
+    {8, 5000, 10000, 0},    {10, 1400, 2800, 0}, {11, 1500, 3000, 0},  {12, 1200, 2400, 1},
     {13, 1000, 1000, 1000}, {14, 2300, 4600, 0}, {24, 300, 600, 1},
 };
 

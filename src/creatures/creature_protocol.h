@@ -27,9 +27,9 @@ using CreatureHook = void (*)(GuestAddr creature);
 
 // How the frame aims the head (step 9).
 enum class HeadAim : u8 {
-    kAngle,   // mode 2 (look at the object) within the limit with OwnBits bit 1, else 1; then Head_Update
-    kAtPoint, // mode 3 (look at the point) with OwnBits bit 1, else 1, no angle test; then Head_Update
-    kNone,    // no head aim and no head update
+    kAngle,    // mode 2 (look at the object) within the limit with OwnBits bit 1, else 1; then Head_Update
+    kAtPoint,  // mode 3 (look at the point) with OwnBits bit 1, else 1, no angle test; then Head_Update
+    kNone,     // no head aim and no head update
 };
 
 // A family's descriptor: a constexpr in the family's own file, written with
@@ -43,33 +43,46 @@ struct CreatureFamily {
     u16 character_flag = 0;                  // ObjectRecord offset of the character flag byte, 0 none
     i16 head_limit = 0;                      // |angle| below it lets the head look (kAngle)
     HeadAim head = HeadAim::kNone;
-    bool floor_level = false;                // step 8 stores the floor level
-    bool floor_after_collisions = false;     // ... after step 11 instead (Compso)
-    bool token_release = false;              // step 12 runs
-    u16 prev_state = 0;                      // ObjectRecord offset of PrevStateWord, 0 none
+    bool floor_level = false;             // step 8 stores the floor level
+    bool floor_after_collisions = false;  // ... after step 11 instead (Compso)
+    bool token_release = false;           // step 12 runs
+    u16 prev_state = 0;                   // ObjectRecord offset of PrevStateWord, 0 none
     // The family's hooks at their places in the frame; nullptr runs nothing.
-    CreatureHook pre_save = nullptr;      // step 2
-    CreatureHook before_main = nullptr;   // step 4
-    CreatureHook post_main = nullptr;     // between main[] (5) and the matrix from the angles (6)
-    CreatureHook after_main = nullptr;    // between steps 7 and 8
-    CreatureHook head_aim = nullptr;      // replaces step 9 (a family whose aim depends on its state)
-    CreatureHook after_matrix = nullptr;  // between Obj_UpdateMatrix (10) and the object and wall tests (11)
-    CreatureHook timer = nullptr;         // step 13: the timer routine and count-downs
-    CreatureHook after_attack = nullptr;  // after the attack test (14), before PrevStateWord (15)
-    CreatureHook removal = nullptr;       // step 16, before Obj_Disable
-    CreatureHook normal_extra = nullptr;  // <F>_Normal, before think
+    CreatureHook pre_save = nullptr;            // step 2
+    CreatureHook before_main = nullptr;         // step 4
+    CreatureHook post_main = nullptr;           // between main[] (5) and the matrix from the angles (6)
+    CreatureHook after_main = nullptr;          // between steps 7 and 8
+    CreatureHook head_aim = nullptr;            // replaces step 9 (a family whose aim depends on its state)
+    CreatureHook after_matrix = nullptr;        // between Obj_UpdateMatrix (10) and the object and wall tests (11)
+    CreatureHook timer = nullptr;               // step 13: the timer routine and count-downs
+    CreatureHook after_attack = nullptr;        // after the attack test (14), before PrevStateWord (15)
+    CreatureHook removal = nullptr;             // step 16, before Obj_Disable
+    CreatureHook normal_extra = nullptr;        // <F>_Normal, before think
     const char* reports[kCreatureTables] = {};  // the skip reports' names
 };
 
 // The skip reports of a family named n, for its descriptor's `reports`.
-#define VSN_CREATURE_REPORTS(n)                                                                        \
-    {"creatures: " n " main", "creatures: " n " think", "creatures: " n " act", "creatures: " n " hit", \
-     "creatures: " n " die", "creatures: " n " attack-hit"}
+#define VSN_CREATURE_REPORTS(n) \
+    { \
+        "creatures: " n " main", "creatures: " n " think", "creatures: " n " act", "creatures: " n " hit", \
+            "creatures: " n " die", "creatures: " n " attack-hit" \
+    }
 
 // The twelve newer-scheme families, by kind byte.
 enum CreatureFamilyId : u32 {
-    kFamTRex, kFamPtera, kFamPlesio, kFamGig, kFamAllo, kFamTri,
-    kFamMosa, kFamPles11, kFamPles12, kFamCompso, kFamIno, kFamPt2, kCreatureFamilies
+    kFamTRex,
+    kFamPtera,
+    kFamPlesio,
+    kFamGig,
+    kFamAllo,
+    kFamTri,
+    kFamMosa,
+    kFamPles11,
+    kFamPles12,
+    kFamCompso,
+    kFamIno,
+    kFamPt2,
+    kCreatureFamilies
 };
 // The family's descriptor (an id past the last: the TRex's).
 const CreatureFamily& Creature_Family(u32 id) noexcept;
@@ -103,28 +116,28 @@ struct DamageRules {
     u8 flash_plain = 0, flash_fresh = 0;
     // Flash frames by the hit (nullptr: the two values above).
     u8 (*flash)(GuestAddr creature, bool fresh) = nullptr;
-    u32 own_clear = 0;                         // OwnBits cleared on a fresh reaction
+    u32 own_clear = 0;  // OwnBits cleared on a fresh reaction
     DeathTest fresh_death = DeathTest::kBelowZero;
-    DeathTest plain_death = DeathTest::kNever; // only with PlainLoss::kFifthMayDie
-    u32 plain_death_state = 0x0103;            // the StateWord of a plain death
-    bool fresh_death_marks_only = false;       // HP -1 and bit 3 cleared, the state stays
-    u32 fresh_death_state = 0;                 // the StateWord of a fresh death, 0: 3 | action << 8
-    bool fresh_floor = false;                  // a fresh loss below 0 leaves 1 (a creature that never dies)
-    bool window_event = true;                  // a fresh reaction in the open window scores the event
+    DeathTest plain_death = DeathTest::kNever;  // only with PlainLoss::kFifthMayDie
+    u32 plain_death_state = 0x0103;             // the StateWord of a plain death
+    bool fresh_death_marks_only = false;        // HP -1 and bit 3 cleared, the state stays
+    u32 fresh_death_state = 0;                  // the StateWord of a fresh death, 0: 3 | action << 8
+    bool fresh_floor = false;                   // a fresh loss below 0 leaves 1 (a creature that never dies)
+    bool window_event = true;                   // a fresh reaction in the open window scores the event
     // Runs on a fresh reaction after the OwnBits clear and the window event,
     // before the loss (nullptr: nothing).
     CreatureHook fresh = nullptr;
     // The family's own score of a fresh reaction in place of the kill routine
     // and the survivor's (loss) / 5 (nullptr: those).
     void (*fresh_score)(GuestAddr creature, i32 loss, bool died) = nullptr;
-    bool kill_flag = false;                    // a death sets the creature's kill flag (group 4, bit +0x11C)
+    bool kill_flag = false;  // a death sets the creature's kill flag (group 4, bit +0x11C)
     PlainLoss plain = PlainLoss::kFifthFloor1;
     KillRoutine kill = KillRoutine::kScoreKill;
-    u32 combo_kind = 0;                        // Combo_Kill's kind
-    bool score_hit_fresh = true;               // survivors of a fresh reaction score (loss) / 5
-    GuestAddr blood = 0;                       // effect descriptor of a plain hit, 0 none
+    u32 combo_kind = 0;                                        // Combo_Kill's kind
+    bool score_hit_fresh = true;                               // survivors of a fresh reaction score (loss) / 5
+    GuestAddr blood = 0;                                       // effect descriptor of a plain hit, 0 none
     GuestAddr (*blood_by_side)(GuestAddr creature) = nullptr;  // overrides blood
-    GuestAddr prop = 0;                        // Prop_Attach descriptor with +0x170 bit 1, 0 none
+    GuestAddr prop = 0;                                        // Prop_Attach descriptor with +0x170 bit 1, 0 none
 };
 
 // The damage step: the damage modified, the state restored, the reaction

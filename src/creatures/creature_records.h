@@ -16,14 +16,14 @@
 // One entry of the attack-box list at ObjectRecord +0xA0; the entries follow
 // each other until one whose `more` byte is 0.
 struct AttackBox {
-    i16 offset[3];   // +0x00: centre in the space of the part (or of the body)
-    i16 radius;      // +0x06
-    u8 first;        // +0x08: first animation frame of the window
-    u8 last;         // +0x09: last animation frame of the window
-    u8 part;         // +0x0A: model part, 255 the body
-    u8 more;         // +0x0B: 0 on the last entry
-    i16 half_height; // +0x0C
-    u8 unused0e[2];  // +0x0E
+    i16 offset[3];    // +0x00: centre in the space of the part (or of the body)
+    i16 radius;       // +0x06
+    u8 first;         // +0x08: first animation frame of the window
+    u8 last;          // +0x09: last animation frame of the window
+    u8 part;          // +0x0A: model part, 255 the body
+    u8 more;          // +0x0B: 0 on the last entry
+    i16 half_height;  // +0x0C
+    u8 unused0e[2];   // +0x0E
 };
 
 // The first word of a creature's private area (ObjectRecord +0x1C0). What
@@ -48,7 +48,7 @@ static_assert(sizeof(CreatureView) == 4);
 // load their models into.
 inline constexpr GuestAddr kFamilyModel = 0x640000;
 
-inline constexpr u32 kCreatureViewAt = 0x1C0;      // ObjectRecord offset of the view
+inline constexpr u32 kCreatureViewAt = 0x1C0;  // ObjectRecord offset of the view
 inline constexpr u32 kOwnBitsAt = 0x1C0;
 inline constexpr u32 kPrevStateAt = 0x1C8;      // PrevStateWord of most families
 inline constexpr u32 kPrevStateLateAt = 0x1CC;  // ... of Ptera, Pt2, Ples11 and Ples12

@@ -39,12 +39,12 @@ u8 Darker(u8 c) noexcept { return c > kFadeColourStep ? static_cast<u8>(c - kFad
 
 // Words of the effect-slot controller, the stage-effect kind that plays a
 // spawn script.
-constexpr u32 kSpawnSpriteBase = 0x0C;    // u32: sprite base address
-constexpr u32 kSpawnScript = 0x10;        // u32: current spawn-script entry
-constexpr u32 kSpawnTarget = 0x14;        // i8: index of the object attached to
-constexpr u32 kSpawnOffset = 0x1A;        // 3 x i16: position offset
-constexpr u8 kSpawnFlagsLight = 3;        // objects from the back, placed at the offset
-constexpr u8 kSpawnFlagsBoss = 1;         // objects from the back, attached
+constexpr u32 kSpawnSpriteBase = 0x0C;  // u32: sprite base address
+constexpr u32 kSpawnScript = 0x10;      // u32: current spawn-script entry
+constexpr u32 kSpawnTarget = 0x14;      // i8: index of the object attached to
+constexpr u32 kSpawnOffset = 0x1A;      // 3 x i16: position offset
+constexpr u8 kSpawnFlagsLight = 3;      // objects from the back, placed at the offset
+constexpr u8 kSpawnFlagsBoss = 1;       // objects from the back, attached
 
 // The flashes' scripts and sprites inside the loaded room data.
 constexpr GuestAddr kLightFlashSprites = kCommonFlashSprites, kLightFlashScript = 0x5F0E88;
@@ -194,8 +194,8 @@ void Boss_Flash(GuestAddr object, u32 second) noexcept {
     u32 n = 1;
     while (n < count && ObjectSlot(n) != object) ++n;
     if (n >= count) n = count;
-    const GuestAddr s =
-        SpawnScriptLight(kSpawnFlagsBoss, kBossFlashSprites, second != 0 ? kBossFlashScript2 : kBossFlashScript);
+    const GuestAddr s = SpawnScriptLight(kSpawnFlagsBoss, kBossFlashSprites,
+                                         second != 0 ? kBossFlashScript2 : kBossFlashScript);
     if (s != 0) g_set_u8(s + kSpawnTarget, static_cast<u8>(n));
     Se_PlayFlat(kSeBossFlash, 100, kPanCentre);
     Shake_Set(5, 0, 5);

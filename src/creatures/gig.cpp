@@ -188,14 +188,22 @@ void SaveFeet(GuestAddr g) noexcept { Obj_SaveFeet(g); }
 
 }  // namespace
 
-constexpr CreatureFamily kGigFamily{
-    .name = "Gig", .kind = 6,
-    .tables = {kGigMain, kGigThink, kGigAct, kGigHitTab, kGigDieTab, kGigAttackHitTab},
-    .actions = 15, .hit_entries = 4, .character_flag = kGigWorkAt + offsetof(GigWork, character_flag),
-    .head_limit = 1280, .head = HeadAim::kAngle, .floor_level = true, .token_release = true,
-    .prev_state = kGigWorkAt + offsetof(GigWork, prev_state),
-    .before_main = BeforeMain, .after_main = AfterMain, .timer = Timers, .normal_extra = SaveFeet,
-    .reports = VSN_CREATURE_REPORTS("Gig")};
+constexpr CreatureFamily kGigFamily{.name = "Gig",
+                                    .kind = 6,
+                                    .tables = {kGigMain, kGigThink, kGigAct, kGigHitTab, kGigDieTab, kGigAttackHitTab},
+                                    .actions = 15,
+                                    .hit_entries = 4,
+                                    .character_flag = kGigWorkAt + offsetof(GigWork, character_flag),
+                                    .head_limit = 1280,
+                                    .head = HeadAim::kAngle,
+                                    .floor_level = true,
+                                    .token_release = true,
+                                    .prev_state = kGigWorkAt + offsetof(GigWork, prev_state),
+                                    .before_main = BeforeMain,
+                                    .after_main = AfterMain,
+                                    .timer = Timers,
+                                    .normal_extra = SaveFeet,
+                                    .reports = VSN_CREATURE_REPORTS("Gig")};
 
 u32 Gig_Handler(u32 gig) noexcept {
     Creature_FrameOf(gig, kGigFamily);
@@ -383,8 +391,11 @@ void Gig_Combo(GuestAddr gig, u32 frame) noexcept {
     // 1. The threat combo's fixed order, with two coin tosses.
     if (Has(gig, kGigComboRoar) && w.combo_count >= 1 && w.combo_count <= 9) {
         switch (w.combo_count) {
-            case 9: case 8: next = kBite; break;
-            case 7: case 4: case 1: next = kCharge; break;
+            case 9:
+            case 8: next = kBite; break;
+            case 7:
+            case 4:
+            case 1: next = kCharge; break;
             case 6:
                 if (R8() & 1) {
                     next = kBite2;
@@ -955,24 +966,24 @@ VSN_IMAGE_TABLES(creatures_gig) {
         const auto left = static_cast<u16>(-1815), right = static_cast<u16>(2061);
         b.halves(kGigBridgeQuads + 16 * (j - 1), {left, far, right, far, right, near, left, near});
     }
-    b.ids(kGigMain, {rid::Gig_Init, rid::Gig_Normal, rid::Gig_Hit, rid::Gig_Die, rid::Generic_Step,
-                       // think
-                       rid::Gig_ThinkWalk, rid::Gig_ThinkStand, rid::Gig_ThinkRun, rid::Gig_ThinkFace,
-                       rid::Gig_ThinkFace, rid::Gig_ThinkFace, rid::Gig_ThinkFace, rid::Gig_ThinkBite,
-                       rid::Gig_ThinkBite, rid::Gig_ThinkSwipe, rid::Gig_ThinkSnatch, rid::Gig_ThinkMaul,
-                       rid::Gig_ThinkBite, rid::Gig_ThinkCharge, rid::Nothing,
-                       // act
-                       rid::Gig_Walk, rid::Gig_Stand, rid::Gig_Run, rid::Gig_TurnStep, rid::Gig_Roar, rid::Gig_Threat,
-                       rid::Gig_Shake, rid::Gig_Bite, rid::Gig_Bite2, rid::Gig_Swipe, rid::Gig_Snatch, rid::Gig_Maul,
-                       rid::Gig_Lunge, rid::Gig_Charge, rid::Gig_Smash,
-                       // hit
-                       rid::Gig_Damage, rid::Gig_Flinch, rid::Gig_Stagger, rid::Gig_Down,
-                       // die
-                       rid::Nothing, rid::Gig_Dead, rid::Gig_Dead, rid::Gig_Dead,
-                       // attack-hit
-                       rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing,
-                       rid::Nothing, rid::Gig_BiteHit, rid::Gig_Bite2Hit, rid::Gig_SwipeHit, rid::Nothing,
-                       rid::Gig_MaulHit, rid::Gig_LungeHit, rid::Gig_ChargeHit, rid::Gig_SmashHit});
+    b.ids(kGigMain,
+          {rid::Gig_Init, rid::Gig_Normal, rid::Gig_Hit, rid::Gig_Die, rid::Generic_Step,
+           // think
+           rid::Gig_ThinkWalk, rid::Gig_ThinkStand, rid::Gig_ThinkRun, rid::Gig_ThinkFace, rid::Gig_ThinkFace,
+           rid::Gig_ThinkFace, rid::Gig_ThinkFace, rid::Gig_ThinkBite, rid::Gig_ThinkBite, rid::Gig_ThinkSwipe,
+           rid::Gig_ThinkSnatch, rid::Gig_ThinkMaul, rid::Gig_ThinkBite, rid::Gig_ThinkCharge, rid::Nothing,
+           // act
+           rid::Gig_Walk, rid::Gig_Stand, rid::Gig_Run, rid::Gig_TurnStep, rid::Gig_Roar, rid::Gig_Threat,
+           rid::Gig_Shake, rid::Gig_Bite, rid::Gig_Bite2, rid::Gig_Swipe, rid::Gig_Snatch, rid::Gig_Maul,
+           rid::Gig_Lunge, rid::Gig_Charge, rid::Gig_Smash,
+           // hit
+           rid::Gig_Damage, rid::Gig_Flinch, rid::Gig_Stagger, rid::Gig_Down,
+           // die
+           rid::Nothing, rid::Gig_Dead, rid::Gig_Dead, rid::Gig_Dead,
+           // attack-hit
+           rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing,
+           rid::Gig_BiteHit, rid::Gig_Bite2Hit, rid::Gig_SwipeHit, rid::Nothing, rid::Gig_MaulHit, rid::Gig_LungeHit,
+           rid::Gig_ChargeHit, rid::Gig_SmashHit});
 }
 
 VSN_ROUTINE_TABLE(creatures_gig, VSN_ROUTINE(Gig_Handler), VSN_ROUTINE(Gig_Init), VSN_ROUTINE(Gig_Normal),
@@ -984,7 +995,6 @@ VSN_ROUTINE_TABLE(creatures_gig, VSN_ROUTINE(Gig_Handler), VSN_ROUTINE(Gig_Init)
                   VSN_ROUTINE(Gig_Bite), VSN_ROUTINE(Gig_Bite2), VSN_ROUTINE(Gig_Swipe), VSN_ROUTINE(Gig_Snatch),
                   VSN_ROUTINE(Gig_Maul), VSN_ROUTINE(Gig_Lunge), VSN_ROUTINE(Gig_Charge), VSN_ROUTINE(Gig_Smash),
                   VSN_ROUTINE(Gig_Damage), VSN_ROUTINE(Gig_Flinch), VSN_ROUTINE(Gig_Stagger), VSN_ROUTINE(Gig_Down),
-                  VSN_ROUTINE(Gig_Dead), VSN_ROUTINE(Gig_BiteHit), VSN_ROUTINE(Gig_Bite2Hit),
-                  VSN_ROUTINE(Gig_SwipeHit), VSN_ROUTINE(Gig_MaulHit), VSN_ROUTINE(Gig_LungeHit),
-                  VSN_ROUTINE(Gig_ChargeHit), VSN_ROUTINE(Gig_SmashHit), VSN_ROUTINE(Gig_RoarStun),
-                  VSN_ROUTINE(Gig_BridgeFall));
+                  VSN_ROUTINE(Gig_Dead), VSN_ROUTINE(Gig_BiteHit), VSN_ROUTINE(Gig_Bite2Hit), VSN_ROUTINE(Gig_SwipeHit),
+                  VSN_ROUTINE(Gig_MaulHit), VSN_ROUTINE(Gig_LungeHit), VSN_ROUTINE(Gig_ChargeHit),
+                  VSN_ROUTINE(Gig_SmashHit), VSN_ROUTINE(Gig_RoarStun), VSN_ROUTINE(Gig_BridgeFall));

@@ -18,24 +18,24 @@
 #pragma pack(push, 1)
 // The Gig's view of its private area (ObjectRecord +0x1C0).
 struct GigWork {
-    CreatureView view;   // +0x1C0: OwnBits, kGig* bits
-    i32 mode_word;       // +0x1C4: 0 story, 1 bridge chase, 2 extra modes
-    u32 prev_state;      // +0x1C8: StateWord at the end of the previous frame
-    i32 flinch_tally;    // +0x1CC: damage taken, less 1 a frame
-    i32 attack_pause;    // +0x1D0: no attack starts until it is 0
-    i32 combo_tally;     // +0x1D4: damage taken in a combo, less 1 a frame
-    u8 unused1d8[10];    // +0x1D8
-    i16 turn_rate;       // +0x1E2: set every frame by mode
-    i16 bridge_target[3];// +0x1E4: the point the bridge chase runs for
-    i16 fall_speed;      // +0x1EA: the falling player's speed
-    i16 roar_pause;      // +0x1EC: 600 at a roar
-    i16 threat_pause;    // +0x1EE: 300 after a roar or a threat
-    i16 combo_toggle;    // +0x1F0
-    i16 combo_count;     // +0x1F2
-    i16 stun_time;       // +0x1F4: 10 at a roar
-    i16 stand_time;      // +0x1F6
-    i16 immunity;        // +0x1F8: 60 after a fresh reaction
-    u8 character_flag;   // +0x1FA: 1 for a character other than 0
+    CreatureView view;     // +0x1C0: OwnBits, kGig* bits
+    i32 mode_word;         // +0x1C4: 0 story, 1 bridge chase, 2 extra modes
+    u32 prev_state;        // +0x1C8: StateWord at the end of the previous frame
+    i32 flinch_tally;      // +0x1CC: damage taken, less 1 a frame
+    i32 attack_pause;      // +0x1D0: no attack starts until it is 0
+    i32 combo_tally;       // +0x1D4: damage taken in a combo, less 1 a frame
+    u8 unused1d8[10];      // +0x1D8
+    i16 turn_rate;         // +0x1E2: set every frame by mode
+    i16 bridge_target[3];  // +0x1E4: the point the bridge chase runs for
+    i16 fall_speed;        // +0x1EA: the falling player's speed
+    i16 roar_pause;        // +0x1EC: 600 at a roar
+    i16 threat_pause;      // +0x1EE: 300 after a roar or a threat
+    i16 combo_toggle;      // +0x1F0
+    i16 combo_count;       // +0x1F2
+    i16 stun_time;         // +0x1F4: 10 at a roar
+    i16 stand_time;        // +0x1F6
+    i16 immunity;          // +0x1F8: 60 after a fresh reaction
+    u8 character_flag;     // +0x1FA: 1 for a character other than 0
 };
 #pragma pack(pop)
 
@@ -61,32 +61,32 @@ inline constexpr u32 kGigWorkAt = 0x1C0;
 inline GigWork& GigAt(GuestAddr gig) noexcept { return g_ref<GigWork>(gig + kGigWorkAt); }
 
 // OwnBits.
-inline constexpr u32 kGigToken = 1u << 0;        // it took the token
-inline constexpr u32 kGigLooks = 1u << 1;        // the head may look at the steering point
-inline constexpr u32 kGigMaulWindow = 1u << 2;   // maul frames 96-104
-inline constexpr u32 kGigRoaring = 1u << 3;      // a roar runs
-inline constexpr u32 kGigRoarPush = 1u << 4;     // roar frames 44-76
-inline constexpr u32 kGigCombo = 1u << 5;        // a combo is armed
-inline constexpr u32 kGigComboRoar = 1u << 6;    // the combo ends in a roar (the threat combo)
+inline constexpr u32 kGigToken = 1u << 0;       // it took the token
+inline constexpr u32 kGigLooks = 1u << 1;       // the head may look at the steering point
+inline constexpr u32 kGigMaulWindow = 1u << 2;  // maul frames 96-104
+inline constexpr u32 kGigRoaring = 1u << 3;     // a roar runs
+inline constexpr u32 kGigRoarPush = 1u << 4;    // roar frames 44-76
+inline constexpr u32 kGigCombo = 1u << 5;       // a combo is armed
+inline constexpr u32 kGigComboRoar = 1u << 6;   // the combo ends in a roar (the threat combo)
 inline constexpr u32 kGigComboA = 1u << 7;
 inline constexpr u32 kGigComboB = 1u << 8;
 inline constexpr u32 kGigBridgeStarted = 1u << 9;
 inline constexpr u32 kGigOnBridge = 1u << 10;
-inline constexpr u32 kGigBreaks = 1u << 11;      // the next smash breaks the bridge
-inline constexpr u32 kGigWindUp = 1u << 12;      // smash frames up to 40
-inline constexpr u32 kGigThreatens = 1u << 13;   // the threat may start
-inline constexpr u32 kGigCrossed = 1u << 14;     // the player is past the bridge's end
+inline constexpr u32 kGigBreaks = 1u << 11;     // the next smash breaks the bridge
+inline constexpr u32 kGigWindUp = 1u << 12;     // smash frames up to 40
+inline constexpr u32 kGigThreatens = 1u << 13;  // the threat may start
+inline constexpr u32 kGigCrossed = 1u << 14;    // the player is past the bridge's end
 
 // CreatureBits of the Gig.
-inline constexpr u32 kGigDownFlag = 1u << 29;    // the knock-down came with the frame flag
-inline constexpr u32 kGigMortal = 1u << 30;      // mode 0 may be scored on and killed
-inline constexpr u32 kGigArmed = 1u << 31;       // set from outside: kind 25 knocks it down
+inline constexpr u32 kGigDownFlag = 1u << 29;  // the knock-down came with the frame flag
+inline constexpr u32 kGigMortal = 1u << 30;    // mode 0 may be scored on and killed
+inline constexpr u32 kGigArmed = 1u << 31;     // set from outside: kind 25 knocks it down
 
 // StateWords.
-inline constexpr u32 kGigWalk = 0x0001, kGigStand = 0x0101, kGigRun = 0x0201, kGigTurnStep = 0x0301,
-                     kGigRoar = 0x0401, kGigThreat = 0x0501, kGigShake = 0x0601, kGigBite = 0x0701,
-                     kGigBite2 = 0x0801, kGigSwipe = 0x0901, kGigSnatch = 0x0A01, kGigMaul = 0x0B01,
-                     kGigLunge = 0x0C01, kGigCharge = 0x0D01, kGigSmash = 0x0E01;
+inline constexpr u32 kGigWalk = 0x0001, kGigStand = 0x0101, kGigRun = 0x0201, kGigTurnStep = 0x0301, kGigRoar = 0x0401,
+                     kGigThreat = 0x0501, kGigShake = 0x0601, kGigBite = 0x0701, kGigBite2 = 0x0801, kGigSwipe = 0x0901,
+                     kGigSnatch = 0x0A01, kGigMaul = 0x0B01, kGigLunge = 0x0C01, kGigCharge = 0x0D01,
+                     kGigSmash = 0x0E01;
 inline constexpr u32 kGigFlinch = 0x0102, kGigStagger = 0x0202, kGigDown = 0x0302;
 
 // The family's descriptor (gig.cpp).
@@ -97,8 +97,8 @@ extern const CreatureFamily kGigFamily;
 inline constexpr GuestAddr kGigCylinders = 0x720C48, kGigBody = 0x720C78, kGigSpheres = 0x720C88;
 inline constexpr GuestAddr kGigBridgeQuads = 0x720CB8;  // + 16 (j - 1), sections j = 1..9
 inline constexpr GuestAddr kGigBridgeEnd = 0x720D3A;    // the i16 far z of section 9
-inline constexpr GuestAddr kGigMain = 0x720D48, kGigThink = 0x720D5C, kGigAct = 0x720D98,
-                           kGigHitTab = 0x720DD4, kGigDieTab = 0x720DE4, kGigAttackHitTab = 0x720DF4;
+inline constexpr GuestAddr kGigMain = 0x720D48, kGigThink = 0x720D5C, kGigAct = 0x720D98, kGigHitTab = 0x720DD4,
+                           kGigDieTab = 0x720DE4, kGigAttackHitTab = 0x720DF4;
 inline constexpr GuestAddr kGigImageEnd = 0x720E30;
 inline constexpr GuestAddr kGigModel = 0x63F500, kGigAnims = 0x642D84;
 inline constexpr GuestAddr kGigShakeFlash = 0x65B284, kGigRoarFlash = 0x65B294;

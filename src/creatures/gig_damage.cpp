@@ -33,8 +33,8 @@ using namespace creature_kit;
 namespace {
 
 constexpr u32 kFlags64 = 64;
-constexpr u16 kFallEndFrame = 70;  // the bridge fall's game over
-constexpr i32 kFallGain = 20;      // the fall speed's gain a frame
+constexpr u16 kFallEndFrame = 70;   // the bridge fall's game over
+constexpr i32 kFallGain = 20;       // the fall speed's gain a frame
 constexpr u8 kKnockDownKind = 25;   // the attack kind that can knock a mode-0 Gig down
 constexpr u32 kFreshClear = 0x1FE;  // OwnBits 1-8
 constexpr GameFlag kFlagBridgeScene{6, 141};
@@ -163,8 +163,13 @@ void StoryScore(GuestAddr g, i32 loss, bool) noexcept {
     Flag_Set(kFlagGroupKills, o.kill_flag, 1);
 }
 
-constexpr DamageRules kCommon{.modify = Modify, .choose = Choose, .flash_plain = 10, .flash_fresh = 10,
-                              .own_clear = kFreshClear, .fresh = Fresh, .blood_by_side = Blood};
+constexpr DamageRules kCommon{.modify = Modify,
+                              .choose = Choose,
+                              .flash_plain = 10,
+                              .flash_fresh = 10,
+                              .own_clear = kFreshClear,
+                              .fresh = Fresh,
+                              .blood_by_side = Blood};
 
 constexpr DamageRules WithMode(DamageRules r, u32 mode) noexcept {
     if (mode != 2) {
@@ -361,8 +366,7 @@ u32 Gig_BridgeFall(u32 player) noexcept {
     // The game over starts once: on the step that brings the frame to 70 or
     // past it, or on the one that ends an animation too short to get there.
     // The fall's first step (its speed still 0) counts as coming from below.
-    if ((before < kFallEndFrame || w.fall_speed == 0) && (p.anim_frame >= kFallEndFrame || ended))
-        GameOver_Start(0);
+    if ((before < kFallEndFrame || w.fall_speed == 0) && (p.anim_frame >= kFallEndFrame || ended)) GameOver_Start(0);
     if (Gs().game_mode != 4) {
         // The speed stops at its largest value instead of wrapping round.
         w.fall_speed = static_cast<i16>(std::min(w.fall_speed + kFallGain, i32{INT16_MAX}));

@@ -38,10 +38,10 @@ using namespace creature_kit;
 namespace {
 
 constexpr u32 kFloorMask = 64;
-constexpr u32 kTurning = 1u << 13;      // flags bit 13 while the turn animation runs
-constexpr u32 kWallTest = 1u << 12;     // flags bit 12 around the wall test
+constexpr u32 kTurning = 1u << 13;   // flags bit 13 while the turn animation runs
+constexpr u32 kWallTest = 1u << 12;  // flags bit 12 around the wall test
 constexpr GuestAddr kInoProp = 0x65EC58;
-constexpr u16 kPlayerDown = 1u << 1;    // the player's +0x174 bit 1: he lies after a knock-down
+constexpr u16 kPlayerDown = 1u << 1;  // the player's +0x174 bit 1: he lies after a knock-down
 
 InoView& V(GuestAddr a) noexcept { return InoAt(a); }
 u32& Own(GuestAddr a) noexcept { return V(a).view.own_bits; }
@@ -125,14 +125,24 @@ void ClearWindow(GuestAddr a) noexcept { Own(a) &= ~kInoWindow; }
 
 }  // namespace
 
-constexpr CreatureFamily kInoFamily{
-    .name = "Ino", .kind = 14,
-    .tables = {kInoMain, kInoThink, kInoAct, kInoHitTab, kInoDieTab, kInoAttackHit},
-    .actions = 9, .hit_entries = 9, .character_flag = kInoViewAt + offsetof(InoView, character),
-    .head_limit = 1280, .head = HeadAim::kAngle, .floor_level = true, .token_release = true,
-    .prev_state = kPrevStateAt, .before_main = BeforeMain, .after_matrix = WallTestOn, .timer = Timers,
-    .after_attack = Removal, .removal = Disabled, .normal_extra = ClearWindow,
-    .reports = VSN_CREATURE_REPORTS("Ino")};
+constexpr CreatureFamily kInoFamily{.name = "Ino",
+                                    .kind = 14,
+                                    .tables = {kInoMain, kInoThink, kInoAct, kInoHitTab, kInoDieTab, kInoAttackHit},
+                                    .actions = 9,
+                                    .hit_entries = 9,
+                                    .character_flag = kInoViewAt + offsetof(InoView, character),
+                                    .head_limit = 1280,
+                                    .head = HeadAim::kAngle,
+                                    .floor_level = true,
+                                    .token_release = true,
+                                    .prev_state = kPrevStateAt,
+                                    .before_main = BeforeMain,
+                                    .after_matrix = WallTestOn,
+                                    .timer = Timers,
+                                    .after_attack = Removal,
+                                    .removal = Disabled,
+                                    .normal_extra = ClearWindow,
+                                    .reports = VSN_CREATURE_REPORTS("Ino")};
 
 u32 Ino_Handler(u32 ino) noexcept {
     Creature_FrameOf(ino, kInoFamily);
@@ -788,27 +798,25 @@ VSN_IMAGE_TABLES(creatures_ino) {
     // 12-byte shape entries {x, y, z, radius, half-height, part | link << 8};
     // the body list's one entry carries link 1 as given (the wall test reads
     // one entry).
-    b.halves(kInoCylinders, {0, 0, 0, 500, 500, 2 | 1 << 8, 0, 0, 300, 500, 500, 1 | 1 << 8,
-                             0, 200, 0, 500, 500, 0});
+    b.halves(kInoCylinders, {0, 0, 0, 500, 500, 2 | 1 << 8, 0, 0, 300, 500, 500, 1 | 1 << 8, 0, 200, 0, 500, 500, 0});
     b.halves(kInoBody, {0, 0, 0, 500, 500, 0 | 1 << 8});
     b.halves(kInoSpheres, {0, 0, 0, 600, 600, 2 | 1 << 8, 0, 200, 200, 600, 600, 0});
     constexpr u32 N = rid::Nothing;
-    b.ids(kInoMain,
-            {rid::Ino_Init, rid::Ino_Normal, rid::Ino_Hit, rid::Ino_Die, rid::Generic_Step,
-             // think
-             rid::Ino_ThinkWait, rid::Ino_ThinkWalk, rid::Ino_ThinkRoar, N, rid::Ino_ThinkFall, rid::Ino_ThinkBite,
-             rid::Ino_ThinkBite, rid::Ino_ThinkGrab, rid::Ino_ThinkGrab,
-             // act
-             rid::Ino_Wait, rid::Ino_Walk, rid::Ino_Roar, rid::Ino_Turn, rid::Ino_Fall, rid::Ino_Bite, rid::Ino_Bite2,
-             rid::Ino_Eat, rid::Ino_Pounce,
-             // hit
-             rid::Ino_Damage, rid::Ino_Flinch, rid::Ino_Knock, rid::Ino_Stagger, rid::Ino_Down, rid::Ino_Hit5,
-             rid::Ino_Hit6, rid::Ino_Hit7, rid::Ino_Hit8,
-             // die
-             N, rid::Ino_Dead, rid::Ino_Dead, rid::Ino_Dead, rid::Ino_DeadDown, rid::Ino_DeadDown, rid::Ino_DeadDown,
-             rid::Ino_DeadDown, rid::Ino_DeadFire,
-             // attack-hit
-             N, N, N, N, N, rid::Ino_BiteHit, rid::Ino_Bite2Hit, rid::Ino_EatHit, N});
+    b.ids(kInoMain, {rid::Ino_Init, rid::Ino_Normal, rid::Ino_Hit, rid::Ino_Die, rid::Generic_Step,
+                     // think
+                     rid::Ino_ThinkWait, rid::Ino_ThinkWalk, rid::Ino_ThinkRoar, N, rid::Ino_ThinkFall,
+                     rid::Ino_ThinkBite, rid::Ino_ThinkBite, rid::Ino_ThinkGrab, rid::Ino_ThinkGrab,
+                     // act
+                     rid::Ino_Wait, rid::Ino_Walk, rid::Ino_Roar, rid::Ino_Turn, rid::Ino_Fall, rid::Ino_Bite,
+                     rid::Ino_Bite2, rid::Ino_Eat, rid::Ino_Pounce,
+                     // hit
+                     rid::Ino_Damage, rid::Ino_Flinch, rid::Ino_Knock, rid::Ino_Stagger, rid::Ino_Down, rid::Ino_Hit5,
+                     rid::Ino_Hit6, rid::Ino_Hit7, rid::Ino_Hit8,
+                     // die
+                     N, rid::Ino_Dead, rid::Ino_Dead, rid::Ino_Dead, rid::Ino_DeadDown, rid::Ino_DeadDown,
+                     rid::Ino_DeadDown, rid::Ino_DeadDown, rid::Ino_DeadFire,
+                     // attack-hit
+                     N, N, N, N, N, rid::Ino_BiteHit, rid::Ino_Bite2Hit, rid::Ino_EatHit, N});
 }
 
 VSN_ROUTINE_TABLE(creatures_ino, VSN_ROUTINE(Ino_Handler), VSN_ROUTINE(Ino_Init), VSN_ROUTINE(Ino_Normal),

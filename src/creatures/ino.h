@@ -20,33 +20,33 @@
 #pragma pack(push, 1)
 // The Ino's private area, ObjectRecord +0x1C0..+0x216.
 struct InoView {
-    CreatureView view;   // +0x1C0: OwnBits, kIno* bits
-    u8 unused1c4[4];     // +0x1C4
-    u32 prev_state;      // +0x1C8: StateWord at the end of the previous frame
-    u8 unused1cc[4];     // +0x1CC
-    i32 lying_damage;    // +0x1D0: damage taken while lying, less 1 a frame
-    i32 cooldown;        // +0x1D4: attack cool-down (Ptera_Timer)
-    i32 struggle;        // +0x1D8: the eaten player's struggle total
-    u8 unused1dc[6];     // +0x1DC
-    i16 fall_accel;      // +0x1E2: y speed gained a frame in a fall
-    u8 unused1e4[8];     // +0x1E4
-    i16 saved[3];        // +0x1EC: the position, kept every frame outside a fall
-    u8 unused1f2[2];     // +0x1F2
-    i16 ledge[3];        // +0x1F4: the saved position when the fall began
-    u8 unused1fa[2];     // +0x1FA
-    i16 drift[3];        // +0x1FC: horizontal drift of the fall
-    u8 fall_state;       // +0x202: top state when the fall began
-    u8 fall_action;      // +0x203: action when the fall began
-    i16 turn_made;       // +0x204: turn made so far by the turn animation
-    i16 turn_step;       // +0x206: yaw correction a frame while turning
-    i16 roar_cd;         // +0x208
-    i16 turn_cd;         // +0x20A
-    i16 stagger_cd;      // +0x20C
-    i16 lying_timer;     // +0x20E
-    i16 back_off;        // +0x210: frames of the back-off walk
-    i16 prop_cd;         // +0x212: prop effect cool-down
-    i16 drift_speed;     // +0x214
-    u8 character;        // +0x216: 1 when the playable character is not 0
+    CreatureView view;  // +0x1C0: OwnBits, kIno* bits
+    u8 unused1c4[4];    // +0x1C4
+    u32 prev_state;     // +0x1C8: StateWord at the end of the previous frame
+    u8 unused1cc[4];    // +0x1CC
+    i32 lying_damage;   // +0x1D0: damage taken while lying, less 1 a frame
+    i32 cooldown;       // +0x1D4: attack cool-down (Ptera_Timer)
+    i32 struggle;       // +0x1D8: the eaten player's struggle total
+    u8 unused1dc[6];    // +0x1DC
+    i16 fall_accel;     // +0x1E2: y speed gained a frame in a fall
+    u8 unused1e4[8];    // +0x1E4
+    i16 saved[3];       // +0x1EC: the position, kept every frame outside a fall
+    u8 unused1f2[2];    // +0x1F2
+    i16 ledge[3];       // +0x1F4: the saved position when the fall began
+    u8 unused1fa[2];    // +0x1FA
+    i16 drift[3];       // +0x1FC: horizontal drift of the fall
+    u8 fall_state;      // +0x202: top state when the fall began
+    u8 fall_action;     // +0x203: action when the fall began
+    i16 turn_made;      // +0x204: turn made so far by the turn animation
+    i16 turn_step;      // +0x206: yaw correction a frame while turning
+    i16 roar_cd;        // +0x208
+    i16 turn_cd;        // +0x20A
+    i16 stagger_cd;     // +0x20C
+    i16 lying_timer;    // +0x20E
+    i16 back_off;       // +0x210: frames of the back-off walk
+    i16 prop_cd;        // +0x212: prop effect cool-down
+    i16 drift_speed;    // +0x214
+    u8 character;       // +0x216: 1 when the playable character is not 0
 };
 #pragma pack(pop)
 
@@ -88,9 +88,8 @@ inline constexpr u32 kCreatureInoDying = 1u << 1;
 inline constexpr u32 kCreatureInoReacting = 1u << 2;
 
 // StateWords.
-inline constexpr u32 kInoWait = 0x0001, kInoWalk = 0x0101, kInoRoar = 0x0201, kInoTurn = 0x0301,
-                     kInoFall = 0x0401, kInoBite = 0x0501, kInoBite2 = 0x0601, kInoEat = 0x0701,
-                     kInoPounce = 0x0801;
+inline constexpr u32 kInoWait = 0x0001, kInoWalk = 0x0101, kInoRoar = 0x0201, kInoTurn = 0x0301, kInoFall = 0x0401,
+                     kInoBite = 0x0501, kInoBite2 = 0x0601, kInoEat = 0x0701, kInoPounce = 0x0801;
 inline constexpr u32 kInoFlinch = 0x0102, kInoKnock = 0x0202, kInoStagger = 0x0302, kInoDown = 0x0402,
                      kInoHit5 = 0x0502, kInoHit6 = 0x0602, kInoHit7 = 0x0702, kInoHit8 = 0x0802;
 inline constexpr u32 kInoLyingDown = 0x00020402, kInoGetUp = 0x00030402;
@@ -101,8 +100,8 @@ extern const CreatureFamily kInoFamily;
 // The data in the image: the shape lists, then the six tables, up to where
 // the Allo's lists begin.
 inline constexpr GuestAddr kInoCylinders = kGigImageEnd;  // ObjectRecord +0x12C; right after the Gig's tables
-inline constexpr GuestAddr kInoBody = 0x720E58;       // ObjectRecord +0x128
-inline constexpr GuestAddr kInoSpheres = 0x720E68;    // ObjectRecord +0x134
+inline constexpr GuestAddr kInoBody = 0x720E58;           // ObjectRecord +0x128
+inline constexpr GuestAddr kInoSpheres = 0x720E68;        // ObjectRecord +0x134
 inline constexpr GuestAddr kInoMain = 0x720E80, kInoThink = 0x720E94, kInoAct = 0x720EB8, kInoHitTab = 0x720EDC,
                            kInoDieTab = 0x720F00, kInoAttackHit = 0x720F24, kInoImageEnd = kAlloCylinders;
 inline constexpr GuestAddr kInoModel = kFamilyModel, kInoAnims = 0x642350;

@@ -25,9 +25,9 @@ using namespace creature_kit;
 
 namespace {
 
-constexpr u32 kHeldFlags = 0x120;       // the held player's flags (bits 5 and 8)
+constexpr u32 kHeldFlags = 0x120;  // the held player's flags (bits 5 and 8)
 constexpr u32 kHeldOnIno = 1u << 8;
-constexpr u16 kPlayerDown = 1u << 1;    // the player's +0x174 bit 1
+constexpr u16 kPlayerDown = 1u << 1;  // the player's +0x174 bit 1
 constexpr u16 kExertionHeld = 112;
 
 InoView& V(GuestAddr a) noexcept { return InoAt(a); }

@@ -37,14 +37,14 @@ using namespace creature_kit;
 namespace {
 
 constexpr u32 kMosaKind = 10;
-constexpr u32 kWaterMask = 64;          // the floor and surface layer the Mosa swims in
-constexpr i16 kSurfaceProbe = -31000;   // the surface query starts this high
+constexpr u32 kWaterMask = 64;         // the floor and surface layer the Mosa swims in
+constexpr i16 kSurfaceProbe = -31000;  // the surface query starts this high
 constexpr i32 kPitchLimit = 992;
 constexpr u32 kSwimSound = 56, kTurnSound = 57, kRushSound = 58, kRushSound2 = 59, kLandSound = 5;
 constexpr GuestAddr kDiveTrail = 0x65EB50, kPlainHitBlood = 0x65DED8;
-constexpr u32 kFightDrawn = 1u << 4;    // FightFlags bit 4, set at start-up
+constexpr u32 kFightDrawn = 1u << 4;  // FightFlags bit 4, set at start-up
 constexpr u8 kFlagsAlive = 0x0B;
-constexpr i32 kRoamFar2 = 9000000;      // 3000 squared
+constexpr i32 kRoamFar2 = 9000000;  // 3000 squared
 constexpr i16 kCloseDelay = 30, kRoamTime = 60;
 
 MosaView& V(GuestAddr a) noexcept { return MosaAt(a); }
@@ -326,13 +326,21 @@ void Death(GuestAddr a, const DeathSet& s) noexcept {
 
 // ---- Main entries -------------------------------------------------------------------
 
-constexpr CreatureFamily kMosaFamily{
-    .name = "Mosa", .kind = kMosaKind,
-    .tables = {kMosaMain, kMosaThink, kMosaAct, kMosaHitTab, kMosaDieTab, kMosaAttackHit},
-    .actions = 8, .hit_entries = 7, .character_flag = kMosaViewAt + offsetof(MosaView, character_flag),
-    .head_limit = 1280, .head = HeadAim::kAngle, .prev_state = kPrevStateAt,
-    .before_main = BeforeMain, .after_main = AfterMain, .head_aim = AimHead, .timer = Timers,
-    .reports = VSN_CREATURE_REPORTS("Mosa")};
+constexpr CreatureFamily kMosaFamily{.name = "Mosa",
+                                     .kind = kMosaKind,
+                                     .tables = {kMosaMain, kMosaThink, kMosaAct, kMosaHitTab, kMosaDieTab,
+                                                kMosaAttackHit},
+                                     .actions = 8,
+                                     .hit_entries = 7,
+                                     .character_flag = kMosaViewAt + offsetof(MosaView, character_flag),
+                                     .head_limit = 1280,
+                                     .head = HeadAim::kAngle,
+                                     .prev_state = kPrevStateAt,
+                                     .before_main = BeforeMain,
+                                     .after_main = AfterMain,
+                                     .head_aim = AimHead,
+                                     .timer = Timers,
+                                     .reports = VSN_CREATURE_REPORTS("Mosa")};
 
 u32 Mosa_Handler(u32 mosa) noexcept {
     Creature_FrameOf(mosa, kMosaFamily);
@@ -688,8 +696,8 @@ VSN_IMAGE_TABLES(creatures_mosa) {
     using Shape = std::array<i16, 7>;  // x, y, z, radius, half-height, part, flags
     auto put = [&](GuestAddr a, std::initializer_list<Shape> es) {
         for (const Shape& e : es) {
-            b.halves(a, {static_cast<u16>(e[0]), static_cast<u16>(e[1]), static_cast<u16>(e[2]),
-                         static_cast<u16>(e[3]), static_cast<u16>(e[4]), static_cast<u16>(e[5] | e[6] << 8)});
+            b.halves(a, {static_cast<u16>(e[0]), static_cast<u16>(e[1]), static_cast<u16>(e[2]), static_cast<u16>(e[3]),
+                         static_cast<u16>(e[4]), static_cast<u16>(e[5] | e[6] << 8)});
             a += 12;
         }
         return a;
@@ -700,20 +708,20 @@ VSN_IMAGE_TABLES(creatures_mosa) {
     put(kMosaSpheres, {{0, 200, 0, 500, 500, 0, 1}, {0, 200, 0, 700, 500, 2, 1}, {0, 200, 0, 500, 500, 4, 0}});
     constexpr u32 N = rid::Nothing;
     b.ids(kMosaMain,
-            {rid::Mosa_Init, rid::Mosa_Normal, rid::Mosa_Hit, rid::Mosa_Die, rid::Generic_Step,
-             // think
-             rid::Mosa_ThinkSwim, rid::Mosa_ThinkRush, rid::Mosa_ThinkTurn, rid::Mosa_ThinkPitch, N,
-             rid::Mosa_ThinkLunge, N, rid::Mosa_ThinkSeize,
-             // act
-             rid::Mosa_Swim, rid::Mosa_Rush, rid::Mosa_Turn, rid::Mosa_Pitch, rid::Mosa_Dive, rid::Mosa_Lunge,
-             rid::Mosa_Leap, rid::Mosa_Seize,
-             // hit
-             rid::Mosa_Damage, rid::Mosa_Flinch, rid::Mosa_Flinch2, rid::Mosa_HitDive, rid::Mosa_Knock,
-             rid::Mosa_Knock2, rid::Mosa_HitDive2,
-             // die
-             N, rid::Mosa_Dead, rid::Mosa_Dead2, rid::Mosa_Dead, rid::Mosa_Dead, rid::Mosa_Dead2, rid::Mosa_Dead,
-             // attack-hit
-             N, N, N, N, N, rid::Mosa_LungeHit, rid::Mosa_SeizeHit, N});
+          {rid::Mosa_Init, rid::Mosa_Normal, rid::Mosa_Hit, rid::Mosa_Die, rid::Generic_Step,
+           // think
+           rid::Mosa_ThinkSwim, rid::Mosa_ThinkRush, rid::Mosa_ThinkTurn, rid::Mosa_ThinkPitch, N, rid::Mosa_ThinkLunge,
+           N, rid::Mosa_ThinkSeize,
+           // act
+           rid::Mosa_Swim, rid::Mosa_Rush, rid::Mosa_Turn, rid::Mosa_Pitch, rid::Mosa_Dive, rid::Mosa_Lunge,
+           rid::Mosa_Leap, rid::Mosa_Seize,
+           // hit
+           rid::Mosa_Damage, rid::Mosa_Flinch, rid::Mosa_Flinch2, rid::Mosa_HitDive, rid::Mosa_Knock, rid::Mosa_Knock2,
+           rid::Mosa_HitDive2,
+           // die
+           N, rid::Mosa_Dead, rid::Mosa_Dead2, rid::Mosa_Dead, rid::Mosa_Dead, rid::Mosa_Dead2, rid::Mosa_Dead,
+           // attack-hit
+           N, N, N, N, N, rid::Mosa_LungeHit, rid::Mosa_SeizeHit, N});
 }
 
 VSN_ROUTINE_TABLE(creatures_mosa, VSN_ROUTINE(Mosa_Handler), VSN_ROUTINE(Mosa_Init), VSN_ROUTINE(Mosa_Normal),
@@ -721,9 +729,8 @@ VSN_ROUTINE_TABLE(creatures_mosa, VSN_ROUTINE(Mosa_Handler), VSN_ROUTINE(Mosa_In
                   VSN_ROUTINE(Mosa_ThinkRush), VSN_ROUTINE(Mosa_ThinkTurn), VSN_ROUTINE(Mosa_ThinkPitch),
                   VSN_ROUTINE(Mosa_ThinkLunge), VSN_ROUTINE(Mosa_ThinkSeize), VSN_ROUTINE(Mosa_Swim),
                   VSN_ROUTINE(Mosa_Rush), VSN_ROUTINE(Mosa_Turn), VSN_ROUTINE(Mosa_Pitch), VSN_ROUTINE(Mosa_Dive),
-                  VSN_ROUTINE(Mosa_Lunge), VSN_ROUTINE(Mosa_Leap), VSN_ROUTINE(Mosa_Seize),
-                  VSN_ROUTINE(Mosa_Damage), VSN_ROUTINE(Mosa_Flinch), VSN_ROUTINE(Mosa_Flinch2),
-                  VSN_ROUTINE(Mosa_HitDive), VSN_ROUTINE(Mosa_Knock), VSN_ROUTINE(Mosa_Knock2),
-                  VSN_ROUTINE(Mosa_HitDive2), VSN_ROUTINE(Mosa_Dead), VSN_ROUTINE(Mosa_Dead2),
-                  VSN_ROUTINE(Mosa_LungeHit), VSN_ROUTINE(Mosa_SeizeHit), VSN_ROUTINE(Mosa_PlThrown),
-                  VSN_ROUTINE(Mosa_PlDrop));
+                  VSN_ROUTINE(Mosa_Lunge), VSN_ROUTINE(Mosa_Leap), VSN_ROUTINE(Mosa_Seize), VSN_ROUTINE(Mosa_Damage),
+                  VSN_ROUTINE(Mosa_Flinch), VSN_ROUTINE(Mosa_Flinch2), VSN_ROUTINE(Mosa_HitDive),
+                  VSN_ROUTINE(Mosa_Knock), VSN_ROUTINE(Mosa_Knock2), VSN_ROUTINE(Mosa_HitDive2), VSN_ROUTINE(Mosa_Dead),
+                  VSN_ROUTINE(Mosa_Dead2), VSN_ROUTINE(Mosa_LungeHit), VSN_ROUTINE(Mosa_SeizeHit),
+                  VSN_ROUTINE(Mosa_PlThrown), VSN_ROUTINE(Mosa_PlDrop));

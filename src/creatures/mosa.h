@@ -18,31 +18,31 @@
 #pragma pack(push, 1)
 // The Mosa's private area, ObjectRecord +0x1C0..+0x20F.
 struct MosaView {
-    CreatureView view;      // +0x1C0: OwnBits, kMosa* bits
-    u8 unused1c4[4];        // +0x1C4
-    u8 prev_state[4];       // +0x1C8: StateWord at the end of the previous frame
-    i32 damage_sum;         // +0x1CC: damage taken, less 1 a frame
-    i32 attack_wait;        // +0x1D0: no attack choice while not 0
-    u8 unused1d4[4];        // +0x1D4
-    i16 pitch_rate;         // +0x1D8: pitch turn per frame
-    i16 yaw_rate;           // +0x1DA: yaw turn per frame
-    u8 unused1dc[0xA];      // +0x1DC
-    i16 dive_time;          // +0x1E6
-    u8 unused1e8[6];        // +0x1E8
-    i16 depth_margin;       // +0x1EE: 300, 150 after death
-    u8 unused1f0[2];        // +0x1F0
-    i16 roam_point[3];      // +0x1F2
-    u8 unused1f8[2];        // +0x1F8
-    i16 close_delay;        // +0x1FA: frames near the player before it roams off
-    i16 roam_time;          // +0x1FC
-    i16 bob_speed;          // +0x1FE: added to y while diving
-    i16 bob_rising;         // +0x200: 1 the bob speed grows, 0 it shrinks
-    i16 death_counter;      // +0x202
-    i16 landing_y;          // +0x204: where a thrown player lands
-    u8 character_flag;      // +0x206
-    u8 unused207;           // +0x207
-    i16 sound_timer;        // +0x208
-    i16 held_part[3];       // +0x20A: the held player's root part position
+    CreatureView view;  // +0x1C0: OwnBits, kMosa* bits
+    u8 unused1c4[4];    // +0x1C4
+    u8 prev_state[4];   // +0x1C8: StateWord at the end of the previous frame
+    i32 damage_sum;     // +0x1CC: damage taken, less 1 a frame
+    i32 attack_wait;    // +0x1D0: no attack choice while not 0
+    u8 unused1d4[4];    // +0x1D4
+    i16 pitch_rate;     // +0x1D8: pitch turn per frame
+    i16 yaw_rate;       // +0x1DA: yaw turn per frame
+    u8 unused1dc[0xA];  // +0x1DC
+    i16 dive_time;      // +0x1E6
+    u8 unused1e8[6];    // +0x1E8
+    i16 depth_margin;   // +0x1EE: 300, 150 after death
+    u8 unused1f0[2];    // +0x1F0
+    i16 roam_point[3];  // +0x1F2
+    u8 unused1f8[2];    // +0x1F8
+    i16 close_delay;    // +0x1FA: frames near the player before it roams off
+    i16 roam_time;      // +0x1FC
+    i16 bob_speed;      // +0x1FE: added to y while diving
+    i16 bob_rising;     // +0x200: 1 the bob speed grows, 0 it shrinks
+    i16 death_counter;  // +0x202
+    i16 landing_y;      // +0x204: where a thrown player lands
+    u8 character_flag;  // +0x206
+    u8 unused207;       // +0x207
+    i16 sound_timer;    // +0x208
+    i16 held_part[3];   // +0x20A: the held player's root part position
 };
 #pragma pack(pop)
 
@@ -90,9 +90,9 @@ extern const CreatureFamily kMosaFamily;
 // attack-hit table.
 inline constexpr GuestAddr kMosaCylinders = kTriImageEnd;  // ObjectRecord +0x12C; right after the Tri's tables
 inline constexpr GuestAddr kMosaBody = 0x7211A0, kMosaBodyDead = 0x7211B0;  // +0x128
-inline constexpr GuestAddr kMosaSpheres = 0x7211C0;    // +0x134
-inline constexpr GuestAddr kMosaMain = 0x7211E4, kMosaThink = 0x7211F8, kMosaAct = 0x721218,
-                           kMosaHitTab = 0x721238, kMosaDieTab = 0x721254, kMosaAttackHit = 0x721270;
+inline constexpr GuestAddr kMosaSpheres = 0x7211C0;                         // +0x134
+inline constexpr GuestAddr kMosaMain = 0x7211E4, kMosaThink = 0x7211F8, kMosaAct = 0x721218, kMosaHitTab = 0x721238,
+                           kMosaDieTab = 0x721254, kMosaAttackHit = 0x721270;
 inline constexpr GuestAddr kMosaImageEnd = kMosaAttackHit + 4 * 8;  // where the Ovi's lists begin
 inline constexpr GuestAddr kMosaModel = kFamilyModel, kMosaAnims = 0x643100;
 // The rush's trail and the dash bite's effect, and the bite's flash record.

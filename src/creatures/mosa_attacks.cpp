@@ -29,10 +29,10 @@ using namespace creature_kit;
 
 namespace {
 
-constexpr u32 kHeldFlags = 0x120;        // the held player's flags (bits 5 and 8)
-constexpr u32 kWaterLayer = 128;         // the layer the held player's floor queries skip
+constexpr u32 kHeldFlags = 0x120;  // the held player's flags (bits 5 and 8)
+constexpr u32 kWaterLayer = 128;   // the layer the held player's floor queries skip
 constexpr u32 kOpenWallMask = 192;
-constexpr i32 kCarryNear2 = 24999999;    // within 5000 of the open point
+constexpr i32 kCarryNear2 = 24999999;  // within 5000 of the open point
 constexpr i16 kRoamTime = 60;
 
 MosaView& V(GuestAddr a) noexcept { return MosaAt(a); }

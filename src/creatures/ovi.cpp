@@ -618,18 +618,18 @@ u32 Ovi_Enter(u32 ovi) noexcept {
 // ---- Data and routine table -----------------------------------------------------------
 
 VSN_IMAGE_TABLES(creatures_ovi) {
-    b.ids(kOviMain, {rid::Ovi_Init, rid::Ovi_Normal, rid::Ovi_Hit, rid::Ovi_Die, rid::Generic_Step,
-                       // act
-                       rid::Ovi_Walk, rid::Ovi_Walk, rid::Ovi_Attack, rid::Ovi_Jump, rid::Ovi_Look, rid::Ovi_Hide,
-                       rid::Ovi_Turn, rid::Ovi_Enter, rid::Nothing,
-                       // hit
-                       rid::Ovi_Hurt, rid::Ovi_Knock, rid::Ovi_Blow, rid::Ovi_Blow, rid::Ovi_Hurt,
-                       // attack-hit
-                       rid::Ovi_GrabBite, rid::Nothing, rid::Ovi_PounceCatch, rid::Ovi_LungeHit, rid::Ovi_KickHit,
-                       rid::Ovi_BackCatch,
-                       // attack, then one zero word
-                       rid::Ovi_LeapBack, rid::Ovi_Peck, rid::Ovi_Pounce, rid::Ovi_Lunge, rid::Ovi_Kick,
-                       rid::Ovi_BackJump, 0});
+    b.ids(kOviMain,
+          {rid::Ovi_Init, rid::Ovi_Normal, rid::Ovi_Hit, rid::Ovi_Die, rid::Generic_Step,
+           // act
+           rid::Ovi_Walk, rid::Ovi_Walk, rid::Ovi_Attack, rid::Ovi_Jump, rid::Ovi_Look, rid::Ovi_Hide, rid::Ovi_Turn,
+           rid::Ovi_Enter, rid::Nothing,
+           // hit
+           rid::Ovi_Hurt, rid::Ovi_Knock, rid::Ovi_Blow, rid::Ovi_Blow, rid::Ovi_Hurt,
+           // attack-hit
+           rid::Ovi_GrabBite, rid::Nothing, rid::Ovi_PounceCatch, rid::Ovi_LungeHit, rid::Ovi_KickHit,
+           rid::Ovi_BackCatch,
+           // attack, then one zero word
+           rid::Ovi_LeapBack, rid::Ovi_Peck, rid::Ovi_Pounce, rid::Ovi_Lunge, rid::Ovi_Kick, rid::Ovi_BackJump, 0});
     b.halves(kOviBaseHp, {400, 1000});
     b.bytes(kOviAttackDamage, {80, 60, 100, 100, 160, 80, 100, 80, 140, 140, 160, 80});
     b.bytes(kOviVariants, {0, 0x00, 0x00, 0, 0, 0, 0x00, 0x11, 0, 0, 1, 0x11, 0x00, 0, 0, 1, 0x11, 0x11, 0, 0});

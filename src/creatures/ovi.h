@@ -12,29 +12,29 @@
 
 #pragma pack(push, 1)
 struct OviWork {
-    u8 delay_source;     // +0x00: think delay copied at start-up (spawn bit 4)
-    u8 unused01[3];      // +0x01
-    u32 target_dist2;    // +0x04: squared x/z distance to the target
-    i16 track_yaw;       // +0x08: yaw toward the tracking point
-    u8 unused0a[2];      // +0x0A
-    u32 prev_state;      // +0x0C: StateWord at the end of the previous frame
-    i16 climb_yaw;       // +0x10: heading held during a climb
-    u8 unused12[2];      // +0x12
-    i16 lift_speed;      // +0x14: vertical speed of a climb or jump
-    i16 climb_level;     // +0x16: floor level the climb reaches
-    u8 unused18[2];      // +0x18
-    u16 frame_count;     // +0x1A: +1 every frame
-    u8 unused1c;         // +0x1C
-    u8 hurt_count;       // +0x1D: +1 at each standing hurt
-    u8 climb_ready;      // +0x1E: the climb's crouch has ended
-    u8 unused1f;         // +0x1F
-    u8 pin_allowed;      // +0x20: the Ovi may catch the player
-    u8 hard_hits;        // +0x21: hits from behind do 40 more
-    u8 lunger;           // +0x22: pounces instead of pecking, lunges faster
-    u8 damage_row;       // +0x23: row of the damage table
-    u8 unused24[4];      // +0x24
-    u16 struggle;        // +0x28: struggle count of a catch
-    i16 down_time;       // +0x2A: frames on the ground before getting up
+    u8 delay_source;   // +0x00: think delay copied at start-up (spawn bit 4)
+    u8 unused01[3];    // +0x01
+    u32 target_dist2;  // +0x04: squared x/z distance to the target
+    i16 track_yaw;     // +0x08: yaw toward the tracking point
+    u8 unused0a[2];    // +0x0A
+    u32 prev_state;    // +0x0C: StateWord at the end of the previous frame
+    i16 climb_yaw;     // +0x10: heading held during a climb
+    u8 unused12[2];    // +0x12
+    i16 lift_speed;    // +0x14: vertical speed of a climb or jump
+    i16 climb_level;   // +0x16: floor level the climb reaches
+    u8 unused18[2];    // +0x18
+    u16 frame_count;   // +0x1A: +1 every frame
+    u8 unused1c;       // +0x1C
+    u8 hurt_count;     // +0x1D: +1 at each standing hurt
+    u8 climb_ready;    // +0x1E: the climb's crouch has ended
+    u8 unused1f;       // +0x1F
+    u8 pin_allowed;    // +0x20: the Ovi may catch the player
+    u8 hard_hits;      // +0x21: hits from behind do 40 more
+    u8 lunger;         // +0x22: pounces instead of pecking, lunges faster
+    u8 damage_row;     // +0x23: row of the damage table
+    u8 unused24[4];    // +0x24
+    u16 struggle;      // +0x28: struggle count of a catch
+    i16 down_time;     // +0x2A: frames on the ground before getting up
 };
 #pragma pack(pop)
 
@@ -59,8 +59,8 @@ inline constexpr u32 kOviWorkAt = 0x1C0;
 inline constexpr GuestAddr kOviWorkPtr = 0x74AFA8;
 
 // The tables, back to back, and the shape lists before them.
-inline constexpr GuestAddr kOviMain = 0x7212C8, kOviAct = 0x7212DC, kOviHitTab = 0x721300,
-                           kOviAttackHitTab = 0x721314, kOviAttackTab = 0x72132C;
+inline constexpr GuestAddr kOviMain = 0x7212C8, kOviAct = 0x7212DC, kOviHitTab = 0x721300, kOviAttackHitTab = 0x721314,
+                           kOviAttackTab = 0x72132C;
 inline constexpr u32 kOviMainEntries = 5, kOviActEntries = 9, kOviHitEntries = 5, kOviAttackEntries = 6;
 inline constexpr GuestAddr kOviBody = 0x721290, kOviCylinders = 0x7212A0, kOviSpheres = 0x7212B0;
 inline constexpr GuestAddr kOviModel = 0x63D000, kOviAnims = 0x63F078;

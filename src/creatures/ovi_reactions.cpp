@@ -434,8 +434,8 @@ VSN_IMAGE_TABLES(creatures_ovi_reactions) {
                             45, 45, 45, 34, 0, 0, 0, 0});
     b.words(kOviHurtBlood, {0x65E134, 0x65E200, 0x65E604, 0x65E6D0, 0x65E604, 0x65E6D0, 0x65E134, 0x65E200});
     b.bytes(kOviDownAnims, {51, 52, 49, 53, 53, 52, 51, 49, 49, 51, 52, 51, 52, 49, 53, 52});
-    b.words(kOviDownBlood, {0x65EACC, 0x65EAF8, 0x65E9AC, 0x65EB24, 0x65EB24, 0x65EAF8, 0x65EACC, 0x65E9AC,
-                            0x65E9AC, 0x65EACC, 0x65EAF8, 0x65EB24, 0x65EAF8, 0x65E9AC, 0x65EB24, 0x65EAF8});
+    b.words(kOviDownBlood, {0x65EACC, 0x65EAF8, 0x65E9AC, 0x65EB24, 0x65EB24, 0x65EAF8, 0x65EACC, 0x65E9AC, 0x65E9AC,
+                            0x65EACC, 0x65EAF8, 0x65EB24, 0x65EAF8, 0x65E9AC, 0x65EB24, 0x65EAF8});
     b.words(kOviKnockBlood, {0x65D854, 0x65D920, 0x65DA64, 0x65DBA8});
     b.bytes(kOviKnockAnims, {32, 35, 47, 48});
     b.words(kOviBlowBlood, {0x65DCEC, 0x65DF20, 0x65E014, 0x65E108});

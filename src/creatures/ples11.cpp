@@ -37,8 +37,8 @@ namespace {
 
 // The shape lists' places after the family's main table.
 constexpr u32 kBodyAt = 0x18, kNearStage6At = 0x28, kNearAt = 0x38, kSpheresAt = 0x48;
-constexpr u32 kQuadPoints = 28;       // the view-zone record's quad
-constexpr u32 kHeldFlags = 0x130;     // the held player's flags
+constexpr u32 kQuadPoints = 28;    // the view-zone record's quad
+constexpr u32 kHeldFlags = 0x130;  // the held player's flags
 constexpr u16 kMarkHit = 1u << 0, kMarkLying = 1u << 1;
 constexpr u32 kPartHidden = 1u << 28;
 constexpr u32 kRise = kObjViewTest | kObjTargetable;
@@ -135,13 +135,20 @@ void Removal(GuestAddr a) noexcept { Ples_Removal(a, true); }
 
 }  // namespace
 
-constexpr CreatureFamily kPles11Family{
-    .name = "Ples11", .kind = 11,
-    .tables = {kPles11Main, 0x720984, 0x7209B8, 0x7209EC, 0x7209FC, 0x720A0C},
-    .actions = 13, .hit_entries = 4, .character_flag = kCreatureViewAt + offsetof(Ples11Work, character_flag),
-    .head = HeadAim::kNone, .token_release = true, .prev_state = kPrevStateLateAt,
-    .after_main = AfterMain, .after_matrix = Follow, .timer = Ples_CountDowns, .removal = Removal,
-    .reports = VSN_CREATURE_REPORTS("Ples11")};
+constexpr CreatureFamily kPles11Family{.name = "Ples11",
+                                       .kind = 11,
+                                       .tables = {kPles11Main, 0x720984, 0x7209B8, 0x7209EC, 0x7209FC, 0x720A0C},
+                                       .actions = 13,
+                                       .hit_entries = 4,
+                                       .character_flag = kCreatureViewAt + offsetof(Ples11Work, character_flag),
+                                       .head = HeadAim::kNone,
+                                       .token_release = true,
+                                       .prev_state = kPrevStateLateAt,
+                                       .after_main = AfterMain,
+                                       .after_matrix = Follow,
+                                       .timer = Ples_CountDowns,
+                                       .removal = Removal,
+                                       .reports = VSN_CREATURE_REPORTS("Ples11")};
 
 u32 Ples11_Type(u32 creature) noexcept { return Ples11_Handler(creature); }
 
@@ -366,9 +373,17 @@ bool InViewQuad(GuestAddr a) noexcept {
 
 }  // namespace
 
-const PlesActs kPles11Acts{.dive_anim = 5, .rise_anim = 6, .lunge_anim = 8, .resurface_anim = 19,
-                           .dive_speed = -140, .lunge_speed = 140, .resurface_speed = 50, .rise_flags = kRise,
-                           .splashes = true, .remove = ParkAndRemoveHook, .release = nullptr,
+const PlesActs kPles11Acts{.dive_anim = 5,
+                           .rise_anim = 6,
+                           .lunge_anim = 8,
+                           .resurface_anim = 19,
+                           .dive_speed = -140,
+                           .lunge_speed = 140,
+                           .resurface_speed = 50,
+                           .rise_flags = kRise,
+                           .splashes = true,
+                           .remove = ParkAndRemoveHook,
+                           .release = nullptr,
                            .lunge_end = LungeEnd};
 
 void Ples_DiveAct(GuestAddr creature, const PlesActs& acts) noexcept {
@@ -792,12 +807,12 @@ void Ples_Blow(GuestAddr creature, const PlesBlow& b) noexcept {
 namespace {
 
 constexpr GuestAddr kFlashBite = 0x65C198, kFlashSide = 0x65C1A8;
-constexpr PlesBlow kBiteBlow{1, {120, 1, 0}, {120, 1, 0}, kFlashBite, kFlashBite, false,
-                             {0x658278, 0x658394, 0x658550}};
-constexpr PlesBlow kSideBlow{2, {220, 2, 40}, {180, 1, 0}, kFlashSide, kFlashSide, true,
-                             {0x6586E4, 0x6588C8, 0x6586E4}};
-constexpr PlesBlow kResurfaceBlow{2, {180, 1, 0}, {180, 1, 0}, kFlashBite, kFlashBite, false,
-                                  {0x65B394, 0x65B394, 0x65B394}};
+constexpr PlesBlow kBiteBlow{
+    1, {120, 1, 0}, {120, 1, 0}, kFlashBite, kFlashBite, false, {0x658278, 0x658394, 0x658550}};
+constexpr PlesBlow kSideBlow{
+    2, {220, 2, 40}, {180, 1, 0}, kFlashSide, kFlashSide, true, {0x6586E4, 0x6588C8, 0x6586E4}};
+constexpr PlesBlow kResurfaceBlow{
+    2, {180, 1, 0}, {180, 1, 0}, kFlashBite, kFlashBite, false, {0x65B394, 0x65B394, 0x65B394}};
 constexpr PlesBlow kSnapBlow{1, {120, 2, 40}, {80, 1, 0}, kFlashSide, kFlashBite, false, {0, 0, 0}};
 
 }  // namespace
@@ -864,9 +879,13 @@ void Fresh(GuestAddr a) noexcept {
 constexpr GuestAddr kHitSpray[3] = {0x659E28, 0x659EF4, 0x65A038};
 GuestAddr PlainSpray(GuestAddr) noexcept { return kHitSpray[R8() % 3]; }
 
-constexpr DamageRules kRules{.modify = Heavy, .choose = Choose, .flash = Flash,
-                             .own_clear = kPlesLooks | kPlesFromBehind, .fresh = Fresh,
-                             .score_hit_fresh = false, .blood_by_side = PlainSpray};
+constexpr DamageRules kRules{.modify = Heavy,
+                             .choose = Choose,
+                             .flash = Flash,
+                             .own_clear = kPlesLooks | kPlesFromBehind,
+                             .fresh = Fresh,
+                             .score_hit_fresh = false,
+                             .blood_by_side = PlainSpray};
 
 }  // namespace
 
@@ -990,22 +1009,25 @@ VSN_IMAGE_TABLES(creatures_ples11) {
     const u32 N = rid::Nothing, T = rid::Ples_TurnToPlayer;
     b.ids(kPles11Main, {rid::Ples11_Init, rid::Ples11_Normal, rid::Ples11_Hit, rid::Ples11_Die, rid::Generic_Step});
     Ples_PutShapes(b, kPles11Main,
-                   {{0, 0, 0, 800, 800, 15}, {0, 0, 0, 800, 800, 11}, {0, 0, 0, 800, 800, 8},
-                    {0, 0, 0, 800, 800, 5}, {0, 0, 0, 800, 800, 3}});
+                   {{0, 0, 0, 800, 800, 15},
+                    {0, 0, 0, 800, 800, 11},
+                    {0, 0, 0, 800, 800, 8},
+                    {0, 0, 0, 800, 800, 5},
+                    {0, 0, 0, 800, 800, 3}});
     b.ids(kPles11Family.tables[kTabThink],
-            {rid::Ples11_ThinkWait, rid::Ples11_ThinkSwim, rid::Ples11_ThinkBack, T, N, T, T, T,
-             rid::Ples11_ThinkSide, rid::Ples11_ThinkDrag, N, T, T,
-             // act
-             rid::Ples11_Wait2, rid::Ples11_Swim, rid::Ples11_Back, rid::Ples11_Leap, rid::Ples11_Dive,
-             rid::Ples11_Rise, rid::Ples11_Lunge, rid::Ples11_Bite, rid::Ples11_Side, rid::Ples11_Drag,
-             rid::Ples11_Eat, rid::Ples11_Resurface, rid::Ples11_Snap,
-             // hit
-             rid::Ples11_Damage, rid::Ples11_Flinch, rid::Ples11_Knock, rid::Ples11_Stagger,
-             // die
-             N, rid::Ples11_Dead, rid::Ples11_Dead, rid::Ples11_Dead,
-             // attack-hit
-             N, N, N, N, N, N, N, rid::Ples11_BiteHit, rid::Ples11_SideHit, N, N, rid::Ples11_ResurfaceHit,
-             rid::Ples11_SnapHit});
+          {rid::Ples11_ThinkWait, rid::Ples11_ThinkSwim, rid::Ples11_ThinkBack, T, N, T, T, T, rid::Ples11_ThinkSide,
+           rid::Ples11_ThinkDrag, N, T, T,
+           // act
+           rid::Ples11_Wait2, rid::Ples11_Swim, rid::Ples11_Back, rid::Ples11_Leap, rid::Ples11_Dive, rid::Ples11_Rise,
+           rid::Ples11_Lunge, rid::Ples11_Bite, rid::Ples11_Side, rid::Ples11_Drag, rid::Ples11_Eat,
+           rid::Ples11_Resurface, rid::Ples11_Snap,
+           // hit
+           rid::Ples11_Damage, rid::Ples11_Flinch, rid::Ples11_Knock, rid::Ples11_Stagger,
+           // die
+           N, rid::Ples11_Dead, rid::Ples11_Dead, rid::Ples11_Dead,
+           // attack-hit
+           N, N, N, N, N, N, N, rid::Ples11_BiteHit, rid::Ples11_SideHit, N, N, rid::Ples11_ResurfaceHit,
+           rid::Ples11_SnapHit});
 }
 
 VSN_ROUTINE_TABLE(creatures_ples11, VSN_ROUTINE(Ples11_Type), VSN_ROUTINE(Ples11_Init), VSN_ROUTINE(Ples11_Normal),

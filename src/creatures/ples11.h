@@ -23,33 +23,33 @@
 // The Ples11's view of its private area (ObjectRecord +0x1C0); WaterView's
 // fields stay where the water services read them.
 struct Ples11Work {
-    CreatureView view;       // +0x1C0: OwnBits
-    u8 family1c4[8];         // +0x1C4: the Ples12's pattern and delay
-    u32 prev_state;          // +0x1CC: StateWord at the end of the previous frame
-    i32 damage_tally;        // +0x1D0: less 1 a frame while not 0
-    i32 stagger_cooldown;    // +0x1D4: less 1 a frame
-    i32 attack_wait;         // +0x1D8: Ples_Wait
-    u8 unused1dc[0xC];       // +0x1DC
-    i16 lunge_target[3];     // +0x1E8: y 0
-    i16 far_count;           // +0x1EE: frames beyond 5100
-    i16 swim_bonus;          // +0x1F0
-    i16 leap_shift;          // +0x1F2
-    i32 prev_d2;             // +0x1F4: the player's squared distance at the last decision
-    i16 drag_from[3];        // +0x1F8: the player's position when the drag began
-    i16 swim_count;          // +0x1FE
-    u8 unused200[8];         // +0x200
-    i16 water_level;         // +0x208
-    i16 sound_cooldown;      // +0x20A: the stagger's sound
-    i16 resurface_delay;     // +0x20C
-    u8 unused20e[2];         // +0x20E
-    GuestAddr ring_a;        // +0x210
-    GuestAddr ring_b;        // +0x214
-    GuestAddr splash;        // +0x218: the EffectObject of the last splash, 0 none
-    u8 family21c[4];         // +0x21C: the Ples12's bubble counter
-    i16 side_limit;          // +0x220: the side sweep's time limit
-    i16 grace;               // +0x222: no reaction while not 0
-    i16 back_count;          // +0x224
-    u8 character_flag;       // +0x226
+    CreatureView view;     // +0x1C0: OwnBits
+    u8 family1c4[8];       // +0x1C4: the Ples12's pattern and delay
+    u32 prev_state;        // +0x1CC: StateWord at the end of the previous frame
+    i32 damage_tally;      // +0x1D0: less 1 a frame while not 0
+    i32 stagger_cooldown;  // +0x1D4: less 1 a frame
+    i32 attack_wait;       // +0x1D8: Ples_Wait
+    u8 unused1dc[0xC];     // +0x1DC
+    i16 lunge_target[3];   // +0x1E8: y 0
+    i16 far_count;         // +0x1EE: frames beyond 5100
+    i16 swim_bonus;        // +0x1F0
+    i16 leap_shift;        // +0x1F2
+    i32 prev_d2;           // +0x1F4: the player's squared distance at the last decision
+    i16 drag_from[3];      // +0x1F8: the player's position when the drag began
+    i16 swim_count;        // +0x1FE
+    u8 unused200[8];       // +0x200
+    i16 water_level;       // +0x208
+    i16 sound_cooldown;    // +0x20A: the stagger's sound
+    i16 resurface_delay;   // +0x20C
+    u8 unused20e[2];       // +0x20E
+    GuestAddr ring_a;      // +0x210
+    GuestAddr ring_b;      // +0x214
+    GuestAddr splash;      // +0x218: the EffectObject of the last splash, 0 none
+    u8 family21c[4];       // +0x21C: the Ples12's bubble counter
+    i16 side_limit;        // +0x220: the side sweep's time limit
+    i16 grace;             // +0x222: no reaction while not 0
+    i16 back_count;        // +0x224
+    u8 character_flag;     // +0x226
 };
 #pragma pack(pop)
 
@@ -79,8 +79,8 @@ static_assert(offsetof(Ples11Work, character_flag) == 0x226 - 0x1C0);
 inline Ples11Work& Ples11At(GuestAddr creature) noexcept { return g_ref<Ples11Work>(creature + kCreatureViewAt); }
 
 // OwnBits.
-inline constexpr u32 kPlesLooks = 1u << 1;      // set at start-up, cleared by a fresh reaction
-inline constexpr u32 kPlesFromBehind = 1u << 2; // a sweep struck from behind: the lunge may follow
+inline constexpr u32 kPlesLooks = 1u << 1;       // set at start-up, cleared by a fresh reaction
+inline constexpr u32 kPlesFromBehind = 1u << 2;  // a sweep struck from behind: the lunge may follow
 // CreatureBits bit 2: a Ples11 is dying (the next one takes death 24).
 inline constexpr u32 kCreaturePlesDying = 1u << 2;
 
@@ -99,7 +99,7 @@ inline constexpr u32 kParkedSlots = 4;
 // 0x720A40 in the same layout.
 inline constexpr GuestAddr kPles11Main = 0x720900;
 inline constexpr GuestAddr kPles12Main = 0x720A40;
-inline constexpr GuestAddr kPlesModel = kPlesioModel;  // the water creatures share one model place
+inline constexpr GuestAddr kPlesModel = kPlesioModel;           // the water creatures share one model place
 inline constexpr GuestAddr kPles11Anims = kPlesModel + 0x2348;  // inside the model block every kind loads into
 
 // The family's descriptor (ples11.cpp).
@@ -109,11 +109,11 @@ extern const CreatureFamily kPles11Family;
 struct PlesActs {
     u8 dive_anim, rise_anim, lunge_anim, resurface_anim;
     i16 dive_speed, lunge_speed, resurface_speed;
-    u32 rise_flags;                    // the flags the rise and the resurface set
-    bool splashes;                     // the actions renew their splashes
-    void (*remove)(GuestAddr creature);   // park and remove, or the Ples12's removal
-    void (*release)(GuestAddr creature);  // after an attack ends (the Ples12's re-roll), or nullptr
-    void (*lunge_end)(GuestAddr creature); // the lunge ended next to the lying player
+    u32 rise_flags;                         // the flags the rise and the resurface set
+    bool splashes;                          // the actions renew their splashes
+    void (*remove)(GuestAddr creature);     // park and remove, or the Ples12's removal
+    void (*release)(GuestAddr creature);    // after an attack ends (the Ples12's re-roll), or nullptr
+    void (*lunge_end)(GuestAddr creature);  // the lunge ended next to the lying player
 };
 extern const PlesActs kPles11Acts;
 

@@ -45,9 +45,18 @@ void LungeEnd(GuestAddr a) noexcept {
     Set(a, P().health > 3 ? kPlesDrag : kPlesEat);
 }
 
-const PlesActs kActs{.dive_anim = 4, .rise_anim = 5, .lunge_anim = 7, .resurface_anim = 15, .dive_speed = -250,
-                     .lunge_speed = 250, .resurface_speed = 200, .rise_flags = kRise, .splashes = false,
-                     .remove = Ples12_Remove, .release = Ples12_Reroll, .lunge_end = LungeEnd};
+const PlesActs kActs{.dive_anim = 4,
+                     .rise_anim = 5,
+                     .lunge_anim = 7,
+                     .resurface_anim = 15,
+                     .dive_speed = -250,
+                     .lunge_speed = 250,
+                     .resurface_speed = 200,
+                     .rise_flags = kRise,
+                     .splashes = false,
+                     .remove = Ples12_Remove,
+                     .release = Ples12_Reroll,
+                     .lunge_end = LungeEnd};
 
 // The frame's own parts: the flash and the hold bit before the save, the
 // drift and the bubbles after main.
@@ -70,13 +79,21 @@ void Removal(GuestAddr a) noexcept { Ples_Removal(a, false); }
 
 }  // namespace
 
-constexpr CreatureFamily kPles12Family{
-    .name = "Ples12", .kind = 12,
-    .tables = {kPles12Main, 0x720AC4, 0x720AF8, 0x720B2C, 0x720B3C, 0x720B4C},
-    .actions = 13, .hit_entries = 4, .character_flag = kCreatureViewAt + offsetof(Ples11Work, character_flag),
-    .head = HeadAim::kAtPoint, .prev_state = kPrevStateLateAt, .pre_save = PreSave, .post_main = PostMain,
-    .after_main = AfterMain, .after_matrix = Follow, .timer = Timers, .removal = Removal,
-    .reports = VSN_CREATURE_REPORTS("Ples12")};
+constexpr CreatureFamily kPles12Family{.name = "Ples12",
+                                       .kind = 12,
+                                       .tables = {kPles12Main, 0x720AC4, 0x720AF8, 0x720B2C, 0x720B3C, 0x720B4C},
+                                       .actions = 13,
+                                       .hit_entries = 4,
+                                       .character_flag = kCreatureViewAt + offsetof(Ples11Work, character_flag),
+                                       .head = HeadAim::kAtPoint,
+                                       .prev_state = kPrevStateLateAt,
+                                       .pre_save = PreSave,
+                                       .post_main = PostMain,
+                                       .after_main = AfterMain,
+                                       .after_matrix = Follow,
+                                       .timer = Timers,
+                                       .removal = Removal,
+                                       .reports = VSN_CREATURE_REPORTS("Ples12")};
 
 u32 Ples12_Type(u32 creature) noexcept { return Ples12_Handler(creature); }
 
@@ -370,9 +387,13 @@ void ComboScore(GuestAddr a, i32, bool died) noexcept {
     if (died) Combo_Kill(O(a).kind);
 }
 
-constexpr DamageRules kRules{.modify = Heavy, .choose = Choose, .flash = Flash,
-                             .own_clear = kPlesLooks | kPlesFromBehind | kPles12NoLeaps, .fresh = Fresh,
-                             .fresh_score = ComboScore, .kill = KillRoutine::kNone};
+constexpr DamageRules kRules{.modify = Heavy,
+                             .choose = Choose,
+                             .flash = Flash,
+                             .own_clear = kPlesLooks | kPlesFromBehind | kPles12NoLeaps,
+                             .fresh = Fresh,
+                             .fresh_score = ComboScore,
+                             .kill = KillRoutine::kNone};
 
 }  // namespace
 
@@ -437,20 +458,23 @@ VSN_IMAGE_TABLES(creatures_ples12) {
     const u32 N = rid::Nothing, T = rid::Ples_TurnToPlayer;
     b.ids(kPles12Main, {rid::Ples12_Init, rid::Ples12_Normal, rid::Ples12_Hit, rid::Ples12_Die, rid::Generic_Step});
     Ples_PutShapes(b, kPles12Main,
-                   {{0, 500, 0, 800, 650, 15}, {0, 900, 0, 700, 400, 11}, {0, 500, 0, 900, 900, 8},
-                    {0, 500, 0, 1000, 900, 5}, {0, 500, 0, 1100, 900, 3}});
+                   {{0, 500, 0, 800, 650, 15},
+                    {0, 900, 0, 700, 400, 11},
+                    {0, 500, 0, 900, 900, 8},
+                    {0, 500, 0, 1000, 900, 5},
+                    {0, 500, 0, 1100, 900, 3}});
     b.ids(kPles12Family.tables[kTabThink],
-            {rid::Ples12_ThinkWait, rid::Ples12_ThinkSwim, N, T, N, T, T, T, T, N, N, T, N,
-             // act
-             rid::Ples12_Wait2, rid::Ples12_Swim, N, rid::Ples12_Leap, rid::Ples12_Dive, rid::Ples12_Rise,
-             rid::Ples12_Lunge, rid::Ples12_Bite, rid::Ples12_Side, N, N, rid::Ples12_Resurface, N,
-             // hit
-             rid::Ples12_Damage, rid::Ples12_Flinch, rid::Ples12_Knock, rid::Ples12_Stun,
-             // die
-             N, rid::Ples12_Dead, rid::Ples12_Dead, rid::Ples12_Dead,
-             // attack-hit
-             N, N, N, N, N, N, N, rid::Ples12_BiteHit, rid::Ples12_SideHit, N, N, rid::Ples12_ResurfaceHit,
-             rid::Ples12_SnapHit});
+          {rid::Ples12_ThinkWait, rid::Ples12_ThinkSwim, N, T, N, T, T, T, T, N, N, T, N,
+           // act
+           rid::Ples12_Wait2, rid::Ples12_Swim, N, rid::Ples12_Leap, rid::Ples12_Dive, rid::Ples12_Rise,
+           rid::Ples12_Lunge, rid::Ples12_Bite, rid::Ples12_Side, N, N, rid::Ples12_Resurface, N,
+           // hit
+           rid::Ples12_Damage, rid::Ples12_Flinch, rid::Ples12_Knock, rid::Ples12_Stun,
+           // die
+           N, rid::Ples12_Dead, rid::Ples12_Dead, rid::Ples12_Dead,
+           // attack-hit
+           N, N, N, N, N, N, N, rid::Ples12_BiteHit, rid::Ples12_SideHit, N, N, rid::Ples12_ResurfaceHit,
+           rid::Ples12_SnapHit});
 }
 
 VSN_ROUTINE_TABLE(creatures_ples12, VSN_ROUTINE(Ples12_Type), VSN_ROUTINE(Ples12_Init), VSN_ROUTINE(Ples12_Normal),

@@ -42,8 +42,8 @@ constexpr u32 kSwimSoundOdd = 57, kSwimSoundEven = 58;
 
 constexpr u32 kFrontalCamera = 15;
 constexpr u32 kLeaveCamera = 16;
-constexpr u32 kAttackReach2 = 255999999;   // under 16000
-constexpr u32 kTurnAway2 = 324000000;      // 18000
+constexpr u32 kAttackReach2 = 255999999;  // under 16000
+constexpr u32 kTurnAway2 = 324000000;     // 18000
 constexpr i16 kTurnCooldown = 210;
 constexpr i16 kNeckRest = 60;
 
@@ -163,13 +163,21 @@ void Timers(GuestAddr p) noexcept {
 
 }  // namespace
 
-constexpr CreatureFamily kPlesioFamily{
-    .name = "Plesio", .kind = 5,
-    .tables = {kPlesioMain, kPlesioThink, kPlesioAct, kPlesioHitTab, kPlesioDieTab, kPlesioAttackHit},
-    .actions = 6, .hit_entries = 4, .character_flag = kPlesioWorkAt + offsetof(PlesioWork, character_flag),
-    .head = HeadAim::kNone, .token_release = true, .prev_state = kPrevStateAt,
-    .before_main = BeforeMain, .post_main = DistanceTint, .after_main = FloorAndFlags, .timer = Timers,
-    .reports = VSN_CREATURE_REPORTS("Plesio")};
+constexpr CreatureFamily kPlesioFamily{.name = "Plesio",
+                                       .kind = 5,
+                                       .tables = {kPlesioMain, kPlesioThink, kPlesioAct, kPlesioHitTab, kPlesioDieTab,
+                                                  kPlesioAttackHit},
+                                       .actions = 6,
+                                       .hit_entries = 4,
+                                       .character_flag = kPlesioWorkAt + offsetof(PlesioWork, character_flag),
+                                       .head = HeadAim::kNone,
+                                       .token_release = true,
+                                       .prev_state = kPrevStateAt,
+                                       .before_main = BeforeMain,
+                                       .post_main = DistanceTint,
+                                       .after_main = FloorAndFlags,
+                                       .timer = Timers,
+                                       .reports = VSN_CREATURE_REPORTS("Plesio")};
 
 u32 Plesio_Handler(u32 plesio) noexcept {
     Creature_FrameOf(plesio, kPlesioFamily);
@@ -213,8 +221,7 @@ void Circle(GuestAddr p) noexcept {
     PlesioWork& w = W(p);
     const GuestAddr pl = PlayerObj();
     const bool positive = Has(p, kPlesioClockwise);
-    Value_Approach(Field(p, offsetof(PlesioWork, circle_speed)), Has(p, kPlesioRising) ? 4 : 2,
-                   positive ? 110 : -110);
+    Value_Approach(Field(p, offsetof(PlesioWork, circle_speed)), Has(p, kPlesioRising) ? 4 : 2, positive ? 110 : -110);
     Value_Approach(Field(p, offsetof(PlesioWork, heading)), 32, positive ? 1024 : -1024);
     w.circle_angle = static_cast<i16>(w.circle_angle + w.circle_speed / 10);
     const GuestAddr v = Scratch_Alloc(16);
@@ -506,8 +513,8 @@ u8 Flash(GuestAddr p, bool fresh) noexcept {
     return fresh ? (kind4 ? 20 : 30) : (kind4 ? 10 : 20);
 }
 
-constexpr DamageRules kRules{.choose = Choose, .flash = Flash, .own_clear = kPlesioRising, .fresh = Fresh,
-                             .kill_flag = true};
+constexpr DamageRules kRules{
+    .choose = Choose, .flash = Flash, .own_clear = kPlesioRising, .fresh = Fresh, .kill_flag = true};
 
 // The three reactions: a flinch while it keeps swimming.
 void Flinch(GuestAddr p) noexcept {
@@ -571,9 +578,8 @@ VSN_IMAGE_TABLES(creatures_plesio) {
         u32 n = 0;
         for (const Shape& e : es) {
             const u16 more = ++n < es.size() ? 1 : 0;
-            b.halves(a, {static_cast<u16>(e[0]), static_cast<u16>(e[1]), static_cast<u16>(e[2]),
-                         static_cast<u16>(e[3]), static_cast<u16>(e[4]),
-                         static_cast<u16>(e[5] | (more | weak) << 8)});
+            b.halves(a, {static_cast<u16>(e[0]), static_cast<u16>(e[1]), static_cast<u16>(e[2]), static_cast<u16>(e[3]),
+                         static_cast<u16>(e[4]), static_cast<u16>(e[5] | (more | weak) << 8)});
             a += 12;
         }
         return a;
@@ -583,29 +589,28 @@ VSN_IMAGE_TABLES(creatures_plesio) {
     b.words(put(kPlesioHead, {{0, 0, 0, 700, 700, 9}}, 0), {0});
     put(kPlesioSpheres,
         {{0, 0, -1200, 1300, 1100, 2}, {0, 0, 900, 750, 600, 8}, {0, 0, 0, 1800, 1400, 1}, {0, 0, 0, 1400, 900, 0}}, 0);
-    b.ids(kPlesioMain,
-            {rid::Plesio_Init, rid::Plesio_Normal, rid::Plesio_Hit, rid::Plesio_Die, rid::Generic_Step,
-             // think
-             rid::Plesio_ThinkSwim, rid::Plesio_ThinkTurn, rid::Plesio_ThinkBite, rid::Plesio_ThinkLunge,
-             rid::Plesio_ThinkSide, rid::Plesio_ThinkRise,
-             // act
-             rid::Plesio_Swimming, rid::Plesio_Turn, rid::Plesio_Bite, rid::Plesio_Lunge, rid::Plesio_Side,
-             rid::Plesio_Rise,
-             // hit
-             rid::Plesio_Damage, rid::Plesio_Flinch, rid::Plesio_Flinch2, rid::Plesio_Flinch3,
-             // die
-             rid::Nothing, rid::Plesio_Dead, rid::Plesio_Dead, rid::Plesio_Dead,
-             // attack-hit
-             rid::Nothing, rid::Nothing, rid::Plesio_BiteHit, rid::Plesio_LungeHit, rid::Plesio_LungeHit,
-             rid::Plesio_RiseHit});
+    b.ids(kPlesioMain, {rid::Plesio_Init, rid::Plesio_Normal, rid::Plesio_Hit, rid::Plesio_Die, rid::Generic_Step,
+                        // think
+                        rid::Plesio_ThinkSwim, rid::Plesio_ThinkTurn, rid::Plesio_ThinkBite, rid::Plesio_ThinkLunge,
+                        rid::Plesio_ThinkSide, rid::Plesio_ThinkRise,
+                        // act
+                        rid::Plesio_Swimming, rid::Plesio_Turn, rid::Plesio_Bite, rid::Plesio_Lunge, rid::Plesio_Side,
+                        rid::Plesio_Rise,
+                        // hit
+                        rid::Plesio_Damage, rid::Plesio_Flinch, rid::Plesio_Flinch2, rid::Plesio_Flinch3,
+                        // die
+                        rid::Nothing, rid::Plesio_Dead, rid::Plesio_Dead, rid::Plesio_Dead,
+                        // attack-hit
+                        rid::Nothing, rid::Nothing, rid::Plesio_BiteHit, rid::Plesio_LungeHit, rid::Plesio_LungeHit,
+                        rid::Plesio_RiseHit});
 }
 
-VSN_ROUTINE_TABLE(creatures_plesio, VSN_ROUTINE(Plesio_Handler), VSN_ROUTINE(Plesio_Init),
-                  VSN_ROUTINE(Plesio_Normal), VSN_ROUTINE(Plesio_Hit), VSN_ROUTINE(Plesio_Die),
-                  VSN_ROUTINE(Plesio_ThinkSwim), VSN_ROUTINE(Plesio_ThinkTurn), VSN_ROUTINE(Plesio_ThinkBite),
-                  VSN_ROUTINE(Plesio_ThinkLunge), VSN_ROUTINE(Plesio_ThinkSide), VSN_ROUTINE(Plesio_ThinkRise),
-                  VSN_ROUTINE(Plesio_Swimming), VSN_ROUTINE(Plesio_Turn), VSN_ROUTINE(Plesio_Bite),
-                  VSN_ROUTINE(Plesio_Lunge), VSN_ROUTINE(Plesio_Side), VSN_ROUTINE(Plesio_Rise),
-                  VSN_ROUTINE(Plesio_Damage), VSN_ROUTINE(Plesio_Flinch), VSN_ROUTINE(Plesio_Flinch2),
-                  VSN_ROUTINE(Plesio_Flinch3), VSN_ROUTINE(Plesio_Dead), VSN_ROUTINE(Plesio_BiteHit),
-                  VSN_ROUTINE(Plesio_LungeHit), VSN_ROUTINE(Plesio_RiseHit));
+VSN_ROUTINE_TABLE(creatures_plesio, VSN_ROUTINE(Plesio_Handler), VSN_ROUTINE(Plesio_Init), VSN_ROUTINE(Plesio_Normal),
+                  VSN_ROUTINE(Plesio_Hit), VSN_ROUTINE(Plesio_Die), VSN_ROUTINE(Plesio_ThinkSwim),
+                  VSN_ROUTINE(Plesio_ThinkTurn), VSN_ROUTINE(Plesio_ThinkBite), VSN_ROUTINE(Plesio_ThinkLunge),
+                  VSN_ROUTINE(Plesio_ThinkSide), VSN_ROUTINE(Plesio_ThinkRise), VSN_ROUTINE(Plesio_Swimming),
+                  VSN_ROUTINE(Plesio_Turn), VSN_ROUTINE(Plesio_Bite), VSN_ROUTINE(Plesio_Lunge),
+                  VSN_ROUTINE(Plesio_Side), VSN_ROUTINE(Plesio_Rise), VSN_ROUTINE(Plesio_Damage),
+                  VSN_ROUTINE(Plesio_Flinch), VSN_ROUTINE(Plesio_Flinch2), VSN_ROUTINE(Plesio_Flinch3),
+                  VSN_ROUTINE(Plesio_Dead), VSN_ROUTINE(Plesio_BiteHit), VSN_ROUTINE(Plesio_LungeHit),
+                  VSN_ROUTINE(Plesio_RiseHit));

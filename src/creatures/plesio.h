@@ -62,8 +62,8 @@ inline constexpr u32 kPlesioRetreat = 1u << 5;    // the frontal mode's way back
 inline constexpr u32 kPlesioLeave = 1u << 7;      // set from outside: rise away and be removed
 
 // StateWords.
-inline constexpr u32 kPlesioSwim = 0x0001, kPlesioTurnPos = 0x0101, kPlesioTurnNeg = 0x01000101,
-                     kPlesioBite = 0x0201, kPlesioLunge = 0x0301, kPlesioSide = 0x0401;
+inline constexpr u32 kPlesioSwim = 0x0001, kPlesioTurnPos = 0x0101, kPlesioTurnNeg = 0x01000101, kPlesioBite = 0x0201,
+                     kPlesioLunge = 0x0301, kPlesioSide = 0x0401;
 inline constexpr u32 kPlesioFlinch = 0x0102, kPlesioFlinch2 = 0x0202;
 
 // The family's descriptor (plesio.cpp).

@@ -73,11 +73,18 @@ void Timers(GuestAddr f) noexcept {
 
 }  // namespace
 
-constexpr CreatureFamily kPt2Family{
-    .name = "Pt2", .kind = 24, .tables = {kPt2Main, kPt2Think, kPt2Act, kPt2HitTab, kPt2DieTab, kPt2AttackHitTab},
-    .actions = 8, .hit_entries = 4, .character_flag = kFlyerViewAt + offsetof(FlyerView, character_flag),
-    .prev_state = kPrevStateLateAt, .pre_save = PreSave, .before_main = MeasureFloor, .post_main = Drift,
-    .timer = Timers, .reports = VSN_CREATURE_REPORTS("Pt2")};
+constexpr CreatureFamily kPt2Family{.name = "Pt2",
+                                    .kind = 24,
+                                    .tables = {kPt2Main, kPt2Think, kPt2Act, kPt2HitTab, kPt2DieTab, kPt2AttackHitTab},
+                                    .actions = 8,
+                                    .hit_entries = 4,
+                                    .character_flag = kFlyerViewAt + offsetof(FlyerView, character_flag),
+                                    .prev_state = kPrevStateLateAt,
+                                    .pre_save = PreSave,
+                                    .before_main = MeasureFloor,
+                                    .post_main = Drift,
+                                    .timer = Timers,
+                                    .reports = VSN_CREATURE_REPORTS("Pt2")};
 
 u32 Pt2_Type(u32 pt2) noexcept {
     Pt2_Handler(pt2);
@@ -233,10 +240,22 @@ u32 Pt2_Perch(u32 pt2) noexcept {
 
 namespace {
 constexpr u32 kBoth = kObjNoWalls | kObjNoObjTest;
-constexpr StrikeSpec kPt2Peck{.approach_anim = 30, .strike_anim = 31, .timeout = 150, .forward = kPt2Speed,
-                              .flags_on = kBoth, .speed = 500, .rate = 100, .walls_end = false};
-constexpr StrikeSpec kPt2Claw{.approach_anim = 23, .strike_anim = 0, .timeout = 150, .forward = 0,
-                              .flags_on = kBoth, .speed = 700, .rate = 20, .walls_end = false};
+constexpr StrikeSpec kPt2Peck{.approach_anim = 30,
+                              .strike_anim = 31,
+                              .timeout = 150,
+                              .forward = kPt2Speed,
+                              .flags_on = kBoth,
+                              .speed = 500,
+                              .rate = 100,
+                              .walls_end = false};
+constexpr StrikeSpec kPt2Claw{.approach_anim = 23,
+                              .strike_anim = 0,
+                              .timeout = 150,
+                              .forward = 0,
+                              .flags_on = kBoth,
+                              .speed = 700,
+                              .rate = 20,
+                              .walls_end = false};
 }  // namespace
 
 u32 Pt2_Peck(u32 pt2) noexcept {
@@ -271,10 +290,16 @@ void Choose(GuestAddr f) noexcept { Set(f, kFlyerKnock); }
 void Fresh(GuestAddr f) noexcept { W(f).hover_delay = 0; }
 u8 Flash(GuestAddr f, bool) noexcept { return O(f).knock_class == 4 ? 5 : 10; }
 
-constexpr DamageRules kPt2Rules{.window = WindowRule::kUnlessPrevNormal0, .modify = TwiceForHeavy,
-                                .choose = Choose, .flash = Flash, .fresh_death_marks_only = true,
-                                .window_event = false, .fresh = Fresh, .plain = PlainLoss::kNone,
-                                .kill = KillRoutine::kNone, .score_hit_fresh = false};
+constexpr DamageRules kPt2Rules{.window = WindowRule::kUnlessPrevNormal0,
+                                .modify = TwiceForHeavy,
+                                .choose = Choose,
+                                .flash = Flash,
+                                .fresh_death_marks_only = true,
+                                .window_event = false,
+                                .fresh = Fresh,
+                                .plain = PlainLoss::kNone,
+                                .kill = KillRoutine::kNone,
+                                .score_hit_fresh = false};
 
 constexpr KnockSpec kKnock{38, 0x65D2BC, 36, 0x65CDB4, 30, 30, kFlyerDying, {0, -57, 161}};
 constexpr KnockSpec kKnockHard{39, 0x65D400, 37, 0x65CF48, 15, 44, kFlyerDyingHard, {0, -95, 190}};
@@ -320,20 +345,19 @@ VSN_IMAGE_TABLES(creatures_pt2) {
     b.ids(kPt2Main, {rid::Pt2_Init, rid::Pt2_Normal, rid::Pt2_Hit, rid::Pt2_Die, rid::Generic_Step});
     Flyer_Shapes(b, kPt2Cylinders, kPt2Body, kPt2Spheres, 500, 2500, 1000);
     b.ids(kPt2Think, {rid::Pt2_ThinkFly, N, rid::Pt2_ThinkSwoop, rid::Pt2_ThinkPerch, N, N, N, N,
-                        // act
-                        rid::Pt2_Fly, rid::Pt2_Rise, rid::Pt2_Swoop, rid::Pt2_Perch, rid::Pt2_Peck, rid::Pt2_Claw, N,
-                        N,
-                        // hit
-                        rid::Pt2_Damage, rid::Pt2_Knock, rid::Pt2_KnockHard, N,
-                        // die
-                        N, rid::Pt2_Dying, rid::Pt2_Dying, rid::Pt2_Dying,
-                        // attack-hit
-                        N, N, N, N, rid::Pt2_PeckHit, rid::Pt2_ClawHit, N, N});
+                      // act
+                      rid::Pt2_Fly, rid::Pt2_Rise, rid::Pt2_Swoop, rid::Pt2_Perch, rid::Pt2_Peck, rid::Pt2_Claw, N, N,
+                      // hit
+                      rid::Pt2_Damage, rid::Pt2_Knock, rid::Pt2_KnockHard, N,
+                      // die
+                      N, rid::Pt2_Dying, rid::Pt2_Dying, rid::Pt2_Dying,
+                      // attack-hit
+                      N, N, N, N, rid::Pt2_PeckHit, rid::Pt2_ClawHit, N, N});
 }
 
 VSN_ROUTINE_TABLE(creatures_pt2, VSN_ROUTINE(Pt2_Type), VSN_ROUTINE(Pt2_Init), VSN_ROUTINE(Pt2_Normal),
                   VSN_ROUTINE(Pt2_Hit), VSN_ROUTINE(Pt2_Die), VSN_ROUTINE(Pt2_ThinkFly), VSN_ROUTINE(Pt2_ThinkSwoop),
                   VSN_ROUTINE(Pt2_ThinkPerch), VSN_ROUTINE(Pt2_Fly), VSN_ROUTINE(Pt2_Rise), VSN_ROUTINE(Pt2_Swoop),
                   VSN_ROUTINE(Pt2_Perch), VSN_ROUTINE(Pt2_Peck), VSN_ROUTINE(Pt2_Claw), VSN_ROUTINE(Pt2_Damage),
-                  VSN_ROUTINE(Pt2_Knock), VSN_ROUTINE(Pt2_KnockHard), VSN_ROUTINE(Pt2_Dying),
-                  VSN_ROUTINE(Pt2_PeckHit), VSN_ROUTINE(Pt2_ClawHit));
+                  VSN_ROUTINE(Pt2_Knock), VSN_ROUTINE(Pt2_KnockHard), VSN_ROUTINE(Pt2_Dying), VSN_ROUTINE(Pt2_PeckHit),
+                  VSN_ROUTINE(Pt2_ClawHit));

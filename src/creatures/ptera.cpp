@@ -86,11 +86,15 @@ void Flyer_Steer(GuestAddr flyer, i32 rate_step, i32 roll_step) noexcept {
     i32 roll = 0, rate = 0;
     switch (o.variant) {
         case 0: break;
-        case 1: roll = 512; rate = 40; break;
-        case 2: roll = -512; rate = -40; break;
-        default:
-            o.yaw = static_cast<i16>((o.yaw + w.yaw_rate) & 4095);
-            return;
+        case 1:
+            roll = 512;
+            rate = 40;
+            break;
+        case 2:
+            roll = -512;
+            rate = -40;
+            break;
+        default: o.yaw = static_cast<i16>((o.yaw + w.yaw_rate) & 4095); return;
     }
     ApproachAngle(w.yaw_rate, rate_step, rate);
     ApproachAngle(o.roll, roll_step, roll);
@@ -209,8 +213,8 @@ u32 Flyer_SteerTo(GuestAddr flyer, u32 speed, i32 rate, bool walls_end) noexcept
     FlyerView& w = W(flyer);
     const GuestAddr v = Scratch_Alloc(8);
     Vec_Toward(Pos(flyer), HoldAddr(flyer), speed, v);
-    MoveToward(flyer, {g_i16(v), g_i16(v + 2), g_i16(v + 4)}, {static_cast<i16>(rate), static_cast<i16>(rate),
-                                                              static_cast<i16>(rate)});
+    MoveToward(flyer, {g_i16(v), g_i16(v + 2), g_i16(v + 4)},
+               {static_cast<i16>(rate), static_cast<i16>(rate), static_cast<i16>(rate)});
     Scratch_Free(8);
     CountDown(w.timeout);
     return (o.y >= w.hold[1] - 99 || (walls_end && Flyer_WallPushed(flyer)) || w.timeout == 0) ? 1 : 0;
@@ -462,12 +466,19 @@ void PteraTimers(GuestAddr f) noexcept {
 }  // namespace
 
 // The floor level is stored by the timer hook, after the height limits.
-constexpr CreatureFamily kPteraFamily{
-    .name = "Ptera", .kind = 4,
-    .tables = {kPteraMain, kPteraThink, kPteraAct, kPteraHitTab, kPteraDieTab, kPteraAttackHitTab},
-    .actions = 8, .hit_entries = 4, .character_flag = kFlyerViewAt + offsetof(FlyerView, character_flag),
-    .token_release = true, .prev_state = kPrevStateLateAt, .before_main = MeasureFloor, .after_matrix = Scare,
-    .timer = PteraTimers, .reports = VSN_CREATURE_REPORTS("Ptera")};
+constexpr CreatureFamily kPteraFamily{.name = "Ptera",
+                                      .kind = 4,
+                                      .tables = {kPteraMain, kPteraThink, kPteraAct, kPteraHitTab, kPteraDieTab,
+                                                 kPteraAttackHitTab},
+                                      .actions = 8,
+                                      .hit_entries = 4,
+                                      .character_flag = kFlyerViewAt + offsetof(FlyerView, character_flag),
+                                      .token_release = true,
+                                      .prev_state = kPrevStateLateAt,
+                                      .before_main = MeasureFloor,
+                                      .after_matrix = Scare,
+                                      .timer = PteraTimers,
+                                      .reports = VSN_CREATURE_REPORTS("Ptera")};
 
 u32 Ptera_Type(u32 ptera) noexcept {
     Ptera_Handler(ptera);
@@ -670,10 +681,22 @@ u32 Ptera_Perch(u32 ptera) noexcept {
 }
 
 namespace {
-constexpr StrikeSpec kPteraPeck{.approach_anim = 8, .strike_anim = 12, .timeout = 30, .forward = kPteraSpeed,
-                                .flags_on = kObjNoObjTest, .speed = 450, .rate = 100, .walls_end = true};
-constexpr StrikeSpec kPteraClaw{.approach_anim = 0, .strike_anim = 0, .timeout = 30, .forward = 0,
-                                .flags_on = kObjNoObjTest, .speed = 650, .rate = 100, .walls_end = true};
+constexpr StrikeSpec kPteraPeck{.approach_anim = 8,
+                                .strike_anim = 12,
+                                .timeout = 30,
+                                .forward = kPteraSpeed,
+                                .flags_on = kObjNoObjTest,
+                                .speed = 450,
+                                .rate = 100,
+                                .walls_end = true};
+constexpr StrikeSpec kPteraClaw{.approach_anim = 0,
+                                .strike_anim = 0,
+                                .timeout = 30,
+                                .forward = 0,
+                                .flags_on = kObjNoObjTest,
+                                .speed = 650,
+                                .rate = 100,
+                                .walls_end = true};
 }  // namespace
 
 u32 Ptera_Peck(u32 ptera) noexcept {
@@ -732,10 +755,17 @@ GuestAddr Blood(GuestAddr) noexcept {
     return kBlood[R8() % 3];
 }
 
-constexpr DamageRules kPteraRules{.window = WindowRule::kUnlessPrevNormal0, .modify = TwiceForHeavy,
-                                  .choose = Choose, .flash = Flash, .fresh_death_marks_only = true,
-                                  .window_event = false, .fresh = Fresh, .plain = PlainLoss::kFifthBelowZeroTo1,
-                                  .kill = KillRoutine::kNone, .score_hit_fresh = false, .blood_by_side = Blood,
+constexpr DamageRules kPteraRules{.window = WindowRule::kUnlessPrevNormal0,
+                                  .modify = TwiceForHeavy,
+                                  .choose = Choose,
+                                  .flash = Flash,
+                                  .fresh_death_marks_only = true,
+                                  .window_event = false,
+                                  .fresh = Fresh,
+                                  .plain = PlainLoss::kFifthBelowZeroTo1,
+                                  .kill = KillRoutine::kNone,
+                                  .score_hit_fresh = false,
+                                  .blood_by_side = Blood,
                                   .prop = kPteraProp};
 
 constexpr KnockSpec kKnock{25, 0x65D088, 21, 0x65CB80, 30, 30, kFlyerDying, {0, -57, 161}};
@@ -817,8 +847,8 @@ void Shape(ImageBuilder& b, GuestAddr a, i16 x, i16 y, i16 z, i16 r, i16 h, u8 p
 
 // The shape lists of both flyers: the two cylinder records are followed by
 // four zero bytes each, the sphere list ends on its one entry.
-void Flyer_Shapes(ImageBuilder& b, GuestAddr cylinders, GuestAddr body, GuestAddr spheres, i16 sphere_y,
-                  i16 sphere_r, i16 sphere_h) {
+void Flyer_Shapes(ImageBuilder& b, GuestAddr cylinders, GuestAddr body, GuestAddr spheres, i16 sphere_y, i16 sphere_r,
+                  i16 sphere_h) {
     b.words(cylinders - 4, {0});
     Shape(b, cylinders, 0, 0, 0, 1500, 600, 0, 2);
     b.words(cylinders + 12, {0});
@@ -832,23 +862,23 @@ VSN_IMAGE_TABLES(creatures_ptera) {
     b.ids(kPteraMain, {rid::Ptera_Init, rid::Ptera_Normal, rid::Ptera_Hit, rid::Ptera_Die, rid::Generic_Step});
     Flyer_Shapes(b, kPteraCylinders, kPteraBody, kPteraSpheres, 0, 1000, 700);
     b.ids(kPteraThink, {rid::Ptera_ThinkFly, N, rid::Ptera_ThinkSwoop, rid::Ptera_ThinkPerch, N, N, N, N,
-                          // act
-                          rid::Ptera_Fly, rid::Ptera_Rise, rid::Ptera_Swoop, rid::Ptera_Perch, rid::Ptera_Peck,
-                          rid::Ptera_Claw, rid::Ptera_Carry, rid::Ptera_Pin,
-                          // hit
-                          rid::Ptera_Damage, rid::Ptera_Knock, rid::Ptera_KnockHard, rid::Ptera_KnockHeavy,
-                          // die
-                          N, rid::Ptera_Dying, rid::Ptera_Dying, rid::Ptera_Dying,
-                          // attack-hit
-                          N, N, N, N, rid::Ptera_PeckHit, rid::Ptera_ClawHit, N, rid::Ptera_PinHit});
+                        // act
+                        rid::Ptera_Fly, rid::Ptera_Rise, rid::Ptera_Swoop, rid::Ptera_Perch, rid::Ptera_Peck,
+                        rid::Ptera_Claw, rid::Ptera_Carry, rid::Ptera_Pin,
+                        // hit
+                        rid::Ptera_Damage, rid::Ptera_Knock, rid::Ptera_KnockHard, rid::Ptera_KnockHeavy,
+                        // die
+                        N, rid::Ptera_Dying, rid::Ptera_Dying, rid::Ptera_Dying,
+                        // attack-hit
+                        N, N, N, N, rid::Ptera_PeckHit, rid::Ptera_ClawHit, N, rid::Ptera_PinHit});
 }
 
 VSN_ROUTINE_TABLE(creatures_ptera, VSN_ROUTINE(Ptera_Type), VSN_ROUTINE(Ptera_Init), VSN_ROUTINE(Ptera_Normal),
                   VSN_ROUTINE(Ptera_Hit), VSN_ROUTINE(Ptera_Die), VSN_ROUTINE(Ptera_ThinkFly),
                   VSN_ROUTINE(Ptera_ThinkSwoop), VSN_ROUTINE(Ptera_ThinkPerch), VSN_ROUTINE(Ptera_Fly),
                   VSN_ROUTINE(Ptera_Rise), VSN_ROUTINE(Ptera_Swoop), VSN_ROUTINE(Ptera_Perch), VSN_ROUTINE(Ptera_Peck),
-                  VSN_ROUTINE(Ptera_Claw), VSN_ROUTINE(Ptera_Carry), VSN_ROUTINE(Ptera_Pin),
-                  VSN_ROUTINE(Ptera_Damage), VSN_ROUTINE(Ptera_Knock), VSN_ROUTINE(Ptera_KnockHard),
-                  VSN_ROUTINE(Ptera_KnockHeavy), VSN_ROUTINE(Ptera_Dying), VSN_ROUTINE(Ptera_PeckHit),
-                  VSN_ROUTINE(Ptera_ClawHit), VSN_ROUTINE(Ptera_PinHit), VSN_ROUTINE(Ptera_Dropped),
-                  VSN_ROUTINE(Ptera_Released), VSN_ROUTINE(Ptera_Timer));
+                  VSN_ROUTINE(Ptera_Claw), VSN_ROUTINE(Ptera_Carry), VSN_ROUTINE(Ptera_Pin), VSN_ROUTINE(Ptera_Damage),
+                  VSN_ROUTINE(Ptera_Knock), VSN_ROUTINE(Ptera_KnockHard), VSN_ROUTINE(Ptera_KnockHeavy),
+                  VSN_ROUTINE(Ptera_Dying), VSN_ROUTINE(Ptera_PeckHit), VSN_ROUTINE(Ptera_ClawHit),
+                  VSN_ROUTINE(Ptera_PinHit), VSN_ROUTINE(Ptera_Dropped), VSN_ROUTINE(Ptera_Released),
+                  VSN_ROUTINE(Ptera_Timer));

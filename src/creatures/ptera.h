@@ -21,32 +21,32 @@ class ImageBuilder;
 #pragma pack(push, 1)
 // A flyer's view of its private area (ObjectRecord +0x1C0..+0x207).
 struct FlyerView {
-    CreatureView view;    // +0x1C0: OwnBits (kFlyer* bits; bit 0: it took the token)
-    u8 unused1c4[8];      // +0x1C4
-    u32 prev_state;       // +0x1CC: StateWord at the end of the previous frame
-    i32 damage_tally;     // +0x1D0: the Ptera's damage accumulator, less 1 a frame
-    i32 cooldown;         // +0x1D4: attack cool-down (Ptera_Timer)
-    u8 unused1d8[6];      // +0x1D8
-    i16 yaw_rate;         // +0x1DE: added to the yaw by the flight step
-    u8 unused1e0[2];      // +0x1E0
-    i16 swoop_side;       // +0x1E2: +1024 or -1024 added to the glide's bearing
-    i16 hold_timer;       // +0x1E4: Fly: turn hold timer; Swoop: glide frame counter
-    i16 turn_timer;       // +0x1E6: Fly: turn length timer
-    i16 counter;          // +0x1E8: frames of Rise, Claw, Carry and Pin
-    i16 struggle;         // +0x1EA: sum of Pad_Shake while holding the player
-    i16 glide_limit;      // +0x1EC
-    u8 unused1ee[2];      // +0x1EE
-    i16 hold[3];          // +0x1F0: hold point (the strikes' target); hold[1] the player's y at a swoop
-    i16 scare_timer;      // +0x1F6: the Ptera's
-    i16 strike_frame;     // +0x1F8: hover frame of the strike
-    i16 hover_delay;      // +0x1FA: the Pt2's; no hover while not 0
-    i16 timeout;          // +0x1FC: strike time-out
-    i16 cruise;           // +0x1FE: cruise height (y)
-    u8 unused200[2];      // +0x200
-    i16 drift_speed;      // +0x202: the Pt2's drift along z
-    i16 drift_burst;      // +0x204: the Pt2's drift burst timer
-    u8 character_flag;    // +0x206: 1 for a character other than 0
-    u8 unused207;         // +0x207
+    CreatureView view;  // +0x1C0: OwnBits (kFlyer* bits; bit 0: it took the token)
+    u8 unused1c4[8];    // +0x1C4
+    u32 prev_state;     // +0x1CC: StateWord at the end of the previous frame
+    i32 damage_tally;   // +0x1D0: the Ptera's damage accumulator, less 1 a frame
+    i32 cooldown;       // +0x1D4: attack cool-down (Ptera_Timer)
+    u8 unused1d8[6];    // +0x1D8
+    i16 yaw_rate;       // +0x1DE: added to the yaw by the flight step
+    u8 unused1e0[2];    // +0x1E0
+    i16 swoop_side;     // +0x1E2: +1024 or -1024 added to the glide's bearing
+    i16 hold_timer;     // +0x1E4: Fly: turn hold timer; Swoop: glide frame counter
+    i16 turn_timer;     // +0x1E6: Fly: turn length timer
+    i16 counter;        // +0x1E8: frames of Rise, Claw, Carry and Pin
+    i16 struggle;       // +0x1EA: sum of Pad_Shake while holding the player
+    i16 glide_limit;    // +0x1EC
+    u8 unused1ee[2];    // +0x1EE
+    i16 hold[3];        // +0x1F0: hold point (the strikes' target); hold[1] the player's y at a swoop
+    i16 scare_timer;    // +0x1F6: the Ptera's
+    i16 strike_frame;   // +0x1F8: hover frame of the strike
+    i16 hover_delay;    // +0x1FA: the Pt2's; no hover while not 0
+    i16 timeout;        // +0x1FC: strike time-out
+    i16 cruise;         // +0x1FE: cruise height (y)
+    u8 unused200[2];    // +0x200
+    i16 drift_speed;    // +0x202: the Pt2's drift along z
+    i16 drift_burst;    // +0x204: the Pt2's drift burst timer
+    u8 character_flag;  // +0x206: 1 for a character other than 0
+    u8 unused207;       // +0x207
 };
 #pragma pack(pop)
 
@@ -97,10 +97,9 @@ inline constexpr GuestAddr kPteraMain = 0x720708, kPteraCylinders = 0x720720, kP
                            kPteraSpheres = 0x720740, kPteraThink = 0x72074C, kPteraAct = 0x72076C,
                            kPteraHitTab = 0x72078C, kPteraDieTab = 0x72079C, kPteraAttackHitTab = 0x7207AC,
                            kPteraImageEnd = 0x7207CC;
-inline constexpr GuestAddr kPt2Main = 0x720B80, kPt2Cylinders = 0x720B98, kPt2Body = 0x720BA8,
-                           kPt2Spheres = 0x720BB8, kPt2Think = 0x720BC4, kPt2Act = 0x720BE4,
-                           kPt2HitTab = 0x720C04, kPt2DieTab = 0x720C14, kPt2AttackHitTab = 0x720C24,
-                           kPt2ImageEnd = 0x720C44;
+inline constexpr GuestAddr kPt2Main = 0x720B80, kPt2Cylinders = 0x720B98, kPt2Body = 0x720BA8, kPt2Spheres = 0x720BB8,
+                           kPt2Think = 0x720BC4, kPt2Act = 0x720BE4, kPt2HitTab = 0x720C04, kPt2DieTab = 0x720C14,
+                           kPt2AttackHitTab = 0x720C24, kPt2ImageEnd = 0x720C44;
 inline constexpr GuestAddr kPteraModel = kFamilyModel, kPteraAnims = 0x6425DC;
 inline constexpr GuestAddr kPt2Model = 0x642348, kPt2Anims = 0x644924;
 // The player's hold animations in the Ptera's set: 27 + k for character 0,
@@ -216,10 +215,10 @@ i32 Flyer_Slide(GuestAddr flyer) noexcept;
 struct StrikeSpec {
     u32 approach_anim, strike_anim;
     i16 timeout, forward;
-    u32 flags_on;           // flags set in step 0
+    u32 flags_on;  // flags set in step 0
     u32 speed;
     i32 rate;
-    bool walls_end;         // the approach ends at a wall
+    bool walls_end;  // the approach ends at a wall
 };
 void Flyer_Peck(GuestAddr flyer, const StrikeSpec& s) noexcept;
 void Flyer_Claw(GuestAddr flyer, const StrikeSpec& s) noexcept;
@@ -248,5 +247,5 @@ void Flyer_Limits(GuestAddr flyer) noexcept;
 void Ptera_PlayerAnim(GuestAddr ptera, u32 k, u32 flags, i32 blend) noexcept;
 // The shape lists of a flyer in the image: the object and body cylinders
 // (each followed by four zero bytes, as is the main table) and the one sphere.
-void Flyer_Shapes(ImageBuilder& b, GuestAddr cylinders, GuestAddr body, GuestAddr spheres, i16 sphere_y,
-                  i16 sphere_r, i16 sphere_h);
+void Flyer_Shapes(ImageBuilder& b, GuestAddr cylinders, GuestAddr body, GuestAddr spheres, i16 sphere_y, i16 sphere_r,
+                  i16 sphere_h);

@@ -90,7 +90,8 @@ u32 Ptera_Carry(u32 ptera) noexcept {
             // a floor or wall that keeps it from his height lets him go.
             const GuestAddr v = Scratch_Alloc(8);
             Vec_Toward(Pos(ptera), ptera + kFlyerHoldAt, 650, v);
-            for (u32 i = 0; i < 3; ++i) Value_Approach(ptera + offsetof(ObjectRecord, move) + 2 * i, 100, g_i16(v + 2 * i));
+            for (u32 i = 0; i < 3; ++i)
+                Value_Approach(ptera + offsetof(ObjectRecord, move) + 2 * i, 100, g_i16(v + 2 * i));
             Scratch_Free(8);
             CountDown(w.timeout);
             if (o.y >= w.hold[1] - 1399) {

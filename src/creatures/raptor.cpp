@@ -724,22 +724,21 @@ u32 Raptor_Feint(u32 raptor) noexcept {
 // ---- Data and routine table ---------------------------------------------------
 
 VSN_IMAGE_TABLES(creatures_raptor) {
-    b.ids(kRaptorMain, {rid::Raptor_Init, rid::Raptor_Normal, rid::Raptor_Hit, rid::Raptor_Die, rid::Generic_Step,
-                          // act
-                          rid::Raptor_Wait, rid::Raptor_Walk, rid::Raptor_Attack, rid::Raptor_Jump, rid::Raptor_Cry,
-                          rid::Raptor_Back, rid::Raptor_Eat, rid::Raptor_Enter, rid::Raptor_Feint,
-                          // hit
-                          rid::Raptor_Hurt, rid::Raptor_Knock, rid::Raptor_Blow, rid::Raptor_Burn, rid::Raptor_Hurt,
-                          rid::Raptor_Drown,
-                          // attack
-                          rid::Raptor_Pounce, rid::Raptor_Pounce, rid::Raptor_SideBite, rid::Raptor_Leap,
-                          rid::Raptor_Tail,
-                          // attack-hit, then one zero word
-                          rid::Raptor_LungeHit, rid::Raptor_LungeHit, rid::Raptor_SideBiteHit, rid::Raptor_LeapHit,
-                          rid::Raptor_TailHit, 0});
+    b.ids(kRaptorMain,
+          {rid::Raptor_Init, rid::Raptor_Normal, rid::Raptor_Hit, rid::Raptor_Die, rid::Generic_Step,
+           // act
+           rid::Raptor_Wait, rid::Raptor_Walk, rid::Raptor_Attack, rid::Raptor_Jump, rid::Raptor_Cry, rid::Raptor_Back,
+           rid::Raptor_Eat, rid::Raptor_Enter, rid::Raptor_Feint,
+           // hit
+           rid::Raptor_Hurt, rid::Raptor_Knock, rid::Raptor_Blow, rid::Raptor_Burn, rid::Raptor_Hurt, rid::Raptor_Drown,
+           // attack
+           rid::Raptor_Pounce, rid::Raptor_Pounce, rid::Raptor_SideBite, rid::Raptor_Leap, rid::Raptor_Tail,
+           // attack-hit, then one zero word
+           rid::Raptor_LungeHit, rid::Raptor_LungeHit, rid::Raptor_SideBiteHit, rid::Raptor_LeapHit,
+           rid::Raptor_TailHit, 0});
     b.halves(kRaptorBaseHp, {395, 775, 795, 1595, 10000});
-    b.bytes(kRaptorVariants, {0, 0x00, 0x00, 0, 0, 1, 0x11, 0x10, 0, 0, 2, 0x11, 0x01, 0, 0, 2, 0x11, 0x11, 0, 0,
-                              3, 0x12, 0x02, 0, 0, 4, 0x12, 0x13, 0, 0, 2, 0x11, 0x01, 0, 0});
+    b.bytes(kRaptorVariants, {0, 0x00, 0x00, 0,    0, 1, 0x11, 0x10, 0,    0, 2, 0x11, 0x01, 0,    0, 2, 0x11, 0x11, 0,
+                              0, 3,    0x12, 0x02, 0, 0, 4,    0x12, 0x13, 0, 0, 2,    0x11, 0x01, 0, 0});
     b.bytes(kRaptorWalk, {1, 21});
     b.bytes(kRaptorWalkSpeed, {150, 110});
     b.words(kRaptorSparks, {0x65A1AC, 0x65A250, 0x65A31C, 0x65A3E8, 0x65A4DC, 0x65A5A8, 0x65A1AC, 0x65A250});

@@ -55,14 +55,13 @@ static_assert(offsetof(RaptorWork, damage_row) == 0x23);
 static_assert(offsetof(RaptorWork, attack_cooldown) == 0x24);
 static_assert(offsetof(RaptorWork, wait_count) == 0x28);
 
-inline constexpr u32 kRaptorWorkAt = 0x1C0;          // ObjectRecord offset of the block
-inline constexpr GuestAddr kRaptorWorkPtr = 0x74AF00; // the current raptor's block
+inline constexpr u32 kRaptorWorkAt = 0x1C0;            // ObjectRecord offset of the block
+inline constexpr GuestAddr kRaptorWorkPtr = 0x74AF00;  // the current raptor's block
 
 // The older-scheme tables and the family's data.
 inline constexpr GuestAddr kRaptorMain = 0x72002C, kRaptorAct = 0x720040, kRaptorHitTab = 0x720064,
                            kRaptorAttackTab = 0x72007C, kRaptorAttackHitTab = 0x720090;
-inline constexpr u32 kRaptorMainEntries = 5, kRaptorActEntries = 9, kRaptorHitEntries = 6,
-                     kRaptorAttackEntries = 5;
+inline constexpr u32 kRaptorMainEntries = 5, kRaptorActEntries = 9, kRaptorHitEntries = 6, kRaptorAttackEntries = 5;
 inline constexpr GuestAddr kRaptorBaseHp = 0x7031B8, kRaptorVariants = 0x7031E8, kRaptorWalk = 0x7032A4,
                            kRaptorWalkSpeed = 0x7032A8, kRaptorSparks = 0x70322C;
 inline constexpr GuestAddr kRaptorModel = 0x633000, kRaptorAnims = 0x635550, kRaptorBody = 0x71FFE0,

@@ -43,9 +43,7 @@ PlayerWork& PW(GuestAddr p) noexcept { return g_ref<PlayerWork>(p + 0x1C0); }
 // Attack step byte (+0x57).
 u8& Step(GuestAddr r) noexcept { return O(r).variant; }
 
-u32 Col(u32 n) noexcept {
-    return g_u8(kRaptorAttackDamage + kRaptorDamageCols * RaptorW().damage_row + n);
-}
+u32 Col(u32 n) noexcept { return g_u8(kRaptorAttackDamage + kRaptorDamageCols * RaptorW().damage_row + n); }
 
 // The record address of the player's animation k in the raptor's set.
 u32 PlayerAnim(GuestAddr raptor, u32 k) noexcept {
@@ -55,7 +53,9 @@ u32 PlayerAnim(GuestAddr raptor, u32 k) noexcept {
 void PlayerStart(GuestAddr raptor, GuestAddr p, u32 k, u32 flags) noexcept {
     Anim_Start(p, PlayerAnim(raptor, k), 0, flags, 0);
 }
-void PlayerSet(GuestAddr raptor, GuestAddr p, u32 k) noexcept { Anim_Set(p, PlayerAnim(raptor, k), 0, kAnimRootMotion, 0); }
+void PlayerSet(GuestAddr raptor, GuestAddr p, u32 k) noexcept {
+    Anim_Set(p, PlayerAnim(raptor, k), 0, kAnimRootMotion, 0);
+}
 
 // The target of the hit: the stand-in in its mode, else the player with the
 // hit flash on the raptor.
@@ -557,12 +557,11 @@ u32 Raptor_TailHit(u32 raptor, u32 target) noexcept {
 // ---- Data and routine table ---------------------------------------------------
 
 VSN_IMAGE_TABLES(creatures_raptor_attacks) {
-    b.bytes(kRaptorAttackDamage, {100, 100, 100, 100, 100, 100, 60, 120, 120,  //
-                                  140, 140, 120, 140, 120, 120, 80, 200, 180,  //
+    b.bytes(kRaptorAttackDamage, {100, 100, 100, 100, 100, 100, 60,  120, 120,  //
+                                  140, 140, 120, 140, 120, 120, 80,  200, 180,  //
                                   160, 160, 120, 160, 120, 120, 100, 200, 180,  //
                                   200, 200, 120, 200, 120, 120, 150, 250, 220});
 }
 
 VSN_ROUTINE_TABLE(creatures_raptor_attacks, VSN_ROUTINE(Raptor_Attack), VSN_ROUTINE(Raptor_Pounce),
                   VSN_ROUTINE(Raptor_SideBite), VSN_ROUTINE(Raptor_Leap), VSN_ROUTINE(Raptor_Tail));
-

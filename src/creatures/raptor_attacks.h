@@ -12,8 +12,8 @@ inline constexpr u32 kRaptorDamageCols = 9;
 
 // Light-flash records and effect descriptors of the loaded game data.
 inline constexpr GuestAddr kRaptorHitFlash = 0x65B090, kRaptorBiteFlash = 0x65B09C;
-inline constexpr GuestAddr kRaptorLungeEffect = 0x659A40, kRaptorLeapEffect = 0x659ABC,
-                           kRaptorTailEffect = 0x659CC8, kRaptorBiteEffect = 0x659E0C;
+inline constexpr GuestAddr kRaptorLungeEffect = 0x659A40, kRaptorLeapEffect = 0x659ABC, kRaptorTailEffect = 0x659CC8,
+                           kRaptorBiteEffect = 0x659E0C;
 
 // Act entry 2: the cooldown, the attack of the kind, the game over while the
 // player's health is below 0.

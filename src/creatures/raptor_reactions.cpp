@@ -43,9 +43,7 @@ bool Lying(GuestAddr r) noexcept { return (Posture(r) & kPostureGround) != 0; }
 i32 FloorY(GuestAddr r) noexcept { return O(r).floor_layer * kFloorDivisor; }
 
 // The floor height under the move of the frame.
-i32 FloorUnder(GuestAddr r) noexcept {
-    return static_cast<i16>(Floor_Height(PrevPos(r), Pos(r), 0x40, 0));
-}
+i32 FloorUnder(GuestAddr r) noexcept { return static_cast<i16>(Floor_Height(PrevPos(r), Pos(r), 0x40, 0)); }
 // The floor level from that height.
 i32 FloorLevel(GuestAddr r) noexcept {
     const i32 h = FloorUnder(r);

@@ -18,9 +18,8 @@ inline constexpr GuestAddr kRaptorBlowKeys = 0x70329C;    // 4 bytes
 inline constexpr GuestAddr kRaptorDrownQuadB = 0x7032B0, kRaptorDrownQuadA = 0x7032C0;
 
 // Effect descriptors of the loaded game data.
-inline constexpr GuestAddr kRaptorFireProp = 0x65AEAC, kRaptorKnockDownBlood = 0x65A978,
-                           kRaptorAirBlood = 0x65AB84, kRaptorAirBloodHeavy = 0x65ACA0,
-                           kRaptorDeathEffect = 0x659F50;
+inline constexpr GuestAddr kRaptorFireProp = 0x65AEAC, kRaptorKnockDownBlood = 0x65A978, kRaptorAirBlood = 0x65AB84,
+                           kRaptorAirBloodHeavy = 0x65ACA0, kRaptorDeathEffect = 0x659F50;
 
 // Hit-table routines.
 u32 Raptor_Hurt(u32 raptor) noexcept;

@@ -287,8 +287,8 @@ void Roam_Exits(GuestAddr actor) noexcept {
                 if (t != 0 && g_u8(t) > kWallGroup) {
                     const GuestAddr mask = t + g_u32(t + 8 + 4 * kWallGroup) + offsetof(CollGroupHeader, mask);
                     if (mask >= kGuestLow && mask < kGuestEnd) {
-                        g_set_u8(mask, static_cast<u8>(closed ? g_u8(mask) | kWallMaskBits
-                                                              : g_u8(mask) & ~kWallMaskBits));
+                        g_set_u8(mask,
+                                 static_cast<u8>(closed ? g_u8(mask) | kWallMaskBits : g_u8(mask) & ~kWallMaskBits));
                     }
                 }
             }
@@ -565,8 +565,8 @@ VSN_IMAGE_TABLES(creatures_roam) {
     b.halves(kRoamBody, {0, 0, 0, 600, 400, 255});
     b.halves(kRoamSphere, {0, 0, 0, 300, 400, 255});
     b.ids(kRoamMain, {rid::Roam_Init, rid::Roam_Start, rid::Roam_Hit, rid::Obj_Vanish, rid::Roam_Normal,
-                        // act
-                        rid::Roam_Walk, rid::Roam_Wait, rid::Roam_Run});
+                      // act
+                      rid::Roam_Walk, rid::Roam_Wait, rid::Roam_Run});
 }
 
 VSN_ROUTINE_TABLE(creatures_roam, VSN_ROUTINE(Roam_Type), VSN_ROUTINE(Roam_Init), VSN_ROUTINE(Roam_Start),

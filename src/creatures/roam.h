@@ -19,48 +19,48 @@
 
 // One waypoint.
 struct RoamNode {
-    i16 x;       // +0
-    i16 done;    // +2: the path search's done mark (read as y when the node is a point)
-    i16 z;       // +4
-    u8 flags;    // +6: kRoamNode* bits
-    u8 number;   // +7: exit number (exits), flag bit of group 7 (hiding places)
+    i16 x;      // +0
+    i16 done;   // +2: the path search's done mark (read as y when the node is a point)
+    i16 z;      // +4
+    u8 flags;   // +6: kRoamNode* bits
+    u8 number;  // +7: exit number (exits), flag bit of group 7 (hiding places)
 };
 
 // One edge between two waypoints.
 struct RoamEdge {
-    u8 a, b;       // +0: the two nodes
-    i16 length;    // +2
-    u8 unused4[4]; // +4
+    u8 a, b;        // +0: the two nodes
+    i16 length;     // +2
+    u8 unused4[4];  // +4
 };
 
 // The actor's private area from +0x1C0.
 struct RoamView {
-    GuestAddr graph;      // +0x1C0: the waypoint graph
-    u16 node_count;       // +0x1C4: copied from the graph
-    u16 edge_count;       // +0x1C6
-    GuestAddr nodes;      // +0x1C8: the node array
-    GuestAddr edges;      // +0x1CC: the edge array
-    u8 current;           // +0x1D0: the next node to reach
-    u8 target;            // +0x1D1: where the run ends
-    u8 hidings;           // +0x1D2: hidings ended
-    u8 wall_pushed;       // +0x1D3: a wall moved the actor in the last frame
-    u16 hide_time;        // +0x1D4
-    u8 unused1d6[2];      // +0x1D6
-    i16 wall_yaw;         // +0x1D8: the yaw before the wall test
-    u8 unused1da[2];      // +0x1DA
-    i32 flight;           // +0x1DC: flight distance (2500 at start, grows randomly)
-    u8 closed_exits;      // +0x1E0: closed exits counted in room 4 this frame
+    GuestAddr graph;  // +0x1C0: the waypoint graph
+    u16 node_count;   // +0x1C4: copied from the graph
+    u16 edge_count;   // +0x1C6
+    GuestAddr nodes;  // +0x1C8: the node array
+    GuestAddr edges;  // +0x1CC: the edge array
+    u8 current;       // +0x1D0: the next node to reach
+    u8 target;        // +0x1D1: where the run ends
+    u8 hidings;       // +0x1D2: hidings ended
+    u8 wall_pushed;   // +0x1D3: a wall moved the actor in the last frame
+    u16 hide_time;    // +0x1D4
+    u8 unused1d6[2];  // +0x1D6
+    i16 wall_yaw;     // +0x1D8: the yaw before the wall test
+    u8 unused1da[2];  // +0x1DA
+    i32 flight;       // +0x1DC: flight distance (2500 at start, grows randomly)
+    u8 closed_exits;  // +0x1E0: closed exits counted in room 4 this frame
 };
 
 // The shared work area (one actor at a time).
 struct RoamWork {
-    u8 targets[32];       // 0x74AF18: exits and hiding places
-    u8 pred[32];          // 0x74AF38: predecessors of the path search
-    u8 exits[32];         // 0x74AF58: exits
-    u8 target_count;      // 0x74AF78
-    u8 exit_count;        // 0x74AF79
-    u8 last_resort;       // 0x74AF7A: the node with flag bit 6 (node count when none)
-    u8 fallback;          // 0x74AF7B: the first node usable as a walk target (node count when none)
+    u8 targets[32];   // 0x74AF18: exits and hiding places
+    u8 pred[32];      // 0x74AF38: predecessors of the path search
+    u8 exits[32];     // 0x74AF58: exits
+    u8 target_count;  // 0x74AF78
+    u8 exit_count;    // 0x74AF79
+    u8 last_resort;   // 0x74AF7A: the node with flag bit 6 (node count when none)
+    u8 fallback;      // 0x74AF7B: the first node usable as a walk target (node count when none)
 };
 
 #pragma pack(pop)

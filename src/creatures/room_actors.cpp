@@ -73,9 +73,7 @@ void Collide(GuestAddr a) noexcept {
     // The object test may have changed the flags: read them again.
     if (!(O(a).flags & kObjNoWalls)) Obj_CollideWalls(a);
 }
-void Angles(GuestAddr a) noexcept {
-    RotMatrix(a + offsetof(ObjectRecord, pitch), a + offsetof(ObjectRecord, world));
-}
+void Angles(GuestAddr a) noexcept { RotMatrix(a + offsetof(ObjectRecord, pitch), a + offsetof(ObjectRecord, world)); }
 void MoveLocal(GuestAddr a) noexcept { Obj_MoveLocal(a, a + offsetof(ObjectRecord, move)); }
 
 // The escorts' set-up: model, shadow, the creatures' substitute target and
@@ -723,15 +721,15 @@ VSN_IMAGE_TABLES(creatures_room_actors) {
     b.halves(kAo20Body, {0, 0, 0, 460, 840, 255});
     b.halves(kAo20Cylinder, {0, static_cast<u16>(-350), 0, 380, 840, 255});
     b.ids(kAo20Act, {rid::Ao20_Watch, rid::Ao20_Home, rid::Ao20_Away,
-                       // main
-                       rid::Ao20_Init, rid::Ao20_Normal, rid::Nothing, rid::Nothing, rid::Generic_Step});
+                     // main
+                     rid::Ao20_Init, rid::Ao20_Normal, rid::Nothing, rid::Nothing, rid::Generic_Step});
     b.halves(kAo25Dest, {419, 0, static_cast<u16>(-19896), 0, 46, 0, static_cast<u16>(-16965), 0});
     b.halves(kAo25Body, {0, 0, 0, 460, 840, 255});
     b.halves(kAo25Cylinder, {0, static_cast<u16>(-800), 0, 380, 840, 255});
-    b.ids(kAo25StartTab, {rid::Ao25_Init, rid::Ao25_Wait,
-                            // normal
-                            rid::Ao25_Follow, rid::Ao25_Walk, rid::Ao25_Fright, rid::Ao25_Cower, rid::Ao25_Drop,
-                            rid::Ao25_Blocked});
+    b.ids(kAo25StartTab,
+          {rid::Ao25_Init, rid::Ao25_Wait,
+           // normal
+           rid::Ao25_Follow, rid::Ao25_Walk, rid::Ao25_Fright, rid::Ao25_Cower, rid::Ao25_Drop, rid::Ao25_Blocked});
     b.bytes(kAo25React, {5, 13, 11, 12});
     b.ids(kAo25Main, {rid::Ao25_Start, rid::Ao25_Normal, rid::Ao25_Hit, rid::Ao25_Die});
     b.halves(kAo28Home, {static_cast<u16>(-4000), 0, 7500, 0});
@@ -740,16 +738,14 @@ VSN_IMAGE_TABLES(creatures_room_actors) {
     b.ids(kAo28Act, {rid::Ao28_Stay, rid::Ao28_Back});
     b.bytes(kAo28React, {0, 2, 1, 3});
     b.ids(kAo28HitTab, {rid::Ao28_Hurt, rid::Ao28_Hurt, rid::Ao28_Hurt, rid::Ao28_Hurt,
-                          // main
-                          rid::Ao28_Init, rid::Ao28_Normal, rid::Ao28_Hit, rid::Ao28_Die});
+                        // main
+                        rid::Ao28_Init, rid::Ao28_Normal, rid::Ao28_Hit, rid::Ao28_Die});
 }
 
-VSN_ROUTINE_TABLE(creatures_room_actors, VSN_ROUTINE(Ao20_Handler), VSN_ROUTINE(Ao20_Init),
-                  VSN_ROUTINE(Ao20_Normal), VSN_ROUTINE(Ao20_Watch), VSN_ROUTINE(Ao20_Home), VSN_ROUTINE(Ao20_Away),
-                  VSN_ROUTINE(Ao25_Handler), VSN_ROUTINE(Ao25_Start), VSN_ROUTINE(Ao25_Normal),
-                  VSN_ROUTINE(Ao25_Hit), VSN_ROUTINE(Ao25_Die), VSN_ROUTINE(Ao25_Init), VSN_ROUTINE(Ao25_Wait),
-                  VSN_ROUTINE(Ao25_Follow), VSN_ROUTINE(Ao25_Walk), VSN_ROUTINE(Ao25_Fright),
-                  VSN_ROUTINE(Ao25_Cower), VSN_ROUTINE(Ao25_Drop), VSN_ROUTINE(Ao25_Blocked),
-                  VSN_ROUTINE(Ao28_Handler), VSN_ROUTINE(Ao28_Init), VSN_ROUTINE(Ao28_Normal),
-                  VSN_ROUTINE(Ao28_Hit), VSN_ROUTINE(Ao28_Die), VSN_ROUTINE(Ao28_Stay), VSN_ROUTINE(Ao28_Back),
-                  VSN_ROUTINE(Ao28_Hurt));
+VSN_ROUTINE_TABLE(creatures_room_actors, VSN_ROUTINE(Ao20_Handler), VSN_ROUTINE(Ao20_Init), VSN_ROUTINE(Ao20_Normal),
+                  VSN_ROUTINE(Ao20_Watch), VSN_ROUTINE(Ao20_Home), VSN_ROUTINE(Ao20_Away), VSN_ROUTINE(Ao25_Handler),
+                  VSN_ROUTINE(Ao25_Start), VSN_ROUTINE(Ao25_Normal), VSN_ROUTINE(Ao25_Hit), VSN_ROUTINE(Ao25_Die),
+                  VSN_ROUTINE(Ao25_Init), VSN_ROUTINE(Ao25_Wait), VSN_ROUTINE(Ao25_Follow), VSN_ROUTINE(Ao25_Walk),
+                  VSN_ROUTINE(Ao25_Fright), VSN_ROUTINE(Ao25_Cower), VSN_ROUTINE(Ao25_Drop), VSN_ROUTINE(Ao25_Blocked),
+                  VSN_ROUTINE(Ao28_Handler), VSN_ROUTINE(Ao28_Init), VSN_ROUTINE(Ao28_Normal), VSN_ROUTINE(Ao28_Hit),
+                  VSN_ROUTINE(Ao28_Die), VSN_ROUTINE(Ao28_Stay), VSN_ROUTINE(Ao28_Back), VSN_ROUTINE(Ao28_Hurt));

@@ -17,22 +17,22 @@
 
 // Ao20's private area from +0x1C0.
 struct Ao20View {
-    i16 player[3];   // +0x1C0: the player's position, copied every frame (the spawn parameter before Init)
-    u8 unused1c6[2]; // +0x1C6
-    u8 turning;      // +0x1C8: turning this frame
-    u8 turning_prev; // +0x1C9: turning in the frame before
+    i16 player[3];    // +0x1C0: the player's position, copied every frame (the spawn parameter before Init)
+    u8 unused1c6[2];  // +0x1C6
+    u8 turning;       // +0x1C8: turning this frame
+    u8 turning_prev;  // +0x1C9: turning in the frame before
 };
 
 // Ao25's private area from +0x1C0.
 struct Ao25View {
-    u32 bits;        // +0x1C0: kAo25* bits (the spawn parameter before Init)
-    u32 prev_bits;   // +0x1C4: the bits of the previous frame
-    u16 push_count;  // +0x1C8: frames in a row pushed from the front
-    u16 wait;        // +0x1CA: wait counter
-    i16 camera;      // +0x1CC: camera of the camera zone it stands in, -1 none yet
-    u8 turning;      // +0x1CE
-    u8 turning_prev; // +0x1CF
-    u8 turn_rate;    // +0x1D0: 60 while the gauge is above 900, else 30
+    u32 bits;         // +0x1C0: kAo25* bits (the spawn parameter before Init)
+    u32 prev_bits;    // +0x1C4: the bits of the previous frame
+    u16 push_count;   // +0x1C8: frames in a row pushed from the front
+    u16 wait;         // +0x1CA: wait counter
+    i16 camera;       // +0x1CC: camera of the camera zone it stands in, -1 none yet
+    u8 turning;       // +0x1CE
+    u8 turning_prev;  // +0x1CF
+    u8 turn_rate;     // +0x1D0: 60 while the gauge is above 900, else 30
 };
 
 #pragma pack(pop)
@@ -62,8 +62,7 @@ inline constexpr GuestAddr kAo25Dest = 0x739B78, kAo25Body = 0x739B88, kAo25Cyli
 inline constexpr GuestAddr kAo25StartTab = 0x739BA4, kAo25NormalTab = 0x739BAC, kAo25React = 0x739BC4,
                            kAo25Main = 0x739BC8;
 inline constexpr GuestAddr kAo28Home = 0x739BD8, kAo28Body = 0x739BE0, kAo28Cylinder = 0x739BF0;
-inline constexpr GuestAddr kAo28Act = 0x739BFC, kAo28React = 0x739C04, kAo28HitTab = 0x739C08,
-                           kAo28Main = 0x739C18;
+inline constexpr GuestAddr kAo28Act = 0x739BFC, kAo28React = 0x739C04, kAo28HitTab = 0x739C08, kAo28Main = 0x739C18;
 inline constexpr u32 kAo20MainEntries = 5, kAo20ActEntries = 3;
 inline constexpr u32 kAo25MainEntries = 4, kAo25StartEntries = 2, kAo25NormalEntries = 6;
 inline constexpr u32 kAo28MainEntries = 4, kAo28ActEntries = 2, kAo28HitEntries = 4;

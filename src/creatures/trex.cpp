@@ -192,13 +192,21 @@ void Timers(GuestAddr t) noexcept {
 
 }  // namespace
 
-constexpr CreatureFamily kTRexFamily{
-    .name = "TRex", .kind = 3,
-    .tables = {kTRexMain, kTRexThink, kTRexAct, kTRexHitTab, kTRexDieTab, kTRexAttackHitTab},
-    .actions = 12, .hit_entries = 4, .character_flag = kTRexWorkAt + offsetof(TRexWork, character_flag),
-    .head_limit = 1536, .head = HeadAim::kAngle, .floor_level = true, .prev_state = kPrevStateAt,
-    .before_main = BeforeMain, .after_main = AfterMain, .timer = Timers,
-    .reports = VSN_CREATURE_REPORTS("TRex")};
+constexpr CreatureFamily kTRexFamily{.name = "TRex",
+                                     .kind = 3,
+                                     .tables = {kTRexMain, kTRexThink, kTRexAct, kTRexHitTab, kTRexDieTab,
+                                                kTRexAttackHitTab},
+                                     .actions = 12,
+                                     .hit_entries = 4,
+                                     .character_flag = kTRexWorkAt + offsetof(TRexWork, character_flag),
+                                     .head_limit = 1536,
+                                     .head = HeadAim::kAngle,
+                                     .floor_level = true,
+                                     .prev_state = kPrevStateAt,
+                                     .before_main = BeforeMain,
+                                     .after_main = AfterMain,
+                                     .timer = Timers,
+                                     .reports = VSN_CREATURE_REPORTS("TRex")};
 
 u32 TRex_Handler(u32 trex) noexcept {
     Creature_FrameOf(trex, kTRexFamily);
@@ -872,23 +880,22 @@ VSN_IMAGE_TABLES(creatures_trex) {
     b.words(kTRexGateQuads + 16 * 16, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     b.halves(kTRexGatePoints, {8506, 0, static_cast<u16>(-5919), 0, static_cast<u16>(-2168), 0, 1370, 0,
                                static_cast<u16>(-3068), 0, 4070, 0});
-    b.ids(kTRexMain, {rid::TRex_Init, rid::TRex_Normal, rid::TRex_Hit, rid::TRex_Die, rid::Generic_Step,
-                        // think
-                        rid::TRex_ThinkStand, rid::TRex_ThinkWalk, rid::TRex_ThinkRoar, rid::TRex_ThinkLook,
-                        rid::TRex_ThinkSnatch, rid::Nothing, rid::Nothing, rid::Nothing, rid::TRex_ThinkBite,
-                        rid::TRex_ThinkWalkBite, rid::TRex_ThinkCharge, rid::Nothing,
-                        // act
-                        rid::TRex_Stand, rid::TRex_Walk, rid::TRex_Roar, rid::TRex_Look, rid::TRex_Snatch,
-                        rid::TRex_Recoil, rid::TRex_Burst, rid::TRex_Stagger, rid::TRex_Bite, rid::TRex_WalkBite,
-                        rid::TRex_Charge, rid::TRex_Lunge,
-                        // hit (its fifth entry, Nothing, is the first of die)
-                        rid::TRex_Damage, rid::TRex_Flinch, rid::TRex_FlinchHard, rid::TRex_Reel,
-                        // die
-                        rid::Nothing, rid::TRex_Down, rid::TRex_Dead, rid::TRex_Dead,
-                        // attack-hit
-                        rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing,
-                        rid::Nothing, rid::Nothing, rid::TRex_BiteHit, rid::TRex_WalkBiteHit, rid::TRex_ChargeHit,
-                        rid::TRex_LungeHit});
+    b.ids(kTRexMain,
+          {rid::TRex_Init, rid::TRex_Normal, rid::TRex_Hit, rid::TRex_Die, rid::Generic_Step,
+           // think
+           rid::TRex_ThinkStand, rid::TRex_ThinkWalk, rid::TRex_ThinkRoar, rid::TRex_ThinkLook, rid::TRex_ThinkSnatch,
+           rid::Nothing, rid::Nothing, rid::Nothing, rid::TRex_ThinkBite, rid::TRex_ThinkWalkBite,
+           rid::TRex_ThinkCharge, rid::Nothing,
+           // act
+           rid::TRex_Stand, rid::TRex_Walk, rid::TRex_Roar, rid::TRex_Look, rid::TRex_Snatch, rid::TRex_Recoil,
+           rid::TRex_Burst, rid::TRex_Stagger, rid::TRex_Bite, rid::TRex_WalkBite, rid::TRex_Charge, rid::TRex_Lunge,
+           // hit (its fifth entry, Nothing, is the first of die)
+           rid::TRex_Damage, rid::TRex_Flinch, rid::TRex_FlinchHard, rid::TRex_Reel,
+           // die
+           rid::Nothing, rid::TRex_Down, rid::TRex_Dead, rid::TRex_Dead,
+           // attack-hit
+           rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing,
+           rid::Nothing, rid::TRex_BiteHit, rid::TRex_WalkBiteHit, rid::TRex_ChargeHit, rid::TRex_LungeHit});
 }
 
 VSN_ROUTINE_TABLE(creatures_trex, VSN_ROUTINE(TRex_Handler), VSN_ROUTINE(TRex_Init), VSN_ROUTINE(TRex_Normal),

@@ -18,27 +18,27 @@
 #pragma pack(push, 1)
 // The TRex's view of its private area (ObjectRecord +0x1C0).
 struct TRexWork {
-    CreatureView view;   // +0x1C0: OwnBits, kTRex* bits (bit 0: it took the token)
-    i32 mode_word;       // +0x1C4: 0 pursuer, 1 set piece, 2 extra modes
-    u32 prev_state;      // +0x1C8: StateWord at the end of the previous frame
-    i32 flinch_tally;    // +0x1CC: damage taken, less 1 a frame
-    u8 unused1d0[4];     // +0x1D0
-    i32 stagger_tally;   // +0x1D4: damage taken in mode 1, less 1 a frame
-    i32 attack_pause;    // +0x1D8: no attack starts until it is 0
-    u8 unused1dc[10];    // +0x1DC
-    i16 gate;            // +0x1E6: gate point (0-2) of a gate charge
-    u8 unused1e8[8];     // +0x1E8
-    i16 wander[3];       // +0x1F0: the wander point
-    u8 unused1f6[2];     // +0x1F6
-    i16 snatch_pause;    // +0x1F8: 240 when a snatch starts
-    u8 unused1fa[2];     // +0x1FA
-    i16 look_time;       // +0x1FC
-    i16 wander_time;     // +0x1FE: 90 when a wander point is chosen
-    i16 wander_rest;     // +0x200: 60 once the wander time runs out
-    i16 gate_pause;      // +0x202: 60 after a gate charge starts
-    i16 stagger_hold;    // +0x204: frames of the stagger's middle phase
-    u8 character_flag;   // +0x206: 1 for a character other than 0
-    u8 knock_downs;      // +0x207: 0-4
+    CreatureView view;  // +0x1C0: OwnBits, kTRex* bits (bit 0: it took the token)
+    i32 mode_word;      // +0x1C4: 0 pursuer, 1 set piece, 2 extra modes
+    u32 prev_state;     // +0x1C8: StateWord at the end of the previous frame
+    i32 flinch_tally;   // +0x1CC: damage taken, less 1 a frame
+    u8 unused1d0[4];    // +0x1D0
+    i32 stagger_tally;  // +0x1D4: damage taken in mode 1, less 1 a frame
+    i32 attack_pause;   // +0x1D8: no attack starts until it is 0
+    u8 unused1dc[10];   // +0x1DC
+    i16 gate;           // +0x1E6: gate point (0-2) of a gate charge
+    u8 unused1e8[8];    // +0x1E8
+    i16 wander[3];      // +0x1F0: the wander point
+    u8 unused1f6[2];    // +0x1F6
+    i16 snatch_pause;   // +0x1F8: 240 when a snatch starts
+    u8 unused1fa[2];    // +0x1FA
+    i16 look_time;      // +0x1FC
+    i16 wander_time;    // +0x1FE: 90 when a wander point is chosen
+    i16 wander_rest;    // +0x200: 60 once the wander time runs out
+    i16 gate_pause;     // +0x202: 60 after a gate charge starts
+    i16 stagger_hold;   // +0x204: frames of the stagger's middle phase
+    u8 character_flag;  // +0x206: 1 for a character other than 0
+    u8 knock_downs;     // +0x207: 0-4
 };
 #pragma pack(pop)
 
@@ -89,23 +89,25 @@ extern const CreatureFamily kTRexFamily;
 inline constexpr GuestAddr kTRexCylinders = 0x7200A8, kTRexCylinders1 = 0x7200D8;
 inline constexpr GuestAddr kTRexBody = 0x7200E8, kTRexBody1 = 0x7200F8;
 inline constexpr GuestAddr kTRexSpheres = 0x720108, kTRexSpheres1 = 0x720138;
-inline constexpr GuestAddr kTRexGateQuads = 0x720068;  // + 16 i for gate flags i = 16..18
-inline constexpr GuestAddr kTRexGatePoints = 0x720198; // + 8 k, k = 0..2
-inline constexpr GuestAddr kTRexMain = 0x7201B0, kTRexThink = 0x7201C4, kTRexAct = 0x7201F4,
-                           kTRexHitTab = 0x720224, kTRexDieTab = 0x720234, kTRexAttackHitTab = 0x720244;
+inline constexpr GuestAddr kTRexGateQuads = 0x720068;   // + 16 i for gate flags i = 16..18
+inline constexpr GuestAddr kTRexGatePoints = 0x720198;  // + 8 k, k = 0..2
+inline constexpr GuestAddr kTRexMain = 0x7201B0, kTRexThink = 0x7201C4, kTRexAct = 0x7201F4, kTRexHitTab = 0x720224,
+                           kTRexDieTab = 0x720234, kTRexAttackHitTab = 0x720244;
 inline constexpr GuestAddr kTRexImageEnd = kTRexAttackHitTab + 4 * 12;  // an attack-hit entry for each action
 inline constexpr GuestAddr kTRexModel = kFamilyModel, kTRexAnims = 0x642C84;
 
 // The species' shape lists for its full-size model, 12-byte entries: the
 // story TRex's mode 0 and 2 lists and the versus KRex fighters' state sets
 // both take them from here.
-inline constexpr HitSphere kRexCylinderRows[4] = {
-    {{0, 0, 200}, 1000, 1100, 2, 1}, {{0, 0, 400}, 600, 900, 3, 1},
-    {{0, 1200, 0}, 1400, 2200, 0, 1}, {{0, 0, -800}, 800, 1000, 16, 0}};
+inline constexpr HitSphere kRexCylinderRows[4] = {{{0, 0, 200}, 1000, 1100, 2, 1},
+                                                  {{0, 0, 400}, 600, 900, 3, 1},
+                                                  {{0, 1200, 0}, 1400, 2200, 0, 1},
+                                                  {{0, 0, -800}, 800, 1000, 16, 0}};
 inline constexpr HitSphere kRexWallRow = {{0, 1200, 0}, 1400, 2200, 0, 0};
-inline constexpr HitSphere kRexSphereRows[4] = {
-    {{0, 0, 600}, 1300, 1300, 2, 1}, {{0, 0, 900}, 1000, 1100, 3, 1},
-    {{0, 1200, 0}, 1500, 2400, 0, 1}, {{0, 0, -800}, 900, 1200, 16, 0}};
+inline constexpr HitSphere kRexSphereRows[4] = {{{0, 0, 600}, 1300, 1300, 2, 1},
+                                                {{0, 0, 900}, 1000, 1100, 3, 1},
+                                                {{0, 1200, 0}, 1500, 2400, 0, 1},
+                                                {{0, 0, -800}, 900, 1200, 16, 0}};
 
 // Object-kind routine and the main entries.
 u32 TRex_Handler(u32 trex) noexcept;

@@ -36,7 +36,12 @@ void Turn(GuestAddr t) noexcept { Obj_TurnFromHead(t, 35, Steer(t)); }
 
 u32 TRex_CharacterDamage(u32 d, u32 character) noexcept {
     switch (character) {
-        case 0: case 1: case 3: case 5: case 6: case 8: return Sat(d + d / 2);
+        case 0:
+        case 1:
+        case 3:
+        case 5:
+        case 6:
+        case 8: return Sat(d + d / 2);
         case 7: return Sat(d * 3);
         case 9: return d / 4;
         case 10: return d / 2;
@@ -122,8 +127,12 @@ void SetPieceScore(GuestAddr trex, i32 loss, bool died) noexcept {
 
 // What every mode shares: the x1.5 of an open window, the choice, the fresh
 // reaction's clear and prop, the flash, the blood and prop of a plain hit.
-constexpr DamageRules kCommon{.modify = Modify, .choose = Choose, .flash = Flash, .own_clear = kFreshClear,
-                              .blood_by_side = Blood, .prop = 0x65A498};
+constexpr DamageRules kCommon{.modify = Modify,
+                              .choose = Choose,
+                              .flash = Flash,
+                              .own_clear = kFreshClear,
+                              .blood_by_side = Blood,
+                              .prop = 0x65A498};
 
 constexpr DamageRules WithMode(DamageRules r, u32 mode) noexcept {
     r.fresh = FreshProp;
@@ -248,8 +257,7 @@ u32 TRex_Stagger(u32 trex) noexcept {
             w.stagger_hold = 30;
             o.hit_cooldown = 10;
             break;
-        case 1:
-        {
+        case 1: {
             o.hit_cooldown = 10;
             const bool end = Advance(trex);
             if (Frame(trex) == 16) Shake_Set(5, 0, 30);

@@ -72,8 +72,8 @@ namespace {
 constexpr u32 kToleranceAt = 0x238;
 constexpr u32 kDebrisSound = 98;
 constexpr u8 kDustType = 3, kDebrisType = 20;
-constexpr i16 kFarZ = -31000;         // the steering targets lie far down the road
-constexpr i32 kOffRoad = 23000;       // past it the Tri is off the road, or gone
+constexpr i16 kFarZ = -31000;    // the steering targets lie far down the road
+constexpr i32 kOffRoad = 23000;  // past it the Tri is off the road, or gone
 constexpr i32 kSideOut = 128;
 constexpr i32 kTurnRate = 10;
 constexpr u32 kNear2 = 63999999, kFar2 = 99999999;  // squared distances of the full flinch
@@ -91,9 +91,7 @@ i16& Speed(GuestAddr t) noexcept { return O(t).move[2]; }
 u32 Frame(GuestAddr t) noexcept { return O(t).anim_frame; }
 
 // The straight x/z distance to the player, as the tint and the dust take it.
-i32 PlayerDistance(GuestAddr t) noexcept {
-    return SquareRoot0(static_cast<i32>(Dist2_XZ(Pos(t), Pos(PlayerObj()))));
-}
+i32 PlayerDistance(GuestAddr t) noexcept { return SquareRoot0(static_cast<i32>(Dist2_XZ(Pos(t), Pos(PlayerObj())))); }
 // min(d x factor >> 45, cap): the 64-bit product of the distance shading.
 i32 Shade(i32 d, i64 factor, i32 cap) noexcept {
     return static_cast<i32>(std::min<i64>((static_cast<i64>(d) * factor) >> 45, cap));
@@ -234,13 +232,22 @@ void Timers(GuestAddr t) noexcept {
 
 }  // namespace
 
-constexpr CreatureFamily kTriFamily{
-    .name = "Tri", .kind = 9,
-    .tables = {kTriMain, kTriThink, kTriAct, kTriHitTab, kTriDieTab, kTriAttackHitTab},
-    .actions = 6, .hit_entries = 4, .character_flag = kTriWorkAt + offsetof(TriWork, character_flag),
-    .head_limit = 1280, .head = HeadAim::kAngle, .floor_level = true, .token_release = true,
-    .prev_state = kPrevStateAt, .pre_save = PreSave, .post_main = PostMain, .after_main = AfterMain,
-    .timer = Timers, .reports = VSN_CREATURE_REPORTS("Tri")};
+constexpr CreatureFamily kTriFamily{.name = "Tri",
+                                    .kind = 9,
+                                    .tables = {kTriMain, kTriThink, kTriAct, kTriHitTab, kTriDieTab, kTriAttackHitTab},
+                                    .actions = 6,
+                                    .hit_entries = 4,
+                                    .character_flag = kTriWorkAt + offsetof(TriWork, character_flag),
+                                    .head_limit = 1280,
+                                    .head = HeadAim::kAngle,
+                                    .floor_level = true,
+                                    .token_release = true,
+                                    .prev_state = kPrevStateAt,
+                                    .pre_save = PreSave,
+                                    .post_main = PostMain,
+                                    .after_main = AfterMain,
+                                    .timer = Timers,
+                                    .reports = VSN_CREATURE_REPORTS("Tri")};
 
 u32 Tri_Handler(u32 tri) noexcept {
     Creature_FrameOf(tri, kTriFamily);
@@ -864,23 +871,22 @@ VSN_IMAGE_TABLES(creatures_tri) {
         }
         return at;
     };
-    b.words(put(kTriCylinders, {{0, -200, 0, 600, 1400, 12}, {0, 300, 900, 900, 1500, 8}, {0, 500, 0, 900, 1600, 0}}, 0),
+    b.words(put(kTriCylinders, {{0, -200, 0, 600, 1400, 12}, {0, 300, 900, 900, 1500, 8}, {0, 500, 0, 900, 1600, 0}},
+                0),
             {0});
     b.words(put(kTriWall, {{0, 500, 0, 1000, 1600, 0}}, 0x0C), {0});
     put(kTriSpheres, {{0, -200, 0, 1100, 1400, 12}, {0, 300, 900, 1300, 1500, 8}, {0, 700, 0, 1400, 2000, 0}}, 0);
     b.ids(kTriMain, {rid::Tri_Init, rid::Tri_Normal, rid::Tri_Hit, rid::Tri_Die, rid::Generic_Step,
-                       // think
-                       rid::Tri_ThinkRun, rid::Tri_ThinkAfter, rid::Tri_Face, rid::Nothing, rid::Tri_Face,
-                       rid::Nothing,
-                       // act
-                       rid::Tri_Run, rid::Tri_After, rid::Tri_Roar, rid::Tri_Swerve, rid::Tri_Charge, rid::Tri_Gore,
-                       // hit
-                       rid::Tri_Damage, rid::Tri_Flinch, rid::Tri_Knock, rid::Nothing,
-                       // die
-                       rid::Nothing, rid::Tri_Dead, rid::Tri_Dead, rid::Tri_DeadRun,
-                       // attack-hit
-                       rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing, rid::Tri_ChargeHit,
-                       rid::Tri_GoreHit});
+                     // think
+                     rid::Tri_ThinkRun, rid::Tri_ThinkAfter, rid::Tri_Face, rid::Nothing, rid::Tri_Face, rid::Nothing,
+                     // act
+                     rid::Tri_Run, rid::Tri_After, rid::Tri_Roar, rid::Tri_Swerve, rid::Tri_Charge, rid::Tri_Gore,
+                     // hit
+                     rid::Tri_Damage, rid::Tri_Flinch, rid::Tri_Knock, rid::Nothing,
+                     // die
+                     rid::Nothing, rid::Tri_Dead, rid::Tri_Dead, rid::Tri_DeadRun,
+                     // attack-hit
+                     rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing, rid::Tri_ChargeHit, rid::Tri_GoreHit});
 }
 
 VSN_ROUTINE_TABLE(creatures_tri, VSN_ROUTINE(Tri_Handler), VSN_ROUTINE(Tri_Init), VSN_ROUTINE(Tri_Normal),

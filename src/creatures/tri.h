@@ -55,30 +55,30 @@ struct TriParams {
 
 // The Tri's view of its private area (ObjectRecord +0x1C0).
 struct TriWork {
-    CreatureView view;   // +0x1C0: OwnBits, kTri* bits
-    i32 variant;         // +0x1C4: the spawn parameter; 1 the weaker, red-tinted Tri
-    u32 prev_state;      // +0x1C8: StateWord at the end of the previous frame
-    i32 flinch_tally;    // +0x1CC: +200 a hit, less 1 a frame
-    i32 attack_pause;    // +0x1D0: no attack starts until it is 0
-    u8 unused1d4[18];    // +0x1D4
-    i16 lateral;         // +0x1E6: lateral speed, added to x every frame
-    i32 counter_timer;   // +0x1E8: 22 at a charge, 16 at a gore, less 1 a frame in the window
-    i16 roar_pause;      // +0x1EC
-    i16 after_time;      // +0x1EE
-    i16 steer_mode;      // +0x1F0: 0-6
-    i16 phase;           // +0x1F2: 0-5
-    i16 loaded_phase;    // +0x1F4: phase whose numbers are loaded, -1 at start
-    i16 fall_back;       // +0x1F6: fall-back time (second part)
-    i16 weave_timer;     // +0x1F8
-    i16 side;            // +0x1FA: -128, 0 or 128
-    TriParams p;         // +0x1FC
-    i16 lead_hold;       // +0x23C: lead hold time
-    i16 dust;            // +0x23E: dust counter
-    u8 unused240;        // +0x240
-    u8 counter_index;    // +0x241: k (0-6) of the last counter hit
-    i16 target[3];       // +0x242: steering target point
-    u8 unused248[2];     // +0x248
-    u8 character_flag;   // +0x24A: 1 for a character other than 0
+    CreatureView view;  // +0x1C0: OwnBits, kTri* bits
+    i32 variant;        // +0x1C4: the spawn parameter; 1 the weaker, red-tinted Tri
+    u32 prev_state;     // +0x1C8: StateWord at the end of the previous frame
+    i32 flinch_tally;   // +0x1CC: +200 a hit, less 1 a frame
+    i32 attack_pause;   // +0x1D0: no attack starts until it is 0
+    u8 unused1d4[18];   // +0x1D4
+    i16 lateral;        // +0x1E6: lateral speed, added to x every frame
+    i32 counter_timer;  // +0x1E8: 22 at a charge, 16 at a gore, less 1 a frame in the window
+    i16 roar_pause;     // +0x1EC
+    i16 after_time;     // +0x1EE
+    i16 steer_mode;     // +0x1F0: 0-6
+    i16 phase;          // +0x1F2: 0-5
+    i16 loaded_phase;   // +0x1F4: phase whose numbers are loaded, -1 at start
+    i16 fall_back;      // +0x1F6: fall-back time (second part)
+    i16 weave_timer;    // +0x1F8
+    i16 side;           // +0x1FA: -128, 0 or 128
+    TriParams p;        // +0x1FC
+    i16 lead_hold;      // +0x23C: lead hold time
+    i16 dust;           // +0x23E: dust counter
+    u8 unused240;       // +0x240
+    u8 counter_index;   // +0x241: k (0-6) of the last counter hit
+    i16 target[3];      // +0x242: steering target point
+    u8 unused248[2];    // +0x248
+    u8 character_flag;  // +0x24A: 1 for a character other than 0
 };
 #pragma pack(pop)
 
@@ -111,14 +111,14 @@ inline constexpr u32 kTriWorkAt = 0x1C0;
 inline TriWork& TriAt(GuestAddr tri) noexcept { return g_ref<TriWork>(tri + kTriWorkAt); }
 
 // OwnBits.
-inline constexpr u32 kTriToken = 1u << 0;      // holds the one-attacker token
-inline constexpr u32 kTriLooks = 1u << 1;      // the head may look at the steering point
-inline constexpr u32 kTriNoCarry = 1u << 3;    // no +z carry (no Tri routine sets it)
-inline constexpr u32 kTriWindow = 1u << 5;     // the attack's hit window is open
-inline constexpr u32 kTriLight = 1u << 7;      // light flinch: it keeps running
-inline constexpr u32 kTriSlide = 1u << 8;      // sliding flinch (phase 5)
-inline constexpr u32 kTriShortKnock = 1u << 9; // short knock (phase 2)
-inline constexpr u32 kTriLead = 1u << 10;      // holds the lead (second part)
+inline constexpr u32 kTriToken = 1u << 0;       // holds the one-attacker token
+inline constexpr u32 kTriLooks = 1u << 1;       // the head may look at the steering point
+inline constexpr u32 kTriNoCarry = 1u << 3;     // no +z carry (no Tri routine sets it)
+inline constexpr u32 kTriWindow = 1u << 5;      // the attack's hit window is open
+inline constexpr u32 kTriLight = 1u << 7;       // light flinch: it keeps running
+inline constexpr u32 kTriSlide = 1u << 8;       // sliding flinch (phase 5)
+inline constexpr u32 kTriShortKnock = 1u << 9;  // short knock (phase 2)
+inline constexpr u32 kTriLead = 1u << 10;       // holds the lead (second part)
 inline constexpr u32 kTriDead = 1u << 11;
 inline constexpr u32 kTriDebrisSound = 1u << 12;  // the roadside debris sound was played
 
@@ -129,8 +129,8 @@ inline constexpr u32 kTriOneDied = 1u << 3;
 inline constexpr u32 kTriBelowTwoThirds = 1u << 4;
 
 // StateWords (top state, action, step, variant from the low byte up).
-inline constexpr u32 kTriRun = 0x0001, kTriAfter = 0x0101, kTriRoar = 0x0201, kTriSwerve = 0x0301,
-                     kTriCharge = 0x0401, kTriGore = 0x0501;
+inline constexpr u32 kTriRun = 0x0001, kTriAfter = 0x0101, kTriRoar = 0x0201, kTriSwerve = 0x0301, kTriCharge = 0x0401,
+                     kTriGore = 0x0501;
 inline constexpr u32 kTriFlinch = 0x0102, kTriKnock = 0x0202;
 inline constexpr u32 kTriRunOff = 0x0303;
 
@@ -140,8 +140,8 @@ extern const CreatureFamily kTriFamily;
 // The family's data in the image: one run from the shape lists to the last
 // table.
 inline constexpr GuestAddr kTriCylinders = 0x7210B0, kTriWall = 0x7210D8, kTriSpheres = 0x7210E8;
-inline constexpr GuestAddr kTriMain = 0x72110C, kTriThink = 0x721120, kTriAct = 0x721138,
-                           kTriHitTab = 0x721150, kTriDieTab = 0x721160, kTriAttackHitTab = 0x721170;
+inline constexpr GuestAddr kTriMain = 0x72110C, kTriThink = 0x721120, kTriAct = 0x721138, kTriHitTab = 0x721150,
+                           kTriDieTab = 0x721160, kTriAttackHitTab = 0x721170;
 inline constexpr GuestAddr kTriImageEnd = 0x721188;
 inline constexpr GuestAddr kTriModel = 0x650000, kTriAnims = 0x652DC4;
 inline constexpr GuestAddr kTriChargeFlash = 0x65EC60, kTriGoreFlash = 0x65EC70;
@@ -150,8 +150,8 @@ inline constexpr GuestAddr kTriChargeFlash = 0x65EC60, kTriGoreFlash = 0x65EC70;
 // weave interval bases, and the counter-hit table.
 inline constexpr u32 kTriPhases = 6;
 struct TriPhaseRow {
-    u16 offset;        // ObjectRecord offset
-    bool carry;        // stored with the 600 of the carry added
+    u16 offset;  // ObjectRecord offset
+    bool carry;  // stored with the 600 of the carry added
     i32 value[kTriPhases];
 };
 extern const TriPhaseRow kTriPhaseRows[30];

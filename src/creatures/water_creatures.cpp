@@ -22,12 +22,12 @@ using namespace creature_kit;
 
 namespace {
 
-constexpr u8 kRingType = 3;     // the plain effect object
+constexpr u8 kRingType = 3;  // the plain effect object
 constexpr u8 kRingLook = 10;
 constexpr i16 kRingFlat = 0x400;
 constexpr u8 kRingShade = 64;
 constexpr i32 kRingFollowStep = 300;
-constexpr i32 kAboveSurface = 300;   // a part this far above the surface breaks it
+constexpr i32 kAboveSurface = 300;  // a part this far above the surface breaks it
 constexpr u32 kPartHidden = 1u << 28;
 constexpr u32 kNearOther = 16000001;  // 4000 squared, and one
 

@@ -15,16 +15,16 @@
 // The fields of a water creature's private area (ObjectRecord +0x1C0) that
 // the services read; the bytes between them are the family's own.
 struct WaterView {
-    CreatureView view;      // +0x1C0: OwnBits
-    u8 family1c4[0x14];     // +0x1C4
-    i32 attack_wait;        // +0x1D8: no attack while not 0
-    u8 family1dc[0x16];     // +0x1DC
-    i16 leap_shift;         // +0x1F2: 0 or 1, set by the leap actions
-    u8 family1f4[0x14];     // +0x1F4
-    i16 water_level;        // +0x208: the y of the surface
-    u8 family20a[6];        // +0x20A
-    GuestAddr ring_a;       // +0x210: EffectObject of ripple ring A, 0 none
-    GuestAddr ring_b;       // +0x214: ... of ring B
+    CreatureView view;   // +0x1C0: OwnBits
+    u8 family1c4[0x14];  // +0x1C4
+    i32 attack_wait;     // +0x1D8: no attack while not 0
+    u8 family1dc[0x16];  // +0x1DC
+    i16 leap_shift;      // +0x1F2: 0 or 1, set by the leap actions
+    u8 family1f4[0x14];  // +0x1F4
+    i16 water_level;     // +0x208: the y of the surface
+    u8 family20a[6];     // +0x20A
+    GuestAddr ring_a;    // +0x210: EffectObject of ripple ring A, 0 none
+    GuestAddr ring_b;    // +0x214: ... of ring B
 };
 #pragma pack(pop)
 

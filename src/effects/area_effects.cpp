@@ -352,50 +352,50 @@ u32 K2Thing0_Move(u32 e) noexcept {
     K2_Fly(e);
     const GuestAddr pos = e + offsetof(EffectObject, x);
     switch (x.look) {
-    case kLightLook: LightOff(e); return 0;
-    case 3:
-        K2_AnimStep(e);
-        x.roll = static_cast<i16>(x.roll + 912);
-        if (x.y > 0) {
-            Se_Play(e, 104);
-            x.look = 5;
-            x.size_x = x.size_y = 22;
-            x.state = 0;
-            x.vel_x = x.vel_y = x.vel_z = 0;
-        }
-        if (Weapon_Hit(e + offsetof(EffectObject, frame), pos, kThingHitKind) != 0) {
-            Se_Play(e, 103);
-            x.size_x = x.size_y = 50;
-            x.look = 4;
-            x.vel_x = x.vel_y = x.vel_z = 0;
-            x.state = 0;
-        }
-        if (!LifeOut(x)) return 0;
-        x.size_x = static_cast<i16>(x.size_x - 2);
-        x.size_y = static_cast<i16>(x.size_y - 2);
-        if (x.size_x <= 0) x.state = 2;
-        return 0;
-    case 5:
-        x.z = static_cast<i16>(x.z + 350);
-        if (x.z > 32000) x.state = 2;
-        if (K2_AnimStep(e) != 0) {
-            x.state = 2;
+        case kLightLook: LightOff(e); return 0;
+        case 3:
+            K2_AnimStep(e);
+            x.roll = static_cast<i16>(x.roll + 912);
+            if (x.y > 0) {
+                Se_Play(e, 104);
+                x.look = 5;
+                x.size_x = x.size_y = 22;
+                x.state = 0;
+                x.vel_x = x.vel_y = x.vel_z = 0;
+            }
+            if (Weapon_Hit(e + offsetof(EffectObject, frame), pos, kThingHitKind) != 0) {
+                Se_Play(e, 103);
+                x.size_x = x.size_y = 50;
+                x.look = 4;
+                x.vel_x = x.vel_y = x.vel_z = 0;
+                x.state = 0;
+            }
+            if (!LifeOut(x)) return 0;
+            x.size_x = static_cast<i16>(x.size_x - 2);
+            x.size_y = static_cast<i16>(x.size_y - 2);
+            if (x.size_x <= 0) x.state = 2;
             return 0;
-        }
-        TickEnds(e);
-        return 0;
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-        x.z = static_cast<i16>(x.z + (x.look == 7 ? 1000 : 500));
-        if (x.z > 32000) x.state = 2;
-        TickEnds(e);
-        return 0;
-    case 0:
-    case 1:
-    case 4: TickEnds(e); return 0;
-    default: return 0;
+        case 5:
+            x.z = static_cast<i16>(x.z + 350);
+            if (x.z > 32000) x.state = 2;
+            if (K2_AnimStep(e) != 0) {
+                x.state = 2;
+                return 0;
+            }
+            TickEnds(e);
+            return 0;
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+            x.z = static_cast<i16>(x.z + (x.look == 7 ? 1000 : 500));
+            if (x.z > 32000) x.state = 2;
+            TickEnds(e);
+            return 0;
+        case 0:
+        case 1:
+        case 4: TickEnds(e); return 0;
+        default: return 0;
     }
 }
 
@@ -502,22 +502,22 @@ u32 K2Thing8_Move(u32 e) noexcept {
             if (x.y >= -499) {
                 x.vel_y = static_cast<i16>(x.p3 * x.vel_y / -256);
                 switch (Rand8() & 3) {
-                case 0:
-                    x.vel_x = static_cast<i16>(x.vel_x / 2);
-                    x.roll = static_cast<i16>(x.roll / -4);
-                    break;
-                case 1:
-                    x.vel_x = static_cast<i16>(x.vel_x / -2);
-                    x.roll = static_cast<i16>(x.roll / 4);
-                    break;
-                case 2:
-                    x.vel_x = static_cast<i16>(x.vel_x / -4);
-                    x.roll = static_cast<i16>(x.roll / 2);
-                    break;
-                default:
-                    x.vel_x = static_cast<i16>(x.vel_x / 8);
-                    x.roll = static_cast<i16>(x.roll * 2);
-                    break;
+                    case 0:
+                        x.vel_x = static_cast<i16>(x.vel_x / 2);
+                        x.roll = static_cast<i16>(x.roll / -4);
+                        break;
+                    case 1:
+                        x.vel_x = static_cast<i16>(x.vel_x / -2);
+                        x.roll = static_cast<i16>(x.roll / 4);
+                        break;
+                    case 2:
+                        x.vel_x = static_cast<i16>(x.vel_x / -4);
+                        x.roll = static_cast<i16>(x.roll / 2);
+                        break;
+                    default:
+                        x.vel_x = static_cast<i16>(x.vel_x / 8);
+                        x.roll = static_cast<i16>(x.roll * 2);
+                        break;
                 }
                 x.vel_z = static_cast<i16>(x.vel_z - (x.vel_z - 1125) / 2);
             }
@@ -558,9 +558,9 @@ VSN_ROUTINE_TABLE(effects_area_effects, VSN_ROUTINE(K2_Burst21), VSN_ROUTINE(K2_
                   VSN_ROUTINE(K2Burst21_Looks), VSN_ROUTINE(K2Burst6_Looks), VSN_ROUTINE(K2Burst7_Looks),
                   VSN_ROUTINE(K2_Drift), VSN_ROUTINE(K2_Splash19), VSN_ROUTINE(K2Splash19_Init),
                   VSN_ROUTINE(K2Splash19_Rise), VSN_ROUTINE(K2Splash19_Spread), VSN_ROUTINE(K2_Drops8),
-                  VSN_ROUTINE(K2_Drops9), VSN_ROUTINE(K2Drop_Init), VSN_ROUTINE(K2Drop_Fall),
-                  VSN_ROUTINE(K2_Thing0), VSN_ROUTINE(K2Thing0_Init), VSN_ROUTINE(K2Thing0_Move),
-                  VSN_ROUTINE(K2_Thing8), VSN_ROUTINE(K2Thing8_Init), VSN_ROUTINE(K2Thing8_Move));
+                  VSN_ROUTINE(K2_Drops9), VSN_ROUTINE(K2Drop_Init), VSN_ROUTINE(K2Drop_Fall), VSN_ROUTINE(K2_Thing0),
+                  VSN_ROUTINE(K2Thing0_Init), VSN_ROUTINE(K2Thing0_Move), VSN_ROUTINE(K2_Thing8),
+                  VSN_ROUTINE(K2Thing8_Init), VSN_ROUTINE(K2Thing8_Move));
 
 namespace {
 

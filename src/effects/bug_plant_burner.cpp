@@ -42,8 +42,7 @@ V& View(GuestAddr o) noexcept {
 }
 template <class V, class F>
 GuestAddr FieldAddr(GuestAddr o, V& v, const F& f) noexcept {
-    return o + kFamily +
-           static_cast<GuestAddr>(reinterpret_cast<const u8*>(&f) - reinterpret_cast<const u8*>(&v));
+    return o + kFamily + static_cast<GuestAddr>(reinterpret_cast<const u8*>(&f) - reinterpret_cast<const u8*>(&v));
 }
 ObjectRecord& O(GuestAddr o) noexcept { return ObjAt(o); }
 ObjectRecord& Player() noexcept { return ObjAt(Gs().objects); }
@@ -67,8 +66,8 @@ struct Burst {
     i8 divisor, height;
     i16 angle;
 };
-constexpr Burst kBugBurstTable[kBugParts] = {{40, 0, 2048}, {30, -5, 2816}, {50, 6, 2560},
-                                             {35, -3, 1280}, {45, 2, 1664}, {30, 3, 2048}};
+constexpr Burst kBugBurstTable[kBugParts] = {{40, 0, 2048},  {30, -5, 2816}, {50, 6, 2560},
+                                             {35, -3, 1280}, {45, 2, 1664},  {30, 3, 2048}};
 constexpr i16 kBugSphereData[6] = {0, 0, 0, 400, 300, 0};
 constexpr i16 kPlantCollisionData[6] = {0, 0, 0, 500, 400, 4};
 constexpr i16 kPlantSpheresData[6] = {0, 0, 0, 750, 1000, 4};
@@ -250,7 +249,9 @@ u32 Bug_Die(u32 o) noexcept {
 
 namespace {
 
-bool StoryFlag(i32 n) noexcept { return n >= 0 && Flag_Fits(6, static_cast<u32>(n)) && Flag_Check(6, static_cast<u32>(n)); }
+bool StoryFlag(i32 n) noexcept {
+    return n >= 0 && Flag_Fits(6, static_cast<u32>(n)) && Flag_Check(6, static_cast<u32>(n));
+}
 void SetStoryFlag(i32 n) noexcept {
     if (n >= 0 && Flag_Fits(6, static_cast<u32>(n))) Flag_Set(6, static_cast<u32>(n), 1);
 }
@@ -284,10 +285,8 @@ u32 Plant_Handler(u32 o) noexcept {
     View<PlantView>(o).saved_action = r.action;
     RotMatrix(Angles(o), Matrix(o));
     Plant_Matrix(o);
-    if ((r.flags & kObjVisible) && r.state == 4)
-        r.flags |= kObjTargetable;
-    else
-        r.flags &= ~kObjTargetable;
+    if ((r.flags & kObjVisible) && r.state == 4) r.flags |= kObjTargetable;
+    else r.flags &= ~kObjTargetable;
     if (r.flags & kObjDisableRequest) Obj_Disable(o);
     return 0;
 }
@@ -582,7 +581,9 @@ u32 Burner_Init(u32 o) noexcept {
     return 0;
 }
 
-u32 Burner_Normal(u32 o) noexcept { return Dispatch(kBurnerNormal, kBurnerNormalSteps, O(o).action, o, "Burner_Normal"); }
+u32 Burner_Normal(u32 o) noexcept {
+    return Dispatch(kBurnerNormal, kBurnerNormalSteps, O(o).action, o, "Burner_Normal");
+}
 
 u32 Burner_Off(u32 o) noexcept {
     ObjectRecord& r = O(o);
@@ -652,11 +653,11 @@ u32 Burner_Show(u32 o) noexcept {
 
 VSN_ROUTINE_TABLE(effects_bug_plant_burner, VSN_ROUTINE(Bug_Handler), VSN_ROUTINE(Bug_Init), VSN_ROUTINE(Bug_Chase),
                   VSN_ROUTINE(Bug_Land), VSN_ROUTINE(Bug_Leave), VSN_ROUTINE(Bug_Die), VSN_ROUTINE(Plant_Handler),
-                  VSN_ROUTINE(Plant_Init), VSN_ROUTINE(Plant_Setup), VSN_ROUTINE(Plant_Hit),
-                  VSN_ROUTINE(Plant_Normal), VSN_ROUTINE(Plant_Hidden), VSN_ROUTINE(Plant_Rise),
-                  VSN_ROUTINE(Plant_Snap), VSN_ROUTINE(Plant_Sink), VSN_ROUTINE(Burner_Handler),
-                  VSN_ROUTINE(Burner_Init), VSN_ROUTINE(Burner_Normal), VSN_ROUTINE(Burner_Off),
-                  VSN_ROUTINE(Burner_Burn), VSN_ROUTINE(Burner_Cool), VSN_ROUTINE(Burner_Show));
+                  VSN_ROUTINE(Plant_Init), VSN_ROUTINE(Plant_Setup), VSN_ROUTINE(Plant_Hit), VSN_ROUTINE(Plant_Normal),
+                  VSN_ROUTINE(Plant_Hidden), VSN_ROUTINE(Plant_Rise), VSN_ROUTINE(Plant_Snap), VSN_ROUTINE(Plant_Sink),
+                  VSN_ROUTINE(Burner_Handler), VSN_ROUTINE(Burner_Init), VSN_ROUTINE(Burner_Normal),
+                  VSN_ROUTINE(Burner_Off), VSN_ROUTINE(Burner_Burn), VSN_ROUTINE(Burner_Cool),
+                  VSN_ROUTINE(Burner_Show));
 
 VSN_IMAGE_TABLES(effects_bug_plant_burner) {
     b.bytes(kBurnerSphere, kBurnerSphereData, sizeof kBurnerSphereData);

@@ -27,52 +27,52 @@ inline constexpr GuestAddr kCutSprites = 0x5EC174, kCutScriptB = 0x5EE4C0, kCutS
 #pragma pack(push, 1)
 
 struct BugView {
-    u8 offscreen;        // +0x1C0: frames not drawn
-    u8 bob_phase;        // +0x1C1
+    u8 offscreen;  // +0x1C0: frames not drawn
+    u8 bob_phase;  // +0x1C1
     u8 unused1c2;
-    u8 bob_rate;         // +0x1C3
-    u8 buzz_counter;     // +0x1C4
-    u8 buzz_toggle;      // +0x1C5: sound 10 or 11
-    u8 camera;           // +0x1C6: camera of the last frame
+    u8 bob_rate;      // +0x1C3
+    u8 buzz_counter;  // +0x1C4
+    u8 buzz_toggle;   // +0x1C5: sound 10 or 11
+    u8 camera;        // +0x1C6: camera of the last frame
     u8 unused1c7;
-    i16 frames;          // +0x1C8: frames in the current state
+    i16 frames;  // +0x1C8: frames in the current state
     u8 unused1ca[2];
-    i16 burst_frames;    // +0x1CC
+    i16 burst_frames;  // +0x1CC
     u8 unused1ce[2];
-    i16 burst_dir;       // +0x1D0
+    i16 burst_dir;  // +0x1D0
     u8 unused1d2[6];
-    i16 leave[3];        // +0x1D8: leave point
+    i16 leave[3];  // +0x1D8: leave point
     u8 unused1de[6];
-    i8 burst_rand[6];    // +0x1E4
+    i8 burst_rand[6];  // +0x1E4
 };
 
 struct PlantView {
-    i16 story_flag;      // +0x1C0: flag of group 6, set when killed
-    i16 snap_frames;     // +0x1C2
+    i16 story_flag;   // +0x1C0: flag of group 6, set when killed
+    i16 snap_frames;  // +0x1C2
     u8 unused1c4[2];
-    u8 spew_counter;     // +0x1C6
+    u8 spew_counter;  // +0x1C6
     u8 unused1c7;
     GuestAddr keys_living;  // +0x1C8
     GuestAddr keys_dying;   // +0x1CC
     GuestAddr keys;         // +0x1D0: current scale-key table
-    i16 bite[4][4];      // +0x1D4: the bite zone's corners (x, y, z, pad)
-    i16 zone[8];         // +0x1F4: the trigger zone's x/z corners
+    i16 bite[4][4];         // +0x1D4: the bite zone's corners (x, y, z, pad)
+    i16 zone[8];            // +0x1F4: the trigger zone's x/z corners
     u8 unused204;
-    u8 saved_action;     // +0x205
-    u8 sound_toggle;     // +0x206
-    i8 sound_timer;      // +0x207
-    u8 sound_count;      // +0x208
+    u8 saved_action;  // +0x205
+    u8 sound_toggle;  // +0x206
+    i8 sound_timer;   // +0x207
+    u8 sound_count;   // +0x208
 };
 
 struct BurnerView {
-    i16 ignite;          // +0x1C0: non-zero ignites; 2 after a burn
-    i16 timer;           // +0x1C2: burn or cool timer
-    i16 variant;         // +0x1C4: flame variant
-    i16 lamp;            // +0x1C6: slot of its lamp effect object (5: camera 39)
-    i16 cut_timer;       // +0x1C8
-    i16 show_sound;      // +0x1CA
-    i16 delay;           // +0x1CC: ignition delay
-    u8 back_camera;      // +0x1CE: camera to return to, 0xFF when the cut saved none
+    i16 ignite;      // +0x1C0: non-zero ignites; 2 after a burn
+    i16 timer;       // +0x1C2: burn or cool timer
+    i16 variant;     // +0x1C4: flame variant
+    i16 lamp;        // +0x1C6: slot of its lamp effect object (5: camera 39)
+    i16 cut_timer;   // +0x1C8
+    i16 show_sound;  // +0x1CA
+    i16 delay;       // +0x1CC: ignition delay
+    u8 back_camera;  // +0x1CE: camera to return to, 0xFF when the cut saved none
 };
 
 #pragma pack(pop)

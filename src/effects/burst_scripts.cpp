@@ -93,10 +93,10 @@ void Script(ImageBuilder& b, GuestAddr at, u8 frame, i16 vz, u32 odd, i16 odd_vz
 }  // namespace
 
 VSN_IMAGE_TABLES(effects_burst_scripts) {
-    static constexpr i16 kUp[16] = {0, 1024, 1424, 2064, 2640, 3072, 1808, 1120,
-                                    1664, 3488, 2912, 2398, 608, 1472, 2048, 3120};
-    static constexpr i16 kTurned[16] = {-1280, -720, -1392, -576, -1200, -752, -1024, -1488,
-                                        -784, -1264, -336, -1776, -1024, -896, -1120, -2000};
+    static constexpr i16 kUp[16] = {0,    1024, 1424, 2064, 2640, 3072, 1808, 1120,
+                                    1664, 3488, 2912, 2398, 608,  1472, 2048, 3120};
+    static constexpr i16 kTurned[16] = {-1280, -720,  -1392, -576,  -1200, -752, -1024, -1488,
+                                        -784,  -1264, -336,  -1776, -1024, -896, -1120, -2000};
     Script(b, kBurstScripts, 0, 50, 1, 60, kUp);
     Script(b, kBurstScripts + kBurstScriptSize, 13, 100, 0, 110, kTurned);
 }

@@ -13,11 +13,11 @@
 // A burst script at a point (kind 4): its bytes of the StageEffRecord from +0x08.
 struct BurstView {
     u8 unused08[4];
-    i16 pos[3];        // +0x0C: where the burst stands
+    i16 pos[3];  // +0x0C: where the burst stands
     u8 unused12[2];
-    i16 angles[3];     // +0x14: script 1's turn; +0x16 is added to each second parameter
+    i16 angles[3];  // +0x14: script 1's turn; +0x16 is added to each second parameter
     u8 unused1a[2];
-    i16 counter;       // +0x1C: frame counter
+    i16 counter;  // +0x1C: frame counter
 };
 #pragma pack(pop)
 static_assert(kStageEffData + offsetof(BurstView, pos) == 0x0C);

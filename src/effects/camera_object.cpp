@@ -32,7 +32,7 @@ constexpr i32 kBetweenNear = 5000, kBetweenNearBelow = 600000;
 constexpr i32 kBehindPitch = -256, kBehindBack = -3000;
 constexpr i32 kResetDistance = 10000;
 constexpr i32 kOverReach = 5000;
-constexpr i32 kEase = 16;           // the follow and between modes close 1/16 a frame
+constexpr i32 kEase = 16;  // the follow and between modes close 1/16 a frame
 
 // The camera block's guest words.
 GuestAddr CamMatrix() noexcept { return VSN_GS_ADDR(camera_matrix); }
@@ -251,6 +251,6 @@ VSN_ROUTINE_TABLE(effects_camera_object, VSN_ROUTINE(CamFx), VSN_ROUTINE(CamFx_N
 
 VSN_IMAGE_TABLES(effects_camera_object) {
     b.ids(kCamFxStepTable, {rid::CamFx_Next, rid::Nothing, rid::Eff_Off, rid::CamFx_Follow, rid::CamFx_Between,
-                              rid::CamFx_Behind, rid::CamFx_Reset, rid::CamFx_Over});
+                            rid::CamFx_Behind, rid::CamFx_Reset, rid::CamFx_Over});
     b.bytes(kCamFxFormat, {'%', 'd', 0, 0});
 }

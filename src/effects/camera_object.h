@@ -20,8 +20,8 @@
 // The scripted camera (kind 0): its bytes of the StageEffRecord from +0x08.
 struct StageCamView {
     u8 unused08[4];
-    i16 group[3];      // +0x0C: averaged group point of the follow mode
-    u16 last_dist;     // +0x12: last eye-to-target distance of the follow mode
+    i16 group[3];   // +0x0C: averaged group point of the follow mode
+    u16 last_dist;  // +0x12: last eye-to-target distance of the follow mode
 };
 #pragma pack(pop)
 static_assert(kStageEffData + offsetof(StageCamView, group) == 0x0C);
@@ -31,7 +31,7 @@ inline const StageCamView& CamOf(const StageEffRecord& r) noexcept { return Stag
 
 inline constexpr GuestAddr kCamFxStepTable = 0x71E158;  // 8 step routines
 inline constexpr u32 kCamFxSteps = 8;
-inline constexpr GuestAddr kCamFxFormat = 0x71E178;     // "%d"
+inline constexpr GuestAddr kCamFxFormat = 0x71E178;  // "%d"
 
 u32 CamFx(u32 record) noexcept;
 u32 CamFx_Next(u32 record) noexcept;

@@ -371,9 +371,9 @@ VSN_ROUTINE_TABLE(effects_drops, VSN_ROUTINE(K2_Drops), VSN_ROUTINE(K2Drops_Star
 
 VSN_IMAGE_TABLES(effects_drops) {
     b.ids(kDropsStepTable,
-            {rid::K2Drops_Start, rid::Nothing, rid::K2Drops_Back, rid::K2_Unlink, rid::K2Drops_Init, rid::K2Drops_Run,
-             rid::K2_Unlink, rid::K2Bubbles_Start, rid::K2Bubbles_Keep, rid::K2Bubble_Init, rid::K2Bubble_Rise,
-             rid::K2Bubble_Sink, rid::K2Bubble_Wait, rid::K2Bubble_Shrink, rid::K2_Unlink});
+          {rid::K2Drops_Start, rid::Nothing, rid::K2Drops_Back, rid::K2_Unlink, rid::K2Drops_Init, rid::K2Drops_Run,
+           rid::K2_Unlink, rid::K2Bubbles_Start, rid::K2Bubbles_Keep, rid::K2Bubble_Init, rid::K2Bubble_Rise,
+           rid::K2Bubble_Sink, rid::K2Bubble_Wait, rid::K2Bubble_Shrink, rid::K2_Unlink});
     u8 cycle[kStuckPaletteSize];
     for (u32 i = 0; i < kStuckPaletteSize; ++i) cycle[i] = static_cast<u8>(i <= 13 ? i : (i < 27 ? 26 - i : 0));
     b.bytes(kStuckPalette, cycle, sizeof cycle);

@@ -12,7 +12,7 @@
 
 inline constexpr GuestAddr kDropsStepTable = 0x7219E8;  // 15 steps by top state
 inline constexpr u32 kDropsSteps = 15;
-inline constexpr GuestAddr kStuckPalette = 0x721A24;    // 28 CLUT steps
+inline constexpr GuestAddr kStuckPalette = 0x721A24;  // 28 CLUT steps
 inline constexpr u32 kStuckPaletteSize = 28;
 inline constexpr GuestAddr kStuckStepTable = 0x721A40;
 inline constexpr u32 kStuckSteps = 2;

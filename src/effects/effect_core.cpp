@@ -153,36 +153,33 @@ u32 K2_Init(u32 e) noexcept {
     x.prim_code |= l.code_bits;
     if ((x.draw_flags & kDrawUncounted) != 0) StageEff_LowerLive(x.owner);
     switch (x.look) {
-    case 0:
-    case 1:
-        Column10(x, l);
-        K2_PushFront(e);
-        break;
-    case 4:
-        break;
-    case 11:
-    case 12:
-        K2_PushFront(e);
-        Column11(x, l);
-        break;
-    case 13:
-    case 14:
-        if (x.parent == 0 || ParentInUse(x.parent)) {
-            x.flags |= kEffHiddenTest;
+        case 0:
+        case 1:
             Column10(x, l);
-        } else {
-            FreeCounted(e, x.owner);
-        }
-        break;
-    case 15:
-        x.state = kK2Fade;
-        x.owning_object = K2_OwnerObj(e);
-        K2_PushFront(e);
-        Column11(x, l);
-        break;
-    default:
-        Column11(x, l);
-        break;
+            K2_PushFront(e);
+            break;
+        case 4: break;
+        case 11:
+        case 12:
+            K2_PushFront(e);
+            Column11(x, l);
+            break;
+        case 13:
+        case 14:
+            if (x.parent == 0 || ParentInUse(x.parent)) {
+                x.flags |= kEffHiddenTest;
+                Column10(x, l);
+            } else {
+                FreeCounted(e, x.owner);
+            }
+            break;
+        case 15:
+            x.state = kK2Fade;
+            x.owning_object = K2_OwnerObj(e);
+            K2_PushFront(e);
+            Column11(x, l);
+            break;
+        default: Column11(x, l); break;
     }
     return 0;
 }
@@ -357,11 +354,9 @@ u32 K2_AnimStep(u32 e) noexcept {
     const u8 control = g_u8(f + offsetof(SpritePiece, control));
     GuestAddr next;
     switch (control >> 5) {
-    case 0: next = f + sizeof(SpritePiece) * (control & 0x1F); break;
-    case 2: next = x.anim_loop; break;
-    default:
-        x.frame_timer = 0xFFFF;
-        return 0;
+        case 0: next = f + sizeof(SpritePiece) * (control & 0x1F); break;
+        case 2: next = x.anim_loop; break;
+        default: x.frame_timer = 0xFFFF; return 0;
     }
     if (!FrameOk(next)) {
         // A run of pieces past guest memory (or a loop point of 0) ends here.
@@ -499,9 +494,9 @@ u32 K2_UpdateHidden(u32 e) noexcept {
 // The angle vector, the turned matrix and the turned vector on the scratch stack.
 void K2_MatrixAngles(GuestAddr m, GuestAddr a) noexcept {
     const GuestAddr s = Scratch_Alloc(48);
-    const GuestAddr ang = s;         // ShortVector
-    const GuestAddr r = s + 8;       // GeomMatrix
-    const GuestAddr v = s + 40;      // ShortVector
+    const GuestAddr ang = s;     // ShortVector
+    const GuestAddr r = s + 8;   // GeomMatrix
+    const GuestAddr v = s + 40;  // ShortVector
     const Vec3 w = Turn(m, 0, 0, 4096);
     i16 ax = g_i16(a), ay = g_i16(a + 2), az = g_i16(a + 4);
     ax = static_cast<i16>(ax - ratan2(static_cast<f32>(w.y), static_cast<f32>(w.z)));
@@ -536,9 +531,9 @@ VSN_ROUTINE_TABLE(effects_core, VSN_ROUTINE(K2_Handler), VSN_ROUTINE(K2_Handler2
                   RoutineEntry{rid::K2_Unlink, K2_UnlinkRoutine, "K2_Unlink"});
 
 VSN_IMAGE_TABLES(effects_core) {
-    b.ids(kMotionStepTable, {rid::DrawSync, rid::K2Step_SetAngles, rid::K2Step_SetYaw, rid::K2Step_Accel,
-                               rid::K2Step_SpinAccel, rid::K2Step_Rise, rid::K2Step_Grow, rid::K2Step_GrowLaterInit,
-                               rid::K2Step_GrowLater, rid::K2Step_Hold});
+    b.ids(kMotionStepTable,
+          {rid::DrawSync, rid::K2Step_SetAngles, rid::K2Step_SetYaw, rid::K2Step_Accel, rid::K2Step_SpinAccel,
+           rid::K2Step_Rise, rid::K2Step_Grow, rid::K2Step_GrowLaterInit, rid::K2Step_GrowLater, rid::K2Step_Hold});
     // code bits, blend, palette, 0, animation
     static constexpr u8 kLooks[kEffectLooks][3] = {{2, 3, 2}, {2, 2, 2}, {2, 3, 6}, {2, 1, 3}, {2, 1, 0}, {2, 3, 3},
                                                    {2, 1, 3}, {2, 3, 3}, {2, 1, 3}, {2, 1, 7}, {2, 2, 1}, {2, 1, 3},

@@ -21,14 +21,13 @@ inline constexpr GuestAddr kEffectStepTable = 0x7216E8;  // type 3 steps by top 
 inline constexpr u32 kEffectSteps = 4;
 inline constexpr GuestAddr kSplashStepTable = 0x72170C;  // type 4 steps by top state (laid with the splashes)
 inline constexpr u32 kSplashSteps = 3;
-inline constexpr GuestAddr kLightStrengths = 0x7033A8;   // 3 i16: 8192, 4096, 1280
+inline constexpr GuestAddr kLightStrengths = 0x7033A8;  // 3 i16: 8192, 4096, 1280
 
 // Top states of a type-3 object.
 inline constexpr u8 kK2Init = 0;
 inline constexpr u8 kK2Move = 1;
 inline constexpr u8 kK2Free = 2;
 inline constexpr u8 kK2Fade = 3;
-
 
 
 // Type 3 and type 4.

@@ -108,8 +108,8 @@ u32 Flame(u32 record) noexcept {
     StageEffRecord& r = R(record);
     if ((Gs().progress.weapon_word & 0xF) != kFlameWeapon) r.step = 2;
     const ObjectRecord& p = ObjAt(Player());
-    const bool firing = r.flame.on != 0 && (p.action == kActionAim || (p.action == kActionMove &&
-                                                                        (p.step == kStepWalk || p.step == kStepBack)));
+    const bool firing = r.flame.on != 0 && (p.action == kActionAim ||
+                                            (p.action == kActionMove && (p.step == kStepWalk || p.step == kStepBack)));
     if (!firing) {
         r.flame.counter = 0;
         r.flame.index = 0;
@@ -413,10 +413,10 @@ VSN_IMAGE_TABLES(effects_flame_jet) {
         u8 frame;
         i16 x, y, z, vx, vy, vz, size;
     };
-    static constexpr Row kFirst[8] = {{0, -80, 848, 64, 0, 120, 0, 11},   {1, -128, 1184, 240, 0, 90, 10, 10},
-                                      {2, 144, 1120, 16, 0, 80, 0, 13},   {2, -224, 1600, 64, 0, 90, 0, 16},
-                                      {3, -96, 1152, 96, 0, 70, 0, 12},   {3, -80, 1920, 208, 0, 70, 30, 14},
-                                      {4, 16, 1008, 64, 0, 50, 0, 12},    {4, 240, 1360, 256, 0, 90, 10, 13}};
+    static constexpr Row kFirst[8] = {{0, -80, 848, 64, 0, 120, 0, 11}, {1, -128, 1184, 240, 0, 90, 10, 10},
+                                      {2, 144, 1120, 16, 0, 80, 0, 13}, {2, -224, 1600, 64, 0, 90, 0, 16},
+                                      {3, -96, 1152, 96, 0, 70, 0, 12}, {3, -80, 1920, 208, 0, 70, 30, 14},
+                                      {4, 16, 1008, 64, 0, 50, 0, 12},  {4, 240, 1360, 256, 0, 90, 10, 13}};
     static constexpr u8 kLaterFrames[8] = {5, 6, 7, 7, 8, 8, 9, 9};
     u8 table[17 * kFlameEmissionSize]{};
     auto put16 = [&](u32 at, i16 v) {

@@ -8,12 +8,12 @@
 #include "guest/types.h"
 
 // Tables in the data image.
-inline constexpr GuestAddr kFlameEmission = 0x71EE90;     // 20-byte entries, ended by frame 0xFF
+inline constexpr GuestAddr kFlameEmission = 0x71EE90;  // 20-byte entries, ended by frame 0xFF
 inline constexpr u32 kFlameEmissionSize = 20;
-inline constexpr GuestAddr kFlameSoundCount = 0x71EFE4;   // byte: bursts until the next jet sound
-inline constexpr GuestAddr kFlameSteps = 0x71EFE8;        // Flame_Init, Flame_Step, Eff_Off
-inline constexpr GuestAddr kFlameSounds = 0x71EFF4;       // u32 effect ids [23, 24] by the toggle
-inline constexpr GuestAddr kFlameFrameList = 0x682398;    // the sprite frames (loaded weapon data)
+inline constexpr GuestAddr kFlameSoundCount = 0x71EFE4;  // byte: bursts until the next jet sound
+inline constexpr GuestAddr kFlameSteps = 0x71EFE8;       // Flame_Init, Flame_Step, Eff_Off
+inline constexpr GuestAddr kFlameSounds = 0x71EFF4;      // u32 effect ids [23, 24] by the toggle
+inline constexpr GuestAddr kFlameFrameList = 0x682398;   // the sprite frames (loaded weapon data)
 inline constexpr i32 kFlameFarReach = 5000;
 
 // The kind routine and its steps.

@@ -57,11 +57,10 @@ constexpr u32 kBlastHitKind = 28;
 constexpr u32 kFloorMask = 128;
 
 // The target quads, quad i setting flag (7, 16 + i).
-constexpr i16 kQuadPoints[kTargetQuadCount * 8] = {
-    1600,  8900,   1600,  2300,  -3100,  2300,   -3132,  8800,    //
-    6000,  13000,  10800, 6500,  7700,   3900,   2900,   10700,   //
-    -5500, -4500,  -5500, -9700, -12200, -9600,  -12200, -4400,   //
-    5000,  -8000,  5700,  -15600, 1900,  -16600, 400,    -9200};
+constexpr i16 kQuadPoints[kTargetQuadCount * 8] = {1600,  8900,  1600,  2300,   -3100,  2300,   -3132,  8800,   //
+                                                   6000,  13000, 10800, 6500,   7700,   3900,   2900,   10700,  //
+                                                   -5500, -4500, -5500, -9700,  -12200, -9600,  -12200, -4400,  //
+                                                   5000,  -8000, 5700,  -15600, 1900,   -16600, 400,    -9200};
 
 StageEffRecord& R(GuestAddr r) noexcept { return StageEffAt(r); }
 

@@ -36,10 +36,10 @@ inline const GunView& GunOf(const StageEffRecord& r) noexcept { return StageEffV
 // StageEffRecord from +0x08.
 struct BlastView {
     u8 unused08[8];
-    i16 pos[3];        // +0x10: position
-    i16 countdown;     // +0x16: frames
-    i16 target;        // +0x18: flag bit of group 7 set when it goes off, 0 none
-    i16 sound;         // +0x1A: the blast sound plays when not 0
+    i16 pos[3];     // +0x10: position
+    i16 countdown;  // +0x16: frames
+    i16 target;     // +0x18: flag bit of group 7 set when it goes off, 0 none
+    i16 sound;      // +0x1A: the blast sound plays when not 0
 };
 #pragma pack(pop)
 static_assert(kStageEffData + offsetof(BlastView, pos) == 0x10);
@@ -49,17 +49,17 @@ static_assert(kStageEffData + offsetof(BlastView, sound) == 0x1A);
 inline BlastView& BlastOf(StageEffRecord& r) noexcept { return StageEffView<BlastView>(r); }
 inline const BlastView& BlastOf(const StageEffRecord& r) noexcept { return StageEffView<BlastView>(r); }
 
-inline constexpr GuestAddr kGunStepTable = 0x71E8DC;     // Gun_Init, Gun_Step
+inline constexpr GuestAddr kGunStepTable = 0x71E8DC;  // Gun_Init, Gun_Step
 inline constexpr u32 kGunSteps = 2;
-inline constexpr GuestAddr kTargetQuads = 0x71E900;      // 4 quads of 4 (i16 x, i16 z)
+inline constexpr GuestAddr kTargetQuads = 0x71E900;  // 4 quads of 4 (i16 x, i16 z)
 inline constexpr u32 kTargetQuadCount = 4;
 inline constexpr GuestAddr kChargeStepTable = 0x71E940;  // Fx_Charge_Arm, Fx_Charge_Fire
 inline constexpr GuestAddr kBlastStepTable = 0x71E948;   // Fx_Blast_Wait, Fx_Blast_Go
 inline constexpr GuestAddr kBlastKindTable = 0x71E950;   // Fx_Charge, Fx_Blast
 inline constexpr u32 kBlastSteps = 2;
 // Room data the gadgets name.
-inline constexpr GuestAddr kGunFlash = 0x5F0F3C;         // the shot's flash record
-inline constexpr GuestAddr kBlastScript = 0x5E2F78;      // the explosion's spawn script
+inline constexpr GuestAddr kGunFlash = 0x5F0F3C;     // the shot's flash record
+inline constexpr GuestAddr kBlastScript = 0x5E2F78;  // the explosion's spawn script
 
 u32 Gun(u32 record) noexcept;
 u32 Gun_Init(u32 record) noexcept;

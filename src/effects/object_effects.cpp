@@ -28,9 +28,9 @@
 namespace {
 
 constexpr GameFlag kFlagItemInHand{9, 46};
-constexpr u32 kHandPart = 7;          // the player's body part that holds the item
-constexpr u32 kPartHidden = 1u << 28; // PartRecord flags: its polygons are not drawn
-constexpr u32 kFlungPart = 3;         // the part of object 1 the flung piece leaves from
+constexpr u32 kHandPart = 7;           // the player's body part that holds the item
+constexpr u32 kPartHidden = 1u << 28;  // PartRecord flags: its polygons are not drawn
+constexpr u32 kFlungPart = 3;          // the part of object 1 the flung piece leaves from
 constexpr i16 kFlungOffset[3] = {-34, -32, -375};
 constexpr i16 kFlungSpeed = 500;
 constexpr i16 kFlungMoves = 5;
@@ -62,9 +62,7 @@ const PieceRow* Row(GuestAddr table, u8 piece) noexcept {
 }
 
 // A span of n bytes from a lies in guest memory.
-bool Inside(GuestAddr a, u64 n) noexcept {
-    return a >= kGuestLow && static_cast<u64>(a) + n <= kGuestEnd;
-}
+bool Inside(GuestAddr a, u64 n) noexcept { return a >= kGuestLow && static_cast<u64>(a) + n <= kGuestEnd; }
 
 
 // Every face's CLUT word moves by the shift, 16-bit wrap.
@@ -501,7 +499,9 @@ std::array<u8, (kLightScriptEntries + 1) * kSpawnEntrySize> LightScript() {
         u8 type, size, draw_flags, look, frame;
         i16 y;
     };
-    constexpr Entry kEntries[kLightScriptEntries] = {{3, 16, 0x40, 4, 0, 0}, {1, 13, 0, 0, 3, -80}, {1, 10, 0, 0, 3, 64}};
+    constexpr Entry kEntries[kLightScriptEntries] = {{3, 16, 0x40, 4, 0, 0},
+                                                     {1, 13, 0, 0, 3, -80},
+                                                     {1, 10, 0, 0, 3, 64}};
     for (u32 i = 0; i < kLightScriptEntries; ++i) {
         u8* e = bytes.data() + kSpawnEntrySize * i;
         const Entry& s = kEntries[i];
@@ -527,11 +527,11 @@ VSN_IMAGE_TABLES(effects_object_effects) {
     b.ids(kTurningSteps, {rid::ObjEff_Turn, rid::Nothing, rid::Nothing});
     b.ids(kBlinkSteps, {rid::ObjEff_BlinkMove, rid::ObjEff_BlinkDark, rid::ObjEff_BlinkLit});
     b.words(kThrownMeshOffsets, {0, 324, 648});
-    b.bytes(kThrownPieces, {40, 42,  196, 9,  2, 70, 244, 72, 12, 1, 50, 54, 146, 14, 0, 74, 35,  192, 16, 2,
-                            40, 39,  90,  18, 1, 60, 122, 244, 10, 0, 60, 116, 104, 15, 2, 55, 150, 130, 11, 0});
+    b.bytes(kThrownPieces, {40, 42, 196, 9,  2, 70, 244, 72,  12, 1, 50, 54,  146, 14, 0, 74, 35,  192, 16, 2,
+                            40, 39, 90,  18, 1, 60, 122, 244, 10, 0, 60, 116, 104, 15, 2, 55, 150, 130, 11, 0});
     b.ids(kThrownSteps, {rid::ObjEff_ThrownInit, rid::ObjEff_ThrownMove, rid::Eff_Free});
-    b.bytes(kDebrisPieces, {40, 42,  196, 9,  1, 70, 244, 72, 12, 0, 50, 54, 146, 14, 1, 74, 35,  192, 16, 2,
-                            40, 39,  90,  18, 0, 60, 122, 244, 10, 1, 60, 116, 104, 15, 2, 55, 150, 130, 11, 0});
+    b.bytes(kDebrisPieces, {40, 42, 196, 9,  1, 70, 244, 72,  12, 0, 50, 54,  146, 14, 1, 74, 35,  192, 16, 2,
+                            40, 39, 90,  18, 0, 60, 122, 244, 10, 1, 60, 116, 104, 15, 2, 55, 150, 130, 11, 0});
     b.ids(kDebrisSteps, {rid::ObjEff_DebrisInit, rid::ObjEff_DebrisMove});
     b.ids(kInHandSteps, {rid::ObjEff_InHandInit, rid::ObjEff_InHandHold, rid::Nothing, rid::Eff_Free});
     const auto light = LightScript();

@@ -21,10 +21,10 @@ inline constexpr GuestAddr kBlinkSteps = 0x737778;
 inline constexpr GuestAddr kThrownMeshOffsets = 0x737784;  // 3 x u32
 inline constexpr GuestAddr kThrownPieces = 0x737790;       // 8 x 5 bytes: divisor, spin, -, gravity, mesh
 inline constexpr GuestAddr kThrownSteps = 0x7377B8;
-inline constexpr GuestAddr kDebrisPieces = 0x7377C4;       // 8 x 5 bytes: divisor, x spin, y spin, fall start, mesh
+inline constexpr GuestAddr kDebrisPieces = 0x7377C4;  // 8 x 5 bytes: divisor, x spin, y spin, fall start, mesh
 inline constexpr GuestAddr kDebrisSteps = 0x7377EC;
 inline constexpr GuestAddr kInHandSteps = 0x7377F4;
-inline constexpr GuestAddr kLightScript = 0x737808;        // spawn script of the light controller
+inline constexpr GuestAddr kLightScript = 0x737808;  // spawn script of the light controller
 inline constexpr GuestAddr kLitSteps = 0x7378A8;
 inline constexpr GuestAddr kFlungSteps = 0x7378BC;
 inline constexpr GuestAddr kShadedSteps = 0x7378C8;
@@ -42,9 +42,9 @@ inline constexpr u32 kDebrisMeshOffsets[3] = {0, 872, 1504};
 inline constexpr GuestAddr kBurst1Script = 0x646A80;
 inline constexpr GuestAddr kBurst2Script = 0x65F2E0;
 inline constexpr GuestAddr kBurst3Script = 0x64CE28;
-inline constexpr u32 kBurstSpawnFlags = 32;           // the spawner's source is a position
-inline constexpr u32 kBurstSpawnClut = 0x00387EC0;    // CLUT 0x7EC0, page 0x38
-inline constexpr u32 kLightClutPage = 0x00397EC1;     // CLUT 0x7EC1, page 57
+inline constexpr u32 kBurstSpawnFlags = 32;         // the spawner's source is a position
+inline constexpr u32 kBurstSpawnClut = 0x00387EC0;  // CLUT 0x7EC0, page 0x38
+inline constexpr u32 kLightClutPage = 0x00397EC1;   // CLUT 0x7EC1, page 57
 
 // Kind routines.
 u32 ObjEff_Turning(u32 record) noexcept;

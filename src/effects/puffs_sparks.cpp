@@ -457,7 +457,8 @@ void K2Burst_Draw(GuestAddr e, GuestAddr position, GuestAddr motion, GuestAddr f
     const GuestAddr s = Scratch_Alloc(32 + 8 + 8 + 4 + 4);
     const GuestAddr m = s, pt = s + 32, sxy = s + 40, dq = s + 48, flag = s + 52;
     std::memcpy(g_ptr(m), &gs.camera_matrix, sizeof(GeomMatrix));
-    for (u32 k = 0; k < 3; ++k) g_set_u32(m + offsetof(GeomMatrix, t) + 4 * k, static_cast<u32>(g_i16(e + kBurstCentre + 2 * k)));
+    for (u32 k = 0; k < 3; ++k)
+        g_set_u32(m + offsetof(GeomMatrix, t) + 4 * k, static_cast<u32>(g_i16(e + kBurstCentre + 2 * k)));
     g_write(pt, g_ptr(position), 6);
     g_set_u16(pt + 6, 0);
     SetRotMatrix(m);
@@ -485,12 +486,11 @@ void K2Burst_Draw(GuestAddr e, GuestAddr position, GuestAddr motion, GuestAddr f
 // ---- Tables -----------------------------------------------------------------------
 
 VSN_ROUTINE_TABLE(effects_puffs_sparks, VSN_ROUTINE(K2_Puff), VSN_ROUTINE(K2Puff_Init), VSN_ROUTINE(K2Puff_Move),
-                  VSN_ROUTINE(K2Puff_Wait), VSN_ROUTINE(K2Puff_Shrink), VSN_ROUTINE(K2_Glow),
-                  VSN_ROUTINE(K2Glow_Init), VSN_ROUTINE(K2Glow_Dim), VSN_ROUTINE(K2Glow_Brighten),
-                  VSN_ROUTINE(K2_Lone), VSN_ROUTINE(K2Lone_Init), VSN_ROUTINE(K2Lone_Move), VSN_ROUTINE(K2Lone_End),
-                  VSN_ROUTINE(K2_Sparks), VSN_ROUTINE(K2Sparks_Init), VSN_ROUTINE(K2Sparks_Turn),
-                  VSN_ROUTINE(K2Sparks_Draw), VSN_ROUTINE(K2Sparks_Off), VSN_ROUTINE(K2Bursts_Init),
-                  VSN_ROUTINE(K2Bursts_Run));
+                  VSN_ROUTINE(K2Puff_Wait), VSN_ROUTINE(K2Puff_Shrink), VSN_ROUTINE(K2_Glow), VSN_ROUTINE(K2Glow_Init),
+                  VSN_ROUTINE(K2Glow_Dim), VSN_ROUTINE(K2Glow_Brighten), VSN_ROUTINE(K2_Lone), VSN_ROUTINE(K2Lone_Init),
+                  VSN_ROUTINE(K2Lone_Move), VSN_ROUTINE(K2Lone_End), VSN_ROUTINE(K2_Sparks), VSN_ROUTINE(K2Sparks_Init),
+                  VSN_ROUTINE(K2Sparks_Turn), VSN_ROUTINE(K2Sparks_Draw), VSN_ROUTINE(K2Sparks_Off),
+                  VSN_ROUTINE(K2Bursts_Init), VSN_ROUTINE(K2Bursts_Run));
 
 VSN_IMAGE_TABLES(effects_puffs_sparks) {
     b.ids(kPuffStepTable, {rid::K2Puff_Init, rid::K2Puff_Move, rid::K2Puff_Wait, rid::K2Puff_Shrink, rid::K2_Unlink});
@@ -508,5 +508,5 @@ VSN_IMAGE_TABLES(effects_puffs_sparks) {
     b.ids(kGlowStepTable, {rid::K2Glow_Init, rid::K2Glow_Dim, rid::K2Glow_Brighten});
     b.ids(kLoneStepTable, {rid::K2Lone_Init, rid::K2Lone_Move, rid::K2Lone_End});
     b.ids(kSparksStepTable, {rid::K2Sparks_Init, rid::K2Sparks_Turn, rid::K2Sparks_Draw, rid::K2Sparks_Off,
-                               rid::K2Bursts_Init, rid::K2Bursts_Run, rid::K2Sparks_Off});
+                             rid::K2Bursts_Init, rid::K2Bursts_Run, rid::K2Sparks_Off});
 }

@@ -11,13 +11,13 @@
 #pragma once
 #include "guest/types.h"
 
-inline constexpr GuestAddr kPuffStepTable = 0x721998;    // 5 steps by top state
+inline constexpr GuestAddr kPuffStepTable = 0x721998;  // 5 steps by top state
 inline constexpr u32 kPuffSteps = 5;
-inline constexpr GuestAddr kPuffLooks = 0x721950;        // 9 EffectLooks
+inline constexpr GuestAddr kPuffLooks = 0x721950;  // 9 EffectLooks
 inline constexpr u32 kPuffLookCount = 9;
-inline constexpr GuestAddr kGlowStepTable = 0x7219AC;    // 3 steps
+inline constexpr GuestAddr kGlowStepTable = 0x7219AC;  // 3 steps
 inline constexpr u32 kGlowSteps = 3;
-inline constexpr GuestAddr kLoneStepTable = 0x7219B8;    // 3 steps
+inline constexpr GuestAddr kLoneStepTable = 0x7219B8;  // 3 steps
 inline constexpr u32 kLoneSteps = 3;
 inline constexpr GuestAddr kSparksStepTable = 0x7219C4;  // 7 steps
 inline constexpr u32 kSparksSteps = 7;

@@ -82,10 +82,8 @@ void Hit(StageEffRecord& r) noexcept {
     }
     const i32 t = w.hit_timer;
     w.hit_timer = I16(t - kHitFall);
-    if (t == kKickAt)
-        gs.camera_angles[0] = I16(gs.camera_angles[0] + kKick);
-    else if (t > kKickFrom)
-        gs.camera_angles[0] = I16(gs.camera_angles[0] + 3 * (t - kKickFrom));
+    if (t == kKickAt) gs.camera_angles[0] = I16(gs.camera_angles[0] + kKick);
+    else if (t > kKickFrom) gs.camera_angles[0] = I16(gs.camera_angles[0] + 3 * (t - kKickFrom));
     w.extra_speed = I16(kExtraBase - (t - kHitFall));
     if (t - kHitFall > kShakeAbove) {
         // The offset is read from the random state, which does not step.
@@ -188,10 +186,8 @@ void Wrapped(u32 n, ObjEffRecord& e) noexcept {
         return;
     }
     const GuestAddr below = ObjEff(n - 10);
-    if (below != 0 && ObjEffAt(below).mesh == g_u32(kRideModelsA + 4 * u))
-        TakeModel(e, kRideModelsB, (u + 1) & 3);
-    else
-        TakeModel(e, kRideModelsB, u);
+    if (below != 0 && ObjEffAt(below).mesh == g_u32(kRideModelsA + 4 * u)) TakeModel(e, kRideModelsB, (u + 1) & 3);
+    else TakeModel(e, kRideModelsB, u);
 }
 
 // The far pieces wrap by their slot's rule.
@@ -277,24 +273,20 @@ u32 Ride_Step(u32 record) noexcept {
     gs.camera_eye[1] = kEyeY;
     // 8-10. The ride's own mode.
     switch (RideOf(r).mode) {
-    case 0:
-        RideOf(r).health = p.health;
-        p.health = kRideHealth;
-        RideOf(r).mode = 2;
-        RidingView();
-        break;
-    case 2:
-        RidingView();
-        break;
-    case 3:
-        p.health = RideOf(r).health;
-        Fog_Enable(0);
-        Light_SetFar(0);
-        OutsideView(r);
-        break;
-    default:
-        OutsideView(r);
-        break;
+        case 0:
+            RideOf(r).health = p.health;
+            p.health = kRideHealth;
+            RideOf(r).mode = 2;
+            RidingView();
+            break;
+        case 2: RidingView(); break;
+        case 3:
+            p.health = RideOf(r).health;
+            Fog_Enable(0);
+            Light_SetFar(0);
+            OutsideView(r);
+            break;
+        default: OutsideView(r); break;
     }
     // 11-12. The companions and the scenery.
     Companions();

@@ -47,8 +47,7 @@ GuestAddr Pos(GuestAddr o) noexcept { return o + offsetof(ObjectRecord, x); }
 GuestAddr Angles(GuestAddr o) noexcept { return o + offsetof(ObjectRecord, pitch); }
 GuestAddr Matrix(GuestAddr o) noexcept { return o + offsetof(ObjectRecord, world); }
 GuestAddr At(GuestAddr o, const void* view, const void* field) noexcept {
-    return o + kPropFamily +
-           static_cast<GuestAddr>(static_cast<const u8*>(field) - static_cast<const u8*>(view));
+    return o + kPropFamily + static_cast<GuestAddr>(static_cast<const u8*>(field) - static_cast<const u8*>(view));
 }
 template <class V, class F>
 GuestAddr FieldAddr(GuestAddr o, V& v, const F& f) noexcept {
@@ -70,10 +69,8 @@ void SavePrev(ObjectRecord& r) noexcept {
 
 // The hidden option: flags bits 1 and 2 cleared each frame, else set.
 void Hidden(ObjectRecord& r, u16 option) noexcept {
-    if (option & kPropOptHidden)
-        r.flags &= ~kObjDrawn;
-    else
-        r.flags |= kObjDrawn;
+    if (option & kPropOptHidden) r.flags &= ~kObjDrawn;
+    else r.flags |= kObjDrawn;
 }
 
 void Move(GuestAddr o) noexcept {
@@ -95,11 +92,19 @@ void Finish(GuestAddr o) noexcept {
 // The surface code's angles at set-up.
 void Surface(ObjectRecord& r, u16 option) noexcept {
     switch (option & kPropOptSurface) {
-    case 1: r.pitch = 3072; break;
-    case 2: r.pitch = 1024; break;
-    case 3: r.pitch = r.yaw; r.yaw = 0; r.roll = 3072; break;
-    case 4: r.pitch = r.yaw; r.yaw = 0; r.roll = 1024; break;
-    default: break;
+        case 1: r.pitch = 3072; break;
+        case 2: r.pitch = 1024; break;
+        case 3:
+            r.pitch = r.yaw;
+            r.yaw = 0;
+            r.roll = 3072;
+            break;
+        case 4:
+            r.pitch = r.yaw;
+            r.yaw = 0;
+            r.roll = 1024;
+            break;
+        default: break;
     }
 }
 
@@ -176,16 +181,40 @@ void Prop_TurnCorner(GuestAddr o) noexcept {
         // Neither bit: no turn, and the roll stays as it is; the corner's
         // own pitch and yaw still come on top, as in every case.
     } else if (c == 3) {
-        if (first) { ny = p + 1024; np = ro; } else { ny = p - 1024; np = ro - 2048; }
+        if (first) {
+            ny = p + 1024;
+            np = ro;
+        } else {
+            ny = p - 1024;
+            np = ro - 2048;
+        }
         nr = 0;
     } else if (c >= 4) {
-        if (first) { ny = -p - 1024; np = ro - 2048; } else { np = ro; ny = 1024 - p; }
+        if (first) {
+            ny = -p - 1024;
+            np = ro - 2048;
+        } else {
+            np = ro;
+            ny = 1024 - p;
+        }
         nr = 0;
     } else if (c == 1) {
-        if (first) { nr = p; np = y - 1024; } else { nr = p - 2048; np = -1024 - y; }
+        if (first) {
+            nr = p;
+            np = y - 1024;
+        } else {
+            nr = p - 2048;
+            np = -1024 - y;
+        }
         ny = 0;
     } else {
-        if (first) { nr = p - 2048; np = y + 1024; } else { nr = p; np = 1024 - y; }
+        if (first) {
+            nr = p - 2048;
+            np = y + 1024;
+        } else {
+            nr = p;
+            np = 1024 - y;
+        }
         ny = 0;
     }
     r.pitch = I16((np + g_i16(o + kPropFamily + offsetof(DropView, corner_pitch))) & 0xFFF);
@@ -212,10 +241,8 @@ void Mover_Steer(GuestAddr o, GuestAddr point, i32 step, i32 speed) noexcept {
     MoverView& v = PropView<MoverView>(o);
     r.yaw = I16(r.yaw + Angle_Approach(r.yaw, step, static_cast<i32>(Angle_XZ(Pos(o), point))));
     r.pitch = I16(Mover_Pitch(Pos(o), point, r.yaw));
-    if (r.move[2] > 0)
-        r.move[2] = I16(r.move[2] - v.decel);
-    else
-        r.move[2] = I16(speed);
+    if (r.move[2] > 0) r.move[2] = I16(r.move[2] - v.decel);
+    else r.move[2] = I16(speed);
 }
 
 void Bird_Steer(GuestAddr o, GuestAddr point) noexcept {
@@ -609,14 +636,13 @@ u32 Rock_Hit(u32 o) noexcept {
 }
 
 VSN_ROUTINE_TABLE(effects_room_props, VSN_ROUTINE(Drop_Handler), VSN_ROUTINE(Drop_Init), VSN_ROUTINE(Drop_Normal),
-                  VSN_ROUTINE(Drop_Wait), VSN_ROUTINE(Drop_Move), VSN_ROUTINE(Drop_MoveOn),
-                  VSN_ROUTINE(Shell_Handler), VSN_ROUTINE(Shell_Init), VSN_ROUTINE(Shell_Fly),
-                  VSN_ROUTINE(Mover_Handler), VSN_ROUTINE(Mover_Init), VSN_ROUTINE(Mover_Normal),
-                  VSN_ROUTINE(Mover_Wait), VSN_ROUTINE(Mover_Move), VSN_ROUTINE(Mover_MoveOn),
-                  VSN_ROUTINE(Mover_ToFirst), VSN_ROUTINE(Mover_ToSecond), VSN_ROUTINE(Bird_Handler),
-                  VSN_ROUTINE(Bird_Init), VSN_ROUTINE(Bird_Normal), VSN_ROUTINE(Bird_Sit), VSN_ROUTINE(Bird_ToFirst),
-                  VSN_ROUTINE(Bird_ToSecond), VSN_ROUTINE(Rock_Handler), VSN_ROUTINE(Rock_Init),
-                  VSN_ROUTINE(Rock_Wait), VSN_ROUTINE(Rock_Hit));
+                  VSN_ROUTINE(Drop_Wait), VSN_ROUTINE(Drop_Move), VSN_ROUTINE(Drop_MoveOn), VSN_ROUTINE(Shell_Handler),
+                  VSN_ROUTINE(Shell_Init), VSN_ROUTINE(Shell_Fly), VSN_ROUTINE(Mover_Handler), VSN_ROUTINE(Mover_Init),
+                  VSN_ROUTINE(Mover_Normal), VSN_ROUTINE(Mover_Wait), VSN_ROUTINE(Mover_Move),
+                  VSN_ROUTINE(Mover_MoveOn), VSN_ROUTINE(Mover_ToFirst), VSN_ROUTINE(Mover_ToSecond),
+                  VSN_ROUTINE(Bird_Handler), VSN_ROUTINE(Bird_Init), VSN_ROUTINE(Bird_Normal), VSN_ROUTINE(Bird_Sit),
+                  VSN_ROUTINE(Bird_ToFirst), VSN_ROUTINE(Bird_ToSecond), VSN_ROUTINE(Rock_Handler),
+                  VSN_ROUTINE(Rock_Init), VSN_ROUTINE(Rock_Wait), VSN_ROUTINE(Rock_Hit));
 
 VSN_IMAGE_TABLES(effects_room_props) {
     b.ids(kDropNormal, {rid::Drop_Wait, rid::Drop_Move, rid::Drop_MoveOn, rid::Nothing});

@@ -24,26 +24,26 @@ inline constexpr u32 kShellFlashSize = kShellMain - kShellFlashScript;
 
 // Drop (+0x1C0 of the ObjectRecord).
 struct DropView {
-    u16 option;          // +0x1C0: kPropOpt* bits, low 4 bits the surface code
-    i16 speed;           // +0x1C2: local z speed
-    i16 delay;           // +0x1C4: start delay
-    i16 leg[2];          // +0x1C6: first and second leg length
-    i16 corner_pitch;    // +0x1CA: added at the corner
-    i16 corner_yaw;      // +0x1CC
-    i16 swell;           // +0x1CE: amplitude added to the scale words
-    i16 leg_start[3];    // +0x1D0
-    u8 unused1d6[2];     // +0x1D6
-    i16 swell_wait;      // +0x1D8
-    u8 repeats;          // +0x1DA
-    u8 phase;            // +0x1DB
-    u8 phase_frames;     // +0x1DC
+    u16 option;        // +0x1C0: kPropOpt* bits, low 4 bits the surface code
+    i16 speed;         // +0x1C2: local z speed
+    i16 delay;         // +0x1C4: start delay
+    i16 leg[2];        // +0x1C6: first and second leg length
+    i16 corner_pitch;  // +0x1CA: added at the corner
+    i16 corner_yaw;    // +0x1CC
+    i16 swell;         // +0x1CE: amplitude added to the scale words
+    i16 leg_start[3];  // +0x1D0
+    u8 unused1d6[2];   // +0x1D6
+    i16 swell_wait;    // +0x1D8
+    u8 repeats;        // +0x1DA
+    u8 phase;          // +0x1DB
+    u8 phase_frames;   // +0x1DC
 };
 
 // Mover: sliding (surface codes 0-4) or flying (above 4).
 struct MoverView {
-    u16 option;          // +0x1C0
-    u16 speed;           // +0x1C2: sliding: speed; flying: low byte speed, high byte deceleration
-    i16 delay;           // +0x1C4
+    u16 option;  // +0x1C0
+    u16 speed;   // +0x1C2: sliding: speed; flying: low byte speed, high byte deceleration
+    i16 delay;   // +0x1C4
     union {
         struct {
             i16 leg[2];        // +0x1C6
@@ -51,39 +51,39 @@ struct MoverView {
             i16 corner_yaw;    // +0x1CC
         } slide;
         struct {
-            i16 first[3];      // +0x1C6: first way point
-            i16 second[3];     // +0x1CC: second way point
+            i16 first[3];   // +0x1C6: first way point
+            i16 second[3];  // +0x1CC: second way point
         } fly;
     };
-    u16 speed2;          // +0x1D2: low byte speed, high byte deceleration of the second leg
-    i16 leg_start[3];    // +0x1D4
-    u8 unused1da[2];     // +0x1DA
-    i32 leg_length;      // +0x1DC
-    i16 decel;           // +0x1E0: current deceleration
+    u16 speed2;        // +0x1D2: low byte speed, high byte deceleration of the second leg
+    i16 leg_start[3];  // +0x1D4
+    u8 unused1da[2];   // +0x1DA
+    i32 leg_length;    // +0x1DC
+    i16 decel;         // +0x1E0: current deceleration
 };
 
 struct ShellView {
-    i16 flash;           // +0x1C0: non-zero flashes on arrival
-    u16 page;            // +0x1C2: page word of the flash
-    i16 target[3];       // +0x1C4
-    u16 clut;            // +0x1CA: CLUT word of the flash
-    i16 speed;           // +0x1CC
+    i16 flash;      // +0x1C0: non-zero flashes on arrival
+    u16 page;       // +0x1C2: page word of the flash
+    i16 target[3];  // +0x1C4
+    u16 clut;       // +0x1CA: CLUT word of the flash
+    i16 speed;      // +0x1CC
 };
 
 struct BirdView {
-    u8 option;           // +0x1C0: bit 0 takes off on the trigger word
+    u8 option;  // +0x1C0: bit 0 takes off on the trigger word
     u8 unused1c1;
-    i16 speed;           // +0x1C2
-    i16 first[3];        // +0x1C4
-    i16 second[3];       // +0x1CA
-    i16 trigger;         // +0x1D0: set from outside
-    i16 pitch;           // +0x1D2: flight pitch
-    i16 leg_start[3];    // +0x1D4
-    u8 unused1da[2];     // +0x1DA
-    i32 leg_length;      // +0x1DC
-    u8 hop_step;         // +0x1E0
-    u8 hop_count;        // +0x1E1
-    u8 bob;              // +0x1E2
+    i16 speed;         // +0x1C2
+    i16 first[3];      // +0x1C4
+    i16 second[3];     // +0x1CA
+    i16 trigger;       // +0x1D0: set from outside
+    i16 pitch;         // +0x1D2: flight pitch
+    i16 leg_start[3];  // +0x1D4
+    u8 unused1da[2];   // +0x1DA
+    i32 leg_length;    // +0x1DC
+    u8 hop_step;       // +0x1E0
+    u8 hop_count;      // +0x1E1
+    u8 bob;            // +0x1E2
 };
 
 #pragma pack(pop)
@@ -95,7 +95,8 @@ static_assert(offsetof(MoverView, slide.corner_pitch) == 0x0A && offsetof(MoverV
 static_assert(offsetof(MoverView, fly.second) == 0x0C && offsetof(MoverView, speed2) == 0x12);
 static_assert(offsetof(MoverView, leg_start) == 0x14 && offsetof(MoverView, leg_length) == 0x1C);
 static_assert(offsetof(MoverView, decel) == 0x20);
-static_assert(offsetof(ShellView, target) == 0x04 && offsetof(ShellView, clut) == 0x0A && offsetof(ShellView, speed) == 0x0C);
+static_assert(offsetof(ShellView, target) == 0x04 && offsetof(ShellView, clut) == 0x0A &&
+              offsetof(ShellView, speed) == 0x0C);
 static_assert(offsetof(BirdView, trigger) == 0x10 && offsetof(BirdView, leg_start) == 0x14);
 static_assert(offsetof(BirdView, leg_length) == 0x1C && offsetof(BirdView, bob) == 0x22);
 static_assert(sizeof(BirdView) <= sizeof(ObjectRecord::family));

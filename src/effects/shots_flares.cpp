@@ -272,8 +272,8 @@ u32 K2Swing_Init(u32 e) noexcept {
 }
 
 u32 K2Swing_Move(u32 e) noexcept {
-    const i32 yaw = g_i16(e + kSwingYaw) +
-                    Angle_TurnMax(e + kPosOffset, e + offsetof(EffectObject, p1), g_i16(e + kSwingYaw), g_i16(e + kSwingTurn));
+    const i32 yaw = g_i16(e + kSwingYaw) + Angle_TurnMax(e + kPosOffset, e + offsetof(EffectObject, p1),
+                                                         g_i16(e + kSwingYaw), g_i16(e + kSwingTurn));
     g_set_u16(e + kSwingYaw, static_cast<u16>(yaw));
     SetRotationY(e, static_cast<i16>(yaw));
     EffectObject& x = E(e);

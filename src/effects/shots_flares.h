@@ -8,20 +8,20 @@
 #include "guest/data_image.h"
 #include "guest/types.h"
 
-inline constexpr GuestAddr kEShotStepTable = 0x721830;   // 3 steps by top state
-inline constexpr GuestAddr kPShotStepTable = 0x721930;   // 3 steps
+inline constexpr GuestAddr kEShotStepTable = 0x721830;  // 3 steps by top state
+inline constexpr GuestAddr kPShotStepTable = 0x721930;  // 3 steps
 inline constexpr u32 kShotSteps = 3;
-inline constexpr GuestAddr kFlareStepTable = 0x72193C;   // 5 steps
+inline constexpr GuestAddr kFlareStepTable = 0x72193C;  // 5 steps
 inline constexpr u32 kFlareSteps = 5;
-inline constexpr GuestAddr kSwingStepTable = 0x7219E0;   // 2 steps
+inline constexpr GuestAddr kSwingStepTable = 0x7219E0;  // 2 steps
 inline constexpr u32 kSwingSteps = 2;
-inline constexpr GuestAddr kFumeStepTable = 0x721A48;    // 3 steps
+inline constexpr GuestAddr kFumeStepTable = 0x721A48;  // 3 steps
 inline constexpr u32 kFumeSteps = 3;
-inline constexpr GuestAddr kShellStepTable = 0x721A54;   // 3 steps
+inline constexpr GuestAddr kShellStepTable = 0x721A54;  // 3 steps
 inline constexpr u32 kShellSteps = 3;
-inline constexpr GuestAddr kFlare17Table = 0x721A60;     // 2 routines by look
+inline constexpr GuestAddr kFlare17Table = 0x721A60;  // 2 routines by look
 inline constexpr u32 kFlare17Looks = 2;
-inline constexpr GuestAddr kEShotImpact = 0x721740;      // impact spawn scripts (240 bytes each)
+inline constexpr GuestAddr kEShotImpact = 0x721740;  // impact spawn scripts (240 bytes each)
 inline constexpr GuestAddr kPShotImpact = 0x721840;
 inline constexpr u32 kImpactScriptSize = 240;
 // A spawn script's end marker alone (first word 0xFFFFFFFF, frame 0xFF):

@@ -21,13 +21,13 @@
 
 namespace {
 
-constexpr u8 kStarted = 1;      // type 6: K2_StepNext; type 5: K2_EmitterStep
+constexpr u8 kStarted = 1;  // type 6: K2_StepNext; type 5: K2_EmitterStep
 constexpr u8 kSpawnerWalk = 2;
 constexpr u8 kSpawnerEnd = 3;
 constexpr u32 kScaleOne = 4096;
 constexpr u32 kFixedFlags = kEffInUse | kEffVisible;
 constexpr u8 kCodeSemiTrans = 2;
-constexpr u32 kObjInUse = 1;      // ObjectRecord / ObjEffRecord flags bit 0
+constexpr u32 kObjInUse = 1;  // ObjectRecord / ObjEffRecord flags bit 0
 
 // Guest bytes from one place to another.
 void g_copy(GuestAddr to, GuestAddr from, u32 n) noexcept {
@@ -338,9 +338,9 @@ u32 K2_Emitter(u32 e) noexcept {
     return 0;
 }
 
-VSN_ROUTINE_TABLE(effects_spawners, VSN_ROUTINE(K2_Emitter2), VSN_ROUTINE(K2_Emitter2Start),
-                  VSN_ROUTINE(K2_StepNext), VSN_ROUTINE(K2_Emitter2Step), VSN_ROUTINE(K2_Emitter),
-                  VSN_ROUTINE(K2_EmitterStart), VSN_ROUTINE(K2_EmitterStep));
+VSN_ROUTINE_TABLE(effects_spawners, VSN_ROUTINE(K2_Emitter2), VSN_ROUTINE(K2_Emitter2Start), VSN_ROUTINE(K2_StepNext),
+                  VSN_ROUTINE(K2_Emitter2Step), VSN_ROUTINE(K2_Emitter), VSN_ROUTINE(K2_EmitterStart),
+                  VSN_ROUTINE(K2_EmitterStep));
 
 VSN_IMAGE_TABLES(effects_spawners) {
     b.ids(kEmitterStepTable, {rid::K2_EmitterStart, rid::K2_EmitterStep, rid::K2_Unlink});

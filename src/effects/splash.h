@@ -5,7 +5,7 @@
 #pragma once
 #include "guest/types.h"
 
-inline constexpr GuestAddr kSplashLooks = 0x7216F8;        // 2 EffectLooks
+inline constexpr GuestAddr kSplashLooks = 0x7216F8;  // 2 EffectLooks
 inline constexpr u32 kSplashLookCount = 2;
 inline constexpr GuestAddr kSplashTexturePage = 0x721708;  // u16, changed at run time
 inline constexpr GuestAddr kSplashTextureClut = 0x72170A;  // u16

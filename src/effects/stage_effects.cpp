@@ -362,8 +362,7 @@ u32 EffArea_Run(u32 record) noexcept {
 
 VSN_ROUTINE_TABLE(effects_stage_effects, VSN_ROUTINE(Eff_Off), VSN_ROUTINE(EffSlots), VSN_ROUTINE(EffSlots_Start),
                   VSN_ROUTINE(EffSlots_Step), VSN_ROUTINE(EffSlots_Wait), VSN_ROUTINE(Light_Step),
-                  VSN_ROUTINE(Emit_Start), VSN_ROUTINE(Emit_Run), VSN_ROUTINE(EffArea_Start),
-                  VSN_ROUTINE(EffArea_Run));
+                  VSN_ROUTINE(Emit_Start), VSN_ROUTINE(Emit_Run), VSN_ROUTINE(EffArea_Start), VSN_ROUTINE(EffArea_Run));
 
 VSN_IMAGE_TABLES(effects_stage_effects) {
     b.ids(kEffSlotsStepTable, {rid::EffSlots_Start, rid::EffSlots_Step, rid::EffSlots_Wait, rid::Eff_Off});

@@ -13,9 +13,9 @@
 // An area controller: its bytes of the StageEffRecord from +0x08.
 struct AreaCtlView {
     u8 unused08[4];
-    u8 first;          // +0x0C: first pool slot
-    u8 count;          // +0x0D: number of slots
-    u8 p[3];           // +0x0E: the three parameters
+    u8 first;  // +0x0C: first pool slot
+    u8 count;  // +0x0D: number of slots
+    u8 p[3];   // +0x0E: the three parameters
 };
 #pragma pack(pop)
 static_assert(kStageEffData + offsetof(AreaCtlView, first) == 0x0C);

@@ -37,8 +37,8 @@
 
 namespace {
 
-constexpr u32 kObjEffFixed = 12;     // object effects counted after the allocator's twelve
-constexpr u8 kPieceKind = 9;         // the thrown-piece object-effect kind
+constexpr u32 kObjEffFixed = 12;  // object effects counted after the allocator's twelve
+constexpr u8 kPieceKind = 9;      // the thrown-piece object-effect kind
 constexpr u32 kPieces = 6;
 constexpr u32 kPieceSound = 108;
 constexpr u8 kFootType = 15;
@@ -503,14 +503,13 @@ u32 Fx_Wave_Draw(u32 record) noexcept {
     return 0;
 }
 
-VSN_ROUTINE_TABLE(effects_stage_gadgets, VSN_ROUTINE(Fx_Step1), VSN_ROUTINE(Fx_Pieces),
-                  VSN_ROUTINE(Fx_PlBurst), VSN_ROUTINE(Fx_PlBurst_Wait), VSN_ROUTINE(Fx_Walk2), VSN_ROUTINE(Fx_Idle),
-                  VSN_ROUTINE(Fx_Idle_Init), VSN_ROUTINE(Fx_Hold), VSN_ROUTINE(Fx_Bob), VSN_ROUTINE(Fx_Bob_Init),
-                  VSN_ROUTINE(Fx_Bob_Step), VSN_ROUTINE(Fx_Pulse), VSN_ROUTINE(Fx_Pulse_Init),
-                  VSN_ROUTINE(Fx_Pulse_Step), VSN_ROUTINE(Fx_Pulse_Draw), VSN_ROUTINE(Tint), VSN_ROUTINE(Tint_Init),
-                  VSN_ROUTINE(Tint_Step), VSN_ROUTINE(Tint_Draw), VSN_ROUTINE(Fx_Face), VSN_ROUTINE(Fx_Count),
-                  VSN_ROUTINE(Fx_Count_Draw), VSN_ROUTINE(Fx_Shades), VSN_ROUTINE(Fx_Wave),
-                  VSN_ROUTINE(Fx_Wave_Draw));
+VSN_ROUTINE_TABLE(effects_stage_gadgets, VSN_ROUTINE(Fx_Step1), VSN_ROUTINE(Fx_Pieces), VSN_ROUTINE(Fx_PlBurst),
+                  VSN_ROUTINE(Fx_PlBurst_Wait), VSN_ROUTINE(Fx_Walk2), VSN_ROUTINE(Fx_Idle), VSN_ROUTINE(Fx_Idle_Init),
+                  VSN_ROUTINE(Fx_Hold), VSN_ROUTINE(Fx_Bob), VSN_ROUTINE(Fx_Bob_Init), VSN_ROUTINE(Fx_Bob_Step),
+                  VSN_ROUTINE(Fx_Pulse), VSN_ROUTINE(Fx_Pulse_Init), VSN_ROUTINE(Fx_Pulse_Step),
+                  VSN_ROUTINE(Fx_Pulse_Draw), VSN_ROUTINE(Tint), VSN_ROUTINE(Tint_Init), VSN_ROUTINE(Tint_Step),
+                  VSN_ROUTINE(Tint_Draw), VSN_ROUTINE(Fx_Face), VSN_ROUTINE(Fx_Count), VSN_ROUTINE(Fx_Count_Draw),
+                  VSN_ROUTINE(Fx_Shades), VSN_ROUTINE(Fx_Wave), VSN_ROUTINE(Fx_Wave_Draw));
 
 namespace {
 
@@ -548,7 +547,8 @@ void FootScript(ImageBuilder& b) {
 }  // namespace
 
 VSN_IMAGE_TABLES(effects_stage_gadgets) {
-    static constexpr i16 kPlace[6][2] = {{-1500, 0}, {-1800, 0}, {-1000, 0}, {-1000, 2048}, {-1000, 1024}, {-1000, 3072}};
+    static constexpr i16 kPlace[6][2] = {{-1500, 0},    {-1800, 0},    {-1000, 0},
+                                         {-1000, 2048}, {-1000, 1024}, {-1000, 3072}};
     u8 place[6 * 8]{};
     for (u32 i = 0; i < 6; ++i) {
         place[8 * i] = static_cast<u8>(kPlace[i][0]);

@@ -15,13 +15,13 @@
 // A full-screen tint: its bytes of the StageEffRecord from +0x08.
 struct TintView {
     u8 unused08[4];
-    i16 value[3];      // +0x0C: current red, green, blue (x 10 after the start)
-    u8 max[3];         // +0x12: maximum red, green, blue in tens
-    i8 rate_r;         // +0x15
-    u8 min[3];         // +0x16: minimum red, green, blue in tens
-    i8 rate_b;         // +0x19
-    i8 rate_g;         // +0x1A
-    u8 blend;          // +0x1B: blending mode of the mode packet
+    i16 value[3];  // +0x0C: current red, green, blue (x 10 after the start)
+    u8 max[3];     // +0x12: maximum red, green, blue in tens
+    i8 rate_r;     // +0x15
+    u8 min[3];     // +0x16: minimum red, green, blue in tens
+    i8 rate_b;     // +0x19
+    i8 rate_g;     // +0x1A
+    u8 blend;      // +0x1B: blending mode of the mode packet
 };
 #pragma pack(pop)
 static_assert(kStageEffData + offsetof(TintView, value) == 0x0C);
@@ -38,9 +38,9 @@ inline const TintView& TintOf(const StageEffRecord& r) noexcept { return StageEf
 // A bobbing floor: its bytes of the StageEffRecord from +0x08.
 struct BobView {
     u8 unused08[6];
-    i16 offset;        // +0x0E: the current raw offset
-    u8 hold;           // +0x10: frames left at this phase
-    u8 phase;          // +0x11: 0..15
+    i16 offset;  // +0x0E: the current raw offset
+    u8 hold;     // +0x10: frames left at this phase
+    u8 phase;    // +0x11: 0..15
 };
 #pragma pack(pop)
 static_assert(kStageEffData + offsetof(BobView, offset) == 0x0E);
@@ -53,10 +53,10 @@ inline const BobView& BobOf(const StageEffRecord& r) noexcept { return StageEffV
 // A red full-screen pulse: its bytes of the StageEffRecord from +0x08.
 struct PulseView {
     u8 unused08[4];
-    i16 period;        // +0x0C: frames per swing
-    i16 countdown;     // +0x0E
-    u8 r, g, b;        // +0x10
-    i8 delta;          // +0x13: signed step of the red
+    i16 period;     // +0x0C: frames per swing
+    i16 countdown;  // +0x0E
+    u8 r, g, b;     // +0x10
+    i8 delta;       // +0x13: signed step of the red
 };
 #pragma pack(pop)
 static_assert(kStageEffData + offsetof(PulseView, period) == 0x0C);

@@ -12,9 +12,9 @@
 
 inline constexpr GuestAddr kVScrollStepTable = 0x71E9F4;  // VScroll_Init, VScroll_Step, Eff_Off
 inline constexpr u32 kVScrollSteps = 3;
-inline constexpr GuestAddr kMeterStepTable = 0x71EA00;    // Meter_Init, _Fill, _Fade, _Rise, _Hold
+inline constexpr GuestAddr kMeterStepTable = 0x71EA00;  // Meter_Init, _Fill, _Fade, _Rise, _Hold
 inline constexpr u32 kMeterSteps = 5;
-inline constexpr GuestAddr kScrollOffset = 0x7479F4;      // u16: the strip's offset 0..255
+inline constexpr GuestAddr kScrollOffset = 0x7479F4;  // u16: the strip's offset 0..255
 
 u32 VScroll(u32 record) noexcept;
 u32 VScroll_Init(u32 record) noexcept;

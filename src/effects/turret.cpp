@@ -47,7 +47,7 @@ constexpr u8 kShellType = 16, kShellLook = 3;
 constexpr i16 kShellLife = 20, kShellSize = 10;
 constexpr i32 kProgressFrames = 75, kProgressMax = 56;
 constexpr i32 kMarkReach = 2000, kEdge = 120;
-constexpr i8 kSway[kTurretSwaySize] = {-2, -2, -1, -1, -1, 0, 0, 1, 1, 1, 1, 2,
+constexpr i8 kSway[kTurretSwaySize] = {-2, -2, -1, -1, -1, 0, 0, 1,  1,  1,  1,  2,
                                        2,  3,  3,  2,  1,  0, 0, -1, -1, -2, -3, -3};
 
 StageEffRecord& R(GuestAddr r) noexcept { return StageEffAt(r); }
@@ -193,8 +193,7 @@ void Turret_ViewTrans(GuestAddr point, GuestAddr m) noexcept {
     ScratchBlock s(2 * sizeof(LongVector));
     const GuestAddr d = s[0], out = s[sizeof(LongVector)];
     const GameState& gs = Gs();
-    for (u32 k = 0; k < 3; ++k)
-        g_set_i32(d + 4 * k, (point != 0 ? g_i16(point + 2 * k) : 0) - gs.camera_target[k]);
+    for (u32 k = 0; k < 3; ++k) g_set_i32(d + 4 * k, (point != 0 ? g_i16(point + 2 * k) : 0) - gs.camera_target[k]);
     ApplyMatrixLV(GsAddr(offsetof(GameState, camera_matrix)), d, out);
     GeomMatrix& g = g_ref<GeomMatrix>(m);
     g.t[0] = g_i32(out) + gs.view_offset[0];

@@ -12,7 +12,7 @@
 #include "guest/types.h"
 #include "state/combo_counter.h"
 
-inline constexpr GuestAddr kTurretSway = 0x71E18C;       // 24 i8, sum 0
+inline constexpr GuestAddr kTurretSway = 0x71E18C;  // 24 i8, sum 0
 inline constexpr u32 kTurretSwaySize = 24;
 inline constexpr GuestAddr kTurretStepTable = 0x71E1A4;  // Turret_Init, _Wait, _Run, Eff_Off
 inline constexpr u32 kTurretSteps = 4;
@@ -21,23 +21,23 @@ inline constexpr u32 kTurretSteps = 4;
 
 // TurretWork: the sequence's own record; one sequence runs at a time.
 struct TurretWork {
-    i16 shown;               // +0x00: shown durability, follows the real one down
-    i16 durability;          // +0x02: 180 at the start, -1 after the fatal hit
-    i16 hit_timer;           // +0x04: 240 on a hit, falls by 16 a frame
-    u8 unused06;             // +0x06
-    u8 sway;                 // +0x07: sway index
-    i16 counter;             // +0x08: frame counter of the wait, then of the run
-    u8 unused0a[2];          // +0x0A
-    ComboCounter combo;      // +0x0C: kill chains (Combo_Kill fills it)
-    u8 unused18[4];          // +0x18
-    GuestAddr right;         // +0x1C: right warning target, 0 none
-    GuestAddr left;          // +0x20: left warning target, 0 none
-    u8 unused24[8];          // +0x24
-    u16 bonus_paid;          // +0x2C
-    i16 latch;               // +0x2E: fire latch
-    i16 drawn;               // +0x30: counter at the last draw
-    u8 unused32[2];          // +0x32
-    u8 side[16];             // +0x34: side flags by object slot (bit 0 left, bit 1 right)
+    i16 shown;           // +0x00: shown durability, follows the real one down
+    i16 durability;      // +0x02: 180 at the start, -1 after the fatal hit
+    i16 hit_timer;       // +0x04: 240 on a hit, falls by 16 a frame
+    u8 unused06;         // +0x06
+    u8 sway;             // +0x07: sway index
+    i16 counter;         // +0x08: frame counter of the wait, then of the run
+    u8 unused0a[2];      // +0x0A
+    ComboCounter combo;  // +0x0C: kill chains (Combo_Kill fills it)
+    u8 unused18[4];      // +0x18
+    GuestAddr right;     // +0x1C: right warning target, 0 none
+    GuestAddr left;      // +0x20: left warning target, 0 none
+    u8 unused24[8];      // +0x24
+    u16 bonus_paid;      // +0x2C
+    i16 latch;           // +0x2E: fire latch
+    i16 drawn;           // +0x30: counter at the last draw
+    u8 unused32[2];      // +0x32
+    u8 side[16];         // +0x34: side flags by object slot (bit 0 left, bit 1 right)
 };
 
 #pragma pack(pop)
@@ -60,7 +60,7 @@ inline TurretWork& Tw() noexcept { return g_ref<TurretWork>(kTurretWork); }
 
 inline constexpr i16 kTurretDurability = 180;
 inline constexpr i32 kTurretWaitFrames = 90;
-inline constexpr i32 kTurretScreen = 290;       // the sight's projection distance
+inline constexpr i32 kTurretScreen = 290;         // the sight's projection distance
 inline constexpr u32 kTurretCountdownAt = 0x1C8;  // ObjectRecord i16: the attacking families' count-down
 
 u32 Turret(u32 record) noexcept;

@@ -42,7 +42,8 @@ constexpr u32 kSpriteColour = 0x80008080;
 constexpr u32 kModeWord = 0xE1000400;
 constexpr u32 kSubtract = 0x40, kQuarterAdd = 0x60;
 constexpr u8 kLevel = 128;
-constexpr i32 kLabelW = 6, kLabelH = 16, kLabelX = 464, kLabelY1 = 256, kLabelY85 = 272, kLabelToX = 432, kLabelToY = 384;
+constexpr i32 kLabelW = 6, kLabelH = 16, kLabelX = 464, kLabelY1 = 256, kLabelY85 = 272, kLabelToX = 432,
+              kLabelToY = 384;
 constexpr i32 kBackdropEvery = 11;
 constexpr i32 kHitGlitches = 48;
 constexpr i16 kClampAbove = 38;
@@ -71,7 +72,8 @@ GuestAddr QuadPrim(u8 colour, u8 code, Rect s, Rect tex, u16 clut, u16 page, f32
     if (p == 0) return 0;
     PolyFT4 q{};
     q.head = PrimHead{0, colour, colour, colour, code};
-    const f32 l = static_cast<f32>(s.l), t = static_cast<f32>(s.t), r = static_cast<f32>(s.r), b = static_cast<f32>(s.b);
+    const f32 l = static_cast<f32>(s.l), t = static_cast<f32>(s.t), r = static_cast<f32>(s.r),
+              b = static_cast<f32>(s.b);
     q.xyz0 = PacketXyz{l, t, z};
     q.xyz1 = PacketXyz{r, t, z};
     q.xyz2 = PacketXyz{l, b, z};
@@ -348,13 +350,16 @@ void Turret_DrawClouds(GuestAddr record) noexcept {
             const i32 x = kCloudFrom + kCloudCell * cell;
             const i32 pts[4][2] = {{x, z}, {x + kCloudCell, z}, {x, z + kCloudCell}, {x + kCloudCell, z + kCloudCell}};
             for (u32 k = 0; k < 4; ++k) {
-                const ShortVector v{static_cast<i16>(pts[k][0]), static_cast<i16>(kCloudY), static_cast<i16>(pts[k][1]),
+                const ShortVector v{static_cast<i16>(pts[k][0]),
+                                    static_cast<i16>(kCloudY),
+                                    static_cast<i16>(pts[k][1]),
                                     {0, 0}};
                 g_write(corners + sizeof(ShortVector) * k, &v, sizeof v);
             }
             const i32 n = PC_ClipProject(corners, uv, out, 0, 4);
             ClipVertex c[5];
-            for (i32 k = 0; k < n && k < 5; ++k) g_read(out + sizeof(ClipVertex) * static_cast<u32>(k), &c[k], sizeof c[k]);
+            for (i32 k = 0; k < n && k < 5; ++k)
+                g_read(out + sizeof(ClipVertex) * static_cast<u32>(k), &c[k], sizeof c[k]);
             if (n == 4) {
                 CloudQuad(c, 0, 1, 3, 2);
             } else if (n == 3) {
@@ -394,8 +399,7 @@ void Turret_Hud(GuestAddr record) noexcept {
     // 2-3. The crosshair.
     const i32 dx = Turret_Signed(r.turret.yaw - Cam(1)) * 140 / NonZero(r.turret.half_angle);
     const i32 dy = Turret_Signed(r.turret.pitch - Cam(0)) * -104 / VerticalHalf();
-    if (r.turret.end == 0)
-        HudQuad(kOpaque, {140 + dx, 100 + dy, 180 + dx, 140 + dy}, {128, 128, 168, 168}, kClutCross);
+    if (r.turret.end == 0) HudQuad(kOpaque, {140 + dx, 100 + dy, 180 + dx, 140 + dy}, {128, 128, 168, 168}, kClutCross);
     // 4. A pip.
     HudQuad(kSemi, {154, 186, 162, 194}, {40, 120, 47, 127}, kClutHud);
     // 5. The heading tape.

@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr i32 kPhaseEnd = 9600;   // the phase runs 0..9599
+constexpr i32 kPhaseEnd = 9600;  // the phase runs 0..9599
 constexpr i32 kPhasePerTexel = 50;
-constexpr i32 kTileRows = 192;    // the texture tile repeats every 192 texels
+constexpr i32 kTileRows = 192;  // the texture tile repeats every 192 texels
 constexpr i32 kWobbleLimit = 50;
 constexpr u8 kCodeFT4Semi = 0x2E;
 constexpr u32 kSizeFT4 = 9;
@@ -36,7 +36,7 @@ struct GridLook {
     i32 texels;   // texture rows (and columns) of one cell
     u8 r, g, b;
     u16 clut;
-    u16 page;     // texture page without the blending bits
+    u16 page;  // texture page without the blending bits
 };
 
 void PutCorner(GuestAddr v, i32 x, i32 y, i32 z) noexcept {

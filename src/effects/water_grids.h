@@ -18,20 +18,20 @@
 // The flat water grid (area 7 kind 21): its bytes of the StageEffRecord from +0x08.
 struct FlatWaterView {
     u8 unused08[4];
-    i16 x;             // +0x0C: corner x
-    i16 z;             // +0x0E: corner z
-    i8 width;          // +0x10: columns
-    i8 depth;          // +0x11: rows
+    i16 x;     // +0x0C: corner x
+    i16 z;     // +0x0E: corner z
+    i8 width;  // +0x10: columns
+    i8 depth;  // +0x11: rows
     u8 unused12;
-    u8 speed;          // +0x13: scroll speed
-    i16 yaw;           // +0x14
-    i16 slot;          // +0x16: ordering-table slot, 0 by depth
-    u8 wflags;         // +0x18: bit 2 freezes the scroll
-    i8 blend;          // +0x19: blending mode
-    u8 unit;           // +0x1A: cell size in 250ths
+    u8 speed;   // +0x13: scroll speed
+    i16 yaw;    // +0x14
+    i16 slot;   // +0x16: ordering-table slot, 0 by depth
+    u8 wflags;  // +0x18: bit 2 freezes the scroll
+    i8 blend;   // +0x19: blending mode
+    u8 unit;    // +0x1A: cell size in 250ths
     u8 unused1b;
-    i16 height;        // +0x1C: surface height in tens
-    u16 phase;         // +0x1E: scroll phase 0..9599
+    i16 height;  // +0x1C: surface height in tens
+    u16 phase;   // +0x1E: scroll phase 0..9599
 };
 #pragma pack(pop)
 static_assert(kStageEffData + offsetof(FlatWaterView, speed) == 0x13);

@@ -31,7 +31,10 @@ struct PictureRow {
     GuestAddr block;
 };
 constexpr PictureRow kPictureRows[] = {
-    {9, 3, 0x5F31F4}, {12, 14, 0x5F33FC}, {8, 8, 0x5F3604}, {7, 7, 0x5F380C},
+    {9, 3, 0x5F31F4},
+    {12, 14, 0x5F33FC},
+    {8, 8, 0x5F3604},
+    {7, 7, 0x5F380C},
 };
 constexpr u32 kRowColours = 8;
 constexpr i16 kClutX = 0, kClutY = 511, kClutW = 256, kClutH = 1;
@@ -42,23 +45,22 @@ void Flash() noexcept {
     SuperMoveRecord& s = SuperMove();
     if (!SuperMove_Active()) return;
     switch (s.flash & 0xFFFF) {
-    case 0:
-        Fade_Set(1, 2, 2);
-        Flag_Set(kFlagBusy, 1);
-        s.flash = (s.flash & 0xFFFF0000u) | 1;
-        break;
-    case 1:
-        if (Fading()) break;
-        Fade_Set(0, 30, 2);
-        s.flash = (s.flash & 0xFFFF0000u) | 2;
-        break;
-    case 2:
-        if (Fading()) break;
-        s.flash = 0;
-        Flag_Set(kFlagBusy, 0);
-        break;
-    default:
-        break;
+        case 0:
+            Fade_Set(1, 2, 2);
+            Flag_Set(kFlagBusy, 1);
+            s.flash = (s.flash & 0xFFFF0000u) | 1;
+            break;
+        case 1:
+            if (Fading()) break;
+            Fade_Set(0, 30, 2);
+            s.flash = (s.flash & 0xFFFF0000u) | 2;
+            break;
+        case 2:
+            if (Fading()) break;
+            s.flash = 0;
+            Flag_Set(kFlagBusy, 0);
+            break;
+        default: break;
     }
 }
 
@@ -121,8 +123,6 @@ void Duel_Toggle() noexcept {
     Se_Play(0, 2);
 }
 
-VSN_IMAGE_TABLES(extra_duel) {
-    b.ids(kDuelStepTable, {rid::Duel_Init, rid::Duel_Step, rid::Nothing});
-}
+VSN_IMAGE_TABLES(extra_duel) { b.ids(kDuelStepTable, {rid::Duel_Init, rid::Duel_Step, rid::Nothing}); }
 
 VSN_ROUTINE_TABLE(extra_duel, VSN_ROUTINE(Duel), VSN_ROUTINE(Duel_Init), VSN_ROUTINE(Duel_Step));

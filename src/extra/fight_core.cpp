@@ -29,7 +29,7 @@ constexpr u16 kAnimAttacksOff = 2;
 constexpr u8 kBodyPart = 255;
 constexpr u8 kFlashFrames = 5;
 constexpr u32 kTargetTest = 0x10009, kTargetPass = 9;  // active, targetable, bit 16 clear
-constexpr u32 kSphereListMax = 256;                   // a list without an end stops here
+constexpr u32 kSphereListMax = 256;                    // a list without an end stops here
 constexpr u32 kWaveMode = 1;
 constexpr u16 kCancelButtons = kPadMap | kPadTurnBack | kPadNext | kPadAim | kPadSub | kPadConfirm | kPadCancel;
 

@@ -20,31 +20,31 @@
 
 // The running super move (guest 0x747A00, zero at start).
 struct SuperMoveRecord {
-    i16 press_counter;    // +0x00: press counter of the hidden versus toggle
-    i16 size_class;       // +0x02: 1 small creature, 2 big creature
-    i16 shock_turn;       // +0x04: shock-shape turn
-    u8 unused06[2];       // +0x06
-    i16 pos[3];           // +0x08: attacker position when the move started
-    u8 unused0e[2];       // +0x0E
-    i32 shock_frames;     // +0x10: 25 at start
-    u8 unused14[4];       // +0x14
-    i32 shock_phase;      // +0x18: 0 at start
-    i16 palette_mark;     // +0x1C: palette-row-loaded mark of the wave mode
-    u32 flash;            // +0x1E: flash step (low half, 0..2) and active (high half, 1 while the flash runs)
+    i16 press_counter;  // +0x00: press counter of the hidden versus toggle
+    i16 size_class;     // +0x02: 1 small creature, 2 big creature
+    i16 shock_turn;     // +0x04: shock-shape turn
+    u8 unused06[2];     // +0x06
+    i16 pos[3];         // +0x08: attacker position when the move started
+    u8 unused0e[2];     // +0x0E
+    i32 shock_frames;   // +0x10: 25 at start
+    u8 unused14[4];     // +0x14
+    i32 shock_phase;    // +0x18: 0 at start
+    i16 palette_mark;   // +0x1C: palette-row-loaded mark of the wave mode
+    u32 flash;          // +0x1E: flash step (low half, 0..2) and active (high half, 1 while the flash runs)
 };
 
 // A super move's pad sequence; step and window are run-time state kept in
 // the guest data itself.
 struct ComboSequence {
-    u16 step;             // +0x00: index of the next mask to match
-    u16 window;           // +0x02: frames left to match it, 0 = no step in progress
-    u16 masks[1];         // +0x04: pad masks, ended by 0xFFFF
+    u16 step;      // +0x00: index of the next mask to match
+    u16 window;    // +0x02: frames left to match it, 0 = no step in progress
+    u16 masks[1];  // +0x04: pad masks, ended by 0xFFFF
 };
 
 // A fighter's view of ObjectRecord +0x1C0: the blow that landed on it.
 struct FighterView {
-    i16 pending_hit;      // +0x1C0: 1 = a fighter blow landed on this object
-    u16 attack_id;        // +0x1C2: that blow's attack id
+    i16 pending_hit;  // +0x1C0: 1 = a fighter blow landed on this object
+    u16 attack_id;    // +0x1C2: that blow's attack id
 };
 
 #pragma pack(pop)

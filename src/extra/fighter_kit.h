@@ -63,16 +63,16 @@ inline constexpr u16 kFighterRun = kPadCancel;      // run, charge (one family's
 
 // A versus side: side 1 plays on pad 1 against the object in slot 2, side 2
 // on pad 2 against the object in slot 1.
-constexpr FighterSide Fighter_VsSide(u32 side, GuestAddr work, GuestAddr state_set, GuestAddr model,
-                                     u32 family0 = 0, u32 family1 = 0, i32 data_shift = 0) noexcept {
+constexpr FighterSide Fighter_VsSide(u32 side, GuestAddr work, GuestAddr state_set, GuestAddr model, u32 family0 = 0,
+                                     u32 family1 = 0, i32 data_shift = 0) noexcept {
     if (side == 1) return {work, state_set, model, 2, kPad1PressedOn, kPad1HeldOn, {family0, family1}, data_shift};
     return {work, state_set, model, 1, kPad2PressedOn, kPad2HeldOn, {family0, family1}, data_shift};
 }
 
 enum FighterTable : u32 { kFtMain, kFtPick, kFtAction, kFtHit, kFtDie, kFtLand, kFighterTables };
 
-inline constexpr u32 kFighterAttackKind = 31;   // the AttackRecord the fighters' blows describe
-inline constexpr i32 kFighterHeadLimit = 1280;  // |angle| below it lets the head track the foe
+inline constexpr u32 kFighterAttackKind = 31;                  // the AttackRecord the fighters' blows describe
+inline constexpr i32 kFighterHeadLimit = 1280;                 // |angle| below it lets the head track the foe
 inline constexpr u32 kFighterTopHit = 2, kFighterTopHold = 5;  // a hold (Player_Hold's top) runs as a hit
 
 // The blow of a frame: what the layout's attack hook may change.
@@ -88,35 +88,37 @@ using FighterFoeHook = GuestAddr (*)(const FighterSide& s, GuestAddr object);
 // Where a family keeps its tables and work words, how its frame differs and
 // the hooks its own code fills.
 struct FighterLayout {
-    const char* name = "";                      // the family, for reports
-    u16 table[kFighterTables] = {};             // state-set offsets of main, Pick, Action, Hit, Die, Land
-    u8 entries[kFighterTables] = {};            // their sizes (Action's bounds the power and attack ids)
-    u16 cylinders = 0, wall = 0, spheres = 0;   // state-set offsets of the shape lists
-    u16 combo = 0;                              // the super's sequence
-    u16 power = 0, attack_id = 0;               // i16 power and u16 attack id by action
-    bool ids_in_work = false;                   // attack_id is a work-block offset, not a state-set one
+    const char* name = "";                     // the family, for reports
+    u16 table[kFighterTables] = {};            // state-set offsets of main, Pick, Action, Hit, Die, Land
+    u8 entries[kFighterTables] = {};           // their sizes (Action's bounds the power and attack ids)
+    u16 cylinders = 0, wall = 0, spheres = 0;  // state-set offsets of the shape lists
+    u16 combo = 0;                             // the super's sequence
+    u16 power = 0, attack_id = 0;              // i16 power and u16 attack id by action
+    bool ids_in_work = false;                  // attack_id is a work-block offset, not a state-set one
     // Work-block offsets (state_copy, turn, glow, super_frames, foe_copy: 0 none).
     u8 pressed = 0, held = 0, foe = 0, angle = 0, bits = 0, state_copy = 0, turn = 0;
-    u8 glow = 0, super_frames = 0;              // glow level, super frames left (both i16)
-    u8 foe_copy = 0;                            // 3 x i16 the foe's position is copied to every frame
+    u8 glow = 0, super_frames = 0;  // glow level, super frames left (both i16)
+    u8 foe_copy = 0;                // 3 x i16 the foe's position is copied to every frame
     // How the frame differs.
-    bool angle_after_move = false;              // step 5 after step 7
-    bool no_object_test = false;                // the object test never runs
-    bool wave_player = false;                   // the player of the wave mode (see Fighter_FrameOf)
+    bool angle_after_move = false;  // step 5 after step 7
+    bool no_object_test = false;    // the object test never runs
+    bool wave_player = false;       // the player of the wave mode (see Fighter_FrameOf)
     u32 attack_kind = kFighterAttackKind;
     // The hooks at their places (nullptr runs nothing).
-    FighterFoeHook pick_foe = nullptr;          // step 2: the foe (default: the side's foe slot)
-    FighterHook after_main = nullptr;           // after main[top], before the move
-    FighterHook before_tests = nullptr;         // after the head, before the object and wall tests
-    FighterBlowHook attack = nullptr;           // before Kof_Attack: the blow of the action
-    FighterHook after_attack = nullptr;         // after the state copy: tallies and count-downs
-    const char* reports[kFighterTables] = {};   // the bound reports' names
+    FighterFoeHook pick_foe = nullptr;         // step 2: the foe (default: the side's foe slot)
+    FighterHook after_main = nullptr;          // after main[top], before the move
+    FighterHook before_tests = nullptr;        // after the head, before the object and wall tests
+    FighterBlowHook attack = nullptr;          // before Kof_Attack: the blow of the action
+    FighterHook after_attack = nullptr;        // after the state copy: tallies and count-downs
+    const char* reports[kFighterTables] = {};  // the bound reports' names
 };
 
 // The bound reports of a family named n, for its layout's `reports`.
-#define VSN_FIGHTER_REPORTS(n)                                                                 \
-    {"extra: " n " main", "extra: " n " Pick", "extra: " n " Action", "extra: " n " Hit", \
-     "extra: " n " Die", "extra: " n " Land"}
+#define VSN_FIGHTER_REPORTS(n) \
+    { \
+        "extra: " n " main", "extra: " n " Pick", "extra: " n " Action", "extra: " n " Hit", "extra: " n " Die", \
+            "extra: " n " Land" \
+    }
 
 // Work bits (a bit array at the layout's `bits`).
 inline constexpr u32 kFighterHeadOn = 1;     // the head may track the foe
@@ -270,13 +272,13 @@ void Fighter_HalfTurn(GuestAddr object, GuestAddr bits, u32 look, GuestAddr sum,
 u16 Fighter_WindowDamage(GuestAddr object) noexcept;
 // What a family sets at its start-up besides the kit's fields.
 struct FighterSetUp {
-    i16 health = 0;                          // health and maximum
-    u32 anim_set = 0;                        // model-relative
-    u32 first_anim = 0;                      // started looping from key 0
+    i16 health = 0;                             // health and maximum
+    u32 anim_set = 0;                           // model-relative
+    u32 first_anim = 0;                         // started looping from key 0
     u32 placement = 0, size_x = 0, size_z = 0;  // Obj_SetShadow's
     u8 head_part = 0, head_160 = 0;
     i16 pitch_step = 0, yaw_step = 0, pitch_limit = 0, yaw_limit = 512;
-    bool lit = false;                        // draw flags 3
+    bool lit = false;  // draw flags 3
 };
 // A fighter's set-up: flags 0x0B, the model data at `model` and the
 // animation set, then Fighter_SetUpBody against the side's foe.
@@ -312,12 +314,12 @@ class ImageBuilder;
 // The entries at `at` in the data image, each but the last marked "more".
 void Fighter_PutShapes(ImageBuilder& b, GuestAddr at, std::initializer_list<FighterShape> shapes);
 
-#define VSN_FIGHTER_TWIN_DECL(Family, Name)   \
+#define VSN_FIGHTER_TWIN_DECL(Family, Name) \
     u32 Family##1_##Name(u32 object) noexcept; \
     u32 Family##2_##Name(u32 object) noexcept
 // The two entries over Family_Name(const FighterSide&, GuestAddr); the sides
 // are Family##_Side(0) and Family##_Side(1).
-#define VSN_FIGHTER_TWIN(Family, Name)                                                    \
+#define VSN_FIGHTER_TWIN(Family, Name) \
     u32 Family##1_##Name(u32 object) noexcept { return Family##_##Name(Family##_Side(0), object); } \
     u32 Family##2_##Name(u32 object) noexcept { return Family##_##Name(Family##_Side(1), object); }
 
@@ -326,11 +328,11 @@ void Fighter_PutShapes(ImageBuilder& b, GuestAddr at, std::initializer_list<Figh
 // pointer per routine of the family's list and its accessor, in the
 // family's header.
 #define VSN_FIGHTER_BODY_FIELD(Name) Body Name;
-#define VSN_FIGHTER_BODIES(Family, Side, ROUTINES)                     \
-    struct Family##Bodies {                                            \
-        using Body = u32 (*)(const Side&, GuestAddr) noexcept;         \
-        ROUTINES(VSN_FIGHTER_BODY_FIELD)                               \
-    };                                                                 \
+#define VSN_FIGHTER_BODIES(Family, Side, ROUTINES) \
+    struct Family##Bodies { \
+        using Body = u32 (*)(const Side&, GuestAddr) noexcept; \
+        ROUTINES(VSN_FIGHTER_BODY_FIELD) \
+    }; \
     const Family##Bodies& Family##_Bodies() noexcept
 
 // In a family's .cpp, with VSN_FIGHTER_FAMILY defined as the family's name:
@@ -342,12 +344,12 @@ void Fighter_PutShapes(ImageBuilder& b, GuestAddr at, std::initializer_list<Figh
 #define VSN_FIGHTER_TWIN_OF(Name) VSN_FIGHTER_TWIN_X(VSN_FIGHTER_FAMILY, Name)
 #define VSN_FIGHTER_TWINS(ROUTINES) ROUTINES(VSN_FIGHTER_TWIN_OF)
 #define VSN_FIGHTER_BODY_PTR(Name) &VSN_FIGHTER_CAT(VSN_FIGHTER_FAMILY, _##Name),
-#define VSN_FIGHTER_BODIES_TABLE(ROUTINES)                                                                  \
+#define VSN_FIGHTER_BODIES_TABLE(ROUTINES) \
     const VSN_FIGHTER_CAT(VSN_FIGHTER_FAMILY, Bodies) & VSN_FIGHTER_CAT(VSN_FIGHTER_FAMILY, _Bodies)() noexcept { \
-        static constexpr VSN_FIGHTER_CAT(VSN_FIGHTER_FAMILY, Bodies) kBodies = {ROUTINES(VSN_FIGHTER_BODY_PTR)};  \
-        return kBodies;                                                                                    \
+        static constexpr VSN_FIGHTER_CAT(VSN_FIGHTER_FAMILY, Bodies) kBodies = {ROUTINES(VSN_FIGHTER_BODY_PTR)}; \
+        return kBodies; \
     }
 #define VSN_FIGHTER_ROUTINE(Name) VSN_ROUTINE(Name)
-#define VSN_FIGHTER_ENTRY(Name)                                     \
+#define VSN_FIGHTER_ENTRY(Name) \
     VSN_FIGHTER_ROUTINE(VSN_FIGHTER_CAT(VSN_FIGHTER_FAMILY, 1_##Name)), \
         VSN_FIGHTER_ROUTINE(VSN_FIGHTER_CAT(VSN_FIGHTER_FAMILY, 2_##Name)),

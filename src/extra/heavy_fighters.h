@@ -14,12 +14,12 @@
 #pragma pack(push, 1)
 // The first 0x18 bytes of a heavy fighter's work block.
 struct HeavyWork {
-    u16 pressed;          // +0x00: the pressed pad word of this frame
+    u16 pressed;  // +0x00: the pressed pad word of this frame
     u8 unused02[6];
-    u32 bits;             // +0x08: bit array: kFighterHeadOn
+    u32 bits;  // +0x08: bit array: kFighterHeadOn
     u8 unused0c[4];
-    i16 weight;           // +0x10: weight class of the last hit
-    u8 state_copy[4];     // +0x12: StateWord at the end of the last frame
+    i16 weight;        // +0x10: weight class of the last hit
+    u8 state_copy[4];  // +0x12: StateWord at the end of the last frame
     u8 unused16[2];
 };
 #pragma pack(pop)

@@ -89,18 +89,17 @@ VSN_IMAGE_TABLES(extra_hum) {
     KRex_PutSetRows(b, s);
     const u32 N = rid::Nothing;
     b.ids(s + kKRexMain, {rid::Hum_Init, rid::Hum_Normal, rid::Hum_Hit, rid::Hum_Die});
-    b.ids(s + kKRexPick, {rid::Hum_StandCtl, rid::Hum_WalkCtl, N, rid::Hum_RunCtl, rid::Hum_DashCtl,
-                            rid::Hum_BackCtl, rid::Hum_SuperCtl, N, N, rid::Hum_Gun9Ctl, rid::Hum_Gun10Ctl,
-                            rid::Hum_Gun11Ctl});
-    b.ids(s + kKRexAction, {rid::Hum_Stand, rid::Hum_Walk, rid::Hum_Turn, rid::Hum_Run, rid::Hum_Dash,
-                              rid::Hum_Back, rid::Hum_Super, rid::Hum_Taunt, rid::Hum_Machete, rid::Hum_Gun9,
-                              rid::Hum_Gun10, rid::Hum_Gun11});
+    b.ids(s + kKRexPick, {rid::Hum_StandCtl, rid::Hum_WalkCtl, N, rid::Hum_RunCtl, rid::Hum_DashCtl, rid::Hum_BackCtl,
+                          rid::Hum_SuperCtl, N, N, rid::Hum_Gun9Ctl, rid::Hum_Gun10Ctl, rid::Hum_Gun11Ctl});
+    b.ids(s + kKRexAction,
+          {rid::Hum_Stand, rid::Hum_Walk, rid::Hum_Turn, rid::Hum_Run, rid::Hum_Dash, rid::Hum_Back, rid::Hum_Super,
+           rid::Hum_Taunt, rid::Hum_Machete, rid::Hum_Gun9, rid::Hum_Gun10, rid::Hum_Gun11});
     const u32 hurt = rid::Hum_Hurt, dead = rid::Hum_Dead;
     b.ids(s + kKRexHitTab,
-            {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, rid::Hum_Down1, rid::Hum_Down2, rid::Hum_Away});
+          {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, rid::Hum_Down1, rid::Hum_Down2, rid::Hum_Away});
     b.ids(s + kKRexDieTab, {N, N, N, N, N, N, N, N, dead, dead, dead});
-    b.ids(s + kKRexLand, {N, N, N, N, rid::Hum_Spark4, N, N, N, N, rid::Hum_Spark9, rid::Hum_Spark10,
-                            rid::Hum_Spark11});
+    b.ids(s + kKRexLand,
+          {N, N, N, N, rid::Hum_Spark4, N, N, N, N, rid::Hum_Spark9, rid::Hum_Spark10, rid::Hum_Spark11});
 }
 
 #define VSN_HUM_ENTRY(Name, Body) VSN_ROUTINE(Hum_##Name),

@@ -15,7 +15,7 @@
 inline constexpr GuestAddr kHumWork = 0x759E88;  // KRexWork
 inline constexpr GuestAddr kHumSet = 0x73B030;   // a KRex FighterStateSet with Hum routines
 inline constexpr GuestAddr kHumModel = kPlayerModel;
-inline constexpr i32 kHumDataShift = 0xB7C;      // above the KRex side-1 twin of every data address
+inline constexpr i32 kHumDataShift = 0xB7C;  // above the KRex side-1 twin of every data address
 inline constexpr i16 kHumHealth = 2000;
 
 const FighterSide& Hum_Side() noexcept;

@@ -54,12 +54,21 @@ constexpr FighterLayout kLayout{
     .name = "KAllo",
     .table = {kKAlloMain, kKAlloPick, kKAlloAction, kKAlloHitTab, kKAlloDieTab, kKAlloLand},
     .entries = {4, 16, 16, 12, 12, 16},
-    .cylinders = kKAlloCylinders, .wall = kKAlloWall, .spheres = kKAlloSpheres, .combo = kKAlloCombo,
-    .power = kKAlloPower, .attack_id = kKAlloAttackId,
-    .pressed = offsetof(KAlloWork, pressed), .held = offsetof(KAlloWork, held), .foe = offsetof(KAlloWork, foe),
-    .angle = offsetof(KAlloWork, angle), .bits = offsetof(KAlloWork, bits),
-    .state_copy = offsetof(KAlloWork, state_copy), .turn = offsetof(KAlloWork, turn),
-    .glow = offsetof(KAlloWork, glow), .super_frames = offsetof(KAlloWork, super_frames),
+    .cylinders = kKAlloCylinders,
+    .wall = kKAlloWall,
+    .spheres = kKAlloSpheres,
+    .combo = kKAlloCombo,
+    .power = kKAlloPower,
+    .attack_id = kKAlloAttackId,
+    .pressed = offsetof(KAlloWork, pressed),
+    .held = offsetof(KAlloWork, held),
+    .foe = offsetof(KAlloWork, foe),
+    .angle = offsetof(KAlloWork, angle),
+    .bits = offsetof(KAlloWork, bits),
+    .state_copy = offsetof(KAlloWork, state_copy),
+    .turn = offsetof(KAlloWork, turn),
+    .glow = offsetof(KAlloWork, glow),
+    .super_frames = offsetof(KAlloWork, super_frames),
     .after_main = Glow,
     .reports = VSN_FIGHTER_REPORTS("KAllo"),
 };
@@ -70,7 +79,21 @@ void Bit(const FighterSide& s, u32 bit, bool on) noexcept { Fighter_SetBit(s, kL
 GuestAddr Model(const FighterSide& s, u32 off) noexcept { return Fighter_Model(s, off); }
 
 enum Action : u32 {
-    kStandAction, kWalk, kTurn, kOn, kRun, kBack, kAbout, kFace, kStep, kRoar9, kRage, kRoar, kBite, kCharge, kTail,
+    kStandAction,
+    kWalk,
+    kTurn,
+    kOn,
+    kRun,
+    kBack,
+    kAbout,
+    kFace,
+    kStep,
+    kRoar9,
+    kRage,
+    kRoar,
+    kBite,
+    kCharge,
+    kTail,
     kSweep
 };
 // The reactions of the Hit table.
@@ -124,7 +147,8 @@ u32 KAllo_Die(const FighterSide& s, GuestAddr a) noexcept { return Fighter_Run(s
 // Rules of PickStand down to back 5: true when one chose.
 bool StandRules(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).pressed;
-    if ((h & (kPadUp | kFighterRun | kFighterBlow)) == (kPadUp | kFighterRun | kFighterBlow)) Fighter_Choose(a, kCharge);
+    if ((h & (kPadUp | kFighterRun | kFighterBlow)) == (kPadUp | kFighterRun | kFighterBlow))
+        Fighter_Choose(a, kCharge);
     else if (h & kFighterBlow) Fighter_Choose(a, (h & kFighterFace) ? kBite : kTail);
     else if (h & kFighterBlow2) Fighter_Choose(a, kSweep, BySide(s));
     else if (p & kFighterAbout) Fighter_Choose(a, kAbout, BySide(s));
@@ -309,17 +333,14 @@ u32 KAllo_Face(const FighterSide& s, GuestAddr a) noexcept {
             }
             return 0;
         }
-        case 2:
-            Advance(a);
-            return 0;
+        case 2: Advance(a); return 0;
         case 3:
             o.step = 2;
             Fighter_Stop(a);
             Anim_Start(a, 10, 0, kAnimLoop | kAnimRootMotion, 10);
             Bit(s, kFighterHeadOn, true);
             return 0;
-        default:
-            return 0;
+        default: return 0;
     }
 }
 u32 KAllo_Step(const FighterSide& s, GuestAddr a) noexcept {
@@ -554,8 +575,16 @@ u32 KAllo_Handler(const FighterSide& s, GuestAddr a) noexcept { return Fighter_F
 
 u32 KAllo_Init(const FighterSide& s, GuestAddr a) noexcept {
     Fighter_Init(s, kLayout, a, Fighter_Model(s, 0),
-                 {.health = kKAlloHealth, .anim_set = kKAlloAnimSet, .first_anim = 22, .placement = 0,
-                  .size_x = 10000, .size_z = 20096, .head_part = 3, .head_160 = 2, .pitch_step = 64, .yaw_step = 64,
+                 {.health = kKAlloHealth,
+                  .anim_set = kKAlloAnimSet,
+                  .first_anim = 22,
+                  .placement = 0,
+                  .size_x = 10000,
+                  .size_z = 20096,
+                  .head_part = 3,
+                  .head_160 = 2,
+                  .pitch_step = 64,
+                  .yaw_step = 64,
                   .lit = true});
     return 0;
 }
@@ -656,20 +685,20 @@ void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
     auto id = [shift](u32 side1) { return side1 + shift; };
     b.ids(set + kKAlloMain, {id(rid::KAllo1_Init), id(rid::KAllo1_Normal), id(rid::KAllo1_Hit), id(rid::KAllo1_Die)});
     b.ids(set + kKAlloPick,
-            {id(rid::KAllo1_PickStand), id(rid::KAllo1_PickWalk), N, id(rid::KAllo1_PickOn), id(rid::KAllo1_PickRun),
-             id(rid::KAllo1_PickBack), N, id(rid::KAllo1_PickFace), id(rid::KAllo1_PickStep), N, N, N,
-             id(rid::KAllo1_PickBite), id(rid::KAllo1_Steer13), id(rid::KAllo1_Steer14), N});
+          {id(rid::KAllo1_PickStand), id(rid::KAllo1_PickWalk), N, id(rid::KAllo1_PickOn), id(rid::KAllo1_PickRun),
+           id(rid::KAllo1_PickBack), N, id(rid::KAllo1_PickFace), id(rid::KAllo1_PickStep), N, N, N,
+           id(rid::KAllo1_PickBite), id(rid::KAllo1_Steer13), id(rid::KAllo1_Steer14), N});
     b.ids(set + kKAlloAction,
-            {id(rid::KAllo1_Stand), id(rid::KAllo1_Walk), id(rid::KAllo1_Turn), id(rid::KAllo1_On),
-             id(rid::KAllo1_Run), id(rid::KAllo1_Back), id(rid::KAllo1_About), id(rid::KAllo1_Face),
-             id(rid::KAllo1_Step), id(rid::KAllo1_Roar9), id(rid::KAllo1_Rage), id(rid::KAllo1_Roar),
-             id(rid::KAllo1_Bite), id(rid::KAllo1_Charge), id(rid::KAllo1_Tail), id(rid::KAllo1_Sweep)});
+          {id(rid::KAllo1_Stand), id(rid::KAllo1_Walk), id(rid::KAllo1_Turn), id(rid::KAllo1_On), id(rid::KAllo1_Run),
+           id(rid::KAllo1_Back), id(rid::KAllo1_About), id(rid::KAllo1_Face), id(rid::KAllo1_Step),
+           id(rid::KAllo1_Roar9), id(rid::KAllo1_Rage), id(rid::KAllo1_Roar), id(rid::KAllo1_Bite),
+           id(rid::KAllo1_Charge), id(rid::KAllo1_Tail), id(rid::KAllo1_Sweep)});
     const u32 hurt = id(rid::KAllo1_Hurt), dying = id(rid::KAllo1_Dying);
     b.ids(set + kKAlloHitTab, {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, id(rid::KAllo1_Flinch8),
-                                 id(rid::KAllo1_Flinch9), id(rid::KAllo1_Thrown), id(rid::KAllo1_Knocked)});
+                               id(rid::KAllo1_Flinch9), id(rid::KAllo1_Thrown), id(rid::KAllo1_Knocked)});
     b.ids(set + kKAlloDieTab, {N, N, N, N, N, N, N, N, dying, dying, id(rid::KAllo1_DyingSide), dying});
-    b.ids(set + kKAlloLand, {N, N, N, N, N, N, N, N, N, N, N, N, id(rid::KAllo1_LandBite),
-                               id(rid::KAllo1_LandBite), id(rid::KAllo1_LandTail), id(rid::KAllo1_LandSweep)});
+    b.ids(set + kKAlloLand, {N, N, N, N, N, N, N, N, N, N, N, N, id(rid::KAllo1_LandBite), id(rid::KAllo1_LandBite),
+                             id(rid::KAllo1_LandTail), id(rid::KAllo1_LandSweep)});
 }
 
 }  // namespace

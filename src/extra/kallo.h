@@ -11,24 +11,24 @@
 #pragma pack(push, 1)
 // A KAllo side's work block (88 bytes of guest RAM, never cleared).
 struct KAlloWork {
-    u16 pressed;          // +0x00: the pressed pad word of this frame
+    u16 pressed;  // +0x00: the pressed pad word of this frame
     u8 unused02[6];
-    u32 bits;             // +0x08: bit array: kFighterHeadOn, kFighterCommitted, kFighterSuper
+    u32 bits;  // +0x08: bit array: kFighterHeadOn, kFighterCommitted, kFighterSuper
     u8 unused0c[4];
-    i16 weight;           // +0x10: weight class of the last hurt
-    u8 state_copy[4];     // +0x12: StateWord at the end of the last frame
+    i16 weight;        // +0x10: weight class of the last hurt
+    u8 state_copy[4];  // +0x12: StateWord at the end of the last frame
     u8 unused16[0x18];
-    i16 turn;             // +0x2E: turn made by a running about-turn
+    i16 turn;  // +0x2E: turn made by a running about-turn
     u8 unused30[8];
-    i16 armour;           // +0x38: super armour left
-    i16 glow;             // +0x3A: glow level 0..30
-    i16 super_frames;     // +0x3C: super frames left
+    i16 armour;        // +0x38: super armour left
+    i16 glow;          // +0x3A: glow level 0..30
+    i16 super_frames;  // +0x3C: super frames left
     u8 unused3e[6];
-    i16 remembered[3];    // +0x44: foe position remembered by a turn or face
+    i16 remembered[3];  // +0x44: foe position remembered by a turn or face
     u8 unused4a[2];
-    GuestAddr foe;        // +0x4C: the foe's ObjectRecord
-    u16 held;             // +0x50: the held pad word of this frame
-    i16 angle;            // +0x52: head-to-foe angle relative to the yaw
+    GuestAddr foe;  // +0x4C: the foe's ObjectRecord
+    u16 held;       // +0x50: the held pad word of this frame
+    i16 angle;      // +0x52: head-to-foe angle relative to the yaw
     u8 unused54[4];
 };
 #pragma pack(pop)

@@ -49,10 +49,18 @@ constexpr FighterLayout kLayout{
     .name = "KComp",
     .table = {kKCompMain, kKCompPick, kKCompAction, kKCompHitTab, kKCompDieTab, kKCompLand},
     .entries = {4, kKCompActions, kKCompActions, kKCompActions, kKCompActions, kKCompActions},
-    .cylinders = kKCompCylinder, .wall = kKCompWall, .spheres = kKCompSpheres, .combo = kKCompCombo,
-    .power = kKCompPower, .attack_id = offsetof(KCompWork, attack_id), .ids_in_work = true,
-    .pressed = offsetof(KCompWork, pressed), .held = offsetof(KCompWork, held), .foe = offsetof(KCompWork, foe),
-    .angle = offsetof(KCompWork, angle), .bits = offsetof(KCompWork, bits),
+    .cylinders = kKCompCylinder,
+    .wall = kKCompWall,
+    .spheres = kKCompSpheres,
+    .combo = kKCompCombo,
+    .power = kKCompPower,
+    .attack_id = offsetof(KCompWork, attack_id),
+    .ids_in_work = true,
+    .pressed = offsetof(KCompWork, pressed),
+    .held = offsetof(KCompWork, held),
+    .foe = offsetof(KCompWork, foe),
+    .angle = offsetof(KCompWork, angle),
+    .bits = offsetof(KCompWork, bits),
     .foe_copy = offsetof(KCompWork, foe_pos),
     .no_object_test = true,
     .after_attack = SuperCountDown,
@@ -131,7 +139,9 @@ bool Attacks(const KCompScheme& s, GuestAddr a) noexcept {
     return true;
 }
 // Turn with 0x08 held, else Stand: the moving picks' first rule once their direction is let go.
-void TurnOrStand(const KCompScheme& s, GuestAddr a) noexcept { Fighter_Choose(a, (Held(s) & kFighterFace) ? kTurn : kStand); }
+void TurnOrStand(const KCompScheme& s, GuestAddr a) noexcept {
+    Fighter_Choose(a, (Held(s) & kFighterFace) ? kTurn : kStand);
+}
 void Steer(const KCompScheme& s, GuestAddr a) noexcept { Fighter_Steer(a, Held(s), kSteer); }
 
 u32 KComp_PickStand(const KCompScheme& s, GuestAddr a) noexcept {
@@ -449,10 +459,10 @@ void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
     auto id = [shift](u32 side1) { return side1 + shift; };
     b.ids(set + kKCompMain, {id(rid::KComp1_Init), id(rid::KComp1_Normal), id(rid::KComp1_Hit), id(rid::KComp1_Die)});
     b.ids(set + kKCompPick, {id(rid::KComp1_PickStand), id(rid::KComp1_PickWalk), N, id(rid::KComp1_PickOn),
-                               id(rid::KComp1_PickRun), id(rid::KComp1_PickBack), N, N, id(rid::KComp1_Steer8)});
+                             id(rid::KComp1_PickRun), id(rid::KComp1_PickBack), N, N, id(rid::KComp1_Steer8)});
     b.ids(set + kKCompAction,
-            {id(rid::KComp1_Stand), id(rid::KComp1_Walk), id(rid::KComp1_Turn), id(rid::KComp1_On), id(rid::KComp1_Run),
-             id(rid::KComp1_Back), id(rid::KComp1_Spin), id(rid::KComp1_Call), id(rid::KComp1_Leap)});
+          {id(rid::KComp1_Stand), id(rid::KComp1_Walk), id(rid::KComp1_Turn), id(rid::KComp1_On), id(rid::KComp1_Run),
+           id(rid::KComp1_Back), id(rid::KComp1_Spin), id(rid::KComp1_Call), id(rid::KComp1_Leap)});
     const u32 hurt = id(rid::KComp1_Hurt);
     b.ids(set + kKCompHitTab, {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, id(rid::KComp1_Flinch)});
     b.ids(set + kKCompDieTab, {N, N, N, N, N, N, N, N, id(rid::KComp1_Dying)});

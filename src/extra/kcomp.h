@@ -13,24 +13,24 @@
 #pragma pack(push, 1)
 // A KComp side's work block (112 bytes of guest RAM, zero at start).
 struct KCompWork {
-    u16 pressed;          // +0x00: the pressed pad word of this frame
+    u16 pressed;  // +0x00: the pressed pad word of this frame
     u8 unused02[6];
-    u32 bits;             // +0x08: bit array: kFighterHeadOn
+    u32 bits;  // +0x08: bit array: kFighterHeadOn
     u8 unused0c[0x20];
-    i16 foe_pos[3];       // +0x2C: the foe's position, copied every frame
+    i16 foe_pos[3];  // +0x2C: the foe's position, copied every frame
     u8 unused32[0x0A];
-    i16 spin;             // +0x3C: Spin progress, 0 to 2048
-    i16 countdown;        // +0x3E: super count-down, 150 at the start
-    i16 calls;            // +0x40: pack calls since the last super, 0 to 5
+    i16 spin;       // +0x3C: Spin progress, 0 to 2048
+    i16 countdown;  // +0x3E: super count-down, 150 at the start
+    i16 calls;      // +0x40: pack calls since the last super, 0 to 5
     u8 unused42[6];
-    i16 target[3];        // +0x48: the Turn's target point
+    i16 target[3];  // +0x48: the Turn's target point
     u8 unused4e[2];
-    i16 live;             // +0x50: live pack members
+    i16 live;  // +0x50: live pack members
     u8 unused52[2];
-    GuestAddr foe;        // +0x54: the foe's ObjectRecord
-    u16 held;             // +0x58: the held pad word of this frame
-    i16 angle;            // +0x5A: head-to-foe angle relative to the yaw
-    i16 attack_id[9];     // +0x5C: attack id by action (nothing writes them)
+    GuestAddr foe;     // +0x54: the foe's ObjectRecord
+    u16 held;          // +0x58: the held pad word of this frame
+    i16 angle;         // +0x5A: head-to-foe angle relative to the yaw
+    i16 attack_id[9];  // +0x5C: attack id by action (nothing writes them)
     u8 unused6e[2];
 };
 #pragma pack(pop)
@@ -50,7 +50,7 @@ static_assert(offsetof(KCompWork, attack_id) == 0x5C);
 
 inline constexpr GuestAddr kKCompWork1 = 0x74B4F0, kKCompWork2 = 0x74B560;
 inline constexpr GuestAddr kKCompSet1 = 0x723608, kKCompSet2 = 0x723730;
-inline constexpr u32 kKCompSetBytes = 292;  // 4 bytes after side 1's set are not laid
+inline constexpr u32 kKCompSetBytes = 292;   // 4 bytes after side 1's set are not laid
 inline constexpr u32 kKCompAnimSet = 0x868;  // model-relative
 inline constexpr u32 kKCompLeapEffect = 0x2A68, kKCompLeapFlash = 0x2B34;
 inline constexpr u32 kKCompSuperFrames = 150;

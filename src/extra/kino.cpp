@@ -42,10 +42,18 @@ constexpr FighterLayout kLayout{
     .name = "KIno",
     .table = {kKInoMain, kKInoPick, kKInoAction, kKInoHitTab, kKInoDieTab, kKInoLand},
     .entries = {4, kKInoActions, kKInoActions, kKInoActions, kKInoActions, kKInoActions},
-    .cylinders = kKInoCylinders, .wall = kKInoWall, .spheres = kKInoSpheres, .combo = kKInoCombo,
-    .power = kKInoPower, .attack_id = kKInoAttackId,
-    .pressed = offsetof(KInoWork, pressed), .held = offsetof(KInoWork, held), .foe = offsetof(KInoWork, foe),
-    .angle = offsetof(KInoWork, angle), .bits = offsetof(KInoWork, bits), .turn = offsetof(KInoWork, turn),
+    .cylinders = kKInoCylinders,
+    .wall = kKInoWall,
+    .spheres = kKInoSpheres,
+    .combo = kKInoCombo,
+    .power = kKInoPower,
+    .attack_id = kKInoAttackId,
+    .pressed = offsetof(KInoWork, pressed),
+    .held = offsetof(KInoWork, held),
+    .foe = offsetof(KInoWork, foe),
+    .angle = offsetof(KInoWork, angle),
+    .bits = offsetof(KInoWork, bits),
+    .turn = offsetof(KInoWork, turn),
     .angle_after_move = true,
     .reports = VSN_FIGHTER_REPORTS("KIno"),
 };
@@ -303,8 +311,16 @@ u32 KIno_Handler(const FighterSide& s, GuestAddr a) noexcept { return Fighter_Fr
 
 u32 KIno_Init(const FighterSide& s, GuestAddr a) noexcept {
     Fighter_Init(s, kLayout, a, Fighter_Model(s, 0),
-                 {.health = kKInoHealth, .anim_set = kKInoAnimSet, .first_anim = 22, .placement = 1, .size_x = 8096,
-                  .size_z = 15096, .head_part = 3, .head_160 = 2, .pitch_step = 96, .yaw_step = 128});
+                 {.health = kKInoHealth,
+                  .anim_set = kKInoAnimSet,
+                  .first_anim = 22,
+                  .placement = 1,
+                  .size_x = 8096,
+                  .size_z = 15096,
+                  .head_part = 3,
+                  .head_160 = 2,
+                  .pitch_step = 96,
+                  .yaw_step = 128});
     return 0;
 }
 
@@ -350,16 +366,15 @@ void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
     const u32 N = rid::Nothing;
     auto id = [shift](u32 side1) { return side1 + shift; };
     b.ids(set + kKInoMain, {id(rid::KIno1_Init), id(rid::KIno1_Normal), id(rid::KIno1_Hit), id(rid::KIno1_Die)});
-    b.ids(set + kKInoPick, {id(rid::KIno1_PickStand), id(rid::KIno1_PickWalk), N, id(rid::KIno1_PickOn),
-                              id(rid::KIno1_PickBack), N, N, id(rid::KIno1_Steer7), id(rid::KIno1_PickBite2),
-                              id(rid::KIno1_Steer9)});
+    b.ids(set + kKInoPick,
+          {id(rid::KIno1_PickStand), id(rid::KIno1_PickWalk), N, id(rid::KIno1_PickOn), id(rid::KIno1_PickBack), N, N,
+           id(rid::KIno1_Steer7), id(rid::KIno1_PickBite2), id(rid::KIno1_Steer9)});
     b.ids(set + kKInoAction,
-            {id(rid::KIno1_Stand), id(rid::KIno1_Walk), id(rid::KIno1_Turn), id(rid::KIno1_On), id(rid::KIno1_Back),
-             id(rid::KIno1_Roar), id(rid::KIno1_About), id(rid::KIno1_Bite), id(rid::KIno1_Bite2),
-             id(rid::KIno1_Lunge)});
+          {id(rid::KIno1_Stand), id(rid::KIno1_Walk), id(rid::KIno1_Turn), id(rid::KIno1_On), id(rid::KIno1_Back),
+           id(rid::KIno1_Roar), id(rid::KIno1_About), id(rid::KIno1_Bite), id(rid::KIno1_Bite2), id(rid::KIno1_Lunge)});
     const u32 hurt = id(rid::KIno1_Hurt), dying = id(rid::KIno1_Dying);
     b.ids(set + kKInoHitTab,
-            {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, id(rid::KIno1_Flinch8), id(rid::KIno1_Flinch9)});
+          {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, id(rid::KIno1_Flinch8), id(rid::KIno1_Flinch9)});
     b.ids(set + kKInoDieTab, {N, N, N, N, N, N, N, N, dying, dying});
     b.ids(set + kKInoLand, {N, N, N, N, N, N, N, id(rid::KIno1_Land7), id(rid::KIno1_Land8), id(rid::KIno1_Land9)});
 }

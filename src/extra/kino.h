@@ -12,20 +12,20 @@
 #pragma pack(push, 1)
 // A KIno side's work block (88 bytes of guest RAM, zero at start).
 struct KInoWork {
-    u16 pressed;          // +0x00: the pressed pad word of this frame
+    u16 pressed;  // +0x00: the pressed pad word of this frame
     u8 unused02[6];
-    u32 bits;             // +0x08: bit array: kFighterHeadOn, kKInoLunging, kKInoCommitted, kKInoRegenerating
+    u32 bits;  // +0x08: bit array: kFighterHeadOn, kKInoLunging, kKInoCommitted, kKInoRegenerating
     u8 unused0c[4];
-    i16 weight;           // +0x10: weight class of the last hurt
-    u8 state_copy[4];     // +0x12: the StateWord after the frame (kept by the wave twin only)
+    i16 weight;        // +0x10: weight class of the last hurt
+    u8 state_copy[4];  // +0x12: the StateWord after the frame (kept by the wave twin only)
     u8 unused16[0x2A];
-    i16 turn;             // +0x40: turn made so far by the About
+    i16 turn;  // +0x40: turn made so far by the About
     u8 unused42[6];
-    i16 target[3];        // +0x48: the Turn's target point
+    i16 target[3];  // +0x48: the Turn's target point
     u8 unused4e[2];
-    GuestAddr foe;        // +0x50: the foe's ObjectRecord
-    u16 held;             // +0x54: the held pad word of this frame
-    i16 angle;            // +0x56: head-to-foe angle relative to the yaw (0 without the head part)
+    GuestAddr foe;  // +0x50: the foe's ObjectRecord
+    u16 held;       // +0x54: the held pad word of this frame
+    i16 angle;      // +0x56: head-to-foe angle relative to the yaw (0 without the head part)
 };
 #pragma pack(pop)
 
@@ -56,9 +56,9 @@ inline constexpr u32 kKInoBite2Flash = 0x9318, kKInoBite2Effect = 0x82A4;
 inline constexpr u32 kKInoLungeFlash = 0x9328;
 
 // The state set's parts.
-inline constexpr u32 kKInoCylinders = 0x00, kKInoWall = 0x28, kKInoSpheres = 0x38, kKInoCombo = 0x50,
-                     kKInoMain = 0x60, kKInoPick = 0x70, kKInoAction = 0x98, kKInoHitTab = 0xC0,
-                     kKInoDieTab = 0xE8, kKInoLand = 0x110, kKInoPower = 0x138, kKInoAttackId = 0x14C;
+inline constexpr u32 kKInoCylinders = 0x00, kKInoWall = 0x28, kKInoSpheres = 0x38, kKInoCombo = 0x50, kKInoMain = 0x60,
+                     kKInoPick = 0x70, kKInoAction = 0x98, kKInoHitTab = 0xC0, kKInoDieTab = 0xE8, kKInoLand = 0x110,
+                     kKInoPower = 0x138, kKInoAttackId = 0x14C;
 inline constexpr u32 kKInoActions = 10;
 
 const FighterSide& KIno_Side(u32 n) noexcept;  // 0 side 1, 1 side 2

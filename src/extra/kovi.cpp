@@ -29,8 +29,9 @@ constexpr u8 kClawPart = 4, kBodyPart = 0;
 constexpr u32 kHitSound = 69;
 
 constexpr u32 kStand = Fighter_StateWord(1, kPadStand), kLeap = Fighter_StateWord(1, kPadAttackAction, 1),
-              kClaw1 = Fighter_StateWord(1, kPadAttackAction, 0, 0), kClaw2 = Fighter_StateWord(1, kPadAttackAction, 0, 2),
-              kKick = Fighter_StateWord(1, kPadAttackAction, 2), kButt = Fighter_StateWord(1, kPadAttackAction, 3);
+              kClaw1 = Fighter_StateWord(1, kPadAttackAction, 0, 0),
+              kClaw2 = Fighter_StateWord(1, kPadAttackAction, 0, 2), kKick = Fighter_StateWord(1, kPadAttackAction, 2),
+              kButt = Fighter_StateWord(1, kPadAttackAction, 3);
 
 GuestAddr Model(const FighterSide& s, u32 off) noexcept { return Fighter_Model(s, off); }
 
@@ -57,12 +58,21 @@ constexpr PadScheme kScheme{
     .reports = {"extra: KOvi main", "extra: KOvi action", "extra: KOvi hurt", "extra: KOvi attack"},
     .table = {kKOviMain, kKOviAction, kKOviHurtTab, kKOviAttackTab},
     .entries = {4, 10, 8, 5},
-    .cylinders = kKOviCylinders, .spheres = kKOviSpheres, .combo = kKOviCombo,
-    .health = kKOviHealth, .anim_set = kKOviAnimSet, .shadow_x = 4800, .shadow_z = 5400, .turn = 100,
-    .walk = {0, 3, true, 0, 80}, .run = {1, 6, true, 0, 210}, .back = {2, 3, true, -80, 0},
+    .cylinders = kKOviCylinders,
+    .spheres = kKOviSpheres,
+    .combo = kKOviCombo,
+    .health = kKOviHealth,
+    .anim_set = kKOviAnimSet,
+    .shadow_x = 4800,
+    .shadow_z = 5400,
+    .turn = 100,
+    .walk = {0, 3, true, 0, 80},
+    .run = {1, 6, true, 0, 210},
+    .back = {2, 3, true, -80, 0},
     .turn_move = {0, 3, true, 0, 0},
     .back_hop = true,
-    .choice = KOvi_Choice, .strike = PadFighter_HitFoe,
+    .choice = KOvi_Choice,
+    .strike = PadFighter_HitFoe,
 };
 
 u32 KOvi_Normal(const KOviSide& s, GuestAddr a) noexcept { return PadFighter_Normal(kScheme, s.side, a); }
@@ -175,7 +185,8 @@ u32 KOvi_BackWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcep
     }
     if (o.step == 3) {
         if (Advance(a)) Fighter_Set(a, kStand);
-        else if (Fighter_Frame(a) > 27 && (PadFighter_Held(f, s) & kPadDown) && (PadFighter_Pressed(f, s) & kPadCancel)) O(a).step = 2;
+        else if (Fighter_Frame(a) > 27 && (PadFighter_Held(f, s) & kPadDown) && (PadFighter_Pressed(f, s) & kPadCancel))
+            O(a).step = 2;
         return 0;
     }
     return PadFighter_Back(f, s, a);
@@ -203,7 +214,9 @@ u32 KOvi_ClawWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcep
         case 3:
             EndOrChain(f, s, a);
             Fighter_Steer(a, PadFighter_Held(f, s), 50);
-            if (Fighter_FrameIn(a, 13, 25) || Fighter_FrameIn(a, 32, 38) || Fighter_FrameIn(a, 45, 50) || Fighter_FrameIn(a, 58, 64)) Strike(f, s, a, kClawPart, kSwipe);
+            if (Fighter_FrameIn(a, 13, 25) || Fighter_FrameIn(a, 32, 38) || Fighter_FrameIn(a, 45, 50) ||
+                Fighter_FrameIn(a, 58, 64))
+                Strike(f, s, a, kClawPart, kSwipe);
             break;
         default: break;
     }
@@ -280,13 +293,13 @@ void PutSet(ImageBuilder& b, GuestAddr set, bool two) {
     Ovi_PutShapes(b, set);
     b.halves(set + kKOviCombo, {0, 0, 0x1000, 0x4000, 0x1000, 0x0020, 0xFFFF, 0});
     b.ids(set + kKOviMain, {VSN_KOVI_ID(Init), VSN_KOVI_ID(Normal), VSN_KOVI_ID(Hit), rid::KOvi_Die});
-    b.ids(set + kKOviAction, {VSN_KOVI_ID(Stand), VSN_KOVI_ID(Walk), VSN_KOVI_ID(Run), VSN_KOVI_ID(Back),
-                                VSN_KOVI_ID(Attack), VSN_KOVI_ID(Turn), VSN_KOVI_ID(Spin), VSN_KOVI_ID(Taunt),
-                                VSN_KOVI_ID(Face8), VSN_KOVI_ID(Face9)});
+    b.ids(set + kKOviAction,
+          {VSN_KOVI_ID(Stand), VSN_KOVI_ID(Walk), VSN_KOVI_ID(Run), VSN_KOVI_ID(Back), VSN_KOVI_ID(Attack),
+           VSN_KOVI_ID(Turn), VSN_KOVI_ID(Spin), VSN_KOVI_ID(Taunt), VSN_KOVI_ID(Face8), VSN_KOVI_ID(Face9)});
     const u32 light = VSN_KOVI_ID(HurtLight), back = VSN_KOVI_ID(HurtBack), hard = VSN_KOVI_ID(HurtHard);
     b.ids(set + kKOviHurtTab, {light, back, hard, hard, light, back, hard, hard});
-    b.ids(set + kKOviAttackTab, {VSN_KOVI_ID(Claw), VSN_KOVI_ID(Leap), VSN_KOVI_ID(Kick), VSN_KOVI_ID(Butt),
-                                   VSN_KOVI_ID(Super)});
+    b.ids(set + kKOviAttackTab,
+          {VSN_KOVI_ID(Claw), VSN_KOVI_ID(Leap), VSN_KOVI_ID(Kick), VSN_KOVI_ID(Butt), VSN_KOVI_ID(Super)});
 }
 
 #undef VSN_KOVI_ID

@@ -63,12 +63,22 @@ constexpr PadScheme kScheme{
     .reports = {"extra: KRap main", "extra: KRap action", "extra: KRap hurt", "extra: KRap attack"},
     .table = {kKRapMain, kKRapAction, kKRapHurtTab, kKRapAttackTab},
     .entries = {4, 10, 8, 5},
-    .cylinders = kKRapCylinders, .spheres = kKRapSpheres, .combo = kKRapCombo,
-    .health = kKRapHealth, .anim_set = kKRapAnimSet, .shadow_x = 5900, .shadow_z = 8000, .turn = 90,
-    .walk = {0, 6, false, 0, 100}, .run = {1, 6, false, 0, 210}, .back = {2, 6, true, -80, 0},
+    .cylinders = kKRapCylinders,
+    .spheres = kKRapSpheres,
+    .combo = kKRapCombo,
+    .health = kKRapHealth,
+    .anim_set = kKRapAnimSet,
+    .shadow_x = 5900,
+    .shadow_z = 8000,
+    .turn = 90,
+    .walk = {0, 6, false, 0, 100},
+    .run = {1, 6, false, 0, 210},
+    .back = {2, 6, true, -80, 0},
     .turn_move = {0, 6, true, 0, 0},
-    .face_flags = kAnimFast, .taunt_up = true,
-    .choice = KRap_Choice, .strike = PadFighter_HitFoe,
+    .face_flags = kAnimFast,
+    .taunt_up = true,
+    .choice = KRap_Choice,
+    .strike = PadFighter_HitFoe,
 };
 
 GuestAddr Model(const FighterSide& s, u32 off) noexcept { return Fighter_Model(s, off); }
@@ -82,7 +92,9 @@ void HitWith(const PadScheme& f, const FighterSide& s, GuestAddr a, const u8* pa
 }
 
 u32 KRap_Normal(const FighterSide& s, GuestAddr a) noexcept { return PadFighter_Normal(kScheme, s, a); }
-u32 KRap_Hit(const FighterSide& s, GuestAddr a) noexcept { return PadFighter_Run(kScheme, s, kPadHurt, O(a).action, a); }
+u32 KRap_Hit(const FighterSide& s, GuestAddr a) noexcept {
+    return PadFighter_Run(kScheme, s, kPadHurt, O(a).action, a);
+}
 u32 KRap_Attack(const FighterSide& s, GuestAddr a) noexcept {
     return PadFighter_Run(kScheme, s, kPadAttack, O(a).step, a);
 }
@@ -173,7 +185,8 @@ u32 KRap_ClawWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexcep
         Fighter_Set(a, kStand);
     }
     if (Fighter_FrameIn(a, 32, 35)) Chain(f, s, a);
-    if (v == 1 ? Fighter_FrameIn(a, 24, 28) : Fighter_FrameIn(a, 20, 25)) HitWith(f, s, a, kClawParts, kSwipe, kKRapClawEffect);
+    if (v == 1 ? Fighter_FrameIn(a, 24, 28) : Fighter_FrameIn(a, 20, 25))
+        HitWith(f, s, a, kClawParts, kSwipe, kKRapClawEffect);
     return 0;
 }
 
@@ -216,12 +229,8 @@ u32 KRap_SuperWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexce
     if (f.super_flag) Flag_Set(kFlagSuperRunning, 1);
     ObjectRecord& o = O(a);
     switch (o.variant) {
-        case 0:
-            PadFighter_Begin(a, 11, 0, kAnimRootMotion, 4, 1);
-            break;
-        case 1:
-            o.variant = 2;
-            [[fallthrough]];
+        case 0: PadFighter_Begin(a, 11, 0, kAnimRootMotion, 4, 1); break;
+        case 1: o.variant = 2; [[fallthrough]];
         case 2:
             Advance(a);
             if (Fighter_Frame(a) == 27) {
@@ -230,7 +239,9 @@ u32 KRap_SuperWith(const PadScheme& f, const FighterSide& s, GuestAddr a) noexce
                 O(a).variant = 3;
             }
             break;
-        case 3: case 4: case 5:
+        case 3:
+        case 4:
+        case 5:
             Advance(a);
             if (Fighter_FrameIn(a, 24, 27)) f.strike(s, a, kClawParts, kSwipe);
             if (Fighter_Frame(a) == 27) {
@@ -284,13 +295,13 @@ void PutSet(ImageBuilder& b, GuestAddr set, bool two) {
     Raptor_PutShapes(b, set);
     b.halves(set + kKRapCombo, {0, 0, 0x8000, 0x2000, 0x1000, 0x0020, 0xFFFF, 0});
     b.ids(set + kKRapMain, {VSN_KRAP_ID(Init), VSN_KRAP_ID(Normal), VSN_KRAP_ID(Hit), rid::KRap_Die});
-    b.ids(set + kKRapAction, {VSN_KRAP_ID(Stand), VSN_KRAP_ID(Walk), VSN_KRAP_ID(Run), VSN_KRAP_ID(Back),
-                                VSN_KRAP_ID(Attack), VSN_KRAP_ID(Turn), VSN_KRAP_ID(Spin), VSN_KRAP_ID(Taunt),
-                                VSN_KRAP_ID(Face8), VSN_KRAP_ID(Face9)});
+    b.ids(set + kKRapAction,
+          {VSN_KRAP_ID(Stand), VSN_KRAP_ID(Walk), VSN_KRAP_ID(Run), VSN_KRAP_ID(Back), VSN_KRAP_ID(Attack),
+           VSN_KRAP_ID(Turn), VSN_KRAP_ID(Spin), VSN_KRAP_ID(Taunt), VSN_KRAP_ID(Face8), VSN_KRAP_ID(Face9)});
     const u32 light = VSN_KRAP_ID(HurtLight), back = VSN_KRAP_ID(HurtBack);
     b.ids(set + kKRapHurtTab, {light, back, back, back, light, back, back, VSN_KRAP_ID(HurtHard)});
-    b.ids(set + kKRapAttackTab, {VSN_KRAP_ID(Claw), VSN_KRAP_ID(Leap), VSN_KRAP_ID(Kick), VSN_KRAP_ID(Bite),
-                                   VSN_KRAP_ID(Super)});
+    b.ids(set + kKRapAttackTab,
+          {VSN_KRAP_ID(Claw), VSN_KRAP_ID(Leap), VSN_KRAP_ID(Kick), VSN_KRAP_ID(Bite), VSN_KRAP_ID(Super)});
 }
 
 #undef VSN_KRAP_ID

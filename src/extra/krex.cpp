@@ -64,8 +64,8 @@ constexpr u32 kLandBiteEffect[2] = {In1(0x6762D0), In1(0x6763EC)};
 constexpr u32 kLandSwingEffect[2] = {In1(0x676D3C), In1(0x676ED0)};
 constexpr u32 kLandTailEffect[2] = {In1(0x67669C), In1(0x6769EC)};
 constexpr u32 kFlinchAnim[2] = {21, 22}, kFlinchEffect[2] = {In1(kKRexFlinchEffects[0]), In1(kKRexFlinchEffects[1])};
-constexpr u32 kStaggerAnim[2] = {24, 25}, kStaggerEffect[2] = {In1(kKRexStaggerEffects[0]),
-                                                                     In1(kKRexStaggerEffects[1])};
+constexpr u32 kStaggerAnim[2] = {24, 25},
+              kStaggerEffect[2] = {In1(kKRexStaggerEffects[0]), In1(kKRexStaggerEffects[1])};
 constexpr u32 kDyingAnim[2] = {6, 7}, kDyingEffect[2] = {In1(kKRexDyingEffects[0]), In1(kKRexDyingEffects[1])};
 
 // Foe kinds 3..38: left out of the object test; trampled by the run.
@@ -103,18 +103,37 @@ constexpr FighterLayout kLayout{
     .name = "KRex",
     .table = {kKRexMain, kKRexPick, kKRexAction, kKRexHitTab, kKRexDieTab, kKRexLand},
     .entries = {4, 12, 12, 11, 11, 12},
-    .cylinders = kKRexCylinders, .wall = kKRexWall, .spheres = kKRexSpheres, .combo = kKRexCombo,
-    .power = kKRexPower, .attack_id = kKRexAttackId,
-    .pressed = offsetof(HeavyWork, pressed), .held = offsetof(KRexWork, held), .foe = offsetof(KRexWork, foe),
-    .angle = offsetof(KRexWork, angle), .bits = offsetof(HeavyWork, bits),
-    .state_copy = offsetof(HeavyWork, state_copy), .turn = offsetof(KRexWork, target),  // the turn's point
-    .before_tests = ObjectTestByFoe, .attack = RunBlow, .after_attack = Tallies,
+    .cylinders = kKRexCylinders,
+    .wall = kKRexWall,
+    .spheres = kKRexSpheres,
+    .combo = kKRexCombo,
+    .power = kKRexPower,
+    .attack_id = kKRexAttackId,
+    .pressed = offsetof(HeavyWork, pressed),
+    .held = offsetof(KRexWork, held),
+    .foe = offsetof(KRexWork, foe),
+    .angle = offsetof(KRexWork, angle),
+    .bits = offsetof(HeavyWork, bits),
+    .state_copy = offsetof(HeavyWork, state_copy),
+    .turn = offsetof(KRexWork, target),  // the turn's point
+    .before_tests = ObjectTestByFoe,
+    .attack = RunBlow,
+    .after_attack = Tallies,
     .reports = VSN_FIGHTER_REPORTS("KRex"),
 };
 
-constexpr FighterSetUp kKRexSetUp{.health = kKRexHealth, .anim_set = kAnimSet, .first_anim = 23, .size_x = 20000,
-                                  .size_z = 30000, .head_part = 3, .head_160 = 2, .pitch_step = 21, .yaw_step = 32,
-                                  .pitch_limit = 128, .yaw_limit = 768, .lit = true};
+constexpr FighterSetUp kKRexSetUp{.health = kKRexHealth,
+                                  .anim_set = kAnimSet,
+                                  .first_anim = 23,
+                                  .size_x = 20000,
+                                  .size_z = 30000,
+                                  .head_part = 3,
+                                  .head_160 = 2,
+                                  .pitch_step = 21,
+                                  .yaw_step = 32,
+                                  .pitch_limit = 128,
+                                  .yaw_limit = 768,
+                                  .lit = true};
 
 KRexWork& W(const FighterSide& s) noexcept { return KRexWorkOf(s); }
 void Look(const FighterSide& s, bool on) noexcept { Fighter_SetBit(s, kLayout, kFighterHeadOn, on); }
@@ -152,7 +171,8 @@ u32 KRex_Die(const FighterSide& s, GuestAddr a) noexcept { return Fighter_Run(s,
 u32 KRex_PickStand(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).head.pressed;
     if ((p & kFighterFace) || ((h & kFighterFace) && (p & kPadNext))) Fighter_Choose(a, kTurn);
-    else if ((h & (kPadUp | kFighterRun | kFighterBlow)) == (kPadUp | kFighterRun | kFighterBlow)) Fighter_Choose(a, kSwing);
+    else if ((h & (kPadUp | kFighterRun | kFighterBlow)) == (kPadUp | kFighterRun | kFighterBlow))
+        Fighter_Choose(a, kSwing);
     else if (h & kFighterBlow) Fighter_Choose(a, kBite, BySide(s));
     else if (h & kFighterBlow2) Fighter_Choose(a, kTail, BySide(s));
     else if (h & kPadUp) Fighter_Choose(a, (h & kFighterRun) ? kRun : kOn);
@@ -165,7 +185,11 @@ u32 KRex_PickStand(const FighterSide& s, GuestAddr a) noexcept {
 u32 KRex_PickWalk(const FighterSide& s, GuestAddr a) noexcept {
     const u16 h = W(s).held, p = W(s).head.pressed;
     if (p & kFighterFace) Fighter_Choose(a, kTurn);
-    else if ((h & (kPadUp | kFighterRun)) == (kPadUp | kFighterRun)) Fighter_Choose(a, (p & kFighterBlow) ? kSwing : (h & kFighterBlow) ? kBite : (h & kFighterBlow2) ? kTail : kRun);
+    else if ((h & (kPadUp | kFighterRun)) == (kPadUp | kFighterRun))
+        Fighter_Choose(a, (p & kFighterBlow)    ? kSwing
+                          : (h & kFighterBlow)  ? kBite
+                          : (h & kFighterBlow2) ? kTail
+                                                : kRun);
     else if (h & kFighterBlow) Fighter_Choose(a, kBite);
     else if (h & kFighterBlow2) Fighter_Choose(a, kTail);
     else if (h & kPadUp) Fighter_Choose(a, (h & kFighterRun) ? kRun : kOn);
@@ -536,18 +560,17 @@ void PutSet(ImageBuilder& b, GuestAddr set, u32 shift) {
     auto id = [shift](u32 side1) { return side1 + shift; };
     b.ids(set + kKRexMain, {id(rid::KRex1_Init), id(rid::KRex1_Normal), id(rid::KRex1_Hit), id(rid::KRex1_Die)});
     b.ids(set + kKRexPick, {id(rid::KRex1_PickStand), id(rid::KRex1_PickWalk), N, id(rid::KRex1_PickOn),
-                              id(rid::KRex1_PickRun), id(rid::KRex1_PickBack), id(rid::KRex1_Steer6), N, N,
-                              id(rid::KRex1_Steer9), id(rid::KRex1_Steer10), id(rid::KRex1_Steer11)});
-    b.ids(set + kKRexAction,
-            {id(rid::KRex1_Stand), id(rid::KRex1_Walk), id(rid::KRex1_Turn), id(rid::KRex1_On), id(rid::KRex1_Run),
-             id(rid::KRex1_Back), id(rid::KRex1_Super), id(rid::KRex1_Roar), id(rid::KRex1_LongRoar),
-             id(rid::KRex1_Bite), id(rid::KRex1_Swing), id(rid::KRex1_Tail)});
+                            id(rid::KRex1_PickRun), id(rid::KRex1_PickBack), id(rid::KRex1_Steer6), N, N,
+                            id(rid::KRex1_Steer9), id(rid::KRex1_Steer10), id(rid::KRex1_Steer11)});
+    b.ids(set + kKRexAction, {id(rid::KRex1_Stand), id(rid::KRex1_Walk), id(rid::KRex1_Turn), id(rid::KRex1_On),
+                              id(rid::KRex1_Run), id(rid::KRex1_Back), id(rid::KRex1_Super), id(rid::KRex1_Roar),
+                              id(rid::KRex1_LongRoar), id(rid::KRex1_Bite), id(rid::KRex1_Swing), id(rid::KRex1_Tail)});
     const u32 hurt = id(rid::KRex1_Hurt), dying = id(rid::KRex1_Dying);
     b.ids(set + kKRexHitTab, {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, id(rid::KRex1_Flinch8),
-                                id(rid::KRex1_Flinch9), id(rid::KRex1_Stagger)});
+                              id(rid::KRex1_Flinch9), id(rid::KRex1_Stagger)});
     b.ids(set + kKRexDieTab, {N, N, N, N, N, N, N, N, dying, dying, dying});
     b.ids(set + kKRexLand, {N, N, N, N, id(rid::KRex1_LandRun), N, N, N, N, id(rid::KRex1_LandBite),
-                              id(rid::KRex1_LandSwing), id(rid::KRex1_LandTail)});
+                            id(rid::KRex1_LandSwing), id(rid::KRex1_LandTail)});
 }
 
 }  // namespace

@@ -16,19 +16,19 @@
 #pragma pack(push, 1)
 // A KRex side's work block (96 bytes of guest RAM, zero at start).
 struct KRexWork {
-    HeavyWork head;       // +0x00: the pad copy, the bits, the weight and the state copy
-    i32 acc_a;            // +0x18: damage toward a flinch, -3 a frame
-    i32 acc_b;            // +0x1C: damage toward a heavy flinch, -2 a frame
+    HeavyWork head;  // +0x00: the pad copy, the bits, the weight and the state copy
+    i32 acc_a;       // +0x18: damage toward a flinch, -3 a frame
+    i32 acc_b;       // +0x1C: damage toward a heavy flinch, -2 a frame
     u8 unused20[0x24];
-    u16 hold;             // +0x44: frames the long roar's loop still holds
+    u16 hold;  // +0x44: frames the long roar's loop still holds
     u8 unused46[6];
-    i16 target[3];        // +0x4C: the foe's position when a turn began
+    i16 target[3];  // +0x4C: the foe's position when a turn began
     u8 unused52[2];
-    u8 warmup;            // +0x54: frames before the run tramples
+    u8 warmup;  // +0x54: frames before the run tramples
     u8 unused55[3];
-    GuestAddr foe;        // +0x58: the foe's ObjectRecord
-    u16 held;             // +0x5C: the held pad word of this frame
-    i16 angle;            // +0x5E: head-to-foe angle relative to the yaw
+    GuestAddr foe;  // +0x58: the foe's ObjectRecord
+    u16 held;       // +0x5C: the held pad word of this frame
+    i16 angle;      // +0x5E: head-to-foe angle relative to the yaw
 };
 #pragma pack(pop)
 
@@ -59,9 +59,9 @@ inline constexpr GuestAddr kKRexStaggerEffects[2] = {0x678784, 0x678C88};
 inline constexpr GuestAddr kKRexDyingEffects[2] = {0x67770C, 0x677D78};
 
 // The state set's parts.
-inline constexpr u32 kKRexCylinders = 0x00, kKRexWall = 0x30, kKRexSpheres = 0x40, kKRexCombo = 0x70,
-                     kKRexMain = 0x80, kKRexPick = 0x90, kKRexAction = 0xC0, kKRexHitTab = 0xF0,
-                     kKRexDieTab = 0x11C, kKRexLand = 0x148, kKRexPower = 0x178, kKRexAttackId = 0x190;
+inline constexpr u32 kKRexCylinders = 0x00, kKRexWall = 0x30, kKRexSpheres = 0x40, kKRexCombo = 0x70, kKRexMain = 0x80,
+                     kKRexPick = 0x90, kKRexAction = 0xC0, kKRexHitTab = 0xF0, kKRexDieTab = 0x11C, kKRexLand = 0x148,
+                     kKRexPower = 0x178, kKRexAttackId = 0x190;
 
 // Foe kinds the two tables cover (kind - 3 indexes them).
 inline constexpr u32 kKRexFirstKind = 3, kKRexLastKind = 38;

@@ -44,18 +44,25 @@ constexpr FighterLayout kLayout{
     .name = "KTri",
     .table = {kKTriMain, kKTriPick, kKTriAction, kKTriHitTab, kKTriDieTab, kKTriLand},
     .entries = {4, 10, 10, 11, 11, 10},
-    .cylinders = kKTriCylinders, .wall = kKTriWall, .spheres = kKTriSpheres, .combo = kKTriCombo,
-    .power = kKTriPower, .attack_id = kKTriAttackId,
-    .pressed = offsetof(HeavyWork, pressed), .held = offsetof(KTriWork, held), .foe = offsetof(KTriWork, foe),
-    .angle = offsetof(KTriWork, angle), .bits = offsetof(HeavyWork, bits),
-    .state_copy = offsetof(HeavyWork, state_copy), .turn = offsetof(KTriWork, target),  // the turn's point
+    .cylinders = kKTriCylinders,
+    .wall = kKTriWall,
+    .spheres = kKTriSpheres,
+    .combo = kKTriCombo,
+    .power = kKTriPower,
+    .attack_id = kKTriAttackId,
+    .pressed = offsetof(HeavyWork, pressed),
+    .held = offsetof(KTriWork, held),
+    .foe = offsetof(KTriWork, foe),
+    .angle = offsetof(KTriWork, angle),
+    .bits = offsetof(HeavyWork, bits),
+    .state_copy = offsetof(HeavyWork, state_copy),
+    .turn = offsetof(KTriWork, target),  // the turn's point
     .after_attack = Tally,
     .reports = VSN_FIGHTER_REPORTS("KTri"),
 };
 
 enum Action : u32 { kStand, kWalk, kTurn, kOn, kCharge, kBack, kRoar, kGore, kSwipe, kSuper };
-constexpr u32 kFlinch8 = Fighter_StateWord(2, 8), kFlinch9 = Fighter_StateWord(2, 9),
-              kKnock = Fighter_StateWord(2, 10);
+constexpr u32 kFlinch8 = Fighter_StateWord(2, 8), kFlinch9 = Fighter_StateWord(2, 9), kKnock = Fighter_StateWord(2, 10);
 
 KTriWork& W(const FighterSide& s) noexcept { return KTriWorkOf(s); }
 void Look(const FighterSide& s, bool on) noexcept { Fighter_SetBit(s, kLayout, kFighterHeadOn, on); }
@@ -323,8 +330,16 @@ u32 KTri_Handler(const FighterSide& s, GuestAddr a) noexcept { return Fighter_Fr
 u32 KTri_Init(const FighterSide& s, GuestAddr a) noexcept {
     // The model data at the side's own model address, unshifted.
     Fighter_Init(s, kLayout, a, s.model,
-                 {.health = kKTriHealth, .anim_set = kKTriAnimSet, .first_anim = 4, .size_x = 20000, .size_z = 30000,
-                  .head_part = 12, .head_160 = 8, .pitch_step = 21, .yaw_step = 32, .lit = true});
+                 {.health = kKTriHealth,
+                  .anim_set = kKTriAnimSet,
+                  .first_anim = 4,
+                  .size_x = 20000,
+                  .size_z = 30000,
+                  .head_part = 12,
+                  .head_160 = 8,
+                  .pitch_step = 21,
+                  .yaw_step = 32,
+                  .lit = true});
     return 0;
 }
 
@@ -353,11 +368,13 @@ VSN_FIGHTER_BODIES_TABLE(VSN_KTRI_ROUTINES)
 namespace {
 
 // The shape lists, 12-byte entries {x, y, z, radius, half-height, part, more}.
-constexpr HitSphere kCylinders[3] = {
-    {{0, -200, 0}, 600, 1400, 12, 1}, {{0, 300, 900}, 900, 1500, 8, 1}, {{0, 500, 0}, 900, 1600, 0, 0}};
+constexpr HitSphere kCylinders[3] = {{{0, -200, 0}, 600, 1400, 12, 1},
+                                     {{0, 300, 900}, 900, 1500, 8, 1},
+                                     {{0, 500, 0}, 900, 1600, 0, 0}};
 constexpr HitSphere kWall = {{0, 500, 0}, 1000, 1600, 0, 0x0C};  // more bit 0 clear: the last
-constexpr HitSphere kSpheres[3] = {
-    {{0, -200, 0}, 800, 1400, 12, 1}, {{0, 300, 900}, 1100, 1500, 8, 1}, {{0, 700, 0}, 1100, 2000, 0, 0}};
+constexpr HitSphere kSpheres[3] = {{{0, -200, 0}, 800, 1400, 12, 1},
+                                   {{0, 300, 900}, 1100, 1500, 8, 1},
+                                   {{0, 700, 0}, 1100, 2000, 0, 0}};
 
 }  // namespace
 
@@ -386,18 +403,17 @@ void PutSet(ImageBuilder& b, GuestAddr set, bool side2) {
     };
     b.ids(set + kKTriMain, {id(rid::KTri1_Init), id(rid::KTri1_Normal), id(rid::KTri1_Hit), id(rid::KTri1_Die)});
     b.ids(set + kKTriPick, {id(rid::KTri1_PickStand), id(rid::KTri1_PickWalk), N, id(rid::KTri1_PickOn),
-                              id(rid::KTri1_PickCharge), id(rid::KTri1_PickBack), id(rid::KTri1_Steer6),
-                              id(rid::KTri1_Steer7), id(rid::KTri1_Steer8), id(rid::KTri1_PickSuper)});
+                            id(rid::KTri1_PickCharge), id(rid::KTri1_PickBack), id(rid::KTri1_Steer6),
+                            id(rid::KTri1_Steer7), id(rid::KTri1_Steer8), id(rid::KTri1_PickSuper)});
     b.ids(set + kKTriAction,
-            {id(rid::KTri1_Stand), id(rid::KTri1_Walk), id(rid::KTri1_Turn), id(rid::KTri1_On), id(rid::KTri1_Charge),
-             id(rid::KTri1_Back), id(rid::KTri1_Roar), id(rid::KTri1_Gore), id(rid::KTri1_Swipe),
-             id(rid::KTri1_Super)});
+          {id(rid::KTri1_Stand), id(rid::KTri1_Walk), id(rid::KTri1_Turn), id(rid::KTri1_On), id(rid::KTri1_Charge),
+           id(rid::KTri1_Back), id(rid::KTri1_Roar), id(rid::KTri1_Gore), id(rid::KTri1_Swipe), id(rid::KTri1_Super)});
     const u32 hurt = id(rid::KTri1_Hurt), dying = id(rid::KTri1_Dying);
     b.ids(set + kKTriHitTab, {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, id(rid::KTri1_Flinch8),
-                                id(rid::KTri1_Flinch9), id(rid::KTri1_Knock)});
+                              id(rid::KTri1_Flinch9), id(rid::KTri1_Knock)});
     b.ids(set + kKTriDieTab, {N, N, N, N, N, N, N, N, dying, dying, dying});
-    b.ids(set + kKTriLand, {N, N, N, N, id(rid::KTri1_Land4), N, N, id(rid::KTri1_Land7), id(rid::KTri1_Land8),
-                              id(rid::KTri1_Land7)});
+    b.ids(set + kKTriLand,
+          {N, N, N, N, id(rid::KTri1_Land4), N, N, id(rid::KTri1_Land7), id(rid::KTri1_Land8), id(rid::KTri1_Land7)});
     b.words(set + kKTriAttackId + 20, {0});
 }
 

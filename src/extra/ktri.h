@@ -13,14 +13,14 @@
 #pragma pack(push, 1)
 // A KTri side's work block (80 bytes of guest RAM, zero at start).
 struct KTriWork {
-    HeavyWork head;       // +0x00: the pad copy, the bits, the weight and the state copy
-    i32 acc;              // +0x18: damage toward a long flinch, -3 a frame
+    HeavyWork head;  // +0x00: the pad copy, the bits, the weight and the state copy
+    i32 acc;         // +0x18: damage toward a long flinch, -3 a frame
     u8 unused1c[0x24];
-    i16 target[3];        // +0x40: the foe's position when a turn began
+    i16 target[3];  // +0x40: the foe's position when a turn began
     u8 unused46[2];
-    GuestAddr foe;        // +0x48: the foe's ObjectRecord
-    u16 held;             // +0x4C: the held pad word of this frame
-    i16 angle;            // +0x4E: head-to-foe angle relative to the yaw
+    GuestAddr foe;  // +0x48: the foe's ObjectRecord
+    u16 held;       // +0x4C: the held pad word of this frame
+    i16 angle;      // +0x4E: head-to-foe angle relative to the yaw
 };
 #pragma pack(pop)
 
@@ -41,9 +41,9 @@ inline constexpr u32 kKTriAnimSet = 0x2DC4;  // model-relative, on both sides
 inline constexpr GuestAddr kKTriHornHit = 0x677C00, kKTriSwipeHits[2] = {0x677D6C, 0x677E60};
 
 // The state set's parts.
-inline constexpr u32 kKTriCylinders = 0x00, kKTriWall = 0x28, kKTriSpheres = 0x38, kKTriCombo = 0x5C,
-                     kKTriMain = 0x6C, kKTriPick = 0x7C, kKTriAction = 0xA4, kKTriHitTab = 0xCC,
-                     kKTriDieTab = 0xF8, kKTriLand = 0x124, kKTriPower = 0x14C, kKTriAttackId = 0x160;
+inline constexpr u32 kKTriCylinders = 0x00, kKTriWall = 0x28, kKTriSpheres = 0x38, kKTriCombo = 0x5C, kKTriMain = 0x6C,
+                     kKTriPick = 0x7C, kKTriAction = 0xA4, kKTriHitTab = 0xCC, kKTriDieTab = 0xF8, kKTriLand = 0x124,
+                     kKTriPower = 0x14C, kKTriAttackId = 0x160;
 
 // A KTri side's family[0]: with this bit set the charge, the roar and the
 // strikes leave the speed alone on their entry frame (only the stance, the

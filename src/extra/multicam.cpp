@@ -41,12 +41,12 @@ GuestAddr AnglesAt() noexcept { return VSN_GS_ADDR(camera_angles); }
 
 // Points as three i16 in a scratch block, for the library's routines.
 class Scratch {
-public:
+   public:
     explicit Scratch(u32 n) noexcept : n_(n), a_(Scratch_Alloc(n)) {}
     ~Scratch() { Scratch_Free(n_); }
     GuestAddr at(u32 off) const noexcept { return a_ + off; }
 
-private:
+   private:
     u32 n_;
     GuestAddr a_;
 };
@@ -364,7 +364,7 @@ u32 MultiCam_Pair(u32 r) noexcept {
 VSN_IMAGE_TABLES(extra_multicam) {
     b.halves(kCamCharMin, {5000, 5000, 0, 10000, 6000, 5000, 5000, 7000, 8000, 12000, 9000, 4000, 6000});
     b.ids(kCamRoutines, {rid::MultiCam_Avg, rid::MultiCam_Follow, rid::MultiCam_Follow, rid::MultiCam_Group3,
-                           rid::MultiCam_Focus4, rid::MultiCam_Pair});
+                         rid::MultiCam_Focus4, rid::MultiCam_Pair});
     b.words(kCamAvgRadius, {2500, 4000});
 }
 

@@ -10,8 +10,8 @@
 #pragma once
 #include "guest/types.h"
 
-inline constexpr GuestAddr kCamCharMin = 0x71EA14;   // u16 x13: minimum distance by playable character
-inline constexpr GuestAddr kCamRoutines = 0x71EA30;  // 6 routine ids by wave byte
+inline constexpr GuestAddr kCamCharMin = 0x71EA14;       // u16 x13: minimum distance by playable character
+inline constexpr GuestAddr kCamRoutines = 0x71EA30;      // 6 routine ids by wave byte
 inline constexpr GuestAddr kCamAvgRadius = 0x71EA48;     // u32 2500
 inline constexpr GuestAddr kCamFollowRadius = 0x71EA4C;  // u32 4000
 inline constexpr GuestAddr kCamKeptAverage = 0x7479F8;   // i16 x3: creature average kept across frames

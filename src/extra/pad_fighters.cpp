@@ -253,7 +253,8 @@ bool PadFighter_Entry(GuestAddr a, u32 anim, u32 key, u32 flags, i32 blend) noex
 
 void PadFighter_Floor(GuestAddr a, u32 mask) noexcept {
     // The height is a zero-extended i16.
-    const i32 floor = static_cast<i16>(Floor_Height(a + static_cast<u32>(offsetof(ObjectRecord, prev_x)), Pos(a), mask, 0));
+    const i32 floor = static_cast<i16>(
+        Floor_Height(a + static_cast<u32>(offsetof(ObjectRecord, prev_x)), Pos(a), mask, 0));
     ObjectRecord& o = O(a);
     o.floor_layer = static_cast<i16>(floor / creature_kit::kFloorDivisor);
     const i32 rest = floor / 1000 * 1000;

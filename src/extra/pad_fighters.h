@@ -24,19 +24,19 @@
 // A pad-driven side's work block (12 bytes of guest RAM, rewritten at the
 // start of every frame).
 struct PadWork {
-    u16 pressed;       // +0x00: the side's newly pressed pad bits
+    u16 pressed;  // +0x00: the side's newly pressed pad bits
     u8 unused02[2];
-    GuestAddr words;   // +0x04: the fighter's ObjectRecord + 0x1C0 (PadFighterWords)
-    u16 held;          // +0x08: the side's held pad bits
+    GuestAddr words;  // +0x04: the fighter's ObjectRecord + 0x1C0 (PadFighterWords)
+    u16 held;         // +0x08: the side's held pad bits
     u8 unused0a[2];
 };
 
 // The fighter's family words (ObjectRecord +0x1C0).
 struct PadFighterWords {
-    FighterView hit;   // +0x1C0: pending hit and attack id, as Kof_HitFoe leaves them
+    FighterView hit;  // +0x1C0: pending hit and attack id, as Kof_HitFoe leaves them
     u8 unused04[0xA];
-    i16 spin;          // +0x1CE: turn per frame of a running spin
-    i16 face_target;   // +0x1D0: the facing that points at the foe
+    i16 spin;         // +0x1CE: turn per frame of a running spin
+    i16 face_target;  // +0x1D0: the facing that points at the foe
 };
 
 #pragma pack(pop)
@@ -57,7 +57,16 @@ enum PadTable : u32 { kPadMain, kPadAction, kPadHurt, kPadAttack, kPadTables };
 
 // The actions of the action table.
 enum PadAction : u32 {
-    kPadStand, kPadWalk, kPadRun, kPadBack, kPadAttackAction, kPadTurn, kPadSpin, kPadTaunt, kPadFace8, kPadFace9
+    kPadStand,
+    kPadWalk,
+    kPadRun,
+    kPadBack,
+    kPadAttackAction,
+    kPadTurn,
+    kPadSpin,
+    kPadTaunt,
+    kPadFace8,
+    kPadFace9
 };
 
 // A moving state's animation and local move: entry starts the animation
@@ -76,14 +85,14 @@ struct PadScheme {
     u16 table[kPadTables] = {};            // state-set offsets of main, action, hurt and attack
     u8 entries[kPadTables] = {};
     u16 cylinders = 0, spheres = 0, combo = 0;  // state-set offsets; the body size is the set's start
-    i16 health = 0;                        // health, maximum and the training refill
-    u32 anim_set = 0;                      // model-relative
+    i16 health = 0;                             // health, maximum and the training refill
+    u32 anim_set = 0;                           // model-relative
     u16 shadow_x = 0, shadow_z = 0;
-    i32 turn = 0;                          // turn per frame in Walk, Run, Back and Turn
+    i32 turn = 0;  // turn per frame in Walk, Run, Back and Turn
     PadMove walk{}, run{}, back{}, turn_move{};
-    u8 face_flags = 0;                     // Face8 and Face9's animation flags
-    bool taunt_up = false;                 // up held makes the taunt the forward one
-    bool back_hop = false;                 // Back: down held and cancel pressed start the hop
+    u8 face_flags = 0;      // Face8 and Face9's animation flags
+    bool taunt_up = false;  // up held makes the taunt the forward one
+    bool back_hop = false;  // Back: down held and cancel pressed start the hop
     // The attack choice from the held bits: true when it wrote a StateWord.
     bool (*choice)(GuestAddr object, u16 held) = nullptr;
     // The blow of an attack from the listed body parts (the list ends with

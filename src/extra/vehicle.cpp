@@ -207,5 +207,5 @@ VSN_IMAGE_TABLES(extra_vehicle) {
 }
 
 VSN_ROUTINE_TABLE(extra_vehicle, VSN_ROUTINE(Vehicle), VSN_ROUTINE(Vehicle_Init), VSN_ROUTINE(Vehicle_Step),
-                  VSN_ROUTINE(Vehicle_Fx1), VSN_ROUTINE(Vehicle_Fx2), VSN_ROUTINE(Ao19_Handler),
-                  VSN_ROUTINE(Ao19_Init), VSN_ROUTINE(Ao19_Blow), VSN_ROUTINE(Ao19_Gone));
+                  VSN_ROUTINE(Vehicle_Fx1), VSN_ROUTINE(Vehicle_Fx2), VSN_ROUTINE(Ao19_Handler), VSN_ROUTINE(Ao19_Init),
+                  VSN_ROUTINE(Ao19_Blow), VSN_ROUTINE(Ao19_Gone));

@@ -18,13 +18,13 @@
 
 // The controller's view of its StageEffRecord.
 struct VehicleRecord {
-    u8 flags;              // +0x00
-    u8 kind;               // +0x01: 18
-    u8 param;              // +0x02
-    i8 step;               // +0x03: 0 Init, 1 Step, 2 Fx1, 3 Fx2
-    u32 draw;              // +0x04
-    u8 unused08[4];        // +0x08
-    i16 spin;              // +0x0C: spin speed of model part 1 (the script's first word)
+    u8 flags;        // +0x00
+    u8 kind;         // +0x01: 18
+    u8 param;        // +0x02
+    i8 step;         // +0x03: 0 Init, 1 Step, 2 Fx1, 3 Fx2
+    u32 draw;        // +0x04
+    u8 unused08[4];  // +0x08
+    i16 spin;        // +0x0C: spin speed of model part 1 (the script's first word)
     u8 unused0e[38];
 };
 
@@ -39,12 +39,12 @@ inline constexpr GuestAddr kStripOffsetB = 0x74815C;   // i16 0..184
 inline constexpr GuestAddr kAo19Cylinders = 0x721348;  // two HitSphere records
 inline constexpr GuestAddr kAo19States = 0x721390;     // 4 routine ids by top state
 inline constexpr GuestAddr kVehicleFx1 = 0x666D34, kVehicleFx2 = 0x6672BC;
-inline constexpr GuestAddr kAo19Blast = 0x667124;      // the explosion's spawn script
-inline constexpr GuestAddr kAo19Debris = 0x5E0048;     // the debris description in the room file
+inline constexpr GuestAddr kAo19Blast = 0x667124;   // the explosion's spawn script
+inline constexpr GuestAddr kAo19Debris = 0x5E0048;  // the debris description in the room file
 
 // The strips: 92 x 36 pixels at x 640, shown at x 896.
 inline constexpr i32 kStripSourceX = 640, kStripShownX = 896, kStripH = 36;
-inline constexpr i32 kStripSpan = 184;                 // an offset's range, two per pixel
+inline constexpr i32 kStripSpan = 184;  // an offset's range, two per pixel
 
 inline VehicleRecord& VehicleAt(GuestAddr a) noexcept { return g_ref<VehicleRecord>(a); }
 

@@ -225,95 +225,95 @@ u32 Vs_Intro(u32 r) noexcept {
     VersusRecord& v = V(r);
     const CamVariant& cv = kIntroCam[v.pick & 3];
     switch (v.sub) {
-    case 0:
-        v.pick = static_cast<u8>(R8() & 3);
-        {
-            const CamVariant& c = kIntroCam[v.pick];
-            v.target_y = c.ty;
-            v.target_z = c.tz;
-            v.pitch = c.pitch;
-            v.yaw = c.yaw;
-            v.distance = c.dist;
-        }
-        v.timer = 45;
-        v.sub = 1;
-        Voice_Play(1, 1007);
-        Tint(0);
-        break;
-    case 1:
-        v.target_y = static_cast<i16>(v.target_y + cv.sty);
-        v.target_z = static_cast<i16>(v.target_z + cv.stz);
-        v.pitch = static_cast<i16>(v.pitch + cv.spitch);
-        v.yaw = static_cast<i16>(v.yaw + cv.syaw);
-        v.distance = static_cast<u16>(v.distance + cv.sdist);
-        if (--v.timer == 0) {
-            Fade_Set(1, 2, 2);
-            v.sub = 2;
-        }
-        break;
-    case 2:
-        if (Fading()) break;
-        Flag_Set(kFlagVersusCamera, 0);
-        Fade_Set(0, 30, 2);
-        v.sub = 3;
-        break;
-    case 3:
-        if (Fading()) break;
-        v.timer = 20;
-        v.sub = 4;
-        Show(kIntro1, 5, true);
-        for (u32 i = 0; i < 5; ++i)
-            if (ObjEffRecord* c = Caption(kIntro1 + i)) c->x = -6000;
-        break;
-    case 4:
-        for (u32 i = 0; i < 5; ++i)
-            if (ObjEffRecord* c = Caption(kIntro1 + i)) c->x = static_cast<i16>(c->x + kIntro1Speed[i]);
-        if (--v.timer == 0) {
-            v.timer = 20;
-            v.sub = 5;
-            for (u32 i = 0; i < 5; ++i)
-                if (ObjEffRecord* c = Caption(kIntro1 + i)) c->x = kIntro1Stop[i];
-        }
-        break;
-    case 5:
-        if (--v.timer == 0) {
-            v.timer = 5;
-            v.sub = 6;
-            Show(kIntro1, 5, false);
-            Show(kIntro2, 5, true);
-        }
-        break;
-    case 6:
-        for (u32 i = 0; i < 5; ++i) {
-            if (ObjEffRecord* c = Caption(kIntro2 + i)) {
-                c->x = static_cast<i16>(c->x + kIntro2Move[i][0]);
-                c->y = static_cast<i16>(c->y + kIntro2Move[i][1]);
+        case 0:
+            v.pick = static_cast<u8>(R8() & 3);
+            {
+                const CamVariant& c = kIntroCam[v.pick];
+                v.target_y = c.ty;
+                v.target_z = c.tz;
+                v.pitch = c.pitch;
+                v.yaw = c.yaw;
+                v.distance = c.dist;
             }
-        }
-        if (--v.timer == 0) {
-            v.sub = 7;
-            Fade_Set(1, 2, 2);
+            v.timer = 45;
+            v.sub = 1;
+            Voice_Play(1, 1007);
+            Tint(0);
+            break;
+        case 1:
+            v.target_y = static_cast<i16>(v.target_y + cv.sty);
+            v.target_z = static_cast<i16>(v.target_z + cv.stz);
+            v.pitch = static_cast<i16>(v.pitch + cv.spitch);
+            v.yaw = static_cast<i16>(v.yaw + cv.syaw);
+            v.distance = static_cast<u16>(v.distance + cv.sdist);
+            if (--v.timer == 0) {
+                Fade_Set(1, 2, 2);
+                v.sub = 2;
+            }
+            break;
+        case 2:
+            if (Fading()) break;
+            Flag_Set(kFlagVersusCamera, 0);
+            Fade_Set(0, 30, 2);
+            v.sub = 3;
+            break;
+        case 3:
+            if (Fading()) break;
+            v.timer = 20;
+            v.sub = 4;
+            Show(kIntro1, 5, true);
+            for (u32 i = 0; i < 5; ++i)
+                if (ObjEffRecord* c = Caption(kIntro1 + i)) c->x = -6000;
+            break;
+        case 4:
+            for (u32 i = 0; i < 5; ++i)
+                if (ObjEffRecord* c = Caption(kIntro1 + i)) c->x = static_cast<i16>(c->x + kIntro1Speed[i]);
+            if (--v.timer == 0) {
+                v.timer = 20;
+                v.sub = 5;
+                for (u32 i = 0; i < 5; ++i)
+                    if (ObjEffRecord* c = Caption(kIntro1 + i)) c->x = kIntro1Stop[i];
+            }
+            break;
+        case 5:
+            if (--v.timer == 0) {
+                v.timer = 5;
+                v.sub = 6;
+                Show(kIntro1, 5, false);
+                Show(kIntro2, 5, true);
+            }
+            break;
+        case 6:
             for (u32 i = 0; i < 5; ++i) {
                 if (ObjEffRecord* c = Caption(kIntro2 + i)) {
-                    c->x = kIntro2Stop[i];
-                    c->y = 500;
+                    c->x = static_cast<i16>(c->x + kIntro2Move[i][0]);
+                    c->y = static_cast<i16>(c->y + kIntro2Move[i][1]);
                 }
             }
-        }
-        break;
-    case 7:
-        if (Fading()) break;
-        Fade_Set(0, 30, 2);
-        v.sub = 8;
-        break;
-    default:
-        if (Fading() || Speaking()) break;
-        Show(kIntro2, 5, false);
-        Flag_Set(kFlagInputOff, 0);
-        NewStep(r, kFight);
-        Flag_Set(kFlagBusy, 0);
-        v.draw = rid::Vs_Hud;
-        break;
+            if (--v.timer == 0) {
+                v.sub = 7;
+                Fade_Set(1, 2, 2);
+                for (u32 i = 0; i < 5; ++i) {
+                    if (ObjEffRecord* c = Caption(kIntro2 + i)) {
+                        c->x = kIntro2Stop[i];
+                        c->y = 500;
+                    }
+                }
+            }
+            break;
+        case 7:
+            if (Fading()) break;
+            Fade_Set(0, 30, 2);
+            v.sub = 8;
+            break;
+        default:
+            if (Fading() || Speaking()) break;
+            Show(kIntro2, 5, false);
+            Flag_Set(kFlagInputOff, 0);
+            NewStep(r, kFight);
+            Flag_Set(kFlagBusy, 0);
+            v.draw = rid::Vs_Hud;
+            break;
     }
     return 0;
 }
@@ -387,9 +387,7 @@ void Vs_RoundEnd(GuestAddr r, u32 next) noexcept {
 u8 Vs_Winner() noexcept {
     const GuestAddr f1 = Slot(1), f2 = Slot(2);
     if (f1 == 0 || f2 == 0) return kVsDraw;
-    auto ratio = [](const ObjectRecord& o) {
-        return o.max_health == 0 ? 0 : o.health * kRatioScale / o.max_health;
-    };
+    auto ratio = [](const ObjectRecord& o) { return o.max_health == 0 ? 0 : o.health * kRatioScale / o.max_health; };
     const i32 a = ratio(ObjAt(f1)), b = ratio(ObjAt(f2));
     return a == b ? kVsDraw : (a < b ? 1 : 0);
 }
@@ -399,49 +397,49 @@ u32 Vs_Win(u32 r) noexcept {
     VersusRecord& v = V(r);
     if (EndPause(v, true)) return 0;
     switch (v.sub) {
-    case 2:
-        if (!Flag_Check(kFlagFighterDone) || Speaking()) break;
-        v.winner = Vs_Winner();
-        if (v.winner == kVsDraw) {  // no winner to show: the draw's shots from the same point
-            NewStep(r, kDrawn, 2);
+        case 2:
+            if (!Flag_Check(kFlagFighterDone) || Speaking()) break;
+            v.winner = Vs_Winner();
+            if (v.winner == kVsDraw) {  // no winner to show: the draw's shots from the same point
+                NewStep(r, kDrawn, 2);
+                break;
+            }
+            EndShot(r, FinishedOf({kWinCaption + v.winner, 15, 16, 17, 18}), v.winner == 0 ? 1003 : 1004);
+            break;
+        case 3:
+            HopAll(r, {kWinCaption + v.winner, kWinSecond, kWinSecond + 1, kWinSecond + 2, kWinSecond + 3});
+            if (v.timer > 4) {
+                v.timer = 15;
+                v.sub = 4;
+            }
+            break;
+        case 4: {
+            if (v.timer > 0) {
+                --v.timer;
+                break;
+            }
+            if (Speaking()) break;
+            v.sub = 5;
+            v.pick = static_cast<u8>(R8() & 3);
+            v.timer = 45;
+            const GuestAddr w = Slot(1u + (v.winner & 1));
+            const i32 species = w == 0 ? -1 : (static_cast<i32>(ObjAt(w).kind) - 29) / 2;
+            if (w != 0 && ObjAt(w).kind >= 29 && species < 7) Voice_Play(1, kSpeciesVoice[species]);
+            Tint(1);
+            Flag_Set(kFlagDrawObjects, 1);
             break;
         }
-        EndShot(r, FinishedOf({kWinCaption + v.winner, 15, 16, 17, 18}), v.winner == 0 ? 1003 : 1004);
-        break;
-    case 3:
-        HopAll(r, {kWinCaption + v.winner, kWinSecond, kWinSecond + 1, kWinSecond + 2, kWinSecond + 3});
-        if (v.timer > 4) {
-            v.timer = 15;
-            v.sub = 4;
-        }
-        break;
-    case 4: {
-        if (v.timer > 0) {
+        default: {
+            const u32 k = v.pick & 3;
+            v.pitch = static_cast<i16>(v.pitch + kWinPitch[k]);
+            v.target_z = static_cast<i16>(v.target_z - 120);
+            v.distance = static_cast<u16>(v.distance + kWinDist[k]);
+            v.yaw = static_cast<i16>(v.yaw + kWinYaw[k]);
             --v.timer;
+            if (v.timer == 20) Fade_Set(1, 20, 1);
+            if (v.timer <= 0) NewStep(r, kExit);
             break;
         }
-        if (Speaking()) break;
-        v.sub = 5;
-        v.pick = static_cast<u8>(R8() & 3);
-        v.timer = 45;
-        const GuestAddr w = Slot(1u + (v.winner & 1));
-        const i32 species = w == 0 ? -1 : (static_cast<i32>(ObjAt(w).kind) - 29) / 2;
-        if (w != 0 && ObjAt(w).kind >= 29 && species < 7) Voice_Play(1, kSpeciesVoice[species]);
-        Tint(1);
-        Flag_Set(kFlagDrawObjects, 1);
-        break;
-    }
-    default: {
-        const u32 k = v.pick & 3;
-        v.pitch = static_cast<i16>(v.pitch + kWinPitch[k]);
-        v.target_z = static_cast<i16>(v.target_z - 120);
-        v.distance = static_cast<u16>(v.distance + kWinDist[k]);
-        v.yaw = static_cast<i16>(v.yaw + kWinYaw[k]);
-        --v.timer;
-        if (v.timer == 20) Fade_Set(1, 20, 1);
-        if (v.timer <= 0) NewStep(r, kExit);
-        break;
-    }
     }
     return 0;
 }
@@ -450,31 +448,31 @@ u32 Vs_Timeout(u32 r) noexcept {
     Untarget();
     VersusRecord& v = V(r);
     switch (v.sub) {
-    case 0:
-        if (Speaking()) break;
-        Show(kTimeCaption, 8, true);
-        for (u32 i = 0; i < 8; ++i) {
-            if (ObjEffRecord* c = Caption(kTimeCaption + i)) {
-                c->x = kTimeX[i];
-                c->y = 500;
-                c->z = 5000;
+        case 0:
+            if (Speaking()) break;
+            Show(kTimeCaption, 8, true);
+            for (u32 i = 0; i < 8; ++i) {
+                if (ObjEffRecord* c = Caption(kTimeCaption + i)) {
+                    c->x = kTimeX[i];
+                    c->y = 500;
+                    c->z = 5000;
+                }
             }
+            v.sub = 1;
+            Voice_Play(1, 1009);
+            break;
+        case 1: {
+            const ObjEffRecord* last = Caption(kTimeCaption + 7);
+            if (last == nullptr || last->x < -6000) v.sub = 2;
+            for (u32 i = 0; i < 8; ++i)
+                if (ObjEffRecord* c = Caption(kTimeCaption + i)) c->x = static_cast<i16>(c->x - 400);
+            break;
         }
-        v.sub = 1;
-        Voice_Play(1, 1009);
-        break;
-    case 1: {
-        const ObjEffRecord* last = Caption(kTimeCaption + 7);
-        if (last == nullptr || last->x < -6000) v.sub = 2;
-        for (u32 i = 0; i < 8; ++i)
-            if (ObjEffRecord* c = Caption(kTimeCaption + i)) c->x = static_cast<i16>(c->x - 400);
-        break;
-    }
-    default:
-        Show(kTimeCaption, 8, false);
-        Flag_Set(kFlagFighterDone, 1);
-        NewStep(r, Vs_Winner() == kVsDraw ? kDrawn : kWin, 2);
-        break;
+        default:
+            Show(kTimeCaption, 8, false);
+            Flag_Set(kFlagFighterDone, 1);
+            NewStep(r, Vs_Winner() == kVsDraw ? kDrawn : kWin, 2);
+            break;
     }
     return 0;
 }
@@ -484,34 +482,34 @@ u32 Vs_Draw(u32 r) noexcept {
     VersusRecord& v = V(r);
     if (EndPause(v, false)) return 0;
     switch (v.sub) {
-    case 2:
-        if (!Flag_Check(kFlagFighterDone) || Speaking()) break;
-        for (u32 i = 0; i < 4; ++i) {
-            if (ObjEffRecord* c = Caption(kDrawCaption + i)) {
-                c->x = kDrawX[i];
-                c->z = 13000;
+        case 2:
+            if (!Flag_Check(kFlagFighterDone) || Speaking()) break;
+            for (u32 i = 0; i < 4; ++i) {
+                if (ObjEffRecord* c = Caption(kDrawCaption + i)) {
+                    c->x = kDrawX[i];
+                    c->z = 13000;
+                }
             }
-        }
-        EndShot(r, FinishedOf({kDrawCaption, kDrawCaption + 1, kDrawCaption + 2, kDrawCaption + 3}), 1008);
-        break;
-    case 3:
-        HopAll(r, {kDrawCaption, kDrawCaption + 1, kDrawCaption + 2, kDrawCaption + 3});
-        if (v.timer > 3) {
-            v.timer = 15;
-            v.sub = 4;
-        }
-        break;
-    case 4:
-        if (--v.timer <= 0) {
-            v.sub = 5;
-            v.timer = 45;
-        }
-        break;
-    default:
-        --v.timer;
-        if (v.timer == 40) Fade_Set(1, 40, 3);
-        if (v.timer <= 0) NewStep(r, kExit);
-        break;
+            EndShot(r, FinishedOf({kDrawCaption, kDrawCaption + 1, kDrawCaption + 2, kDrawCaption + 3}), 1008);
+            break;
+        case 3:
+            HopAll(r, {kDrawCaption, kDrawCaption + 1, kDrawCaption + 2, kDrawCaption + 3});
+            if (v.timer > 3) {
+                v.timer = 15;
+                v.sub = 4;
+            }
+            break;
+        case 4:
+            if (--v.timer <= 0) {
+                v.sub = 5;
+                v.timer = 45;
+            }
+            break;
+        default:
+            --v.timer;
+            if (v.timer == 40) Fade_Set(1, 40, 3);
+            if (v.timer <= 0) NewStep(r, kExit);
+            break;
     }
     return 0;
 }
@@ -533,37 +531,36 @@ u32 Vs_Exit(u32 r) noexcept {
 void Vs_Hop(GuestAddr r, GuestAddr piece) noexcept {
     ObjEffRecord& p = g_ref<ObjEffRecord>(piece);
     switch (p.step) {
-    case 0:
-        p.step = 1;
-        p.flags = kShown;
-        p.counter = static_cast<u8>(R8() % 5 + 1);
-        p.y = static_cast<i16>(static_cast<i32>(R8()) - 10000);
-        break;
-    case 1: {
-        const i8 was = static_cast<i8>(p.counter);
-        p.counter = static_cast<u8>(was - 1);
-        if (was == 1 || static_cast<i8>(p.counter) < 0) p.step = 2;
-        break;
-    }
-    case 2:
-        p.vel_y = static_cast<i16>(p.vel_y + 180);
-        p.y = static_cast<i16>(p.y + p.vel_y);
-        if (p.y >= -2000) {
-            p.y = -2000;
-            p.step = 3;
-            p.counter = 0;
-            Shake_Set(3, 0, 20);
+        case 0:
+            p.step = 1;
+            p.flags = kShown;
+            p.counter = static_cast<u8>(R8() % 5 + 1);
+            p.y = static_cast<i16>(static_cast<i32>(R8()) - 10000);
+            break;
+        case 1: {
+            const i8 was = static_cast<i8>(p.counter);
+            p.counter = static_cast<u8>(was - 1);
+            if (was == 1 || static_cast<i8>(p.counter) < 0) p.step = 2;
+            break;
         }
-        break;
-    case 3:
-        p.roll = kRoll[p.counter & 7];
-        if (++p.counter >= 8) {
-            p.step = kHopDone;
-            ++V(r).timer;
-        }
-        break;
-    default:
-        break;
+        case 2:
+            p.vel_y = static_cast<i16>(p.vel_y + 180);
+            p.y = static_cast<i16>(p.y + p.vel_y);
+            if (p.y >= -2000) {
+                p.y = -2000;
+                p.step = 3;
+                p.counter = 0;
+                Shake_Set(3, 0, 20);
+            }
+            break;
+        case 3:
+            p.roll = kRoll[p.counter & 7];
+            if (++p.counter >= 8) {
+                p.step = kHopDone;
+                ++V(r).timer;
+            }
+            break;
+        default: break;
     }
 }
 
@@ -598,7 +595,8 @@ u32 Ao17_Handler(u32 object) noexcept {
         if ((ObjAt(a).flags & kObjActive) == 0 || fv.pending_hit == 0) continue;
         fv.attack_id = static_cast<u16>(fv.attack_id + 4);
         fv.pending_hit = 0;
-        ObjAt(a).state_word = 2u | static_cast<u32>(fv.attack_id & 0xFF) << 8 | static_cast<u32>(fv.attack_id >> 8) << 16;
+        ObjAt(a).state_word = 2u | static_cast<u32>(fv.attack_id & 0xFF) << 8 |
+                              static_cast<u32>(fv.attack_id >> 8) << 16;
         Flag_Set(n == 1 ? kFlagSlot1Hit : kFlagSlot2Hit, 1);
     }
     return 0;
@@ -702,8 +700,8 @@ constexpr u16 kHudPalette = 0x10;
 }  // namespace
 
 VSN_IMAGE_TABLES(extra_versus) {
-    b.ids(kVsStepTable, {rid::Vs_Init, rid::Vs_Intro, rid::Vs_Fight, rid::Vs_Win, rid::Vs_Timeout, rid::Vs_Draw,
-                           rid::Vs_Exit});
+    b.ids(kVsStepTable,
+          {rid::Vs_Init, rid::Vs_Intro, rid::Vs_Fight, rid::Vs_Win, rid::Vs_Timeout, rid::Vs_Draw, rid::Vs_Exit});
     for (u32 i = 0; i < kVsHudSpriteCount; ++i) {
         const HudRow& h = kHudRows[i];
         const GuestAddr a = kVsHudSprites + 16 * i;
@@ -715,6 +713,6 @@ VSN_IMAGE_TABLES(extra_versus) {
     }
 }
 
-VSN_ROUTINE_TABLE(extra_versus, VSN_ROUTINE(Versus), VSN_ROUTINE(Vs_Init), VSN_ROUTINE(Vs_Intro),
-                  VSN_ROUTINE(Vs_Fight), VSN_ROUTINE(Vs_Win), VSN_ROUTINE(Vs_Timeout), VSN_ROUTINE(Vs_Draw),
-                  VSN_ROUTINE(Vs_Exit), VSN_ROUTINE(Vs_Hud), VSN_ROUTINE(Ao17_Handler));
+VSN_ROUTINE_TABLE(extra_versus, VSN_ROUTINE(Versus), VSN_ROUTINE(Vs_Init), VSN_ROUTINE(Vs_Intro), VSN_ROUTINE(Vs_Fight),
+                  VSN_ROUTINE(Vs_Win), VSN_ROUTINE(Vs_Timeout), VSN_ROUTINE(Vs_Draw), VSN_ROUTINE(Vs_Exit),
+                  VSN_ROUTINE(Vs_Hud), VSN_ROUTINE(Ao17_Handler));

@@ -20,14 +20,14 @@
 
 // The controller's view of its StageEffRecord.
 struct VersusRecord {
-    u8 flags;              // +0x00
-    u8 kind;               // +0x01: 21
-    u8 param;              // +0x02
-    i8 step;               // +0x03: 0 Init .. 6 Exit
-    u32 draw;              // +0x04: Vs_Hud once the fight starts
-    u8 unused08[4];        // +0x08
+    u8 flags;        // +0x00
+    u8 kind;         // +0x01: 21
+    u8 param;        // +0x02
+    i8 step;         // +0x03: 0 Init .. 6 Exit
+    u32 draw;        // +0x04: Vs_Hud once the fight starts
+    u8 unused08[4];  // +0x08
     union {
-        u32 step_word;     // +0x0C: the new step on every change (sub-step and pick restart at 0)
+        u32 step_word;  // +0x0C: the new step on every change (sub-step and pick restart at 0)
         struct {
             u8 step_copy;  // +0x0C
             u8 sub;        // +0x0D: sub-step of the step
@@ -35,29 +35,29 @@ struct VersusRecord {
             u8 unused0f;
         };
     };
-    i16 clock;             // +0x10: bout clock in frames
-    i8 timer;              // +0x12: sub-step timer
+    i16 clock;  // +0x10: bout clock in frames
+    i8 timer;   // +0x12: sub-step timer
     u8 unused13;
-    i16 target_y;          // +0x14: camera target y (x is 0)
-    i16 target_z;          // +0x16
-    i16 pitch;             // +0x18
-    i16 yaw;               // +0x1A
-    u16 distance;          // +0x1C
-    i8 row[2];             // +0x1E: hits in a row by side (at most 99)
-    i8 shown[2];           // +0x20: hit count shown by side
-    u8 shown_frames[2];    // +0x22: frames the shown count stays
-    u8 winner;             // +0x24: 0 side 1, 1 side 2, 255 draw
+    i16 target_y;        // +0x14: camera target y (x is 0)
+    i16 target_z;        // +0x16
+    i16 pitch;           // +0x18
+    i16 yaw;             // +0x1A
+    u16 distance;        // +0x1C
+    i8 row[2];           // +0x1E: hits in a row by side (at most 99)
+    i8 shown[2];         // +0x20: hit count shown by side
+    u8 shown_frames[2];  // +0x22: frames the shown count stays
+    u8 winner;           // +0x24: 0 side 1, 1 side 2, 255 draw
     u8 unused25[15];
 };
 
 // One versus HUD sprite (guest table of 23 at 0x71ED10).
 struct VsHudSprite {
-    i16 x, y;              // +0x00
-    u8 u, v;               // +0x04
-    i16 w, h;              // +0x06
-    u8 r, g, b;            // +0x0A
+    i16 x, y;    // +0x00
+    u8 u, v;     // +0x04
+    i16 w, h;    // +0x06
+    u8 r, g, b;  // +0x0A
     u8 unused0d;
-    u16 palette;           // +0x0E: CLUT = ((palette >> 4) & 0xFF) | 0x7EC0
+    u16 palette;  // +0x0E: CLUT = ((palette >> 4) & 0xFF) | 0x7EC0
 };
 
 #pragma pack(pop)
@@ -78,8 +78,8 @@ static_assert(sizeof(VsHudSprite) == 16);
 static_assert(offsetof(VsHudSprite, r) == 0x0A);
 static_assert(offsetof(VsHudSprite, palette) == 0x0E);
 
-inline constexpr GuestAddr kVsStepTable = 0x71ECF0;     // 7 routine ids by step
-inline constexpr GuestAddr kVsHudSprites = 0x71ED10;    // 23 VsHudSprite
+inline constexpr GuestAddr kVsStepTable = 0x71ECF0;   // 7 routine ids by step
+inline constexpr GuestAddr kVsHudSprites = 0x71ED10;  // 23 VsHudSprite
 inline constexpr u32 kVsHudSpriteCount = 23;
 inline constexpr GuestAddr kVsCaptionOwner = 0x748090;  // the captions' owner block
 inline constexpr u32 kVsSteps = 7;

@@ -52,8 +52,7 @@ constexpr i32 kAllAround = 2048;
 // The scratch record of a Normal frame: a matrix, the angles, the launch
 // offset and its turned form; the strips build their rectangle at +0x18
 // once the rest is done with.
-constexpr u32 kScratchBytes = 64, kMatrix = 0x00, kStripRect = 0x18, kAngles = 0x20, kOffset = 0x28,
-              kTurned = 0x30;
+constexpr u32 kScratchBytes = 64, kMatrix = 0x00, kStripRect = 0x18, kAngles = 0x20, kOffset = 0x28, kTurned = 0x30;
 
 using creature_kit::O;
 bool TypeZero() noexcept { return Gs().game_type == 0; }
@@ -123,8 +122,8 @@ void MainGun(GuestAddr a, u16 held) noexcept {
     pw.hold_counter = 0;
     pw.fire_gate = 0;
     Gs().shots_fired = Gs().shots_fired + 1;
-    Weapon_Hit(turret + static_cast<u32>(offsetof(PartRecord, world)), turret + static_cast<u32>(offsetof(PartRecord, x)),
-               kVgunGunRecord);
+    Weapon_Hit(turret + static_cast<u32>(offsetof(PartRecord, world)),
+               turret + static_cast<u32>(offsetof(PartRecord, x)), kVgunGunRecord);
     Flash_Start(a, 15);
     Flash_StartFor(a, 15, 200);
     Effect_Attach(a, kVehicleFx1);
@@ -171,7 +170,8 @@ void Missile(const ScratchBlock& r, GuestAddr a, u16 held) noexcept {
     m.pitch = 2048;
     m.yaw = O(a).yaw;
     m.roll = 0;
-    RotMatrixYXZ(rec + static_cast<u32>(offsetof(ObjEffRecord, pitch)), rec + static_cast<u32>(offsetof(ObjEffRecord, matrix)));
+    RotMatrixYXZ(rec + static_cast<u32>(offsetof(ObjEffRecord, pitch)),
+                 rec + static_cast<u32>(offsetof(ObjEffRecord, matrix)));
     // 3. The launch point off the turret.
     const PartRecord& t = PartAt(turret);
     SetAngles(r[kAngles], t.pitch, t.yaw, g_i16(kVgunTurretAngle) - O(a).yaw);
@@ -285,9 +285,7 @@ u32 Vgun_Normal(u32 a) noexcept {
     return 0;
 }
 
-void Vgun_DrawStrip(GuestAddr record, i32 s, i32 y, i32 y2) noexcept {
-    Vehicle_MoveAt(record + kStripRect, s, y, y2);
-}
+void Vgun_DrawStrip(GuestAddr record, i32 s, i32 y, i32 y2) noexcept { Vehicle_MoveAt(record + kStripRect, s, y, y2); }
 
 namespace {
 // The engine sub-states act on their first frame only.
@@ -362,8 +360,8 @@ VSN_IMAGE_TABLES(extra_vgun) {
     Fighter_PutShapes(b, kVgunBody1, {{0, -1000, 0, 1850, 1000, 0}});
     Fighter_PutShapes(b, kVgunSphere0, {{0, -500, 0, 800, 500, 255}});
     Fighter_PutShapes(b, kVgunSphere1, {{0, -800, 0, 1900, 800, 255}});
-    b.ids(kVgunMain, {rid::Vgun_Init, rid::Vgun_Normal, rid::Vgun_Hit, rid::Vgun_Die, rid::Generic_Step,
-                        rid::Vgun_Hit});
+    b.ids(kVgunMain,
+          {rid::Vgun_Init, rid::Vgun_Normal, rid::Vgun_Hit, rid::Vgun_Die, rid::Generic_Step, rid::Vgun_Hit});
     b.ids(kVgunSub, {rid::Vgun_Still, rid::Vgun_Turn, rid::Vgun_Turn, rid::Vgun_Turn});
     b.halves(kVgunKnockLight, {32, 32, static_cast<u16>(-32), static_cast<u16>(-32)});
     b.halves(kVgunKnockHeavy, {96, 96, static_cast<u16>(-96), static_cast<u16>(-96)});

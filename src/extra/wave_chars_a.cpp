@@ -80,24 +80,40 @@ PadScheme Twin(const PadScheme& of, const char* main, const char* action, const 
 // Neither has a foe slot: the side's foe is never read by the bodies they share.
 const XhCharacter kXh20 = {
     &kXh20Record,
-    {kXh20Record.pad_block, kXh20Record.body, kVsModel1, 0, kPad1PressedOn, kPad1HeldOn, {kXh20LightEffects, 0},
+    {kXh20Record.pad_block,
+     kXh20Record.body,
+     kVsModel1,
+     0,
+     kPad1PressedOn,
+     kPad1HeldOn,
+     {kXh20LightEffects, 0},
      kXh20DataShift},
     Twin(KRap_Scheme(), "extra: Xh20 main", "extra: Xh20 normal", "extra: Xh20 hit", "extra: Xh20 attack", true),
     false,
 };
 const XhCharacter kXh21 = {
     &kXh21Record,
-    {kXh21Record.pad_block, kXh21Record.body, kVsModel1, 0, kPad1PressedOn, kPad1HeldOn,
-     {kXh21DownEffects, kXh21FallEffects}, kXh21DataShift},
+    {kXh21Record.pad_block,
+     kXh21Record.body,
+     kVsModel1,
+     0,
+     kPad1PressedOn,
+     kPad1HeldOn,
+     {kXh21DownEffects, kXh21FallEffects},
+     kXh21DataShift},
     Twin(KOvi_Scheme(), "extra: Xh21 main", "extra: Xh21 normal", "extra: Xh21 hit", "extra: Xh21 attack", false),
     true,
 };
 
 // The records name the tables where the twins' layouts put them.
-static_assert(kXh20Record.main == kXh20Record.body + kKRapMain && kXh20Record.attack == kXh20Record.body + kKRapAttackTab);
-static_assert(kXh20Record.sequence == kXh20Record.body + kKRapCombo && kXh20Record.spheres == kXh20Record.body + kKRapSpheres);
-static_assert(kXh21Record.main == kXh21Record.body + kKOviMain && kXh21Record.attack == kXh21Record.body + kKOviAttackTab);
-static_assert(kXh21Record.sequence == kXh21Record.body + kKOviCombo && kXh21Record.spheres == kXh21Record.body + kKOviSpheres);
+static_assert(kXh20Record.main == kXh20Record.body + kKRapMain &&
+              kXh20Record.attack == kXh20Record.body + kKRapAttackTab);
+static_assert(kXh20Record.sequence == kXh20Record.body + kKRapCombo &&
+              kXh20Record.spheres == kXh20Record.body + kKRapSpheres);
+static_assert(kXh21Record.main == kXh21Record.body + kKOviMain &&
+              kXh21Record.attack == kXh21Record.body + kKOviAttackTab);
+static_assert(kXh21Record.sequence == kXh21Record.body + kKOviCombo &&
+              kXh21Record.spheres == kXh21Record.body + kKOviSpheres);
 
 using creature_kit::Advance;
 using creature_kit::O;
@@ -321,7 +337,7 @@ u32 XhA_Strike(GuestAddr a, u32 part, u32 kind) noexcept {
 // The versus fighters' dying on the characters' floors, ending in the game over.
 u32 Xh20_Die(u32 a) noexcept { return PadFighter_Die(a, PadDieEnd::kGameOver, kFloorMask); }
 
-#define VSN_XH_TWIN(Name)                                                     \
+#define VSN_XH_TWIN(Name) \
     u32 Xh20_##Name(u32 object) noexcept { return Name(kXh20, object); } \
     u32 Xh21_##Name(u32 object) noexcept { return Name(kXh21, object); }
 VSN_XH20_ROUTINES(VSN_XH_TWIN)
@@ -335,9 +351,9 @@ namespace {
 
 void PutTables(ImageBuilder& b, const XhFighterRecordA& r, bool two) {
     b.ids(r.main, {VSN_XH_ID(Init), VSN_XH_ID(Normal), VSN_XH_ID(Hit), rid::Xh20_Die});
-    b.ids(r.normal, {VSN_XH_ID(Stand), VSN_XH_ID(Walk), VSN_XH_ID(Run), VSN_XH_ID(Back), VSN_XH_ID(Attack),
-                       VSN_XH_ID(TurnSpot), VSN_XH_ID(TurnAbout), VSN_XH_ID(Dodge), VSN_XH_ID(TurnFirst),
-                       VSN_XH_ID(TurnNext)});
+    b.ids(r.normal,
+          {VSN_XH_ID(Stand), VSN_XH_ID(Walk), VSN_XH_ID(Run), VSN_XH_ID(Back), VSN_XH_ID(Attack), VSN_XH_ID(TurnSpot),
+           VSN_XH_ID(TurnAbout), VSN_XH_ID(Dodge), VSN_XH_ID(TurnFirst), VSN_XH_ID(TurnNext)});
     const u32 light = VSN_XH_ID(HurtLight), down = VSN_XH_ID(HurtDown), fall = VSN_XH_ID(HurtFall);
     if (two) b.ids(r.hit, {light, down, fall, fall, light, down, fall, fall});
     else b.ids(r.hit, {light, down, down, down, light, down, down, fall});

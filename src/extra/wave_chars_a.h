@@ -15,23 +15,23 @@
 
 // A character's constant record, passed to the shared bodies.
 struct XhFighterRecordA {
-    GuestAddr pad_block;        // two u16: +0 copy of pad 1's pressed word, +2 of its held word
-    i16 health;                 // initial and maximum health, the refill of flag (0,11)
-    GuestAddr main;             // routine ids by top state
-    GuestAddr normal;           // by action
-    GuestAddr hit;              // by hit kind
-    GuestAddr attack;           // by step
-    GuestAddr sequence;         // the super move's ComboSequence
-    GuestAddr cylinders;        // for ObjectRecord +0x12C
-    GuestAddr body;             // for +0x128
-    GuestAddr spheres;          // HitSphere list for +0x134
+    GuestAddr pad_block;  // two u16: +0 copy of pad 1's pressed word, +2 of its held word
+    i16 health;           // initial and maximum health, the refill of flag (0,11)
+    GuestAddr main;       // routine ids by top state
+    GuestAddr normal;     // by action
+    GuestAddr hit;        // by hit kind
+    GuestAddr attack;     // by step
+    GuestAddr sequence;   // the super move's ComboSequence
+    GuestAddr cylinders;  // for ObjectRecord +0x12C
+    GuestAddr body;       // for +0x128
+    GuestAddr spheres;    // HitSphere list for +0x134
     u32 shadow_width, shadow_depth;
 };
 
-inline constexpr XhFighterRecordA kXh20Record = {0x74E62C, 1200, 0x7381E4, 0x7381F4, 0x73821C, 0x73823C,
-                                                 0x7381D4, 0x738198, 0x738188, 0x7381B0, 5900, 8000};
-inline constexpr XhFighterRecordA kXh21Record = {0x74DB8C, 1000, 0x737700, 0x737710, 0x737738, 0x737758,
-                                                 0x7376F0, 0x7376C8, 0x7376B8, 0x7376D8, 4800, 5400};
+inline constexpr XhFighterRecordA kXh20Record = {0x74E62C, 1200,     0x7381E4, 0x7381F4, 0x73821C, 0x73823C,
+                                                 0x7381D4, 0x738198, 0x738188, 0x7381B0, 5900,     8000};
+inline constexpr XhFighterRecordA kXh21Record = {0x74DB8C, 1000,     0x737700, 0x737710, 0x737738, 0x737758,
+                                                 0x7376F0, 0x7376C8, 0x7376B8, 0x7376D8, 4800,     5400};
 
 // The hurt reactions' effect tables (four descriptors each).
 inline constexpr GuestAddr kXh20LightEffects = 0x703500, kXh21DownEffects = 0x703478, kXh21FallEffects = 0x703488;
@@ -72,7 +72,9 @@ u32 XhA_Strike(GuestAddr object, u32 part, u32 kind) noexcept;
     X(Low) \
     X(Super)
 
-#define VSN_XH_DECL(Name) u32 Xh20_##Name(u32 object) noexcept; u32 Xh21_##Name(u32 object) noexcept;
+#define VSN_XH_DECL(Name) \
+    u32 Xh20_##Name(u32 object) noexcept; \
+    u32 Xh21_##Name(u32 object) noexcept;
 VSN_XH20_ROUTINES(VSN_XH_DECL)
 #undef VSN_XH_DECL
 // Both characters die through Xh20_Die.

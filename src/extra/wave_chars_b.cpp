@@ -105,9 +105,15 @@ u32 XhB_Init(const XhFighterRecordB& r, GuestAddr a) noexcept {
     // The look bit is the kit's head bit.
     static_assert(kXhFreeLook == kFighterHeadOn);
     Fighter_SetUpBodyAt(a,
-                        {.health = r.health, .first_anim = r.first_anim, .placement = r.shadow_shape,
-                         .size_x = r.shadow_width, .size_z = r.shadow_depth, .head_part = r.head_part,
-                         .head_160 = r.head_160, .pitch_step = r.pitch_step, .yaw_step = r.yaw_step,
+                        {.health = r.health,
+                         .first_anim = r.first_anim,
+                         .placement = r.shadow_shape,
+                         .size_x = r.shadow_width,
+                         .size_z = r.shadow_depth,
+                         .head_part = r.head_part,
+                         .head_160 = r.head_160,
+                         .pitch_step = r.pitch_step,
+                         .yaw_step = r.yaw_step,
                          .lit = r.keep_light == 0},
                         r.cylinders, r.body, r.spheres, r.bits, foe);
     return 0;
@@ -160,5 +166,6 @@ u32 XhB_HitReact(const XhFighterRecordB& r, GuestAddr a, const XhReaction& h) no
 }
 
 void XhB_ReactEnd(const XhFighterRecordB& r, GuestAddr a) noexcept {
-    O(a).state_word = (g_u16(r.held) & (kPadUp | kFighterFace)) == kFighterFace ? Fighter_StateWord(1, kTurnToFoe) : Fighter_StateWord(1, 0);
+    O(a).state_word = (g_u16(r.held) & (kPadUp | kFighterFace)) == kFighterFace ? Fighter_StateWord(1, kTurnToFoe)
+                                                                                : Fighter_StateWord(1, 0);
 }

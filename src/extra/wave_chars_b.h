@@ -18,36 +18,36 @@
 // A character's descriptor: a constexpr in its own file, written with
 // designated initialisers; every field left out is 0.
 struct XhFighterRecordB {
-    GuestAddr pressed = 0;        // u16 copy of pad 1's pressed word
-    GuestAddr held = 0;           // u16 copy of its held word; the angle word follows it
-    GuestAddr angle = 0;          // i16 angle from the character to its foe
-    GuestAddr foe = 0;            // u32 the foe's ObjectRecord
-    GuestAddr bits = 0;           // the bit set (Bits_Set / Bits_Check)
-    GuestAddr state_copy = 0;     // 4 bytes: the StateWord after the frame
-    GuestAddr stun = 0;           // i32 falling by 3 a frame (0: none)
-    GuestAddr main = 0;           // routine ids by top state
-    GuestAddr ctl = 0;            // pad control by action
-    GuestAddr act = 0;            // action routines by action
-    GuestAddr atkhit = 0;         // run after a landed blow, by action
-    GuestAddr sequence = 0;       // the super move's ComboSequence
-    GuestAddr power = 0;          // i16 by action
-    GuestAddr attack_id = 0;      // u16 by action
-    GuestAddr cylinders = 0;      // for ObjectRecord +0x12C
-    GuestAddr body = 0;           // for +0x128
-    GuestAddr spheres = 0;        // HitSphere list for +0x134
+    GuestAddr pressed = 0;     // u16 copy of pad 1's pressed word
+    GuestAddr held = 0;        // u16 copy of its held word; the angle word follows it
+    GuestAddr angle = 0;       // i16 angle from the character to its foe
+    GuestAddr foe = 0;         // u32 the foe's ObjectRecord
+    GuestAddr bits = 0;        // the bit set (Bits_Set / Bits_Check)
+    GuestAddr state_copy = 0;  // 4 bytes: the StateWord after the frame
+    GuestAddr stun = 0;        // i32 falling by 3 a frame (0: none)
+    GuestAddr main = 0;        // routine ids by top state
+    GuestAddr ctl = 0;         // pad control by action
+    GuestAddr act = 0;         // action routines by action
+    GuestAddr atkhit = 0;      // run after a landed blow, by action
+    GuestAddr sequence = 0;    // the super move's ComboSequence
+    GuestAddr power = 0;       // i16 by action
+    GuestAddr attack_id = 0;   // u16 by action
+    GuestAddr cylinders = 0;   // for ObjectRecord +0x12C
+    GuestAddr body = 0;        // for +0x128
+    GuestAddr spheres = 0;     // HitSphere list for +0x134
     i16 health = 0;
     u8 first_anim = 0;
-    u8 glow = 0;                  // run Xh22_Glow every frame
+    u8 glow = 0;  // run Xh22_Glow every frame
     u32 shadow_width = 0, shadow_depth = 0;
     u8 head_part = 0, head_160 = 0;
     i16 pitch_step = 0, yaw_step = 0;  // the head's tracking steps
-    u32 alternative = 0;          // routine id for pack members (+0x10C = 1), 0 none
-    GuestAddr foe_copy = 0;       // 3 x i16 of the foe's position, 0 none
-    GuestAddr summon = 0;         // i16 count-down, 0 none
-    u8 no_collision = 0;          // never tests against other objects
-    u8 angle_after = 0;           // the angle word after the move instead of before it
+    u32 alternative = 0;               // routine id for pack members (+0x10C = 1), 0 none
+    GuestAddr foe_copy = 0;            // 3 x i16 of the foe's position, 0 none
+    GuestAddr summon = 0;              // i16 count-down, 0 none
+    u8 no_collision = 0;               // never tests against other objects
+    u8 angle_after = 0;                // the angle word after the move instead of before it
     u8 shadow_shape = 0;
-    u8 keep_light = 0;            // leaves +0xFE alone at set-up
+    u8 keep_light = 0;  // leaves +0xFE alone at set-up
     // Table sizes: entries past them run nothing; power and attack id read past theirs give 0.
     u8 main_entries = 0, ctl_entries = 0, act_entries = 0, atkhit_entries = 0, power_entries = 0;
 };
@@ -81,10 +81,10 @@ void XhB_TurnAbout(const XhFighterRecordB& r, GuestAddr object, const XhAnim ani
 
 // What one character puts into the shared hit reaction.
 struct XhReaction {
-    GuestAddr weight;        // i16: the weight class of the last hurt
-    GuestAddr turn_sum;      // i16 turn sum added to the yaw and cleared (0 none)
-    u32 clear_bits;          // bits of the bit set cleared
-    bool dies_at_zero;       // health 0 already kills
+    GuestAddr weight;    // i16: the weight class of the last hurt
+    GuestAddr turn_sum;  // i16 turn sum added to the yaw and cleared (0 none)
+    u32 clear_bits;      // bits of the bit set cleared
+    bool dies_at_zero;   // health 0 already kills
     // Writes the reaction's StateWord (top 2 and a reaction action).
     void (*choose)(const XhFighterRecordB& r, GuestAddr object);
 };

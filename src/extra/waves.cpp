@@ -101,31 +101,31 @@ u32 Waves_Count(u32 r) noexcept {
 u32 Waves_Clear(u32 r) noexcept {
     WavesRecord& w = W(r);
     switch (w.sub) {
-    case 0:
-        Snd_FadeOutAll();
-        w.counter = kClearWait;
-        w.sub = 1;
-        break;
-    case 1:
-        if (w.counter == 0) w.sub = 2;
-        else --w.counter;
-        break;
-    default: {
-        const u32 count = ObjectCount();
-        for (u32 n = 1; n < count; ++n)
-            if (ObjAt(ObjectSlot(n)).flags != 0) return 0;
-        w.step = kLoad;
-        GameState& g = Gs();
-        g.wave_byte = static_cast<u8>(g.wave_byte + 1);
-        if (g.wave_byte > kLastWave) {
-            Flag_Set(kFlagTimerHeld, 1);
-            w.step = kEnd;
-            g.wave_byte = kLastWave;
+        case 0:
+            Snd_FadeOutAll();
+            w.counter = kClearWait;
+            w.sub = 1;
+            break;
+        case 1:
+            if (w.counter == 0) w.sub = 2;
+            else --w.counter;
+            break;
+        default: {
+            const u32 count = ObjectCount();
+            for (u32 n = 1; n < count; ++n)
+                if (ObjAt(ObjectSlot(n)).flags != 0) return 0;
+            w.step = kLoad;
+            GameState& g = Gs();
+            g.wave_byte = static_cast<u8>(g.wave_byte + 1);
+            if (g.wave_byte > kLastWave) {
+                Flag_Set(kFlagTimerHeld, 1);
+                w.step = kEnd;
+                g.wave_byte = kLastWave;
+            }
+            w.counter = 0;
+            w.sub = 0;
+            break;
         }
-        w.counter = 0;
-        w.sub = 0;
-        break;
-    }
     }
     return 0;
 }
@@ -135,27 +135,25 @@ u32 Waves_Load(u32 r) noexcept {
     const GuestAddr set = WaveSet();
     const u32 kind = g_u8(set + offsetof(EnemySet, kind));
     switch (w.sub) {
-    case 0:
-        if (!LoaderIdle()) break;
-        w.sub = 1;
-        RequestFile(Waves_ModelFile(kind));
-        Flag_Set(kFlagBusy, 1);
-        break;
-    case 1:
-        if (!LoaderIdle()) break;
-        if (kind == 2 || kind == 7) {
-            w.sub = 2;
-            RequestFile(Waves_VariantFile(kind, g_u8(set + offsetof(EnemySet, variant_base))));
-        } else {
-            w.sub = 3;
-        }
-        break;
-    case 2:
-        if (LoaderIdle()) Finish(r, set);
-        break;
-    default:
-        Finish(r, set);
-        break;
+        case 0:
+            if (!LoaderIdle()) break;
+            w.sub = 1;
+            RequestFile(Waves_ModelFile(kind));
+            Flag_Set(kFlagBusy, 1);
+            break;
+        case 1:
+            if (!LoaderIdle()) break;
+            if (kind == 2 || kind == 7) {
+                w.sub = 2;
+                RequestFile(Waves_VariantFile(kind, g_u8(set + offsetof(EnemySet, variant_base))));
+            } else {
+                w.sub = 3;
+            }
+            break;
+        case 2:
+            if (LoaderIdle()) Finish(r, set);
+            break;
+        default: Finish(r, set); break;
     }
     return 0;
 }
@@ -218,5 +216,4 @@ VSN_IMAGE_TABLES(extra_waves) {
 }
 
 VSN_ROUTINE_TABLE(extra_waves, VSN_ROUTINE(Waves), VSN_ROUTINE(Waves_Init), VSN_ROUTINE(Waves_Count),
-                  VSN_ROUTINE(Waves_Clear), VSN_ROUTINE(Waves_Load), VSN_ROUTINE(Waves_End),
-                  VSN_ROUTINE(Waves_Draw));
+                  VSN_ROUTINE(Waves_Clear), VSN_ROUTINE(Waves_Load), VSN_ROUTINE(Waves_End), VSN_ROUTINE(Waves_Draw));

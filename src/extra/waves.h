@@ -15,13 +15,13 @@
 
 // The controller's view of its StageEffRecord.
 struct WavesRecord {
-    u8 flags;              // +0x00
-    u8 kind;               // +0x01: 19
-    u8 param;              // +0x02
-    i8 step;               // +0x03: 0 Init, 1 Count, 2 Clear, 3 Load, 4 End
-    u32 draw;              // +0x04: Waves_Draw once initialised
-    u8 sub;                // +0x08: sub-state of Clear, Load and End
-    u8 counter;            // +0x09: Clear's wait counter
+    u8 flags;    // +0x00
+    u8 kind;     // +0x01: 19
+    u8 param;    // +0x02
+    i8 step;     // +0x03: 0 Init, 1 Count, 2 Clear, 3 Load, 4 End
+    u32 draw;    // +0x04: Waves_Draw once initialised
+    u8 sub;      // +0x08: sub-state of Clear, Load and End
+    u8 counter;  // +0x09: Clear's wait counter
     u8 unused0a[42];
 };
 

@@ -38,8 +38,15 @@ constexpr XhFighterRecordB kRecord{
     .glow = 1,  // the glow runs every frame
     .shadow_width = 10096,
     .shadow_depth = 20096,
-    .head_part = 3, .head_160 = 2, .pitch_step = 64, .yaw_step = 64,
-    .main_entries = 4, .ctl_entries = 16, .act_entries = 16, .atkhit_entries = 16, .power_entries = 16,
+    .head_part = 3,
+    .head_160 = 2,
+    .pitch_step = 64,
+    .yaw_step = 64,
+    .main_entries = 4,
+    .ctl_entries = 16,
+    .act_entries = 16,
+    .atkhit_entries = 16,
+    .power_entries = 16,
 };
 
 static_assert(kRecord.held + 2 == kRecord.angle);
@@ -70,22 +77,21 @@ VSN_IMAGE_TABLES(extra_xh22) {
     const u32 N = rid::Nothing;
     b.ids(s + kKAlloMain, {rid::Xh22_Init, rid::Xh22_Normal, rid::Xh22_Hit, rid::Xh22_Die});
     b.ids(s + kKAlloPick, {rid::Xh22_StandCtl, rid::Xh22_TurnCtl, N, rid::Xh22_WalkCtl, rid::Xh22_RunCtl,
-                             rid::Xh22_BackCtl, N, rid::Xh22_GuardCtl, rid::Xh22_StepCtl, N, N, N,
-                             rid::Xh22_ShotCtl, rid::Xh22_TurnPad, rid::Xh22_TurnPad14, N});
+                           rid::Xh22_BackCtl, N, rid::Xh22_GuardCtl, rid::Xh22_StepCtl, N, N, N, rid::Xh22_ShotCtl,
+                           rid::Xh22_TurnPad, rid::Xh22_TurnPad14, N});
     b.ids(s + kKAlloAction,
-            {rid::Xh22_Stand, rid::Xh22_Turn, rid::Xh22_TurnToFoe, rid::Xh22_Walk, rid::Xh22_Run, rid::Xh22_Back,
-             rid::Xh22_TurnAbout, rid::Xh22_Guard, rid::Xh22_SideStep, rid::Xh22_Pose, rid::Xh22_Super,
-             rid::Xh22_Roll, rid::Xh22_Lunge, rid::Xh22_Dash, rid::Xh22_Shot, rid::Xh22_Kick});
+          {rid::Xh22_Stand, rid::Xh22_Turn, rid::Xh22_TurnToFoe, rid::Xh22_Walk, rid::Xh22_Run, rid::Xh22_Back,
+           rid::Xh22_TurnAbout, rid::Xh22_Guard, rid::Xh22_SideStep, rid::Xh22_Pose, rid::Xh22_Super, rid::Xh22_Roll,
+           rid::Xh22_Lunge, rid::Xh22_Dash, rid::Xh22_Shot, rid::Xh22_Kick});
     const u32 hurt = rid::Xh22_HitReact, fall = rid::Xh22_Fall;
     b.ids(s + kKAlloHitTab, {hurt, hurt, hurt, hurt, hurt, hurt, hurt, hurt, rid::Xh22_Flinch, rid::Xh22_Flinch2,
-                               rid::Xh22_Thrown, rid::Xh22_Blocked});
+                             rid::Xh22_Thrown, rid::Xh22_Blocked});
     b.ids(s + kKAlloDieTab, {N, N, N, N, N, N, N, N, fall, fall, rid::Xh22_FallThrown, fall});
     b.ids(s + kKAlloLand, {N, N, N, N, N, N, N, N, N, N, N, N, rid::Xh22_SparkShot, rid::Xh22_SparkShot,
-                             rid::Xh22_SparkShot2, rid::Xh22_SparkKick});
+                           rid::Xh22_SparkShot2, rid::Xh22_SparkKick});
 }
 
 #define VSN_XH22_ENTRY(Name, Body) VSN_ROUTINE(Xh22_##Name),
 VSN_ROUTINE_TABLE(extra_xh22, VSN_ROUTINE(Xh22_Handler), VSN_ROUTINE(Xh22_Init), VSN_ROUTINE(Xh22_Glow),
-                  RoutineEntry{rid::Xh22_TurnPad14, Xh22_TurnPad, "Xh22_TurnPad14"},
-                  VSN_XH22_ROUTINES(VSN_XH22_ENTRY));
+                  RoutineEntry{rid::Xh22_TurnPad14, Xh22_TurnPad, "Xh22_TurnPad14"}, VSN_XH22_ROUTINES(VSN_XH22_ENTRY));
 #undef VSN_XH22_ENTRY

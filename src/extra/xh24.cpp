@@ -14,8 +14,8 @@ namespace {
 // The side the KTri bodies run on: the work block, the state set, pad 1,
 // the player's model with its data shifted, and the still entry of the
 // strikes. No foe slot: the framework's blows test every hittable object.
-constexpr FighterSide kSide = {kXh24Work,     kXh24Set, kPlayerModel, 0, kPad1PressedOn, kPad1HeldOn,
-                               {kKTriStillStrikeEntry, 0}, kXh24DataShift};
+constexpr FighterSide kSide = {
+    kXh24Work, kXh24Set, kPlayerModel, 0, kPad1PressedOn, kPad1HeldOn, {kKTriStillStrikeEntry, 0}, kXh24DataShift};
 
 // CTL, ACT, ATKHIT, power and attack id by the ten actions; HIT and DIE
 // run through the KTri bodies, bounded by the KTri layout's eleven.
@@ -41,9 +41,16 @@ constexpr XhFighterRecordB kRecord{
     .spheres = kXh24Set + kKTriSpheres,
     .health = kXh24Health,
     .first_anim = 4,
-    .shadow_width = 20000, .shadow_depth = 30000,
-    .head_part = 12, .head_160 = 8, .pitch_step = 21, .yaw_step = 32,
-    .main_entries = 4, .ctl_entries = kActions, .act_entries = kActions, .atkhit_entries = kActions,
+    .shadow_width = 20000,
+    .shadow_depth = 30000,
+    .head_part = 12,
+    .head_160 = 8,
+    .pitch_step = 21,
+    .yaw_step = 32,
+    .main_entries = 4,
+    .ctl_entries = kActions,
+    .act_entries = kActions,
+    .atkhit_entries = kActions,
     .power_entries = kActions,
 };
 
@@ -67,22 +74,22 @@ VSN_IMAGE_TABLES(extra_xh24) {
     KTri_PutSetRows(b, s);
     const u32 N = rid::Nothing;
     b.ids(s + kKTriMain, {rid::Xh24_Init, rid::Xh24_Normal, rid::Xh24_Hit, rid::Xh24_Die});
-    b.ids(s + kKTriPick, {rid::Xh24_StandCtl, rid::Xh24_TurnCtl, N, rid::Xh24_WalkCtl, rid::Xh24_RunCtl,
-                            rid::Xh24_BackCtl, rid::Xh24_TurnPad, rid::Xh24_TurnPad2, rid::Xh24_TurnPad3,
-                            rid::Xh24_SuperCtl});
+    b.ids(s + kKTriPick,
+          {rid::Xh24_StandCtl, rid::Xh24_TurnCtl, N, rid::Xh24_WalkCtl, rid::Xh24_RunCtl, rid::Xh24_BackCtl,
+           rid::Xh24_TurnPad, rid::Xh24_TurnPad2, rid::Xh24_TurnPad3, rid::Xh24_SuperCtl});
     b.ids(s + kKTriAction, {rid::Xh24_Stand, rid::Xh24_Turn, rid::Xh24_TurnToFoe, rid::Xh24_Walk, rid::Xh24_Run,
-                              rid::Xh24_Back, rid::Xh24_Shot, rid::Xh24_Burst, rid::Xh24_SideShot, rid::Xh24_Super});
+                            rid::Xh24_Back, rid::Xh24_Shot, rid::Xh24_Burst, rid::Xh24_SideShot, rid::Xh24_Super});
     const u32 react = rid::Xh24_HitReact, fall = rid::Xh24_Fall;
-    b.ids(s + kKTriHitTab, {react, react, react, react, react, react, react, react, rid::Xh24_Flinch,
-                              rid::Xh24_Flinch2, rid::Xh24_Down});
+    b.ids(s + kKTriHitTab, {react, react, react, react, react, react, react, react, rid::Xh24_Flinch, rid::Xh24_Flinch2,
+                            rid::Xh24_Down});
     b.ids(s + kKTriDieTab, {N, N, N, N, N, N, N, N, fall, fall, fall});
-    b.ids(s + kKTriLand, {N, N, N, N, rid::Xh24_SparkShot, N, N, rid::Xh24_SparkBurst, rid::Xh24_SparkSide,
-                            rid::Xh24_SparkBurst});
+    b.ids(s + kKTriLand,
+          {N, N, N, N, rid::Xh24_SparkShot, N, N, rid::Xh24_SparkBurst, rid::Xh24_SparkSide, rid::Xh24_SparkBurst});
 }
 
 // The TurnPad's three entries are three ids of one routine.
 #define VSN_XH24_ENTRY(Name, Body) VSN_ROUTINE(Xh24_##Name),
-VSN_ROUTINE_TABLE(extra_xh24, VSN_ROUTINE(Xh24_Handler), VSN_ROUTINE(Xh24_Init), VSN_XH24_ROUTINES(VSN_XH24_ENTRY)
-                                  RoutineEntry{rid::Xh24_TurnPad2, Xh24_TurnPad, "Xh24_TurnPad2"},
+VSN_ROUTINE_TABLE(extra_xh24, VSN_ROUTINE(Xh24_Handler), VSN_ROUTINE(Xh24_Init),
+                  VSN_XH24_ROUTINES(VSN_XH24_ENTRY) RoutineEntry{rid::Xh24_TurnPad2, Xh24_TurnPad, "Xh24_TurnPad2"},
                   RoutineEntry{rid::Xh24_TurnPad3, Xh24_TurnPad, "Xh24_TurnPad3"});
 #undef VSN_XH24_ENTRY

@@ -21,8 +21,8 @@ FighterLayout Layout() noexcept {
     l.angle = offsetof(Xh25Work, angle);
     l.state_copy = offsetof(Xh25Work, state_copy);
     l.attack_id = offsetof(Xh25Work, attack_id);
-    const char* const reports[kFighterTables] = {"extra: Xh25 main",   "extra: Xh25 control", "extra: Xh25 action",
-                                                 "extra: Xh25 hit",    "extra: Xh25 die",     "extra: Xh25 attack hit"};
+    const char* const reports[kFighterTables] = {"extra: Xh25 main", "extra: Xh25 control", "extra: Xh25 action",
+                                                 "extra: Xh25 hit",  "extra: Xh25 die",     "extra: Xh25 attack hit"};
     std::copy_n(reports, kFighterTables, l.reports);
     return l;
 }
@@ -45,8 +45,7 @@ constexpr u32 kFlinch = 8;
 void ChooseFlinch(const XhFighterRecordB&, GuestAddr a) noexcept {
     ObjAt(a).state_word = Fighter_StateWord(2, kFlinch);
 }
-constexpr XhReaction kReaction = {Xh25WorkWord(offsetof(Xh25Work, weight)), 0, 1u << kXhFreeLook, false,
-                                  ChooseFlinch};
+constexpr XhReaction kReaction = {Xh25WorkWord(offsetof(Xh25Work, weight)), 0, 1u << kXhFreeLook, false, ChooseFlinch};
 
 }  // namespace
 
@@ -88,9 +87,9 @@ VSN_IMAGE_TABLES(extra_xh25) {
     const u32 N = rid::Nothing;
     b.ids(s + kKCompMain, {rid::Xh25_Init, rid::Xh25_Normal, rid::Xh25_Hit, rid::Xh25_Die});
     b.ids(s + kKCompPick, {rid::Xh25_StandCtl, rid::Xh25_TurnCtl, N, rid::Xh25_WalkCtl, rid::Xh25_RunCtl,
-                             rid::Xh25_BackCtl, N, N, rid::Xh25_TurnPad});
+                           rid::Xh25_BackCtl, N, N, rid::Xh25_TurnPad});
     b.ids(s + kKCompAction, {rid::Xh25_Stand, rid::Xh25_Turn, rid::Xh25_TurnToFoe, rid::Xh25_Walk, rid::Xh25_Run,
-                               rid::Xh25_Back, rid::Xh25_Spin, rid::Xh25_Call, rid::Xh25_Leap});
+                             rid::Xh25_Back, rid::Xh25_Spin, rid::Xh25_Call, rid::Xh25_Leap});
     const u32 react = rid::Xh25_HitReact;
     b.ids(s + kKCompHitTab, {react, react, react, react, react, react, react, react, rid::Xh25_Flinch});
     b.ids(s + kKCompDieTab, {N, N, N, N, N, N, N, N, rid::Xh25_Fall});

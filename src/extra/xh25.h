@@ -21,29 +21,29 @@
 #pragma pack(push, 1)
 // The character's work words (guest RAM, zero at start; only the set-up clears the pack count).
 struct Xh25Work {
-    u16 pressed;          // +0x00: pad 1's pressed word of this frame
+    u16 pressed;  // +0x00: pad 1's pressed word of this frame
     u8 unused02[6];
-    u32 bits;             // +0x08: bit set: kXhFreeLook
+    u32 bits;  // +0x08: bit set: kXhFreeLook
     u8 unused0c[4];
-    i16 weight;           // +0x10: weight class of the last hurt
-    u8 state_copy[4];     // +0x12: the StateWord after the frame
+    i16 weight;        // +0x10: weight class of the last hurt
+    u8 state_copy[4];  // +0x12: the StateWord after the frame
     u8 unused16[0x16];
-    i16 foe_pos[3];       // +0x2C: the foe's position, copied every frame
+    i16 foe_pos[3];  // +0x2C: the foe's position, copied every frame
     u8 unused32[0x0A];
-    i16 spin;             // +0x3C: Spin's sum, 0 to 2048
-    i16 countdown;        // +0x3E: the summon count-down, 150 when the super starts
-    i16 charge;           // +0x40: the call charge, 0 to 5
+    i16 spin;       // +0x3C: Spin's sum, 0 to 2048
+    i16 countdown;  // +0x3E: the summon count-down, 150 when the super starts
+    i16 charge;     // +0x40: the call charge, 0 to 5
     u8 unused42[6];
-    i16 turn_point[3];    // +0x48: TurnToFoe's point
+    i16 turn_point[3];  // +0x48: TurnToFoe's point
     u8 unused4e[2];
-    i16 pack;             // +0x50: pack members alive
+    i16 pack;  // +0x50: pack members alive
     u8 unused52[2];
-    GuestAddr foe;        // +0x54: the foe's ObjectRecord
-    GuestAddr model;      // +0x58: the character's model data (+0x60), saved at set-up
-    GuestAddr anim_set;   // +0x5C: its animation set (+0x88), saved at set-up
-    u16 held;             // +0x60: pad 1's held word of this frame
-    i16 angle;            // +0x62: angle from the head to the foe
-    i16 attack_id[9];     // +0x64: attack ids by action (nothing writes them)
+    GuestAddr foe;       // +0x54: the foe's ObjectRecord
+    GuestAddr model;     // +0x58: the character's model data (+0x60), saved at set-up
+    GuestAddr anim_set;  // +0x5C: its animation set (+0x88), saved at set-up
+    u16 held;            // +0x60: pad 1's held word of this frame
+    i16 angle;           // +0x62: angle from the head to the foe
+    i16 attack_id[9];    // +0x64: attack ids by action (nothing writes them)
 };
 #pragma pack(pop)
 
@@ -92,14 +92,21 @@ inline constexpr XhFighterRecordB kXh25Record{
     .spheres = kXh25Set + kKCompSpheres,
     .health = 1,  // hit points
     .first_anim = 22,
-    .shadow_width = 5000, .shadow_depth = 5000,
-    .head_part = 2, .head_160 = 1, .pitch_step = 21, .yaw_step = 32,
+    .shadow_width = 5000,
+    .shadow_depth = 5000,
+    .head_part = 2,
+    .head_160 = 1,
+    .pitch_step = 21,
+    .yaw_step = 32,
     .alternative = rid::Xh25_Pack,
     .foe_copy = Xh25WorkWord(offsetof(Xh25Work, foe_pos)),
     .summon = Xh25WorkWord(offsetof(Xh25Work, countdown)),
     .no_collision = 1,
-    .main_entries = 4, .ctl_entries = kKCompActions, .act_entries = kKCompActions,
-    .atkhit_entries = kKCompActions, .power_entries = kKCompActions,
+    .main_entries = 4,
+    .ctl_entries = kKCompActions,
+    .act_entries = kKCompActions,
+    .atkhit_entries = kKCompActions,
+    .power_entries = kKCompActions,
 };
 
 // The scheme the KComp bodies run on for the character and its pack.

@@ -22,8 +22,8 @@ inline constexpr i32 kXh26DataShift = 0x14B0;     // above the KIno side-1 twin 
 
 // The side the KIno bodies run on: pad 1, the shot resolver against every
 // hittable object (foe slot 0), side 1's model address with the shift.
-inline constexpr FighterSide kXh26Side = {kXh26Work, kXh26Set, kPlayerModel, 0, kPad1PressedOn, kPad1HeldOn,
-                                          {0, 0}, kXh26DataShift};
+inline constexpr FighterSide kXh26Side = {kXh26Work,      kXh26Set,    kPlayerModel, 0,
+                                          kPad1PressedOn, kPad1HeldOn, {0, 0},       kXh26DataShift};
 
 inline constexpr XhFighterRecordB kXh26Record{
     .pressed = kXh26Work + offsetof(KInoWork, pressed),
@@ -44,13 +44,20 @@ inline constexpr XhFighterRecordB kXh26Record{
     .spheres = kXh26Set + kKInoSpheres,
     .health = kKInoHealth,
     .first_anim = 22,
-    .shadow_width = 8096, .shadow_depth = 15096,
-    .head_part = 3, .head_160 = 2, .pitch_step = 96, .yaw_step = 128,
-    .angle_after = 1,   // the angle word after the move
+    .shadow_width = 8096,
+    .shadow_depth = 15096,
+    .head_part = 3,
+    .head_160 = 2,
+    .pitch_step = 96,
+    .yaw_step = 128,
+    .angle_after = 1,  // the angle word after the move
     .shadow_shape = 1,
-    .keep_light = 1,    // keeps the light flags
-    .main_entries = 4, .ctl_entries = kKInoActions, .act_entries = kKInoActions,
-    .atkhit_entries = kKInoActions, .power_entries = kKInoActions,
+    .keep_light = 1,  // keeps the light flags
+    .main_entries = 4,
+    .ctl_entries = kKInoActions,
+    .act_entries = kKInoActions,
+    .atkhit_entries = kKInoActions,
+    .power_entries = kKInoActions,
 };
 
 // Xh26 routine, KIno body.

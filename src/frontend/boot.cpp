@@ -84,8 +84,7 @@ void Root_Picture(GuestAddr work, u32 n, u32 skippable) noexcept {
                 w.state = static_cast<u8>(w.state + 1);
             }
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

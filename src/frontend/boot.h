@@ -14,11 +14,11 @@
 
 #pragma pack(push, 1)
 struct RootWork {
-    u8 state;     // +0: index into the boot table, 0..3
-    u8 unused;    // +1: cleared with the state
-    u8 step;      // +2: picture step: 0 load, 1 fade in, 2 hold, 3 fade out
-    u8 skipped;   // +3: the player skipped the logo
-    i16 hold;     // +4: hold timer in task passes
+    u8 state;    // +0: index into the boot table, 0..3
+    u8 unused;   // +1: cleared with the state
+    u8 step;     // +2: picture step: 0 load, 1 fade in, 2 hold, 3 fade out
+    u8 skipped;  // +3: the player skipped the logo
+    i16 hold;    // +4: hold timer in task passes
 };
 #pragma pack(pop)
 static_assert(sizeof(RootWork) == 6);
@@ -30,7 +30,7 @@ inline constexpr GuestAddr kRootWork = 0x74D608;
 inline constexpr GuestAddr kBootTable = 0x723AC8;     // 4 routine ids by state
 inline constexpr GuestAddr kPictureTable = 0x703FD8;  // u32[15]: data-file number of each picture
 inline constexpr u32 kPictureCount = 15;
-inline constexpr u32 kPictureLimit = 153600;          // bytes up to the chunk directory
+inline constexpr u32 kPictureLimit = 153600;  // bytes up to the chunk directory
 inline constexpr GuestAddr kBootDoneByte = 0x87DE08;
 inline constexpr GuestAddr kPad1RawPressed = 0x87DC12;  // u16: pad 1 newly pressed, never gated
 inline constexpr u32 kCoreDataFile = 21;

@@ -61,8 +61,7 @@ bool MovieStep(EndingWork& w, u32 n) noexcept {
             Movie_Tick();
             if (!Flag_Check(kFlagMovieRunning)) w.sub = 2;
             return false;
-        default:
-            return true;
+        default: return true;
     }
 }
 
@@ -197,8 +196,8 @@ u32 End_Setup(u32) noexcept {
     g.depth_shift = 4;
     SetDepthScale(static_cast<f32>(1024 << 4));
     Flag_Set(kFlagDrawObjects, 1);
-    for (GameFlag f : {kFlagDrawObjEffects, kFlagDrawShadows, kFlagDrawEffectObjects, kFlagDrawMasks,
-                       kFlagDrawStageEffects})
+    for (GameFlag f :
+         {kFlagDrawObjEffects, kFlagDrawShadows, kFlagDrawEffectObjects, kFlagDrawMasks, kFlagDrawStageEffects})
         Flag_Set(f, 0);
     return 0;
 }
@@ -292,14 +291,14 @@ u32 End_Restart(u32) noexcept {
 namespace {
 
 VSN_ROUTINE_TABLE(frontend_ending, VSN_ROUTINE(EndingTask), VSN_ROUTINE(End_Init), VSN_ROUTINE(End_Run),
-                  VSN_ROUTINE(End_Restart), VSN_ROUTINE(End_Movie1), VSN_ROUTINE(End_Movie2),
-                  VSN_ROUTINE(End_Results), VSN_ROUTINE(End_Bonus1), VSN_ROUTINE(End_Bonus2),
-                  VSN_ROUTINE(End_MovieDone), VSN_ROUTINE(End_Setup), VSN_ROUTINE(Spr_DrawAll));
+                  VSN_ROUTINE(End_Restart), VSN_ROUTINE(End_Movie1), VSN_ROUTINE(End_Movie2), VSN_ROUTINE(End_Results),
+                  VSN_ROUTINE(End_Bonus1), VSN_ROUTINE(End_Bonus2), VSN_ROUTINE(End_MovieDone), VSN_ROUTINE(End_Setup),
+                  VSN_ROUTINE(Spr_DrawAll));
 
 VSN_IMAGE_TABLES(frontend_ending) {
     b.ids(kEndStates, {rid::End_Init, rid::End_Run, rid::End_Restart});
-    b.ids(kEndSteps, {rid::End_Movie1, rid::End_Movie2, rid::End_Results, rid::End_Bonus1, rid::End_Bonus2,
-                        rid::End_Shop});
+    b.ids(kEndSteps,
+          {rid::End_Movie1, rid::End_Movie2, rid::End_Results, rid::End_Bonus1, rid::End_Bonus2, rid::End_Shop});
     // The two bonus texts are not given: each is an empty text.
     b.halves(kBonus1Text, {0xF000});
     b.halves(kBonus2Text, {0xF000});

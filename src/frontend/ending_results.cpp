@@ -77,7 +77,10 @@ void Mode() noexcept {
 // The sound a line starts with (0: none).
 u32 LineSound(u32 line) noexcept {
     switch (line) {
-        case 1: case 3: case 8: case 9: return kSeLine;
+        case 1:
+        case 3:
+        case 8:
+        case 9: return kSeLine;
         case 5: return kSeItems;
         default: return 0;
     }
@@ -92,18 +95,39 @@ void DrawLine(GuestAddr work, u32 line) noexcept {
     const EndingWork& w = W(work);
     const u32 c = Grey(w.bright[line]);
     switch (line) {
-        case 1: Label(62, 83, 80, 16, 160, 0, c); Box(58, 86, 82, 15, kBoxColour); break;
-        case 2: End_Time(work, c); Box(169, 86, 79, 15, kBoxColour); break;
-        case 3: Label(62, 106, 88, 16, 160, 16, c); Box(58, 110, 82, 15, kBoxColour); break;
-        case 4: End_Points(work, c); Box(169, 110, 77, 15, kBoxColour); break;
-        case 5: Label(62, 139, 80, 16, 0, 32, c); Box(58, 143, 77, 15, kBoxColour); break;
-        case 6: End_Files(work, c); Box(169, 143, 46, 15, kBoxColour); break;
+        case 1:
+            Label(62, 83, 80, 16, 160, 0, c);
+            Box(58, 86, 82, 15, kBoxColour);
+            break;
+        case 2:
+            End_Time(work, c);
+            Box(169, 86, 79, 15, kBoxColour);
+            break;
+        case 3:
+            Label(62, 106, 88, 16, 160, 16, c);
+            Box(58, 110, 82, 15, kBoxColour);
+            break;
+        case 4:
+            End_Points(work, c);
+            Box(169, 110, 77, 15, kBoxColour);
+            break;
+        case 5:
+            Label(62, 139, 80, 16, 0, 32, c);
+            Box(58, 143, 77, 15, kBoxColour);
+            break;
+        case 6:
+            End_Files(work, c);
+            Box(169, 143, 46, 15, kBoxColour);
+            break;
         case 7:
             if (w.items != kEndItemCount) break;
             Label(48, 162, 128, 16, 0, 48, Color_Pulse(0x0080C0, 0x004080, 4));
             Box(45, 164, 134, 15, 0);
             break;
-        case 8: Label(129, 193, 96, 16, 128, 64, c); Box(125, 190, 101, 20, kBoxColour); break;
+        case 8:
+            Label(129, 193, 96, 16, 128, 64, c);
+            Box(125, 190, 101, 20, kBoxColour);
+            break;
         case 9:
             Sprite(232, 176, 48, 48, 48u * w.rank, 88, kEndRankClut, c);
             Box(231, 174, 49, 51, kBoxColour);

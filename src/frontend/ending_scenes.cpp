@@ -36,7 +36,7 @@ constexpr i32 Half(i32 d) noexcept { return Mul(d, 15) / 30; }
 
 constexpr u32 kSceneListOffset = 136;  // screen-list entry 6
 constexpr i16 kProjection = 499;
-constexpr u32 kMaxTriples = 166;        // 498 of the 500 vertices of a buffer
+constexpr u32 kMaxTriples = 166;  // 498 of the 500 vertices of a buffer
 constexpr u32 kEnd3MaxTriples = kEnd3MaxVertices / 3;
 
 // Scene 1's buffers.
@@ -101,8 +101,8 @@ void Projection(i16 h) noexcept {
 }
 
 // Textured lists of a mesh with one set of draw parameters.
-void TexLists(GuestAddr mesh, i16 tpage, i16 clut, u32 colour, GuestAddr screen, GuestAddr depths,
-              GuestAddr colours, GuestAddr uv) noexcept {
+void TexLists(GuestAddr mesh, i16 tpage, i16 clut, u32 colour, GuestAddr screen, GuestAddr depths, GuestAddr colours,
+              GuestAddr uv) noexcept {
     const GuestAddr t = Scratch_Alloc(sizeof(SceneTexture) + 3);
     SceneTexture& tex = g_ref<SceneTexture>(t);
     tex.tpage = tpage;
@@ -207,7 +207,7 @@ u32 End1_Run(u32 work) noexcept {
         u32 colour;
         bool textured, shaded;
     };
-    static constexpr Model kModels[6] = {{0x625800, 0x808080, true, true}, {0x629D94, 0x808080, true, true},
+    static constexpr Model kModels[6] = {{0x625800, 0x808080, true, true},  {0x629D94, 0x808080, true, true},
                                          {0x62963C, 0x606060, false, true}, {0x62995C, 0x606060, false, true},
                                          {0x628994, 0x808080, true, false}, {0x62B570, 0x808080, true, false}};
     for (const Model& md : kModels) {
@@ -278,8 +278,8 @@ u32 End2_Run(u32 work) noexcept {
             u32 colour;
         } models[2] = {{k2ModelA, 174, 0x7FC0, 0x808080}, {k2ModelB, 158, 0x7F80, 0xA0A0A0}};
         for (const auto& md : models) {
-            Mesh_Light(TriplesOf(md.header, kMaxTriples), g_u32(md.header), g_u32(md.header + 4), k2Screen, k2Depths,
-                       0, k2Uv);
+            Mesh_Light(TriplesOf(md.header, kMaxTriples), g_u32(md.header), g_u32(md.header + 4), k2Screen, k2Depths, 0,
+                       k2Uv);
             TexLists(md.header + kSceneMesh, md.tpage, md.clut, md.colour, k2Screen, k2Depths, k2Colours, k2Uv);
         }
     }
@@ -391,13 +391,13 @@ void End3_Interp(GuestAddr work, u32 normals) noexcept {
     const u32 f = w.frame;
     const u32 col = normals != 0 ? 4 : 0;
     GuestAddr frame[4];
-    for (u32 i = 0; i < 4; ++i)
-        frame[i] = g_u32(kEnd3Keys + 8 * ((key + kEnd3KeyCount - 1 + i) % kEnd3KeyCount) + col);
+    for (u32 i = 0; i < 4; ++i) frame[i] = g_u32(kEnd3Keys + 8 * ((key + kEnd3KeyCount - 1 + i) % kEnd3KeyCount) + col);
     const GuestAddr out = normals != 0 ? kEnd3Normals : kEnd3Vertices;
     // The buffers and key frames hold 462 vertices; a larger count from the
     // model data is cut there.
-    const u32 n = w.count <= 0 ? 0 : (static_cast<u32>(w.count) < kEnd3MaxVertices ? static_cast<u32>(w.count)
-                                                                                     : kEnd3MaxVertices);
+    const u32 n = w.count <= 0
+                      ? 0
+                      : (static_cast<u32>(w.count) < kEnd3MaxVertices ? static_cast<u32>(w.count) : kEnd3MaxVertices);
     for (u32 v = 0; v < n; ++v)
         for (u32 c = 0; c < 3; ++c) {
             const u32 off = 8 * v + 2 * c;

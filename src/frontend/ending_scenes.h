@@ -17,15 +17,15 @@
 #pragma pack(push, 1)
 
 struct End1Work {
-    u8 state;              // +0x00
+    u8 state;  // +0x00
     u8 unused1[3];
-    i16 light[3][3];       // +0x04, +0x0A, +0x10: three light vectors
+    i16 light[3][3];  // +0x04, +0x0A, +0x10: three light vectors
     u8 unused16[6];
-    GeomMatrix colours;    // +0x1C: colour matrix
-    SceneCamera camera;    // +0x3C
+    GeomMatrix colours;  // +0x1C: colour matrix
+    SceneCamera camera;  // +0x3C
     u8 unused7C[0x4C];
-    u16 scroll;            // +0xC8: strip scroll, 9 bits
-    i16 projection;        // +0xCA
+    u16 scroll;      // +0xC8: strip scroll, 9 bits
+    i16 projection;  // +0xCA
     u8 unusedCC[4];
 };
 static_assert(sizeof(End1Work) == 0xD0);
@@ -35,22 +35,22 @@ static_assert(offsetof(End1Work, camera) + offsetof(SceneCamera, target) == 0x74
 static_assert(offsetof(End1Work, scroll) == 0xC8);
 
 struct End3Work {
-    u8 state;              // +0x00
+    u8 state;  // +0x00
     u8 unused1[3];
-    u8 frame;              // +0x04: frame within the key, 0-14
-    u8 key;                // +0x05: key 0-19
-    u8 variant;            // +0x06: end picture
+    u8 frame;    // +0x04: frame within the key, 0-14
+    u8 key;      // +0x05: key 0-19
+    u8 variant;  // +0x06: end picture
     u8 unused7;
-    i16 light[3][3];       // +0x08, +0x0E, +0x14
+    i16 light[3][3];  // +0x08, +0x0E, +0x14
     u8 unused1A[6];
-    GeomMatrix colours;    // +0x20
-    SceneCamera camera;    // +0x40
+    GeomMatrix colours;  // +0x20
+    SceneCamera camera;  // +0x40
     u8 unused80[0x4C];
-    i32 count;             // +0xCC: vertices to interpolate
-    u8 back[3];            // +0xD0: back colour
+    i32 count;   // +0xCC: vertices to interpolate
+    u8 back[3];  // +0xD0: back colour
     u8 unusedD3;
-    u32 base_colour;       // +0xD4
-    i16 projection;        // +0xD8
+    u32 base_colour;  // +0xD4
+    i16 projection;   // +0xD8
     u8 unusedDA[6];
 };
 static_assert(sizeof(End3Work) == 0xE0);
@@ -63,22 +63,22 @@ static_assert(offsetof(End3Work, base_colour) == 0xD4);
 static_assert(offsetof(End3Work, projection) == 0xD8);
 
 struct End2Flyer {
-    i16 x, y, z;           // +0: position this frame
+    i16 x, y, z;  // +0: position this frame
     i16 pad;
-    GuestAddr track;       // +8: 1200 frames of {i16 x, y, z}
-    u32 active;            // +12
+    GuestAddr track;  // +8: 1200 frames of {i16 x, y, z}
+    u32 active;       // +12
 };
 static_assert(sizeof(End2Flyer) == 16);
 
 struct End2Work {
-    u8 state;              // +0x00
+    u8 state;  // +0x00
     u8 unused1[3];
-    End2Flyer flyer[12];   // +0x04
-    SceneCamera camera;    // +0xC4
+    End2Flyer flyer[12];  // +0x04
+    SceneCamera camera;   // +0xC4
     u8 unused104[0x4C];
-    i16 projection;        // +0x150
+    i16 projection;  // +0x150
     u8 unused152[2];
-    i32 frame;             // +0x154: track frame 0-1199
+    i32 frame;  // +0x154: track frame 0-1199
 };
 static_assert(sizeof(End2Work) == 0x158);
 static_assert(offsetof(End2Work, camera) + offsetof(SceneCamera, eye) == 0xEC);
@@ -98,15 +98,15 @@ inline constexpr GuestAddr kEnd2Spin = 0x752EB8;    // three i16 angles
 inline constexpr GuestAddr kEnd2Tracks = 0x600900;
 inline constexpr u32 kEnd2TrackStride = 0x1C20, kEnd2Frames = 1200, kEnd2Flyers = 12;
 inline constexpr GuestAddr kEnd3Work = 0x7551E8;
-inline constexpr GuestAddr kEnd3Keys = 0x738A78;       // 20 x {vertex frame, normal frame}
+inline constexpr GuestAddr kEnd3Keys = 0x738A78;  // 20 x {vertex frame, normal frame}
 inline constexpr u32 kEnd3KeyCount = 20, kEnd3KeyFrames = 15;
 inline constexpr GuestAddr kEnd3VertexFrames = 0x603610;
 inline constexpr GuestAddr kEnd3NormalFrames = 0x6156D0;
-inline constexpr u32 kEnd3KeyStride = 0xE70;          // 462 vertices of 8 bytes
+inline constexpr u32 kEnd3KeyStride = 0xE70;  // 462 vertices of 8 bytes
 inline constexpr u32 kEnd3MaxVertices = kEnd3KeyStride / 8;
-inline constexpr GuestAddr kEnd3Vertices = 0x757208;  // interpolated vertices
-inline constexpr GuestAddr kEnd3Normals = 0x7552C8;   // interpolated normals
-inline constexpr GuestAddr kEnd3Model = kTitlePicture;     // the creature's model header
+inline constexpr GuestAddr kEnd3Vertices = 0x757208;    // interpolated vertices
+inline constexpr GuestAddr kEnd3Normals = 0x7552C8;     // interpolated normals
+inline constexpr GuestAddr kEnd3Model = kTitlePicture;  // the creature's model header
 inline constexpr u32 kModelTriplesByte = 0x23;
 inline constexpr u32 kEndStripSlot = 1023;
 

@@ -410,10 +410,10 @@ u32 Costume_End(u32 work) noexcept {
 
 namespace {
 
-VSN_ROUTINE_TABLE(frontend_ending_shop, VSN_ROUTINE(End_Shop), VSN_ROUTINE(Costume_Build),
-                  VSN_ROUTINE(Costume_Init), VSN_ROUTINE(Costume_Run), VSN_ROUTINE(Costume_Exit),
-                  VSN_ROUTINE(Costume_End), VSN_ROUTINE(Costume_Pick), VSN_ROUTINE(Costume_Buy),
-                  VSN_ROUTINE(Costume_Check), VSN_ROUTINE(Costume_Done));
+VSN_ROUTINE_TABLE(frontend_ending_shop, VSN_ROUTINE(End_Shop), VSN_ROUTINE(Costume_Build), VSN_ROUTINE(Costume_Init),
+                  VSN_ROUTINE(Costume_Run), VSN_ROUTINE(Costume_Exit), VSN_ROUTINE(Costume_End),
+                  VSN_ROUTINE(Costume_Pick), VSN_ROUTINE(Costume_Buy), VSN_ROUTINE(Costume_Check),
+                  VSN_ROUTINE(Costume_Done));
 
 GuestAddr PoolText(ImageBuilder& b, std::string_view s) {
     const std::vector<u16> u = Menu_TextUnits(s);
@@ -460,8 +460,8 @@ VSN_IMAGE_TABLES(frontend_ending_shop) {
     b.ids(kCostumeStates, {rid::Costume_Init, rid::Costume_Run, rid::Costume_Exit, rid::Costume_End});
     // The story names, the question, the mode and the not-enough-points texts
     // are not given: each is an empty text.
-    for (GuestAddr a : {kCostumeNameStory1, kCostumeNameStory2, kCostumeNameStory3, kCostumeAskText,
-                        kCostumeModeText, kCostumePoorText})
+    for (GuestAddr a : {kCostumeNameStory1, kCostumeNameStory2, kCostumeNameStory3, kCostumeAskText, kCostumeModeText,
+                        kCostumePoorText})
         b.halves(a, {kGameTextEndUnit});
 }
 

@@ -12,12 +12,12 @@
 #pragma pack(push, 1)
 // One character of the shop (12 at kCostumeTable, entry k for unlock bit k).
 struct CostumeEntry {
-    GuestAddr list;    // +0x00: the portrait's frame list (shop data file)
-    GuestAddr list2;   // +0x04: a second frame list, unused by the shop
-    i16 x, y;          // +0x08
+    GuestAddr list;      // +0x00: the portrait's frame list (shop data file)
+    GuestAddr list2;     // +0x04: a second frame list, unused by the shop
+    i16 x, y;            // +0x08
     u16 vram_x, vram_y;  // +0x0C: the portrait texture's place in video memory
-    u32 price;         // +0x10
-    GuestAddr name;    // +0x14: GameText
+    u32 price;           // +0x10
+    GuestAddr name;      // +0x14: GameText
 };
 #pragma pack(pop)
 static_assert(sizeof(CostumeEntry) == 24);
@@ -27,12 +27,9 @@ inline constexpr GuestAddr kCostumeTable = 0x721498;
 inline constexpr u32 kCostumeCount = 12;
 inline constexpr GuestAddr kCostumeRunStates = 0x7215B8;  // Pick, Buy, Check, Done
 inline constexpr GuestAddr kCostumeStates = 0x7215C8;     // Init, Run, Exit, End
-inline constexpr GuestAddr kCostumeNameStory1 = 0x7288C8, kCostumeNameStory2 = 0x7288D2,
-                           kCostumeNameStory3 = 0x7288DC;
-inline constexpr GuestAddr kCostumeAskText = 0x7288E6, kCostumeModeText = 0x728902,
-                           kCostumePoorText = 0x728922;
-inline constexpr GuestAddr kCostumeCursorList = kTitlePicture, kCostumeMarkList = 0x600068,
-                           kCostumeExitList = 0x600070;
+inline constexpr GuestAddr kCostumeNameStory1 = 0x7288C8, kCostumeNameStory2 = 0x7288D2, kCostumeNameStory3 = 0x7288DC;
+inline constexpr GuestAddr kCostumeAskText = 0x7288E6, kCostumeModeText = 0x728902, kCostumePoorText = 0x728922;
+inline constexpr GuestAddr kCostumeCursorList = kTitlePicture, kCostumeMarkList = 0x600068, kCostumeExitList = 0x600070;
 inline constexpr u32 kCostumeGameMode = 26;
 
 // The unlock bits a difficulty's shop can offer (0x1F, 0x3FF, 0xFFF).

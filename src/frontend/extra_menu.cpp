@@ -70,7 +70,7 @@ struct CharRow {
     u32 scale;
 };
 constexpr CharRow kChars[kExtraCharCount] = {
-    {225, 0, 0xF00}, {226, 1, 0xF00}, {228, 5, 0xF00}, {227, 6, 0xF00}, {235, 3, 0x1000}, {223, 7, 0xC00},
+    {225, 0, 0xF00}, {226, 1, 0xF00},  {228, 5, 0xF00}, {227, 6, 0xF00}, {235, 3, 0x1000}, {223, 7, 0xC00},
     {218, 4, 0xC00}, {220, 12, 0xB00}, {221, 8, 0x700}, {219, 9, 0x500}, {222, 10, 0x700}, {224, 11, 0x1000},
 };
 
@@ -405,8 +405,8 @@ u32 Extra_SelInit(u32 w) noexcept {
     g.depth_shift = 4;
     SetDepthScale(16384.0f);
     Flag_Set(kFlagDrawObjects, 1);
-    for (const GameFlag f : {kFlagDrawObjEffects, kFlagDrawShadows, kFlagDrawEffectObjects, kFlagDrawMasks,
-                             kFlagDrawStageEffects})
+    for (const GameFlag f :
+         {kFlagDrawObjEffects, kFlagDrawShadows, kFlagDrawEffectObjects, kFlagDrawMasks, kFlagDrawStageEffects})
         Flag_Set(f, 0);
     g.plate_picture = kPictureBuffer;
     Flag_Set(kFlagPlateDrawn, 1);

@@ -18,13 +18,13 @@
 
 // One label: an animated title frame drawn at a point.
 struct ExtraLabel {
-    GuestAddr first;      // +0x00: first frame
-    GuestAddr frame;      // +0x04: current frame
-    u32 palette;          // +0x08: palette offset
-    u8 left;              // +0x0C: passes left on this frame
-    u8 flags;             // +0x0D: kLabel* bits
+    GuestAddr first;  // +0x00: first frame
+    GuestAddr frame;  // +0x04: current frame
+    u32 palette;      // +0x08: palette offset
+    u8 left;          // +0x0C: passes left on this frame
+    u8 flags;         // +0x0D: kLabel* bits
     u8 unused0e[2];
-    i16 x, y;             // +0x10
+    i16 x, y;  // +0x10
 };
 
 struct ExtraWork {
@@ -45,13 +45,13 @@ struct ExtraWork {
 
 // One select entry (12 at 0x723B30, by unlock bit).
 struct ExtraChar {
-    GuestAddr model;      // +0x00: model data, 0 none
-    u16 file;             // +0x04: texture data file
-    u8 character;         // +0x06: playable character number
-    u8 zero;              // +0x07
-    GuestAddr name;       // +0x08: name label frame, 0 none
-    u32 scale;            // +0x0C: 4.12
-    GuestAddr text;       // +0x10: description, 0 none
+    GuestAddr model;  // +0x00: model data, 0 none
+    u16 file;         // +0x04: texture data file
+    u8 character;     // +0x06: playable character number
+    u8 zero;          // +0x07
+    GuestAddr name;   // +0x08: name label frame, 0 none
+    u32 scale;        // +0x0C: 4.12
+    GuestAddr text;   // +0x10: description, 0 none
 };
 
 #pragma pack(pop)
@@ -73,7 +73,7 @@ inline constexpr GuestAddr kExtraSelSteps = 0x723C2C;  // 4 routine ids by selec
 inline constexpr GuestAddr kExtraChars = 0x723B30;     // 12 ExtraChar
 inline constexpr u32 kExtraCharCount = 12;
 inline constexpr GuestAddr kExtraTexts[3] = {0x729388, 0x7293F2, 0x729452};
-inline constexpr GuestAddr kExtraModelParts = 0x60011C;  // the carousel's part pool (42)
+inline constexpr GuestAddr kExtraModelParts = 0x60011C;    // the carousel's part pool (42)
 inline constexpr GuestAddr kExtraModelObjects = 0x602294;  // its two objects
 inline constexpr u32 kExtraModelBytes = 9784;
 inline constexpr u8 kLabelAnimate = 1, kLabelDraw = 2;

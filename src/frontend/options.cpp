@@ -37,8 +37,8 @@
 namespace {
 
 constexpr u16 kDirections = kPadUp | kPadRight | kPadDown | kPadLeft;
-constexpr u32 kScreenEntry = 2;  // the screen-list entry at ScreenBuffer +0x78 takes the scene table
-constexpr u16 kNoCameraRoom = 0x0905;     // room 5 of stage 9: the camera is not reloaded
+constexpr u32 kScreenEntry = 2;        // the screen-list entry at ScreenBuffer +0x78 takes the scene table
+constexpr u16 kNoCameraRoom = 0x0905;  // room 5 of stage 9: the camera is not reloaded
 constexpr i16 kSlideOut = 80;
 constexpr i16 kDescMax = 500;
 constexpr i16 kBarTextMax = 200;
@@ -199,10 +199,8 @@ u32 Opt_Leave(u32) noexcept {
         return 0;
     }
     ClearPadWords();
-    if (gs.progress.clear_count != 0)
-        Game_Start(22);
-    else
-        Task_Change(rid::TitleTask);
+    if (gs.progress.clear_count != 0) Game_Start(22);
+    else Task_Change(rid::TitleTask);
     return 0;
 }
 
@@ -304,8 +302,7 @@ void Opt_TitleBar(GuestAddr state, i32 length1, i32 length2) noexcept {
                 s.bar_step = 3;
             }
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -501,7 +498,7 @@ void GameTextAt(ImageBuilder& b, GuestAddr a, const char* s) {
 
 VSN_IMAGE_TABLES(frontend_options) {
     b.ids(kOptStateTable, {rid::Opt_Init, rid::Opt_List, rid::Opt_Page, rid::Opt_Leave, rid::Opt_Controller,
-                             rid::Opt_Sound, rid::Opt_Display, rid::Opt_Quit, rid::Opt_Leave});
+                           rid::Opt_Sound, rid::Opt_Display, rid::Opt_Quit, rid::Opt_Leave});
     b.halves(kOptPadBits, {0x20, 0x40, 0x10, 0x08, 0x02, 0x04, 0x01, 0x100, 0x800});
     GameTextAt(b, kOptTextKeys, "Set Key Configurations");
     GameTextAt(b, kOptTextAudio, "Set Audio Configurations");

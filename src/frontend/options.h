@@ -17,31 +17,31 @@
 
 #pragma pack(push, 1)
 struct OptionState {
-    u8 state;          // +0x000: 0 init, 1 list, 2 page, 3 leave
-    u8 cursor;         // +0x001: list cursor 0..4 (the page shown in state 2)
-    u8 answer;         // +0x002: reset page: 0 no, 1 yes
-    u8 bar_step;       // +0x003: title-bar step of the current page (0..3)
-    i16 trail1_x[50];  // +0x004
-    i16 trail1_y[50];  // +0x068
-    i16 trail2_x[50];  // +0x0CC
-    i16 trail2_y[50];  // +0x130
-    i16 key_phase;     // +0x194: key page frame phase 0..70
-    i16 item_cursor;   // +0x196: controller, key and display pages
-    i16 sound_cursor;  // +0x198: 0..2
-    i16 slide_speed;   // +0x19A
-    i16 slide;         // +0x19C: 0 shown .. 80 slid out
-    i16 page_speed;    // +0x19E: page animation speed
-    i16 page_slide;    // +0x1A0
-    i16 bar_line1;     // +0x1A2: title-bar line 1 length
-    i16 bar_line2;     // +0x1A4: title-bar line 2 length
-    i16 bar_text;      // +0x1A6: title-bar text units shown (0..200)
-    i16 page_spare;    // +0x1A8: cleared with the page counters
-    u8 unused_1aa[2];  // +0x1AA
-    u32 saved_divider; // +0x1AC: frame divider in force when the screen opened
-    i16 desc_units;    // +0x1B0: list description units shown (0..500)
-    i16 key_choice;    // +0x1B2: key page bottom choice 0..2
-    i16 key_open;      // +0x1B4: key page open
-    i16 pad_copy;      // +0x1B6: copied each pass from the pad record word at 0x87DC16
+    u8 state;           // +0x000: 0 init, 1 list, 2 page, 3 leave
+    u8 cursor;          // +0x001: list cursor 0..4 (the page shown in state 2)
+    u8 answer;          // +0x002: reset page: 0 no, 1 yes
+    u8 bar_step;        // +0x003: title-bar step of the current page (0..3)
+    i16 trail1_x[50];   // +0x004
+    i16 trail1_y[50];   // +0x068
+    i16 trail2_x[50];   // +0x0CC
+    i16 trail2_y[50];   // +0x130
+    i16 key_phase;      // +0x194: key page frame phase 0..70
+    i16 item_cursor;    // +0x196: controller, key and display pages
+    i16 sound_cursor;   // +0x198: 0..2
+    i16 slide_speed;    // +0x19A
+    i16 slide;          // +0x19C: 0 shown .. 80 slid out
+    i16 page_speed;     // +0x19E: page animation speed
+    i16 page_slide;     // +0x1A0
+    i16 bar_line1;      // +0x1A2: title-bar line 1 length
+    i16 bar_line2;      // +0x1A4: title-bar line 2 length
+    i16 bar_text;       // +0x1A6: title-bar text units shown (0..200)
+    i16 page_spare;     // +0x1A8: cleared with the page counters
+    u8 unused_1aa[2];   // +0x1AA
+    u32 saved_divider;  // +0x1AC: frame divider in force when the screen opened
+    i16 desc_units;     // +0x1B0: list description units shown (0..500)
+    i16 key_choice;     // +0x1B2: key page bottom choice 0..2
+    i16 key_open;       // +0x1B4: key page open
+    i16 pad_copy;       // +0x1B6: copied each pass from the pad record word at 0x87DC16
 };
 #pragma pack(pop)
 static_assert(sizeof(OptionState) == 0x1B8);

@@ -27,8 +27,8 @@ constexpr u32 kModeTextBytes = 32;
 OptionState& St(GuestAddr a) noexcept { return g_ref<OptionState>(a); }
 
 void StepMode(i32 step) noexcept {
-    PcVid_StepMode(g_u32(kOptDispAdapter), g_u32(kOptDispFullScreen), kOptDispWindowed, kOptDispRecord,
-                   kOptDispWidth, kOptDispHeight, kOptDispDepth, step);
+    PcVid_StepMode(g_u32(kOptDispAdapter), g_u32(kOptDispFullScreen), kOptDispWindowed, kOptDispRecord, kOptDispWidth,
+                   kOptDispHeight, kOptDispDepth, step);
 }
 
 void BackToList(OptionState& s) noexcept {

@@ -64,7 +64,7 @@ void Animate(OptionState& s, i16 cap) noexcept {
 // The sprite lists of the key boxes and connectors, one after another; a
 // list that would run past the area is cut to the frames that fit.
 class ListWriter {
-public:
+   public:
     GuestAddr Begin() noexcept {
         start_ = at_;
         count_ = 0;
@@ -83,7 +83,7 @@ public:
         if (count_ == 0 && at_ + sizeof(SpriteFrame) <= kOptKeyListEnd) at_ += sizeof(SpriteFrame);
     }
 
-private:
+   private:
     GuestAddr at_ = kOptKeyLists, start_ = kOptKeyLists;
     u32 count_ = 0;
 };
@@ -210,8 +210,8 @@ void DrawControllerItems(GuestAddr state) noexcept {
         Menu_Line(32, line_y, 32 + s.bar_line1, line_y, 0xFF, 1, 50);
         Menu_Line(80, line_y, 80, line_y + dir * s.bar_line2, 0xFF, 1, 50);
         ModePacket(12, 50);
-        Menu_SmallText(item == 1 ? kOptHelpStepMode : kOptHelpAutoTarget, 36, item == 1 ? 192 : 178, s.bar_text,
-                       kHelp, 1);
+        Menu_SmallText(item == 1 ? kOptHelpStepMode : kOptHelpAutoTarget, 36, item == 1 ? 192 : 178, s.bar_text, kHelp,
+                       1);
     } else if (item == 3) {
         Menu_Line(32, 196, 32 + s.bar_line1, 196, 0xFF, 1, 50);
         Menu_Line(80, 196, 80, 196 + s.bar_line2, 0xFF, 1, 50);
@@ -389,10 +389,10 @@ u32 Opt_Keys(u32 state) noexcept {
     for (u32 i = 0; i < kOptKeyRows; ++i) {
         const u32 c = s.item_cursor == static_cast<i16>(i) ? kOn : kOff;
         const i32 y = 64 + 16 * static_cast<i32>(i);
-        Text_Draw(g_u32(kOptPadNames + 4 * i), static_cast<u32>(g_i16(kOptNameX + 2 * i)), static_cast<u32>(y), 200,
-                  c, 2, kTextDrawTight);
-        Text_Draw(g_u32(kOptKeyTextAddrs + 4 * i), static_cast<u32>(g_i16(kOptKeyX + 2 * i)),
-                  static_cast<u32>(y + 1), 200, c, 2, kTextDrawTight);
+        Text_Draw(g_u32(kOptPadNames + 4 * i), static_cast<u32>(g_i16(kOptNameX + 2 * i)), static_cast<u32>(y), 200, c,
+                  2, kTextDrawTight);
+        Text_Draw(g_u32(kOptKeyTextAddrs + 4 * i), static_cast<u32>(g_i16(kOptKeyX + 2 * i)), static_cast<u32>(y + 1),
+                  200, c, 2, kTextDrawTight);
         const i32 x = (i & 1) == 0 ? 80 : 240;
         Menu_DrawFrames(g_u32(kOptKeyBoxes + 4 * i), x, y, 6, 0x7C01, c, 5);
         Menu_DrawFrames(g_u32(kOptKeyConnectors + 4 * i), x, y, 6, 0x7C03, c, 5);

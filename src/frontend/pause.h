@@ -6,17 +6,17 @@
 #pragma once
 #include "guest/types.h"
 
-inline constexpr GuestAddr kPauseBytes = 0x74E378;     // latch, choice, unused, counter
-inline constexpr GuestAddr kPauseChoice = 0x74E379;    // 0 options, 1 resume
-inline constexpr GuestAddr kPauseCounter = 0x74E37B;   // passes since the start or the last move, at most 11
-inline constexpr GuestAddr kPauseInset = 0x737A58;     // i16: 0, 1, then 2
+inline constexpr GuestAddr kPauseBytes = 0x74E378;    // latch, choice, unused, counter
+inline constexpr GuestAddr kPauseChoice = 0x74E379;   // 0 options, 1 resume
+inline constexpr GuestAddr kPauseCounter = 0x74E37B;  // passes since the start or the last move, at most 11
+inline constexpr GuestAddr kPauseInset = 0x737A58;    // i16: 0, 1, then 2
 // SpriteFrameLists of the common data file.
 inline constexpr GuestAddr kPauseBoxList = 0x685D50;
 inline constexpr GuestAddr kPauseOptionsList = 0x685D58;
 inline constexpr GuestAddr kPauseResumeList = 0x685D88;
 inline constexpr u16 kPauseClut = 0x7DCB;
 inline constexpr u32 kPauseModeWord = 0xE1000409;
-inline constexpr u32 kPauseEntry = 1;  // screen-list entry (ScreenBuffer +0x74) of the box and entries
+inline constexpr u32 kPauseEntry = 1;      // screen-list entry (ScreenBuffer +0x74) of the box and entries
 inline constexpr u32 kPauseBackEntry = 2;  // screen-list entry (ScreenBuffer +0x78) of the picture
 
 // The task: runs until resume (GameTask) or options (Opt_ToGame).

@@ -10,14 +10,14 @@
 #include "state/game_state.h"
 
 // Live tables and words in guest memory.
-inline constexpr GuestAddr kKeyBindings = 0x865EFC;       // 64 x {u16 key code, u16 pad bits}
-inline constexpr GuestAddr kPadLayout = 0x8660FC;         // 10 x {u16 button number, u16 pad bits}
-inline constexpr GuestAddr kFixedKeysWord = 0x866140;     // u32
-inline constexpr GuestAddr kEscapeWord = 0x865EF8;        // u32, nothing writes it
+inline constexpr GuestAddr kKeyBindings = 0x865EFC;    // 64 x {u16 key code, u16 pad bits}
+inline constexpr GuestAddr kPadLayout = 0x8660FC;      // 10 x {u16 button number, u16 pad bits}
+inline constexpr GuestAddr kFixedKeysWord = 0x866140;  // u32
+inline constexpr GuestAddr kEscapeWord = 0x865EF8;     // u32, nothing writes it
 // Defaults and names in the data image.
 inline constexpr GuestAddr kKeyBindingDefaults = 0x73BDB8;
 inline constexpr GuestAddr kPadLayoutDefaults = 0x73BEB8;
-inline constexpr GuestAddr kKeyNames = 0x73BB98;          // {u32 key code, u32 name}, ended by code 0
+inline constexpr GuestAddr kKeyNames = 0x73BB98;  // {u32 key code, u32 name}, ended by code 0
 inline constexpr u32 kKeyNameCount = 55;
 
 // The game type byte: 2 while the two-player versus mode runs.

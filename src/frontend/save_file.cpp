@@ -46,11 +46,11 @@ constexpr u16 kNewGameRoomWord = 0x0101;  // room 1 of stage 1
 
 // The ranges of the ProgressBlock fields that index tables.
 constexpr u32 kDifficulties = 3;
-constexpr u32 kCharacters = 13;     // playable characters 0..12
-constexpr u32 kDestinations = 3;    // destination points 0..2
-constexpr u32 kWeapons = 20;        // weapon set-up table: weapons 0..19
-constexpr u32 kSubWeapons = 10;     // sub-weapon set-up table: 0 none, 1..9
-constexpr u32 kItemIds = 80;        // the item table's entries
+constexpr u32 kCharacters = 13;          // playable characters 0..12
+constexpr u32 kDestinations = 3;         // destination points 0..2
+constexpr u32 kWeapons = 20;             // weapon set-up table: weapons 0..19
+constexpr u32 kSubWeapons = 10;          // sub-weapon set-up table: 0 none, 1..9
+constexpr u32 kItemIds = 80;             // the item table's entries
 constexpr u32 kMapRequestGroup = 0x196;  // flag group of the last map request
 constexpr u32 kWeaponWords[] = {offsetof(ProgressBlock, weapon_word), offsetof(ProgressBlock, stored_weapon_words),
                                 offsetof(ProgressBlock, stored_weapon_words) + 2,
@@ -60,9 +60,7 @@ constexpr u32 kWeaponWords[] = {offsetof(ProgressBlock, weapon_word), offsetof(P
 GuestAddr SummaryAddr(u32 slot) noexcept { return VSN_GS_ADDR(save_summaries) + 16 * slot; }
 SaveSlotFlags& Flags(u32 slot) noexcept { return g_ref<SaveSlotFlags>(SaveSlotFlagsAddr(slot)); }
 
-void PutDigit(GuestAddr image, u32 offset, u32 d) noexcept {
-    g_set_u16(image + offset, g_u16(kSaveDigits + 2 * d));
-}
+void PutDigit(GuestAddr image, u32 offset, u32 d) noexcept { g_set_u16(image + offset, g_u16(kSaveDigits + 2 * d)); }
 void PutTwoDigits(GuestAddr image, u32 offset, u32 tens, u32 units) noexcept {
     PutDigit(image, offset, tens);
     PutDigit(image, offset + 2, units);

@@ -15,10 +15,10 @@
 
 inline constexpr GuestAddr kSaveTitleTemplate = 0x723A40;  // 58 bytes of Shift-JIS and a zero
 inline constexpr u32 kSaveTitleBytes = 59;
-inline constexpr GuestAddr kSaveDigits = 0x723A80;         // "０".."９", 2 bytes each
-inline constexpr GuestAddr kSaveIconSets = 0x723854;       // 3 x {32-byte palette, 128-byte icon}
+inline constexpr GuestAddr kSaveDigits = 0x723A80;    // "０".."９", 2 bytes each
+inline constexpr GuestAddr kSaveIconSets = 0x723854;  // 3 x {32-byte palette, 128-byte icon}
 inline constexpr u32 kSaveIconSetBytes = 160;
-inline constexpr GuestAddr kSaveNameFormat = 0x71B220;     // "SAVE%02d.DAT"
+inline constexpr GuestAddr kSaveNameFormat = 0x71B220;  // "SAVE%02d.DAT"
 inline constexpr u32 kSaveNameScratch = 32;
 inline constexpr i16 kSaveFullHealth = 1200;
 

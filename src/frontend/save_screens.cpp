@@ -79,10 +79,8 @@ void ClearPads() noexcept {
 
 // The cleared-game title after a cleared game, else the given task.
 void LeaveTo(u32 task) noexcept {
-    if (Gs().progress.clear_count != 0)
-        RoutineCall(rid::Game_Start, 22);
-    else
-        Task_Change(task);
+    if (Gs().progress.clear_count != 0) RoutineCall(rid::Game_Start, 22);
+    else Task_Change(task);
 }
 
 void DrawCentred(GuestAddr text, i32 max, u32 colour, u32 mode) noexcept {
@@ -242,9 +240,7 @@ u32 Load_List(u32 work) noexcept {
 u32 Load_Read(u32 work) noexcept {
     SaveScreenWork& w = W(work);
     switch (Card_ReadSlot(static_cast<u32>(w.slot), work)) {
-        case kCardValid:
-            SetState(work, 2);
-            break;
+        case kCardValid: SetState(work, 2); break;
         case kCardBroken:
             w.counter = 0;
             SetState(work, 5);
@@ -283,8 +279,7 @@ u32 Load_Done(u32 work) noexcept {
             LeaveTo(rid::GameTask);
             break;
         }
-        default:
-            break;
+        default: break;
     }
     return 0;
 }
@@ -509,14 +504,10 @@ void Card_Panel(GuestAddr work) noexcept {
     Frames(0x65FD58, 168, 93, 0x80008000);
 
     const SaveSlotFlags& f = FlagsOf(w);
-    if (f.has_file == 0)
-        Card_SlotEmpty();
-    else if (f.is_save == 0)
-        Card_SlotUnread();
-    else if (f.broken != 0)
-        Card_SlotBad();
-    else
-        Card_SlotInfo(work);
+    if (f.has_file == 0) Card_SlotEmpty();
+    else if (f.is_save == 0) Card_SlotUnread();
+    else if (f.broken != 0) Card_SlotBad();
+    else Card_SlotInfo(work);
 
     const u32 pulse = Color_Pulse(0x80C0, 0x1020, 3);
     Menu_DrawFrames(0x685CD8, 96, 48, 12, kPanelClut, pulse, kSlotFrames);
@@ -592,9 +583,9 @@ std::vector<u8> ScreenText(std::string_view s, std::initializer_list<u16> tail) 
 }
 
 VSN_IMAGE_TABLES(frontend_save_screens) {
-    b.ids(kLoadStates, {rid::Load_List, rid::Load_Read, rid::Load_Done, rid::Load_Back, rid::Load_NoData,
-                          rid::Load_Bad, rid::Save_List, rid::Save_Write, rid::Save_Done, rid::Save_Back,
-                          rid::Save_Fail, rid::Save_Overwrite});
+    b.ids(kLoadStates,
+          {rid::Load_List, rid::Load_Read, rid::Load_Done, rid::Load_Back, rid::Load_NoData, rid::Load_Bad,
+           rid::Save_List, rid::Save_Write, rid::Save_Done, rid::Save_Back, rid::Save_Fail, rid::Save_Overwrite});
     // The difficulty names' frame lists are not given: no address, nothing drawn.
     b.words(kDifficultyFrames, {0, 0, 0});
     struct Text {
@@ -602,11 +593,16 @@ VSN_IMAGE_TABLES(frontend_save_screens) {
         const char* s;
     };
     static const Text kTexts[] = {
-        {kTextSelectLoad, "Select Data to Load"}, {kTextSelectSave, "Select Data to Save"},
-        {kTextNowLoading, "Now Loading Data"},    {kTextNowSaving, "Now Saving Data"},
-        {kTextSaveComplete, "Save Complete"},     {kTextNoData, "No Data"},
-        {kTextUnableToSave, "Unable to Save Data"}, {kTextBroken, "Data is broken"},
-        {kTextUnusable, "Data is unusable"},      {kTextUnused, "Unused"},
+        {kTextSelectLoad, "Select Data to Load"},
+        {kTextSelectSave, "Select Data to Save"},
+        {kTextNowLoading, "Now Loading Data"},
+        {kTextNowSaving, "Now Saving Data"},
+        {kTextSaveComplete, "Save Complete"},
+        {kTextNoData, "No Data"},
+        {kTextUnableToSave, "Unable to Save Data"},
+        {kTextBroken, "Data is broken"},
+        {kTextUnusable, "Data is unusable"},
+        {kTextUnused, "Unused"},
         {kTextAnotherGame, "Data is for another Game"},
     };
     for (const Text& t : kTexts) {

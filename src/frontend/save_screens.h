@@ -12,11 +12,11 @@
 #include "state/save_records.h"
 #include "ui/pickup_screen.h"
 
-inline constexpr GuestAddr kLoadStates = 0x723A98;  // 6 routine ids by load state
-inline constexpr GuestAddr kSaveStates = 0x723AB0;  // 6 routine ids by save state
+inline constexpr GuestAddr kLoadStates = 0x723A98;        // 6 routine ids by load state
+inline constexpr GuestAddr kSaveStates = 0x723AB0;        // 6 routine ids by save state
 inline constexpr GuestAddr kDifficultyFrames = 0x723A34;  // 3 frame-list addresses by difficulty
-inline constexpr GuestAddr kRingPhase1 = 0x746D20;  // i16, 0..72
-inline constexpr GuestAddr kRingPhase2 = 0x746D22;  // i16, 0..72
+inline constexpr GuestAddr kRingPhase1 = 0x746D20;        // i16, 0..72
+inline constexpr GuestAddr kRingPhase2 = 0x746D22;        // i16, 0..72
 
 // The screens' texts.
 inline constexpr GuestAddr kTextSelectLoad = 0x726E34;

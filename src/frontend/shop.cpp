@@ -180,8 +180,7 @@ void Shop_Check(GuestAddr work) noexcept {
             w.new_weapons = words[2] != mask[2];
             words[2] = mask[2];
             break;
-        default:
-            break;
+        default: break;
     }
     u32 count = 0;
     for (GuestAddr a = kShopSpecials; g_i16(a) != 0; a += sizeof(ShopGoodsEntry)) {
@@ -287,10 +286,8 @@ u32 Shop_Leave(u32) noexcept {
 void Shop_Frame(GuestAddr work) noexcept {
     ShopWork& w = W(work);
     const bool shown = w.state == kShopAtSaveAsk || w.state == kShopAtLeave;
-    if (shown)
-        w.slide = static_cast<i16>(w.slide > kSlideStep ? w.slide - kSlideStep : 0);
-    else
-        w.slide = static_cast<i16>(w.slide < kSlideOut - kSlideStep ? w.slide + kSlideStep : kSlideOut);
+    if (shown) w.slide = static_cast<i16>(w.slide > kSlideStep ? w.slide - kSlideStep : 0);
+    else w.slide = static_cast<i16>(w.slide < kSlideOut - kSlideStep ? w.slide + kSlideStep : kSlideOut);
     const i32 x = 132 - w.slide;
     Frames(0x65F538, x, 80, w.ask_answer == 0 ? kGrey : kDark, 15);
     Frames(0x65F530, x, 112, w.ask_answer == 1 ? kGrey : kDark, 15);
@@ -335,8 +332,8 @@ void Shop_ArrowsR(i32 x, i32 y) noexcept {
 namespace {
 
 VSN_ROUTINE_TABLE(frontend_shop, VSN_ROUTINE(Shop_Task), VSN_ROUTINE(Shop_Init), VSN_ROUTINE(Shop_SaveAsk),
-                  VSN_ROUTINE(Shop_Menu), VSN_ROUTINE(Shop_Weapons), VSN_ROUTINE(Shop_Items),
-                  VSN_ROUTINE(Shop_Files), VSN_ROUTINE(Shop_Leave));
+                  VSN_ROUTINE(Shop_Menu), VSN_ROUTINE(Shop_Weapons), VSN_ROUTINE(Shop_Items), VSN_ROUTINE(Shop_Files),
+                  VSN_ROUTINE(Shop_Leave));
 
 struct Goods {
     u16 item, story, price;
@@ -359,8 +356,8 @@ void PutGoods(std::vector<u8>& t, u32 at, const Goods& g) {
 // The five tables of the base prices, laid out once for both copies.
 std::vector<u8> PriceTables() {
     std::vector<u8> t(kShopPriceBytes, 0);
-    static constexpr Goods kOffers[] = {{4, 1, 0},   {19, 116, 0}, {5, 116, 0}, {6, 10, 0}, {7, 18, 0},
-                                        {8, 18, 0},  {11, 20, 0},  {9, 22, 0},  {22, 22, 0}, {3, 23, 0}};
+    static constexpr Goods kOffers[] = {{4, 1, 0},  {19, 116, 0}, {5, 116, 0}, {6, 10, 0},  {7, 18, 0},
+                                        {8, 18, 0}, {11, 20, 0},  {9, 22, 0},  {22, 22, 0}, {3, 23, 0}};
     for (u32 k = 0; k < std::size(kOffers); ++k) PutGoods(t, kShopWeaponOffers - kShopPrices + 8 * k, kOffers[k]);
 
     WeaponRow rows[kShopPricedWeapons];
@@ -405,7 +402,9 @@ std::vector<u8> PriceTables() {
         {21, 20, 0x65FE58, {10, 20, 50}, {2000, 4000, 6000}},
     };
     for (const AmmoRow& r : kAmmo) {
-        const ShopAmmoEntry e{r.unit, r.picture, {r.caps[0], r.caps[1], r.caps[2]},
+        const ShopAmmoEntry e{r.unit,
+                              r.picture,
+                              {r.caps[0], r.caps[1], r.caps[2]},
                               {r.prices[0], r.prices[1], r.prices[2]}};
         std::memcpy(t.data() + kShopAmmo - kShopPrices + 32 * r.id, &e, sizeof e);
     }
@@ -448,11 +447,11 @@ VSN_IMAGE_TABLES(frontend_shop) {
     ids(kShopItemStates,
         {rid::IS_Init, rid::IS_Browse, rid::IS_Confirm, rid::IS_Bought, rid::IS_Full, rid::IS_NoPoints, rid::WS_Back});
     std::memcpy(c.data() + (kShopCountFormat - kFirst), "%d/%d", 6);
-    ids(kShopAmmoStates, {rid::AS_Init, rid::AS_Browse, rid::AS_Choice, rid::AS_Count, rid::AS_Confirm,
-                          rid::AS_Buying, rid::AS_UpChoose, rid::AS_UpConfirm, rid::AS_Upgrading,
-                          rid::AS_UpNoPoints, rid::AS_NoWeapons, rid::AS_UpMax, rid::WS_Back});
-    ids(kShopFileStates,
-        {rid::FS_Init, rid::FS_Browse, rid::FS_Confirm, rid::FS_Bought, rid::FS_NoPoints, rid::FS_SoldOut, rid::WS_Back});
+    ids(kShopAmmoStates,
+        {rid::AS_Init, rid::AS_Browse, rid::AS_Choice, rid::AS_Count, rid::AS_Confirm, rid::AS_Buying, rid::AS_UpChoose,
+         rid::AS_UpConfirm, rid::AS_Upgrading, rid::AS_UpNoPoints, rid::AS_NoWeapons, rid::AS_UpMax, rid::WS_Back});
+    ids(kShopFileStates, {rid::FS_Init, rid::FS_Browse, rid::FS_Confirm, rid::FS_Bought, rid::FS_NoPoints,
+                          rid::FS_SoldOut, rid::WS_Back});
     const std::vector<u8> prices = PriceTables();
     std::memcpy(c.data() + (kShopPrices - kFirst), prices.data(), kShopPriceBytes);
     std::memcpy(c.data() + (kShopPrices + kShopBaseOffset - kFirst), prices.data(), kShopPriceBytes);

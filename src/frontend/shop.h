@@ -18,7 +18,7 @@ inline constexpr GuestAddr kShopTextBought = 0x7244A8;     // "You bought the" a
 inline constexpr GuestAddr kShopTextWillBuy = 0x7244CA;
 inline constexpr GuestAddr kShopTextNewItem = 0x72469A;
 inline constexpr GuestAddr kShopTextFull = 0x72476E;
-inline constexpr GuestAddr kShopTextNoPoints = 0x7247C0;   // not given: empty
+inline constexpr GuestAddr kShopTextNoPoints = 0x7247C0;  // not given: empty
 inline constexpr GuestAddr kShopTextNothing = 0x72484C;
 inline constexpr GuestAddr kShopTextMenuWeapon = 0x724934;
 inline constexpr GuestAddr kShopTextMenuRecovery = 0x72494A;
@@ -30,7 +30,7 @@ inline constexpr GuestAddr kShopTextMainWeapon = 0x724A74;
 inline constexpr GuestAddr kShopTextSubWeapon = 0x724A8C;
 inline constexpr GuestAddr kShopTextDoubleHanded = 0x724AA2;
 inline constexpr GuestAddr kShopTextSingleHanded = 0x724ABE;
-inline constexpr GuestAddr kShopTextClosing = kPickupStopText;   // the pick-up screen's closing text
+inline constexpr GuestAddr kShopTextClosing = kPickupStopText;  // the pick-up screen's closing text
 
 // Pad bits.
 
@@ -40,13 +40,28 @@ u32 Shop_Task(u32 unused = 0) noexcept;
 // The shop's states: the order of its table (kShopStates); the four
 // sub-shops follow the menu in the order of its entries.
 enum ShopState : u8 {
-    kShopAtInit, kShopAtSaveAsk, kShopAtMenu, kShopAtWeapons, kShopAtItems, kShopAtAmmo, kShopAtFiles, kShopAtLeave
+    kShopAtInit,
+    kShopAtSaveAsk,
+    kShopAtMenu,
+    kShopAtWeapons,
+    kShopAtItems,
+    kShopAtAmmo,
+    kShopAtFiles,
+    kShopAtLeave
 };
 
 // The sub-shops' states: the order of each sub-shop's table (ShopWork's
 // sub_state). Every sub-shop browses in state 1 and leaves by its last.
 enum WeaponShopState : u8 {
-    kWsInit, kWsBrowse, kWsConfirm, kWsBought, kWsNoPoints, kWsSoldOut, kWsNotYours, kWsBack, kWsStates
+    kWsInit,
+    kWsBrowse,
+    kWsConfirm,
+    kWsBought,
+    kWsNoPoints,
+    kWsSoldOut,
+    kWsNotYours,
+    kWsBack,
+    kWsStates
 };
 enum ItemShopState : u8 { kIsInit, kIsBrowse, kIsConfirm, kIsBought, kIsFull, kIsNoPoints, kIsBack, kIsStates };
 enum FileShopState : u8 { kFsInit, kFsBrowse, kFsConfirm, kFsBought, kFsNoPoints, kFsSoldOut, kFsBack, kFsStates };
@@ -89,7 +104,7 @@ struct ShopRing {
     i16 pitch;           // the camera's x angle
     i16 lift, distance;  // the camera's translation y and z
     i16 radius;
-    bool arrows;         // the arrows may be shown at all
+    bool arrows;  // the arrows may be shown at all
     i32 left_x, right_x, arrows_y;
     ShopItemDrawer item;
 };

@@ -208,10 +208,10 @@ u32 AS_Browse(u32 work) noexcept {
         case kPadRight:
         case kPadLeft: {
             const u8 before = w.cursor;
-            if (Pressed() & kPadRight)
-                w.cursor = w.cursor + 1u >= w.count ? 0 : static_cast<u8>(w.cursor + 1);
+            if (Pressed() & kPadRight) w.cursor = w.cursor + 1u >= w.count ? 0 : static_cast<u8>(w.cursor + 1);
             else
-                w.cursor = w.cursor == 0 ? static_cast<u8>(w.count == 0 ? 0 : w.count - 1) : static_cast<u8>(w.cursor - 1);
+                w.cursor = w.cursor == 0 ? static_cast<u8>(w.count == 0 ? 0 : w.count - 1)
+                                         : static_cast<u8>(w.cursor - 1);
             w.delay = kBrowseDelay;
             if (w.cursor != before) Se_Play(0, kSeTurn);
             break;
@@ -225,8 +225,7 @@ u32 AS_Browse(u32 work) noexcept {
             w.sub_state = kAsChoice;
             w.ammo_choice = 0;
             break;
-        default:
-            break;
+        default: break;
     }
     Frames(kCaptionAmmo, 126, 100, kDim, 15);
     Frames(kCaptionCart, 112, 124, kDim, 15);
@@ -310,9 +309,7 @@ u32 AS_Count(u32 work) noexcept {
 u32 AS_Confirm(u32 work) noexcept {
     ShopWork& w = W(work);
     switch (QuestionKeys(w)) {
-        case kPadCancel:
-            w.sub_state = kAsCount;
-            break;
+        case kPadCancel: w.sub_state = kAsCount; break;
         case kPadConfirm:
             w.sub_state = kAsChoice;
             if (w.answer == 0) {
@@ -322,8 +319,7 @@ u32 AS_Confirm(u32 work) noexcept {
                 w.sub_state = kAsBuying;
             }
             break;
-        default:
-            break;
+        default: break;
     }
     AS_Panel(work);
     Say(kAmmoTextWillBuyAmmo, 32, 180, 256);
@@ -379,8 +375,7 @@ u32 AS_UpChoose(u32 work) noexcept {
             w.sub_state = kAsUpConfirm;
             w.delay = 0;
             break;
-        default:
-            break;
+        default: break;
     }
     AS_UpPanel(work);
     Say(kAmmoTextChooseCart, 32, 180, 256);
@@ -390,9 +385,7 @@ u32 AS_UpChoose(u32 work) noexcept {
 u32 AS_UpConfirm(u32 work) noexcept {
     ShopWork& w = W(work);
     switch (QuestionKeys(w)) {
-        case kPadCancel:
-            w.sub_state = kAsChoice;
-            break;
+        case kPadCancel: w.sub_state = kAsChoice; break;
         case kPadConfirm: {
             w.sub_state = kAsChoice;
             if (w.answer != 0) break;
@@ -416,8 +409,7 @@ u32 AS_UpConfirm(u32 work) noexcept {
             }
             break;
         }
-        default:
-            break;
+        default: break;
     }
     AS_UpPanel(work);
     Say(kAmmoTextWillBuyCart, 32, 180, 256);
@@ -497,8 +489,10 @@ u32 AS_UpMax(u32 work) noexcept {
 
 void AS_List(GuestAddr work, bool arrows) noexcept {
     const ShopWork& w = W(work);
-    const ShopRing r{w.count, w.cursor, static_cast<GuestAddr>(work + offsetof(ShopWork, angle)), 2496, -224, 816,
-                     440, arrows, 200, 120, 158, AS_Item};
+    const ShopRing r{w.count, w.cursor, static_cast<GuestAddr>(work + offsetof(ShopWork, angle)),
+                     2496,    -224,     816,
+                     440,     arrows,   200,
+                     120,     158,      AS_Item};
     Shop_Ring3D(work, r);
 }
 
@@ -511,8 +505,8 @@ void AS_Item(GuestAddr work, u32 k, i32 x, i32 y, i32 d) noexcept {
     const u32 h = Grey(192 - d / 2);
     const u32 slot = static_cast<u32>(d);
     if (k == w.cursor)
-        Frames(narrow ? kMenuHighlightNarrow : kMenuHighlightWide, x, y, Color_Pulse(0xC0C0C0, 0x606060, 5) | kMenuSemi, slot + 1,
-               kPagePanel);
+        Frames(narrow ? kMenuHighlightNarrow : kMenuHighlightWide, x, y, Color_Pulse(0xC0C0C0, 0x606060, 5) | kMenuSemi,
+               slot + 1, kPagePanel);
     Shop_Sprite(slot, narrow ? x - 32 : x - 64, y + 12, narrow ? 64 : 128, 32, info.icon_u, info.icon_v,
                 kWeaponIconClut, kPageWeaponIcons, h);
     Menu_Number8(x - 33, y + 8, 4, 0, h, static_cast<u32>(s->count), slot - 1);
@@ -572,9 +566,18 @@ void AS_Panel(GuestAddr work) noexcept {
 
 void AS_UpPanel(GuestAddr work) noexcept {
     const ShopWork& w = W(work);
-    const ShopRing r{3, static_cast<u32>(w.cart_cursor > 2 ? 2 : w.cart_cursor),
-                     static_cast<GuestAddr>(work + offsetof(ShopWork, cart_angle)), 2416, -290, 1196, 440, true,
-                     256, 160, 134, AS_UpItem};
+    const ShopRing r{3,
+                     static_cast<u32>(w.cart_cursor > 2 ? 2 : w.cart_cursor),
+                     static_cast<GuestAddr>(work + offsetof(ShopWork, cart_angle)),
+                     2416,
+                     -290,
+                     1196,
+                     440,
+                     true,
+                     256,
+                     160,
+                     134,
+                     AS_UpItem};
     Shop_Ring3D(work, r);
     WeaponInfo(Current(w));
     Menu_Points(16, 160, kGrey);
@@ -586,7 +589,8 @@ void AS_UpItem(GuestAddr work, u32 k, i32 x, i32 y, i32 d) noexcept {
     const ShopAmmoEntry* r = RowOf(Current(w));
     const u32 h = Grey(224 - d / 2);
     const u32 slot = static_cast<u32>(d);
-    if (k == w.cart_cursor) Frames(0x685CE0, x, y + 4, Color_Pulse(0xC0C0C0, 0x606060, 5) | kMenuSemi, slot + 1, kPagePanel);
+    if (k == w.cart_cursor)
+        Frames(0x685CE0, x, y + 4, Color_Pulse(0xC0C0C0, 0x606060, 5) | kMenuSemi, slot + 1, kPagePanel);
     if (r == nullptr || k > 2) return;
     if (r->picture != 0) Frames(r->picture, x, y, h, slot, kPagePanel);
     Menu_Number8(x - 32, y + 10, 4, 0, h, r->capacities[k] % 10000, slot - 1);

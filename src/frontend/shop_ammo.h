@@ -31,8 +31,20 @@ AmmoGauge AS_GaugeOf(i32 held, i32 amount, i32 capacity) noexcept;
 // The ammunition sub-shop's states: the order of its table (ShopWork's
 // sub_state).
 enum AmmoShopState : u8 {
-    kAsInit, kAsBrowse, kAsChoice, kAsCount, kAsConfirm, kAsBuying, kAsUpChoose, kAsUpConfirm, kAsUpgrading,
-    kAsUpNoPoints, kAsNoWeapons, kAsUpMax, kAsBack, kAsStates
+    kAsInit,
+    kAsBrowse,
+    kAsChoice,
+    kAsCount,
+    kAsConfirm,
+    kAsBuying,
+    kAsUpChoose,
+    kAsUpConfirm,
+    kAsUpgrading,
+    kAsUpNoPoints,
+    kAsNoWeapons,
+    kAsUpMax,
+    kAsBack,
+    kAsStates
 };
 static_assert(kAsBrowse == 1, "every sub-shop browses in state 1");
 

@@ -64,10 +64,8 @@ u16 BrowseKeys(ShopWork& w, u8& cursor, u32 count, bool sound_on_change) noexcep
     if (p & (kPadRight | kPadLeft)) {
         if (!sound_on_change) Se_Play(0, kSeTurn);
         w.delay = kBrowseDelay;
-        if (p & kPadRight)
-            cursor = cursor + 1u >= count ? 0 : static_cast<u8>(cursor + 1);
-        else
-            cursor = cursor == 0 ? static_cast<u8>(count == 0 ? 0 : count - 1) : static_cast<u8>(cursor - 1);
+        if (p & kPadRight) cursor = cursor + 1u >= count ? 0 : static_cast<u8>(cursor + 1);
+        else cursor = cursor == 0 ? static_cast<u8>(count == 0 ? 0 : count - 1) : static_cast<u8>(cursor - 1);
         if (sound_on_change && cursor != before) Se_Play(0, kSeTurn);
         return (p & kPadRight) ? kPadRight : kPadLeft;
     }
@@ -240,15 +238,19 @@ i32 Shop_Ring3D(GuestAddr work, const ShopRing& r) noexcept {
 
 void WS_Carousel(GuestAddr work) noexcept {
     const ShopWork& w = W(work);
-    const ShopRing r{w.count, w.cursor, static_cast<GuestAddr>(work + offsetof(ShopWork, angle)), 2432, -288, 832, 440, true, 200, 120, 118,
-                     WS_Item};
+    const ShopRing r{w.count, w.cursor, static_cast<GuestAddr>(work + offsetof(ShopWork, angle)),
+                     2432,    -288,     832,
+                     440,     true,     200,
+                     120,     118,      WS_Item};
     Shop_Ring3D(work, r);
 }
 
 void FS_Carousel(GuestAddr work) noexcept {
     const ShopWork& w = W(work);
-    const ShopRing r{w.file_count, w.file_cursor, static_cast<GuestAddr>(work + offsetof(ShopWork, angle)), 2432, -288, 832, 440, true, 200,
-                     120, 118, FS_Item};
+    const ShopRing r{w.file_count, w.file_cursor, static_cast<GuestAddr>(work + offsetof(ShopWork, angle)),
+                     2432,         -288,          832,
+                     440,          true,          200,
+                     120,          118,           FS_Item};
     Shop_Ring3D(work, r);
 }
 
@@ -462,16 +464,13 @@ u32 WS_Browse(u32 work) noexcept {
             w.answer = 0;
             w.counter = 0;
             break;
-        default:
-            break;
+        default: break;
     }
     WS_Carousel(work);
     const ItemInfo info = ItemInfo_Get(Weapon(work).item);
     Text_Draw(info.name, 32, 170, 256, kNameColour, 1, 0);
-    Text_Draw((info.flags & kItemTwoHanded) ? kShopTextDoubleHanded : kShopTextSingleHanded, 48, 186, 256, kGrey, 1,
-              0);
-    Text_Draw((info.flags & kItemMainWeapon) ? kShopTextMainWeapon : kShopTextSubWeapon, 164, 186, 256, 0x808000, 1,
-              0);
+    Text_Draw((info.flags & kItemTwoHanded) ? kShopTextDoubleHanded : kShopTextSingleHanded, 48, 186, 256, kGrey, 1, 0);
+    Text_Draw((info.flags & kItemMainWeapon) ? kShopTextMainWeapon : kShopTextSubWeapon, 164, 186, 256, 0x808000, 1, 0);
     return 0;
 }
 
@@ -502,8 +501,7 @@ u32 WS_Confirm(u32 work) noexcept {
                 w.counter = 0;
             }
             break;
-        default:
-            break;
+        default: break;
     }
     WillBuy(w);
     WS_Stats(work, e.item);
@@ -593,8 +591,7 @@ u32 IS_Browse(u32 work) noexcept {
                 w.answer = 0;
             }
             break;
-        default:
-            break;
+        default: break;
     }
     IS_Carousel(work);
     const ShopGoodsEntry now = Item(work);
@@ -608,9 +605,7 @@ u32 IS_Confirm(u32 work) noexcept {
     ShopWork& w = W(work);
     const ShopGoodsEntry e = Item(work);
     switch (QuestionKeys(w)) {
-        case kPadCancel:
-            w.sub_state = kIsBrowse;
-            break;
+        case kPadCancel: w.sub_state = kIsBrowse; break;
         case kPadConfirm:
             w.sub_state = kIsBrowse;
             if (w.answer == 0) {
@@ -623,8 +618,7 @@ u32 IS_Confirm(u32 work) noexcept {
                 w.counter = 0;
             }
             break;
-        default:
-            break;
+        default: break;
     }
     IS_Carousel(work);
     WillBuy(w);
@@ -698,8 +692,7 @@ u32 FS_Browse(u32 work) noexcept {
             w.answer = 0;
             w.counter = 0;
             break;
-        default:
-            break;
+        default: break;
     }
     FS_Carousel(work);
     Text_Draw(ItemInfo_Get(File(work).item).name, 32, 170, 256, kNameColour, 1, 0);
@@ -734,8 +727,7 @@ u32 FS_Confirm(u32 work) noexcept {
                 w.counter = 0;
             }
             break;
-        default:
-            break;
+        default: break;
     }
     WillBuy(w);
     FS_Info(work, FileEntryAddr(w));
@@ -797,10 +789,9 @@ u32 FS_SoldOut(u32 work) noexcept {
 
 namespace {
 VSN_ROUTINE_TABLE(frontend_shop_goods, VSN_ROUTINE(WS_Init), VSN_ROUTINE(WS_Browse), VSN_ROUTINE(WS_Confirm),
-                  VSN_ROUTINE(WS_Bought), VSN_ROUTINE(WS_NoPoints), VSN_ROUTINE(WS_SoldOut),
-                  VSN_ROUTINE(WS_NotYours), VSN_ROUTINE(WS_Back), VSN_ROUTINE(IS_Init), VSN_ROUTINE(IS_Browse),
-                  VSN_ROUTINE(IS_Confirm), VSN_ROUTINE(IS_Bought), VSN_ROUTINE(IS_Full),
-                  VSN_ROUTINE(IS_NoPoints), VSN_ROUTINE(FS_Init), VSN_ROUTINE(FS_Browse),
-                  VSN_ROUTINE(FS_Confirm), VSN_ROUTINE(FS_Bought), VSN_ROUTINE(FS_NoPoints),
+                  VSN_ROUTINE(WS_Bought), VSN_ROUTINE(WS_NoPoints), VSN_ROUTINE(WS_SoldOut), VSN_ROUTINE(WS_NotYours),
+                  VSN_ROUTINE(WS_Back), VSN_ROUTINE(IS_Init), VSN_ROUTINE(IS_Browse), VSN_ROUTINE(IS_Confirm),
+                  VSN_ROUTINE(IS_Bought), VSN_ROUTINE(IS_Full), VSN_ROUTINE(IS_NoPoints), VSN_ROUTINE(FS_Init),
+                  VSN_ROUTINE(FS_Browse), VSN_ROUTINE(FS_Confirm), VSN_ROUTINE(FS_Bought), VSN_ROUTINE(FS_NoPoints),
                   VSN_ROUTINE(FS_SoldOut));
 }  // namespace

@@ -34,7 +34,8 @@ namespace {
 constexpr GameFlag kFlagMusicOff{0, 10};
 constexpr GameFlag kFlagMovieRunning{2, 23};
 
-constexpr u16 kDemoStopButtons = kPadPause | kPadMenu | kPadCancel | kPadConfirm | kPadSub;  // pause, menu, cancel, confirm, 0x10
+constexpr u16 kDemoStopButtons = kPadPause | kPadMenu | kPadCancel | kPadConfirm |
+                                 kPadSub;  // pause, menu, cancel, confirm, 0x10
 constexpr i32 kDemoLastFrame = 579;
 constexpr i32 kDemoFirstPress = 20;
 constexpr u32 kScreenEntryOffset = 0x88;  // the screen-list entry the title draws into
@@ -93,10 +94,8 @@ void LeaveTo(GuestAddr work, u32 entry, bool load) noexcept {
         return;
     }
     if (ChoiceStep() != 1 || Flag_Check(kFlagFadeRunning)) return;
-    if (load)
-        G().loaded_core_file = -1;  // the common data file is loaded again
-    else
-        G().screen_data_mark = 0;
+    if (load) G().loaded_core_file = -1;  // the common data file is loaded again
+    else G().screen_data_mark = 0;
     Work(work).skip_movie = 1;
     SubStep() = 0;
     MenuStep() = 0;
@@ -183,9 +182,7 @@ u32 Title_Menu(u32 work) noexcept {
             Fade_Set(0, 10, 1);
             Title_MenuShow(work);
             break;
-        case 3:
-            Title_MenuShow(work);
-            break;
+        case 3: Title_MenuShow(work); break;
         case 4: {
             w.idle = static_cast<i16>(w.idle - 1);
             const u16 pressed = g_u16(kPad1Pressed);
@@ -217,20 +214,16 @@ u32 Title_Menu(u32 work) noexcept {
             break;
         }
         case 5:
-            if (w.cursor == 0)
-                Title_NewGame(work);
-            else if (w.cursor == 1)
-                Title_Load(work);
-            else
-                Title_Option(work);
+            if (w.cursor == 0) Title_NewGame(work);
+            else if (w.cursor == 1) Title_Load(work);
+            else Title_Option(work);
             break;
         case 6:
             if (Flag_Check(kFlagFadeRunning)) break;
             SubStep() = static_cast<u16>(SubStep() + 1);
             MenuStep() = 0;
             break;
-        default:
-            return 0;
+        default: return 0;
     }
     StepAndDraw();
     return 0;
@@ -318,11 +311,8 @@ u32 Title_Movie(u32 work) noexcept {
             Movie_Tick();
             if (!Flag_Check(kFlagMovieRunning)) MenuStep() = static_cast<u16>(MenuStep() + 1);
             break;
-        case 2:
-            EndAttract(w);
-            break;
-        default:
-            break;
+        case 2: EndAttract(w); break;
+        default: break;
     }
     return 0;
 }
@@ -380,11 +370,8 @@ u32 Title_Demo(u32 work) noexcept {
             if (gs.fade_kind == 1 && !Flag_Check(kFlagFadeRunning)) MenuStep() = static_cast<u16>(MenuStep() + 1);
             break;
         }
-        case 3:
-            DemoEnd(w);
-            break;
-        default:
-            break;
+        case 3: DemoEnd(w); break;
+        default: break;
     }
     return 0;
 }
@@ -470,8 +457,8 @@ std::vector<u16> LevelText(std::string_view s) {
 }
 
 VSN_IMAGE_TABLES(frontend_title) {
-    b.ids(kTitleTable, {rid::Title_Init, rid::Title_Run, rid::Title_Menu, rid::Title_Attract, rid::Title_Movie,
-                          rid::Title_Demo});
+    b.ids(kTitleTable,
+          {rid::Title_Init, rid::Title_Run, rid::Title_Menu, rid::Title_Attract, rid::Title_Movie, rid::Title_Demo});
     // The animation frames are not given: every frame address is 0 (absent).
     static const u8 kNoFrames[48] = {};
     b.bytes(kTitleMenuLit, kNoFrames, sizeof kNoFrames);

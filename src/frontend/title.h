@@ -26,16 +26,16 @@ struct TitleAnimEntry {
 static_assert(sizeof(TitleAnimEntry) == 12);
 
 struct TitleWork {
-    i16 idle;                  // +0x00: idle timer in the menu; frame counter in a demo
-    u8 cursor;                 // +0x02: 0 new game, 1 load, 2 options
-    u8 movie_offset;           // +0x03: the attract movie is movie (this + 1)
-    TitleAnimEntry anim[3];    // +0x04
-    u8 attract_demo;           // +0x28: 0 the next attract is the movie, 1 a demo
-    u8 next_demo;              // +0x29: 0..3
-    u8 difficulty;             // +0x2A: difficulty cursor
-    u8 skip_movie;             // +0x2B: no title movie at the next menu start
-    GuestAddr pad_entry;       // +0x2C: next demo pad entry
-    OptionSettings options;    // +0x30: the options in force before a demo
+    i16 idle;                // +0x00: idle timer in the menu; frame counter in a demo
+    u8 cursor;               // +0x02: 0 new game, 1 load, 2 options
+    u8 movie_offset;         // +0x03: the attract movie is movie (this + 1)
+    TitleAnimEntry anim[3];  // +0x04
+    u8 attract_demo;         // +0x28: 0 the next attract is the movie, 1 a demo
+    u8 next_demo;            // +0x29: 0..3
+    u8 difficulty;           // +0x2A: difficulty cursor
+    u8 skip_movie;           // +0x2B: no title movie at the next menu start
+    GuestAddr pad_entry;     // +0x2C: next demo pad entry
+    OptionSettings options;  // +0x30: the options in force before a demo
 };
 #pragma pack(pop)
 static_assert(sizeof(TitleWork) == 64);
@@ -47,7 +47,7 @@ static_assert(offsetof(TitleWork, options) == 0x30);
 
 inline constexpr GuestAddr kTitleWork = 0x759EF0;
 inline constexpr GuestAddr kTitleAnims = kTitleWork + offsetof(TitleWork, anim);
-inline constexpr GuestAddr kTitleTable = 0x73B278;  // 6 routine ids by title step
+inline constexpr GuestAddr kTitleTable = 0x73B278;     // 6 routine ids by title step
 inline constexpr GuestAddr kTitleRunTable = 0x73B280;  // its tail: 4 ids by sub-step
 // Frame addresses, three per table: the menu entries and the difficulty entries.
 inline constexpr GuestAddr kTitleMenuLit = 0x73B248;
@@ -55,12 +55,12 @@ inline constexpr GuestAddr kTitleMenuDim = 0x73B254;
 inline constexpr GuestAddr kTitleLevelLit = 0x73B260;
 inline constexpr GuestAddr kTitleLevelDim = 0x73B26C;
 inline constexpr GuestAddr kTitleLevelTexts[3] = {0x724066, 0x7240B4, 0x7240FA};
-inline constexpr u32 kTitleDataFile = 480;     // TITLE.DAT
+inline constexpr u32 kTitleDataFile = 480;  // TITLE.DAT
 inline constexpr GuestAddr kTitlePicture = 0x600000;
 inline constexpr i16 kTitleIdle = 900;
-inline constexpr u32 kFirstDemoFile = 35;      // DEMO00.TRG..DEMO03.TRG
+inline constexpr u32 kFirstDemoFile = 35;  // DEMO00.TRG..DEMO03.TRG
 inline constexpr GuestAddr kDemoRecord = kFramesB;
-inline constexpr u32 kDemoLimit = 12288;       // bytes up to 0x662500
+inline constexpr u32 kDemoLimit = 12288;  // bytes up to 0x662500
 inline constexpr GuestAddr kDemoPadStream = kDemoRecord + 0x464;
 
 u32 TitleTask(u32 unused = 0) noexcept;

@@ -124,15 +124,9 @@ void FadeThen(u32 frames, bool sound, Leave leave) noexcept {
 u32 Title2Task(u32) noexcept {
     for (;;) {
         switch (TaskStep()) {
-            case 0:
-                Title2_Init(kTitle2Work);
-                break;
-            case 1:
-                Title2_Run(kTitle2Work);
-                break;
-            default:
-                Dispatch(kTitle2Table, 2, TaskStep(), kTitle2Work, "Title2Task");
-                break;
+            case 0: Title2_Init(kTitle2Work); break;
+            case 1: Title2_Run(kTitle2Work); break;
+            default: Dispatch(kTitle2Table, 2, TaskStep(), kTitle2Work, "Title2Task"); break;
         }
         Task_Sleep(1);
     }
@@ -165,10 +159,8 @@ u32 Title2_Run(u32 work) noexcept {
             if (p & (kPadUp | kPadDown)) {
                 Se_Play(0, kSeMove);
                 if (w.cursor < kEntries) Anim(work, w.cursor, kTitle2MenuDim, w.cursor);
-                if (p & kPadUp)
-                    w.cursor = w.cursor == 0 || w.cursor >= kEntries ? 4 : static_cast<u8>(w.cursor - 1);
-                else
-                    w.cursor = w.cursor >= 4 ? 0 : static_cast<u8>(w.cursor + 1);
+                if (p & kPadUp) w.cursor = w.cursor == 0 || w.cursor >= kEntries ? 4 : static_cast<u8>(w.cursor - 1);
+                else w.cursor = w.cursor >= 4 ? 0 : static_cast<u8>(w.cursor + 1);
                 Anim(work, w.cursor, kTitle2MenuLit, w.cursor);
             } else if (p & (kPadConfirm | kPadPause)) {
                 if (w.cursor != 1 && w.cursor != 2) Se_Play(0, kSeConfirm);
@@ -185,27 +177,15 @@ u32 Title2_Run(u32 work) noexcept {
         }
         case 2:
             switch (w.cursor) {
-                case 0:
-                    Title2_NewGame(work);
-                    break;
-                case 1:
-                    Title2_ClearGame();
-                    break;
-                case 2:
-                    Title2_Extra();
-                    break;
-                case 3:
-                    Title2_Load();
-                    break;
-                case 4:
-                    Title2_Option();
-                    break;
-                default:
-                    break;
+                case 0: Title2_NewGame(work); break;
+                case 1: Title2_ClearGame(); break;
+                case 2: Title2_Extra(); break;
+                case 3: Title2_Load(); break;
+                case 4: Title2_Option(); break;
+                default: break;
             }
             break;
-        default:
-            break;
+        default: break;
     }
     Title2_AnimAll(work);
     Title2_DrawAll(work);

@@ -15,8 +15,8 @@
 
 #pragma pack(push, 1)
 struct Title2Work {
-    u8 cursor;               // +0x00: 0 new game, 1 continue, 2 extra modes, 3 load, 4 options
-    u8 difficulty;           // +0x01: difficulty cursor, 1 or 2
+    u8 cursor;      // +0x00: 0 new game, 1 continue, 2 extra modes, 3 load, 4 options
+    u8 difficulty;  // +0x01: difficulty cursor, 1 or 2
     u8 unused02[2];
     TitleAnimEntry anim[5];  // +0x04
 };

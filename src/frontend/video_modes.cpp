@@ -14,7 +14,7 @@ VSN_IMAGE_TABLES(host_video_modes) {
 
 namespace {
 
-constexpr u32 kAdapterSlots = 4;  // adapter records that fit before the texture cache
+constexpr u32 kAdapterSlots = 4;   // adapter records that fit before the texture cache
 constexpr u32 kModeListSlots = 8;  // a hardware and a second list for each of 4 adapters
 
 VideoApplyFn g_apply = nullptr;
@@ -38,8 +38,8 @@ void FillModeList(u32 k, const VideoMode* modes, u32 n, u16 depth) noexcept {
 }  // namespace
 
 // Builds adapter 0's record, both its mode lists and the video options.
-void Options_VideoModes(const char* name, i32 hardware, const VideoMode* modes, i32 count, i32 current,
-                        i32 full_screen, VideoApplyFn apply) noexcept {
+void Options_VideoModes(const char* name, i32 hardware, const VideoMode* modes, i32 count, i32 current, i32 full_screen,
+                        VideoApplyFn apply) noexcept {
     const GuestAddr rec = AdapterRecord(0);
     const u32 hw = hardware != 0 ? 1 : 0;
     g_fill(rec, 0, kAdapterRecordSize);
@@ -55,7 +55,9 @@ void Options_VideoModes(const char* name, i32 hardware, const VideoMode* modes, 
     if (hw != 0) FillModeList(0, modes, n, 32);
     FillModeList(4, modes, n, 32);
 
-    const VideoMode cur = n == 0 ? VideoMode{0, 0} : current >= 0 && static_cast<u32>(current) < n ? modes[current] : modes[0];
+    const VideoMode cur = n == 0                                          ? VideoMode{0, 0}
+                          : current >= 0 && static_cast<u32>(current) < n ? modes[current]
+                                                                          : modes[0];
     g_set_u32(kAdapterCount, 1);
     g_set_u32(kVideoChoice, 0);
     g_set_u32(kVideoFullScreen, full_screen != 0 || hw == 0 ? 1 : 0);

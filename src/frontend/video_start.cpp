@@ -13,9 +13,7 @@
 #include "state/screen_buffer.h"
 
 // The option defaults: stereo, music and effect volume 15, the rest 0.
-VSN_IMAGE_TABLES(host_video_start) {
-    b.bytes(kOptionDefaults, {1, 15, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-}
+VSN_IMAGE_TABLES(host_video_start) { b.bytes(kOptionDefaults, {1, 15, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}); }
 
 namespace {
 constexpr u32 kDrawEnvClearOffset = 24;  // DrawEnv: clear the picture first

@@ -158,24 +158,24 @@ u32 Result_Run(u32 w) noexcept {
     for (u32 i = 0; i < 5; ++i)
         Res_DrawLabel(kLabelX, kLabelY + kLabelStep * static_cast<i32>(i), w + offsetof(ResultWork, label) + 16 * i);
     switch (r.sub) {
-    case 0:
-        if (Fading()) break;
-        r.timer = kResultWaitPasses;
-        r.sub = 1;
-        break;
-    case 1:
-        if (r.timer > 0) {
-            --r.timer;
-        } else if (g_u16(kPad1Pressed) & kLeaveButtons) {
-            r.sub = 2;
-            Fade_Set(1, 20, 1);
-        }
-        break;
-    default:
-        if (Fading()) break;
-        ++r.step;
-        r.sub = 0;
-        break;
+        case 0:
+            if (Fading()) break;
+            r.timer = kResultWaitPasses;
+            r.sub = 1;
+            break;
+        case 1:
+            if (r.timer > 0) {
+                --r.timer;
+            } else if (g_u16(kPad1Pressed) & kLeaveButtons) {
+                r.sub = 2;
+                Fade_Set(1, 20, 1);
+            }
+            break;
+        default:
+            if (Fading()) break;
+            ++r.step;
+            r.sub = 0;
+            break;
     }
     return 0;
 }
@@ -296,8 +296,8 @@ VSN_IMAGE_TABLES(frontend_wave_results) {
     b.words(kResultRankFrames, {0x5EE960, 0x5EE940, 0x5EE948, 0x5EE950, 0x5EE958});
     b.bytes(kResultGradeValues, {5, 3, 2, 1, 0});
     b.ids(kResultSteps, {rid::Result_Init, rid::Result_Run, rid::Result_End});
-    b.ids(kResultModels, {rid::Result_Model0, rid::Result_Model1, rid::Result_Model2, rid::Result_Model3,
-                            rid::Result_Model4});
+    b.ids(kResultModels,
+          {rid::Result_Model0, rid::Result_Model1, rid::Result_Model2, rid::Result_Model3, rid::Result_Model4});
     b.halves(kResultAngles, {100, 0, 0});
 }
 

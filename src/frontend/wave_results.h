@@ -15,17 +15,17 @@
 
 // One label: a title frame, drawn unanimated.
 struct ResultLabel {
-    GuestAddr first;       // +0x00
-    GuestAddr frame;       // +0x04: current frame
-    u32 palette;           // +0x08: palette offset
-    u8 left;               // +0x0C: the frame's duration byte
-    u8 flags;              // +0x0D: 1 when set
+    GuestAddr first;  // +0x00
+    GuestAddr frame;  // +0x04: current frame
+    u32 palette;      // +0x08: palette offset
+    u8 left;          // +0x0C: the frame's duration byte
+    u8 flags;         // +0x0D: 1 when set
     u8 unused0e[2];
 };
 
 struct ResultWork {
-    u8 step;               // +0x00: 0 init, 1 run, 2 end
-    u8 sub;                // +0x01: sub-step of the run
+    u8 step;  // +0x00: 0 init, 1 run, 2 end
+    u8 sub;   // +0x01: sub-step of the run
     u8 unused02[2];
     i32 timer;             // +0x04
     ResultLabel label[5];  // +0x08: grades of the four categories, then the rank

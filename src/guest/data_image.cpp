@@ -21,9 +21,7 @@ std::vector<Reg>& Registry() {
 }
 }  // namespace
 
-ImageTablesReg::ImageTablesReg(const char* module, ImageTablesFn fn) noexcept {
-    Registry().push_back({module, fn});
-}
+ImageTablesReg::ImageTablesReg(const char* module, ImageTablesFn fn) noexcept { Registry().push_back({module, fn}); }
 
 void ImageBuilder::bytes(GuestAddr a, const void* data, u32 n) {
     const u8* p = static_cast<const u8*>(data);
@@ -51,7 +49,9 @@ void ImageBuilder::words(GuestAddr a, std::span<const u32> v) {
     chunks_.push_back({a, std::move(d)});
 }
 
-void ImageBuilder::words(GuestAddr a, std::initializer_list<u32> v) { words(a, std::span<const u32>(v.begin(), v.size())); }
+void ImageBuilder::words(GuestAddr a, std::initializer_list<u32> v) {
+    words(a, std::span<const u32>(v.begin(), v.size()));
+}
 
 void ImageBuilder::ids(GuestAddr a, std::span<const u32> v) {
     words(a, v);

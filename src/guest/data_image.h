@@ -42,7 +42,7 @@ struct ImageIdTable {
 };
 
 class ImageBuilder {
-public:
+   public:
     void bytes(GuestAddr a, std::initializer_list<u8> v);
     void bytes(GuestAddr a, const void* data, u32 n);
     void halves(GuestAddr a, std::initializer_list<u16> v);
@@ -66,7 +66,7 @@ public:
     std::vector<ImageChunk> chunks() const;
     const std::vector<ImageIdTable>& id_tables() const { return id_tables_; }
 
-private:
+   private:
     struct Chunk {
         GuestAddr addr;
         std::vector<u8> data;
@@ -85,8 +85,8 @@ struct ImageTablesReg {
     ImageTablesReg(const char* module, ImageTablesFn fn) noexcept;
 };
 
-#define VSN_IMAGE_TABLES(module)                                                   \
-    static void module##_ImageTables(ImageBuilder& b);                             \
+#define VSN_IMAGE_TABLES(module) \
+    static void module##_ImageTables(ImageBuilder& b); \
     static const ImageTablesReg module##_image_reg(#module, module##_ImageTables); \
     static void module##_ImageTables(ImageBuilder& b)
 

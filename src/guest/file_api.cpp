@@ -42,9 +42,7 @@ bool IsSaveName(const char* name) noexcept {
 }
 
 // A part that would leave the folder or name a drive.
-bool IsRefusedPart(const std::string& part) noexcept {
-    return part == ".." || (part.size() >= 2 && part[1] == ':');
-}
+bool IsRefusedPart(const std::string& part) noexcept { return part == ".." || (part.size() >= 2 && part[1] == ':'); }
 
 FileSlot* OpenSlot(i32 slot) noexcept {
     if (slot < 0 || slot >= kDiscSlots || !g_slots[slot].stream) return nullptr;
@@ -63,8 +61,8 @@ u32 ClampGuestRange(const char* what, GuestAddr a, u32 n) noexcept {
     const bool inside = a >= kGuestLow && a < kGuestEnd;
     const u32 ok = !inside ? 0 : (n < kGuestEnd - a ? n : kGuestEnd - a);
     if (ok != n)
-        std::fprintf(stderr, "disc: a %s of %u bytes at guest %08X cut to %u bytes (%s guest memory)\n",
-                     what, n, a, ok, inside ? "end of" : "outside");
+        std::fprintf(stderr, "disc: a %s of %u bytes at guest %08X cut to %u bytes (%s guest memory)\n", what, n, a, ok,
+                     inside ? "end of" : "outside");
     return ok;
 }
 

@@ -8,8 +8,8 @@
 namespace {
 
 // Where each group's bits live in GameState, and how many there are.
-constexpr u32 kGroupOffset[kFlagGroups] = {0x934, 0xB14, 0xB1C, 0xB18, 0x1278, 0x1280,
-                                           0x1290, 0xB24, 0x12B0, 0x12B8, 0xB28, 0x1210};
+constexpr u32 kGroupOffset[kFlagGroups] = {0x934,  0xB14, 0xB1C,  0xB18,  0x1278, 0x1280,
+                                           0x1290, 0xB24, 0x12B0, 0x12B8, 0xB28,  0x1210};
 constexpr u32 kGroupBits[kFlagGroups] = {32, 32, 64, 32, 64, 128, 256, 32, 64, 128, 256, 128};
 
 // Flag (1, 0): the input-off switch of the per-frame update.

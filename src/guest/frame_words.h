@@ -21,12 +21,12 @@ inline constexpr GuestAddr kPad2PressedOn = 0x87DC92;  // u16: newly pressed, 0 
 // buttons, the d-pad, the stick and the touchpad onto them (frontend/pc_input
 // hands it the direction and touchpad bits). In play 0x20 acts or fires and
 // 0x40 cancels, on the screens they confirm and cancel.
-inline constexpr u16 kPadMap = 0x0001;        // the touchpad gives it too
+inline constexpr u16 kPadMap = 0x0001;  // the touchpad gives it too
 inline constexpr u16 kPadTouchpad = kPadMap;
 inline constexpr u16 kPadTurnBack = 0x0002;
-inline constexpr u16 kPadNext = 0x0004;       // the next weapon
+inline constexpr u16 kPadNext = 0x0004;  // the next weapon
 inline constexpr u16 kPadAim = 0x0008;
-inline constexpr u16 kPadSub = 0x0010;        // the sub weapon
+inline constexpr u16 kPadSub = 0x0010;  // the sub weapon
 inline constexpr u16 kPadConfirm = 0x0020;
 inline constexpr u16 kPadFire = kPadConfirm;  // the same bit in play: act, fire
 inline constexpr u16 kPadCancel = 0x0040;

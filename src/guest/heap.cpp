@@ -11,8 +11,8 @@
 namespace {
 
 constexpr u32 kScratchLimit = kScratchTop - kScratchBottom;  // 0x7000 bytes
-constexpr u32 kLogThreshold = 65535;                        // blocks above this are logged
-constexpr u32 kSplitSpare = 32;                             // least spare room worth a split
+constexpr u32 kLogThreshold = 65535;                         // blocks above this are logged
+constexpr u32 kSplitSpare = 32;                              // least spare room worth a split
 
 u32 g_scratch_depth = 0;
 bool g_scratch_reported = false;

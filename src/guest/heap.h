@@ -14,7 +14,7 @@
 
 inline constexpr GuestAddr kScratchTop = 0x887000;     // the stack grows down from here
 inline constexpr GuestAddr kScratchBottom = 0x880000;  // lowest byte the stack may use
-inline constexpr GuestAddr kHeapFirst = kScratchTop;      // first block header
+inline constexpr GuestAddr kHeapFirst = kScratchTop;   // first block header
 inline constexpr GuestAddr kHeapEnd = kGuestEnd;       // one past the last heap byte
 inline constexpr u32 kHeapFirstHeader = 0x1FFFFFC;     // the whole area as one free block
 
@@ -50,7 +50,7 @@ void Heap_Reset() noexcept;
 // n bytes of the scratch stack for the life of a native scope, given back
 // when it ends (scopes nest, so frees mirror allocations).
 class ScratchBlock {
-public:
+   public:
     explicit ScratchBlock(u32 n) noexcept : n_(n), a_(Scratch_Alloc(n)) {}
     ~ScratchBlock() { Scratch_Free(n_); }
     ScratchBlock(const ScratchBlock&) = delete;
@@ -58,7 +58,7 @@ public:
     // The address of the byte at off.
     GuestAddr operator[](u32 off) const noexcept { return a_ + off; }
 
-private:
+   private:
     u32 n_;
     GuestAddr a_;
 };

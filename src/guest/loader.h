@@ -19,11 +19,11 @@
 
 #include "guest/types.h"
 
-inline constexpr GuestAddr kFileTable = 0x71B230;       // u32[565]: guest address of each file's name, or 0
-inline constexpr u32 kFileCount = 565;                  // file numbers 0..564
-inline constexpr GuestAddr kFileRequestAddr = 0x87FFE0; // FileRequest
-inline constexpr GuestAddr kLoadCounter = 0x87DC9C;     // u32, increased by every request
-inline constexpr GuestAddr kChunkDirectory = 0x6E6D00;  // ChunkEntry[64]
+inline constexpr GuestAddr kFileTable = 0x71B230;        // u32[565]: guest address of each file's name, or 0
+inline constexpr u32 kFileCount = 565;                   // file numbers 0..564
+inline constexpr GuestAddr kFileRequestAddr = 0x87FFE0;  // FileRequest
+inline constexpr GuestAddr kLoadCounter = 0x87DC9C;      // u32, increased by every request
+inline constexpr GuestAddr kChunkDirectory = 0x6E6D00;   // ChunkEntry[64]
 inline constexpr u32 kChunkEntries = 64;
 inline constexpr u32 kChunkAlign = 2048;                // chunk data occupies whole 2048-byte units
 inline constexpr GuestAddr kPcBufferWord = 0x87F944;    // the kept glyph image block, 0 = none yet
@@ -34,7 +34,7 @@ inline constexpr GuestAddr kTextureWorkEnd = 0x5E0000;
 // backgrounds, the title and ending pictures and the menu's room picture are
 // decoded or loaded here.
 inline constexpr GuestAddr kPictureBuffer = 0x6C1500;
-inline constexpr u32 kDummKind = 0x6D6D7564;            // "dumm": the end mark a request writes
+inline constexpr u32 kDummKind = 0x6D6D7564;  // "dumm": the end mark a request writes
 
 // The files the request calls name.
 inline constexpr u32 kFileItemIcons = 121;  // ITEM.DAT
@@ -96,11 +96,11 @@ static_assert(offsetof(FileRequest, mode) == 0xE);
 
 // One entry of the chunk directory.
 struct ChunkEntry {
-    u32 kind;        // +0x00: ChunkKind; any other value has no handler
-    u32 size;        // +0x04: bytes of data; the data occupies size rounded up to 2048
-    u32 dest;        // +0x08: destination address, bank or stream number, or u16 x, u16 y
-    u32 extent;      // +0x0C: u16 w, u16 h in 16-bit units, or the stream's loop word
-    u8 unused[16];   // +0x10
+    u32 kind;       // +0x00: ChunkKind; any other value has no handler
+    u32 size;       // +0x04: bytes of data; the data occupies size rounded up to 2048
+    u32 dest;       // +0x08: destination address, bank or stream number, or u16 x, u16 y
+    u32 extent;     // +0x0C: u16 w, u16 h in 16-bit units, or the stream's loop word
+    u8 unused[16];  // +0x10
 
     u32 x() const noexcept { return dest & 0xFFFF; }
     u32 y() const noexcept { return dest >> 16; }

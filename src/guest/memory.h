@@ -64,4 +64,3 @@ inline T& g_ref(GuestAddr a) noexcept {
 inline void g_read(GuestAddr a, void* dst, u32 n) noexcept { std::memcpy(dst, g_guest_base + a, n); }
 inline void g_write(GuestAddr a, const void* src, u32 n) noexcept { std::memcpy(g_guest_base + a, src, n); }
 inline void g_fill(GuestAddr a, u8 v, u32 n) noexcept { std::memset(g_guest_base + a, v, n); }
-

@@ -563,7 +563,7 @@
     X(PcIn_FixedKeys, 0x4BF130) \
     X(PcIn_ByEscape, 0x4BF330) \
     X(Task_Kill, 0x4C2A0D) \
-    X(Crt_qsort, 0x4DDBD4) \
+    X(Crt_qsort, 0x4DDBD4)
 
 #define VSN_BAND_IDS(X) \
     X(DrawSync, 0x4C4000) \
@@ -2006,10 +2006,10 @@ inline constexpr u32 kIdsWithoutRoutine[] = {
     kSub8SetupNone,
     // Routines of several arguments, run only by direct calls: a call by id
     // passes one argument, and no guest table holds these ids.
-    File_RequestRaw,         // (file, address[, limit])
-    Lzss_Decode,             // (destination, source, length)
-    File_Copy,               // chunk handlers: (entry, data), from the loader's
-    File_Image,              //   own chunk-handler table
+    File_RequestRaw,  // (file, address[, limit])
+    Lzss_Decode,      // (destination, source, length)
+    File_Copy,        // chunk handlers: (entry, data), from the loader's
+    File_Image,       //   own chunk-handler table
     File_Clut,
     File_SoundBank,
     File_Stream,

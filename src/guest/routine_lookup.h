@@ -10,7 +10,7 @@
 #include "guest/routines.h"
 
 class RoutineLookup {
-public:
+   public:
     RoutineLookup() noexcept = default;
     // Builds the lookup over entries (which must outlive it); without memory
     // for its slots it searches the list from its first entry instead.
@@ -41,7 +41,7 @@ public:
         }
     }
 
-private:
+   private:
     struct Slot {
         u32 id;
         RoutineFn fn;

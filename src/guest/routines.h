@@ -24,11 +24,11 @@ struct RoutineTableReg {
     RoutineTableReg(const char* module, const RoutineEntry* entries, size_t count) noexcept;
 };
 
-#define VSN_ROUTINE(Name) RoutineEntry{rid::Name, Name, #Name}
-#define VSN_ROUTINE_TABLE(module, ...)                                      \
-    static const RoutineEntry module##_routines[] = {__VA_ARGS__};          \
-    static const RoutineTableReg module##_routine_reg(#module, module##_routines, \
-                                                      std::size(module##_routines))
+#define VSN_ROUTINE(Name) \
+    RoutineEntry { rid::Name, Name, #Name }
+#define VSN_ROUTINE_TABLE(module, ...) \
+    static const RoutineEntry module##_routines[] = {__VA_ARGS__}; \
+    static const RoutineTableReg module##_routine_reg(#module, module##_routines, std::size(module##_routines))
 
 // The native routine of a routine id, or nullptr. Silent: callers that run an
 // optional routine look it up themselves.

@@ -118,9 +118,7 @@ std::string FormatGuest(GuestAddr fmt, FormatArgs& args) {
         }
         const char conv = f[i];
         switch (conv) {
-            case '%':
-                out += '%';
-                break;
+            case '%': out += '%'; break;
             case 'd':
             case 'i': {
                 i64 v;
@@ -143,18 +141,10 @@ std::string FormatGuest(GuestAddr fmt, FormatArgs& args) {
                 AppendOne(out, directive + "ll" + conv, static_cast<unsigned long long>(v));
                 break;
             }
-            case 'c':
-                AppendOne(out, directive + 'c', static_cast<int>(static_cast<u8>(args.Take())));
-                break;
-            case 's':
-                AppendOne(out, directive + 's', GuestString(args.Take()).c_str());
-                break;
-            case 'p':
-                AppendOne(out, std::string("%08X"), static_cast<unsigned>(args.Take()));
-                break;
-            case 'n':
-                args.Take();
-                break;
+            case 'c': AppendOne(out, directive + 'c', static_cast<int>(static_cast<u8>(args.Take()))); break;
+            case 's': AppendOne(out, directive + 's', GuestString(args.Take()).c_str()); break;
+            case 'p': AppendOne(out, std::string("%08X"), static_cast<unsigned>(args.Take())); break;
+            case 'n': args.Take(); break;
             case 'e':
             case 'E':
             case 'f':
@@ -189,7 +179,7 @@ u32 WriteGuest(GuestAddr dst, const std::string& text) noexcept {
 
 // ---- sorting --------------------------------------------------------------
 
-constexpr u32 kShortSort = 8;  // ranges of at most this many elements use the selection sort
+constexpr u32 kShortSort = 8;   // ranges of at most this many elements use the selection sort
 constexpr int kSortStack = 32;  // the smaller side is sorted first, so 32 pending ranges suffice
 
 u32 g_cmp_id = 0;

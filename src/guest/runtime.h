@@ -48,4 +48,5 @@ u32 Crt_Comparator(u32 pair) noexcept {
     return static_cast<u32>(Compare(p.a, p.b));
 }
 
-#define VSN_COMPARATOR(Name) RoutineEntry{rid::Name, Crt_Comparator<Name>, #Name}
+#define VSN_COMPARATOR(Name) \
+    RoutineEntry { rid::Name, Crt_Comparator<Name>, #Name }

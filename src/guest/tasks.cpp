@@ -77,10 +77,8 @@ void Task_Start(int n, u32 id) noexcept {
     t.last_start = id;
     if (!g_main_fiber) g_main_fiber = Fiber_ConvertThread();
     if (t.fiber) {
-        if (t.fiber == Fiber_Current())
-            Doom(t.fiber);
-        else
-            Fiber_Delete(t.fiber);
+        if (t.fiber == Fiber_Current()) Doom(t.fiber);
+        else Fiber_Delete(t.fiber);
         t.fiber = nullptr;
     }
     t.fiber = Fiber_Create(kTaskStackBytes, Task_FiberMain, reinterpret_cast<void*>(static_cast<intptr_t>(n)));
@@ -97,10 +95,8 @@ void Task_Change(u32 id) noexcept {
         char what[64];
         const char* name = Routine_IdName(id);
         if (name == nullptr) name = Routine_Name(id);
-        if (name != nullptr)
-            std::snprintf(what, sizeof what, "Task_Change %s", name);
-        else
-            std::snprintf(what, sizeof what, "Task_Change 0x%06X", id);
+        if (name != nullptr) std::snprintf(what, sizeof what, "Task_Change %s", name);
+        else std::snprintf(what, sizeof what, "Task_Change 0x%06X", id);
         Routine_Observe(what);
     }
     Task_Start(CurrentTaskIndex(), id);
@@ -160,10 +156,8 @@ void Task_Schedule() noexcept {
 void Task_FiberMain(void* param) noexcept {
     const int n = static_cast<int>(reinterpret_cast<intptr_t>(param));
     const u32 id = g_tasks[n].entry;
-    if (RoutineFn fn = Routine_Find(id))
-        fn(0);
-    else
-        std::fprintf(stderr, "task %d: 0x%06X not rewritten yet (task stopped)\n", n, id);
+    if (RoutineFn fn = Routine_Find(id)) fn(0);
+    else std::fprintf(stderr, "task %d: 0x%06X not rewritten yet (task stopped)\n", n, id);
     Fiber* self = Fiber_Current();
     if (g_tasks[n].fiber == self) {
         Task_Record(n).state = kTaskFree;

@@ -12,10 +12,10 @@
 // One task's guest record; four of them from kTaskRecords, zero at start.
 #pragma pack(push, 1)
 struct TaskRecord {
-    u16 state;          // +0x00: TaskState
-    u16 wait;           // +0x02: passes left while sleeping
-    u8 reserved[20];    // +0x04: cleared by Task_Kill
-    u8 reserved_b[8];   // +0x18
+    u16 state;         // +0x00: TaskState
+    u16 wait;          // +0x02: passes left while sleeping
+    u8 reserved[20];   // +0x04: cleared by Task_Kill
+    u8 reserved_b[8];  // +0x18
 };
 #pragma pack(pop)
 static_assert(sizeof(TaskRecord) == 32);
@@ -29,7 +29,7 @@ enum TaskState : u16 { kTaskFree = 0, kTaskSleeping = 1, kTaskReady = 2 };
 inline constexpr GuestAddr kTaskRecords = 0x73C870;      // TaskRecord[4]
 inline constexpr GuestAddr kCurrentTaskWord = 0x73C8F0;  // 32 x n of the task being visited
 inline constexpr int kTaskCount = 4;
-inline constexpr size_t kTaskStackBytes = 0x40000;       // 256 KB per task fiber
+inline constexpr size_t kTaskStackBytes = 0x40000;  // 256 KB per task fiber
 
 // Guest address of task n's record.
 constexpr GuestAddr Task_RecordAddr(int n) noexcept { return kTaskRecords + 32u * static_cast<u32>(n); }

@@ -30,8 +30,7 @@ std::string TrimRight(std::string s) {
 }
 
 // One key of one section.
-void ApplyKey(const std::string& section, const std::string& key, const std::string& value,
-              HostConfig& cfg) {
+void ApplyKey(const std::string& section, const std::string& key, const std::string& value, HostConfig& cfg) {
     if (SameName(section, "Display")) {
         if (SameName(key, "Scale")) cfg.scale = Config_Atoi(value.c_str());
         else if (SameName(key, "FullScreen")) cfg.fullscreen = Config_Atoi(value.c_str());

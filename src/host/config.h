@@ -15,10 +15,10 @@
 
 #include "guest/types.h"
 
-inline constexpr i32 kScriptedMax = 32;  // holds and presses, each
-inline constexpr size_t kIniLineMax = 1100;  // bytes of a config.ini line with its terminator
-inline constexpr size_t kIniSectionMax = 64;  // bytes of a section name with its terminator
-inline constexpr size_t kIniPathMax = 1023;  // characters of [Assets] Path
+inline constexpr i32 kScriptedMax = 32;        // holds and presses, each
+inline constexpr size_t kIniLineMax = 1100;    // bytes of a config.ini line with its terminator
+inline constexpr size_t kIniSectionMax = 64;   // bytes of a section name with its terminator
+inline constexpr size_t kIniPathMax = 1023;    // characters of [Assets] Path
 inline constexpr size_t kIniMaxBytes = 65536;  // bytes of config.ini read at most
 
 // One press of the scripted input: bits added to the host pad word at one pass.
@@ -42,37 +42,37 @@ struct ScriptedPad {
 
 // The VSN_ variables, read once at start-up ("set" = present, any value).
 struct EnvConfig {
-    bool original = false;   // VSN_ORIGINAL: FixesOn = 0
+    bool original = false;     // VSN_ORIGINAL: FixesOn = 0
     bool savedir_set = false;  // VSN_SAVEDIR: the save folder, used unchanged
     std::string savedir;
     bool scale_set = false;  // VSN_SCALE: window scale in place of [Display] Scale
     i32 scale = 0;
-    bool mute = false;       // VSN_MUTE: no audio device
-    bool wav_set = false;    // VSN_WAV: the mixed sound goes to this WAV file
+    bool mute = false;     // VSN_MUTE: no audio device
+    bool wav_set = false;  // VSN_WAV: the mixed sound goes to this WAV file
     std::string wav;
-    bool stats = false;      // VSN_STATS: statistics present hook
-    bool trace = false;      // VSN_TRACE: extra trace lines
-    bool dump_set = false;   // VSN_DUMP: state dump at pass `dump`
+    bool stats = false;     // VSN_STATS: statistics present hook
+    bool trace = false;     // VSN_TRACE: extra trace lines
+    bool dump_set = false;  // VSN_DUMP: state dump at pass `dump`
     i32 dump = 0;
-    bool fast = false;       // VSN_FAST: no frame pacing
+    bool fast = false;         // VSN_FAST: no frame pacing
     bool drawlog_set = false;  // VSN_DRAWLOG: per-draw log from pass `drawlog` ...
     i32 drawlog = 0;
     bool drawlog_n_set = false;  // VSN_DRAWLOG_N: ... for `drawlog_n` passes (default 2)
     i32 drawlog_n = 2;
-    bool droptex = false;    // VSN_DROPTEX: drop cached textures on a room change
-    bool heapstat = false;   // VSN_HEAPSTAT: heap statistics line at a normal end
-    bool heaplog = false;    // VSN_HEAPLOG: log of large guest heap blocks
-    bool sndlog = false;     // VSN_SNDLOG: mixer log
-    bool surflog = false;    // VSN_SURFLOG: surface-memory log
-    bool nomovies = false;   // VSN_NOMOVIES: every movie is skipped
+    bool droptex = false;   // VSN_DROPTEX: drop cached textures on a room change
+    bool heapstat = false;  // VSN_HEAPSTAT: heap statistics line at a normal end
+    bool heaplog = false;   // VSN_HEAPLOG: log of large guest heap blocks
+    bool sndlog = false;    // VSN_SNDLOG: mixer log
+    bool surflog = false;   // VSN_SURFLOG: surface-memory log
+    bool nomovies = false;  // VSN_NOMOVIES: every movie is skipped
 };
 
 struct HostConfig {
     // config.ini
-    i32 scale = 2;         // [Display] Scale
-    i32 fullscreen = 0;    // [Display] FullScreen
-    i32 original = 0;      // [Game] Original
-    std::string path;      // [Assets] Path
+    i32 scale = 2;       // [Display] Scale
+    i32 fullscreen = 0;  // [Display] FullScreen
+    i32 original = 0;    // [Game] Original
+    std::string path;    // [Assets] Path
     EnvConfig env;
     // Resolved at start-up.
     std::string exe_folder = ".";
@@ -81,11 +81,11 @@ struct HostConfig {
     i32 fixes_on = 1;      // 1 = the PC fixes, 0 = the console behaviour
     i32 window_scale = 2;  // VSN_SCALE when set, else Scale: window and video-mode list
     // Command line.
-    i32 frame_limit = 0;   // 0 = none
+    i32 frame_limit = 0;  // 0 = none
     ScriptedPad pad;
     // Frame-loop switches taken at start-up.
-    bool trace = false;        // VSN_TRACE present at start
-    i32 drawlog_first = -1;    // first draw-log pass, -1 = off
+    bool trace = false;      // VSN_TRACE present at start
+    i32 drawlog_first = -1;  // first draw-log pass, -1 = off
 };
 
 // The configuration of this process (defaults until start-up has filled it).

@@ -69,9 +69,8 @@ void PrintPlayer(const char* lead) noexcept {
         std::printf("%splayer none\n", lead);
         return;
     }
-    std::printf("%splayer %d,%d,%d yaw %03X state %X level %u health %d\n", lead, g_i16(p + 0x40),
-                g_i16(p + 0x42), g_i16(p + 0x44), g_u16(p + 0x4A), g_u32(p + 0x54), g_u16(p + 0x5A),
-                g_i16(p + 0x108));
+    std::printf("%splayer %d,%d,%d yaw %03X state %X level %u health %d\n", lead, g_i16(p + 0x40), g_i16(p + 0x42),
+                g_i16(p + 0x44), g_u16(p + 0x4A), g_u32(p + 0x54), g_u16(p + 0x5A), g_i16(p + 0x108));
 }
 
 // A line per script thread whose state byte is nonzero.
@@ -86,10 +85,8 @@ void PrintScriptThreads() noexcept {
         const u32 state = g_u8(t + 0x9B);
         if (state == 0) continue;
         const GuestAddr code = g_u32(t);
-        if (InGuest(code, 1))
-            std::printf("  script thread %u state %X at %X: op %02X\n", i, state, code, g_u8(code));
-        else
-            std::printf("  script thread %u state %X at %X: op none\n", i, state, code);
+        if (InGuest(code, 1)) std::printf("  script thread %u state %X at %X: op %02X\n", i, state, code, g_u8(code));
+        else std::printf("  script thread %u state %X at %X: op none\n", i, state, code);
     }
 }
 
@@ -101,8 +98,8 @@ void PrintEnemySet() noexcept {
         std::printf("  enemy set none\n");
         return;
     }
-    std::printf("  enemy set n %u type %u alive %u/%u group %u timer %u max %u found %u\n", g_u8(set),
-                g_u8(set + 1), Gs().set_spawned, g_u8(set + 2), Gs().set_zone, static_cast<u16>(Gs().set_spawn_timer),
+    std::printf("  enemy set n %u type %u alive %u/%u group %u timer %u max %u found %u\n", g_u8(set), g_u8(set + 1),
+                Gs().set_spawned, g_u8(set + 2), Gs().set_zone, static_cast<u16>(Gs().set_spawn_timer),
                 Gs().set_alive_limit, Gs().set_outside);
 }
 
@@ -116,9 +113,8 @@ void PrintObjects(u32 last) noexcept {
             return;
         }
         if ((g_u32(o + 0x50) & 1) == 0) continue;
-        std::printf("  object %u type %u state %X at %d,%d,%d yaw %03X health %d\n", i, g_u8(o + 0x58),
-                    g_u32(o + 0x54), g_i16(o + 0x40), g_i16(o + 0x42), g_i16(o + 0x44), g_u16(o + 0x4A),
-                    g_i16(o + 0x108));
+        std::printf("  object %u type %u state %X at %d,%d,%d yaw %03X health %d\n", i, g_u8(o + 0x58), g_u32(o + 0x54),
+                    g_i16(o + 0x40), g_i16(o + 0x42), g_i16(o + 0x44), g_u16(o + 0x4A), g_i16(o + 0x108));
     }
 }
 
@@ -202,7 +198,8 @@ u32 Diag_TaskMask(u32 frame) noexcept {
 void State_Dump() noexcept {
     std::printf("  root mode %u step %u; game mode %u room %X%02X; fade %d level %u; frame flags %08X %08X %08X\n",
                 g_u8(kRootModeByte), g_u8(kRootStepByte), GameMode(), Gs().stage, Gs().room,
-                static_cast<i8>(Gs().fade_kind), static_cast<u32>(Gs().fade_level) >> 16, FlagWord(0), FlagWord(1), FlagWord(2));
+                static_cast<i8>(Gs().fade_kind), static_cast<u32>(Gs().fade_level) >> 16, FlagWord(0), FlagWord(1),
+                FlagWord(2));
     for (int n = 0; n < kTaskCount; ++n) {
         const TaskRecord& t = Task_Record(n);
         if (t.state == 0) continue;
@@ -223,8 +220,7 @@ void State_Dump() noexcept {
 // script threads. A player record or thread array outside committed guest
 // memory is left out.
 u32 Stuck_Hash() noexcept {
-    u32 h = 31 * GameMode() + 7 * g_u8(kRootModeByte) + 13 * g_u8(kRootStepByte) + Gs().room +
-            256 * Gs().stage;
+    u32 h = 31 * GameMode() + 7 * g_u8(kRootModeByte) + 13 * g_u8(kRootStepByte) + Gs().room + 256 * Gs().stage;
     h = 33 * h + Gs().fade_kind + static_cast<u32>(Gs().fade_level);
     for (int n = 0; n < kTaskCount; ++n) h = 33 * h + Task_Record(n).state + Task_LastStart(n);
     if (GameMode() != 3 || ObjectCountByte() == 0) return h;

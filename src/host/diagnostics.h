@@ -13,7 +13,7 @@
 #include "state/script_control.h"
 #include "platform/host_gfx.h"
 
-inline constexpr GuestAddr kRootModeByte = kRootWork;   // the root task's mode
+inline constexpr GuestAddr kRootModeByte = kRootWork;  // the root task's mode
 inline constexpr GuestAddr kRootStepByte = 0x74D60A;   // and its step
 inline constexpr u32 kStuckPasses = 600;               // equal passes before a STUCK report
 inline constexpr u32 kStuckPadPasses = 30;             // of which the pad was pressed in at least this many

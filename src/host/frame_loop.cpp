@@ -34,7 +34,7 @@
 namespace {
 
 constexpr GuestAddr kPausedByte = 0x74D749;  // nonzero while the game is paused
-constexpr u32 kScreenListLast = 0x8C;   // ScreenBuffer: screen list entry 7, walked first
+constexpr u32 kScreenListLast = 0x8C;        // ScreenBuffer: screen list entry 7, walked first
 
 // The input devices' pad words with the live bindings.
 FramePads PollDevices(bool& quit) noexcept {
@@ -86,7 +86,7 @@ const FrameCalls kRealCalls = {
 
 // The loop's own state.
 struct LoopState {
-    u32 frame = 0;              // the pass number
+    u32 frame = 0;  // the pass number
     FramePacer pacer;
     bool reset_pending = false;  // flag (2,5) seen in this pass
     bool droptex_read = false;   // VSN_DROPTEX is read at the first frame end
@@ -133,8 +133,8 @@ void Pace(const HostConfig& cfg) noexcept {
     if (cfg.env.fast) return;
     const FrameCalls& c = *g_calls;
     const u64 now = c.clock_now();
-    const u64 deadline =
-        Pacer_NextDeadline(g_loop.pacer, now, g_u32(kFrameDividerWord), c.audio_queued(), c.clock_frequency());
+    const u64 deadline = Pacer_NextDeadline(g_loop.pacer, now, g_u32(kFrameDividerWord), c.audio_queued(),
+                                            c.clock_frequency());
     if (deadline > now) c.wait_until(deadline);
 }
 

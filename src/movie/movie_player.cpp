@@ -39,12 +39,12 @@ namespace {
 
 // The full-screen fade record in GameState (its fields at their offsets).
 constexpr GuestAddr kFade = VSN_GS_ADDR(fade);
-constexpr GuestAddr kFadeRect = kFade + 0x00;   // i16 x, y, width, height
-constexpr GuestAddr kFadeStep = kFade + 0x08;   // i32, level change per frame
-constexpr GuestAddr kFadeLevel = kFade + 0x0C;  // i32, 16.16
-constexpr GuestAddr kFadeKind = kFade + 0x10;   // u8: 0 uncover, 1 cover
-constexpr GuestAddr kFadeFrames = kFade + 0x11; // u8: frames left minus one
-constexpr GuestAddr kFadeMode = kFade + 0x12;   // u8: draw mode
+constexpr GuestAddr kFadeRect = kFade + 0x00;    // i16 x, y, width, height
+constexpr GuestAddr kFadeStep = kFade + 0x08;    // i32, level change per frame
+constexpr GuestAddr kFadeLevel = kFade + 0x0C;   // i32, 16.16
+constexpr GuestAddr kFadeKind = kFade + 0x10;    // u8: 0 uncover, 1 cover
+constexpr GuestAddr kFadeFrames = kFade + 0x11;  // u8: frames left minus one
+constexpr GuestAddr kFadeMode = kFade + 0x12;    // u8: draw mode
 
 // The clear-background bytes of the two drawing buffers.
 constexpr GuestAddr kClearOffset = offsetof(ScreenBuffer, draw) + offsetof(DrawEnv, clear);
@@ -60,15 +60,15 @@ struct MovieState {
     std::vector<i16> pcm;                // the decoded audio frame, interleaved
     u32 samples = 0;                     // its sample frames
     u32 channels = 0;
-    u32 rate = 0;                        // 0 before the first audio frame
-    f64 position = 0.0;                  // read position inside the decoded frame
-    std::vector<u8> frame;               // width x height x 4, B, G, R, A
+    u32 rate = 0;           // 0 before the first audio frame
+    f64 position = 0.0;     // read position inside the decoded frame
+    std::vector<u8> frame;  // width x height x 4, B, G, R, A
     u32 width = 0, height = 0;
     i32 x = 0, y = 0;
-    bool have_first = false;             // the first frame's time is known
+    bool have_first = false;  // the first frame's time is known
     f64 first_time = 0.0;
-    f64 elapsed = 0.0;                   // movie time of the passes so far
-    bool pending = false;                // a decoded frame waits for its time
+    f64 elapsed = 0.0;     // movie time of the passes so far
+    bool pending = false;  // a decoded frame waits for its time
     f64 pending_time = 0.0;
     u32 converted = 0;
     bool ended = false;
@@ -407,8 +407,8 @@ VSN_IMAGE_TABLES(movie) {
         u16 x, y, divider, skippable;
     };
     static const Row kRows[kMovieCount] = {
-        {"TITLE15", 0, 0, 2, 0},  {"DIGEST30", 0, 40, 2, 1}, {"E3_15", 0, 0, 4, 1},    {"OPEN_30", 0, 40, 2, 1},
-        {"ST402_30", 0, 40, 2, 1}, {"EISEI15", 0, 40, 4, 1}, {"ST504_15", 0, 40, 4, 1}, {"END30", 0, 40, 2, 0},
+        {"TITLE15", 0, 0, 2, 0},   {"DIGEST30", 0, 40, 2, 1}, {"E3_15", 0, 0, 4, 1},     {"OPEN_30", 0, 40, 2, 1},
+        {"ST402_30", 0, 40, 2, 1}, {"EISEI15", 0, 40, 4, 1},  {"ST504_15", 0, 40, 4, 1}, {"END30", 0, 40, 2, 0},
         {"STAFF_30", 0, 40, 2, 0}, {"ST80A_30", 0, 40, 2, 1}, {"PROLOG15", 0, 24, 4, 1},
     };
     MovieEntry table[kMovieCount];

@@ -16,10 +16,10 @@
 #include "guest/types.h"
 
 // The guest side.
-inline constexpr GuestAddr kMovieTable = 0x7375A8;       // 11 MovieEntry records
+inline constexpr GuestAddr kMovieTable = 0x7375A8;  // 11 MovieEntry records
 inline constexpr u32 kMovieCount = 11;
-inline constexpr GuestAddr kMovieNameFormat = 0x7376A8;  // "movie\%s.dat"
-inline constexpr GuestAddr kMovieStepTable = 0x73762C;   // routine ids of the three steps
+inline constexpr GuestAddr kMovieNameFormat = 0x7376A8;    // "movie\%s.dat"
+inline constexpr GuestAddr kMovieStepTable = 0x73762C;     // routine ids of the three steps
 inline constexpr GuestAddr kMovieSavedDivider = 0x74DB80;  // u32: the frame divider before the movie
 inline constexpr GuestAddr kMovieCurrent = 0x74DB84;       // i32: the current movie, -1 = none
 inline constexpr GuestAddr kMovieStep = 0x74DB88;          // i32: 0 start, 1 play, 2 end
@@ -80,9 +80,9 @@ struct MovieView {
     bool ended;
     u32 width, height;
     i32 x, y;
-    u32 converted;      // frames converted into the frame buffer so far
-    f64 elapsed;        // movie time of the passes so far, seconds
-    const u8* pixels;   // the frame buffer, width x height x 4 (B, G, R, A)
+    u32 converted;     // frames converted into the frame buffer so far
+    f64 elapsed;       // movie time of the passes so far, seconds
+    const u8* pixels;  // the frame buffer, width x height x 4 (B, G, R, A)
     u64 file_bytes_read;
     size_t video_bytes_queued;
     size_t audio_bytes_queued;

@@ -83,10 +83,10 @@ void QuietLibraryLog() noexcept {
 
 struct MpegStream::Impl {
     std::FILE* file = nullptr;
-    bool libs = false;         // the media libraries were there at Open
+    bool libs = false;  // the media libraries were there at Open
     u64 file_read = 0;
     bool file_end = false;
-    u64 read_limit = 0;        // nonzero: the reads stop there (the header search)
+    u64 read_limit = 0;  // nonzero: the reads stop there (the header search)
     bool limit_hit = false;
 
     AVIOContext* avio = nullptr;
@@ -101,8 +101,8 @@ struct MpegStream::Impl {
     std::deque<AVPacket*> video_queue;
     size_t video_bytes = 0;
     AVRational time_base{1, 90000};
-    bool flushed = false;     // the end of the video was handed to the decoder
-    bool video_end = false;   // the decoder has no more pictures
+    bool flushed = false;    // the end of the video was handed to the decoder
+    bool video_end = false;  // the decoder has no more pictures
     bool have_time = false;
     f64 last_time = 0.0;
 
@@ -315,11 +315,12 @@ void MpegStream::ConvertFrame(u8* bgra, u32 width, u32 height) noexcept {
     AVFrame* f = m.frame;
     if (!f || !f->data[0] || f->width <= 0 || f->height <= 0 || !bgra || width == 0 || height == 0) return;
     m.sws = Av().sws_getCachedContext(m.sws, f->width, f->height, static_cast<AVPixelFormat>(f->format),
-                                 static_cast<int>(width), static_cast<int>(height), AV_PIX_FMT_BGRA, SWS_BICUBIC,
-                                 nullptr, nullptr, nullptr);
+                                      static_cast<int>(width), static_cast<int>(height), AV_PIX_FMT_BGRA, SWS_BICUBIC,
+                                      nullptr, nullptr, nullptr);
     if (!m.sws) return;
     AVFrame*& out = m.bgra;
-    if (out && (out->width != static_cast<int>(width) || out->height != static_cast<int>(height))) Av().av_frame_free(&out);
+    if (out && (out->width != static_cast<int>(width) || out->height != static_cast<int>(height)))
+        Av().av_frame_free(&out);
     if (!out) {
         out = Av().av_frame_alloc();
         if (!out) return;
@@ -332,8 +333,8 @@ void MpegStream::ConvertFrame(u8* bgra, u32 width, u32 height) noexcept {
         }
     }
     Av().sws_scale(m.sws, f->data, f->linesize, 0, f->height, out->data, out->linesize);
-    Av().av_image_copy_plane(bgra, static_cast<int>(width * 4), out->data[0], out->linesize[0], static_cast<int>(width * 4),
-                        static_cast<int>(height));
+    Av().av_image_copy_plane(bgra, static_cast<int>(width * 4), out->data[0], out->linesize[0],
+                             static_cast<int>(width * 4), static_cast<int>(height));
 }
 
 // The audio queue's unread bytes and their count, taking bytes off its front,

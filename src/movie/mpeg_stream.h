@@ -25,7 +25,7 @@ inline constexpr size_t kMpegVideoAheadMax = 1u << 20;
 inline constexpr u64 kMpegHeaderSearchMax = 4u << 20;
 
 class MpegStream {
-public:
+   public:
     MpegStream() noexcept;
     ~MpegStream();
     MpegStream(const MpegStream&) = delete;
@@ -63,7 +63,7 @@ public:
     u64 FileBytesRead() const noexcept;
     size_t VideoBytesQueued() const noexcept;
 
-private:
+   private:
     struct Impl;
     Impl* impl_;
 };

@@ -23,7 +23,7 @@ struct Fiber {
     bool thread_own;
     const void* stack_low;  // the lowest usable stack byte, learnt when the fiber first runs
     size_t stack_size;
-    Fiber* creator;         // where the first run goes back to
+    Fiber* creator;  // where the first run goes back to
 };
 
 namespace {
@@ -198,11 +198,11 @@ void Fiber_EscapeToThread(void (*land)()) noexcept {
 
 struct Fiber {
 #if VSN_FIBER_ASM
-    void* sp;  // saved stack pointer while suspended
+    void* sp;   // saved stack pointer while suspended
 #else
     ucontext_t ctx;
 #endif
-    void* map;          // the whole mapping (guard page, stack, this record); nullptr for the thread's fiber
+    void* map;  // the whole mapping (guard page, stack, this record); nullptr for the thread's fiber
     size_t map_size;
     void* stack_low;    // lowest usable stack byte
     size_t stack_size;  // usable stack bytes
@@ -308,8 +308,11 @@ void PrepareStack(Fiber* f) noexcept {
     // the call in vsn_fiber_entry enters FiberStart as the ABI expects.
     uintptr_t top = (reinterpret_cast<uintptr_t>(f->stack_low) + f->stack_size) & ~uintptr_t{15};
     auto* frame = reinterpret_cast<InitialFrame*>(top - 16 - sizeof(InitialFrame));
-    *frame = InitialFrame{0x1F80, 0x037F, 0, nullptr, nullptr, reinterpret_cast<void*>(&FiberStart), f,
-                          nullptr, nullptr, reinterpret_cast<void*>(&vsn_fiber_entry)};
+    *frame = InitialFrame{0x1F80,  0x037F,
+                          0,       nullptr,
+                          nullptr, reinterpret_cast<void*>(&FiberStart),
+                          f,       nullptr,
+                          nullptr, reinterpret_cast<void*>(&vsn_fiber_entry)};
     f->sp = frame;
 }
 

@@ -27,9 +27,7 @@ bool IsSep(char c) noexcept { return c == '/' || c == '\\'; }
 size_t LastSep(const std::string& s) noexcept { return s.find_last_of("/\\"); }
 
 // A text cut to the folder buffers' length.
-std::string Bounded(const char* s) {
-    return std::string(s, strnlen(s, kFolderMax));
-}
+std::string Bounded(const char* s) { return std::string(s, strnlen(s, kFolderMax)); }
 
 #ifndef _WIN32
 bool Exists(const std::string& path) noexcept {
@@ -77,8 +75,7 @@ std::string Folders_ExeFolder(const char* argv0) {
 }
 
 // The parent of the Data folder argument, or the folder [Assets] Path names.
-std::string Folders_BaseFolder(const char* data_arg, const std::string& path,
-                               const std::string& exe_folder) {
+std::string Folders_BaseFolder(const char* data_arg, const std::string& path, const std::string& exe_folder) {
     if (data_arg) {
         std::string s = Bounded(data_arg);
         while (s.size() > 1 && IsSep(s.back())) s.pop_back();
@@ -183,7 +180,8 @@ bool Folders_CommitFile(std::FILE* f) noexcept {
 
 bool Folders_ReplaceFile(const std::string& from, const std::string& to) noexcept {
 #ifdef _WIN32
-    return MoveFileExW(Win_Wide(from).c_str(), Win_Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    return MoveFileExW(Win_Wide(from).c_str(), Win_Wide(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 #else
     if (std::rename(from.c_str(), to.c_str()) != 0) return false;
     // The folder entry itself is asked to reach the disk. The file is in place
@@ -196,7 +194,8 @@ bool Folders_ReplaceFile(const std::string& from, const std::string& to) noexcep
     const int error = errno;
     if (fd >= 0) close(fd);
     if (!synced)
-        std::fprintf(stderr, "%s is in place, but its folder could not be synced: %s\n", to.c_str(), std::strerror(error));
+        std::fprintf(stderr, "%s is in place, but its folder could not be synced: %s\n", to.c_str(),
+                     std::strerror(error));
     return true;
 #endif
 }

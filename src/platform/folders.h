@@ -22,8 +22,7 @@ std::string Folders_ExeFolder(const char* argv0);
 // the first character, "." without one). Without: the exe folder when Path is
 // empty, Path itself when it starts with a separator or a drive letter and
 // colon, else exe folder + "/" + Path. At most kFolderMax characters.
-std::string Folders_BaseFolder(const char* data_arg, const std::string& path,
-                               const std::string& exe_folder);
+std::string Folders_BaseFolder(const char* data_arg, const std::string& path, const std::string& exe_folder);
 
 // The default save folder of a base folder: "<base>/saves".
 std::string Folders_DefaultSaveFolder(const std::string& base_folder);

@@ -17,10 +17,8 @@ void Clock_WaitUntil(std::uint64_t deadline) noexcept {
         const std::uint64_t now = SDL_GetPerformanceCounter();
         if (now >= deadline) return;
         const std::uint64_t left_ms = (deadline - now) * 1000 / freq;
-        if (left_ms >= 2)
-            SDL_Delay(static_cast<Uint32>(left_ms - 1));
-        else
-            std::this_thread::yield();
+        if (left_ms >= 2) SDL_Delay(static_cast<Uint32>(left_ms - 1));
+        else std::this_thread::yield();
     }
 }
 

@@ -26,8 +26,8 @@ constexpr std::uint32_t kTextureSlots = 4096;  // indexed by handle & 0xFFF
 
 struct TextureEntry {
     std::uint32_t handle;
-    std::uint32_t uploaded;  // version uploaded last
-    GLuint name;   // 0: no GL texture
+    std::uint32_t uploaded;                        // version uploaded last
+    GLuint name;                                   // 0: no GL texture
     std::uint32_t width, height, bytes_per_pixel;  // the GL texture's storage (0: none yet)
 };
 
@@ -48,9 +48,9 @@ struct CopyProcs {
 
 // What the copies keep between calls.
 struct CopyState {
-    int ready = 0;          // 0: not tried yet, 1: usable, -1: the GL cannot copy this way
-    int wanted = -1;        // -1: unless the renderer is a software one, 0: never, 1: whenever the GL can
-    int software = -1;      // whether the renderer draws on the CPU (-1: not asked yet)
+    int ready = 0;      // 0: not tried yet, 1: usable, -1: the GL cannot copy this way
+    int wanted = -1;    // -1: unless the renderer is a software one, 0: never, 1: whenever the GL can
+    int software = -1;  // whether the renderer draws on the CPU (-1: not asked yet)
     CopyProcs gl;
     GLuint framebuffer = 0;  // the destination texture is attached to it for each copy
     GLuint program = 0;      // samples, keeps each channel's top five bits, alpha 1
@@ -77,7 +77,7 @@ struct Batch {
     std::vector<GLfloat> colour;    // r, g, b, a as the GL turns bytes into colours (n / 255)
     std::vector<GLfloat> uv;
     std::vector<GLfloat> fog;
-    std::vector<GLint> first;       // each draw's first vertex and count
+    std::vector<GLint> first;  // each draw's first vertex and count
     std::vector<GLsizei> count;
 };
 
@@ -95,7 +95,7 @@ struct Backend {
     GlFogCoordFn fog_coord = nullptr;
     bool flush_after_swap = false;
     TextureEntry textures[kTextureSlots] = {};
-    std::vector<std::uint8_t> read_buffer;  // BGRA rows of the viewport for the read-back
+    std::vector<std::uint8_t> read_buffer;    // BGRA rows of the viewport for the read-back
     std::vector<std::uint32_t> read_columns;  // source column of each delivered column
     CopyState copy;
 };
@@ -105,8 +105,17 @@ HostStats g_stats;
 // Direct3D blend number -> GL blend factor.
 GLenum BlendFactor(std::uint32_t d3d) noexcept {
     static constexpr GLenum kMap[12] = {
-        GL_ONE,       GL_ZERO,         GL_ONE,       GL_SRC_COLOR,           GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA,
-        GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR,
+        GL_ONE,
+        GL_ZERO,
+        GL_ONE,
+        GL_SRC_COLOR,
+        GL_ONE_MINUS_SRC_COLOR,
+        GL_SRC_ALPHA,
+        GL_ONE_MINUS_SRC_ALPHA,
+        GL_DST_ALPHA,
+        GL_ONE_MINUS_DST_ALPHA,
+        GL_DST_COLOR,
+        GL_ONE_MINUS_DST_COLOR,
         GL_SRC_ALPHA_SATURATE,
     };
     return d3d < 12 ? kMap[d3d] : GL_ONE;
@@ -164,9 +173,10 @@ void UploadTexture(const HostTexture& t, TextureEntry& e) noexcept {
     const bool packed = t.bytes_per_pixel == 2;
     const GLenum type = packed ? GL_UNSIGNED_SHORT_1_5_5_5_REV : GL_UNSIGNED_BYTE;
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(t.pitch / t.bytes_per_pixel));
-    if (e.bytes_per_pixel == t.bytes_per_pixel && e.width == t.width && e.height == t.height) {  // bpp 0: no storage yet
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(t.width), static_cast<GLsizei>(t.height),
-                        GL_BGRA, type, t.pixels);
+    if (e.bytes_per_pixel == t.bytes_per_pixel && e.width == t.width &&
+        e.height == t.height) {  // bpp 0: no storage yet
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(t.width), static_cast<GLsizei>(t.height), GL_BGRA,
+                        type, t.pixels);
     } else {
         glTexImage2D(GL_TEXTURE_2D, 0, packed ? GL_RGB5_A1 : GL_RGBA8, static_cast<GLsizei>(t.width),
                      static_cast<GLsizei>(t.height), 0, GL_BGRA, type, t.pixels);
@@ -250,15 +260,15 @@ void SetFog(const HostDrawState& s) noexcept {
 }
 
 // Prints the draw-log line of one draw.
-void LogDraw(std::uint32_t type, const TlVertex& v0, std::uint32_t count, const HostDrawState& s, const HostTexture* t) noexcept {
+void LogDraw(std::uint32_t type, const TlVertex& v0, std::uint32_t count, const HostDrawState& s,
+             const HostTexture* t) noexcept {
     std::printf(
         "  draw %d x%d blend %d %d/%d atest %d z %d/%d/%d fog %d/%d tex %u %ux%u v0 %.1f,%.1f z %.4f rhw %.4f c %08X "
         "s %08X uv %.3f,%.3f\n",
-        static_cast<int>(type), static_cast<int>(count), s.blend, s.src_blend, s.dst_blend, s.alpha_test,
-        s.depth_test, s.depth_write, s.depth_func, s.fog, s.fog_by_depth, t != nullptr ? t->handle : 0u,
-        t != nullptr ? t->width : 0u, t != nullptr ? t->height : 0u, static_cast<double>(v0.x),
-        static_cast<double>(v0.y), static_cast<double>(v0.z), static_cast<double>(v0.rhw), v0.diffuse,
-        v0.specular, static_cast<double>(v0.u), static_cast<double>(v0.v));
+        static_cast<int>(type), static_cast<int>(count), s.blend, s.src_blend, s.dst_blend, s.alpha_test, s.depth_test,
+        s.depth_write, s.depth_func, s.fog, s.fog_by_depth, t != nullptr ? t->handle : 0u, t != nullptr ? t->width : 0u,
+        t != nullptr ? t->height : 0u, static_cast<double>(v0.x), static_cast<double>(v0.y), static_cast<double>(v0.z),
+        static_cast<double>(v0.rhw), v0.diffuse, v0.specular, static_cast<double>(v0.u), static_cast<double>(v0.v));
 }
 
 // The clip-space position of a vertex given in picture pixels, with
@@ -299,7 +309,8 @@ void EmitVertices(GLenum mode, const TlVertex* v, std::uint32_t count) noexcept 
 // coordinate array and the multi-draw come with the entry points looked up at
 // the start.
 bool CanBatch() noexcept {
-    return g_gl.batching && g_gl.multi_draw != nullptr && (g_gl.fog_coord == nullptr || g_gl.fog_coord_pointer != nullptr);
+    return g_gl.batching && g_gl.multi_draw != nullptr &&
+           (g_gl.fog_coord == nullptr || g_gl.fog_coord_pointer != nullptr);
 }
 
 // Sends the open batch, if any, as one draw.
@@ -318,10 +329,8 @@ void FlushBatch() noexcept {
         g_gl.fog_coord_pointer(GL_FLOAT, 0, b.fog.data());
     }
     const GLenum mode = PrimitiveMode(b.type);
-    if (b.first.size() == 1)
-        glDrawArrays(mode, b.first[0], b.count[0]);
-    else
-        g_gl.multi_draw(mode, b.first.data(), b.count.data(), static_cast<GLsizei>(b.first.size()));
+    if (b.first.size() == 1) glDrawArrays(mode, b.first[0], b.count[0]);
+    else g_gl.multi_draw(mode, b.first.data(), b.count.data(), static_cast<GLsizei>(b.first.size()));
     if (g_gl.fog_coord != nullptr) glDisableClientState(GL_FOG_COORDINATE_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
@@ -407,8 +416,8 @@ void Gl_Clear(std::uint32_t colour, std::uint32_t depth, std::uint32_t rgb) {
     FlushBatch();
     GLbitfield bits = 0;
     if (colour != 0) {
-        glClearColor(static_cast<GLfloat>((rgb >> 16) & 0xFF) / 255.0f, static_cast<GLfloat>((rgb >> 8) & 0xFF) / 255.0f,
-                     static_cast<GLfloat>(rgb & 0xFF) / 255.0f, 1.0f);
+        glClearColor(static_cast<GLfloat>((rgb >> 16) & 0xFF) / 255.0f,
+                     static_cast<GLfloat>((rgb >> 8) & 0xFF) / 255.0f, static_cast<GLfloat>(rgb & 0xFF) / 255.0f, 1.0f);
         bits |= GL_COLOR_BUFFER_BIT;
     }
     if (depth != 0) {
@@ -420,7 +429,8 @@ void Gl_Clear(std::uint32_t colour, std::uint32_t depth, std::uint32_t rgb) {
 }
 
 // 2: draws a batch of transformed-and-lit vertices.
-void Gl_Draw(std::uint32_t type, const TlVertex* vertices, std::uint32_t count, const HostDrawState* state, const HostTexture* texture) {
+void Gl_Draw(std::uint32_t type, const TlVertex* vertices, std::uint32_t count, const HostDrawState* state,
+             const HostTexture* texture) {
     if (!g_gl.started || type < 1 || type > 6 || count < 1 || vertices == nullptr) return;
     static const HostDrawState kNoState{};
     const HostDrawState& s = state != nullptr ? *state : kNoState;
@@ -471,7 +481,8 @@ inline void PackPixel(std::uint8_t* to, const std::uint8_t* p) noexcept {
 // GL copies without converting) and packs it into 1-5-5-5 rows, top row first,
 // by nearest pixel when the sizes differ. The source column of every delivered
 // column is worked out once, not per pixel.
-void ReadBackScaled(std::uint8_t* out, const GlViewportRect& vp, std::uint32_t width, std::uint32_t height, std::uint32_t pitch) noexcept {
+void ReadBackScaled(std::uint8_t* out, const GlViewportRect& vp, std::uint32_t width, std::uint32_t height,
+                    std::uint32_t pitch) noexcept {
     const std::uint32_t vw = static_cast<std::uint32_t>(vp.width);
     const std::uint32_t vh = static_cast<std::uint32_t>(vp.height);
     const size_t need = size_t{vw} * vh * 4;
@@ -586,19 +597,17 @@ bool CopyReady() noexcept {
     if (!fbo || !fp) return false;
     CopyProcs& p = c.gl;
     if (!Lookup(p.gen_framebuffers, "glGenFramebuffers") || !Lookup(p.delete_framebuffers, "glDeleteFramebuffers") ||
-        !Lookup(p.bind_framebuffer, "glBindFramebuffer") ||
-        !Lookup(p.framebuffer_texture, "glFramebufferTexture2D") ||
-        !Lookup(p.check_framebuffer, "glCheckFramebufferStatus") ||
-        !Lookup(p.blit_framebuffer, "glBlitFramebuffer") || !Lookup(p.gen_programs, "glGenProgramsARB") ||
-        !Lookup(p.delete_programs, "glDeleteProgramsARB") || !Lookup(p.bind_program, "glBindProgramARB") ||
-        !Lookup(p.program_string, "glProgramStringARB"))
+        !Lookup(p.bind_framebuffer, "glBindFramebuffer") || !Lookup(p.framebuffer_texture, "glFramebufferTexture2D") ||
+        !Lookup(p.check_framebuffer, "glCheckFramebufferStatus") || !Lookup(p.blit_framebuffer, "glBlitFramebuffer") ||
+        !Lookup(p.gen_programs, "glGenProgramsARB") || !Lookup(p.delete_programs, "glDeleteProgramsARB") ||
+        !Lookup(p.bind_program, "glBindProgramARB") || !Lookup(p.program_string, "glProgramStringARB"))
         return false;
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
     }
     p.gen_programs(1, &c.program);
     p.bind_program(GL_FRAGMENT_PROGRAM_ARB, c.program);
-    p.program_string(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(sizeof kCopyProgram - 1),
-                     kCopyProgram);
+    p.program_string(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB,
+                     static_cast<GLsizei>(sizeof kCopyProgram - 1), kCopyProgram);
     const bool compiled = glGetError() == GL_NO_ERROR;
     p.bind_program(GL_FRAGMENT_PROGRAM_ARB, 0);
     if (!compiled) {
@@ -655,8 +664,8 @@ bool CopyViewport(const GlViewportRect& vp) noexcept {
     }
     if (!AttachTarget(c.picture)) return false;
     c.gl.bind_framebuffer(GL_READ_FRAMEBUFFER, 0);  // from the window's picture
-    c.gl.blit_framebuffer(vp.x, vp.y, vp.x + vp.width, vp.y + vp.height, 0, vp.height, vp.width, 0,
-                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    c.gl.blit_framebuffer(vp.x, vp.y, vp.x + vp.width, vp.y + vp.height, 0, vp.height, vp.width, 0, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
     return true;
 }
 
@@ -815,7 +824,7 @@ void Gl_Scissor(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) 
     glEnable(GL_SCISSOR_TEST);
 }
 
-const HostGfxOps kOps = {Gl_FrameHook, Gl_Clear,   Gl_Draw,          Gl_Present,    Gl_ReadBack,
+const HostGfxOps kOps = {Gl_FrameHook,     Gl_Clear,   Gl_Draw,          Gl_Present,    Gl_ReadBack,
                          Gl_DeleteTexture, Gl_Scissor, Gl_CopyToTexture, Gl_ReadTexture};
 
 }  // namespace
@@ -868,6 +877,4 @@ void GlBackend_SetBatching(bool on) noexcept {
     g_gl.batching = on;
 }
 
-void GlBackend_SetTextureCopies(int mode) noexcept {
-    g_gl.copy.wanted = mode < 0 ? -1 : mode > 0 ? 1 : 0;
-}
+void GlBackend_SetTextureCopies(int mode) noexcept { g_gl.copy.wanted = mode < 0 ? -1 : mode > 0 ? 1 : 0; }

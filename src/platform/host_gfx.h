@@ -15,9 +15,9 @@
 // One transformed-and-lit vertex: position in pixels of the 640 x 480
 // picture, depth 0..1 and its reciprocal w, colours and texture coordinates.
 struct TlVertex {
-    float x, y;      // pixels of the picture
-    float z;         // 0 (near) .. 1 (far)
-    float rhw;       // 1 / w
+    float x, y;              // pixels of the picture
+    float z;                 // 0 (near) .. 1 (far)
+    float rhw;               // 1 / w
     std::uint32_t diffuse;   // ARGB: A in bits 24-31, R 16-23, G 8-15, B 0-7
     std::uint32_t specular;  // its alpha byte is the fog value: 255 = no fog
     float u, v;
@@ -66,12 +66,12 @@ static_assert(offsetof(HostDrawState, fog_end) == 24);
 // uploads the pixels again whenever the version differs from the one it
 // uploaded last.
 struct HostTexture {
-    std::uint32_t handle;           // surface handle (for an alias, the surface it stands for)
-    std::uint32_t version;          // raised by the device whenever the pixels change
+    std::uint32_t handle;   // surface handle (for an alias, the surface it stands for)
+    std::uint32_t version;  // raised by the device whenever the pixels change
     std::uint32_t width, height;
     std::uint32_t bytes_per_pixel;  // 2: 1-5-5-5 with alpha in bit 15; 4: bytes B, G, R, A
     std::uint32_t pitch;            // bytes per row
-    const void* pixels;   // rows top first
+    const void* pixels;             // rows top first
 };
 static_assert(sizeof(void*) == 8, "the texture record carries a 64-bit pointer");
 static_assert(sizeof(HostTexture) == 32);

@@ -70,7 +70,7 @@ bool Input_ButtonDown(const ControllerState& c, std::uint32_t number) noexcept;
 // The pad bits of one controller: the fixed directions and touchpad, and
 // every pad-layout entry whose button is down.
 std::uint16_t Input_ControllerBits(const ControllerState& c, const FixedPadBits& fixed,
-                         std::span<const PadButtonBinding> layout) noexcept;
+                                   std::span<const PadButtonBinding> layout) noexcept;
 
 // The pad bits of the keyboard: every key-binding entry whose key is held.
 // `keys` is SDL's keyboard state array, indexed by SDL scancode.

@@ -83,8 +83,8 @@ struct Loader {
             handles[i] = OpenLibrary(names[i]);
             if (!handles[i]) return OpenError(names[i]);
         }
-#define VSN_MEDIA_LOOKUP(lib, name)                                                     \
-    libs.name = reinterpret_cast<decltype(&::name)>(LookUp(handles[lib], #name));       \
+#define VSN_MEDIA_LOOKUP(lib, name) \
+    libs.name = reinterpret_cast<decltype(&::name)>(LookUp(handles[lib], #name)); \
     if (!libs.name) return std::string(names[lib]) + " has no " #name;
         VSN_MEDIA_ENTRIES(VSN_MEDIA_LOOKUP)
 #undef VSN_MEDIA_LOOKUP
@@ -113,8 +113,10 @@ const MediaLibs* Media_Libs() noexcept {
     l.CloseHandles();
     l.libs = MediaLibs{};
     if (!l.reported) {
-        std::fprintf(stderr, "Vessane: the media libraries could not be loaded (%s); movies are skipped and MP3 music is silent\n",
-                     why.c_str());
+        std::fprintf(
+            stderr,
+            "Vessane: the media libraries could not be loaded (%s); movies are skipped and MP3 music is silent\n",
+            why.c_str());
         l.reported = true;
     }
     return nullptr;

@@ -119,7 +119,8 @@ const char* Gl_CheckCaps(const char* version, const char* extensions) noexcept {
 }
 
 // Opens SDL, the window and the context, and hands back the draw table.
-const HostGfxOps* Platform_Init(std::int32_t width, std::int32_t height, std::int32_t scale, std::int32_t full_screen) noexcept {
+const HostGfxOps* Platform_Init(std::int32_t width, std::int32_t height, std::int32_t scale,
+                                std::int32_t full_screen) noexcept {
     if (g_win.window != nullptr) return GlBackend_Ops();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         ReportSdlError();
@@ -128,17 +129,15 @@ const HostGfxOps* Platform_Init(std::int32_t width, std::int32_t height, std::in
     SDL_SetHint("SDL_JOYSTICK_HIDAPI_PS5", "1");
     SDL_SetHint("SDL_JOYSTICK_HIDAPI_PS4", "1");
     SDL_SetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-        std::fprintf(stderr, "SDL pads: %s\n", SDL_GetError());
-    else
-        g_win.pads = true;
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) std::fprintf(stderr, "SDL pads: %s\n", SDL_GetError());
+    else g_win.pads = true;
 
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     Uint32 flags = SDL_WINDOW_OPENGL;
     if (full_screen != 0) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    g_win.window = SDL_CreateWindow("Vessane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    ScaledSize(width, scale), ScaledSize(height, scale), flags);
+    g_win.window = SDL_CreateWindow("Vessane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScaledSize(width, scale),
+                                    ScaledSize(height, scale), flags);
     if (g_win.window != nullptr) g_win.context = SDL_GL_CreateContext(g_win.window);
     if (g_win.context == nullptr) {
         ReportSdlError();
@@ -149,7 +148,8 @@ const HostGfxOps* Platform_Init(std::int32_t width, std::int32_t height, std::in
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     if (const char* missing = Gl_CheckCaps(version, extensions)) {
-        std::fprintf(stderr, "SDL: the OpenGL driver (%s) lacks %s; Vessane needs OpenGL 1.3 with non-power-of-two textures\n",
+        std::fprintf(stderr,
+                     "SDL: the OpenGL driver (%s) lacks %s; Vessane needs OpenGL 1.3 with non-power-of-two textures\n",
                      version != nullptr ? version : "no version", missing);
         CloseAll();
         return nullptr;
@@ -186,8 +186,8 @@ GlViewportRect Gl_FitViewport(std::int32_t dw, std::int32_t dh, std::int32_t bas
         w = dw;
         h = std::int64_t{base_h} * dw / base_w;
     }
-    return {static_cast<std::int32_t>((dw - w) / 2), static_cast<std::int32_t>((dh - h) / 2), static_cast<std::int32_t>(w),
-            static_cast<std::int32_t>(h)};
+    return {static_cast<std::int32_t>((dw - w) / 2), static_cast<std::int32_t>((dh - h) / 2),
+            static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
 }
 
 // Clears the whole drawable to black, then sets the centred viewport.

@@ -17,7 +17,8 @@ struct GlViewportRect {
 // width x scale by height x scale (scale 0 or less: 1), windowed or
 // full-screen desktop, and its OpenGL context. Returns the HostGfxOps table,
 // or nullptr after printing "SDL: %s\n" on stderr.
-const HostGfxOps* Platform_Init(std::int32_t width, std::int32_t height, std::int32_t scale, std::int32_t full_screen) noexcept;
+const HostGfxOps* Platform_Init(std::int32_t width, std::int32_t height, std::int32_t scale,
+                                std::int32_t full_screen) noexcept;
 // Deletes the textures, the context and the window and closes the SDL
 // subsystems Platform_Init opened. Safe to call when nothing is open.
 void Platform_Shutdown() noexcept;

@@ -197,14 +197,14 @@ u32 Player_Crouch(u32 object) noexcept {
     const bool heavy10 = (Gs().progress.weapon_word & 0xFF) == 10;
     if (old >= (heavy10 ? 8 : 15)) w.fire_gate = 1;
     switch (o.step) {
-    case 0:
-    case 4: Start(object); break;
-    case 1:
-    case 5: Rise(object); break;
-    case 2:
-    case 6: Fall(object); break;
-    case 3: Land(object); break;
-    default: break;
+        case 0:
+        case 4: Start(object); break;
+        case 1:
+        case 5: Rise(object); break;
+        case 2:
+        case 6: Fall(object); break;
+        case 3: Land(object); break;
+        default: break;
     }
     return 0;
 }
@@ -270,7 +270,8 @@ void Crouch_Aim(GuestAddr object, GuestAddr gun_point) noexcept {
     if ((h & (kPadAim | kPadFire)) == (kPadAim | kPadFire) && w.fire_gate == 1) Crouch_Fire(object);
     if (h & kPadRight) o.yaw = Facing(o.yaw + kSteer);
     else if (h & kPadLeft) o.yaw = Facing(o.yaw - kSteer);
-    if (h & kPadUp) w.air_input = static_cast<i16>(w.air_input + kInputStep > kInputMax ? kInputMax : w.air_input + kInputStep);
+    if (h & kPadUp)
+        w.air_input = static_cast<i16>(w.air_input + kInputStep > kInputMax ? kInputMax : w.air_input + kInputStep);
     else if (h & kPadDown)
         w.air_input = static_cast<i16>(w.air_input - kInputStep < -kInputMax ? -kInputMax : w.air_input - kInputStep);
 }

@@ -9,20 +9,20 @@
 #include "guest/types.h"
 
 // State tables of routine ids.
-inline constexpr GuestAddr kPlayerMainStates = 0x7380FC;   // 7, by top state
-inline constexpr GuestAddr kPlayerLandStates = 0x738118;   // 12, by action
-inline constexpr GuestAddr kPlayerWaterStates = 0x738148;  // 12, by action (character 2)
-inline constexpr GuestAddr kPlayerHitStates = 0x738178;    // 4, by action in top state 2
-inline constexpr GuestAddr kPlayerScriptStates = 0x737A5C; // 2, by action in top state 4
+inline constexpr GuestAddr kPlayerMainStates = 0x7380FC;    // 7, by top state
+inline constexpr GuestAddr kPlayerLandStates = 0x738118;    // 12, by action
+inline constexpr GuestAddr kPlayerWaterStates = 0x738148;   // 12, by action (character 2)
+inline constexpr GuestAddr kPlayerHitStates = 0x738178;     // 4, by action in top state 2
+inline constexpr GuestAddr kPlayerScriptStates = 0x737A5C;  // 2, by action in top state 4
 inline constexpr u32 kPlayerMainCount = 7, kPlayerActionCount = 12, kPlayerHitCount = 4, kPlayerScriptCount = 2;
 
 // The weapon tables, by the weapon byte or by the sub-weapon byte.
-inline constexpr GuestAddr kWeaponSetups = 0x737FA0;       // 20, by weapon
-inline constexpr GuestAddr kSubSetups = 0x737FF0;          // 10, by sub-weapon
-inline constexpr GuestAddr kWeaponStates = 0x738018;       // 12, by weapon & 15
-inline constexpr GuestAddr kWeaponFires = 0x738048;        // 12, by weapon & 15
-inline constexpr GuestAddr kSubUses = 0x738078;            // 10, by sub-weapon
-inline constexpr GuestAddr kSubPutBacks = 0x7380A0;        // 10, by sub-weapon
+inline constexpr GuestAddr kWeaponSetups = 0x737FA0;  // 20, by weapon
+inline constexpr GuestAddr kSubSetups = 0x737FF0;     // 10, by sub-weapon
+inline constexpr GuestAddr kWeaponStates = 0x738018;  // 12, by weapon & 15
+inline constexpr GuestAddr kWeaponFires = 0x738048;   // 12, by weapon & 15
+inline constexpr GuestAddr kSubUses = 0x738078;       // 10, by sub-weapon
+inline constexpr GuestAddr kSubPutBacks = 0x7380A0;   // 10, by sub-weapon
 inline constexpr u32 kWeaponCount = 20, kSubCount = 10;
 
 // The player's collision and hit spheres.
@@ -35,7 +35,7 @@ inline constexpr GuestAddr kPlayerHitSpheres = 0x7380F0;       // the hit-sphere
 inline constexpr GuestAddr kHoldCounterStarts = 0x7034AC;  // 16 signed bytes by weapon & 15
 inline constexpr GuestAddr kDodgeMotion = 0x7034C8;        // 20 i16, cumulative backward offsets
 inline constexpr u32 kDodgeMotionCount = 20;
-inline constexpr GuestAddr kWeaponModelFiles = 0x7034F0;   // 8 i16 by weapon - 12
+inline constexpr GuestAddr kWeaponModelFiles = 0x7034F0;  // 8 i16 by weapon - 12
 
 // The effect descriptors of the underwater character's breath and bleeding
 // (in the character's data file).

@@ -33,7 +33,7 @@ namespace {
 
 constexpr i16 kMaxHealth = 1200;
 constexpr u32 kWaterCharacter = 2;
-constexpr i32 kLookRange2 = 16000000;   // the head looks at targets this near (squared)
+constexpr i32 kLookRange2 = 16000000;  // the head looks at targets this near (squared)
 constexpr i32 kSinkStep = 50;
 constexpr u8 kBreathSound1 = 102, kBreathSound2 = 103;
 constexpr u8 kBreathAt1 = 80, kBreathAt2 = 190;
@@ -75,17 +75,17 @@ VSN_IMAGE_TABLES(player_core) {
     b.halves(kPlayerObjSphere, {0, 350, 0, 380, 840, 0x0000, 0x0000, 0x0000});
     b.halves(kPlayerHitSpheres, {0, static_cast<u16>(-840), 0, 380, 840, 0x00FF});
     b.ids(kPlayerMainStates, {rid::Player_Init, rid::Player_Normal, rid::Player_State2, rid::Player_Die,
-                                rid::Player_Scripted, rid::Player_State5, rid::Player_State6});
+                              rid::Player_Scripted, rid::Player_State5, rid::Player_State6});
     b.ids(kPlayerLandStates, {rid::Player_Stand, rid::Nothing, rid::Player_Walk, rid::Player_Turn, rid::Player_Back,
-                                rid::Player_WeaponState, rid::Player_Aim, rid::Player_TurnBack, rid::Player_Climb,
-                                rid::Player_Crouch, rid::Player_SubState, rid::Player_Push});
+                              rid::Player_WeaponState, rid::Player_Aim, rid::Player_TurnBack, rid::Player_Climb,
+                              rid::Player_Crouch, rid::Player_SubState, rid::Player_Push});
     b.ids(kPlayerWaterStates, {rid::Player_WaterStand, rid::Nothing, rid::Player_WaterWalk, rid::Player_Turn,
-                                 rid::Player_Back, rid::Player_WeaponState, rid::Player_Aim, rid::Player_TurnBack,
-                                 rid::Player_Climb, rid::Player_Crouch, rid::Player_SubState, rid::Player_Push});
+                               rid::Player_Back, rid::Player_WeaponState, rid::Player_Aim, rid::Player_TurnBack,
+                               rid::Player_Climb, rid::Player_Crouch, rid::Player_SubState, rid::Player_Push});
     b.ids(kPlayerHitStates, {rid::Player_HitLight, rid::Player_HitLight, rid::Player_HitDown, rid::Player_HitDown});
     b.ids(kPlayerScriptStates, {rid::Generic_Step, rid::Obj_Stop});
-    b.bytes(kHoldCounterStarts, {13, 13, 7, 13, 13, static_cast<u8>(-11), static_cast<u8>(-4), static_cast<u8>(-12), 5, 5,
-                                 static_cast<u8>(-5), 2, 15, 0, 0, 0});
+    b.bytes(kHoldCounterStarts, {13, 13, 7, 13, 13, static_cast<u8>(-11), static_cast<u8>(-4), static_cast<u8>(-12), 5,
+                                 5, static_cast<u8>(-5), 2, 15, 0, 0, 0});
     const i16 dodge[kDodgeMotionCount] = {-100,  -245,  -354,  -479,  -610,  -738,  -850,  -946,  -1031, -1109,
                                           -1183, -1255, -1312, -1343, -1364, -1383, -1399, -1410, -1410, -1410};
     b.bytes(kDodgeMotion, dodge, sizeof dodge);

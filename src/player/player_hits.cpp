@@ -36,9 +36,7 @@ void ClearMove(ObjectRecord& o) noexcept { o.move[0] = o.move[1] = o.move[2] = 0
 void ClearArms(PlayerWork& w) noexcept { w.arm1_pitch = w.arm1_yaw = w.arm4_pitch = w.arm4_yaw = 0; }
 
 // Health less the scaled damage; below 0 the player dies.
-void TakeDamage(GuestAddr object) noexcept {
-    Damage_TakeScaled(object, ObjAt(object).hit_damage);
-}
+void TakeDamage(GuestAddr object) noexcept { Damage_TakeScaled(object, ObjAt(object).hit_damage); }
 void DieIfBelowZero(GuestAddr object) noexcept {
     ObjectRecord& o = ObjAt(object);
     if (o.health < 0) o.state_word = 0x00000003;
@@ -131,59 +129,59 @@ u32 Player_HitDown(u32 object) noexcept {
     ObjectRecord& o = ObjAt(object);
     const bool forwards = o.action == 2;
     switch (o.step) {
-    case 0: {
-        o.move[0] = o.move[1] = 0;
-        o.move[2] = forwards ? kFallSpeed : static_cast<i16>(-kFallSpeed);
-        Anim_Start(object, forwards ? kAnimFallFwd : kAnimFallBack, 0, 0, 4);
-        Se_Play(object, kHitSound);
-        ObjAt(object).foot_mode = 0;
-        TakeDamage(object);
-        ObjectRecord& p = ObjAt(object);
-        p.flags &= ~0x20u;
-        p.hit_marks = 1;
-        p.step = 1;
-        PlayerWork& w = PlayerWorkOf(object);
-        w.struggle = static_cast<i16>(p.variant * 4 + 50);
-        ClearArms(w);
-        DieIfBelowZero(object);
-        break;
-    }
-    case 1:
-        if (Anim_Step(object)) {
-            Anim_Start(object, forwards ? kAnimLieFwd : kAnimLieBack, 0, 1, 4);
-            Player_Weapon(object);
+        case 0: {
+            o.move[0] = o.move[1] = 0;
+            o.move[2] = forwards ? kFallSpeed : static_cast<i16>(-kFallSpeed);
+            Anim_Start(object, forwards ? kAnimFallFwd : kAnimFallBack, 0, 0, 4);
+            Se_Play(object, kHitSound);
+            ObjAt(object).foot_mode = 0;
+            TakeDamage(object);
             ObjectRecord& p = ObjAt(object);
-            p.hit_marks = static_cast<i16>(p.hit_marks | 2);
-            p.move[2] = 0;
-            p.step = 2;
-        }
-        break;
-    case 2: {
-        // The underwater character struggles only once it lies on its floor.
-        if (Water() && o.y != o.floor_layer * -1000) break;
-        PlayerWork& w = PlayerWorkOf(object);
-        w.struggle = static_cast<i16>(w.struggle - static_cast<i32>(Pad_Shake()));
-        w.struggle = static_cast<i16>(w.struggle - 2);
-        if (w.struggle > 0) {
-            Anim_Step(object);
+            p.flags &= ~0x20u;
+            p.hit_marks = 1;
+            p.step = 1;
+            PlayerWork& w = PlayerWorkOf(object);
+            w.struggle = static_cast<i16>(p.variant * 4 + 50);
+            ClearArms(w);
+            DieIfBelowZero(object);
             break;
         }
-        ObjAt(object).hit_marks = static_cast<i16>(ObjAt(object).hit_marks & ~2);
-        Player_Weapon(object);
-        Anim_Start(object, forwards ? kAnimRiseFwd : kAnimRiseBack, 0, 0, 4);
-        ObjAt(object).step = 3;
-        break;
-    }
-    case 3:
-        if (Anim_Step(object)) {
+        case 1:
+            if (Anim_Step(object)) {
+                Anim_Start(object, forwards ? kAnimLieFwd : kAnimLieBack, 0, 1, 4);
+                Player_Weapon(object);
+                ObjectRecord& p = ObjAt(object);
+                p.hit_marks = static_cast<i16>(p.hit_marks | 2);
+                p.move[2] = 0;
+                p.step = 2;
+            }
+            break;
+        case 2: {
+            // The underwater character struggles only once it lies on its floor.
+            if (Water() && o.y != o.floor_layer * -1000) break;
+            PlayerWork& w = PlayerWorkOf(object);
+            w.struggle = static_cast<i16>(w.struggle - static_cast<i32>(Pad_Shake()));
+            w.struggle = static_cast<i16>(w.struggle - 2);
+            if (w.struggle > 0) {
+                Anim_Step(object);
+                break;
+            }
+            ObjAt(object).hit_marks = static_cast<i16>(ObjAt(object).hit_marks & ~2);
             Player_Weapon(object);
-            BackToStanding(object);
-            ObjAt(object).hit_cooldown = kCooldownAfterDown;
+            Anim_Start(object, forwards ? kAnimRiseFwd : kAnimRiseBack, 0, 0, 4);
+            ObjAt(object).step = 3;
+            break;
         }
-        break;
-    default:
-        BackToStanding(object);  // a step the reaction does not have
-        break;
+        case 3:
+            if (Anim_Step(object)) {
+                Player_Weapon(object);
+                BackToStanding(object);
+                ObjAt(object).hit_cooldown = kCooldownAfterDown;
+            }
+            break;
+        default:
+            BackToStanding(object);  // a step the reaction does not have
+            break;
     }
     return 0;
 }

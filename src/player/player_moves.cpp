@@ -224,37 +224,36 @@ u32 Player_Stand(u32 object) noexcept {
     const u32 ended = Anim_Step(object);
     ObjectRecord& p = ObjAt(object);
     switch (p.step) {
-    case 1:
-        if (!Flag_Check(kFlagBusy) && w.idle_timer > 0) --w.idle_timer;
-        if (w.idle_timer == 0) p.step = 2;
-        break;
-    case 2:
-        Anim_Start(object, kAnimIdle1, 0, 64, 8);
-        ClearMove(ObjAt(object));
-        w.idle_timer = -1;
-        ObjAt(object).step = 3;
-        break;
-    case 3:
-        if (ended) {
-            Anim_Start(object, kAnimIdle2, 0, 9, 8);
-            ObjAt(object).step = 4;
-        }
-        break;
-    case 4:
-        if (Held() & kIdleWake) {
-            Anim_Start(object, kAnimIdle3, 0, 64, 8);
-            w.idle_timer = kIdleFrames;
-            ObjAt(object).step = 5;
-        }
-        break;
-    case 5:
-        if (ended) {
-            Anim_Start(object, kAnimStand, 0, 9, 8);
-            ObjAt(object).step = 1;
-        }
-        break;
-    default:
-        break;
+        case 1:
+            if (!Flag_Check(kFlagBusy) && w.idle_timer > 0) --w.idle_timer;
+            if (w.idle_timer == 0) p.step = 2;
+            break;
+        case 2:
+            Anim_Start(object, kAnimIdle1, 0, 64, 8);
+            ClearMove(ObjAt(object));
+            w.idle_timer = -1;
+            ObjAt(object).step = 3;
+            break;
+        case 3:
+            if (ended) {
+                Anim_Start(object, kAnimIdle2, 0, 9, 8);
+                ObjAt(object).step = 4;
+            }
+            break;
+        case 4:
+            if (Held() & kIdleWake) {
+                Anim_Start(object, kAnimIdle3, 0, 64, 8);
+                w.idle_timer = kIdleFrames;
+                ObjAt(object).step = 5;
+            }
+            break;
+        case 5:
+            if (ended) {
+                Anim_Start(object, kAnimStand, 0, 9, 8);
+                ObjAt(object).step = 1;
+            }
+            break;
+        default: break;
     }
 
     if (Player_TryClimb(object)) return 0;

@@ -21,23 +21,22 @@ constexpr u32 kSub8 = 8;
 }  // namespace
 
 VSN_IMAGE_TABLES(player_weapons) {
-    b.ids(kWeaponSetups, {rid::Weapon_SetNone, rid::Weapon_SetGun,   rid::Weapon_SetGun,  rid::Weapon_SetGun,
-                            rid::Weapon_SetGun,  rid::Weapon_SetLight, rid::Weapon_SetTwin, rid::Weapon_SetGun,
-                            rid::Weapon_SetGun,  rid::Weapon_SetGun,   rid::Weapon_SetGun,  rid::Weapon_SetHeavy,
-                            rid::Weapon_SetGun,  rid::Weapon_SetNone,  rid::Weapon_SetNone, rid::Weapon_SetNone,
-                            rid::Weapon_SetNone, rid::Weapon_SetNone,  rid::Weapon_SetNone, rid::Weapon_SetNone});
+    b.ids(kWeaponSetups,
+          {rid::Weapon_SetNone,  rid::Weapon_SetGun,   rid::Weapon_SetGun,  rid::Weapon_SetGun,  rid::Weapon_SetGun,
+           rid::Weapon_SetLight, rid::Weapon_SetTwin,  rid::Weapon_SetGun,  rid::Weapon_SetGun,  rid::Weapon_SetGun,
+           rid::Weapon_SetGun,   rid::Weapon_SetHeavy, rid::Weapon_SetGun,  rid::Weapon_SetNone, rid::Weapon_SetNone,
+           rid::Weapon_SetNone,  rid::Weapon_SetNone,  rid::Weapon_SetNone, rid::Weapon_SetNone, rid::Weapon_SetNone});
     b.ids(kSubSetups, {rid::DrawSync, rid::Sub_SetKnives, rid::Sub_SetKnife, rid::Sub_SetGrenade, rid::Sub_SetMine,
-                         rid::DrawSync, rid::Sub_SetMine, rid::Sub_SetKnives2, rid::kSub8SetupNone, rid::Sub9_PutBack});
-    b.ids(kWeaponStates,
-            {rid::WState_0, rid::WState_1, rid::WState_2, rid::WState_3, rid::WState_4, rid::WState_5, rid::WState_6,
-             rid::WState_7, rid::WState_8, rid::WState_9, rid::WState_10, rid::WState_11});
+                       rid::DrawSync, rid::Sub_SetMine, rid::Sub_SetKnives2, rid::kSub8SetupNone, rid::Sub9_PutBack});
+    b.ids(kWeaponStates, {rid::WState_0, rid::WState_1, rid::WState_2, rid::WState_3, rid::WState_4, rid::WState_5,
+                          rid::WState_6, rid::WState_7, rid::WState_8, rid::WState_9, rid::WState_10, rid::WState_11});
     b.ids(kWeaponFires, {rid::DrawSync, rid::Handgun_Fire, rid::Shotgun_Fire, rid::Weapon3_Fire, rid::Weapon4_Fire,
-                           rid::MGun_Fire, rid::Twin_Fire, rid::Weapon7_Fire, rid::Weapon8_Fire, rid::Weapon9_Fire,
-                           rid::Heavy10_Fire, rid::Heavy11_Fire});
+                         rid::MGun_Fire, rid::Twin_Fire, rid::Weapon7_Fire, rid::Weapon8_Fire, rid::Weapon9_Fire,
+                         rid::Heavy10_Fire, rid::Heavy11_Fire});
     b.ids(kSubUses, {rid::DrawSync, rid::Sub1_Use, rid::Sub2_Use, rid::Sub3_Use, rid::Sub4_Use, rid::Sub5_Use,
-                       rid::Sub6_Use, rid::Sub7_Use, rid::Sub8_Use, rid::Sub9_Use});
+                     rid::Sub6_Use, rid::Sub7_Use, rid::Sub8_Use, rid::Sub9_Use});
     b.ids(kSubPutBacks, {rid::DrawSync, rid::Sub1_PutBack, rid::Sub2_PutBack, rid::Sub3_PutBack, rid::Sub4_PutBack,
-                           rid::DrawSync, rid::Sub4_PutBack, rid::Sub1_PutBack, rid::Sub8_PutBack, rid::Sub9_PutBack});
+                         rid::DrawSync, rid::Sub4_PutBack, rid::Sub1_PutBack, rid::Sub8_PutBack, rid::Sub9_PutBack});
 }
 
 // Sub-weapon 8's set-up entry names no routine, so its hand model would not

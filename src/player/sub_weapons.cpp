@@ -30,9 +30,9 @@
 namespace {
 
 constexpr u32 kHandFlags = kObjEffInUse | kObjEffVisible;
-constexpr u32 kHeldElsewhere = 0x8000;   // record 0 flag: a two-model swing holds the model
-constexpr u32 kUsingFlag = 0x100;        // object flag while a swing runs
-constexpr i8 kHandKind = 3;              // an object effect that is only drawn
+constexpr u32 kHeldElsewhere = 0x8000;  // record 0 flag: a two-model swing holds the model
+constexpr u32 kUsingFlag = 0x100;       // object flag while a swing runs
+constexpr i8 kHandKind = 3;             // an object effect that is only drawn
 constexpr u32 kRestPart = 12, kHandPart = 6, kLungePart = 5;
 constexpr u8 kChargeState = 3;
 constexpr u8 kBlastKind = 22;

@@ -40,16 +40,28 @@ GuestAddr AimPoint(GuestAddr target) noexcept {
 
 // The per-arm constants.
 struct Arm {
-    i32 turn;       // the search yaw from the body yaw
-    i32 reference;  // the yaw word is relative to body yaw + this
-    i32 pitch_bias; // the pitch word is the look-at pitch + this
-    i32 rest_yaw;   // the yaw word's goal without a target
+    i32 turn;                          // the search yaw from the body yaw
+    i32 reference;                     // the yaw word is relative to body yaw + this
+    i32 pitch_bias;                    // the pitch word is the look-at pitch + this
+    i32 rest_yaw;                      // the yaw word's goal without a target
     size_t pitch, yaw, target, dist2;  // PlayerWork offsets
 };
-constexpr Arm kArm1{320, 96, 830, -10, offsetof(PlayerWork, arm1_pitch), offsetof(PlayerWork, arm1_yaw),
-                    offsetof(PlayerWork, arm1_target), offsetof(PlayerWork, arm1_dist2)};
-constexpr Arm kArm4{-320, -96, 890, 10, offsetof(PlayerWork, arm4_pitch), offsetof(PlayerWork, arm4_yaw),
-                    offsetof(PlayerWork, arm4_target), offsetof(PlayerWork, arm4_dist2)};
+constexpr Arm kArm1{320,
+                    96,
+                    830,
+                    -10,
+                    offsetof(PlayerWork, arm1_pitch),
+                    offsetof(PlayerWork, arm1_yaw),
+                    offsetof(PlayerWork, arm1_target),
+                    offsetof(PlayerWork, arm1_dist2)};
+constexpr Arm kArm4{-320,
+                    -96,
+                    890,
+                    10,
+                    offsetof(PlayerWork, arm4_pitch),
+                    offsetof(PlayerWork, arm4_yaw),
+                    offsetof(PlayerWork, arm4_target),
+                    offsetof(PlayerWork, arm4_dist2)};
 
 // Moves an i16 angle word toward the goal the short way by at most step.
 void Approach(GuestAddr word, i32 step, i32 goal) noexcept {

@@ -50,11 +50,11 @@ struct ProjectileEnd {
 
 ProjectileEnd EndOf(u8 state) noexcept {
     switch (state) {
-    case 5: return {0x679E30, 22, 0x679E30, 22, false, false};
-    case 6: return {0x67A040, 21, 0x67A31C, 21, true, false};
-    case 7: return {0x678CF4, 22, 0x678CF4, 22, false, true};
-    case 10: return {0x667290, 29, 0x667290, 29, false, false};
-    default: return {0, 0, 0, 0, false, false};
+        case 5: return {0x679E30, 22, 0x679E30, 22, false, false};
+        case 6: return {0x67A040, 21, 0x67A31C, 21, true, false};
+        case 7: return {0x678CF4, 22, 0x678CF4, 22, false, true};
+        case 10: return {0x667290, 29, 0x667290, 29, false, false};
+        default: return {0, 0, 0, 0, false, false};
     }
 }
 

@@ -70,26 +70,26 @@ enum Fam : u32 {
 };
 
 constexpr Family kFamily[kFamilies] = {
-    {0x7220B8, 0x7220A0, 0, false, true, Order::SyncFirst, Attach::Count, false},      // WObj0
-    {0x722100, 0x7220C8, 0, false, false, Order::Common, Attach::Count, false, 4, 6, 6},  // WeaponObj1
-    {0x722148, 0x722110, 0, false, true, Order::Common, Attach::Count, false, 4, 6, 6},  // WObj2
-    {0x722188, 0x722158, 0, false, false, Order::Common, Attach::Count, true, 5, 5, 5},  // WObj3
-    {0x7221E8, 0x722198, 0, false, true, Order::Common, Attach::Count, false},         // WObj4
-    {0x72222C, 0x7221F8, 0, false, false, Order::StateAndSync, Attach::Count, false},  // WObj5
-    {0x722278, 0x722238, 0, false, false, Order::Common, Attach::Count, false, 4, 7, 7},  // WObj6
-    {0x722338, 0x722288, 0, false, true, Order::Common, Attach::Count, false, 4, 11, 11},  // WObj7
+    {0x7220B8, 0x7220A0, 0, false, true, Order::SyncFirst, Attach::Count, false},           // WObj0
+    {0x722100, 0x7220C8, 0, false, false, Order::Common, Attach::Count, false, 4, 6, 6},    // WeaponObj1
+    {0x722148, 0x722110, 0, false, true, Order::Common, Attach::Count, false, 4, 6, 6},     // WObj2
+    {0x722188, 0x722158, 0, false, false, Order::Common, Attach::Count, true, 5, 5, 5},     // WObj3
+    {0x7221E8, 0x722198, 0, false, true, Order::Common, Attach::Count, false},              // WObj4
+    {0x72222C, 0x7221F8, 0, false, false, Order::StateAndSync, Attach::Count, false},       // WObj5
+    {0x722278, 0x722238, 0, false, false, Order::Common, Attach::Count, false, 4, 7, 7},    // WObj6
+    {0x722338, 0x722288, 0, false, true, Order::Common, Attach::Count, false, 4, 11, 11},   // WObj7
     {0x722390, 0x722348, 0, false, false, Order::Common, Attach::Count, false, 8, 8, 255},  // WObj8
-    {0x7223E8, 0x7223A0, 0, false, true, Order::Common, Attach::Count, false, 4, 8, 8},  // WObj9
-    {0x722418, 0x7223F8, 2, false, false, Order::Common, Attach::Count, false, 3, 3, 3},  // WObj10
-    {0x722450, 0x722428, 2, false, false, Order::Common, Attach::Count, false, 0, 0, 4},  // WObj11
-    {0x722498, 0x722460, 0, false, false, Order::Common, Attach::Count, true, 5, 5, 6},  // WObj12
-    {0x721F80, 0x721F60, 0, true, false, Order::Common, Attach::Count, false},         // SubWObj2
-    {0x721FB0, 0x721F90, 0, true, false, Order::Common, Attach::None, false},          // SubWObj3
-    {0x721FE8, 0x721FC0, 0, true, false, Order::Common, Attach::SkipKind3, false},     // SubWObj4
-    {0x722008, 0x721FF8, 0, true, false, Order::Common, Attach::Count, false},         // SubWObj5
-    {0x722040, 0x722018, 0, true, false, Order::Common, Attach::SkipKind3, false},     // SubWObj6
-    {0x722070, 0x722050, 0, true, false, Order::Common, Attach::Count, false},         // SubWObj8
-    {0x722090, 0x722080, 0, true, false, Order::Common, Attach::Count, false},         // SubWObj9
+    {0x7223E8, 0x7223A0, 0, false, true, Order::Common, Attach::Count, false, 4, 8, 8},     // WObj9
+    {0x722418, 0x7223F8, 2, false, false, Order::Common, Attach::Count, false, 3, 3, 3},    // WObj10
+    {0x722450, 0x722428, 2, false, false, Order::Common, Attach::Count, false, 0, 0, 4},    // WObj11
+    {0x722498, 0x722460, 0, false, false, Order::Common, Attach::Count, true, 5, 5, 6},     // WObj12
+    {0x721F80, 0x721F60, 0, true, false, Order::Common, Attach::Count, false},              // SubWObj2
+    {0x721FB0, 0x721F90, 0, true, false, Order::Common, Attach::None, false},               // SubWObj3
+    {0x721FE8, 0x721FC0, 0, true, false, Order::Common, Attach::SkipKind3, false},          // SubWObj4
+    {0x722008, 0x721FF8, 0, true, false, Order::Common, Attach::Count, false},              // SubWObj5
+    {0x722040, 0x722018, 0, true, false, Order::Common, Attach::SkipKind3, false},          // SubWObj6
+    {0x722070, 0x722050, 0, true, false, Order::Common, Attach::Count, false},              // SubWObj8
+    {0x722090, 0x722080, 0, true, false, Order::Common, Attach::Count, false},              // SubWObj9
 };
 
 constexpr u8 kShellKindId = 3;
@@ -262,53 +262,52 @@ void AfterSprite(u32 effect, Fam id, i16 spawner_page) noexcept {
         return;
     }
     switch (id) {
-    case kWeaponObj1:
-        if (kind == 4) Cross(effect, 0x7220F4, -64);
-        break;
-    case kWObj2:
-        if (kind == 4) Cross(effect, 0x72213C);
-        break;
-    case kWObj6:
-        if (kind >= 4 && kind <= 6) Cross(effect, 0x722274);
-        break;
-    case kWObj7:
-        if (kind == 4 || kind == 5) Cross(effect, 0x72229C + 8u * kind);
-        if (kind == 8 || kind == 9) OrientedCross(effect);
-        break;
-    case kWObj9:
-        if (kind == 4) RelativeCross(effect, 0x7223E4);
-        break;
-    case kWObj11:
-        if (kind == 3 || kind == 4) {
-            e.tpage = static_cast<i16>(g_u8(f.records + 8u * kind + 1) * 32 + 28);
-        } else if (kind > 1) {
-            e.tpage = spawner_page;
-        }
-        break;
-    case kWObj12:
-        if (kind == 6) {
-            const bool other_mode = Gs().game_type != 0;
-            e.tpage = other_mode ? 55 : 56;
-            e.clut = other_mode ? 32578 : 32384;
-            if (!Flag_Check(kFlagFadeRunning)) {
-                Gs().fade_kind = 1;
-                Fade_Set(0, 15, 2);
+        case kWeaponObj1:
+            if (kind == 4) Cross(effect, 0x7220F4, -64);
+            break;
+        case kWObj2:
+            if (kind == 4) Cross(effect, 0x72213C);
+            break;
+        case kWObj6:
+            if (kind >= 4 && kind <= 6) Cross(effect, 0x722274);
+            break;
+        case kWObj7:
+            if (kind == 4 || kind == 5) Cross(effect, 0x72229C + 8u * kind);
+            if (kind == 8 || kind == 9) OrientedCross(effect);
+            break;
+        case kWObj9:
+            if (kind == 4) RelativeCross(effect, 0x7223E4);
+            break;
+        case kWObj11:
+            if (kind == 3 || kind == 4) {
+                e.tpage = static_cast<i16>(g_u8(f.records + 8u * kind + 1) * 32 + 28);
+            } else if (kind > 1) {
+                e.tpage = spawner_page;
             }
-        }
-        break;
-    case kSubWObj4:
-    case kSubWObj6:
-        if (kind == 3) {
-            e.tpage = static_cast<i16>(g_u8(f.records + 8u * 3 + 1) * 32 + 11);
-            e.clut = static_cast<i16>(g_u8(f.records + 8u * 3 + 2) + 32192);
-        }
-        break;
-    case kSubWObj5:
-        e.tpage = 58;
-        e.clut = 32640;
-        break;
-    default:
-        break;
+            break;
+        case kWObj12:
+            if (kind == 6) {
+                const bool other_mode = Gs().game_type != 0;
+                e.tpage = other_mode ? 55 : 56;
+                e.clut = other_mode ? 32578 : 32384;
+                if (!Flag_Check(kFlagFadeRunning)) {
+                    Gs().fade_kind = 1;
+                    Fade_Set(0, 15, 2);
+                }
+            }
+            break;
+        case kSubWObj4:
+        case kSubWObj6:
+            if (kind == 3) {
+                e.tpage = static_cast<i16>(g_u8(f.records + 8u * 3 + 1) * 32 + 11);
+                e.clut = static_cast<i16>(g_u8(f.records + 8u * 3 + 2) + 32192);
+            }
+            break;
+        case kSubWObj5:
+            e.tpage = 58;
+            e.clut = 32640;
+            break;
+        default: break;
     }
 }
 
@@ -469,9 +468,9 @@ enum class Bounce : u8 { ThreeFifths, Half };
 struct ShellRule {
     Fam family;
     Bounce bounce;
-    bool animates;  // steps its sprite in flight
-    bool shrink;    // after the life the size runs down
-    bool frees;     // ends by freeing at once (else state 2)
+    bool animates;   // steps its sprite in flight
+    bool shrink;     // after the life the size runs down
+    bool frees;      // ends by freeing at once (else state 2)
     bool deep_room;  // the 10000 offset of room 2 of stage 4
     i16 EffectObject::*life;
 };
@@ -499,36 +498,36 @@ void ShellInit(u32 effect, Fam id) noexcept {
     e.wall_layer = kShellWallLayer;
     if (id != kWeaponObj1) e.draw_flags &= static_cast<u8>(~1u);
     switch (id) {
-    case kWeaponObj1:
-        e.vel_x = static_cast<i16>(12 + R16());
-        e.vel_y = static_cast<i16>(-46 + R8());
-        e.vel_z = static_cast<i16>(72 + R8());
-        e.p4 = 50;
-        e.motion_step = 4;
-        e.attach_count = 1;
-        e.p2 = 10;
-        break;
-    case kWObj2:
-    case kWObj9:
-        e.vel_x = static_cast<i16>(e.vel_x + R16() - 8);
-        e.vel_y = static_cast<i16>(e.vel_y + R8() - 16);
-        e.vel_z = static_cast<i16>(e.vel_z + R8() - 16);
-        if (id == kWObj2) e.p5 = 30; else e.p4 = 50;
-        break;
-    case kWObj6:
-        e.vel_x = static_cast<i16>(e.vel_x + R16() - 8);
-        e.vel_y = static_cast<i16>(e.vel_y + R8() - 16);
-        e.vel_z = static_cast<i16>(e.vel_z - R4());
-        e.p4 = 25;
-        break;
-    case kWObj7:
-        e.vel_x = static_cast<i16>(e.vel_x + R16() - 8);
-        e.vel_y = static_cast<i16>(e.vel_y - R4());
-        e.vel_z = static_cast<i16>(e.vel_z - R4());
-        e.p4 = static_cast<i16>(30 - RandByte() % 20);
-        break;
-    default:
-        break;
+        case kWeaponObj1:
+            e.vel_x = static_cast<i16>(12 + R16());
+            e.vel_y = static_cast<i16>(-46 + R8());
+            e.vel_z = static_cast<i16>(72 + R8());
+            e.p4 = 50;
+            e.motion_step = 4;
+            e.attach_count = 1;
+            e.p2 = 10;
+            break;
+        case kWObj2:
+        case kWObj9:
+            e.vel_x = static_cast<i16>(e.vel_x + R16() - 8);
+            e.vel_y = static_cast<i16>(e.vel_y + R8() - 16);
+            e.vel_z = static_cast<i16>(e.vel_z + R8() - 16);
+            if (id == kWObj2) e.p5 = 30;
+            else e.p4 = 50;
+            break;
+        case kWObj6:
+            e.vel_x = static_cast<i16>(e.vel_x + R16() - 8);
+            e.vel_y = static_cast<i16>(e.vel_y + R8() - 16);
+            e.vel_z = static_cast<i16>(e.vel_z - R4());
+            e.p4 = 25;
+            break;
+        case kWObj7:
+            e.vel_x = static_cast<i16>(e.vel_x + R16() - 8);
+            e.vel_y = static_cast<i16>(e.vel_y - R4());
+            e.vel_z = static_cast<i16>(e.vel_z - R4());
+            e.p4 = static_cast<i16>(30 - RandByte() % 20);
+            break;
+        default: break;
     }
 }
 
@@ -630,10 +629,10 @@ void ShellFly(u32 effect, const ShellRule& r) noexcept {
 
 VSN_IMAGE_TABLES(weapon_effects) {
     b.ids(kWeaponEffectFamilies,
-            {rid::WObj0, rid::WeaponObj1, rid::WObj2, rid::WObj3, rid::WObj4, rid::WObj5, rid::WObj6, rid::WObj7,
-             rid::WObj8, rid::WObj9, rid::WObj10, rid::WObj11, rid::WObj12});
+          {rid::WObj0, rid::WeaponObj1, rid::WObj2, rid::WObj3, rid::WObj4, rid::WObj5, rid::WObj6, rid::WObj7,
+           rid::WObj8, rid::WObj9, rid::WObj10, rid::WObj11, rid::WObj12});
     b.ids(kSubEffectFamilies, {0, 0, rid::SubWObj2, rid::SubWObj3, rid::SubWObj4, rid::SubWObj5, rid::SubWObj6, 0,
-                                rid::SubWObj8, rid::SubWObj9});
+                               rid::SubWObj8, rid::SubWObj9});
     b.ids(0x7220B8, {rid::WObj0_Init, rid::WObj0_Fly, rid::K2_Unlink});
     b.ids(0x722100, {rid::WeaponObj1_Init, rid::WeaponObj1_Fly, rid::K2_Unlink});
     b.ids(0x722148, {rid::WObj2_Init, rid::WObj2_Fly, rid::K2_Unlink});
@@ -773,8 +772,8 @@ u32 SubWObj3_Init(u32 effect) noexcept {
         p.prev_x = p.x;
         p.prev_y = 1000;
         p.prev_z = p.z;
-        const i16 h = static_cast<i16>(Floor_Height(probe + offsetof(EffectObject, prev_x),
-                                                    probe + offsetof(EffectObject, x), kProbeLayer, 0));
+        const i16 h = static_cast<i16>(
+            Floor_Height(probe + offsetof(EffectObject, prev_x), probe + offsetof(EffectObject, x), kProbeLayer, 0));
         keep = h / 1000 == p.y / 1000;
     }
     Scratch_Free(kProbeSize);
@@ -812,64 +811,61 @@ u32 WObj5_Fly(u32 effect) noexcept {
     e.y = static_cast<i16>(e.y + e.vel_y);
     e.z = static_cast<i16>(e.z + e.vel_z);
     switch (e.look) {
-    case 0:
-    case 1:
-        Dispatch(kMotionStepTable, kMotionStepsUsed, e.motion_step, effect, nullptr);
-        if (RoutineCall(rid::K2_AnimStep, effect) != 0) E(effect).state = kFree;
-        return 0;
-    case 2:
-        e.state = kFree;
-        return 0;
-    case 3: {
-        if (RoutineCall(rid::K2_AnimStep, effect) != 0) {
-            E(effect).state = kFree;
+        case 0:
+        case 1:
+            Dispatch(kMotionStepTable, kMotionStepsUsed, e.motion_step, effect, nullptr);
+            if (RoutineCall(rid::K2_AnimStep, effect) != 0) E(effect).state = kFree;
+            return 0;
+        case 2: e.state = kFree; return 0;
+        case 3: {
+            if (RoutineCall(rid::K2_AnimStep, effect) != 0) {
+                E(effect).state = kFree;
+                return 0;
+            }
+            e.p6 = static_cast<i16>(e.p6 + 1);
+            if (e.p6 > kFlameHitFrames) return 0;
+            if (Weapon_Hit(effect, effect + offsetof(EffectObject, x), kFlameAttack) != 0) {
+                E(effect).state = kFree;
+                return 0;
+            }
+            e.p5 = static_cast<i16>(e.p5 - e.prev_x);
+            if (e.p5 >= 0) return 0;
+            const u8 old = g_u8(kFlameSmokeCounter);
+            g_set_u8(kFlameSmokeCounter, static_cast<u8>(old + 1));
+            if (old <= 3) {
+                e.state = kFree;
+                return 0;
+            }
+            e.x = static_cast<i16>(e.x - e.vel_x);
+            e.z = static_cast<i16>(e.z - e.vel_z);
+            g_set_u8(kFlameSmokeCounter, 0);
+            e.state = kInit;
+            e.look = 1;
+            e.motion_step = 0;
+            e.size_y = 15;
+            e.size_x = 15;
+            e.vel_x = 0;
+            e.vel_y = static_cast<i16>(-25 - static_cast<i32>(Rand8() & 31));
+            e.vel_z = 0;
+            WObj5_Init(effect);
             return 0;
         }
-        e.p6 = static_cast<i16>(e.p6 + 1);
-        if (e.p6 > kFlameHitFrames) return 0;
-        if (Weapon_Hit(effect, effect + offsetof(EffectObject, x), kFlameAttack) != 0) {
-            E(effect).state = kFree;
+        case 4:
+        case 5: {
+            const u8 step = e.look == 4 ? 8 : 2;
+            e.p1 = static_cast<i16>(e.p1 - 1);
+            if (e.p1 < 0) {
+                if (e.size_x > 0) --e.size_x;
+                if (e.size_y > 0) --e.size_y;
+                e.r = static_cast<u8>(e.r - step);
+                e.g = static_cast<u8>(e.g - step);
+                e.b = static_cast<u8>(e.b - step);
+                if (e.r == 0) e.state = kFree;
+            }
+            RoutineCall(rid::K2_AnimStep, effect);
             return 0;
         }
-        e.p5 = static_cast<i16>(e.p5 - e.prev_x);
-        if (e.p5 >= 0) return 0;
-        const u8 old = g_u8(kFlameSmokeCounter);
-        g_set_u8(kFlameSmokeCounter, static_cast<u8>(old + 1));
-        if (old <= 3) {
-            e.state = kFree;
-            return 0;
-        }
-        e.x = static_cast<i16>(e.x - e.vel_x);
-        e.z = static_cast<i16>(e.z - e.vel_z);
-        g_set_u8(kFlameSmokeCounter, 0);
-        e.state = kInit;
-        e.look = 1;
-        e.motion_step = 0;
-        e.size_y = 15;
-        e.size_x = 15;
-        e.vel_x = 0;
-        e.vel_y = static_cast<i16>(-25 - static_cast<i32>(Rand8() & 31));
-        e.vel_z = 0;
-        WObj5_Init(effect);
-        return 0;
-    }
-    case 4:
-    case 5: {
-        const u8 step = e.look == 4 ? 8 : 2;
-        e.p1 = static_cast<i16>(e.p1 - 1);
-        if (e.p1 < 0) {
-            if (e.size_x > 0) --e.size_x;
-            if (e.size_y > 0) --e.size_y;
-            e.r = static_cast<u8>(e.r - step);
-            e.g = static_cast<u8>(e.g - step);
-            e.b = static_cast<u8>(e.b - step);
-            if (e.r == 0) e.state = kFree;
-        }
-        RoutineCall(rid::K2_AnimStep, effect);
-        return 0;
-    }
-    default:
-        return 0;
+        default: return 0;
     }
 }
 u32 WObj6_Fly(u32 effect) noexcept { return FlyEffect(effect, kWObj6); }

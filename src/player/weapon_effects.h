@@ -8,7 +8,7 @@
 
 inline constexpr GuestAddr kWeaponEffectFamilies = 0x72160C;  // 13 family ids by weapon & 15
 inline constexpr u32 kWeaponEffectFamilyCount = 13;
-inline constexpr GuestAddr kSubEffectFamilies = 0x721640;     // 10 family ids by sub-weapon (0 none)
+inline constexpr GuestAddr kSubEffectFamilies = 0x721640;  // 10 family ids by sub-weapon (0 none)
 inline constexpr u32 kSubEffectFamilyCount = 10;
 inline constexpr GuestAddr kWeapon7Orientations = 0x7222D8;  // 4 x 24 bytes: two angle triples + 8 unread
 inline constexpr GuestAddr kFlameSmokeCounter = 0x74B170;    // byte

@@ -111,39 +111,50 @@ void RunOps(GuestAddr object, const ShotOp* ops) noexcept {
     for (u32 i = 0; i < 7 && ops[i].op != Op::End; ++i) {
         const ShotOp& s = ops[i];
         switch (s.op) {
-        case Op::Ammo: Ammo_Use(s.a); break;
-        case Op::Kind: Shot(object, kShotPart, s.a); break;
-        case Op::Flash: Flash_Start(object, s.a); break;
-        case Op::FlashFor: Flash_StartFor(object, s.a, s.b); break;
-        case Op::Effect: Effect_Attach(object, s.a); break;
-        case Op::Sound: Se_Play(object, kShotSound); break;
-        case Op::Spray:
-            if (const GuestAddr p = BodyPart(object, kShotPart)) Spray_Hit(p);
-            break;
-        case Op::End: break;
+            case Op::Ammo: Ammo_Use(s.a); break;
+            case Op::Kind: Shot(object, kShotPart, s.a); break;
+            case Op::Flash: Flash_Start(object, s.a); break;
+            case Op::FlashFor: Flash_StartFor(object, s.a, s.b); break;
+            case Op::Effect: Effect_Attach(object, s.a); break;
+            case Op::Sound: Se_Play(object, kShotSound); break;
+            case Op::Spray:
+                if (const GuestAddr p = BodyPart(object, kShotPart)) Spray_Hit(p);
+                break;
+            case Op::End: break;
         }
     }
 }
 
-constexpr SingleShot kHandgun{Start::Layers, 1,
-                              {{Op::Ammo, 1}, {Op::Kind, 1}, {Op::Flash, 8}, {Op::FlashFor, 5, 70},
-                               {Op::Effect, kHandgunShotScript}, {Op::Sound}},
-                              1, 0};
-constexpr SingleShot kShotgun{Start::Layers, 0,
-                              {{Op::Ammo, 1}, {Op::Flash, 3}, {Op::FlashFor, 5, 50}, {Op::Effect, 0x6792C0},
-                               {Op::Sound}, {Op::Kind, 2}},
-                              1, 0};
-constexpr SingleShot kSpray{Start::Layers, 6,
-                            {{Op::Ammo, 1}, {Op::Flash, 10}, {Op::FlashFor, 10, 120}, {Op::Spray}, {Op::Sound}},
-                            1, 1};
-constexpr SingleShot kRecoil{Start::Layers, 0,
-                             {{Op::Ammo, 1}, {Op::Effect, 0x67A498}, {Op::Flash, 15}, {Op::FlashFor, 15, 160},
-                              {Op::Kind, 9}, {Op::Sound}},
-                             1, 0};
-constexpr SingleShot kHeavy10{Start::Layers, 0,
-                              {{Op::Ammo, 0}, {Op::Flash, 5}, {Op::FlashFor, 5, 60}, {Op::Kind, 10},
-                               {Op::Effect, 0x677920}, {Op::Sound}},
-                              1, 0};
+constexpr SingleShot kHandgun{Start::Layers,
+                              1,
+                              {{Op::Ammo, 1},
+                               {Op::Kind, 1},
+                               {Op::Flash, 8},
+                               {Op::FlashFor, 5, 70},
+                               {Op::Effect, kHandgunShotScript},
+                               {Op::Sound}},
+                              1,
+                              0};
+constexpr SingleShot kShotgun{
+    Start::Layers,
+    0,
+    {{Op::Ammo, 1}, {Op::Flash, 3}, {Op::FlashFor, 5, 50}, {Op::Effect, 0x6792C0}, {Op::Sound}, {Op::Kind, 2}},
+    1,
+    0};
+constexpr SingleShot kSpray{
+    Start::Layers, 6, {{Op::Ammo, 1}, {Op::Flash, 10}, {Op::FlashFor, 10, 120}, {Op::Spray}, {Op::Sound}}, 1, 1};
+constexpr SingleShot kRecoil{
+    Start::Layers,
+    0,
+    {{Op::Ammo, 1}, {Op::Effect, 0x67A498}, {Op::Flash, 15}, {Op::FlashFor, 15, 160}, {Op::Kind, 9}, {Op::Sound}},
+    1,
+    0};
+constexpr SingleShot kHeavy10{
+    Start::Layers,
+    0,
+    {{Op::Ammo, 0}, {Op::Flash, 5}, {Op::FlashFor, 5, 60}, {Op::Kind, 10}, {Op::Effect, 0x677920}, {Op::Sound}},
+    1,
+    0};
 constexpr SingleShot kLauncher{Start::Whole, 6, {}, 0, 2};
 constexpr SingleShot kRocket{Start::Layers, 6, {}, 1, 0};
 
@@ -602,6 +613,6 @@ u32 Weapon7_Fire(u32 object) noexcept {
 }
 
 VSN_ROUTINE_TABLE(weapon_fire, VSN_ROUTINE(Handgun_Fire), VSN_ROUTINE(Shotgun_Fire), VSN_ROUTINE(Weapon3_Fire),
-                  VSN_ROUTINE(Weapon4_Fire), VSN_ROUTINE(MGun_Fire), VSN_ROUTINE(Twin_Fire),
-                  VSN_ROUTINE(Weapon7_Fire), VSN_ROUTINE(Weapon8_Fire), VSN_ROUTINE(Weapon9_Fire),
-                  VSN_ROUTINE(Heavy10_Fire), VSN_ROUTINE(Heavy11_Fire));
+                  VSN_ROUTINE(Weapon4_Fire), VSN_ROUTINE(MGun_Fire), VSN_ROUTINE(Twin_Fire), VSN_ROUTINE(Weapon7_Fire),
+                  VSN_ROUTINE(Weapon8_Fire), VSN_ROUTINE(Weapon9_Fire), VSN_ROUTINE(Heavy10_Fire),
+                  VSN_ROUTINE(Heavy11_Fire));

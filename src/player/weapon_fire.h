@@ -38,7 +38,7 @@ void Spray_Hit(GuestAddr part) noexcept;
 inline constexpr GuestAddr kHandgunShotScript = 0x67A7BC;
 
 // Guest data of the shots.
-inline constexpr GuestAddr kHomingTable = 0x87FD80;   // 12 x (i16 object index, i16 part) by record slot
-inline constexpr GuestAddr kDartOffsets = 0x7047BC;   // 3 x (i16 x, y, z)
-inline constexpr GuestAddr kBarrelProbe = 0x75BDA8;   // one 172-byte EffectObject
+inline constexpr GuestAddr kHomingTable = 0x87FD80;      // 12 x (i16 object index, i16 part) by record slot
+inline constexpr GuestAddr kDartOffsets = 0x7047BC;      // 3 x (i16 x, y, z)
+inline constexpr GuestAddr kBarrelProbe = 0x75BDA8;      // one 172-byte EffectObject
 inline constexpr GuestAddr kTwinAlternation = 0x75BE54;  // byte: the twin guns' muzzle counter

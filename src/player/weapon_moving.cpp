@@ -41,21 +41,21 @@ struct ShotOp {
 struct MoveRow {
     u32 anim, key, flags;
     i32 blend;
-    bool entry_set;      // the entry speed is written on entry
+    bool entry_set;  // the entry speed is written on entry
     i16 entry_speed;
-    bool run_set;        // the running speed is written every running frame
+    bool run_set;  // the running speed is written every running frame
     i16 run_speed;
     i32 steer;
     bool switch_on_press;  // Walk: a new press of down switches (else down held)
     bool stop_clears;      // Walk: up released sets the speed to 0
     i16 release_speed;     // Walk: the plain walk's speed when aim is released
     u32 kind;
-    bool cancel_first;     // the cancel prologue comes before the steering
-    bool own_release;      // Back: the machine gun's release to the back-off's step 0
-    MoveShotFn routine;    // a shot routine run as it stands
-    ShotOp ops[5];         // else the variant's shot (none: leave through firing)
-    bool spends = true;    // the variant's shot spends one unit
-    bool sounds = true;    // and plays the shot sound
+    bool cancel_first;   // the cancel prologue comes before the steering
+    bool own_release;    // Back: the machine gun's release to the back-off's step 0
+    MoveShotFn routine;  // a shot routine run as it stands
+    ShotOp ops[5];       // else the variant's shot (none: leave through firing)
+    bool spends = true;  // the variant's shot spends one unit
+    bool sounds = true;  // and plays the shot sound
 };
 
 GuestAddr BodyPart(GuestAddr object, u32 n) noexcept {
@@ -71,22 +71,22 @@ void RunOps(GuestAddr object, const ShotOp* ops) noexcept {
     for (u32 i = 0; i < 5 && ops[i].op != Op::End; ++i) {
         const ShotOp& s = ops[i];
         switch (s.op) {
-        case Op::Kind: Shot(object, kShotPart, s.a); break;
-        case Op::TwinKind:
-            Shot(object, kShotPart, s.a);
-            Shot(object, kSecondGunPart, s.a);
-            break;
-        case Op::Flash: Flash_Start(object, s.a); break;
-        case Op::FlashFor: Flash_StartFor(object, s.a, s.b); break;
-        case Op::Effect: Effect_Attach(object, s.a); break;
-        case Op::Spray:
-            if (const GuestAddr p = BodyPart(object, kShotPart)) Spray_Hit(p);
-            break;
-        case Op::Flame:
-            if (const GuestAddr pool = Gs().stage_effects) g_ref<StageEffRecord>(pool).flame.on = 1;
-            break;
-        case Op::TwinMuzzle: Effect_Attach(object, Twin_Muzzle()); break;
-        case Op::End: break;
+            case Op::Kind: Shot(object, kShotPart, s.a); break;
+            case Op::TwinKind:
+                Shot(object, kShotPart, s.a);
+                Shot(object, kSecondGunPart, s.a);
+                break;
+            case Op::Flash: Flash_Start(object, s.a); break;
+            case Op::FlashFor: Flash_StartFor(object, s.a, s.b); break;
+            case Op::Effect: Effect_Attach(object, s.a); break;
+            case Op::Spray:
+                if (const GuestAddr p = BodyPart(object, kShotPart)) Spray_Hit(p);
+                break;
+            case Op::Flame:
+                if (const GuestAddr pool = Gs().stage_effects) g_ref<StageEffRecord>(pool).flame.on = 1;
+                break;
+            case Op::TwinMuzzle: Effect_Attach(object, Twin_Muzzle()); break;
+            case Op::End: break;
         }
     }
 }
@@ -250,33 +250,217 @@ constexpr WalkRecord kHeavy11Walk{53, 54, kWeaponHeavy, 0, 1, 130, nullptr};
 // The variants: animation, key, flags, blend; entry (set, speed); running
 // (set, speed); steering; switch on press; stop clears; release speed; kind;
 // cancel first; own release; routine; shot; spends; sounds.
-constexpr MoveRow kGunWalk{35, 2, 1, 6, false, 0, true, 115, 60, false, false, 130, 0, true, false, nullptr,
+constexpr MoveRow kGunWalk{35,
+                           2,
+                           1,
+                           6,
+                           false,
+                           0,
+                           true,
+                           115,
+                           60,
+                           false,
+                           false,
+                           130,
+                           0,
+                           true,
+                           false,
+                           nullptr,
                            {{Op::Kind, 1}, {Op::Flash, 8}, {Op::FlashFor, 5, 70}, {Op::Effect, 0x67A950}}};
-constexpr MoveRow kShotgunWalk{35, 2, 1, 6, true, 115, true, 115, 60, false, false, 130, 0, true, false, nullptr,
+constexpr MoveRow kShotgunWalk{35,
+                               2,
+                               1,
+                               6,
+                               true,
+                               115,
+                               true,
+                               115,
+                               60,
+                               false,
+                               false,
+                               130,
+                               0,
+                               true,
+                               false,
+                               nullptr,
                                {{Op::Kind, 2}, {Op::Flash, 3}, {Op::FlashFor, 5, 50}, {Op::Effect, 0x67942C}}};
-constexpr MoveRow kSprayWalk{35, 2, 1, 6, false, 0, true, 115, 60, false, false, 130, 0, true, false, nullptr,
+constexpr MoveRow kSprayWalk{35,
+                             2,
+                             1,
+                             6,
+                             false,
+                             0,
+                             true,
+                             115,
+                             60,
+                             false,
+                             false,
+                             130,
+                             0,
+                             true,
+                             false,
+                             nullptr,
                              {{Op::Spray}, {Op::Flash, 10}, {Op::FlashFor, 10, 120}}};
-constexpr MoveRow kMGunWalk{37, 0, 1, 4, false, 0, true, 53, 32, true, false, 130, 0, true, false, nullptr,
-                            {{Op::Kind, 5}, {Op::Flash, 2}, {Op::Flame}}, true, false};
-constexpr MoveRow kTwinWalk{35, 2, 257, 6, true, 115, true, 115, 60, false, false, 130, 0, true, false, nullptr,
+constexpr MoveRow kMGunWalk{37,
+                            0,
+                            1,
+                            4,
+                            false,
+                            0,
+                            true,
+                            53,
+                            32,
+                            true,
+                            false,
+                            130,
+                            0,
+                            true,
+                            false,
+                            nullptr,
+                            {{Op::Kind, 5}, {Op::Flash, 2}, {Op::Flame}},
+                            true,
+                            false};
+constexpr MoveRow kTwinWalk{35,
+                            2,
+                            257,
+                            6,
+                            true,
+                            115,
+                            true,
+                            115,
+                            60,
+                            false,
+                            false,
+                            130,
+                            0,
+                            true,
+                            false,
+                            nullptr,
                             {{Op::TwinKind, 6}, {Op::Flash, 2}, {Op::TwinMuzzle}}};
-constexpr MoveRow kWeapon7Walk{37, 0, 1, 4, true, 53, false, 0, 60, true, false, 130, 0, true, false, nullptr,
+constexpr MoveRow kWeapon7Walk{37,
+                               0,
+                               1,
+                               4,
+                               true,
+                               53,
+                               false,
+                               0,
+                               60,
+                               true,
+                               false,
+                               130,
+                               0,
+                               true,
+                               false,
+                               nullptr,
                                {{Op::Kind, 7}, {Op::Flash, 2}, {Op::Effect, 0x67C290}, {Op::Effect, 0x67C264}}};
 
-constexpr MoveRow kGunBack{36, 5, 1, 4, true, kBackSpeed, false, 0, 32, true, false, 0, 0, true, false, nullptr,
+constexpr MoveRow kGunBack{36,
+                           5,
+                           1,
+                           4,
+                           true,
+                           kBackSpeed,
+                           false,
+                           0,
+                           32,
+                           true,
+                           false,
+                           0,
+                           0,
+                           true,
+                           false,
+                           nullptr,
                            {{Op::Kind, 1}, {Op::Effect, 0x67AAE4}, {Op::Flash, 8}, {Op::FlashFor, 5, 70}}};
-constexpr MoveRow kShotgunBack{36, 5, 1, 4, true, kBackSpeed, false, 0, 32, true, false, 0, 0, true, false, nullptr,
+constexpr MoveRow kShotgunBack{36,
+                               5,
+                               1,
+                               4,
+                               true,
+                               kBackSpeed,
+                               false,
+                               0,
+                               32,
+                               true,
+                               false,
+                               0,
+                               0,
+                               true,
+                               false,
+                               nullptr,
                                {{Op::Kind, 2}, {Op::Effect, 0x67942C}, {Op::Flash, 3}, {Op::FlashFor, 5, 50}}};
-constexpr MoveRow kSprayBack{36, 5, 1, 4, true, kBackSpeed, false, 0, 32, true, false, 0, 0, true, false, nullptr,
+constexpr MoveRow kSprayBack{36,
+                             5,
+                             1,
+                             4,
+                             true,
+                             kBackSpeed,
+                             false,
+                             0,
+                             32,
+                             true,
+                             false,
+                             0,
+                             0,
+                             true,
+                             false,
+                             nullptr,
                              {{Op::Spray}, {Op::Flash, 10}, {Op::FlashFor, 10, 120}}};
 constexpr MoveRow kRifleBack{36, 5, 1, 4, true, kBackSpeed, false, 0, 32, true, false, 0, 0, true, false, nullptr, {}};
-constexpr MoveRow kBareBack{36, 5, 1, 4, true, kBackSpeed, false, 0, 32, true, false, 0, kWeaponBare, true, false,
-                            nullptr, {}};
-constexpr MoveRow kMGunBack{36, 4, 1, 2, false, 0, true, kBackSpeed, 32, true, false, 0, 0, true, true, nullptr,
-                            {{Op::Kind, 5}, {Op::Flash, 2}, {Op::Flame}}, true, false};
-constexpr MoveRow kTwinBack{36, 5, 1, 4, true, kBackSpeed, false, 0, 32, true, false, 0, 0, true, false, nullptr,
+constexpr MoveRow kBareBack{36,   5,     1, 4,           true, kBackSpeed, false,   0, 32,
+                            true, false, 0, kWeaponBare, true, false,      nullptr, {}};
+constexpr MoveRow kMGunBack{36,
+                            4,
+                            1,
+                            2,
+                            false,
+                            0,
+                            true,
+                            kBackSpeed,
+                            32,
+                            true,
+                            false,
+                            0,
+                            0,
+                            true,
+                            true,
+                            nullptr,
+                            {{Op::Kind, 5}, {Op::Flash, 2}, {Op::Flame}},
+                            true,
+                            false};
+constexpr MoveRow kTwinBack{36,
+                            5,
+                            1,
+                            4,
+                            true,
+                            kBackSpeed,
+                            false,
+                            0,
+                            32,
+                            true,
+                            false,
+                            0,
+                            0,
+                            true,
+                            false,
+                            nullptr,
                             {{Op::TwinKind, 6}, {Op::Flash, 2}, {Op::TwinMuzzle}}};
-constexpr MoveRow kWeapon7Back{36, 5, 1, 4, true, kBackSpeed, false, 0, 32, true, false, 0, 0, true, false, nullptr,
+constexpr MoveRow kWeapon7Back{36,
+                               5,
+                               1,
+                               4,
+                               true,
+                               kBackSpeed,
+                               false,
+                               0,
+                               32,
+                               true,
+                               false,
+                               0,
+                               0,
+                               true,
+                               false,
+                               nullptr,
                                {{Op::Kind, 7}, {Op::Effect, 0x67C290}, {Op::Effect, 0x67C264}, {Op::Flash, 2}}};
 
 }  // namespace

@@ -12,19 +12,19 @@ using MoveShotFn = void (*)(GuestAddr object);
 
 // The generic Walk's parameter record, in its field order.
 struct WalkRecord {
-    i16 entry_speed;     // 0: the speed is not written on entry
-    i16 run_speed;       // written every running frame
-    u8 kind;             // kWeaponHeavy, kWeaponBare
-    u8 back_on_press;    // 1: a new press of down switches to Back, 0: down held
-    u8 stop_clears;      // 1: the speed is 0 when up is released
-    i16 release_speed;   // the plain walk's speed when aim is released
-    MoveShotFn shot;     // nullptr: leave through the firing action
+    i16 entry_speed;    // 0: the speed is not written on entry
+    i16 run_speed;      // written every running frame
+    u8 kind;            // kWeaponHeavy, kWeaponBare
+    u8 back_on_press;   // 1: a new press of down switches to Back, 0: down held
+    u8 stop_clears;     // 1: the speed is 0 when up is released
+    i16 release_speed;  // the plain walk's speed when aim is released
+    MoveShotFn shot;    // nullptr: leave through the firing action
 };
 
 // The StateWords these slots write besides the weapon layer's.
-inline constexpr u32 kWsReadyMoving = 0xFF000501;   // Ready, raised from the moving pose
-inline constexpr u32 kWsPlainWalk = 0x00010201;     // plain walk, step 1
-inline constexpr u32 kWsPlainBack = 0x00010401;     // plain back-off, step 1
+inline constexpr u32 kWsReadyMoving = 0xFF000501;     // Ready, raised from the moving pose
+inline constexpr u32 kWsPlainWalk = 0x00010201;       // plain walk, step 1
+inline constexpr u32 kWsPlainBack = 0x00010401;       // plain back-off, step 1
 inline constexpr u32 kWsPlainBackStart = 0x00000401;  // plain back-off, step 0
 
 // The generic bodies.

@@ -45,8 +45,7 @@ i16 Pitch(u32 angles) noexcept { return static_cast<i16>(angles & 0xFFFF); }
 
 // The fire test: fire held, a body that fires, a round and the gate open.
 bool FireReady(GuestAddr object, u32 kind) noexcept {
-    return (Held() & kPadFire) && !(kind & kWeaponBare) && Ammo_Check(1) != 0 &&
-           PlayerWorkOf(object).fire_gate == 1;
+    return (Held() & kPadFire) && !(kind & kWeaponBare) && Ammo_Check(1) != 0 && PlayerWorkOf(object).fire_gate == 1;
 }
 
 void StartShot(GuestAddr object) noexcept {
@@ -144,31 +143,42 @@ void GunPoint(GuestAddr object, u32 offset, GuestAddr out) noexcept {
 
 VSN_IMAGE_TABLES(weapon_states) {
     const u32 N = rid::Nothing;
-    b.ids(kWeaponSlotTables,
-            {rid::Bare_Ready,    rid::Nothing,       rid::Gun_Lower,     rid::Gun_NextTarget, rid::Gun_TurnBack,
-             rid::Bare_Walk,     rid::Bare_Back,     rid::Bare_Turn,     N,
-             rid::Gun_Ready,     rid::Gun_Hold,      rid::Gun_Lower,     rid::Gun_NextTarget, rid::Gun_TurnBack,
-             rid::Gun_Walk,      rid::Gun_Back,      rid::Gun_Turn,      N,
-             rid::Shotgun_Ready, rid::Gun_Hold,      rid::Shotgun_Lower, rid::Gun_NextTarget, rid::Gun_TurnBack,
-             rid::Shotgun_Walk,  rid::Shotgun_Back,  rid::Rifle_Turn,    N,
-             rid::Gun_Ready,     rid::Gun_Hold,      rid::Gun_Lower,     rid::Gun_NextTarget, rid::Gun_TurnBack,
-             rid::Rifle_Walk,    rid::Rifle_Back,    rid::Rifle_Turn,    N,
-             rid::Gun_Ready,     rid::Gun_Hold,      rid::Gun_Lower,     rid::Gun_NextTarget, rid::Gun_TurnBack,
-             rid::Spray_Walk,    rid::Spray_Back,    rid::Rifle_Turn,    N,
-             rid::MGun_Ready,    rid::Gun_Hold,      rid::MGun_Lower,    rid::Gun_NextTarget, rid::Gun_TurnBack,
-             rid::MGun_Walk,     rid::MGun_Back,     rid::Rifle_Turn,    N,
-             rid::Twin_Ready,    rid::Gun_Hold,      rid::Twin_Lower,    rid::Gun_NextTarget, rid::Gun_TurnBack,
-             rid::Twin_Walk,     rid::Twin_Back,     rid::Rifle_Turn,    N,
-             rid::Twin_Ready,    rid::Gun_Hold,      rid::Twin_Lower,    rid::Gun_NextTarget, rid::Gun_TurnBack,
-             rid::Weapon7_Walk,  rid::Weapon7_Back,  rid::Rifle_Turn,    N,
-             rid::Gun_Ready,     rid::Gun_Hold,      rid::Gun_Lower,     rid::Gun_NextTarget, rid::Gun_TurnBack,
-             rid::Rifle_Walk,    rid::Rifle_Back,    rid::Rifle_Turn,    N,
-             rid::Gun_Ready,     rid::Gun_Hold,      rid::Gun_Lower,     rid::Gun_NextTarget, rid::Gun_TurnBack,
-             rid::Rifle_Walk,    rid::Rifle_Back,    rid::Rifle_Turn,    N,
-             rid::Heavy10_Ready, rid::Heavy_Hold,    rid::Heavy10_Lower, rid::Gun_NextTarget, rid::Gun_TurnBack,
-             rid::Heavy10_Walk,  rid::Heavy10_Back,  rid::Heavy_Turn,    N,
-             rid::Heavy11_Ready, rid::Heavy_Hold,    rid::Heavy11_Lower, rid::Gun_NextTarget, rid::Gun_TurnBack,
-             rid::Heavy11_Walk,  rid::Heavy11_Back,  rid::Heavy_Turn,    N});
+    b.ids(kWeaponSlotTables, {rid::Bare_Ready,     rid::Nothing,      rid::Gun_Lower,
+                              rid::Gun_NextTarget, rid::Gun_TurnBack, rid::Bare_Walk,
+                              rid::Bare_Back,      rid::Bare_Turn,    N,
+                              rid::Gun_Ready,      rid::Gun_Hold,     rid::Gun_Lower,
+                              rid::Gun_NextTarget, rid::Gun_TurnBack, rid::Gun_Walk,
+                              rid::Gun_Back,       rid::Gun_Turn,     N,
+                              rid::Shotgun_Ready,  rid::Gun_Hold,     rid::Shotgun_Lower,
+                              rid::Gun_NextTarget, rid::Gun_TurnBack, rid::Shotgun_Walk,
+                              rid::Shotgun_Back,   rid::Rifle_Turn,   N,
+                              rid::Gun_Ready,      rid::Gun_Hold,     rid::Gun_Lower,
+                              rid::Gun_NextTarget, rid::Gun_TurnBack, rid::Rifle_Walk,
+                              rid::Rifle_Back,     rid::Rifle_Turn,   N,
+                              rid::Gun_Ready,      rid::Gun_Hold,     rid::Gun_Lower,
+                              rid::Gun_NextTarget, rid::Gun_TurnBack, rid::Spray_Walk,
+                              rid::Spray_Back,     rid::Rifle_Turn,   N,
+                              rid::MGun_Ready,     rid::Gun_Hold,     rid::MGun_Lower,
+                              rid::Gun_NextTarget, rid::Gun_TurnBack, rid::MGun_Walk,
+                              rid::MGun_Back,      rid::Rifle_Turn,   N,
+                              rid::Twin_Ready,     rid::Gun_Hold,     rid::Twin_Lower,
+                              rid::Gun_NextTarget, rid::Gun_TurnBack, rid::Twin_Walk,
+                              rid::Twin_Back,      rid::Rifle_Turn,   N,
+                              rid::Twin_Ready,     rid::Gun_Hold,     rid::Twin_Lower,
+                              rid::Gun_NextTarget, rid::Gun_TurnBack, rid::Weapon7_Walk,
+                              rid::Weapon7_Back,   rid::Rifle_Turn,   N,
+                              rid::Gun_Ready,      rid::Gun_Hold,     rid::Gun_Lower,
+                              rid::Gun_NextTarget, rid::Gun_TurnBack, rid::Rifle_Walk,
+                              rid::Rifle_Back,     rid::Rifle_Turn,   N,
+                              rid::Gun_Ready,      rid::Gun_Hold,     rid::Gun_Lower,
+                              rid::Gun_NextTarget, rid::Gun_TurnBack, rid::Rifle_Walk,
+                              rid::Rifle_Back,     rid::Rifle_Turn,   N,
+                              rid::Heavy10_Ready,  rid::Heavy_Hold,   rid::Heavy10_Lower,
+                              rid::Gun_NextTarget, rid::Gun_TurnBack, rid::Heavy10_Walk,
+                              rid::Heavy10_Back,   rid::Heavy_Turn,   N,
+                              rid::Heavy11_Ready,  rid::Heavy_Hold,   rid::Heavy11_Lower,
+                              rid::Gun_NextTarget, rid::Gun_TurnBack, rid::Heavy11_Walk,
+                              rid::Heavy11_Back,   rid::Heavy_Turn,   N});
 }
 
 // ---- The WState routines ----------------------------------------------------------
@@ -544,11 +554,10 @@ u32 Ammo_Check(u32 n) noexcept {
 VSN_ROUTINE_TABLE(weapon_states, VSN_ROUTINE(WState_0), VSN_ROUTINE(WState_1), VSN_ROUTINE(WState_2),
                   VSN_ROUTINE(WState_3), VSN_ROUTINE(WState_4), VSN_ROUTINE(WState_5), VSN_ROUTINE(WState_6),
                   VSN_ROUTINE(WState_7), VSN_ROUTINE(WState_8), VSN_ROUTINE(WState_9), VSN_ROUTINE(WState_10),
-                  VSN_ROUTINE(WState_11), VSN_ROUTINE(Bare_Ready), VSN_ROUTINE(Gun_Ready),
-                  VSN_ROUTINE(Shotgun_Ready), VSN_ROUTINE(MGun_Ready), VSN_ROUTINE(Twin_Ready),
-                  VSN_ROUTINE(Heavy10_Ready), VSN_ROUTINE(Heavy11_Ready), VSN_ROUTINE(Gun_Hold),
-                  VSN_ROUTINE(Heavy_Hold), VSN_ROUTINE(Gun_Lower), VSN_ROUTINE(Shotgun_Lower),
-                  VSN_ROUTINE(MGun_Lower), VSN_ROUTINE(Twin_Lower), VSN_ROUTINE(Heavy10_Lower),
-                  VSN_ROUTINE(Heavy11_Lower), VSN_ROUTINE(Gun_Turn), VSN_ROUTINE(Rifle_Turn),
-                  VSN_ROUTINE(Bare_Turn), VSN_ROUTINE(Heavy_Turn), VSN_ROUTINE(Gun_NextTarget),
+                  VSN_ROUTINE(WState_11), VSN_ROUTINE(Bare_Ready), VSN_ROUTINE(Gun_Ready), VSN_ROUTINE(Shotgun_Ready),
+                  VSN_ROUTINE(MGun_Ready), VSN_ROUTINE(Twin_Ready), VSN_ROUTINE(Heavy10_Ready),
+                  VSN_ROUTINE(Heavy11_Ready), VSN_ROUTINE(Gun_Hold), VSN_ROUTINE(Heavy_Hold), VSN_ROUTINE(Gun_Lower),
+                  VSN_ROUTINE(Shotgun_Lower), VSN_ROUTINE(MGun_Lower), VSN_ROUTINE(Twin_Lower),
+                  VSN_ROUTINE(Heavy10_Lower), VSN_ROUTINE(Heavy11_Lower), VSN_ROUTINE(Gun_Turn),
+                  VSN_ROUTINE(Rifle_Turn), VSN_ROUTINE(Bare_Turn), VSN_ROUTINE(Heavy_Turn), VSN_ROUTINE(Gun_NextTarget),
                   VSN_ROUTINE(Gun_TurnBack), VSN_ROUTINE(Ammo_Check));

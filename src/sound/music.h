@@ -15,17 +15,17 @@
 
 inline constexpr GuestAddr kStreamChannels = 0x87FB80;  // 4 StreamChannel
 inline constexpr u32 kStreamChannelCount = 4;
-inline constexpr GuestAddr kMusicPrevCode = 0x87FBD2;   // u16: the previous music code
-inline constexpr GuestAddr kMusicCode = 0x87FBD4;       // u16: the current music code
-inline constexpr GuestAddr kSpareRoomSound = 0x87FBD8;  // RoomSound handed out for rooms the table lacks
-inline constexpr GuestAddr kVoiceOver = 0x7598C8;       // VoiceOverBlock
+inline constexpr GuestAddr kMusicPrevCode = 0x87FBD2;      // u16: the previous music code
+inline constexpr GuestAddr kMusicCode = 0x87FBD4;          // u16: the current music code
+inline constexpr GuestAddr kSpareRoomSound = 0x87FBD8;     // RoomSound handed out for rooms the table lacks
+inline constexpr GuestAddr kVoiceOver = 0x7598C8;          // VoiceOverBlock
 inline constexpr GuestAddr kRoomSoundDefaults = 0x704014;  // the ten default tables in the data image
 inline constexpr u32 kSoundAreas = 10;
 inline constexpr u32 kRoomSoundRecords = 88;
 inline constexpr u16 kNoMusic = 0xFFFF;
 
 // Game flags of the music routines.
-inline constexpr u32 kVoiceGroup = 2, kVoiceBit = 0;       // a voice-over line is loaded
+inline constexpr u32 kVoiceGroup = 2, kVoiceBit = 0;         // a voice-over line is loaded
 inline constexpr u32 kMusicOffGroup = 0, kMusicOffBit = 10;  // music off
 
 // ---- Guest records ----------------------------------------------------------
@@ -47,9 +47,9 @@ struct StreamChannel {
 
 // The voice-over line that is loaded.
 struct VoiceOverBlock {
-    i32 slot;     // +0: mixer voice slot (0)
-    u32 block;    // +4: heap block holding the file
-    i32 frames;   // +8: frames since the last finished-check
+    i32 slot;    // +0: mixer voice slot (0)
+    u32 block;   // +4: heap block holding the file
+    i32 frames;  // +8: frames since the last finished-check
 };
 
 // One room's record of the room sound table.

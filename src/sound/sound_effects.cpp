@@ -82,9 +82,7 @@ bool HasDescriptor(u32 id) noexcept {
 }
 
 // Ids 16..47 are loud, except 17, 26 and 33.
-bool IsLoud(i32 group) noexcept {
-    return group >= 16 && group <= 47 && group != 17 && group != 26 && group != 33;
-}
+bool IsLoud(i32 group) noexcept { return group >= 16 && group <= 47 && group != 17 && group != 26 && group != 33; }
 
 // The first channel that is free or already carries the voice, or -1.
 i32 PickChannel(i32 voice) noexcept {
@@ -290,10 +288,8 @@ void Se_Start(i32 voice, GuestAddr object, GuestAddr entry, i32 pan, i32 level, 
     c.group = static_cast<u8>(group);
     c.fade_flags = 0;
     c.level = 127;
-    if (Option(kOptStereo))
-        Mix_SetPan(voice, pan);
-    else if (FixesOn())
-        Mix_SetPan(voice, kCentrePan);
+    if (Option(kOptStereo)) Mix_SetPan(voice, pan);
+    else if (FixesOn()) Mix_SetPan(voice, kCentrePan);
     Mix_SetVolume(voice, Se_ScaledLevel(level));
     const BankEntry& e = g_ref<BankEntry>(entry);
     Mix_Play(voice, e.rate, e.loop);

@@ -21,8 +21,8 @@
 
 inline constexpr GuestAddr kEffectChannels = 0x87F980;  // 32 EffectChannel
 inline constexpr u32 kEffectChannelCount = 32;
-inline constexpr GuestAddr kSeDescriptors = 0x6EED00;   // 8 bytes per effect id
-inline constexpr GuestAddr kSoundBanks = 0x87FBE0;      // 8 SoundBankSlot
+inline constexpr GuestAddr kSeDescriptors = 0x6EED00;  // 8 bytes per effect id
+inline constexpr GuestAddr kSoundBanks = 0x87FBE0;     // 8 SoundBankSlot
 inline constexpr u32 kSoundBankCount = 8;
 inline constexpr u32 kBankWaveTable = 256;  // the wave table's offset in a bank's data
 inline constexpr u32 kBankWaves = 32;       // records of the wave table
@@ -46,23 +46,23 @@ inline constexpr u32 kSeFarRange = 5000000;  // objects of kind 3, 6 and 8
 #pragma pack(push, 1)
 // One of the 32 effect channels: the voice it started and its level and fade.
 struct EffectChannel {
-    i32 voice;       // +0x0: mixer voice slot
-    i32 age;         // +0x4: frames since the last finished-check
-    u8 in_use;       // +0x8: 1 while taken
-    u8 group;        // +0x9: the effect id that started it (compared as a signed byte)
-    u8 fade_flags;   // +0xA: 0 none, kFadeAndStop, or fade only
-    u8 fade_step;    // +0xB: level change per frame
-    i16 level;       // +0xC: 0..127
-    i16 fade_target; // +0xE
+    i32 voice;        // +0x0: mixer voice slot
+    i32 age;          // +0x4: frames since the last finished-check
+    u8 in_use;        // +0x8: 1 while taken
+    u8 group;         // +0x9: the effect id that started it (compared as a signed byte)
+    u8 fade_flags;    // +0xA: 0 none, kFadeAndStop, or fade only
+    u8 fade_step;     // +0xB: level change per frame
+    i16 level;        // +0xC: 0..127
+    i16 fade_target;  // +0xE
 };
 
 // The effect descriptor of one id.
 struct SeDescriptor {
-    u8 flags;     // +0: bit 1 fixed level and pan, bits 2-3 extra entries, bit 0 unused
-    u8 bank;      // +1: 0..7, kNoBank for no sound
-    u8 list;      // +2: bits 0-6 the list number
-    u8 entry;     // +3: bits 4-7 the first entry of the list
-    u8 more[4];   // +4: unpacked by Se_Info only
+    u8 flags;    // +0: bit 1 fixed level and pan, bits 2-3 extra entries, bit 0 unused
+    u8 bank;     // +1: 0..7, kNoBank for no sound
+    u8 list;     // +2: bits 0-6 the list number
+    u8 entry;    // +3: bits 4-7 the first entry of the list
+    u8 more[4];  // +4: unpacked by Se_Info only
 };
 
 // What Se_Info unpacks from a descriptor.
@@ -103,11 +103,11 @@ struct WaveRecord {
 
 // One sound zone of a room: a floor level and an x/z quad.
 struct SoundZone {
-    u8 unused;      // +0
-    u8 latch;       // +1: nonzero reports the foot to the splash latch
-    i8 floor;       // +2: floor level
-    i8 variant;     // +3: 0, 1, 2; 3 = no change
-    i16 quad[8];    // +4: four corners (x, z)
+    u8 unused;    // +0
+    u8 latch;     // +1: nonzero reports the foot to the splash latch
+    i8 floor;     // +2: floor level
+    i8 variant;   // +3: 0, 1, 2; 3 = no change
+    i16 quad[8];  // +4: four corners (x, z)
 };
 #pragma pack(pop)
 

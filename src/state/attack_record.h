@@ -11,30 +11,30 @@
 #pragma pack(push, 1)
 
 struct AttackRecord {
-    i16 near_end, far_end;           // +0x00: depth range (far_end is the reach)
-    i16 width_near, width_far;       // +0x04: lateral half-widths at both ends
-    i16 height_near, height_far;     // +0x08: vertical half-heights at both ends
-    u32 flags;                       // +0x0C: kAttack* bits; the high half goes to the target's hit flags
-    u16 class_near, class_mid;       // +0x10: keys up to these are distance class 0, 1
-    u16 class_far;                   // +0x14: not read by the shot test
-    i16 damage[3];                   // +0x16: by distance class
+    i16 near_end, far_end;                        // +0x00: depth range (far_end is the reach)
+    i16 width_near, width_far;                    // +0x04: lateral half-widths at both ends
+    i16 height_near, height_far;                  // +0x08: vertical half-heights at both ends
+    u32 flags;                                    // +0x0C: kAttack* bits; the high half goes to the target's hit flags
+    u16 class_near, class_mid;                    // +0x10: keys up to these are distance class 0, 1
+    u16 class_far;                                // +0x14: not read by the shot test
+    i16 damage[3];                                // +0x16: by distance class
     i16 apex_lateral, apex_vertical, apex_depth;  // +0x1C: cone apex offset
-    i16 fight_word;                  // +0x22: read by the fighting core
+    i16 fight_word;                               // +0x22: read by the fighting core
 };
 
 struct HitEntry {
-    i32 key;                         // +0x00: depth minus radius, sorted unsigned
-    i16 x, y, z;                     // +0x04: sphere centre (lateral, depth, vertical)
-    i16 radius;                      // +0x0A
-    i16 half_height;                 // +0x0C
-    u8 object;                       // +0x0E: object index
-    u8 sphere;                       // +0x0F: sphere index in its list
+    i32 key;          // +0x00: depth minus radius, sorted unsigned
+    i16 x, y, z;      // +0x04: sphere centre (lateral, depth, vertical)
+    i16 radius;       // +0x0A
+    i16 half_height;  // +0x0C
+    u8 object;        // +0x0E: object index
+    u8 sphere;        // +0x0F: sphere index in its list
 };
 
 struct TargetEntry {
-    u32 dist2;                       // +0x00: distance squared (x/z) from the searcher
-    i16 object;                      // +0x04: object index
-    i16 fight_flag;                  // +0x06: bit 0 of the object's fight flags
+    u32 dist2;       // +0x00: distance squared (x/z) from the searcher
+    i16 object;      // +0x04: object index
+    i16 fight_flag;  // +0x06: bit 0 of the object's fight flags
 };
 
 #pragma pack(pop)
@@ -65,9 +65,9 @@ static_assert(offsetof(TargetEntry, fight_flag) == 6);
 
 inline constexpr GuestAddr kAttackTable = 0x737A90;  // 36 AttackRecords, up to 0x737FA0
 inline constexpr u32 kAttackKinds = 36;
-inline constexpr GuestAddr kHitList = 0x74E380;      // 32 HitEntries, up to 0x74E580
+inline constexpr GuestAddr kHitList = 0x74E380;  // 32 HitEntries, up to 0x74E580
 inline constexpr u32 kHitListRoom = 32;
-inline constexpr GuestAddr kTargetList = 0x6F0000;   // TargetEntries of the last search
+inline constexpr GuestAddr kTargetList = 0x6F0000;  // TargetEntries of the last search
 
 // AttackRecord::flags bits.
 inline constexpr u32 kAttackKnock3 = 0x100;

@@ -13,29 +13,29 @@
 
 // One camera zone (44 bytes). The zone table is a u32 count followed by them.
 struct CameraZone {
-    u8 flags;               // +0x00: bit 7 the zone is off
-    u8 unused01[3];         // +0x01
-    u8 camera;              // +0x04: the camera it selects
-    u8 tag;                 // +0x05: copied to GameState +0x7C7 when it selects
-    u8 level_low;           // +0x06: lowest floor level
-    u8 level_span;          // +0x07: levels above the lowest that still count
-    u8 unused08[4];         // +0x08
-    i16 trigger[8];         // +0x0C: trigger quad, four corners of (x, z)
-    i16 view[8];            // +0x1C: the camera's visible-area quad, same form
+    u8 flags;        // +0x00: bit 7 the zone is off
+    u8 unused01[3];  // +0x01
+    u8 camera;       // +0x04: the camera it selects
+    u8 tag;          // +0x05: copied to GameState +0x7C7 when it selects
+    u8 level_low;    // +0x06: lowest floor level
+    u8 level_span;   // +0x07: levels above the lowest that still count
+    u8 unused08[4];  // +0x08
+    i16 trigger[8];  // +0x0C: trigger quad, four corners of (x, z)
+    i16 view[8];     // +0x1C: the camera's visible-area quad, same form
 };
 
 // One camera (16 bytes).
 struct CameraRecord {
-    i16 eye[3];             // +0x00
-    u16 projection;         // +0x06: projection distance
-    i16 target[3];          // +0x08
-    i16 roll;               // +0x0E
+    i16 eye[3];      // +0x00
+    u16 projection;  // +0x06: projection distance
+    i16 target[3];   // +0x08
+    i16 roll;        // +0x0E
 };
 
 // Where a camera's block lies in the camera file (8 bytes).
 struct CameraFilePos {
-    u32 sector;             // +0x00: first 2048-byte sector
-    u32 length;             // +0x04: bytes
+    u32 sector;  // +0x00: first 2048-byte sector
+    u32 length;  // +0x04: bytes
 };
 
 #pragma pack(pop)

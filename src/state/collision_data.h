@@ -18,19 +18,19 @@
 #pragma pack(push, 1)
 
 struct CollGroupHeader {
-    u8 kind;        // +0: 0 unused; kCollKind* bits
-    u8 count;       // +1: n segments
-    u8 unused2;     // +2
-    u8 mask;        // +3: kCollMask* bits; bits 5-7 movers of that wall class ignore the group
-    u16 layers;     // +4: bit k set = the group is on floor layer k
-    u8 height;      // +6: low 4 bits ceiling offset in hundreds; the byte the effect height limit
-    u8 unused7;     // +7
+    u8 kind;     // +0: 0 unused; kCollKind* bits
+    u8 count;    // +1: n segments
+    u8 unused2;  // +2
+    u8 mask;     // +3: kCollMask* bits; bits 5-7 movers of that wall class ignore the group
+    u16 layers;  // +4: bit k set = the group is on floor layer k
+    u8 height;   // +6: low 4 bits ceiling offset in hundreds; the byte the effect height limit
+    u8 unused7;  // +7
 };
 
 struct CollSegFlags {
-    u8 bits;        // +0: kSeg* bits
-    u8 mask;        // +1: mask bits as the group's +3 (bits 2-7)
-    u8 unused[2];   // +2
+    u8 bits;       // +0: kSeg* bits
+    u8 mask;       // +1: mask bits as the group's +3 (bits 2-7)
+    u8 unused[2];  // +2
 };
 
 struct CollPoint {
@@ -38,11 +38,11 @@ struct CollPoint {
 };
 
 struct CollCylinder {
-    i16 offset[3];  // +0: centre in the frame of the object or the part
-    i16 radius;     // +6
+    i16 offset[3];    // +0: centre in the frame of the object or the part
+    i16 radius;       // +6
     i16 half_height;  // +8
-    u8 part;        // +0xA: body part it hangs from, 255 the object
-    u8 flags;       // +0xB: kCyl* bits
+    u8 part;          // +0xA: body part it hangs from, 255 the object
+    u8 flags;         // +0xB: kCyl* bits
 };
 
 #pragma pack(pop)
@@ -66,18 +66,18 @@ inline constexpr u8 kCollKindFlat = 0x40;       // flat floor at its bottom from
 inline constexpr u8 kCollKindRamp = 0x80;
 // CollGroupHeader::mask bits.
 inline constexpr u8 kCollMaskNotFloor = 0x01;
-inline constexpr u8 kCollMaskSpecial = 0x02;    // reported by Floor_Cross (water)
-inline constexpr u8 kCollMaskNoSight = 0x04;    // left out of Wall_Between
-inline constexpr u8 kCollMaskEffect3 = 0x08;    // effect classes (EffectObject +0x85)
+inline constexpr u8 kCollMaskSpecial = 0x02;  // reported by Floor_Cross (water)
+inline constexpr u8 kCollMaskNoSight = 0x04;  // left out of Wall_Between
+inline constexpr u8 kCollMaskEffect3 = 0x08;  // effect classes (EffectObject +0x85)
 inline constexpr u8 kCollMaskEffect4 = 0x10;
 // CollSegFlags::bits.
 inline constexpr u8 kSegSolid = 0x01;
-inline constexpr u8 kSegNoLine = 0x02;          // left out of Line_Blocked
-inline constexpr u8 kSegPassable = 0x80;        // passed by objects with flags bit 6
+inline constexpr u8 kSegNoLine = 0x02;    // left out of Line_Blocked
+inline constexpr u8 kSegPassable = 0x80;  // passed by objects with flags bit 6
 // CollCylinder::flags bits.
-inline constexpr u8 kCylMore = 0x01;            // another entry follows
-inline constexpr u8 kCylSoft = 0x02;            // pushes are divided by 16
-inline constexpr u8 kCylOnObject = 255;         // CollCylinder::part: hung from the object
+inline constexpr u8 kCylMore = 0x01;     // another entry follows
+inline constexpr u8 kCylSoft = 0x02;     // pushes are divided by 16
+inline constexpr u8 kCylOnObject = 255;  // CollCylinder::part: hung from the object
 
 // The generic figure's two cylinder lists in the data image.
 inline constexpr GuestAddr kGenericCylinders = 0x739B00;

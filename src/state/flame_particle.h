@@ -12,31 +12,31 @@
 #pragma pack(push, 1)
 
 struct FlameParticle {
-    GeomMatrix rot;            // +0x00: identity; the translation (+0x14) the view position at draw time
-    i16 x, y, z;               // +0x20: world position
-    u8 emit_frame;             // +0x26: emission frame (copied, not read)
-    u8 copied;                 // +0x27: a byte copied with the entry
-    i16 vel_x, vel_y, vel_z;   // +0x28: velocity
-    i16 frames_left;           // +0x2E: frames left on the current sprite frame
-    i16 size_x, size_y;        // +0x30: sprite size factors
-    u32 flags;                 // +0x34: kFlameAlive, kFlameDrawn
-    i16 range;                 // +0x38: range left
+    GeomMatrix rot;           // +0x00: identity; the translation (+0x14) the view position at draw time
+    i16 x, y, z;              // +0x20: world position
+    u8 emit_frame;            // +0x26: emission frame (copied, not read)
+    u8 copied;                // +0x27: a byte copied with the entry
+    i16 vel_x, vel_y, vel_z;  // +0x28: velocity
+    i16 frames_left;          // +0x2E: frames left on the current sprite frame
+    i16 size_x, size_y;       // +0x30: sprite size factors
+    u32 flags;                // +0x34: kFlameAlive, kFlameDrawn
+    i16 range;                // +0x38: range left
     u8 unused3a;
-    u8 shot;                   // +0x3B: takes part in the shot test
-    i16 prev_x;                // +0x3C
-    i16 range_used;            // +0x3E: range used per frame
-    i16 prev_z;                // +0x40
+    u8 shot;         // +0x3B: takes part in the shot test
+    i16 prev_x;      // +0x3C
+    i16 range_used;  // +0x3E: range used per frame
+    i16 prev_z;      // +0x40
     u8 unused42[2];
-    GuestAddr frame;           // +0x44: the current sprite frame
+    GuestAddr frame;  // +0x44: the current sprite frame
 };
 
 // One 8-byte frame of the flame's sprite list.
 struct FlameFrame {
-    u8 u, v;                   // +0: texel origin
-    u8 width, height;          // +2: in texels
-    u8 control;                // +4: low 5 bits frames to advance, top 3 bits end marker
-    u8 duration;               // +5: in frames
-    i8 scale_x, scale_y;       // +6
+    u8 u, v;              // +0: texel origin
+    u8 width, height;     // +2: in texels
+    u8 control;           // +4: low 5 bits frames to advance, top 3 bits end marker
+    u8 duration;          // +5: in frames
+    i8 scale_x, scale_y;  // +6
 };
 
 #pragma pack(pop)

@@ -11,9 +11,9 @@
 
 // A rotation (4.12, row-major) with a translation.
 struct GeomMatrix {
-    i16 m[3][3];   // +0: m[r][c] at +2 x (3r + c)
-    u8 extra[2];   // +18: travels with the rotation
-    i32 t[3];      // +20: translation
+    i16 m[3][3];  // +0: m[r][c] at +2 x (3r + c)
+    u8 extra[2];  // +18: travels with the rotation
+    i32 t[3];     // +20: translation
 };
 
 // A 16-bit vector; the two bytes at +6 are copied by the loads and not used

@@ -10,22 +10,22 @@
 #pragma pack(push, 1)
 
 struct MessageBox {
-    u8 flags;           // +0x00: bit 0 open; bit 1 hold at the end
-    u8 unused1;         // +0x01
-    u8 state;           // +0x02: index into the box state table
-    u8 colour;          // +0x03: colour index of the glyphs typed next
-    GuestAddr text;     // +0x04: next unit to type
-    u16 speed;          // +0x08
-    u16 accumulator;    // +0x0A
-    u16 timer;          // +0x0C: the choice mark is drawn while it is 9 or less
-    u8 position;        // +0x0E: next entry of the line buffer to write
-    u8 answer;          // +0x0F: the selected choice
-    u8 x_half;          // +0x10: x / 2 of both lines
-    u8 y_half;          // +0x11: y / 2 of the first line
-    u8 unused12[2];     // +0x12
-    u32 saved_flags;    // +0x14: kind-3 box: saved word of flag group 1
-    u8 shake_stopped;   // +0x18: kind-3 box: bit 0 a shake was stopped at opening
-    u8 unused19[3];     // +0x19
+    u8 flags;          // +0x00: bit 0 open; bit 1 hold at the end
+    u8 unused1;        // +0x01
+    u8 state;          // +0x02: index into the box state table
+    u8 colour;         // +0x03: colour index of the glyphs typed next
+    GuestAddr text;    // +0x04: next unit to type
+    u16 speed;         // +0x08
+    u16 accumulator;   // +0x0A
+    u16 timer;         // +0x0C: the choice mark is drawn while it is 9 or less
+    u8 position;       // +0x0E: next entry of the line buffer to write
+    u8 answer;         // +0x0F: the selected choice
+    u8 x_half;         // +0x10: x / 2 of both lines
+    u8 y_half;         // +0x11: y / 2 of the first line
+    u8 unused12[2];    // +0x12
+    u32 saved_flags;   // +0x14: kind-3 box: saved word of flag group 1
+    u8 shake_stopped;  // +0x18: kind-3 box: bit 0 a shake was stopped at opening
+    u8 unused19[3];    // +0x19
 };
 static_assert(sizeof(MessageBox) == 28);
 static_assert(offsetof(MessageBox, timer) == 0x0C);

@@ -11,22 +11,22 @@
 #pragma pack(push, 1)
 
 struct ModelHeader {
-    GuestAddr vertices;   // +0x00: vertex list
-    GuestAddr normals;    // +0x04: normal list
-    u8 unused08[0x0C];    // +0x08
-    u32 part_count;       // +0x14: 1 to 31 in well-formed data
-    u16 tpage;            // +0x18: texture page, copied to the object
-    u16 clut;             // +0x1A: CLUT, copied to the object
+    GuestAddr vertices;  // +0x00: vertex list
+    GuestAddr normals;   // +0x04: normal list
+    u8 unused08[0x0C];   // +0x08
+    u32 part_count;      // +0x14: 1 to 31 in well-formed data
+    u16 tpage;           // +0x18: texture page, copied to the object
+    u16 clut;            // +0x1A: CLUT, copied to the object
 };
 
 struct ModelPartEntry {
-    i16 offset[3];        // +0x00: offset from the parent
-    i8 parent;            // +0x06: index of the parent entry; negative: the object itself
-    u8 vertex_triples;    // +0x07: copied to PartRecord +0x62
-    GuestAddr tris;       // +0x08: triangle list (12-byte records)
-    GuestAddr quads;      // +0x0C: quad list (16-byte records)
-    u16 tri_count;        // +0x10
-    u16 quad_count;       // +0x12
+    i16 offset[3];      // +0x00: offset from the parent
+    i8 parent;          // +0x06: index of the parent entry; negative: the object itself
+    u8 vertex_triples;  // +0x07: copied to PartRecord +0x62
+    GuestAddr tris;     // +0x08: triangle list (12-byte records)
+    GuestAddr quads;    // +0x0C: quad list (16-byte records)
+    u16 tri_count;      // +0x10
+    u16 quad_count;     // +0x12
 };
 
 #pragma pack(pop)

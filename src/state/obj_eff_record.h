@@ -12,41 +12,41 @@
 #pragma pack(push, 1)
 
 struct ObjEffRecord {
-    u8 unused00[0x20];         // +0x00
-    GeomMatrix matrix;         // +0x20: rotation rebuilt from the angles after each routine
-    i16 x, y, z;               // +0x40: relative to the owner while it has one, else world
+    u8 unused00[0x20];  // +0x00
+    GeomMatrix matrix;  // +0x20: rotation rebuilt from the angles after each routine
+    i16 x, y, z;        // +0x40: relative to the owner while it has one, else world
     union {
-        u8 slot;               // +0x46: index 0-11 from the allocator, then
-        u8 step;               //        the kinds' step byte
+        u8 slot;  // +0x46: index 0-11 from the allocator, then
+        u8 step;  //        the kinds' step byte
     };
     union {
-        u8 counter;            // +0x47
-        i8 kind_data;          //        palette shift (blink), fall counter (debris)
+        u8 counter;    // +0x47
+        i8 kind_data;  //        palette shift (blink), fall counter (debris)
     };
-    i16 pitch, yaw, roll;      // +0x48: angles
-    i8 kind;                   // +0x4E: index into the current object-effect kind table
+    i16 pitch, yaw, roll;  // +0x48: angles
+    i8 kind;               // +0x4E: index into the current object-effect kind table
     union {
-        u8 state;              // +0x4F: state or variant:
-        u8 piece;              //        piece number (thrown, debris, hurl)
-        u8 level;              //        shade or blink level
+        u8 state;  // +0x4F: state or variant:
+        u8 piece;  //        piece number (thrown, debris, hurl)
+        u8 level;  //        shade or blink level
     };
-    u32 flags;                 // +0x50: bit 0 in use, 1 visible, 2 view test, 15 trail, 30 free request
+    u32 flags;  // +0x50: bit 0 in use, 1 visible, 2 view test, 15 trail, 30 free request
     union {
-        GuestAddr owner;       // +0x54: ObjectRecord or PartRecord, 0 free-standing;
-        GuestAddr carrier;     //        the record that carries this one
+        GuestAddr owner;    // +0x54: ObjectRecord or PartRecord, 0 free-standing;
+        GuestAddr carrier;  //        the record that carries this one
     };
     i16 prev_x, prev_y, prev_z;  // +0x58: previous position
     union {
-        i16 trail_colour;      // +0x5E: colour-step index of the trail (0 or 1);
-        i16 countdown;         //        countdown (flung pieces)
-        i16 gravity;           //        gravity (hurled pieces)
-        i16 variant;           //        the ride's scenery: model variant 0..3
+        i16 trail_colour;  // +0x5E: colour-step index of the trail (0 or 1);
+        i16 countdown;     //        countdown (flung pieces)
+        i16 gravity;       //        gravity (hurled pieces)
+        i16 variant;       //        the ride's scenery: model variant 0..3
     };
-    i16 vel_x, vel_y, vel_z;   // +0x60: velocity
-    i16 trail_count;           // +0x66: trail segment count
-    GuestAddr mesh;            // +0x68: 12-byte mesh header
-    i16 depth_mode;            // +0x6C: 0-4
-    i16 fixed_slot;            // +0x6E: ordering-table slot for depth mode 2
+    i16 vel_x, vel_y, vel_z;  // +0x60: velocity
+    i16 trail_count;          // +0x66: trail segment count
+    GuestAddr mesh;           // +0x68: 12-byte mesh header
+    i16 depth_mode;           // +0x6C: 0-4
+    i16 fixed_slot;           // +0x6E: ordering-table slot for depth mode 2
 };
 
 
@@ -55,29 +55,29 @@ struct ObjEffRecord {
 // (position and texture coordinates), its texture page and CLUT words, then
 // one colour word per vertex (red, green, blue and a fourth byte).
 struct ObjEffMesh {
-    GuestAddr tris;            // +0x00: first ObjEffTri
-    GuestAddr quads;           // +0x04: first ObjEffQuad
-    u16 tri_count;             // +0x08
-    u16 quad_count;            // +0x0A
+    GuestAddr tris;   // +0x00: first ObjEffTri
+    GuestAddr quads;  // +0x04: first ObjEffQuad
+    u16 tri_count;    // +0x08
+    u16 quad_count;   // +0x0A
 };
 
 struct ObjEffVertex {
-    i16 x, y, z;               // +0
-    u8 u, v;                   // +6: texture coordinates
+    i16 x, y, z;  // +0
+    u8 u, v;      // +6: texture coordinates
 };
 
 struct ObjEffTri {
-    ObjEffVertex v[3];         // +0x00
-    u16 tpage;                 // +0x18
-    u16 clut;                  // +0x1A
-    u32 colour[3];             // +0x1C
+    ObjEffVertex v[3];  // +0x00
+    u16 tpage;          // +0x18
+    u16 clut;           // +0x1A
+    u32 colour[3];      // +0x1C
 };
 
 struct ObjEffQuad {
-    ObjEffVertex v[4];         // +0x00
-    u16 tpage;                 // +0x20
-    u16 clut;                  // +0x22
-    u32 colour[4];             // +0x24
+    ObjEffVertex v[4];  // +0x00
+    u16 tpage;          // +0x20
+    u16 clut;           // +0x22
+    u32 colour[4];      // +0x24
 };
 
 #pragma pack(pop)
@@ -124,7 +124,7 @@ static_assert(offsetof(ObjEffQuad, clut) == 0x22);
 static_assert(offsetof(ObjEffQuad, colour) == 0x24);
 
 inline constexpr u32 kObjEffSize = sizeof(ObjEffRecord);
-inline constexpr u32 kObjEffAllocCount = 12;    // records the allocator hands out
+inline constexpr u32 kObjEffAllocCount = 12;  // records the allocator hands out
 inline constexpr u32 kObjEffInUse = 1u << 0;
 inline constexpr u32 kObjEffVisible = 1u << 1;
 inline constexpr u32 kObjEffViewTest = 1u << 2;

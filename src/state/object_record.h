@@ -19,30 +19,30 @@
 #pragma pack(push, 1)
 
 struct ObjectRecord {
-    u8 family00[0x14];         // +0x00: private to the family
-    i32 view_pos[3];           // +0x14: view-space position, written by the drawing
-    GeomMatrix world;          // +0x20: rotation from the angles, scaled; translation at +0x34
-    i16 x, y, z;               // +0x40: position in world units
-    i16 wall_radius;           // +0x46: the wall circle's radius, written by the wall test
-    i16 pitch, yaw, roll;      // +0x48: angles x, y, z (4096 a turn)
-    u8 unused4e[2];            // +0x4E
-    u32 flags;                 // +0x50: kObj* bits
+    u8 family00[0x14];     // +0x00: private to the family
+    i32 view_pos[3];       // +0x14: view-space position, written by the drawing
+    GeomMatrix world;      // +0x20: rotation from the angles, scaled; translation at +0x34
+    i16 x, y, z;           // +0x40: position in world units
+    i16 wall_radius;       // +0x46: the wall circle's radius, written by the wall test
+    i16 pitch, yaw, roll;  // +0x48: angles x, y, z (4096 a turn)
+    u8 unused4e[2];        // +0x4E
+    u32 flags;             // +0x50: kObj* bits
     union {
-        u32 state_word;        // +0x54: StateWord, top state in the low byte
+        u32 state_word;  // +0x54: StateWord, top state in the low byte
         struct {
-            u8 state;          // +0x54: top state (0 init, 1 normal, 2 hit, 3 die, 4 step)
-            u8 action;         // +0x55
-            u8 step;           // +0x56
-            u8 variant;        // +0x57
+            u8 state;    // +0x54: top state (0 init, 1 normal, 2 hit, 3 die, 4 step)
+            u8 action;   // +0x55
+            u8 step;     // +0x56
+            u8 variant;  // +0x57
         };
     };
-    u8 kind;                   // +0x58: index into the current object kind table
-    u8 unused59;               // +0x59
-    i16 floor_layer;           // +0x5A: -(y / 1000), truncated
-    u8 unused5c[4];            // +0x5C
-    GuestAddr model;           // +0x60: ModelHeader
-    GuestAddr parts;           // +0x64: first PartRecord of the body, 0 when none
-    u32 part_count;            // +0x68
+    u8 kind;                        // +0x58: index into the current object kind table
+    u8 unused59;                    // +0x59
+    i16 floor_layer;                // +0x5A: -(y / 1000), truncated
+    u8 unused5c[4];                 // +0x5C
+    GuestAddr model;                // +0x60: ModelHeader
+    GuestAddr parts;                // +0x64: first PartRecord of the body, 0 when none
+    u32 part_count;                 // +0x68
     i32 scale_x, scale_y, scale_z;  // +0x6C: 4096 = 1.0
 
     // Animation state.
@@ -71,29 +71,29 @@ struct ObjectRecord {
     i16 root_move[3];          // +0xD0: root movement of the last step, animation frame
     u8 unusedd6[2];            // +0xD6
 
-    i16 zone_target[3];        // +0xD8: point the zone tracking heads for
-    u8 unuseddE[2];            // +0xDE
-    i16 prev_x, prev_y, prev_z;  // +0xE0: position at the start of the frame
-    u8 unusede6[2];            // +0xE6
-    i16 wall_dx, wall_dy, wall_dz;  // +0xE8: wall-test displacement of this frame (x, z: foot-anchor shifts)
-    u8 unusedee[2];            // +0xEE
-    i16 move[3];               // +0xF0: local move of this frame (Obj_MoveLocal)
-    u8 unusedf6[2];            // +0xF6
-    u8 r, g, b;                // +0xF8: colour (128 neutral)
-    u8 unusedfb;               // +0xFB
-    u8 init_mark;              // +0xFC: 5 at initialisation
-    u8 update_group;           // +0xFD: alternating update group, 0 or 1
-    u8 draw_flags;             // +0xFE: 2 after model set-up, 3 for props
-    u8 slot;                   // +0xFF: own slot index
-    u8 unused100[2];           // +0x100
-    u16 anim_flags;            // +0x102
-    u16 tpage, clut;           // +0x104: the model's texture page and CLUT
-    i16 health, max_health;    // +0x108
-    i16 spawn_param;           // +0x10C
-    i16 shadow_height;         // +0x10E: the shadow drawing's last height
+    i16 zone_target[3];                // +0xD8: point the zone tracking heads for
+    u8 unuseddE[2];                    // +0xDE
+    i16 prev_x, prev_y, prev_z;        // +0xE0: position at the start of the frame
+    u8 unusede6[2];                    // +0xE6
+    i16 wall_dx, wall_dy, wall_dz;     // +0xE8: wall-test displacement of this frame (x, z: foot-anchor shifts)
+    u8 unusedee[2];                    // +0xEE
+    i16 move[3];                       // +0xF0: local move of this frame (Obj_MoveLocal)
+    u8 unusedf6[2];                    // +0xF6
+    u8 r, g, b;                        // +0xF8: colour (128 neutral)
+    u8 unusedfb;                       // +0xFB
+    u8 init_mark;                      // +0xFC: 5 at initialisation
+    u8 update_group;                   // +0xFD: alternating update group, 0 or 1
+    u8 draw_flags;                     // +0xFE: 2 after model set-up, 3 for props
+    u8 slot;                           // +0xFF: own slot index
+    u8 unused100[2];                   // +0x100
+    u16 anim_flags;                    // +0x102
+    u16 tpage, clut;                   // +0x104: the model's texture page and CLUT
+    i16 health, max_health;            // +0x108
+    i16 spawn_param;                   // +0x10C
+    i16 shadow_height;                 // +0x10E: the shadow drawing's last height
     u16 shadow_size_x, shadow_size_z;  // +0x110: 4096 = 1.0
-    u8 unused114[4];           // +0x114
-    u8 shadow;                 // +0x118: bit 7 draw a shadow, low bits its placement
+    u8 unused114[4];                   // +0x114
+    u8 shadow;                         // +0x118: bit 7 draw a shadow, low bits its placement
     i8 attack_hit;             // +0x119: attack result: box number, -3 cannot hit, -2 missed, -1 no box in its window
     u8 wall_probe;             // +0x11A: flags byte of the wall segment the probes found
     u8 foot_mode;              // +0x11B: foot anchoring (0 off; bits 4-5 the foot)
@@ -102,12 +102,12 @@ struct ObjectRecord {
     u8 unused11e[2];           // +0x11E
     GuestAddr foot_a, foot_b;  // +0x120: the two foot parts
     GuestAddr cylinders_a, cylinders_b;  // +0x128: collision cylinder lists
-    u32 touched;               // +0x130: bit n set when slot n was touched this frame
-    GuestAddr hit_spheres;     // +0x134: HitSphere list
-    i16 zone;                  // +0x138
-    u8 zone_heading;           // +0x13A: 1 heading for a zone centre
-    u8 unused13b;              // +0x13B
-    u32 zone_distance;         // +0x13C: estimated distance to the target
+    u32 touched;                         // +0x130: bit n set when slot n was touched this frame
+    GuestAddr hit_spheres;               // +0x134: HitSphere list
+    i16 zone;                            // +0x138
+    u8 zone_heading;                     // +0x13A: 1 heading for a zone centre
+    u8 unused13b;                        // +0x13B
+    u32 zone_distance;                   // +0x13C: estimated distance to the target
 
     // Head tracking.
     i16 head_pitch;            // +0x140: current head pitch
@@ -132,48 +132,48 @@ struct ObjectRecord {
     i16 yaw_limit;             // +0x16E: 0 = yaw not tracked
 
     // Hit fields (attackers and the shot test).
-    i16 hit_flags;             // +0x170: the high half of the attack's flags
-    i16 knock_class;           // +0x172: 2 - distance class, or 3, 4, 5 by the attack's flags
-    i16 hit_marks;             // +0x174: nonzero while hit
-    u16 hit_damage;            // +0x176: damage before scaling
-    i16 hit_direction;         // +0x178: 0-3 for the player, else the blow's angle 0..4095
-    u8 hit_class;              // +0x17A: distance class 0-2
-    u8 hit_cooldown;           // +0x17B: cool-down frames (a spawn byte of the enemy sets)
-    u8 hit_sphere;             // +0x17C: index of the sphere hit
-    u8 hit_kind;               // +0x17D: attack kind of the hit
-    u16 bleeding;              // +0x17E: bleeding frames left (the player)
-    u8 hit_order;              // +0x180: order of the object among those a shot hit (0 first)
-    u8 unused181[3];           // +0x181
-    u32 fight_flags;           // +0x184: kFight* bits
-    u32 zone_part;             // +0x188: body part standing for the object (flags bit 8)
-    u8 spawn_mode;             // +0x18C: variant x 16 OR arrival mode
-    u8 think_delay, spawn_18e; // +0x18D: while not 0 the think routine only counts it down; +0x18E
-    u8 spawn_zone;             // +0x18F
-    LightSlot lights[2];       // +0x190: the object's own light slots
-    u8 family[0xA0];           // +0x1C0: private to the family (player: PlayerWork)
+    i16 hit_flags;              // +0x170: the high half of the attack's flags
+    i16 knock_class;            // +0x172: 2 - distance class, or 3, 4, 5 by the attack's flags
+    i16 hit_marks;              // +0x174: nonzero while hit
+    u16 hit_damage;             // +0x176: damage before scaling
+    i16 hit_direction;          // +0x178: 0-3 for the player, else the blow's angle 0..4095
+    u8 hit_class;               // +0x17A: distance class 0-2
+    u8 hit_cooldown;            // +0x17B: cool-down frames (a spawn byte of the enemy sets)
+    u8 hit_sphere;              // +0x17C: index of the sphere hit
+    u8 hit_kind;                // +0x17D: attack kind of the hit
+    u16 bleeding;               // +0x17E: bleeding frames left (the player)
+    u8 hit_order;               // +0x180: order of the object among those a shot hit (0 first)
+    u8 unused181[3];            // +0x181
+    u32 fight_flags;            // +0x184: kFight* bits
+    u32 zone_part;              // +0x188: body part standing for the object (flags bit 8)
+    u8 spawn_mode;              // +0x18C: variant x 16 OR arrival mode
+    u8 think_delay, spawn_18e;  // +0x18D: while not 0 the think routine only counts it down; +0x18E
+    u8 spawn_zone;              // +0x18F
+    LightSlot lights[2];        // +0x190: the object's own light slots
+    u8 family[0xA0];            // +0x1C0: private to the family (player: PlayerWork)
 };
 
 struct PartRecord {
-    u8 unused00[0x20];         // +0x00
-    GeomMatrix world;          // +0x20: world matrix of the part
-    i16 x, y, z;               // +0x40: world position
-    u8 unused46[2];            // +0x46
-    i16 pitch, yaw, roll;      // +0x48: local rotation angles (from the animation)
-    u8 unused4e[2];            // +0x4E
-    u32 flags;                 // +0x50: bit 0 used, bit 1 visible, bit 28 polygons hidden
-    GuestAddr next;            // +0x54: next part of the same body, 0 at the end
-    GuestAddr parent;          // +0x58: the ObjectRecord for a root part, else a PartRecord
-    u8 unused5c[6];            // +0x5C
-    u8 vertex_triples;         // +0x62: byte 7 of the model's part entry
-    u8 unused63;               // +0x63
-    i16 offset[3];             // +0x64: offset from the parent, in the parent's frame
-    u8 unused6a[2];            // +0x6A
-    i16 saved[3];              // +0x6C: world position saved at the start of the frame
-    u8 unused72[2];            // +0x72
-    ShortVector light_dirs[3]; // +0x74: the three light directions, world frame
-    u8 r, g, b;                // +0x8C: colour (128)
-    u8 unused8f[0x1D];         // +0x8F
-    GeomMatrix light_colour;   // +0xAC: light colour matrix (first column 4096 at allocation)
+    u8 unused00[0x20];          // +0x00
+    GeomMatrix world;           // +0x20: world matrix of the part
+    i16 x, y, z;                // +0x40: world position
+    u8 unused46[2];             // +0x46
+    i16 pitch, yaw, roll;       // +0x48: local rotation angles (from the animation)
+    u8 unused4e[2];             // +0x4E
+    u32 flags;                  // +0x50: bit 0 used, bit 1 visible, bit 28 polygons hidden
+    GuestAddr next;             // +0x54: next part of the same body, 0 at the end
+    GuestAddr parent;           // +0x58: the ObjectRecord for a root part, else a PartRecord
+    u8 unused5c[6];             // +0x5C
+    u8 vertex_triples;          // +0x62: byte 7 of the model's part entry
+    u8 unused63;                // +0x63
+    i16 offset[3];              // +0x64: offset from the parent, in the parent's frame
+    u8 unused6a[2];             // +0x6A
+    i16 saved[3];               // +0x6C: world position saved at the start of the frame
+    u8 unused72[2];             // +0x72
+    ShortVector light_dirs[3];  // +0x74: the three light directions, world frame
+    u8 r, g, b;                 // +0x8C: colour (128)
+    u8 unused8f[0x1D];          // +0x8F
+    GeomMatrix light_colour;    // +0xAC: light colour matrix (first column 4096 at allocation)
 };
 
 #pragma pack(pop)
@@ -317,7 +317,7 @@ inline constexpr u32 kObjPassable = 1u << 6;      // passes walls marked passabl
 inline constexpr u32 kObjNoZoneUpdate = 1u << 7;  // the player skips its zone update
 inline constexpr u32 kObjOnPart = 1u << 8;        // wall circle and zone point on a body part
 inline constexpr u32 kObjNotPushed = 1u << 10;
-inline constexpr u32 kObjNoOwnTest = 1u << 11;    // makes no object test (others test it)
+inline constexpr u32 kObjNoOwnTest = 1u << 11;  // makes no object test (others test it)
 inline constexpr u32 kObjWallClass20 = 1u << 12;
 inline constexpr u32 kObjPushesSoftly = 1u << 13;
 inline constexpr u32 kObjNoTargeting = 1u << 16;

@@ -6,11 +6,11 @@
 #include "guest/memory.h"
 #include "guest/types.h"
 
-inline constexpr GuestAddr kObjectCount = 0x87F940;     // u32: object slots
-inline constexpr GuestAddr kEffectCount = 0x87DC88;     // u32: effect objects
-inline constexpr GuestAddr kStageEffCount = 0x87DE14;   // u32: stage effects
-inline constexpr GuestAddr kObjEffCount = 0x87DE04;     // u32: object effects
-inline constexpr GuestAddr kPartCount = 0x87DC0C;       // u32: part slots
+inline constexpr GuestAddr kObjectCount = 0x87F940;    // u32: object slots
+inline constexpr GuestAddr kEffectCount = 0x87DC88;    // u32: effect objects
+inline constexpr GuestAddr kStageEffCount = 0x87DE14;  // u32: stage effects
+inline constexpr GuestAddr kObjEffCount = 0x87DE04;    // u32: object effects
+inline constexpr GuestAddr kPartCount = 0x87DC0C;      // u32: part slots
 
 inline u32 ObjectCount() noexcept { return g_u32(kObjectCount); }
 inline u32 EffectCount() noexcept { return g_u32(kEffectCount); }

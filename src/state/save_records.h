@@ -82,9 +82,9 @@ inline constexpr u32 kSaveImageSize = sizeof(SaveImage);
 inline constexpr u32 kSaveSlots = 100;
 inline constexpr u32 kSaveHeaderSumBytes = 388;  // the header sum covers bytes 0..387
 
-inline constexpr GuestAddr kSaveSlotFlags = 0x87F340;    // SaveSlotFlags[100]
-inline constexpr GuestAddr kSaveExistsByte = 0x87DC90;   // u8: a save exists
-inline constexpr GuestAddr kSaveMirror = 0x87F4E0;       // ProgressBlock as last saved or loaded
+inline constexpr GuestAddr kSaveSlotFlags = 0x87F340;   // SaveSlotFlags[100]
+inline constexpr GuestAddr kSaveExistsByte = 0x87DC90;  // u8: a save exists
+inline constexpr GuestAddr kSaveMirror = 0x87F4E0;      // ProgressBlock as last saved or loaded
 static_assert(kSaveSlotFlags + kSaveSlots * sizeof(SaveSlotFlags) <= kSaveMirror);
 
 // The save screen's work area: the image is built and read in its first
@@ -98,17 +98,17 @@ inline constexpr u32 kSaveWorkClock = 0x201C;  // u32: play clock of the last bu
 // A new state is always stored as one 32-bit word at +0x2000, so it also
 // clears the sub-step and the two bytes after it.
 struct SaveScreenWork {
-    SaveImage image;     // +0x0000: the image being built or read
+    SaveImage image;  // +0x0000: the image being built or read
     u8 unused5F4[0x2000 - sizeof(SaveImage)];
-    u8 state;            // +0x2000: index into the screen's state table (signed)
-    u8 sub_step;         // +0x2001: 0 on entry to a state
-    u8 unused2002[2];    // +0x2002
-    i32 slot;            // +0x2004: slot shown, 0..99
-    u8 answer;           // +0x2008: overwrite answer, 0 yes, 1 no
-    u8 counter;          // +0x2009: typing counter (at most 100) or frame timer
-    u16 repeat;          // +0x200A: pad word with auto-repeat
-    u8 hold[16];         // +0x200C: hold counter of each pad bit
-    u32 clock;           // +0x201C: play clock copied by the image build
+    u8 state;          // +0x2000: index into the screen's state table (signed)
+    u8 sub_step;       // +0x2001: 0 on entry to a state
+    u8 unused2002[2];  // +0x2002
+    i32 slot;          // +0x2004: slot shown, 0..99
+    u8 answer;         // +0x2008: overwrite answer, 0 yes, 1 no
+    u8 counter;        // +0x2009: typing counter (at most 100) or frame timer
+    u16 repeat;        // +0x200A: pad word with auto-repeat
+    u8 hold[16];       // +0x200C: hold counter of each pad bit
+    u32 clock;         // +0x201C: play clock copied by the image build
 };
 #pragma pack(pop)
 static_assert(sizeof(SaveScreenWork) == 0x2020);

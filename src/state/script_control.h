@@ -12,19 +12,19 @@
 
 // One script thread: a small stack machine with four registers.
 struct ScriptThread {
-    GuestAddr pc;       // +0x00: the next instruction
-    u32 stack[32];      // +0x04..+0x83: data-stack slots; the stack grows down from +0x80
-    GuestAddr sp;       // +0x84: the top slot (thread + 0x80 at start, so a fresh top value is 0)
-    i32 reg[4];         // +0x88: r0 to r3
-    u16 wait;           // +0x98: frames left while waiting
-    u8 unused9a;        // +0x9A
-    u8 state;           // +0x9B: 0 ended (free), 1 running, 2 waiting; bit 7 paused
-    u8 cond;            // +0x9C: condition bits of the last value test
-    u8 depth;           // +0x9D: call depth
-    u8 sel_kind;        // +0x9E: kind of the selected record
-    i8 sel_index;       // +0x9F: index of the selected record
-    u8 last_camera;     // +0xA0: last camera seen by the camera wait (0xFF at start)
-    u8 unuseda1[3];     // +0xA1
+    GuestAddr pc;    // +0x00: the next instruction
+    u32 stack[32];   // +0x04..+0x83: data-stack slots; the stack grows down from +0x80
+    GuestAddr sp;    // +0x84: the top slot (thread + 0x80 at start, so a fresh top value is 0)
+    i32 reg[4];      // +0x88: r0 to r3
+    u16 wait;        // +0x98: frames left while waiting
+    u8 unused9a;     // +0x9A
+    u8 state;        // +0x9B: 0 ended (free), 1 running, 2 waiting; bit 7 paused
+    u8 cond;         // +0x9C: condition bits of the last value test
+    u8 depth;        // +0x9D: call depth
+    u8 sel_kind;     // +0x9E: kind of the selected record
+    i8 sel_index;    // +0x9F: index of the selected record
+    u8 last_camera;  // +0xA0: last camera seen by the camera wait (0xFF at start)
+    u8 unuseda1[3];  // +0xA1
 };
 static_assert(sizeof(ScriptThread) == 164);
 static_assert(offsetof(ScriptThread, stack) == 0x04);
@@ -80,8 +80,8 @@ inline constexpr u8 kThreadWaiting = 2;
 inline constexpr u8 kThreadPaused = 0x80;  // OR-ed into the state
 
 // Condition bits a value test writes.
-inline constexpr u8 kCondZero = 0x2A;      // equal to 0: bits 1, 3, 5
-inline constexpr u8 kCondAbove = 0x4C;     // above 0: bits 2, 3, 6
-inline constexpr u8 kCondBelow = 0x70;     // below 0: bits 4, 5, 6
-inline constexpr u8 kCondFlagSet = 0x40;   // the flag test: set
-inline constexpr u8 kCondFlagClear = 0x02; // and clear
+inline constexpr u8 kCondZero = 0x2A;       // equal to 0: bits 1, 3, 5
+inline constexpr u8 kCondAbove = 0x4C;      // above 0: bits 2, 3, 6
+inline constexpr u8 kCondBelow = 0x70;      // below 0: bits 4, 5, 6
+inline constexpr u8 kCondFlagSet = 0x40;    // the flag test: set
+inline constexpr u8 kCondFlagClear = 0x02;  // and clear

@@ -21,44 +21,44 @@ struct ShopWork {
             u8 unused03;
         };
     };
-    u8 answer;           // +0x04: yes/no question: 0 yes, 1 no
-    u8 menu_cursor;      // +0x05: 0-3
-    u8 cursor;           // +0x06: weapon, recovery-item and ammunition lists
-    u8 file_cursor;      // +0x07: special-item list
+    u8 answer;       // +0x04: yes/no question: 0 yes, 1 no
+    u8 menu_cursor;  // +0x05: 0-3
+    u8 cursor;       // +0x06: weapon, recovery-item and ammunition lists
+    u8 file_cursor;  // +0x07: special-item list
     u8 unused08;
-    u8 count;            // +0x09: entries of the weapon or ammunition list
-    u8 file_count;       // +0x0A: entries of the special-item list
-    u8 ask_answer;       // +0x0B: opening question: 0 shop, 1 save
-    u8 ammo_choice;      // +0x0C: 0 ammo, 1 cartridge
+    u8 count;        // +0x09: entries of the weapon or ammunition list
+    u8 file_count;   // +0x0A: entries of the special-item list
+    u8 ask_answer;   // +0x0B: opening question: 0 shop, 1 save
+    u8 ammo_choice;  // +0x0C: 0 ammo, 1 cartridge
     u8 unused0D;
-    u8 cart_cursor;      // +0x0E: 0-2
+    u8 cart_cursor;  // +0x0E: 0-2
     u8 unused0F;
     GuestAddr weapons[16];     // +0x10: ShopGoodsEntry addresses
     GuestAddr goods[16];       // +0x50: recovery-item or special-item ShopGoodsEntry addresses
     GuestAddr ammo_slots[16];  // +0x90: the player's weapon InventorySlots
-    i16 ammo_chosen;     // +0xD0
-    i16 capacity_left;   // +0xD2: cartridge capacity still to be added
-    i16 item_count;      // +0xD4: entries of the recovery-item list
-    i16 slide;           // +0xD6: answer panels' slide, 0 shown .. 64 out
+    i16 ammo_chosen;           // +0xD0
+    i16 capacity_left;         // +0xD2: cartridge capacity still to be added
+    i16 item_count;            // +0xD4: entries of the recovery-item list
+    i16 slide;                 // +0xD6: answer panels' slide, 0 shown .. 64 out
     u8 unusedD8[12];
-    i16 angle;           // +0xE4: carousel angle (4096 a turn)
-    i16 cart_angle;      // +0xE6: cartridge carousel angle
-    i16 fill;            // +0xE8: stat bars 0-100; transfer typing; left-hold frames
-    i16 counter;         // +0xEA: message counter; transfer frames; left-hold acceleration
-    i16 right_hold;      // +0xEC
-    i16 right_accel;     // +0xEE
+    i16 angle;        // +0xE4: carousel angle (4096 a turn)
+    i16 cart_angle;   // +0xE6: cartridge carousel angle
+    i16 fill;         // +0xE8: stat bars 0-100; transfer typing; left-hold frames
+    i16 counter;      // +0xEA: message counter; transfer frames; left-hold acceleration
+    i16 right_hold;   // +0xEC
+    i16 right_accel;  // +0xEE
     u8 unusedF0[16];
-    i16 new_weapons;     // +0x100: the weapons on offer changed
-    i16 new_files;       // +0x102: more special items on offer than last seen
+    i16 new_weapons;  // +0x100: the weapons on offer changed
+    i16 new_files;    // +0x102: more special items on offer than last seen
     u8 unused104[8];
 };
 
 // A goods entry; valid 0 ends a table.
 struct ShopGoodsEntry {
-    i16 valid;    // +0
-    u16 item;     // +2
-    u16 story;    // +4: flag (6, story)
-    u16 price;    // +6
+    i16 valid;  // +0
+    u16 item;   // +2
+    u16 story;  // +4: flag (6, story)
+    u16 price;  // +6
 };
 
 // A weapon's price row, by weapon item id.
@@ -70,10 +70,10 @@ struct ShopWeaponEntry {
 
 // A weapon's ammunition row, by weapon item id.
 struct ShopAmmoEntry {
-    u32 unit_price;          // +0x00: 9999: no ammunition sold
-    GuestAddr picture;       // +0x04: the cartridge's SpriteFrameList
-    u32 capacities[3];       // +0x08
-    u32 cart_prices[3];      // +0x14
+    u32 unit_price;      // +0x00: 9999: no ammunition sold
+    GuestAddr picture;   // +0x04: the cartridge's SpriteFrameList
+    u32 capacities[3];   // +0x08
+    u32 cart_prices[3];  // +0x14
 };
 
 #pragma pack(pop)
@@ -120,11 +120,11 @@ inline constexpr GuestAddr kShopPrices = 0x71D790;
 inline constexpr u32 kShopPriceBytes = 0x4D0;
 inline constexpr u32 kShopBaseOffset = 0x4D0;
 inline constexpr GuestAddr kShopWeaponOffers = kShopPrices;  // ShopGoodsEntry, 10 and a terminator
-inline constexpr GuestAddr kShopWeaponPrices = 0x71D7E8;  // ShopWeaponEntry by weapon id
-inline constexpr GuestAddr kShopRecovery = 0x71D8B8;      // ShopGoodsEntry, 4 and a terminator
-inline constexpr GuestAddr kShopRecoveryExtra = 0x71D8E0; // item 30, behind the terminator
-inline constexpr GuestAddr kShopAmmo = 0x71D8E8;          // ShopAmmoEntry by weapon id
-inline constexpr GuestAddr kShopSpecials = 0x71DC28;      // ShopGoodsEntry, 6 and a terminator
+inline constexpr GuestAddr kShopWeaponPrices = 0x71D7E8;     // ShopWeaponEntry by weapon id
+inline constexpr GuestAddr kShopRecovery = 0x71D8B8;         // ShopGoodsEntry, 4 and a terminator
+inline constexpr GuestAddr kShopRecoveryExtra = 0x71D8E0;    // item 30, behind the terminator
+inline constexpr GuestAddr kShopAmmo = 0x71D8E8;             // ShopAmmoEntry by weapon id
+inline constexpr GuestAddr kShopSpecials = 0x71DC28;         // ShopGoodsEntry, 6 and a terminator
 inline constexpr u32 kShopPricedWeapons = 26;
 inline constexpr u32 kShopNoSale = 9999;
 

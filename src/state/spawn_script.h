@@ -14,56 +14,56 @@
 #pragma pack(push, 1)
 
 struct SpawnScriptEntry {
-    u8 type;                   // +0: type of the new object
-    u8 width;                  // +1
-    u8 height;                 // +2
-    u8 draw_flags;             // +3
-    u8 r, g, b, extra;         // +4: colour and a fourth byte
-    i16 x, y, z;               // +8: position, local to the parent or a world offset
-    u8 attach_count;           // +14
-    u8 frame;                  // +15: script time at which the entry fires (also read on the marker)
-    i16 vel_x, vel_y, vel_z;   // +16
-    u16 anim_offset;           // +22: emitters: +0x70 := base address + this
-    u32 clut_page;             // +24: emitters: CLUT word (low half) and page word (high half)
-    u8 look;                   // +28
-    u8 motion_step;            // +29
-    u8 attach_mode;            // +30: high nibble: emitters' attach mode
-    u8 part;                   // +31: body-part number on the source object
-    i16 p1, p2, p3, p4;        // +32
+    u8 type;                  // +0: type of the new object
+    u8 width;                 // +1
+    u8 height;                // +2
+    u8 draw_flags;            // +3
+    u8 r, g, b, extra;        // +4: colour and a fourth byte
+    i16 x, y, z;              // +8: position, local to the parent or a world offset
+    u8 attach_count;          // +14
+    u8 frame;                 // +15: script time at which the entry fires (also read on the marker)
+    i16 vel_x, vel_y, vel_z;  // +16
+    u16 anim_offset;          // +22: emitters: +0x70 := base address + this
+    u32 clut_page;            // +24: emitters: CLUT word (low half) and page word (high half)
+    u8 look;                  // +28
+    u8 motion_step;           // +29
+    u8 attach_mode;           // +30: high nibble: emitters' attach mode
+    u8 part;                  // +31: body-part number on the source object
+    i16 p1, p2, p3, p4;       // +32
 };
 
 // The spawner's fields.
 struct SpawnerView {
     u8 common[0x98];
-    GuestAddr entry;           // +0x98: current script entry
-    u8 first;                  // +0x9C: first entry index (start time with flag 0x100)
-    u8 last;                   // +0x9D: last entry index
-    i8 clock;                  // +0x9E: script clock in frames
-    u8 index;                  // +0x9F: index of the current entry
-    GuestAddr source;          // +0xA0: ObjectRecord, EffectObject or (0x20) a position
-    u32 spawn_flags;           // +0xA4: kSpawn* below
-    u32 extra;                 // +0xA8: colour (0x40) or CLUT/page override
+    GuestAddr entry;   // +0x98: current script entry
+    u8 first;          // +0x9C: first entry index (start time with flag 0x100)
+    u8 last;           // +0x9D: last entry index
+    i8 clock;          // +0x9E: script clock in frames
+    u8 index;          // +0x9F: index of the current entry
+    GuestAddr source;  // +0xA0: ObjectRecord, EffectObject or (0x20) a position
+    u32 spawn_flags;   // +0xA4: kSpawn* below
+    u32 extra;         // +0xA8: colour (0x40) or CLUT/page override
 };
 
 // The emitter's fields.
 struct EmitterView {
-    u8 in_use_mark;            // +0x00: set to 1 at start
+    u8 in_use_mark;  // +0x00: set to 1 at start
     u8 common[0x79];
-    u8 emitter_flags;          // +0x7A: kEmit* below
+    u8 emitter_flags;  // +0x7A: kEmit* below
     u8 common7b[0x1D];
-    GuestAddr anim_base;       // +0x98: base address of the animation offsets
-    GuestAddr entry;           // +0x9C: current script entry
-    u8 target;                 // +0xA0: ObjectRecord or ObjEffRecord (after the first 12) number
-    u8 first_slot;             // +0xA1
-    i8 clock;                  // +0xA2
-    u8 slot;                   // +0xA3: current slot
-    u8 count;                  // +0xA4: objects made
-    u8 unusedA5;               // +0xA5
+    GuestAddr anim_base;  // +0x98: base address of the animation offsets
+    GuestAddr entry;      // +0x9C: current script entry
+    u8 target;            // +0xA0: ObjectRecord or ObjEffRecord (after the first 12) number
+    u8 first_slot;        // +0xA1
+    i8 clock;             // +0xA2
+    u8 slot;              // +0xA3: current slot
+    u8 count;             // +0xA4: objects made
+    u8 unusedA5;          // +0xA5
     union {
-        i16 offset[3];         // +0xA6: bit 1: world offset of every object
+        i16 offset[3];  // +0xA6: bit 1: world offset of every object
         struct {
             u16 unusedA6;
-            u32 override;      // +0xA8: CLUT and page override; bit 2: colour r, g and b (+0xAA)
+            u32 override;  // +0xA8: CLUT and page override; bit 2: colour r, g and b (+0xAA)
         };
     };
 };
@@ -108,20 +108,20 @@ inline constexpr u32 kSpawnScriptEnd = 0xFFFFFFFFu;  // first u32 of the end mar
 inline constexpr u32 kSpawnEntrySize = sizeof(SpawnScriptEntry);
 
 // Spawn flags (SpawnerView::spawn_flags).
-inline constexpr u32 kSpawnFirstFrame = 0x01;   // the clock starts at the first entry's frame
-inline constexpr u32 kSpawnOnSource = 0x02;     // parent := the source itself
-inline constexpr u32 kSpawnOffset = 0x04;       // position += the source's position, no parent
+inline constexpr u32 kSpawnFirstFrame = 0x01;  // the clock starts at the first entry's frame
+inline constexpr u32 kSpawnOnSource = 0x02;    // parent := the source itself
+inline constexpr u32 kSpawnOffset = 0x04;      // position += the source's position, no parent
 inline constexpr u32 kSpawnRepeat = 0x08;
-inline constexpr u32 kSpawnAtPoint = 0x20;      // the source is a position
-inline constexpr u32 kSpawnColour = 0x40;       // colour word from +0xA8
-inline constexpr u32 kSpawnHiddenZone = 0x80;   // each object gets flags bit 2
-inline constexpr u32 kSpawnStartTime = 0x100;   // start at the time +0x9C
-inline constexpr u32 kSpawnSourceFrame = 0x200; // each object gets the source's matrix
+inline constexpr u32 kSpawnAtPoint = 0x20;       // the source is a position
+inline constexpr u32 kSpawnColour = 0x40;        // colour word from +0xA8
+inline constexpr u32 kSpawnHiddenZone = 0x80;    // each object gets flags bit 2
+inline constexpr u32 kSpawnStartTime = 0x100;    // start at the time +0x9C
+inline constexpr u32 kSpawnSourceFrame = 0x200;  // each object gets the source's matrix
 
 // Emitter flags (EmitterView::emitter_flags).
-inline constexpr u8 kEmitBack = 1u << 0;     // objects from the back of the pool
-inline constexpr u8 kEmitOffset = 1u << 1;   // world offset by +0xA6, nothing attached
-inline constexpr u8 kEmitColour = 1u << 2;   // colour from +0xA8/+0xAA
+inline constexpr u8 kEmitBack = 1u << 0;    // objects from the back of the pool
+inline constexpr u8 kEmitOffset = 1u << 1;  // world offset by +0xA6, nothing attached
+inline constexpr u8 kEmitColour = 1u << 2;  // colour from +0xA8/+0xAA
 inline constexpr u8 kEmitRepeat = 1u << 3;
 
 inline SpawnScriptEntry& SpawnEntryAt(GuestAddr a) noexcept { return g_ref<SpawnScriptEntry>(a); }

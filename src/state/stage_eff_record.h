@@ -14,59 +14,59 @@
 #pragma pack(push, 1)
 
 struct StageEffRecord {
-    u8 flags;                  // +0x00: bit 0 in use
-    u8 kind;                   // +0x01: index into the current stage-effect kind table
-    u8 param;                  // +0x02: parameter byte of the kind
-    i8 step;                   // +0x03: step routine index
-    u32 draw;                  // +0x04: routine id of the draw routine, 0 none
+    u8 flags;  // +0x00: bit 0 in use
+    u8 kind;   // +0x01: index into the current stage-effect kind table
+    u8 param;  // +0x02: parameter byte of the kind
+    i8 step;   // +0x03: step routine index
+    u32 draw;  // +0x04: routine id of the draw routine, 0 none
     union {
-        u8 data[0x2C];         // +0x08..+0x33: private to the kind
-        struct {               // kind 3: a water surface
+        u8 data[0x2C];  // +0x08..+0x33: private to the kind
+        struct {        // kind 3: a water surface
             u8 unused08[4];
-            i16 x;             // +0x0C: corner x
-            i16 z;             // +0x0E: corner z
-            i8 width;          // +0x10: in units (columns)
-            i8 depth;          // +0x11: in units (rows)
-            i8 level;          // +0x12: in hundreds
-            u8 speed;          // +0x13: scroll speed, phase units a frame
-            i16 yaw;           // +0x14
-            i16 slot;          // +0x16: ordering-table slot, 0 by depth
-            u8 wflags;         // +0x18: kWater* below
-            i8 blend;          // +0x19: blending mode (texture page bits 5, 6)
-            u8 unit;           // +0x1A: unit size in 500ths
-            u8 palette;        // +0x1B: palette phase 0..63
-            i8 rate;           // +0x1C: wobble rate
-            i8 wobble;         // +0x1D: wobble height
-            i16 phase;         // +0x1E: scroll phase 0..9599
+            i16 x;       // +0x0C: corner x
+            i16 z;       // +0x0E: corner z
+            i8 width;    // +0x10: in units (columns)
+            i8 depth;    // +0x11: in units (rows)
+            i8 level;    // +0x12: in hundreds
+            u8 speed;    // +0x13: scroll speed, phase units a frame
+            i16 yaw;     // +0x14
+            i16 slot;    // +0x16: ordering-table slot, 0 by depth
+            u8 wflags;   // +0x18: kWater* below
+            i8 blend;    // +0x19: blending mode (texture page bits 5, 6)
+            u8 unit;     // +0x1A: unit size in 500ths
+            u8 palette;  // +0x1B: palette phase 0..63
+            i8 rate;     // +0x1C: wobble rate
+            i8 wobble;   // +0x1D: wobble height
+            i16 phase;   // +0x1E: scroll phase 0..9599
         } water;
-        struct {               // the recharge meter (area 8 kind 21, area 9 kind 17); +2: 1 draws the icons
-            u8 fired;          // +0x08: set by a charge going off, cleared when a rise completes
+        struct {       // the recharge meter (area 8 kind 21, area 9 kind 17); +2: 1 draws the icons
+            u8 fired;  // +0x08: set by a charge going off, cleared when a rise completes
             u8 unused09[3];
-            u16 clut;          // +0x0C: CLUT word of the sprites
-            i16 tex_x;         // +0x0E: texture x; after start the u base (x mod 64)
-            i16 tex_y;         // +0x10: texture y; after start the v base (y - 256)
-            u8 screen_x;       // +0x12
-            u8 screen_y;       // +0x13
+            u16 clut;     // +0x0C: CLUT word of the sprites
+            i16 tex_x;    // +0x0E: texture x; after start the u base (x mod 64)
+            i16 tex_y;    // +0x10: texture y; after start the v base (y - 256)
+            u8 screen_x;  // +0x12
+            u8 screen_y;  // +0x13
             u8 unused14[4];
-            i16 brightness;    // +0x18: label brightness 0..128
-            i16 fill;          // +0x1A: fill level
-            i8 second;         // +0x1C: second bar level
-            i8 bright_step;    // +0x1D: brightness step
-            u16 page;          // +0x1E: texture page word
+            i16 brightness;  // +0x18: label brightness 0..128
+            i16 fill;        // +0x1A: fill level
+            i8 second;       // +0x1C: second bar level
+            i8 bright_step;  // +0x1D: brightness step
+            u16 page;        // +0x1E: texture page word
         } meter;
-        struct {               // kind 1: an effect-slot controller (flags in +2: kSlots* below)
+        struct {  // kind 1: an effect-slot controller (flags in +2: kSlots* below)
             u8 unused08[4];
-            GuestAddr base;    // +0x0C: sprite base address
-            GuestAddr entry;   // +0x10: current SpawnScriptEntry
-            i8 target;         // +0x14: attach target (object, or object effect after the first 12)
-            u8 first;          // +0x15: first pool slot of the fixed-slot mode
-            i8 counter;        // +0x16: frame counter
-            u8 next;           // +0x17: next pool slot
-            u8 live;           // +0x18: its live effect objects
+            GuestAddr base;   // +0x0C: sprite base address
+            GuestAddr entry;  // +0x10: current SpawnScriptEntry
+            i8 target;        // +0x14: attach target (object, or object effect after the first 12)
+            u8 first;         // +0x15: first pool slot of the fixed-slot mode
+            i8 counter;       // +0x16: frame counter
+            u8 next;          // +0x17: next pool slot
+            u8 live;          // +0x18: its live effect objects
             u8 unused19;
-            i16 offset[3];     // +0x1A: bit 1: position offset; +0x1C: colour or CLUT/page override
+            i16 offset[3];  // +0x1A: bit 1: position offset; +0x1C: colour or CLUT/page override
         } slots;
-        struct {               // kind 2: an emitter controller
+        struct {  // kind 2: an emitter controller
             u8 unused08[4];
             GuestAddr entry;   // +0x0C: current SpawnScriptEntry
             u8 first;          // +0x10: first entry index that spawns
@@ -77,7 +77,7 @@ struct StageEffRecord {
             u32 emit_flags;    // +0x18: kEmitCtl* below
             u32 override;      // +0x1C: CLUT and page override when its low half is not 0
         } emit;
-        struct {               // the extra modes' multi-actor camera
+        struct {  // the extra modes' multi-actor camera
             u8 unused08[4];
             i16 average[3];    // +0x0C: last average point
             u16 distance;      // +0x12: last eye-to-target distance
@@ -86,34 +86,34 @@ struct StageEffRecord {
             u16 counter;       // +0x18: frame counter of the blends
             u8 wave;           // +0x1A: wave byte seen last frame
         } camera;
-        struct {               // slot 0: the flame weapon (kind 5)
+        struct {  // slot 0: the flame weapon (kind 5)
             u8 unused08[4];
             GuestAddr frames;  // +0x0C: the sprite frame list (loaded weapon data)
             GuestAddr nozzle;  // +0x10: the player's part the jet leaves from
             i32 reach;         // +0x14: 5000, or the distance to the nearest wall ahead
             i16 jet;           // +0x18: jet length read by the shot test
             u8 unused1a[2];
-            u8 counter;        // +0x1C: emission counter (frame within the burst)
-            u8 slot;           // +0x1D: next particle slot (a ring of 32)
-            u8 index;          // +0x1E: next emission-table index
+            u8 counter;  // +0x1C: emission counter (frame within the burst)
+            u8 slot;     // +0x1D: next particle slot (a ring of 32)
+            u8 index;    // +0x1E: next emission-table index
             u8 unused1f;
-            u8 smoke;          // +0x20: smoke toggle
-            u8 on;             // +0x21: firing, set by the weapon's fire routine
+            u8 smoke;  // +0x20: smoke toggle
+            u8 on;     // +0x21: firing, set by the weapon's fire routine
             u8 unused22;
-            u8 sound;          // +0x23: jet sound toggle
+            u8 sound;  // +0x23: jet sound toggle
         } flame;
-        struct {               // area 0 kind 16: the turret sequence
+        struct {  // area 0 kind 16: the turret sequence
             u8 unused08[4];
-            i16 end;           // +0x0C: set by the script to end the fight
-            i16 half_angle;    // +0x0E: ratan2(160, H)
-            u8 toggle;         // +0x10: barrel toggle (bit 0)
-            u8 cooldown;       // +0x11: fire cool-down
-            i16 pitch;         // +0x12: gun pitch, signed, not wrapped
-            i16 yaw;           // +0x14: gun yaw, signed, not wrapped
-            i16 progress;      // +0x16: counter / 75, at most 56
-            i16 pitch_speed;   // +0x18
-            i16 yaw_speed;     // +0x1A
-            i16 cloud;         // +0x1C: cloud scroll 0..63
+            i16 end;          // +0x0C: set by the script to end the fight
+            i16 half_angle;   // +0x0E: ratan2(160, H)
+            u8 toggle;        // +0x10: barrel toggle (bit 0)
+            u8 cooldown;      // +0x11: fire cool-down
+            i16 pitch;        // +0x12: gun pitch, signed, not wrapped
+            i16 yaw;          // +0x14: gun yaw, signed, not wrapped
+            i16 progress;     // +0x16: counter / 75, at most 56
+            i16 pitch_speed;  // +0x18
+            i16 yaw_speed;    // +0x1A
+            i16 cloud;        // +0x1C: cloud scroll 0..63
         } turret;
     };
 };
@@ -196,10 +196,10 @@ static_assert(offsetof(StageEffRecord, turret.cloud) == 0x1C);
 
 inline constexpr u32 kStageEffSize = sizeof(StageEffRecord);
 inline constexpr u8 kStageEffInUse = 1u << 0;
-inline constexpr u8 kStageKindSlots = 1;   // the effect-slot controller
-inline constexpr u8 kStageKindEmit = 2;    // the emitter controller
-inline constexpr u8 kStageKindWater = 3;   // a water surface
-inline constexpr u8 kStageKindFlame = 5;   // the flame jet of weapon 5 (always record 0)
+inline constexpr u8 kStageKindSlots = 1;  // the effect-slot controller
+inline constexpr u8 kStageKindEmit = 2;   // the emitter controller
+inline constexpr u8 kStageKindWater = 3;  // a water surface
+inline constexpr u8 kStageKindFlame = 5;  // the flame jet of weapon 5 (always record 0)
 
 // Water flags (byte +0x18).
 inline constexpr u8 kWaterRipple = 1u << 0;   // rows tilt alternately up and down

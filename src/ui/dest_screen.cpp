@@ -69,20 +69,84 @@ struct DestPanel {
     u16 clut, tpage;
     u8 last_frame;
 };
-constexpr DestPanel kPanels[3] = {
-    {120, 76, -1, -1, 104, 60, kDestTextA, 28, 62, 0x65F768, 29, 51, 1, 41, 68, {{0, 0}, {64, 0}, {0, 64}}, 0x7C40, 135, 0},
-    {173, 91, 1, -1, 189, 75, kDestTextB, 193, 77, 0x65F758, 194, 56, 7, 216, 82, {{64, 64}, {0, 128}, {64, 128}}, 0x7C40, 135, 1},
-    {199, 111, 1, 1, 215, 127, kDestTextC, 219, 129, 0x65F770, 220, 118, 10, 218, 68, {{0, 128}, {64, 128}, {0, 192}}, 0x7C00, 134, 0}};
+constexpr DestPanel kPanels[3] = {{120,
+                                   76,
+                                   -1,
+                                   -1,
+                                   104,
+                                   60,
+                                   kDestTextA,
+                                   28,
+                                   62,
+                                   0x65F768,
+                                   29,
+                                   51,
+                                   1,
+                                   41,
+                                   68,
+                                   {{0, 0}, {64, 0}, {0, 64}},
+                                   0x7C40,
+                                   135,
+                                   0},
+                                  {173,
+                                   91,
+                                   1,
+                                   -1,
+                                   189,
+                                   75,
+                                   kDestTextB,
+                                   193,
+                                   77,
+                                   0x65F758,
+                                   194,
+                                   56,
+                                   7,
+                                   216,
+                                   82,
+                                   {{64, 64}, {0, 128}, {64, 128}},
+                                   0x7C40,
+                                   135,
+                                   1},
+                                  {199,
+                                   111,
+                                   1,
+                                   1,
+                                   215,
+                                   127,
+                                   kDestTextC,
+                                   219,
+                                   129,
+                                   0x65F770,
+                                   220,
+                                   118,
+                                   10,
+                                   218,
+                                   68,
+                                   {{0, 128}, {64, 128}, {0, 192}},
+                                   0x7C00,
+                                   134,
+                                   0}};
 
 struct DestMark {
     GuestAddr list;
     i16 x, y;
     u8 tpage, colour;
 };
-constexpr DestMark kMarks[3][5] = {
-    {{0x65F720, 120, 75, 38, 0}, {0x65F528, 40, 42, 37, 1}, {0x65F738, 170, 95, 38, 2}, {0x65F530, 163, 88, 37, 3}, {0x65F520, 189, 48, 37, 4}},
-    {{0x65F718, 124, 72, 38, 0}, {0x65F520, 189, 48, 37, 1}, {0x65F730, 124, 64, 38, 2}, {0x65F530, 163, 88, 37, 3}, {0x65F528, 40, 42, 37, 4}},
-    {{0x65F740, 171, 98, 38, 0}, {0x65F520, 189, 48, 37, 1}, {0x65F728, 122, 65, 38, 2}, {0x65F528, 40, 42, 37, 3}, {0x65F530, 163, 88, 37, 4}}};
+constexpr DestMark kMarks[3][5] = {{{0x65F720, 120, 75, 38, 0},
+                                    {0x65F528, 40, 42, 37, 1},
+                                    {0x65F738, 170, 95, 38, 2},
+                                    {0x65F530, 163, 88, 37, 3},
+                                    {0x65F520, 189, 48, 37, 4}},
+                                   {{0x65F718, 124, 72, 38, 0},
+                                    {0x65F520, 189, 48, 37, 1},
+                                    {0x65F730, 124, 64, 38, 2},
+                                    {0x65F530, 163, 88, 37, 3},
+                                    {0x65F528, 40, 42, 37, 4}},
+                                   {{0x65F740, 171, 98, 38, 0},
+                                    {0x65F520, 189, 48, 37, 1},
+                                    {0x65F728, 122, 65, 38, 2},
+                                    {0x65F528, 40, 42, 37, 3},
+                                    {0x65F530, 163, 88, 37, 4}}};
 
 void ModePacket(u32 tpage, u32 slot) noexcept {
     const GuestAddr p = Packet_Alloc<DrawModePacket>();
@@ -120,7 +184,7 @@ void Marks(GuestAddr block, u32 d) noexcept {
             colour = 0x005050 | kMenuSemi;
         } else if (k.colour / 2u == choice) {
             colour = (k.colour & 1) == 0 ? Color_Pulse(0x80A0C040, 0x80607030, 4)
-                                          : Color_Pulse(0x80000070, 0x80000030, 5);
+                                         : Color_Pulse(0x80000070, 0x80000030, 5);
             colour |= kMenuSemi;
         } else {
             colour = ((k.colour & 1) == 0 ? 0x203010u : 0x000020u) | kMenuSemi;
@@ -171,9 +235,9 @@ void Body(GuestAddr block, u32 d) noexcept {
 }  // namespace
 
 VSN_IMAGE_TABLES(ui_dest_screen) {
-    b.ids(kDestSteps, {rid::Dest_Init, rid::Dest_Choose, rid::Dest_Confirm, rid::Dest_Route, rid::Dest_Route4,
-                         rid::Dest_Route5, rid::Dest_Route6, rid::Dest_Route7, rid::Dest_Route8, rid::Dest_Route9,
-                         rid::Dest_Leave});
+    b.ids(kDestSteps,
+          {rid::Dest_Init, rid::Dest_Choose, rid::Dest_Confirm, rid::Dest_Route, rid::Dest_Route4, rid::Dest_Route5,
+           rid::Dest_Route6, rid::Dest_Route7, rid::Dest_Route8, rid::Dest_Route9, rid::Dest_Leave});
     b.string(kDestTextC, "target point c");
     b.string(kDestTextA, "target point a");
     b.string(kDestTextB, "target point b");
@@ -289,10 +353,10 @@ u32 Dest_Route(u32 block) noexcept {
     return 0;
 }
 
-#define VSN_DEST_ROUTE(n)              \
+#define VSN_DEST_ROUTE(n) \
     u32 Dest_Route##n(u32 block) noexcept { \
-        Dest_DrawRoute(block, n - 4);  \
-        return 0;                      \
+        Dest_DrawRoute(block, n - 4); \
+        return 0; \
     }
 VSN_DEST_ROUTE(4)
 VSN_DEST_ROUTE(5)
@@ -309,25 +373,25 @@ u32 Dest_Leave(u32 block) noexcept {
 
 void Dest_Frame(GuestAddr block) noexcept {
     switch (W(block, kPhase)) {
-    case 0: {
-        const i32 v = W(block, kDiagonal) + 1;
-        SetW(block, kDiagonal, v >= 16 ? 16 : v);
-        if (v >= 16) SetW(block, kPhase, 1);
-        break;
-    }
-    case 1: {
-        const i32 v = W(block, kHorizontal) + 4;
-        SetW(block, kHorizontal, v >= 80 ? 80 : v);
-        if (v >= 80) SetW(block, kPhase, 2);
-        break;
-    }
-    case 2: {
-        const i32 v = W(block, kCaption) + 1;
-        SetW(block, kCaption, v >= 100 ? 100 : v);
-        if (v >= 100) SetW(block, kPhase, 3);
-        break;
-    }
-    default: break;
+        case 0: {
+            const i32 v = W(block, kDiagonal) + 1;
+            SetW(block, kDiagonal, v >= 16 ? 16 : v);
+            if (v >= 16) SetW(block, kPhase, 1);
+            break;
+        }
+        case 1: {
+            const i32 v = W(block, kHorizontal) + 4;
+            SetW(block, kHorizontal, v >= 80 ? 80 : v);
+            if (v >= 80) SetW(block, kPhase, 2);
+            break;
+        }
+        case 2: {
+            const i32 v = W(block, kCaption) + 1;
+            SetW(block, kCaption, v >= 100 ? 100 : v);
+            if (v >= 100) SetW(block, kPhase, 3);
+            break;
+        }
+        default: break;
     }
     Picture(block);
     Body(block, Dest_Current());

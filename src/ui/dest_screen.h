@@ -6,11 +6,11 @@
 #include "guest/loader.h"
 #include "guest/types.h"
 
-inline constexpr GuestAddr kDestSteps = 0x73AF80;   // 11 routine ids
+inline constexpr GuestAddr kDestSteps = 0x73AF80;  // 11 routine ids
 inline constexpr u32 kDestStepCount = 11;
 inline constexpr GuestAddr kDestTextC = 0x73AFAC, kDestTextA = 0x73AFBC, kDestTextB = 0x73AFCC;
-inline constexpr GuestAddr kDestLetters = 0x73AFDC;  // lowercase block, at most 1000 letters
-inline constexpr GuestAddr kDestLog = kPictureBuffer;      // words shown in the route log
+inline constexpr GuestAddr kDestLetters = 0x73AFDC;    // lowercase block, at most 1000 letters
+inline constexpr GuestAddr kDestLog = kPictureBuffer;  // words shown in the route log
 
 u32 MenuMode_Dest(u32 block) noexcept;
 u32 Dest_Init(u32 block) noexcept;
@@ -46,19 +46,21 @@ GuestAddr Dest_TextSure() noexcept;
 
 #pragma pack(push, 1)
 struct DestRoute {
-    i8 start;        // destination written every frame (-1 none)
-    u8 from, to;     // points 0 a, 1 b, 2 c
-    u8 end;          // destination written at the end
+    i8 start;     // destination written every frame (-1 none)
+    u8 from, to;  // points 0 a, 1 b, 2 c
+    u8 end;       // destination written at the end
     i16 dx, dy;
     i16 divisor;
-    u8 sign;         // 1: readouts negated
+    u8 sign;  // 1: readouts negated
     u8 zero;
     i16 travel;
     i16 leave;
 };
 static_assert(sizeof(DestRoute) == 16);
 #pragma pack(pop)
-inline constexpr DestRoute kDestRoutes[6] = {
-    {-1, 0, 2, 0, 79, 35, 128, 0, 0, 128, 200},  {2, 0, 1, 2, 53, 15, 90, 0, 0, 90, 160},
-    {1, 2, 0, 1, -79, -35, 128, 1, 0, 128, 200}, {2, 2, 1, 2, -26, -20, 32, 1, 0, 32, 100},
-    {1, 1, 0, 1, -53, -15, 90, 1, 0, 90, 160},   {0, 1, 2, 0, 26, 20, 32, 0, 0, 32, 90}};
+inline constexpr DestRoute kDestRoutes[6] = {{-1, 0, 2, 0, 79, 35, 128, 0, 0, 128, 200},
+                                             {2, 0, 1, 2, 53, 15, 90, 0, 0, 90, 160},
+                                             {1, 2, 0, 1, -79, -35, 128, 1, 0, 128, 200},
+                                             {2, 2, 1, 2, -26, -20, 32, 1, 0, 32, 100},
+                                             {1, 1, 0, 1, -53, -15, 90, 1, 0, 90, 160},
+                                             {0, 1, 2, 0, 26, 20, 32, 0, 0, 32, 90}};

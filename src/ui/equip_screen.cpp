@@ -68,8 +68,7 @@ void Mode(u32 slot, u32 page) noexcept {
 
 void Spr(i32 x, i32 y, i32 w, i32 h, u32 u, u32 v, u32 clut, u32 colour, u32 slot) noexcept {
     const GuestAddr rect = Scratch_Alloc(sizeof(GfxRect));
-    g_ref<GfxRect>(rect) =
-        GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
+    g_ref<GfxRect>(rect) = GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
     Menu_Sprite(rect, u, v, clut, colour & 0xFFFFFF, (colour & kMenuSemi) != 0 ? 1 : 0, slot);
     Scratch_Free(sizeof(GfxRect));
 }
@@ -77,8 +76,7 @@ void Spr(i32 x, i32 y, i32 w, i32 h, u32 u, u32 v, u32 clut, u32 colour, u32 slo
 // A chain of dots around a rectangle, dot i in i/dots of (255, 255, 0).
 void Chain(i32 x, i32 y, i32 w, i32 h, i32 phase, i32 dots) noexcept {
     const GuestAddr rect = Scratch_Alloc(sizeof(GfxRect));
-    g_ref<GfxRect>(rect) =
-        GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
+    g_ref<GfxRect>(rect) = GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
     Menu_Border(rect, phase, dots, 2, Rgb(255, 255, 0));
     Scratch_Free(sizeof(GfxRect));
 }
@@ -246,9 +244,10 @@ VSN_IMAGE_TABLES(ui_equip_screen) {
     g_equip = PoolText(b, "Equip");
     g_check = PoolText(b, "Check");
     g_notice = PoolText(b, "Please equip your\nMain Weapon.");
-    const u32 ids[kEquipStepCount] = {rid::Equip_Init,    rid::Equip_Choose,    rid::Equip_WeaponRing, rid::Equip_WeaponSel,
-                                      rid::Equip_WeaponView, rid::Equip_SubRing, rid::Equip_SubSel,  rid::Equip_SubView,
-                                      rid::Equip_Back,    rid::Equip_NoWeapon};
+    const u32 ids[kEquipStepCount] = {rid::Equip_Init,      rid::Equip_Choose,     rid::Equip_WeaponRing,
+                                      rid::Equip_WeaponSel, rid::Equip_WeaponView, rid::Equip_SubRing,
+                                      rid::Equip_SubSel,    rid::Equip_SubView,    rid::Equip_Back,
+                                      rid::Equip_NoWeapon};
     b.ids(kEquipSteps, ids);
 }
 
@@ -299,12 +298,12 @@ u16 Equip_WordFor(u16 word, u32 item, bool sub, u32 character) noexcept {
     if (!held_two) return static_cast<u16>((word & 0xFF00) | a);
     u32 s = 0;
     switch (character) {
-    case 0: s = Flag_Check(kOwnedGroup, 56) != 0 ? 8 : 2; break;
-    case 1: s = Flag_Check(kOwnedGroup, 55) != 0 ? 7 : 1; break;
-    case 2: s = 5; break;
-    case 5:
-    case 6: s = 6; break;
-    default: s = 0; break;
+        case 0: s = Flag_Check(kOwnedGroup, 56) != 0 ? 8 : 2; break;
+        case 1: s = Flag_Check(kOwnedGroup, 55) != 0 ? 7 : 1; break;
+        case 2: s = 5; break;
+        case 5:
+        case 6: s = 6; break;
+        default: s = 0; break;
     }
     return static_cast<u16>(s * 256 + a);
 }
@@ -435,7 +434,8 @@ void Equip_RingItem(GuestAddr, i32 x, i32 y, u32 selected, u32 slot_index, u32 c
     const ItemInfo info = ItemInfo_Get(item);
     const bool narrow = (info.flags & kItemNarrowIcon) != 0;
     if (selected != 0)
-        Frames(narrow ? kMenuHighlightNarrow : kMenuHighlightWide, x, y, Color_Pulse(0xC0C0C0, 0x606060, 5) | kMenuSemi, depth);
+        Frames(narrow ? kMenuHighlightNarrow : kMenuHighlightWide, x, y, Color_Pulse(0xC0C0C0, 0x606060, 5) | kMenuSemi,
+               depth);
     const bool signal = item == 25;
     const u32 u = signal ? 64 : info.icon_u, v = signal ? 64 : info.icon_v;
     const u32 clut = signal ? 0x7F00 : 0x7C80;
@@ -499,8 +499,11 @@ void Equip_Stats(GuestAddr block, u32 main) noexcept {
     const i32 r1 = static_cast<i32>(Weapon_Rating(item, 1));
     const i32 r2 = static_cast<i32>(Weapon_Rating(item, 2));
     const GuestAddr pts = Scratch_Alloc(12);
-    const i16 v[6] = {70, static_cast<i16>(170 - g * r0 / 250), static_cast<i16>(70 - g * r1 * 35 / 10000),
-                      static_cast<i16>(170 + g * r1 / 500), static_cast<i16>(70 + g * r2 * 35 / 10000),
+    const i16 v[6] = {70,
+                      static_cast<i16>(170 - g * r0 / 250),
+                      static_cast<i16>(70 - g * r1 * 35 / 10000),
+                      static_cast<i16>(170 + g * r1 / 500),
+                      static_cast<i16>(70 + g * r2 * 35 / 10000),
                       static_cast<i16>(170 + g * r2 / 500)};
     g_write(pts, v, sizeof v);
     Menu_PolyG3(pts, 0x2020C0 | kMenuSemi, 0x20C020, 0xC02020, 300);

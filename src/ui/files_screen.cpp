@@ -41,7 +41,7 @@ constexpr u32 kCaptionUnits = 1000;  // captions, names and notices are drawn wh
 constexpr u32 kUsableKind = 9;       // the trigger-area kind that lets an item be used
 constexpr u32 kUsableGroup = 10;     // flags (10, id): the room lets item id be used
 constexpr i16 kAheadDistance = 400;
-constexpr u32 kItemStage7 = 45;      // equipped while the stage is 7
+constexpr u32 kItemStage7 = 45;  // equipped while the stage is 7
 constexpr u32 kStageOfItem45 = 7;
 constexpr u32 kPictureTpage = 140;
 constexpr u16 kPictureClut = 0x7C40;
@@ -70,8 +70,7 @@ void Caption(GuestAddr text, u32 x, u32 y, u32 colour, u32 slot) noexcept {
 
 void CursorBox(i32 x, i32 y, i32 w, i32 h, i32 phase) noexcept {
     const GuestAddr rect = Scratch_Alloc(sizeof(GfxRect));
-    g_ref<GfxRect>(rect) =
-        GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
+    g_ref<GfxRect>(rect) = GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
     Menu_CursorBox(rect, phase);
     Scratch_Free(sizeof(GfxRect));
 }
@@ -186,8 +185,8 @@ u32 Files_None(u32 block) noexcept {
 u32 Files_Cant(u32 block) noexcept {
     MenuBlock& m = Mb(block);
     const u32 id = m.key_item_flag;
-    const bool equipped =
-        id == 51 || id == 52 || id == 55 || id == 56 || (id == kItemStage7 && Gs().stage == kStageOfItem45);
+    const bool equipped = id == 51 || id == 52 || id == 55 || id == 56 ||
+                          (id == kItemStage7 && Gs().stage == kStageOfItem45);
     Menu_Notice(block, equipped ? g_equipped : g_not_here);
     if ((m.pad & (kPadConfirm | kPadCancel)) != 0) {
         Se_Play(0, (m.pad & kPadConfirm) != 0 ? 2 : 1);

@@ -331,8 +331,7 @@ void Gauge_Bar(i32 x, i32 y) noexcept {
     gs.shown_health = static_cast<i16>(gs.shown_health - 6);
     if (health < gs.shown_health)
         Sprite(x, y, BarLength(gs.shown_health, maximum), 16, 112, 80, kHudClut, Half(colour), false);
-    else
-        gs.shown_health = static_cast<i16>(health);
+    else gs.shown_health = static_cast<i16>(health);
     Hud_Mode(kHudTpage);
 }
 
@@ -538,7 +537,8 @@ void Hud_Banner() noexcept {
         case 2:
             for (i32 i = 0; i < 8; ++i) {
                 const i32 x = timer - 8 * i - 100;
-                Sprite(x < 24 ? x : 24, 28 + i, 64, 1, 152, static_cast<u32>(160 + i), kHudClut, Rgb(224, 160, 0), false);
+                Sprite(x < 24 ? x : 24, 28 + i, 64, 1, 152, static_cast<u32>(160 + i), kHudClut, Rgb(224, 160, 0),
+                       false);
             }
             Hud_Mode(kHudTpage);
             timer = static_cast<i16>(timer + 8);
@@ -551,7 +551,8 @@ void Hud_Banner() noexcept {
         case 4: {
             const bool fading = gs.hud_event_mark == 3;
             const u32 t = static_cast<u32>(timer);
-            Sprite(24, 28, 64, 8, 152, 160, kHudClut, fading ? Rgb(3 * t + 128, 3 * t + 64, 0) : Rgb(128, 64, 0), false);
+            Sprite(24, 28, 64, 8, 152, 160, kHudClut, fading ? Rgb(3 * t + 128, 3 * t + 64, 0) : Rgb(128, 64, 0),
+                   false);
             Tile(32, 28, 48, 8, fading ? Grey(224 - 7 * t) : Rgb(255, 255, 255), false);
             Hud_Mode(kHudTpage);
             if (--timer < 0) {

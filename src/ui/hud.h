@@ -12,8 +12,8 @@
 #include "guest/types.h"
 
 inline constexpr u32 kHudSemi = 0x80000000u;
-inline constexpr u32 kHudListOffset = 0x7C;      // ScreenBuffer offset of the HUD list
-inline constexpr u16 kHudClut = 0x7C8F;          // CLUT of the HUD sprites of page 12
+inline constexpr u32 kHudListOffset = 0x7C;  // ScreenBuffer offset of the HUD list
+inline constexpr u16 kHudClut = 0x7C8F;      // CLUT of the HUD sprites of page 12
 inline constexpr u32 kHudTpage = 12;
 inline constexpr u32 kHudModeWord = 0xE1000400;  // mode packet code word: OR the texture page
 

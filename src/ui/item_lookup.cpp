@@ -27,11 +27,11 @@ u32 Weapon_Rating(u32 id, u32 r) noexcept {
 
 u32 Item_CharMask(u32 character) noexcept {
     switch (character) {
-    case 0: return 0x01;
-    case 1:
-    case 5:
-    case 6: return 0x02;
-    case 2: return 0x04;
-    default: return 0;
+        case 0: return 0x01;
+        case 1:
+        case 5:
+        case 6: return 0x02;
+        case 2: return 0x04;
+        default: return 0;
     }
 }

@@ -80,16 +80,14 @@ void Mode(u32 slot, u32 page) noexcept {
 
 void Spr(i32 x, i32 y, i32 w, i32 h, u32 u, u32 v, u32 clut, u32 colour, u32 slot) noexcept {
     const GuestAddr rect = Scratch_Alloc(sizeof(GfxRect));
-    g_ref<GfxRect>(rect) =
-        GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
+    g_ref<GfxRect>(rect) = GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
     Menu_Sprite(rect, u, v, clut, colour & 0xFFFFFF, (colour & kMenuSemi) != 0 ? 1 : 0, slot);
     Scratch_Free(sizeof(GfxRect));
 }
 
 void TileAt(i32 x, i32 y, i32 w, i32 h, u32 colour, u32 slot) noexcept {
     const GuestAddr rect = Scratch_Alloc(sizeof(GfxRect));
-    g_ref<GfxRect>(rect) =
-        GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
+    g_ref<GfxRect>(rect) = GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
     Menu_Tile(rect, colour, 0, slot);
     Scratch_Free(sizeof(GfxRect));
 }
@@ -108,8 +106,7 @@ void Page(GuestAddr block, GuestAddr caption, u32 colour) noexcept {
 
 void Chain(i32 x, i32 y, i32 w, i32 h, i32 phase, i32 dots) noexcept {
     const GuestAddr rect = Scratch_Alloc(sizeof(GfxRect));
-    g_ref<GfxRect>(rect) =
-        GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
+    g_ref<GfxRect>(rect) = GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
     Menu_Border(rect, phase, dots, 2, 0x00FFFF);
     Scratch_Free(sizeof(GfxRect));
 }
@@ -240,16 +237,16 @@ void Items_Apply(u32 item) noexcept {
     i32 health = p.health;
     const i32 maximum = p.max_health;
     switch (item) {
-    case 26: p.bleeding = 0; break;
-    case 27: health += maximum / 2; break;
-    case 28: health = maximum; break;
-    case 29:
-    case 30:
-    case 31:
-        health = maximum;
-        p.bleeding = 0;
-        break;
-    default: break;
+        case 26: p.bleeding = 0; break;
+        case 27: health += maximum / 2; break;
+        case 28: health = maximum; break;
+        case 29:
+        case 30:
+        case 31:
+            health = maximum;
+            p.bleeding = 0;
+            break;
+        default: break;
     }
     if (health > maximum) health = maximum;
     p.health = static_cast<i16>(health);
@@ -298,57 +295,57 @@ u32 Items_Sort(u32 block) noexcept {
     m.close_delay = 2;
     u8& cursor = m.work[1];
     switch (m.sub_step) {
-    case 0:
-        cursor = 0;
-        m.sort_timer = 0;
-        m.sub_step = Item_CountUsed(RecoveryList(), kRecoverySlots) > 0 ? 1 : 5;
-        break;
-    case 1:
-        if (m.sort_timer != 0) {
-            m.sort_timer = 0;
-            ++cursor;
-        }
-        while (cursor < kRecoverySlots && Slot(cursor).used == 0) ++cursor;
-        if (cursor >= kRecoverySlots) {
-            m.sub_step = 3;
-            cursor = static_cast<u8>(m.used_recovery > 0 ? m.used_recovery - 1 : 0);
-        } else {
-            m.sub_step = 2;
-        }
-        break;
-    case 2:
-        if (++m.sort_timer > 2) {
-            if (cursor < kRecoverySlots) Slot(cursor).used |= kMarked;
-            m.sub_step = 1;
-        }
-        break;
-    case 3:
-        m.sort_timer = 0;
-        Item_Merge(0);
-        cursor = 0;
-        m.sub_step = 4;
-        break;
-    case 4:
-        if (++m.sort_timer > 4) {
-            if (cursor < kRecoverySlots) Slot(cursor).used &= static_cast<u8>(~kMarked);
-            ++cursor;
-            m.sort_timer = 0;
-            // At or past the count: a merge may have emptied a slot.
-            if (cursor >= m.used_recovery) {
-                cursor = static_cast<u8>(m.used_recovery > 0 ? m.used_recovery - 1 : 0);
-                m.sub_step = 5;
-            }
-        }
-        break;
-    default:
-        if (m.health_shown == Player().health) {
-            m.letters_shown = kPictureDelay;
-            m.sort_timer = 0;
+        case 0:
             cursor = 0;
-            m.step = Item_CountUsed(RecoveryList(), kRecoverySlots) > 0 ? 2 : 1;
-            m.sub_step = 0;
-        }
-        break;
+            m.sort_timer = 0;
+            m.sub_step = Item_CountUsed(RecoveryList(), kRecoverySlots) > 0 ? 1 : 5;
+            break;
+        case 1:
+            if (m.sort_timer != 0) {
+                m.sort_timer = 0;
+                ++cursor;
+            }
+            while (cursor < kRecoverySlots && Slot(cursor).used == 0) ++cursor;
+            if (cursor >= kRecoverySlots) {
+                m.sub_step = 3;
+                cursor = static_cast<u8>(m.used_recovery > 0 ? m.used_recovery - 1 : 0);
+            } else {
+                m.sub_step = 2;
+            }
+            break;
+        case 2:
+            if (++m.sort_timer > 2) {
+                if (cursor < kRecoverySlots) Slot(cursor).used |= kMarked;
+                m.sub_step = 1;
+            }
+            break;
+        case 3:
+            m.sort_timer = 0;
+            Item_Merge(0);
+            cursor = 0;
+            m.sub_step = 4;
+            break;
+        case 4:
+            if (++m.sort_timer > 4) {
+                if (cursor < kRecoverySlots) Slot(cursor).used &= static_cast<u8>(~kMarked);
+                ++cursor;
+                m.sort_timer = 0;
+                // At or past the count: a merge may have emptied a slot.
+                if (cursor >= m.used_recovery) {
+                    cursor = static_cast<u8>(m.used_recovery > 0 ? m.used_recovery - 1 : 0);
+                    m.sub_step = 5;
+                }
+            }
+            break;
+        default:
+            if (m.health_shown == Player().health) {
+                m.letters_shown = kPictureDelay;
+                m.sort_timer = 0;
+                cursor = 0;
+                m.step = Item_CountUsed(RecoveryList(), kRecoverySlots) > 0 ? 2 : 1;
+                m.sub_step = 0;
+            }
+            break;
     }
     Items_Draw(block);
     return 0;

@@ -58,14 +58,14 @@ void TurnY(i32 angle, i32 x, i32 z, i32& ox, i32& oz) noexcept {
 // the floors named per room.
 u32 PicturePage(u16 code, i32 floor) noexcept {
     switch (code) {
-    case 0x0402: return floor != 4 ? 102 : 7;
-    case 0x0603: return floor != 1 ? 102 : 7;
-    case 0x0700:
-    case 0x0705: return floor != 0 ? 102 : 7;
-    case 0x0703:
-    case 0x0704: return floor > 2 ? 102 : 7;
-    case 0x0706: return floor >= 5 ? 102 : 7;
-    default: return 7;
+        case 0x0402: return floor != 4 ? 102 : 7;
+        case 0x0603: return floor != 1 ? 102 : 7;
+        case 0x0700:
+        case 0x0705: return floor != 0 ? 102 : 7;
+        case 0x0703:
+        case 0x0704: return floor > 2 ? 102 : 7;
+        case 0x0706: return floor >= 5 ? 102 : 7;
+        default: return 7;
     }
 }
 
@@ -158,8 +158,8 @@ void Map_Doors(GuestAddr block) noexcept {
         if (code == 0x0603 && floor == 5) continue;
         if (code == 0x0705 && floor == 0) continue;
         if (code == 0x0706 && floor < 5) continue;
-        g_ref<GfxRect>(rect) = GfxRect{static_cast<i16>(sx + door.x - 128), static_cast<i16>(sy + door.y - 128),
-                                       door.w, door.h};
+        g_ref<GfxRect>(rect) = GfxRect{static_cast<i16>(sx + door.x - 128), static_cast<i16>(sy + door.y - 128), door.w,
+                                       door.h};
         Map_DoorColour(d, rect, kSlot);
     }
     Scratch_Free(sizeof(GfxRect));

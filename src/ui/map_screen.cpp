@@ -58,7 +58,7 @@ bool Owned(u32 map) noexcept { return Flag_Check(11, kMapOwnedFirst + map) != 0;
 
 VSN_IMAGE_TABLES(ui_map_screen) {
     b.ids(kMapSteps, {rid::Map_Init, rid::Map_View, rid::Map_Other, rid::Map_Shown, rid::Map_ZoomLoad,
-                        rid::Map_ZoomWait, rid::Map_Zoom, rid::Map_None, rid::Map_Back});
+                      rid::Map_ZoomWait, rid::Map_Zoom, rid::Map_None, rid::Map_Back});
     auto text = [&b](std::vector<u16> u) {
         return b.pool_string(std::string_view(reinterpret_cast<const char*>(u.data()), 2 * u.size()));
     };

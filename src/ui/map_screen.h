@@ -8,9 +8,9 @@
 #include "guest/types.h"
 #include "ui/map_sheets.h"
 
-inline constexpr GuestAddr kMapSteps = 0x73A38C;     // 9 routine ids
+inline constexpr GuestAddr kMapSteps = 0x73A38C;  // 9 routine ids
 inline constexpr u32 kMapStepCount = 9;
-inline constexpr u32 kMapOwnedFirst = 117;           // flag (11, 117 + map): the map is owned
+inline constexpr u32 kMapOwnedFirst = 117;  // flag (11, 117 + map): the map is owned
 
 u32 Screen_Map(u32 block) noexcept;
 u32 Map_Init(u32 block) noexcept;

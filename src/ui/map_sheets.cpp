@@ -46,11 +46,11 @@ struct Label {
 // labels and the save-and-shop marks.
 struct Sheet {
     u8 area;
-    u8 first, last;   // rooms first..last
-    i8 extra;         // one more room, or -1
+    u8 first, last;  // rooms first..last
+    i8 extra;        // one more room, or -1
     bool compass;
     i16 cx, cy;
-    bool key;         // Map_Key at (lx, ly), else Map_DoorLegend at ly
+    bool key;  // Map_Key at (lx, ly), else Map_DoorLegend at ly
     i16 lx, ly;
     u8 labels;
     Label label[4];
@@ -60,8 +60,20 @@ struct Sheet {
 
 constexpr Sheet kSheets[kMapCount] = {
     {0, 0, 5, -1, false, 0, 0, false, 0, 170, 0, {}, 1, {{3, 66, 151}}},
-    {1, 0, 16, -1, true, 48, 152, false, 0, 178, 4,
-     {{3, 52, 188}, {2, 126, 188}, {1, 271, 160}, {0, 16, 82}}, 1, {{6, 135, 61}}},
+    {1,
+     0,
+     16,
+     -1,
+     true,
+     48,
+     152,
+     false,
+     0,
+     178,
+     4,
+     {{3, 52, 188}, {2, 126, 188}, {1, 271, 160}, {0, 16, 82}},
+     1,
+     {{6, 135, 61}}},
     {2, 0, 5, -1, true, 56, 152, false, 0, 170, 1, {{4, 254, 93}}, 1, {{3, 168, 150}}},
     {3, 0, 6, -1, true, 56, 152, false, 0, 58, 1, {{4, 130, 61}}, 2, {{1, 106, 74}, {4, 146, 159}}},
     {4, 0, 6, 11, true, 48, 160, false, 0, 58, 1, {{4, 163, 54}}, 2, {{3, 203, 124}, {11, 133, 58}}},
@@ -154,13 +166,12 @@ void DrawSheet(GuestAddr block, u32 map) noexcept {
 }  // namespace
 
 VSN_IMAGE_TABLES(ui_map_sheets) {
-    b.ids(kMapDrawers, {rid::Map_Area0, rid::Map_Area1, rid::Map_Area2, rid::Map_Area3, rid::Map_Area4,
-                          rid::Map_Area4b, rid::Map_Area5, rid::Map_Area6, rid::Map_Area7, rid::Map_Area8,
-                          rid::Map_Area9});
+    b.ids(kMapDrawers, {rid::Map_Area0, rid::Map_Area1, rid::Map_Area2, rid::Map_Area3, rid::Map_Area4, rid::Map_Area4b,
+                        rid::Map_Area5, rid::Map_Area6, rid::Map_Area7, rid::Map_Area8, rid::Map_Area9});
     // The rooms known here; every other row stays 0 (no map entry).
     auto row = [&b](u32 g, u32 c, u16 d, GuestAddr list, i16 x, i16 y) {
-        b.words(kMapRooms + 16 * g, {c, d, list, static_cast<u32>(static_cast<u16>(x)) |
-                                                    (static_cast<u32>(static_cast<u16>(y)) << 16)});
+        b.words(kMapRooms + 16 * g,
+                {c, d, list, static_cast<u32>(static_cast<u16>(x)) | (static_cast<u32>(static_cast<u16>(y)) << 16)});
     };
     row(6, 1000000, 70, 0x65FC68, 271, 141);
     row(9, 1100000, 78, 0x65FC80, 188, 91);
@@ -307,9 +318,9 @@ void Map_DrawSheet(GuestAddr block) noexcept {
 }
 
 #define VSN_MAP_DRAWER(Name, index) \
-    u32 Name(u32 block) noexcept {  \
-        DrawSheet(block, index);    \
-        return 0;                   \
+    u32 Name(u32 block) noexcept { \
+        DrawSheet(block, index); \
+        return 0; \
     }
 VSN_MAP_DRAWER(Map_Area0, 0)
 VSN_MAP_DRAWER(Map_Area1, 1)

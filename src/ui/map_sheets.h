@@ -8,27 +8,27 @@
 #include "world/room_load.h"
 
 inline constexpr u32 kMapCount = 11;
-inline constexpr GuestAddr kMapHalf = 0x703460;      // f64 0.5, taken off the glyph widths
+inline constexpr GuestAddr kMapHalf = 0x703460;                 // f64 0.5, taken off the glyph widths
 inline constexpr GuestAddr kMapModelLoads = kVariantLoadCount;  // u32: creature model loads
 
 // Named MenuBlock work words of the map screens.
-inline constexpr u32 kMbBand = 0x7E;      // i16 band position of the interference screen
-inline constexpr u32 kMbZoom = 0x92;      // i16 zoom level 0-70
-inline constexpr u32 kMbHeld94 = 0x94;    // i16 held at 0 here
-inline constexpr u32 kMbGlide = 0x96;     // i16 crosshair glide count-down
-inline constexpr u32 kMbCrossX = 0x9A;    // i16
-inline constexpr u32 kMbCrossY = 0x9C;    // i16
-inline constexpr u32 kMbScrollX = 0x9E;   // i16 detail picture centre
-inline constexpr u32 kMbScrollY = 0xA0;   // i16
+inline constexpr u32 kMbBand = 0x7E;     // i16 band position of the interference screen
+inline constexpr u32 kMbZoom = 0x92;     // i16 zoom level 0-70
+inline constexpr u32 kMbHeld94 = 0x94;   // i16 held at 0 here
+inline constexpr u32 kMbGlide = 0x96;    // i16 crosshair glide count-down
+inline constexpr u32 kMbCrossX = 0x9A;   // i16
+inline constexpr u32 kMbCrossY = 0x9C;   // i16
+inline constexpr u32 kMbScrollX = 0x9E;  // i16 detail picture centre
+inline constexpr u32 kMbScrollY = 0xA0;  // i16
 
 #pragma pack(push, 1)
 // One room's map entry, by global room index.
 struct MapRoom {
-    i32 divisor;      // +0: zoom divisor c (0: no detailed view)
-    i16 multiplier;   // +4: zoom multiplier d
-    i16 unused6;      // +6
-    GuestAddr list;   // +8: the room's sprite-frame list (0: no map entry)
-    i16 x, y;         // +12: the room's spot on its sheet
+    i32 divisor;     // +0: zoom divisor c (0: no detailed view)
+    i16 multiplier;  // +4: zoom multiplier d
+    i16 unused6;     // +6
+    GuestAddr list;  // +8: the room's sprite-frame list (0: no map entry)
+    i16 x, y;        // +12: the room's spot on its sheet
 };
 static_assert(sizeof(MapRoom) == 16);
 static_assert(offsetof(MapRoom, list) == 8);
@@ -36,12 +36,12 @@ static_assert(offsetof(MapRoom, x) == 12);
 
 // One door mark.
 struct MapDoor {
-    u8 room;          // +0
-    u8 area;          // +1: set in the detail table only
-    u16 flag;         // +2: door flag of group 8 (0: never locked)
-    u16 key;          // +4: key item
-    i16 character;    // +6: character that opens it without the key (255 none)
-    i16 x, y, w, h;   // +8
+    u8 room;         // +0
+    u8 area;         // +1: set in the detail table only
+    u16 flag;        // +2: door flag of group 8 (0: never locked)
+    u16 key;         // +4: key item
+    i16 character;   // +6: character that opens it without the key (255 none)
+    i16 x, y, w, h;  // +8
 };
 static_assert(sizeof(MapDoor) == 16);
 static_assert(offsetof(MapDoor, character) == 6);
@@ -51,7 +51,7 @@ static_assert(offsetof(MapDoor, x) == 8);
 inline constexpr GuestAddr kMapRooms = 0x739DE0;
 // 0x739DE0 + 16 x 96 would run over the drawer table: 88 rows fit.
 inline constexpr u32 kMapRoomCount = 88;
-inline constexpr GuestAddr kMapDrawers = 0x73A360;   // 11 routine ids
+inline constexpr GuestAddr kMapDrawers = 0x73A360;  // 11 routine ids
 inline constexpr GuestAddr kMapDetailDoors = 0x73A3B0;
 inline constexpr u32 kMapDetailDoorCount = 31;
 inline constexpr GuestAddr kMapTextShop = 0x73AF10, kMapTextLocked = 0x73AF1C, kMapTextDoor = 0x73AF28;
@@ -62,9 +62,9 @@ struct MapDoorTable {
     GuestAddr at;
     u32 count;
 };
-inline constexpr MapDoorTable kMapDoorTables[11] = {
-    {0x73A5A0, 7},  {0x73A610, 40}, {0x73A890, 12}, {0x73A950, 15}, {0x73AA40, 11}, {0x73AAF0, 5},
-    {0x73AB40, 9},  {0x73ABD0, 17}, {0x73ACE0, 16}, {0x73ADE0, 14}, {0x73AEC0, 5}};
+inline constexpr MapDoorTable kMapDoorTables[11] = {{0x73A5A0, 7},  {0x73A610, 40}, {0x73A890, 12}, {0x73A950, 15},
+                                                    {0x73AA40, 11}, {0x73AAF0, 5},  {0x73AB40, 9},  {0x73ABD0, 17},
+                                                    {0x73ACE0, 16}, {0x73ADE0, 14}, {0x73AEC0, 5}};
 
 // The map entry of a global room index, or null past the table.
 const MapRoom* Map_RoomEntry(u32 g) noexcept;

@@ -33,7 +33,8 @@
 namespace {
 
 constexpr u32 kGrey = 0x808080, kBlue = 0x2060C0, kLineColour = 0x75E533;
-constexpr u16 kPadTypeAll = kPadUp | kPadDown | kPadConfirm | kPadCancel;  // up, down, confirm, cancel: show the rest of the page
+constexpr u16 kPadTypeAll = kPadUp | kPadDown | kPadConfirm |
+                            kPadCancel;  // up, down, confirm, cancel: show the rest of the page
 constexpr u32 kFramePage = 13;
 constexpr u16 kFrameClut = 0x7C8E;
 constexpr u32 kCaptionUnits = 1000;
@@ -119,8 +120,7 @@ bool Blink() noexcept { return (Gs().frame_counter & kBlinkBit) != 0; }
 
 void Tile(i32 x, i32 y, i32 w, i32 h, u32 colour, u32 slot) noexcept {
     const GuestAddr rect = Scratch_Alloc(sizeof(GfxRect));
-    g_ref<GfxRect>(rect) =
-        GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
+    g_ref<GfxRect>(rect) = GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
     Menu_Tile(rect, colour, 0, slot);
     Scratch_Free(sizeof(GfxRect));
 }

@@ -283,8 +283,7 @@ void Menu_DrawFrames(GuestAddr list, i32 x, i32 y, u32 tpage, u32 clut, u32 colo
         const i32 w = f.w == 0 ? 256 : f.w;
         if (f.flags & kFrameSheet)
             Sprite(ot, Semi(kCodeSpriteHalf, semi), x + f.dx, y + f.dy, w, f.h, f.u, f.v, kMenuSheetClut, colour_semi);
-        else
-            Sprite(ot, Semi(kCodeSprite, semi), x + f.dx, y + f.dy, w, f.h, f.u, f.v, clut, colour_semi);
+        else Sprite(ot, Semi(kCodeSprite, semi), x + f.dx, y + f.dy, w, f.h, f.u, f.v, clut, colour_semi);
     }
     Mode(ot, tpage);
 }
@@ -422,7 +421,8 @@ void Menu_Frame(GuestAddr block) noexcept {
     g_set_u16(glyph + 2, kGameTextEndUnit);
     Text_Draw(glyph, 134, 216, 2, 0x404040, 2, 0);
     Scratch_Free(4);
-    Menu_DrawFrames(Gs().progress.character == 1 ? 0x6850C8 : 0x685000, 136, 14, kTpageNumbers, kMenuDigitClut, kGreen, 2);
+    Menu_DrawFrames(Gs().progress.character == 1 ? 0x6850C8 : 0x685000, 136, 14, kTpageNumbers, kMenuDigitClut, kGreen,
+                    2);
     Menu_DrawFrames(0x683798, 8, 120, kTpageShade, kFrameClut, 0x808080 | kMenuSemi, 500);
     Menu_DrawFrames(0x683B28, 312, 120, kTpageShade, kFrameClut, 0x808080 | kMenuSemi, 500);
     Menu_DrawFrames(0x683CD8, 120, 64, kTpageShade, kFrameClut, 0x181818, 1000);

@@ -22,7 +22,7 @@ inline constexpr u16 kMenuDigitClut = 0x7C8F;
 #pragma pack(push, 1)
 struct SpriteFrame {
     u8 u, v;
-    u8 w;      // 0 means 256
+    u8 w;  // 0 means 256
     u8 h;
     i8 dx, dy;  // offset from the picture's position
     u8 count;   // first frame only: frames in the picture

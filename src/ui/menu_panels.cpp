@@ -47,16 +47,14 @@ void Pic(GuestAddr list, i32 x, i32 y, u32 page, u32 clut, u32 colour, u32 slot)
 // A sprite through a scratch rectangle; colour bit 31 asks for semi-transparency.
 void Spr(i32 x, i32 y, i32 w, i32 h, u32 u, u32 v, u32 clut, u32 colour, u32 slot) noexcept {
     const GuestAddr rect = Scratch_Alloc(sizeof(GfxRect));
-    g_ref<GfxRect>(rect) =
-        GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
+    g_ref<GfxRect>(rect) = GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
     Menu_Sprite(rect, u, v, clut, colour & 0xFFFFFF, (colour & kMenuSemi) != 0 ? 1 : 0, slot);
     Scratch_Free(sizeof(GfxRect));
 }
 
 void TileAt(i32 x, i32 y, i32 w, i32 h, u32 colour, u32 blend, u32 slot) noexcept {
     const GuestAddr rect = Scratch_Alloc(sizeof(GfxRect));
-    g_ref<GfxRect>(rect) =
-        GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
+    g_ref<GfxRect>(rect) = GfxRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
     Menu_Tile(rect, colour, blend, slot);
     Scratch_Free(sizeof(GfxRect));
 }
@@ -96,13 +94,13 @@ std::vector<u16> Menu_TextUnits(std::string_view s) {
     std::vector<u16> out;
     for (char c : s) {
         switch (c) {
-        case ' ':
-        case '\'':
-        case ',': out.push_back(0x0000); break;
-        case '.': out.push_back(0x0005); break;
-        case '?': out.push_back(0x003F); break;
-        case '\n': out.push_back(0x4000); break;
-        default: out.push_back(static_cast<u8>(c)); break;
+            case ' ':
+            case '\'':
+            case ',': out.push_back(0x0000); break;
+            case '.': out.push_back(0x0005); break;
+            case '?': out.push_back(0x003F); break;
+            case '\n': out.push_back(0x4000); break;
+            default: out.push_back(static_cast<u8>(c)); break;
         }
     }
     out.push_back(kGameTextEndUnit);

@@ -40,16 +40,16 @@
 namespace {
 
 // Flags the pick-up sets so the world stands still behind its screen.
-constexpr GameFlag kPickupFreeze[] = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 6},
+constexpr GameFlag kPickupFreeze[] = {{1, 1}, {1, 2}, {1, 3},  {1, 4},  {1, 6},
                                       {1, 7}, {1, 8}, {1, 10}, {1, 13}, {1, 14}};
 constexpr GameFlag kFlagItemsOnly = kFlagCharacterKind;  // (2,32): these characters see the items screen alone
 constexpr GameFlag kFlagGrenadeLauncher2{9, 56};         // the second grenade sub-weapon is owned
 constexpr GameFlag kFlagGrenadeLauncher1{9, 55};
 
 constexpr u32 kLastArea = 9;
-constexpr u32 kItemSignal = 25;      // the signal item, taken out of the weapon list when used up
-constexpr u32 kItemNoIcon = 31;      // the pick-up item without an icon page
-constexpr u32 kSubSignal = 9;        // the sub-weapon byte while the signal item is carried
+constexpr u32 kItemSignal = 25;  // the signal item, taken out of the weapon list when used up
+constexpr u32 kItemNoIcon = 31;  // the pick-up item without an icon page
+constexpr u32 kSubSignal = 9;    // the sub-weapon byte while the signal item is carried
 constexpr u16 kExtraRoomWord = 0x0905;
 constexpr u32 kCloseDelay = 30;
 constexpr u32 kEnterFrames = 10;
@@ -192,10 +192,9 @@ void LeaveToPlay(MenuBlock& m) noexcept {
 }  // namespace
 
 VSN_IMAGE_TABLES(ui_menu_task) {
-    b.ids(kMenuModeTable,
-            {rid::MenuMode_Init, rid::MenuMode_Enter, rid::MenuMode_Screen, rid::MenuMode_Leave, rid::Screen_Pause,
-             rid::Screen_Equip, rid::Screen_Items, rid::Screen_Memos, rid::Screen_Map, rid::Screen_Leave,
-             rid::MenuMode_Pickup, rid::MenuMode_Dest});
+    b.ids(kMenuModeTable, {rid::MenuMode_Init, rid::MenuMode_Enter, rid::MenuMode_Screen, rid::MenuMode_Leave,
+                           rid::Screen_Pause, rid::Screen_Equip, rid::Screen_Items, rid::Screen_Memos, rid::Screen_Map,
+                           rid::Screen_Leave, rid::MenuMode_Pickup, rid::MenuMode_Dest});
 }
 
 u32 Menu_Open(u32 kind, u32 a, u32 b, u32 c, u32 d) noexcept {
@@ -209,39 +208,36 @@ u32 Menu_Open(u32 kind, u32 a, u32 b, u32 c, u32 d) noexcept {
     m.arg[3] = static_cast<i16>(d);
     Flag_Set(kFlagMenuRequest, 1);
     switch (k) {
-    case kMenuPickup:
-        m.saved_flags = gs.flags1[0];
-        for (GameFlag f : kPickupFreeze) Flag_Set(f, 1);
-        if (m.arg[0] == 30 && gs.progress.difficulty == 0) m.arg[0] = 29;
-        break;
-    case kMenuShop:
-        Flag_Set(kFlagMenuRequest, 0);
-        Flag_Set(kFlagShopRequest, 1);
-        gs.reload_weapons = 0;
-        break;
-    case kMenuMapFound:
-        if (!MapPage(m, a)) break;
-        gs.progress.map_request[0] = m.map_room;
-        gs.progress.map_request[1] = m.map_page;
-        gs.progress.map_request[2] = static_cast<u8>(b);
-        gs.progress.map_request[3] = static_cast<u8>(c);
-        Flag_Set(kFlagGroupRooms, kFlagAreaMapFirstBit + m.map_page, 1);
-        break;
-    case kMenuSignalUsed:
-        SignalUsed(m);
-        break;
-    case kMenuMapButton: {
-        const u32 area = (a & 0xFFFF) >> 8;
-        if (area > kLastArea) {
+        case kMenuPickup:
+            m.saved_flags = gs.flags1[0];
+            for (GameFlag f : kPickupFreeze) Flag_Set(f, 1);
+            if (m.arg[0] == 30 && gs.progress.difficulty == 0) m.arg[0] = 29;
+            break;
+        case kMenuShop:
             Flag_Set(kFlagMenuRequest, 0);
+            Flag_Set(kFlagShopRequest, 1);
+            gs.reload_weapons = 0;
+            break;
+        case kMenuMapFound:
+            if (!MapPage(m, a)) break;
+            gs.progress.map_request[0] = m.map_room;
+            gs.progress.map_request[1] = m.map_page;
+            gs.progress.map_request[2] = static_cast<u8>(b);
+            gs.progress.map_request[3] = static_cast<u8>(c);
+            Flag_Set(kFlagGroupRooms, kFlagAreaMapFirstBit + m.map_page, 1);
+            break;
+        case kMenuSignalUsed: SignalUsed(m); break;
+        case kMenuMapButton: {
+            const u32 area = (a & 0xFFFF) >> 8;
+            if (area > kLastArea) {
+                Flag_Set(kFlagMenuRequest, 0);
+                break;
+            }
+            Flag_Set(kFlagGroupRooms, Room_GlobalIndex(area, a & 0xFF), 1);
+            MapPage(m, a);
             break;
         }
-        Flag_Set(kFlagGroupRooms, Room_GlobalIndex(area, a & 0xFF), 1);
-        MapPage(m, a);
-        break;
-    }
-    default:
-        break;
+        default: break;
     }
     return 0;
 }
@@ -307,24 +303,23 @@ u32 MenuMode_Init(u32 block) noexcept {
     m.mode = 1;
     if (Flag_Check(kFlagItemsOnly) != 0) m.kind = kMenuItemsOnly;
     switch (m.kind) {
-    case kMenuMapFound:
-    case kMenuMapButton:
-        // The map button loads its sheet as a found map does: the map screen
-        // needs the area's map data either way.
-        Pause_LoadScreen();
-        Game_Start(m.map_mode);
-        gs.screen_data_mark = m.map_mode;
-        break;
-    case kMenuDestination:
-        Game_Start(4);
-        gs.screen_data_mark = 4;
-        break;
-    case kMenuPickup:
-        while (File_IsBusy() != 0) Task_Sleep(1);
-        if (static_cast<u16>(m.arg[0]) != kItemNoIcon) Item_LoadIcon(static_cast<u16>(m.arg[0]));
-        break;
-    default:
-        break;
+        case kMenuMapFound:
+        case kMenuMapButton:
+            // The map button loads its sheet as a found map does: the map screen
+            // needs the area's map data either way.
+            Pause_LoadScreen();
+            Game_Start(m.map_mode);
+            gs.screen_data_mark = m.map_mode;
+            break;
+        case kMenuDestination:
+            Game_Start(4);
+            gs.screen_data_mark = 4;
+            break;
+        case kMenuPickup:
+            while (File_IsBusy() != 0) Task_Sleep(1);
+            if (static_cast<u16>(m.arg[0]) != kItemNoIcon) Item_LoadIcon(static_cast<u16>(m.arg[0]));
+            break;
+        default: break;
     }
     return 0;
 }
@@ -339,18 +334,18 @@ u32 MenuMode_Enter(u32 block) noexcept {
     if (--m.countdown == 0) {
         m.mode = 2;
         switch (m.kind) {
-        case kMenuStatus: m.screen = kScreenStatus; break;
-        case kMenuPickup: m.screen = kScreenPickup; break;
-        case kMenuMapFound:
-        case kMenuMapButton: m.screen = kScreenMap; break;
-        case kMenuDestination: m.screen = kScreenDestination; break;
-        case kMenuItemsOnly:
-            m.screen = kScreenItems;
-            m.used_recovery = static_cast<u8>(
-                Item_CountUsed(VSN_GS_ADDR(progress) + offsetof(ProgressBlock, recovery), kRecoverySlots));
-            if (m.used_recovery == 0) m.step = 5;
-            break;
-        default: break;
+            case kMenuStatus: m.screen = kScreenStatus; break;
+            case kMenuPickup: m.screen = kScreenPickup; break;
+            case kMenuMapFound:
+            case kMenuMapButton: m.screen = kScreenMap; break;
+            case kMenuDestination: m.screen = kScreenDestination; break;
+            case kMenuItemsOnly:
+                m.screen = kScreenItems;
+                m.used_recovery = static_cast<u8>(
+                    Item_CountUsed(VSN_GS_ADDR(progress) + offsetof(ProgressBlock, recovery), kRecoverySlots));
+                if (m.used_recovery == 0) m.step = 5;
+                break;
+            default: break;
         }
     }
     Menu_Flash(block);

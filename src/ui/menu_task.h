@@ -25,8 +25,8 @@ inline constexpr u32 kMenuPickup = 1;
 inline constexpr u32 kMenuShop = 2;
 inline constexpr u32 kMenuMapFound = 3;
 inline constexpr u32 kMenuDestination = 4;
-inline constexpr u32 kMenuSignalUsed = 5;   // Menu_Open: the signal item is used up (no menu)
-inline constexpr u32 kMenuItemsOnly = 5;    // Menu_Task: the items screen alone
+inline constexpr u32 kMenuSignalUsed = 5;  // Menu_Open: the signal item is used up (no menu)
+inline constexpr u32 kMenuItemsOnly = 5;   // Menu_Task: the items screen alone
 inline constexpr u32 kMenuMapButton = 6;
 
 // The screens (MenuBlock +0x01 in mode 2).

@@ -235,27 +235,27 @@ u32 MenuMode_Pickup(u32 block) noexcept {
     Gs().flags1[0] = m.saved_flags;
     const GuestAddr scratch = Scratch_Alloc(kMessageBytes);
     switch (m.step) {
-    case 0:
-        for (u32 i = 0; i < 30; ++i) {
-            const i32 shift = static_cast<i32>(Rand8() & 3) - 2;
-            const i32 y = static_cast<i32>((Rand8() & 0xFF) % 240);
-            Menu_NoiseLine(shift, y);
-        }
-        if (File_IsBusy() == 0) {
-            m.letters_shown = 0;
-            m.work[0] = 0;
-            m.step = 1;
-        }
-        break;
-    case 1:
-        Pickup_Panel(block);
-        StepOne(block, scratch);
-        break;
-    case 2:
-        Pickup_Panel(block);
-        StepTwo(block, scratch);
-        break;
-    default: break;
+        case 0:
+            for (u32 i = 0; i < 30; ++i) {
+                const i32 shift = static_cast<i32>(Rand8() & 3) - 2;
+                const i32 y = static_cast<i32>((Rand8() & 0xFF) % 240);
+                Menu_NoiseLine(shift, y);
+            }
+            if (File_IsBusy() == 0) {
+                m.letters_shown = 0;
+                m.work[0] = 0;
+                m.step = 1;
+            }
+            break;
+        case 1:
+            Pickup_Panel(block);
+            StepOne(block, scratch);
+            break;
+        case 2:
+            Pickup_Panel(block);
+            StepTwo(block, scratch);
+            break;
+        default: break;
     }
     Scratch_Free(kMessageBytes);
     Menu_Frame(block);

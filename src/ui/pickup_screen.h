@@ -8,12 +8,12 @@
 #include "guest/types.h"
 
 // Message texts (GameText) of the screen.
-inline constexpr GuestAddr kPickupGotText = 0x724446;     // "You got the ", a line break, three blanks
-inline constexpr GuestAddr kPickupAskText = 0x724420;     // "Will you take the "
-inline constexpr GuestAddr kPickupFullText = 0x724468;    // "Unable to carry any more items."
-inline constexpr GuestAddr kPickupStopText = 0x723FCC;    // "."
-inline constexpr GuestAddr kPickupQuestText = 0x723FD0;   // "?"
-inline constexpr GuestAddr kPickupBreakText = 0x723FC8;   // a line break alone
+inline constexpr GuestAddr kPickupGotText = 0x724446;    // "You got the ", a line break, three blanks
+inline constexpr GuestAddr kPickupAskText = 0x724420;    // "Will you take the "
+inline constexpr GuestAddr kPickupFullText = 0x724468;   // "Unable to carry any more items."
+inline constexpr GuestAddr kPickupStopText = 0x723FCC;   // "."
+inline constexpr GuestAddr kPickupQuestText = 0x723FD0;  // "?"
+inline constexpr GuestAddr kPickupBreakText = 0x723FC8;  // a line break alone
 
 // The screen routine. Id routine.
 u32 MenuMode_Pickup(u32 block) noexcept;

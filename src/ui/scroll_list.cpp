@@ -121,5 +121,6 @@ void List_Draw(GuestAddr block, bool documents, ListLabel label) noexcept {
         }
     const u32 pulse = Color_Pulse(0x004040, 0x00C0C0, 5);
     if (first > 0) Frames(0x685070, 156, 62, pulse);
-    if (static_cast<i32>(first) < static_cast<i32>(count) - static_cast<i32>(kListRows)) Frames(0x685068, 156, 176, pulse);
+    if (static_cast<i32>(first) < static_cast<i32>(count) - static_cast<i32>(kListRows))
+        Frames(0x685068, 156, 176, pulse);
 }

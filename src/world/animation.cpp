@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr i32 kOne = 4096;           // weight of all of the second operand
-constexpr u32 kKeyPose = 4;          // the pose vectors' offset in a key
-constexpr u32 kPlayerWorkReset = 0x1C0 + 0x1C;  // PlayerWork +0x1C: set to 8 when the player is reset
+constexpr i32 kOne = 4096;                                // weight of all of the second operand
+constexpr u32 kKeyPose = 4;                               // the pose vectors' offset in a key
+constexpr u32 kPlayerWorkReset = 0x1C0 + 0x1C;            // PlayerWork +0x1C: set to 8 when the player is reset
 constexpr u32 kRootMotionStage = 9, kRootMotionRoom = 3;  // the room whose root motion is scaled
 
 // 32-bit wrapping arithmetic of the game.
@@ -116,10 +116,8 @@ void ForEachPart(const ObjectRecord& o, Fn&& fn) noexcept {
 
 // The blend of one angle triple, through matrices or per component.
 inline void BlendAngles(u16 flags, GuestAddr a, GuestAddr b, GuestAddr out, i32 w) noexcept {
-    if (flags & kAnimMatrixBlend)
-        Anim_BlendMatrix(a, b, out, w);
-    else
-        Anim_BlendLinear(a, b, out, w);
+    if (flags & kAnimMatrixBlend) Anim_BlendMatrix(a, b, out, w);
+    else Anim_BlendLinear(a, b, out, w);
 }
 
 // The saved layer pose of a body, or 0 when it would not lie in guest memory.
@@ -475,10 +473,10 @@ struct LayerField {
     u16 offset, size;
 };
 constexpr LayerField kLayerFields[] = {
-    {0x78, 4},  {0x7C, 4},  {0x80, 4},  {0x84, 4},  {0x88, 4}, {0x8C, 4},  {0x90, 2},  {0x92, 2},  {0x94, 2},
-    {0x96, 2},  {0xC0, 2},  {0xC2, 2},  {0xC4, 2},  {0xAC, 1}, {0x102, 2}, {0x98, 2},  {0x9A, 2},  {0x9C, 4},
-    {0xA0, 4},  {0xA4, 4},  {0xB0, 4},  {0xB4, 4},  {0xB8, 4}, {0xBC, 4},  {0xC8, 2},  {0xCA, 2},  {0xCC, 2},
-    {0xAE, 1},  {0xAF, 1},  {0xD0, 2},  {0xD2, 2},  {0xD4, 2}, {0x10E, 2},
+    {0x78, 4}, {0x7C, 4}, {0x80, 4}, {0x84, 4}, {0x88, 4}, {0x8C, 4},  {0x90, 2}, {0x92, 2}, {0x94, 2},
+    {0x96, 2}, {0xC0, 2}, {0xC2, 2}, {0xC4, 2}, {0xAC, 1}, {0x102, 2}, {0x98, 2}, {0x9A, 2}, {0x9C, 4},
+    {0xA0, 4}, {0xA4, 4}, {0xB0, 4}, {0xB4, 4}, {0xB8, 4}, {0xBC, 4},  {0xC8, 2}, {0xCA, 2}, {0xCC, 2},
+    {0xAE, 1}, {0xAF, 1}, {0xD0, 2}, {0xD2, 2}, {0xD4, 2}, {0x10E, 2},
 };
 
 // Copies the animation fields and the first 15 part offsets between the
@@ -495,10 +493,8 @@ void CopyLayer(u32 layer, bool save) noexcept {
     const GuestAddr offsets = kAnimLayerParts + kAnimLayerPartStride * layer;
     GuestAddr p = Obj(player).parts;
     for (u32 k = 0; p != 0 && k < kAnimLayerMaxParts; ++k, p = PartAt(p).next) {
-        if (save)
-            g_write(offsets + 8 * k, g_ptr(PartOffsetAddr(p)), 6);
-        else
-            g_write(PartOffsetAddr(p), g_ptr(offsets + 8 * k), 6);
+        if (save) g_write(offsets + 8 * k, g_ptr(PartOffsetAddr(p)), 6);
+        else g_write(PartOffsetAddr(p), g_ptr(offsets + 8 * k), 6);
     }
 }
 

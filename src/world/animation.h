@@ -21,21 +21,21 @@
 #pragma pack(push, 1)
 // The head of an animation record; N keys follow at +0x14.
 struct AnimRecord {
-    u32 key_count;        // +0x00: number of keys N (the low 16 bits count)
-    GuestAddr events;     // +0x04: event list, 0 when none
+    u32 key_count;           // +0x00: number of keys N (the low 16 bits count)
+    GuestAddr events;        // +0x04: event list, 0 when none
     GuestAddr attack_boxes;  // +0x08: AttackBox list, copied to the object
     GuestAddr frame_flags;   // +0x0C: frame-flag bitmap, 0 when none
-    u32 unused10;         // +0x10
+    u32 unused10;            // +0x10
 };
 // The head of a key; the pose vectors (3 x i16 each) follow at +4.
 struct AnimKey {
-    i16 unused0;          // +0
-    i16 duration;         // +2: time units (a normal step advances 2)
+    i16 unused0;   // +0
+    i16 duration;  // +2: time units (a normal step advances 2)
 };
 // One entry of an event list (after its u32 count).
 struct AnimEvent {
     u16 frame;
-    u16 sound;            // sound-effect id
+    u16 sound;  // sound-effect id
 };
 #pragma pack(pop)
 static_assert(sizeof(AnimRecord) == 0x14);
@@ -44,9 +44,9 @@ static_assert(sizeof(AnimEvent) == 4);
 
 // ObjectRecord +0x102 bits.
 inline constexpr u16 kAnimLoop = 1u << 0;
-inline constexpr u16 kAnimFast = 1u << 2;          // step 4
-inline constexpr u16 kAnimSlow = 1u << 3;          // step 1
-inline constexpr u16 kAnimNoSound = 1u << 4;       // no sound events
+inline constexpr u16 kAnimFast = 1u << 2;     // step 4
+inline constexpr u16 kAnimSlow = 1u << 3;     // step 1
+inline constexpr u16 kAnimNoSound = 1u << 4;  // no sound events
 inline constexpr u16 kAnimStopped = 1u << 5;
 inline constexpr u16 kAnimRootMotion = 1u << 6;
 inline constexpr u16 kAnimProgress = 1u << 7;      // start flag: continue the old animation's progress

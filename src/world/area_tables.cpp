@@ -33,7 +33,7 @@ constexpr std::array<GuestAddr, kAreas * kKindTables> Starts() {
         }
     return s;
 }
-constexpr std::array<GuestAddr, kAreas * kKindTables> kStart = Starts();
+constexpr std::array<GuestAddr, kAreas* kKindTables> kStart = Starts();
 static_assert(kStart.back() + 4 * kCount[3][9] == kKindTablesEnd);
 
 // One table being filled: kinds past its end are not there.
@@ -119,36 +119,21 @@ constexpr Entry kObjectEntries[] = {
 };
 
 constexpr Entry kEffectEntries[] = {
-    {1, kAll, rid::WeaponObj_Type},
-    {2, kAll, rid::SubWeaponObj_Type},
-    {3, kAll, rid::K2_Handler},
-    {4, kAll & ~In({7}), rid::K2_Handler2},
-    {5, kAll, rid::K2_Emitter},
-    {6, kAll, rid::K2_Emitter2},
-    {7, kAll, rid::K2_EShot},
-    {8, kAll, rid::K2_PShot},
-    {12, kAll, rid::K2_Flare},
-    {13, kAll, rid::K2_Puff},
-    {14, kAll, rid::K2_Glow},
-    {15, kAll, rid::K2_Lone},
-    {16, In({0}), rid::K2_Thing0},
-    {16, In({1, 3, 8, 9}), rid::K2_Sparks},
-    {16, In({2}), rid::K2_Lone},
-    {16, In({4}), rid::K2_Fume},
-    {16, In({6}), rid::K2_Burst6},
-    {16, In({7}), rid::K2_Burst7},
-    {17, In({0, 2}), rid::K2_Stuck},
-    {17, In({4}), rid::K2_Flare17},
-    {17, In({7}), rid::K2_Sparks},
-    {17, In({8}), rid::K2_Drops8},
-    {17, In({9}), rid::K2_Drops9},
-    {18, In({1, 3, 8, 9}), rid::K2_Drops},
-    {18, In({4}), rid::K2_Sparks},
-    {19, In({1}), rid::K2_Stuck},
-    {19, In({8}), rid::K2_Splash19},
-    {20, In({1}), rid::K2_Swing},
-    {20, In({8}), rid::K2_Thing8},
-    {21, In({8}), rid::K2_Burst21},
+    {1, kAll, rid::WeaponObj_Type},  {2, kAll, rid::SubWeaponObj_Type},
+    {3, kAll, rid::K2_Handler},      {4, kAll & ~In({7}), rid::K2_Handler2},
+    {5, kAll, rid::K2_Emitter},      {6, kAll, rid::K2_Emitter2},
+    {7, kAll, rid::K2_EShot},        {8, kAll, rid::K2_PShot},
+    {12, kAll, rid::K2_Flare},       {13, kAll, rid::K2_Puff},
+    {14, kAll, rid::K2_Glow},        {15, kAll, rid::K2_Lone},
+    {16, In({0}), rid::K2_Thing0},   {16, In({1, 3, 8, 9}), rid::K2_Sparks},
+    {16, In({2}), rid::K2_Lone},     {16, In({4}), rid::K2_Fume},
+    {16, In({6}), rid::K2_Burst6},   {16, In({7}), rid::K2_Burst7},
+    {17, In({0, 2}), rid::K2_Stuck}, {17, In({4}), rid::K2_Flare17},
+    {17, In({7}), rid::K2_Sparks},   {17, In({8}), rid::K2_Drops8},
+    {17, In({9}), rid::K2_Drops9},   {18, In({1, 3, 8, 9}), rid::K2_Drops},
+    {18, In({4}), rid::K2_Sparks},   {19, In({1}), rid::K2_Stuck},
+    {19, In({8}), rid::K2_Splash19}, {20, In({1}), rid::K2_Swing},
+    {20, In({8}), rid::K2_Thing8},   {21, In({8}), rid::K2_Burst21},
 };
 
 constexpr Entry kStageEntries[] = {
@@ -216,8 +201,7 @@ void Fill(ImageBuilder& b, KindTable t, const Entry (&entries)[N]) {
     }
 }
 
-constexpr GuestAddr kCurrentWord[kKindTables] = {kObjectTypeWord, kEffectTypeWord, kStageEffTypeWord,
-                                                 kObjEffTypeWord};
+constexpr GuestAddr kCurrentWord[kKindTables] = {kObjectTypeWord, kEffectTypeWord, kStageEffTypeWord, kObjEffTypeWord};
 
 // The size of the table that starts at `addr`, 0 when none of the forty does.
 u32 TableCount(GuestAddr addr) noexcept {
@@ -274,9 +258,7 @@ u32 Area8_SetTables(u32) noexcept { return SetTables(8); }
 u32 Area9_SetTables(u32) noexcept { return SetTables(9); }
 
 // The base byte of the area (from the guest table) plus the room, 8 bits.
-u32 Room_GlobalIndex(u32 area, u32 room) noexcept {
-    return (g_u8(kRoomBaseTable + area) + room) & 0xFF;
-}
+u32 Room_GlobalIndex(u32 area, u32 room) noexcept { return (g_u8(kRoomBaseTable + area) + room) & 0xFF; }
 
 VSN_ROUTINE_TABLE(world_area_tables, VSN_ROUTINE(Area0_SetTables), VSN_ROUTINE(Area1_SetTables),
                   VSN_ROUTINE(Area2_SetTables), VSN_ROUTINE(Area3_SetTables), VSN_ROUTINE(Area4_SetTables),

@@ -63,8 +63,8 @@ void DrawAscii(GuestAddr text, i32 x, i32 y, GuestAddr list, u32 head, f32 blank
 
 // The widths are game data that is not given: the table holds 0 (the cell width).
 VSN_IMAGE_TABLES(ui_ascii_text) {
-    b.words(kAsciiColours, {0x80808080, 0x80C00000, 0x80000080, 0x80800080, 0x80008000, 0x80808000, 0x80008080,
-                            0x80404040});
+    b.words(kAsciiColours,
+            {0x80808080, 0x80C00000, 0x80000080, 0x80800080, 0x80008000, 0x80808000, 0x80008080, 0x80404040});
     static const u32 kZeroWidths[kAsciiWidthLast - kAsciiWidthFirst + 1] = {};
     b.words(kAsciiWidths + 4 * kAsciiWidthFirst, kZeroWidths);
 }

@@ -6,12 +6,12 @@
 #pragma once
 #include "guest/types.h"
 
-inline constexpr GuestAddr kAsciiWidths = 0x737370;       // f32 per character code (33..134 held)
+inline constexpr GuestAddr kAsciiWidths = 0x737370;  // f32 per character code (33..134 held)
 inline constexpr u32 kAsciiWidthFirst = 33;
 inline constexpr u32 kAsciiWidthLast = 134;
-inline constexpr f32 kAsciiCellWidth = 8.0f;              // a width of 0 counts as the cell width
+inline constexpr f32 kAsciiCellWidth = 8.0f;             // a width of 0 counts as the cell width
 inline constexpr GuestAddr kAsciiWidthBlank = 0x703468;  // f32: the width of a blank in the width routines
-inline constexpr GuestAddr kAsciiColours = 0x7373D4;      // 8 x {r, g, b, code 0x80}
+inline constexpr GuestAddr kAsciiColours = 0x7373D4;     // 8 x {r, g, b, code 0x80}
 inline constexpr u32 kAsciiColourCount = 8;
 inline constexpr u16 kAsciiClut = 0x7DCE;
 inline constexpr u32 kAsciiTpage = 40;

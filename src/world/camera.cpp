@@ -30,13 +30,13 @@
 
 namespace {
 
-constexpr u32 kCameraBlockFirst = 0x778;   // GameState camera block, zeroed by Camera_Reset
+constexpr u32 kCameraBlockFirst = 0x778;  // GameState camera block, zeroed by Camera_Reset
 constexpr u32 kCameraBlockEnd = 0x804;
-constexpr u32 kCameraNumberAt = 0x4C;      // the current camera, from the block's start
-constexpr u32 kProbePart = 8;              // the body part that probes for a player on a part
+constexpr u32 kCameraNumberAt = 0x4C;  // the current camera, from the block's start
+constexpr u32 kProbePart = 8;          // the body part that probes for a player on a part
 constexpr u16 kGameModeContinue = 4;
-constexpr u8 kObjLightsAgain = 1u << 1;    // ObjectRecord +0xFE: pick the lights again
-constexpr u32 kNameBytes = 40;             // the formatted file name on the scratch stack
+constexpr u8 kObjLightsAgain = 1u << 1;  // ObjectRecord +0xFE: pick the lights again
+constexpr u32 kNameBytes = 40;           // the formatted file name on the scratch stack
 
 constexpr GuestAddr CameraBlock() noexcept { return GsAddr(kCameraBlockFirst); }
 
@@ -256,8 +256,7 @@ u32 Camera_Load(u32) noexcept {
     // Its place and the current camera's record (the view is set from it)
     // are read only where the room's lists lie in guest memory.
     const u64 place = u64{gs.camera_file_positions} + sizeof(CameraFilePos) * gs.camera_wanted;
-    const bool listed = Room_Fits(place, sizeof(CameraFilePos)) &&
-                        Room_Fits(CurrentCameraRecord(), kCameraRecordSize);
+    const bool listed = Room_Fits(place, sizeof(CameraFilePos)) && Room_Fits(CurrentCameraRecord(), kCameraRecordSize);
     const CameraFilePos pos = listed ? g_ref<CameraFilePos>(static_cast<GuestAddr>(place)) : CameraFilePos{};
     const GuestAddr rec = Room_Record(gs.stage, gs.room);
     if (rec == 0) return 0;

@@ -19,16 +19,16 @@
 // The head of a camera block (the first 0x800 bytes; the rest is not read).
 struct CameraBlockHeader {
     u8 unused000[4];
-    u32 mask_list_length;     // +0x004: bytes of the mask list at +0x800
+    u32 mask_list_length;  // +0x004: bytes of the mask list at +0x800
     u8 unused008[0x1C];
-    u32 jpeg_length;          // +0x024: bytes of the picture at +0x1000
+    u32 jpeg_length;  // +0x024: bytes of the picture at +0x1000
     u8 unused028[0x18];
-    u8 tag[4];                // +0x040: "dumm" when the camera has no mask texture
+    u8 tag[4];  // +0x040: "dumm" when the camera has no mask texture
     u8 unused044[4];
-    i16 palette_rect[4];      // +0x048: video-memory rectangle of the mask palette
+    i16 palette_rect[4];  // +0x048: video-memory rectangle of the mask palette
     u8 unused050[0x10];
-    u32 texture_to_vram;      // +0x060: nonzero: the texture goes to video memory
-    u32 texture_packed;       // +0x064: LZSS length of the mask texture
+    u32 texture_to_vram;  // +0x060: nonzero: the texture goes to video memory
+    u32 texture_packed;   // +0x064: LZSS length of the mask texture
     union {
         i16 texture_rect[4];  // +0x068: its video-memory rectangle (texture_to_vram set)
         u32 texture_length;   // +0x068: or its decoded length (texture_to_vram 0)
@@ -36,9 +36,9 @@ struct CameraBlockHeader {
 };
 // One mask tile of the list.
 struct MaskEntry {
-    u8 cell_x;                // the tile's column (16 pixels each)
-    u8 cell_y;                // its row, low 4 bits
-    i16 depth;                // ordering-table slot
+    u8 cell_x;  // the tile's column (16 pixels each)
+    u8 cell_y;  // its row, low 4 bits
+    i16 depth;  // ordering-table slot
 };
 #pragma pack(pop)
 static_assert(offsetof(CameraBlockHeader, mask_list_length) == 0x004);
@@ -51,12 +51,12 @@ static_assert(offsetof(CameraBlockHeader, texture_rect) == 0x068);
 static_assert(sizeof(CameraBlockHeader) == 0x070);
 static_assert(sizeof(MaskEntry) == 4);
 
-inline constexpr u32 kCameraMaskListAt = 0x800;      // offsets in a camera block
+inline constexpr u32 kCameraMaskListAt = 0x800;  // offsets in a camera block
 inline constexpr u32 kCameraJpegAt = 0x1000;
 inline constexpr u32 kCameraSector = 2048;
-inline constexpr u32 kCameraPaletteRoom = 2048;      // bytes between the palette and the texture
-inline constexpr u32 kMaskListMax = 0x8000;          // the room before the picture
-inline constexpr GuestAddr kMaskListCopy = 0x6B9500; // i16 count, 2 bytes, the entries
+inline constexpr u32 kCameraPaletteRoom = 2048;       // bytes between the palette and the texture
+inline constexpr u32 kMaskListMax = 0x8000;           // the room before the picture
+inline constexpr GuestAddr kMaskListCopy = 0x6B9500;  // i16 count, 2 bytes, the entries
 inline constexpr GuestAddr kMaskEntries = 0x6B9504;
 inline constexpr GuestAddr kCameraTextureWork = kTextureWork;  // a video-memory texture is unpacked here
 inline constexpr GuestAddr kCameraTextureWorkEnd = kTextureWorkEnd;

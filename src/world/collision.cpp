@@ -380,7 +380,7 @@ Seg Moved(const Seg& w, const Pt& by, i32 sign) noexcept {
 
 // One object's correction against one group at a time.
 class WallTest {
-public:
+   public:
     static constexpr u32 kGoOn = 0xFFFFFFFF;
 
     WallTest(GuestAddr obj, i32 radius, u32 mask, GuestAddr work) noexcept
@@ -413,7 +413,7 @@ public:
         }
     }
 
-private:
+   private:
     static constexpr u32 kRestart = 0xFFFFFFFE;
 
     // The outward segment of the record being filled serves later crossings.
@@ -543,19 +543,22 @@ private:
         const i32 s_a = W(static_cast<i64>(a.outward[2] - v.x) * pz - static_cast<i64>(a.outward[3] - v.z) * px);
         const i32 s_b = W(static_cast<i64>(b.outward[0] - v.x) * pz - static_cast<i64>(b.outward[1] - v.z) * px);
         if (a.front && !b.front) {
-            if (s_a < 0) Radial(v); else Push(a);
+            if (s_a < 0) Radial(v);
+            else Push(a);
         } else if (a.front && b.front) {
             if (s_b >= 0 && s_a < 0) {
                 Radial(v);
             } else {
                 Pt q;
                 coll::Cross(RecordSeg(a.inward), RecordSeg(b.inward), q);
-                if (side(q) >= 0) Push(b); else Push(a);
+                if (side(q) >= 0) Push(b);
+                else Push(a);
             }
         } else if (!a.front && !b.front) {
             Radial(v);
         } else {
-            if (s_b >= 0) Radial(v); else Push(b);
+            if (s_b >= 0) Radial(v);
+            else Push(b);
         }
     }
 

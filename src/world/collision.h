@@ -21,12 +21,12 @@
 
 // One wall the wall test touched, kept while one group is corrected.
 struct WallContactRecord {
-    i16 segment;       // +0x00: segment index in the group
-    i16 front;         // +0x02: 1 when the move started on the wall's front side
-    i16 wall[4];       // +0x04: x1, z1, x2, z2
-    i16 outward[4];    // +0x0C: the wall moved out along its normal by radius + 4
-    i16 inward[4];     // +0x14: the wall moved in by radius + 4
-    i16 push[2];       // +0x1C: x, z that put the circle just in front of the wall
+    i16 segment;     // +0x00: segment index in the group
+    i16 front;       // +0x02: 1 when the move started on the wall's front side
+    i16 wall[4];     // +0x04: x1, z1, x2, z2
+    i16 outward[4];  // +0x0C: the wall moved out along its normal by radius + 4
+    i16 inward[4];   // +0x14: the wall moved in by radius + 4
+    i16 push[2];     // +0x1C: x, z that put the circle just in front of the wall
 };
 
 #pragma pack(pop)

@@ -34,37 +34,37 @@ struct KindRow {
 
 // Routine, door camera and door file of every kind.
 constexpr KindRow kKindRows[kDoorKindCount] = {
-    {rid::Door_StairsDown, 0, 41}, {rid::Door_StairsUp, 1, 40}, {rid::Door_DoubleA, 2, 42},  // 0
-    {rid::Door_DoubleB, 3, 42}, {rid::Door_StairsDown, 0, 44}, {rid::Door_StairsUp, 1, 43},  // 3
-    {rid::Door_SwingA, 12, 45}, {rid::Door_SwingB, 13, 45}, {rid::Door_SwingA, 12, 46},  // 6
-    {rid::Door_SwingB, 13, 46}, {rid::Door_SwingA, 12, 47}, {rid::Door_SwingB, 13, 47},  // 9
-    {rid::Door_DoubleA, 2, 48}, {rid::Door_DoubleB, 3, 48}, {rid::Door_SwingA, 12, 49},  // 12
-    {rid::Door_SwingB, 13, 49}, {rid::Door_DoubleA, 2, 50}, {rid::Door_DoubleA, 2, 50},  // 15
-    {rid::Door_ShutterFast, 15, 51}, {rid::Door_ShutterFast, 15, 51}, {rid::Door_DoubleB, 3, 52},  // 18
-    {rid::Door_DoubleA, 2, 52}, {rid::Door_Double2B, 8, 53}, {rid::Door_Double2C, 8, 53},  // 21
-    {rid::Door_DoubleC, 4, 54}, {rid::Door_DoubleC, 4, 54}, {rid::Door_ShutterSlow, 14, 46},  // 24
-    {rid::Door_ShutterSlow, 14, 46}, {rid::Door_SwingA, 12, 55}, {rid::Door_SwingB, 13, 55},  // 27
-    {rid::Door_SwingA, 12, 56}, {rid::Door_SwingB, 13, 56}, {rid::Door_ShutterSlow, 14, 57},  // 30
-    {rid::Door_ShutterSlow, 14, 57}, {rid::Door_SwingA, 12, 58}, {rid::Door_SwingB, 13, 58},  // 33
-    {rid::Door_SlideR, 16, 59}, {rid::Door_SlideL, 16, 59}, {rid::Door_DoubleA, 5, 60},  // 36
-    {rid::Door_DoubleB, 5, 60}, {rid::Door_SwingA, 12, 61}, {rid::Door_SwingB, 13, 61},  // 39
-    {rid::Door_SwingA, 12, 62}, {rid::Door_SwingB, 13, 62}, {rid::Door_SlideL, 16, 63},  // 42
-    {rid::Door_SlideR, 16, 63}, {rid::Door_SwingA, 12, 64}, {rid::Door_SwingB, 13, 64},  // 45
-    {rid::Door_LiftDown, 18, 65}, {rid::Door_LiftUp, 19, 65}, {rid::Door_Double2B, 10, 66},  // 48
-    {rid::Door_Double2B, 10, 66}, {rid::Door_DoubleB, 5, 68}, {rid::Door_DoubleA, 5, 68},  // 51
-    {rid::Door_Double2B, 11, 69}, {rid::Door_Double2C, 11, 69}, {rid::Door_SwingA, 12, 70},  // 54
-    {rid::Door_SwingB, 13, 70}, {rid::Door_SwingA, 12, 71}, {rid::Door_SwingB, 13, 71},  // 57
-    {rid::Door_DoubleB, 5, 72}, {rid::Door_DoubleB, 5, 72}, {rid::Door_Double2A, 6, 73},  // 60
-    {rid::Door_Double2A, 6, 73}, {rid::Door_ShutterFast, 14, 74}, {rid::Door_ShutterFast, 14, 74},  // 63
-    {rid::Door_Drop, 17, 75}, {rid::Door_Drop, 17, 75}, {rid::Door_DoubleC, 4, 76},  // 66
-    {rid::Door_DoubleC, 4, 76}, {rid::Door_ShutterFast, 15, 77}, {rid::Door_ShutterFast, 15, 77},  // 69
-    {rid::Door_SwingA, 12, 78}, {rid::Door_SwingB, 13, 78}, {rid::Door_SwingA, 12, 79},  // 72
-    {rid::Door_SwingB, 13, 79}, {rid::Door_SwingA, 12, 80}, {rid::Door_SwingB, 13, 80},  // 75
-    {rid::Door_Walk, 20, 81}, {rid::Door_Walk, 20, 81}, {rid::Door_Wait, 21, 82},  // 78
-    {rid::Door_Wait, 21, 82}, {rid::Door_DoubleA, 5, 83}, {rid::Door_DoubleA, 5, 83},  // 81
-    {rid::Door_Double2B, 9, 84}, {rid::Door_Double2B, 9, 84}, {rid::Door_DoubleA, 5, 85},  // 84
-    {rid::Door_DoubleB, 5, 85}, {rid::Door_WaitHidden, 22, 0}, {rid::Door_Message, 22, 0},  // 87
-    {rid::Door_Double2A, 7, 86}, {rid::Door_Double2A, 7, 86},  // 90
+    {rid::Door_StairsDown, 0, 41},   {rid::Door_StairsUp, 1, 40},     {rid::Door_DoubleA, 2, 42},       // 0
+    {rid::Door_DoubleB, 3, 42},      {rid::Door_StairsDown, 0, 44},   {rid::Door_StairsUp, 1, 43},      // 3
+    {rid::Door_SwingA, 12, 45},      {rid::Door_SwingB, 13, 45},      {rid::Door_SwingA, 12, 46},       // 6
+    {rid::Door_SwingB, 13, 46},      {rid::Door_SwingA, 12, 47},      {rid::Door_SwingB, 13, 47},       // 9
+    {rid::Door_DoubleA, 2, 48},      {rid::Door_DoubleB, 3, 48},      {rid::Door_SwingA, 12, 49},       // 12
+    {rid::Door_SwingB, 13, 49},      {rid::Door_DoubleA, 2, 50},      {rid::Door_DoubleA, 2, 50},       // 15
+    {rid::Door_ShutterFast, 15, 51}, {rid::Door_ShutterFast, 15, 51}, {rid::Door_DoubleB, 3, 52},       // 18
+    {rid::Door_DoubleA, 2, 52},      {rid::Door_Double2B, 8, 53},     {rid::Door_Double2C, 8, 53},      // 21
+    {rid::Door_DoubleC, 4, 54},      {rid::Door_DoubleC, 4, 54},      {rid::Door_ShutterSlow, 14, 46},  // 24
+    {rid::Door_ShutterSlow, 14, 46}, {rid::Door_SwingA, 12, 55},      {rid::Door_SwingB, 13, 55},       // 27
+    {rid::Door_SwingA, 12, 56},      {rid::Door_SwingB, 13, 56},      {rid::Door_ShutterSlow, 14, 57},  // 30
+    {rid::Door_ShutterSlow, 14, 57}, {rid::Door_SwingA, 12, 58},      {rid::Door_SwingB, 13, 58},       // 33
+    {rid::Door_SlideR, 16, 59},      {rid::Door_SlideL, 16, 59},      {rid::Door_DoubleA, 5, 60},       // 36
+    {rid::Door_DoubleB, 5, 60},      {rid::Door_SwingA, 12, 61},      {rid::Door_SwingB, 13, 61},       // 39
+    {rid::Door_SwingA, 12, 62},      {rid::Door_SwingB, 13, 62},      {rid::Door_SlideL, 16, 63},       // 42
+    {rid::Door_SlideR, 16, 63},      {rid::Door_SwingA, 12, 64},      {rid::Door_SwingB, 13, 64},       // 45
+    {rid::Door_LiftDown, 18, 65},    {rid::Door_LiftUp, 19, 65},      {rid::Door_Double2B, 10, 66},     // 48
+    {rid::Door_Double2B, 10, 66},    {rid::Door_DoubleB, 5, 68},      {rid::Door_DoubleA, 5, 68},       // 51
+    {rid::Door_Double2B, 11, 69},    {rid::Door_Double2C, 11, 69},    {rid::Door_SwingA, 12, 70},       // 54
+    {rid::Door_SwingB, 13, 70},      {rid::Door_SwingA, 12, 71},      {rid::Door_SwingB, 13, 71},       // 57
+    {rid::Door_DoubleB, 5, 72},      {rid::Door_DoubleB, 5, 72},      {rid::Door_Double2A, 6, 73},      // 60
+    {rid::Door_Double2A, 6, 73},     {rid::Door_ShutterFast, 14, 74}, {rid::Door_ShutterFast, 14, 74},  // 63
+    {rid::Door_Drop, 17, 75},        {rid::Door_Drop, 17, 75},        {rid::Door_DoubleC, 4, 76},       // 66
+    {rid::Door_DoubleC, 4, 76},      {rid::Door_ShutterFast, 15, 77}, {rid::Door_ShutterFast, 15, 77},  // 69
+    {rid::Door_SwingA, 12, 78},      {rid::Door_SwingB, 13, 78},      {rid::Door_SwingA, 12, 79},       // 72
+    {rid::Door_SwingB, 13, 79},      {rid::Door_SwingA, 12, 80},      {rid::Door_SwingB, 13, 80},       // 75
+    {rid::Door_Walk, 20, 81},        {rid::Door_Walk, 20, 81},        {rid::Door_Wait, 21, 82},         // 78
+    {rid::Door_Wait, 21, 82},        {rid::Door_DoubleA, 5, 83},      {rid::Door_DoubleA, 5, 83},       // 81
+    {rid::Door_Double2B, 9, 84},     {rid::Door_Double2B, 9, 84},     {rid::Door_DoubleA, 5, 85},       // 84
+    {rid::Door_DoubleB, 5, 85},      {rid::Door_WaitHidden, 22, 0},   {rid::Door_Message, 22, 0},       // 87
+    {rid::Door_Double2A, 7, 86},     {rid::Door_Double2A, 7, 86},                                       // 90
 };
 
 // The kinds' animation sets, models, model placement and labels are not

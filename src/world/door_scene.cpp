@@ -38,9 +38,9 @@ namespace {
 
 constexpr u32 kSceneStepCount = 3;
 constexpr u32 kLoadStepCount = 3;
-constexpr u32 kKindBlinds = 68;       // runs the scene at frame divider 3
-constexpr u32 kKindHidden = 88;       // wait hidden: the name centred
-constexpr u32 kKindMessage = 89;      // message: no name drawn
+constexpr u32 kKindBlinds = 68;   // runs the scene at frame divider 3
+constexpr u32 kKindHidden = 88;   // wait hidden: the name centred
+constexpr u32 kKindMessage = 89;  // message: no name drawn
 constexpr u32 kSceneDivider = 3;
 constexpr u32 kNameColour = 0x808080;
 constexpr u32 kNameSlot = 5;
@@ -129,10 +129,8 @@ u32 Door_Init(u32 work) noexcept {
             const u32 file = w.kind < kDoorKindCount ? g_u16(kDoorFiles + 2 * w.kind) : 0;
             if (file != 0) File_RequestLoad(file);
             const ObjectRecord& p = ObjAt(gs.objects);
-            if (gs.progress.character == 1)
-                gs.progress.health1 = p.health;
-            else
-                gs.progress.health0 = p.health;
+            if (gs.progress.character == 1) gs.progress.health1 = p.health;
+            else gs.progress.health0 = p.health;
             gs.progress.bleeding = g_i16(gs.objects + kPlayerBleeding);
             Snd_LeaveRoom();
             w.sub_step = 3;
@@ -142,8 +140,7 @@ u32 Door_Init(u32 work) noexcept {
             if (File_IsBusy() != 0) return 0;
             w.sub_step = 4;
             return 0;
-        default:
-            break;
+        default: break;
     }
 
     // 4. The scene.
@@ -210,10 +207,8 @@ u32 Door_Run(u32 work) noexcept {
                   kNameSlot, 0);
     }
     // 5. The score, or it is done.
-    if (w.score_shown != 0)
-        Door_Score(work);
-    else
-        w.done_bits |= kDoneScore;
+    if (w.score_shown != 0) Door_Score(work);
+    else w.done_bits |= kDoneScore;
     // 6. The scene objects' matrices.
     const u32 n = std::min<u32>(ObjectCount(), kSceneObjects);
     for (u32 i = 0; i < n; ++i) {
@@ -296,8 +291,7 @@ u32 Door_Music(u32 work) noexcept {
             gs.loaded_music_file = file;
             w.load_state = 2;
             break;
-        default:
-            break;
+        default: break;
     }
     w.done_bits |= kDoneMusic;
     return 0;
@@ -390,9 +384,9 @@ void Door_SetCamera(GuestAddr record) noexcept {
 void Door_SetLight(GuestAddr work) noexcept {
     DoorWork& w = Dw(work);
     static const DoorLightRecord kDark{};
-    const DoorLightRecord& l =
-        w.light_index < kDoorLightCount ? g_ref<DoorLightRecord>(kDoorLights + sizeof(DoorLightRecord) * w.light_index)
-                                        : kDark;
+    const DoorLightRecord& l = w.light_index < kDoorLightCount
+                                   ? g_ref<DoorLightRecord>(kDoorLights + sizeof(DoorLightRecord) * w.light_index)
+                                   : kDark;
     for (u32 c = 0; c < 3; ++c) w.back_rgb[c] = l.back[c];
     w.back_set = 1;
     SetBackColor(l.back[0], l.back[1], l.back[2]);

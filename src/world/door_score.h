@@ -6,8 +6,8 @@
 #pragma once
 #include "guest/types.h"
 
-inline constexpr u16 kPanelClut = 0x7DCB;    // the box's labels
-inline constexpr u16 kDigitClut = 0x7C8F;    // the digits
+inline constexpr u16 kPanelClut = 0x7DCB;  // the box's labels
+inline constexpr u16 kDigitClut = 0x7C8F;  // the digits
 inline constexpr u32 kPanelTpage = 41, kDigitTpage = 44;
 inline constexpr u32 kPanelListOffset = 0x7C;  // ScreenBuffer entry 3
 

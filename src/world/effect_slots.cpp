@@ -47,7 +47,9 @@ void ClearAsBackSlot(GuestAddr e, u8 index) noexcept {
 }
 
 // The routine of an effect-object type, run once on a new record.
-void RunTypeOnce(u32 type, GuestAddr e) noexcept { RoutineCall(Kind_Routine(KindTable::EffectObjects, static_cast<i32>(type)), e); }
+void RunTypeOnce(u32 type, GuestAddr e) noexcept {
+    RoutineCall(Kind_Routine(KindTable::EffectObjects, static_cast<i32>(type)), e);
+}
 
 // A front spawner with its source and descriptor, not yet run.
 GuestAddr NewSpawner(GuestAddr source, GuestAddr descriptor) noexcept {
@@ -68,7 +70,13 @@ void StopOwner(const EffectObject& x) noexcept {
 // Looks of type 3 that the room clean-up keeps.
 bool KeptLook(u8 look) noexcept {
     switch (look) {
-        case 2: case 3: case 5: case 6: case 7: case 8: case 10: return true;
+        case 2:
+        case 3:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 10: return true;
         default: return look > 15;
     }
 }
@@ -246,7 +254,13 @@ void Eff_KillRoom() noexcept {
         EffectObject& x = EffAt(e);
         if ((x.flags & kEffInUse) == 0) continue;
         switch (x.type) {
-            case 1: case 2: case 4: case 6: case 7: case 12: case 13:
+            case 1:
+            case 2:
+            case 4:
+            case 6:
+            case 7:
+            case 12:
+            case 13:
                 K2_Unlink(e);
                 StopOwner(x);
                 break;
@@ -256,8 +270,7 @@ void Eff_KillRoom() noexcept {
             case 16:
                 if (stage_frees_16) x.flags = 0;
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     gs.scene_light_on = 0;

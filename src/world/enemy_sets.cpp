@@ -39,9 +39,7 @@ constexpr u32 kBleedFrames = 0x17E;  // ObjectRecord i16: the player's bleeding 
 EnemySet& Set() noexcept { return g_ref<EnemySet>(Gs().enemy_set); }
 GuestAddr ZoneAddr(u32 z) noexcept { return Gs().enemy_set + sizeof(EnemySet) + z * sizeof(EnemyZone); }
 EnemyZone& Zone(u32 z) noexcept { return g_ref<EnemyZone>(ZoneAddr(z)); }
-GuestAddr PointAddr(const EnemyZone& z, u32 i) noexcept {
-    return Gs().enemy_set + z.points + i * sizeof(SpawnPoint);
-}
+GuestAddr PointAddr(const EnemyZone& z, u32 i) noexcept { return Gs().enemy_set + z.points + i * sizeof(SpawnPoint); }
 GuestAddr ObjSlot(u32 n) noexcept { return Gs().objects + n * kObjectSize; }
 u32 ObjCount() noexcept { return g_u32(kObjectCount); }
 bool Hard() noexcept { return Gs().progress.difficulty == 2; }
@@ -208,9 +206,9 @@ VSN_IMAGE_TABLES(world_enemy_sets) {
     };
     for (u32 i = 0; i < 6; ++i) b.words(kCryTable + 4 * i, {b.pool_string(cries[i])});
     b.bytes(kSetRaptorVariants, {0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 1, 0, 6, 6, 1, 0, 2, 3, 0, 0,
-                              3, 3, 1, 0, 4, 4, 1, 0, 2, 4, 0, 0, 4, 4, 1, 0, 5, 5, 1, 0});
-    b.bytes(kKind7Variants, {0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0,
-                             1, 1, 1, 0, 2, 2, 1, 0, 2, 3, 0, 0, 3, 3, 1, 0});
+                                 3, 3, 1, 0, 4, 4, 1, 0, 2, 4, 0, 0, 4, 4, 1, 0, 5, 5, 1, 0});
+    b.bytes(kKind7Variants, {0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1,
+                             0, 0, 1, 1, 1, 0, 2, 2, 1, 0, 2, 3, 0, 0, 3, 3, 1, 0});
 }
 
 u32 EnemySet_FindGroup(GuestAddr zones, u32 count) noexcept {

@@ -17,9 +17,9 @@ using coll::W;
 
 namespace {
 
-constexpr i32 kFarZ = 31999;            // the end of the inside-test and axis rays
+constexpr i32 kFarZ = 31999;  // the end of the inside-test and axis rays
 constexpr i32 kRayLength = 30000;
-constexpr i32 kRayLimit = 31900;        // a wall ray's end stays within +-31900
+constexpr i32 kRayLimit = 31900;  // a wall ray's end stays within +-31900
 constexpr u32 kNoWall = 0x7FFFFFFF;
 constexpr u32 kEffPassesMarked = 1u << 6;  // EffectObject::flags: passes walls marked passable
 
@@ -194,7 +194,10 @@ u32 Wall_Dist(GuestAddr obj, i32 angle, u32 mask) noexcept {
 
 u32 Wall_Farthest(GuestAddr obj, GuestAddr out, u32 mask) noexcept {
     const ObjectRecord& o = ObjAt(obj);
-    const Seg rays[4] = {{o.x, o.z, o.x, kFarZ}, {o.x, o.z, kFarZ, o.z}, {o.x, o.z, o.x, -kFarZ}, {o.x, o.z, -kFarZ, o.z}};
+    const Seg rays[4] = {{o.x, o.z, o.x, kFarZ},
+                         {o.x, o.z, kFarZ, o.z},
+                         {o.x, o.z, o.x, -kFarZ},
+                         {o.x, o.z, -kFarZ, o.z}};
     u32 dist[4] = {kNoWall, kNoWall, kNoWall, kNoWall};
     Pt at[4] = {};
     const GuestAddr list = Coll_List();

@@ -224,10 +224,8 @@ void Step_Leave() noexcept {
     Snd_ReleaseAll();
     g_fill(GsAddr(kGsControlFirst), 0, kGsControlEnd - kGsControlFirst);
     gs.shop_return = gs.title_step = gs.title_sub = gs.title_cursor = 0;
-    if (gs.game_type == 1)
-        Game_Start(25);
-    else
-        Task_Change(rid::Game_Leave);
+    if (gs.game_type == 1) Game_Start(25);
+    else Task_Change(rid::Game_Leave);
 }
 
 }  // namespace

@@ -48,11 +48,36 @@ struct ModeEntry {
     u32 routine;
 };
 constexpr ModeEntry kModeEntries[kGameModeEntries] = {
-    {240, rid::Option_Task}, {248, rid::Shop_Task}, {136, rid::Load_Task}, {478, 0}, {479, 0},
-    {139, 0}, {140, 0}, {141, 0}, {142, 0}, {143, 0}, {144, 0}, {145, 0}, {146, 0}, {147, 0},
-    {148, 0}, {149, 0}, {239, rid::OpeningTask}, {116, rid::EndingTask}, {245, 0}, {246, 0},
-    {247, 0}, {248, rid::Save_Task}, {481, rid::Title2Task}, {244, 0}, {230, rid::ResultTask},
-    {236, rid::ExtraTask}, {117, 0}, {241, 0}, {242, 0}, {243, 0},
+    {240, rid::Option_Task},
+    {248, rid::Shop_Task},
+    {136, rid::Load_Task},
+    {478, 0},
+    {479, 0},
+    {139, 0},
+    {140, 0},
+    {141, 0},
+    {142, 0},
+    {143, 0},
+    {144, 0},
+    {145, 0},
+    {146, 0},
+    {147, 0},
+    {148, 0},
+    {149, 0},
+    {239, rid::OpeningTask},
+    {116, rid::EndingTask},
+    {245, 0},
+    {246, 0},
+    {247, 0},
+    {248, rid::Save_Task},
+    {481, rid::Title2Task},
+    {244, 0},
+    {230, rid::ResultTask},
+    {236, rid::ExtraTask},
+    {117, 0},
+    {241, 0},
+    {242, 0},
+    {243, 0},
 };
 
 // The pad-1 bits play reads as requests.
@@ -112,7 +137,7 @@ VSN_IMAGE_TABLES(world_game_task) {
         b.words(kGameModeTable + 8 * i, {kModeEntries[i].file, kModeEntries[i].routine});
     b.id_fields(kGameModeTable + offsetof(GameModeEntry, routine), kGameModeEntries, sizeof(GameModeEntry));
     b.ids(kGameModeRoutines,
-            {rid::Game_Init, rid::Game_AreaLoad, rid::Game_RoomEnter, rid::Game_Play, rid::Game_Continue});
+          {rid::Game_Init, rid::Game_AreaLoad, rid::Game_RoomEnter, rid::Game_Play, rid::Game_Continue});
 }
 
 u32 Game_Start(u32 n) noexcept {
@@ -218,8 +243,8 @@ u32 Game_RoomEnter(u32) noexcept {
 
     gs.depth_shift = 4;
     SetDepthScale(16384.0f);
-    for (GameFlag f : {kFlagDrawObjects, kFlagDrawObjEffects, kFlagDrawShadows, kFlagDrawEffectObjects,
-                       kFlagDrawMasks, kFlagDrawStageEffects})
+    for (GameFlag f : {kFlagDrawObjects, kFlagDrawObjEffects, kFlagDrawShadows, kFlagDrawEffectObjects, kFlagDrawMasks,
+                       kFlagDrawStageEffects})
         Flag_Set(f, 1);
 
     switch (gs.game_type) {
@@ -338,8 +363,7 @@ u32 Game_Frame(u32) noexcept {
             for (u32 i = 0; i < count; ++i) {
                 const GuestAddr e = EffectSlot(i);
                 const EffectObject& rec = EffAt(e);
-                if ((rec.flags & kEffInUse) != 0)
-                    RoutineCall(Kind_Routine(KindTable::EffectObjects, rec.type), e);
+                if ((rec.flags & kEffInUse) != 0) RoutineCall(Kind_Routine(KindTable::EffectObjects, rec.type), e);
             }
         }
         Eff0_Trail();
@@ -431,14 +455,12 @@ u32 Game_Resume(u32) noexcept {
 
 u32 Game_Leave(u32) noexcept {
     g_set_u8(kGameTaskByte, 1);
-    if (Gs().progress.clear_count == 0)
-        Task_Change(rid::Save_ScanTask);
-    else
-        Game_Start(22);
+    if (Gs().progress.clear_count == 0) Task_Change(rid::Save_ScanTask);
+    else Game_Start(22);
     return 0;
 }
 
 VSN_ROUTINE_TABLE(world_game_task, VSN_ROUTINE(Game_Start), VSN_ROUTINE(GameTask), VSN_ROUTINE(Game_Init),
                   VSN_ROUTINE(Game_AreaLoad), VSN_ROUTINE(Game_RoomEnter), VSN_ROUTINE(Game_Play),
-                  VSN_ROUTINE(Game_Resume), VSN_ROUTINE(Game_Leave), VSN_ROUTINE(Game_Frame),
-                  VSN_ROUTINE(Obj_RunAll), VSN_ROUTINE(Eff_RunAll), VSN_ROUTINE(ObjEff_RunAll));
+                  VSN_ROUTINE(Game_Resume), VSN_ROUTINE(Game_Leave), VSN_ROUTINE(Game_Frame), VSN_ROUTINE(Obj_RunAll),
+                  VSN_ROUTINE(Eff_RunAll), VSN_ROUTINE(ObjEff_RunAll));

@@ -42,7 +42,9 @@ u16 Text_Unit(GuestAddr a) noexcept {
     return g_u16(a);
 }
 
-GuestAddr Ot_Slot(u32 slot) noexcept { return SceneOt_Addr(g_u32(kBufferIndexWord)) + 4 * (slot & (kSceneOtSlots - 1)); }
+GuestAddr Ot_Slot(u32 slot) noexcept {
+    return SceneOt_Addr(g_u32(kBufferIndexWord)) + 4 * (slot & (kSceneOtSlots - 1));
+}
 
 // Every unit, line breaks included, makes a quad of its low twelve bits.
 u32 Text_Draw(GuestAddr text, u32 x, u32 y, i32 max, u32 colour, u32 slot, u32 mode) noexcept {

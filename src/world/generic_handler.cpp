@@ -20,7 +20,7 @@ constexpr i16 kHealth = 1200;
 constexpr u32 kShadowPlacement = 8;  // with the draw bit: shadow byte 0x88
 constexpr u32 kShadowSize = 4096;
 constexpr u32 kFootA = 11, kFootB = 14;
-constexpr u32 kStepState = 4;        // StateWord 4, 0, 0, 0
+constexpr u32 kStepState = 4;  // StateWord 4, 0, 0, 0
 
 // The head tracking of a figure.
 constexpr i16 kHeadStep = 96;
@@ -34,7 +34,7 @@ constexpr u8 kGenericHeadClass = 5;
 
 VSN_IMAGE_TABLES(world_generic) {
     b.ids(kGenericStates, {rid::Generic_Init, rid::Generic_Step, rid::Generic_Step, rid::Generic_Step,
-                             rid::Generic_Step, rid::Generic_Step, rid::Generic_StepCb});
+                           rid::Generic_Step, rid::Generic_Step, rid::Generic_StepCb});
 }
 
 // Position saved (the parts are not synced), state routine, matrix and move,

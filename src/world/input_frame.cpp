@@ -62,7 +62,7 @@ u32 Input_Frame(u32) {
     const u16 held2 = g_ref<PadRecord>(kPadRecord2).held;
     g_set_u16(kPad2PressedOn, UpdateCombined(kPad2Both, kPad2Previous, held2));
 
-    if (Flag_Check(1, 0)) {  // input off
+    if (Flag_Check(1, 0)) {            // input off
         g_set_u32(kPad2PressedOn, 0);  // one store: pad-2 and pad-1 newly pressed
         g_set_u16(kPad2HeldOn, 0);
         g_set_u16(kPad1HeldOn, 0);

@@ -58,7 +58,10 @@ const StockRow& ModeWeapons(u32 character) noexcept {
 
 const StockRow& ModeRecovery(u32 character) noexcept {
     switch (character) {
-        case 0: case 1: case 5: case 6: return kModeRecoveryFull;
+        case 0:
+        case 1:
+        case 5:
+        case 6: return kModeRecoveryFull;
         case 2: return kNoStock;
         case 3: return kModeRecovery3;
         default: return character < kModeCharacters ? kModeRecoveryOne : kNoStock;

@@ -48,9 +48,7 @@ void FromList(GuestAddr part, GuestAddr first, u32 count, u32 n) noexcept {
 
 }  // namespace
 
-VSN_IMAGE_TABLES(world_lights) {
-    b.ids(kLightRunnerTable, {rid::Light_Run0, rid::Light_Run1});
-}
+VSN_IMAGE_TABLES(world_lights) { b.ids(kLightRunnerTable, {rid::Light_Run0, rid::Light_Run1}); }
 
 u32 Obj_PickLights(u32) noexcept {
     const GameState& gs = Gs();
@@ -91,9 +89,9 @@ void Part_Lights(GuestAddr part, u32 phase) noexcept {
     // runs outside guest memory, lights 0 and 1 stay black.
     const u64 at = u64{gs.room_lights} + u64{kLightSetSize} * gs.camera;
     const bool fits = gs.room_lights != 0 && Room_Fits(at, sizeof(LightSet)) &&
-                      Room_Fits(at + sizeof(LightSet),
-                                (u64{g_ref<LightSet>(static_cast<GuestAddr>(at)).count_a} +
-                                 g_ref<LightSet>(static_cast<GuestAddr>(at)).count_b) * sizeof(PointLight));
+                      Room_Fits(at + sizeof(LightSet), (u64{g_ref<LightSet>(static_cast<GuestAddr>(at)).count_a} +
+                                                        g_ref<LightSet>(static_cast<GuestAddr>(at)).count_b) *
+                                                           sizeof(PointLight));
     if (fits) {
         const GuestAddr s = static_cast<GuestAddr>(at);
         const LightSet& set = g_ref<LightSet>(s);
@@ -106,7 +104,8 @@ void Part_Lights(GuestAddr part, u32 phase) noexcept {
         }
         if (set.fixed_bits & 2) {
             SetColour(p, set.fixed2_colour, 1);
-            std::memmove(g_ptr(part + offsetof(PartRecord, light_dirs) + 8), g_ptr(s + offsetof(LightSet, fixed2_dir)), 8);
+            std::memmove(g_ptr(part + offsetof(PartRecord, light_dirs) + 8), g_ptr(s + offsetof(LightSet, fixed2_dir)),
+                         8);
         } else {
             FromList(part, list + set.count_a * sizeof(PointLight), set.count_b, 1);
         }
@@ -251,10 +250,10 @@ u32 Light_Run1(u32 slot) noexcept {
 
 namespace {
 
-constexpr u8 kLightFlashScriptOff = 4;    // sequence A starts after the record's four header bytes
-constexpr u8 kLightKeepBits = 0x3C;       // bits 2..5 of the slot flags stay
+constexpr u8 kLightFlashScriptOff = 4;  // sequence A starts after the record's four header bytes
+constexpr u8 kLightKeepBits = 0x3C;     // bits 2..5 of the slot flags stay
 constexpr u8 kLightAOn = 0x40, kLightBOn = 0x80;
-constexpr u8 kFlashTimed = 0x04;          // the flash was started at a level of its own
+constexpr u8 kFlashTimed = 0x04;  // the flash was started at a level of its own
 
 // The first free slot of n at base, cleared and marked in use; 0 when all
 // are taken or flashes are off.
@@ -278,9 +277,7 @@ GuestAddr SlotFor(GuestAddr object) noexcept { return object != 0 ? Flash_AllocO
 
 GuestAddr Flash_Alloc() noexcept { return TakeSlot(VSN_GS_ADDR(lights), 10); }
 
-GuestAddr Flash_AllocObj(GuestAddr object) noexcept {
-    return TakeSlot(object + offsetof(ObjectRecord, lights), 2);
-}
+GuestAddr Flash_AllocObj(GuestAddr object) noexcept { return TakeSlot(object + offsetof(ObjectRecord, lights), 2); }
 
 GuestAddr Flash_Play(GuestAddr object, GuestAddr record) noexcept {
     const GuestAddr s = SlotFor(object);

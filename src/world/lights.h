@@ -19,27 +19,27 @@ inline constexpr u32 kLightSetSize = 664;
 #pragma pack(push, 1)
 // One camera's light set.
 struct LightSet {
-    u8 ambient[3];       // +0x00: the room's ambient colour (first set only)
-    u8 unused03[5];      // +0x03
-    u8 fixed1_dir[6];    // +0x08: fixed light 1 direction (3 x i16; copied as 8 bytes with the counts)
-    u8 count_a;          // +0x0E: point lights of list A
-    u8 count_b;          // +0x0F: point lights of list B
-    u8 fixed1_colour[3]; // +0x10
-    u8 fixed_bits;       // +0x13: bit 0 light 0 is fixed light 1, bit 1 light 1 is fixed light 2
-    u8 fixed2_dir[8];    // +0x14
-    u8 fixed2_colour[3]; // +0x1C
-    u8 unused1f;         // +0x1F
+    u8 ambient[3];        // +0x00: the room's ambient colour (first set only)
+    u8 unused03[5];       // +0x03
+    u8 fixed1_dir[6];     // +0x08: fixed light 1 direction (3 x i16; copied as 8 bytes with the counts)
+    u8 count_a;           // +0x0E: point lights of list A
+    u8 count_b;           // +0x0F: point lights of list B
+    u8 fixed1_colour[3];  // +0x10
+    u8 fixed_bits;        // +0x13: bit 0 light 0 is fixed light 1, bit 1 light 1 is fixed light 2
+    u8 fixed2_dir[8];     // +0x14
+    u8 fixed2_colour[3];  // +0x1C
+    u8 unused1f;          // +0x1F
     // +0x20: 20-byte point lights, list A then list B
 };
 // A point light (also the scene light in GameState +0x00C).
 struct PointLight {
-    u8 r, g, b;          // +0x00
-    u8 on;               // +0x03: bit 0
-    i16 x, y, z;         // +0x04
-    i16 radius;          // +0x0A
-    u8 unused0c[2];      // +0x0C
-    i16 strength;        // +0x0E
-    u8 unused10[4];      // +0x10
+    u8 r, g, b;      // +0x00
+    u8 on;           // +0x03: bit 0
+    i16 x, y, z;     // +0x04
+    i16 radius;      // +0x0A
+    u8 unused0c[2];  // +0x0C
+    i16 strength;    // +0x0E
+    u8 unused10[4];  // +0x10
 };
 #pragma pack(pop)
 static_assert(sizeof(LightSet) == 0x20);

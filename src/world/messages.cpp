@@ -28,8 +28,8 @@ constexpr u32 kOpeningSpeedWord = 0x200018;  // speed 24, accumulator 32
 constexpr u16 kGlyphCost = 32;
 constexpr u16 kWholePage = 4480;  // 140 glyph costs
 constexpr u8 kLineTwo = kBoxLineLength;
-constexpr u16 kBlinkCycle = 20;   // the blink timer returns to 0 above this
-constexpr u16 kBlinkShown = 9;    // cursors show while the timer is at most this
+constexpr u16 kBlinkCycle = 20;  // the blink timer returns to 0 above this
+constexpr u16 kBlinkShown = 9;   // cursors show while the timer is at most this
 constexpr u8 kNoAnswer = 255;
 constexpr u32 kFrozen = 0xFFFFFFFF;  // every per-frame switch of flag group 1 on
 
@@ -123,19 +123,19 @@ GuestAddr ScreenEntry(u32 k) noexcept {
 
 // Slot kinds 0 and 2-6 live two ticks; kind 1 stays until cleared.
 VSN_IMAGE_TABLES(ui_messages) {
-    b.ids(kSlotRoutines, {rid::MsgSlot_Step, rid::Nothing, rid::MsgSlot_Step, rid::MsgSlot_Step,
-                            rid::MsgSlot_Step, rid::MsgSlot_Step, rid::MsgSlot_Step});
-    b.ids(kBoxStates, {rid::Box_Type, rid::Box_Wait, rid::Box_Prompt, rid::Box_Release, rid::Box_YesNo,
-                         rid::Box_Choose, rid::Box_Close, rid::Box_Type, rid::Box_Wait, rid::Box_Prompt,
-                         rid::Box_Release, rid::Box_YesNo, rid::Box_Choose, rid::Box_CloseResult});
+    b.ids(kSlotRoutines, {rid::MsgSlot_Step, rid::Nothing, rid::MsgSlot_Step, rid::MsgSlot_Step, rid::MsgSlot_Step,
+                          rid::MsgSlot_Step, rid::MsgSlot_Step});
+    b.ids(kBoxStates, {rid::Box_Type, rid::Box_Wait, rid::Box_Prompt, rid::Box_Release, rid::Box_YesNo, rid::Box_Choose,
+                       rid::Box_Close, rid::Box_Type, rid::Box_Wait, rid::Box_Prompt, rid::Box_Release, rid::Box_YesNo,
+                       rid::Box_Choose, rid::Box_CloseResult});
     b.halves(kYesNoCursorX, {189, 239});
     b.halves(kBoxYesText, {'Y', 'e', 's', kGameTextEndUnit});
     b.halves(kBoxNoText, {'N', 'o', kGameTextEndUnit});
 }
 
-VSN_ROUTINE_TABLE(ui_messages, VSN_ROUTINE(MsgSlot_Step), VSN_ROUTINE(Box_Type),
-                  VSN_ROUTINE(Box_Wait), VSN_ROUTINE(Box_Prompt), VSN_ROUTINE(Box_Release), VSN_ROUTINE(Box_YesNo),
-                  VSN_ROUTINE(Box_Choose), VSN_ROUTINE(Box_Close), VSN_ROUTINE(Box_CloseResult));
+VSN_ROUTINE_TABLE(ui_messages, VSN_ROUTINE(MsgSlot_Step), VSN_ROUTINE(Box_Type), VSN_ROUTINE(Box_Wait),
+                  VSN_ROUTINE(Box_Prompt), VSN_ROUTINE(Box_Release), VSN_ROUTINE(Box_YesNo), VSN_ROUTINE(Box_Choose),
+                  VSN_ROUTINE(Box_Close), VSN_ROUTINE(Box_CloseResult));
 
 GuestAddr Message_Show(i32 x, i32 y, GuestAddr text, u32 kind) noexcept {
     const u8 k = static_cast<u8>(kind);
@@ -207,48 +207,48 @@ u32 Box_Type(u32) noexcept {
         box.text += 2;
         const u32 arg = unit & 0xFFF;
         switch (unit >> 12) {
-        case 0x0:
-            PutEntry(box, (kBoxEntryGlyph << 24) | (u32{box.colour} << 16) | unit);
-            if (unit != 0) {
-                box.accumulator = static_cast<u16>(box.accumulator - kGlyphCost);
-                if (box.accumulator < kGlyphCost) return 0;
-            }
-            break;
-        case 0x1: box.colour = static_cast<u8>(unit); break;
-        case 0x2:
-            if (arg != 0) box.speed = static_cast<u16>(arg);
-            else box.accumulator = kWholePage;
-            break;
-        case 0x3:
-            box.answer = 0;
-            if ((unit & 0xFF) == 0) box.state += kToYesNo;
-            else if ((unit & 0xFF) == 1) box.state += kToChoice;
-            box.accumulator = 0;
-            return 0;
-        case 0x4: box.position = kLineTwo; break;
-        case 0x5:
-            ClearPage();
-            box.position = 0;
-            box.accumulator = 0;
-            box.timer = 1;
-            box.state += kToPause;
-            return 0;
-        case 0x6:
-            box.state += kToPrompt;
-            box.accumulator = 0;
-            box.timer = 0;
-            return 0;
-        case 0x7:
-            box.state += kToPause;
-            box.timer = static_cast<u16>(arg);
-            box.accumulator = 0;
-            return 0;
-        case 0x8: PutEntry(box, (kBoxEntryMark << 24) | (unit & 0xFF)); break;
-        case 0xF:
-            box.state += kToClose;
-            box.accumulator = 0;
-            return 0;
-        default: break;  // 0x9000-0xEFFF: passed over
+            case 0x0:
+                PutEntry(box, (kBoxEntryGlyph << 24) | (u32{box.colour} << 16) | unit);
+                if (unit != 0) {
+                    box.accumulator = static_cast<u16>(box.accumulator - kGlyphCost);
+                    if (box.accumulator < kGlyphCost) return 0;
+                }
+                break;
+            case 0x1: box.colour = static_cast<u8>(unit); break;
+            case 0x2:
+                if (arg != 0) box.speed = static_cast<u16>(arg);
+                else box.accumulator = kWholePage;
+                break;
+            case 0x3:
+                box.answer = 0;
+                if ((unit & 0xFF) == 0) box.state += kToYesNo;
+                else if ((unit & 0xFF) == 1) box.state += kToChoice;
+                box.accumulator = 0;
+                return 0;
+            case 0x4: box.position = kLineTwo; break;
+            case 0x5:
+                ClearPage();
+                box.position = 0;
+                box.accumulator = 0;
+                box.timer = 1;
+                box.state += kToPause;
+                return 0;
+            case 0x6:
+                box.state += kToPrompt;
+                box.accumulator = 0;
+                box.timer = 0;
+                return 0;
+            case 0x7:
+                box.state += kToPause;
+                box.timer = static_cast<u16>(arg);
+                box.accumulator = 0;
+                return 0;
+            case 0x8: PutEntry(box, (kBoxEntryMark << 24) | (unit & 0xFF)); break;
+            case 0xF:
+                box.state += kToClose;
+                box.accumulator = 0;
+                return 0;
+            default: break;  // 0x9000-0xEFFF: passed over
         }
     }
 }

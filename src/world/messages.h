@@ -11,20 +11,20 @@
 #pragma once
 #include "guest/types.h"
 
-inline constexpr GuestAddr kSlotRoutines = 0x723F70;   // 7 routine ids by slot kind
+inline constexpr GuestAddr kSlotRoutines = 0x723F70;  // 7 routine ids by slot kind
 inline constexpr u32 kSlotKinds = 7;
-inline constexpr GuestAddr kBoxStates = 0x723F8C;      // 14 routine ids by box state
+inline constexpr GuestAddr kBoxStates = 0x723F8C;  // 14 routine ids by box state
 inline constexpr u32 kBoxStateCount = 14;
-inline constexpr GuestAddr kYesNoCursorX = 0x723FC4;   // 2 x i16
-inline constexpr GuestAddr kBoxYesText = 0x728658;     // GameText "Yes"
-inline constexpr GuestAddr kBoxNoText = 0x728660;      // GameText "No"
+inline constexpr GuestAddr kYesNoCursorX = 0x723FC4;  // 2 x i16
+inline constexpr GuestAddr kBoxYesText = 0x728658;    // GameText "Yes"
+inline constexpr GuestAddr kBoxNoText = 0x728660;     // GameText "No"
 
 inline constexpr u8 kBoxOpen = 0x01;
-inline constexpr u8 kBoxHold = 0x02;  // after the last prompt wait for confirm to be released
+inline constexpr u8 kBoxHold = 0x02;      // after the last prompt wait for confirm to be released
 inline constexpr u8 kBoxResultFirst = 7;  // first state of a kind-3 box
 
 // Game flags of the box.
-inline constexpr u32 kBoxFlagGroup = 2, kBoxFlagBit = 31;    // a box is open
+inline constexpr u32 kBoxFlagGroup = 2, kBoxFlagBit = 31;      // a box is open
 inline constexpr u32 kShakeFlagGroup = 2, kShakeFlagBit = 12;  // a screen shake runs
 
 // Opens a slot (kinds 0, 1, 4: its address, or 0 when none is free or the

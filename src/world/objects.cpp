@@ -108,10 +108,8 @@ void Model_Setup(GuestAddr object, GuestAddr model) noexcept {
         p.vertex_triples = e.vertex_triples;
         p.r = p.g = p.b = kColourNeutral;
         made[j] = a;
-        if (last != 0)
-            PartAt(last).next = a;
-        else
-            first = a;
+        if (last != 0) PartAt(last).next = a;
+        else first = a;
         last = a;
     }
 

@@ -19,7 +19,7 @@
 inline constexpr GuestAddr kThreadArrayWord = kScriptControl + offsetof(ScriptControl, threads);
 inline constexpr GuestAddr kThreadCountByte = kScriptControl + offsetof(ScriptControl, thread_count);
 inline constexpr u32 kThreadRecordSize = sizeof(ScriptThread);
-inline constexpr u32 kRoomLightSlots = 10;               // GameState light slots
+inline constexpr u32 kRoomLightSlots = 10;  // GameState light slots
 
 // True when the n bytes from a lie in committed guest memory (64-bit, so
 // nothing wraps): the test the room readers make of what a room file names.

@@ -32,16 +32,16 @@ const u16 kWeaponBaseFile[kCharacters] = {489, 505, 511, 517, 514, 505, 505, 512
 
 namespace {
 
-constexpr u32 kCoreFileFirst = 22;     // CORE00.DAT + character
-constexpr u32 kSubFileFirst = 531;     // WEP_SUB0.DAT + sub-weapon
-constexpr u32 kArmorExtra0 = 541;      // character 0's extra file + weapon (flag (9,51))
-constexpr u32 kArmorExtra1 = 551;      // character 1's
+constexpr u32 kCoreFileFirst = 22;  // CORE00.DAT + character
+constexpr u32 kSubFileFirst = 531;  // WEP_SUB0.DAT + sub-weapon
+constexpr u32 kArmorExtra0 = 541;   // character 0's extra file + weapon (flag (9,51))
+constexpr u32 kArmorExtra1 = 551;   // character 1's
 constexpr u32 kPlayerStandAnim = 22;
 constexpr u32 kPlayerStandFlags = 9;
 constexpr u32 kFirstFighterFamily = 29;
 constexpr u32 kLastFamily = 42;
 constexpr u32 kResidentVariantBit = 1u << 30;
-constexpr u32 kNoFile = 0xFFFFFFFF;    // a variant table value without a file
+constexpr u32 kNoFile = 0xFFFFFFFF;  // a variant table value without a file
 
 // ---- Data image ----
 
@@ -400,6 +400,6 @@ u32 Armor_Load(u32 n) noexcept {
     return 0;
 }
 
-VSN_ROUTINE_TABLE(world_room_load, VSN_ROUTINE(Room_LoadDat), VSN_ROUTINE(Room_SetPointers), VSN_ROUTINE(Room_LoadExtra),
-                  VSN_ROUTINE(CamZones_Init), VSN_ROUTINE(Camera_Switch), VSN_ROUTINE(Door_Load),
-                  VSN_ROUTINE(Armor_Load));
+VSN_ROUTINE_TABLE(world_room_load, VSN_ROUTINE(Room_LoadDat), VSN_ROUTINE(Room_SetPointers),
+                  VSN_ROUTINE(Room_LoadExtra), VSN_ROUTINE(CamZones_Init), VSN_ROUTINE(Camera_Switch),
+                  VSN_ROUTINE(Door_Load), VSN_ROUTINE(Armor_Load));

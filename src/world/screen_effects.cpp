@@ -100,13 +100,13 @@ u32 Fade_Draw(u32 record) noexcept {
         }
     }
     switch (mode) {
-    case 1: Fade_Tile(record, 0, kBlendSubtract); break;
-    case 2: Fade_Tile(record, 0, kBlendAdd); break;
-    case 3:
-        Fade_Tile(record, 0, kBlendSubtract);
-        Fade_Tile(record, 1, kBlendAdd);
-        break;
-    default: break;
+        case 1: Fade_Tile(record, 0, kBlendSubtract); break;
+        case 2: Fade_Tile(record, 0, kBlendAdd); break;
+        case 3:
+            Fade_Tile(record, 0, kBlendSubtract);
+            Fade_Tile(record, 1, kBlendAdd);
+            break;
+        default: break;
     }
     return 0;
 }

@@ -32,13 +32,13 @@ constexpr u32 kHeaderSize = 28;
 constexpr u32 kHeaderThreads = 0x0B;  // byte: script threads
 constexpr u32 kHeaderGlobals = 0x0C;  // u32: globals offset from the end of the header
 
-constexpr u32 kObjEffReserved = 12;  // the records Eff_Alloc hands out come first
+constexpr u32 kObjEffReserved = 12;     // the records Eff_Alloc hands out come first
 constexpr u32 kCollisionGroupHead = 8;  // kind, segments, spare, mask, layers, height, spare
 
 constexpr u8 kStageEffKindSlots = 1;  // the stage-effect kind a skip switches off
 
 // Flags the interpreter reads.
-constexpr u32 kFlagFade[2] = {2, 6};           // a fade runs
+constexpr u32 kFlagFade[2] = {2, 6};  // a fade runs
 constexpr u32 kFlagShake[2] = {2, 12};
 constexpr u32 kFlagMessage[2] = {2, 31};
 constexpr u16 kSkipButton = kPadMenu;  // the menu button
@@ -300,9 +300,7 @@ GuestAddr Script_RecordAddr(GuestAddr thread, u32 kind, i32 index) noexcept {
             slot += 1;
             break;
         case kScriptRecArea: base = kAotTable, count = kAotCount, size = kAotSize; break;
-        case kScriptRecCameraZone:
-            base = gs.camera_zones, count = gs.camera_zone_count, size = kCameraZoneSize;
-            break;
+        case kScriptRecCameraZone: base = gs.camera_zones, count = gs.camera_zone_count, size = kCameraZoneSize; break;
         case kScriptRecCollisionGroup: {
             const GuestAddr list = gs.collision_groups;
             if (index < 0 || !InGuest(list, 1) || static_cast<u32>(index) >= g_u8(list)) {
@@ -426,8 +424,7 @@ void Script_Init() noexcept {
         // thread array's address under the interpreter.
         start = !GlobalsOnControl(c.globals);
         if (!start)
-            std::fprintf(stderr, "script: globals at %08X overlap the control block, no thread started\n",
-                         c.globals);
+            std::fprintf(stderr, "script: globals at %08X overlap the control block, no thread started\n", c.globals);
     }
 
     gs.aot_table = kAotTable;
@@ -449,8 +446,7 @@ void Script_Tick() noexcept {
     ScriptControl& c = Ctl();
     // The skip reads the pad word that input-off leaves alone, so a cut-scene
     // that switched input off can still be skipped.
-    if ((g_u16(kPad1Pressed) & kSkipButton) && c.skip_sub != kNoSubroutine &&
-        !Flag_Check(kFlagFade[0], kFlagFade[1])) {
+    if ((g_u16(kPad1Pressed) & kSkipButton) && c.skip_sub != kNoSubroutine && !Flag_Check(kFlagFade[0], kFlagFade[1])) {
         c.request = 1;
         Script_Skip();
     } else if (c.request < 3) {

@@ -35,11 +35,11 @@ struct ScriptOpTableReg {
     ScriptOpTableReg(const char* module, const ScriptOpEntry* entries, size_t count) noexcept;
 };
 
-#define VSN_SCRIPT_OP(code, Name) ScriptOpEntry{code, Name, #Name}
-#define VSN_SCRIPT_OP_TABLE(module, ...)                                          \
-    static const ScriptOpEntry module##_script_ops[] = {__VA_ARGS__};             \
-    static const ScriptOpTableReg module##_script_op_reg(#module, module##_script_ops, \
-                                                         std::size(module##_script_ops))
+#define VSN_SCRIPT_OP(code, Name) \
+    ScriptOpEntry { code, Name, #Name }
+#define VSN_SCRIPT_OP_TABLE(module, ...) \
+    static const ScriptOpEntry module##_script_ops[] = {__VA_ARGS__}; \
+    static const ScriptOpTableReg module##_script_op_reg(#module, module##_script_ops, std::size(module##_script_ops))
 
 inline constexpr u32 kScriptOpSlots = 0x60;  // opcode bytes 0x00..0x5F
 
@@ -109,14 +109,14 @@ bool Script_Args(GuestAddr thread, u32 count, i32* out) noexcept;
 
 // Record kinds of Script_RecordAddr: the numbering of the record opcodes.
 enum ScriptRecordKind : u32 {
-    kScriptRecObject = 0,          // ObjectRecord n
-    kScriptRecObjEff = 1,          // ObjEffRecord n + 12 (after the 12 of Eff_Alloc)
-    kScriptRecEffectObject = 2,    // EffectObject n
-    kScriptRecStageEff = 3,        // StageEffRecord n + 1 (slot 0 is not reachable)
-    kScriptRecArea = 4,            // AotRecord n, 0..31
-    kScriptRecCameraZone = 6,      // CameraZone n, below GameState +0xA48
-    kScriptRecCollisionGroup = 8,  // the CollisionGroup n of the room's list
-    kScriptRecObjEffFromStart = 9, // ObjEffRecord n counted from the start of the pool
+    kScriptRecObject = 0,           // ObjectRecord n
+    kScriptRecObjEff = 1,           // ObjEffRecord n + 12 (after the 12 of Eff_Alloc)
+    kScriptRecEffectObject = 2,     // EffectObject n
+    kScriptRecStageEff = 3,         // StageEffRecord n + 1 (slot 0 is not reachable)
+    kScriptRecArea = 4,             // AotRecord n, 0..31
+    kScriptRecCameraZone = 6,       // CameraZone n, below GameState +0xA48
+    kScriptRecCollisionGroup = 8,   // the CollisionGroup n of the room's list
+    kScriptRecObjEffFromStart = 9,  // ObjEffRecord n counted from the start of the pool
 };
 // The guest address of record `index` of `kind` for the running thread's op.
 // An index outside its pool (the pool sizes kept at Script_Init, the area
@@ -130,13 +130,13 @@ GuestAddr Script_SelObj(GuestAddr thread) noexcept;
 
 // Why a thread is stopped.
 enum class ScriptStop : u32 {
-    Register,        // "register out of range"
-    StackSlot,       // "stack slot out of range"
-    Address,         // "address outside guest memory"
-    Subroutine,      // "bad subroutine"
-    Thread,          // "bad thread"
-    Index,           // "index %d out of range"
-    Runaway,         // "100000 instructions without yielding"
+    Register,    // "register out of range"
+    StackSlot,   // "stack slot out of range"
+    Address,     // "address outside guest memory"
+    Subroutine,  // "bad subroutine"
+    Thread,      // "bad thread"
+    Index,       // "index %d out of range"
+    Runaway,     // "100000 instructions without yielding"
 };
 // Stops the thread (state 0) and reports it once per instruction address:
 // "script: thread %d stopped at %08X: %s\n". `index` fills the Index text.

@@ -210,16 +210,9 @@ u32 ScrOp_AotRun(GuestAddr t) noexcept {
     return kind == kKindItem ? NextYield(t) : Next(t);
 }
 
-VSN_SCRIPT_OP_TABLE(script_areas,
-    VSN_SCRIPT_OP(0x30, ScrOp_AotDoor),
-    VSN_SCRIPT_OP(0x31, ScrOp_Aot31),
-    VSN_SCRIPT_OP(0x32, ScrOp_Aot32),
-    VSN_SCRIPT_OP(0x33, ScrOp_Aot33),
-    VSN_SCRIPT_OP(0x35, ScrOp_AotItem),
-    VSN_SCRIPT_OP(0x36, ScrOp_Aot36),
-    VSN_SCRIPT_OP(0x37, ScrOp_Aot37),
-    VSN_SCRIPT_OP(0x38, ScrOp_Aot38),
-    VSN_SCRIPT_OP(0x39, ScrOp_Aot39),
-    VSN_SCRIPT_OP(0x3A, ScrOp_Aot3A),
-    VSN_SCRIPT_OP(0x3B, ScrOp_Aot3B),
-    VSN_SCRIPT_OP(0x3E, ScrOp_AotRun));
+VSN_SCRIPT_OP_TABLE(script_areas, VSN_SCRIPT_OP(0x30, ScrOp_AotDoor), VSN_SCRIPT_OP(0x31, ScrOp_Aot31),
+                    VSN_SCRIPT_OP(0x32, ScrOp_Aot32), VSN_SCRIPT_OP(0x33, ScrOp_Aot33),
+                    VSN_SCRIPT_OP(0x35, ScrOp_AotItem), VSN_SCRIPT_OP(0x36, ScrOp_Aot36),
+                    VSN_SCRIPT_OP(0x37, ScrOp_Aot37), VSN_SCRIPT_OP(0x38, ScrOp_Aot38),
+                    VSN_SCRIPT_OP(0x39, ScrOp_Aot39), VSN_SCRIPT_OP(0x3A, ScrOp_Aot3A),
+                    VSN_SCRIPT_OP(0x3B, ScrOp_Aot3B), VSN_SCRIPT_OP(0x3E, ScrOp_AotRun));

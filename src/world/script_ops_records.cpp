@@ -50,13 +50,13 @@ enum : u8 { kGet = 1, kSet = 2, kBoth = 3 };
 // What a write does besides storing the value.
 enum class Extra : u8 {
     None,
-    FloorFromY,   // object y: the floor level follows
-    AllScales,    // object scale: all three scale words
-    BothSizes,    // effect-object size: +0x6C and +0x6E
-    DepthShift,   // the depth scale follows the shift
-    Camera,       // the camera is rebuilt
-    CameraScreen, // word +6 of the camera record: the projection distance follows
-    Timer,        // the HUD timer is started instead
+    FloorFromY,    // object y: the floor level follows
+    AllScales,     // object scale: all three scale words
+    BothSizes,     // effect-object size: +0x6C and +0x6E
+    DepthShift,    // the depth scale follows the shift
+    Camera,        // the camera is rebuilt
+    CameraScreen,  // word +6 of the camera record: the projection distance follows
+    Timer,         // the HUD timer is started instead
 };
 
 // Codes first..last: the field at `at` + stride x (code - first). `at` is an
@@ -290,10 +290,8 @@ void ObjectOwnMatrix(GuestAddr obj) noexcept {
 // After any write to an object: matrix, previous position, saved part positions.
 void AfterObjectWrite(GuestAddr obj) noexcept {
     ObjectRecord& o = ObjAt(obj);
-    if (o.parts)
-        Obj_UpdateMatrix(obj);
-    else
-        ObjectOwnMatrix(obj);
+    if (o.parts) Obj_UpdateMatrix(obj);
+    else ObjectOwnMatrix(obj);
     o.prev_x = o.x;
     o.prev_y = o.y;
     o.prev_z = o.z;
@@ -542,10 +540,8 @@ u32 ScrOp_ObjSpawn(GuestAddr t) noexcept {
     o.yaw = static_cast<i16>(s[4]);
     o.floor_layer = FloorOf(o.y);
     o.model = static_cast<GuestAddr>(s[3]);
-    if (anim_set)
-        o.anim_set = static_cast<GuestAddr>(s[2]);
-    else
-        o.spawn_param = static_cast<i16>(s[2]);
+    if (anim_set) o.anim_set = static_cast<GuestAddr>(s[2]);
+    else o.spawn_param = static_cast<i16>(s[2]);
     g_set_u16(obj + offsetof(ObjectRecord, family), static_cast<u16>(s[1]));
     g_set_u8(obj + offsetof(ObjectRecord, kill_flag), static_cast<u8>(s[0]));
     if (o.kind <= kLastCreatureKind) Flag_Set(kFlagCreature[0], kFlagCreature[1], 1);
@@ -716,12 +712,9 @@ u32 ScrOp_LinkPart(GuestAddr t) noexcept {
     if (!Script_Args(t, 3, s)) return 1;
     const ScriptThread& th = Th(t);
     u32 dest_field;
-    if (th.sel_kind == kScriptRecObjEff)
-        dest_field = offsetof(ObjEffRecord, owner);
-    else if (th.sel_kind == kScriptRecEffectObject)
-        dest_field = offsetof(EffectObject, parent);
-    else
-        return Next(t);
+    if (th.sel_kind == kScriptRecObjEff) dest_field = offsetof(ObjEffRecord, owner);
+    else if (th.sel_kind == kScriptRecEffectObject) dest_field = offsetof(EffectObject, parent);
+    else return Next(t);
     if (s[2] != 0 && s[2] != 1) return Next(t);
     const GuestAddr dest = Script_SelObj(t);
     if (!dest) return 1;
@@ -752,10 +745,8 @@ u32 ScrOp_Op52(GuestAddr t) noexcept {
     if (kind != kScriptRecObjEff && kind != kScriptRecEffectObject) return Next(t);
     const GuestAddr rec = Script_SelObj(t);
     if (!rec) return 1;
-    if (kind == kScriptRecObjEff)
-        Eff_Detach(rec);
-    else
-        RoutineCall(rid::K2_Detach, rec);
+    if (kind == kScriptRecObjEff) Eff_Detach(rec);
+    else RoutineCall(rid::K2_Detach, rec);
     return Next(t);
 }
 
@@ -829,23 +820,13 @@ u32 ScrOp_EnemySet(GuestAddr t) noexcept {
     return Next(t);
 }
 
-VSN_SCRIPT_OP_TABLE(script_records,
-    VSN_SCRIPT_OP(0x12, ScrOp_ObjSelect),
-    VSN_SCRIPT_OP(0x13, ScrOp_EffectInit),
-    VSN_SCRIPT_OP(0x14, ScrOp_Obj14Init),
-    VSN_SCRIPT_OP(0x1A, ScrOp_ObjSpawn),
-    VSN_SCRIPT_OP(0x1B, ScrOp_ObjCall),
-    VSN_SCRIPT_OP(0x1E, ScrOp_ObjSet),
-    VSN_SCRIPT_OP(0x1F, ScrOp_ObjGet),
-    VSN_SCRIPT_OP(0x21, ScrOp_AnimSet),
-    VSN_SCRIPT_OP(0x23, ScrOp_LoadModel),
-    VSN_SCRIPT_OP(0x2B, ScrOp_ObjMove),
-    VSN_SCRIPT_OP(0x40, ScrOp_CamMove),
-    VSN_SCRIPT_OP(0x44, ScrOp_Obj44Init),
-    VSN_SCRIPT_OP(0x45, ScrOp_ObjEnable),
-    VSN_SCRIPT_OP(0x46, ScrOp_ObjAnim),
-    VSN_SCRIPT_OP(0x47, ScrOp_LinkPart),
-    VSN_SCRIPT_OP(0x4F, ScrOp_EnemySet),
-    VSN_SCRIPT_OP(0x52, ScrOp_Op52),
-    VSN_SCRIPT_OP(0x54, ScrOp_ObjsHold),
-    VSN_SCRIPT_OP(0x58, ScrOp_PartHide));
+VSN_SCRIPT_OP_TABLE(script_records, VSN_SCRIPT_OP(0x12, ScrOp_ObjSelect), VSN_SCRIPT_OP(0x13, ScrOp_EffectInit),
+                    VSN_SCRIPT_OP(0x14, ScrOp_Obj14Init), VSN_SCRIPT_OP(0x1A, ScrOp_ObjSpawn),
+                    VSN_SCRIPT_OP(0x1B, ScrOp_ObjCall), VSN_SCRIPT_OP(0x1E, ScrOp_ObjSet),
+                    VSN_SCRIPT_OP(0x1F, ScrOp_ObjGet), VSN_SCRIPT_OP(0x21, ScrOp_AnimSet),
+                    VSN_SCRIPT_OP(0x23, ScrOp_LoadModel), VSN_SCRIPT_OP(0x2B, ScrOp_ObjMove),
+                    VSN_SCRIPT_OP(0x40, ScrOp_CamMove), VSN_SCRIPT_OP(0x44, ScrOp_Obj44Init),
+                    VSN_SCRIPT_OP(0x45, ScrOp_ObjEnable), VSN_SCRIPT_OP(0x46, ScrOp_ObjAnim),
+                    VSN_SCRIPT_OP(0x47, ScrOp_LinkPart), VSN_SCRIPT_OP(0x4F, ScrOp_EnemySet),
+                    VSN_SCRIPT_OP(0x52, ScrOp_Op52), VSN_SCRIPT_OP(0x54, ScrOp_ObjsHold),
+                    VSN_SCRIPT_OP(0x58, ScrOp_PartHide));

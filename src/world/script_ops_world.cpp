@@ -54,7 +54,7 @@ constexpr u32 kFlagArmour[2] = {9, 51};        // the armour pictures may be loa
 constexpr u32 kFlagScriptCamera[2] = {1, 10};  // the script drives the camera
 constexpr u32 kFlagNoCameraTick[2] = {1, 1};   // the play frame skips the camera's own tick
 constexpr u32 kFlagMovieMode[2] = {1, 12};
-constexpr u32 kCharacterFlagGroup = 8;         // bits 32..63: cleared by a character swap
+constexpr u32 kCharacterFlagGroup = 8;  // bits 32..63: cleared by a character swap
 
 constexpr u8 kNoAnswer = 0xFF;
 constexpr i32 kMessageX = 25, kMessageY = 176;
@@ -327,10 +327,8 @@ u32 ScrOp_Cutscene(GuestAddr t) noexcept {
     if (Flag(kFlagCameraPending)) return 1;
     i32 s[2];
     if (!Script_Args(t, 2, s)) return 1;
-    if (s[0] == -1)
-        Cutscene_End();
-    else
-        Voice_Play(s[1], s[0]);
+    if (s[0] == -1) Cutscene_End();
+    else Voice_Play(s[1], s[0]);
     return Next(t);
 }
 
@@ -468,31 +466,14 @@ u32 ScrOp_Texture(GuestAddr t) noexcept {
     return Next(t);
 }
 
-VSN_SCRIPT_OP_TABLE(script_world,
-    VSN_SCRIPT_OP(0x11, ScrOp_Message),
-    VSN_SCRIPT_OP(0x20, ScrOp_WaitEvent),
-    VSN_SCRIPT_OP(0x24, ScrOp_WaitB4A),
-    VSN_SCRIPT_OP(0x25, ScrOp_Call46FBC0),
-    VSN_SCRIPT_OP(0x26, ScrOp_Timer),
-    VSN_SCRIPT_OP(0x27, ScrOp_Fade),
-    VSN_SCRIPT_OP(0x29, ScrOp_Character),
-    VSN_SCRIPT_OP(0x2C, ScrOp_Menu),
-    VSN_SCRIPT_OP(0x2D, ScrOp_RoomReset),
-    VSN_SCRIPT_OP(0x2E, ScrOp_PlayFlat),
-    VSN_SCRIPT_OP(0x2F, ScrOp_Effect2F),
-    VSN_SCRIPT_OP(0x41, ScrOp_WaitCutscene),
-    VSN_SCRIPT_OP(0x42, ScrOp_Cutscene),
-    VSN_SCRIPT_OP(0x43, ScrOp_Sound),
-    VSN_SCRIPT_OP(0x49, ScrOp_SoundSlot),
-    VSN_SCRIPT_OP(0x4A, ScrOp_CutsceneCamera),
-    VSN_SCRIPT_OP(0x4B, ScrOp_WaitCamera),
-    VSN_SCRIPT_OP(0x4C, ScrOp_Call478B80),
-    VSN_SCRIPT_OP(0x4D, ScrOp_DoorLoad),
-    VSN_SCRIPT_OP(0x4E, ScrOp_WaitFile),
-    VSN_SCRIPT_OP(0x50, ScrOp_Op50),
-    VSN_SCRIPT_OP(0x51, ScrOp_Op51),
-    VSN_SCRIPT_OP(0x53, ScrOp_StopGroup),
-    VSN_SCRIPT_OP(0x55, ScrOp_StreamFade),
-    VSN_SCRIPT_OP(0x56, ScrOp_Op56),
-    VSN_SCRIPT_OP(0x57, ScrOp_Call4529C0),
-    VSN_SCRIPT_OP(0x59, ScrOp_Texture));
+VSN_SCRIPT_OP_TABLE(
+    script_world, VSN_SCRIPT_OP(0x11, ScrOp_Message), VSN_SCRIPT_OP(0x20, ScrOp_WaitEvent),
+    VSN_SCRIPT_OP(0x24, ScrOp_WaitB4A), VSN_SCRIPT_OP(0x25, ScrOp_Call46FBC0), VSN_SCRIPT_OP(0x26, ScrOp_Timer),
+    VSN_SCRIPT_OP(0x27, ScrOp_Fade), VSN_SCRIPT_OP(0x29, ScrOp_Character), VSN_SCRIPT_OP(0x2C, ScrOp_Menu),
+    VSN_SCRIPT_OP(0x2D, ScrOp_RoomReset), VSN_SCRIPT_OP(0x2E, ScrOp_PlayFlat), VSN_SCRIPT_OP(0x2F, ScrOp_Effect2F),
+    VSN_SCRIPT_OP(0x41, ScrOp_WaitCutscene), VSN_SCRIPT_OP(0x42, ScrOp_Cutscene), VSN_SCRIPT_OP(0x43, ScrOp_Sound),
+    VSN_SCRIPT_OP(0x49, ScrOp_SoundSlot), VSN_SCRIPT_OP(0x4A, ScrOp_CutsceneCamera),
+    VSN_SCRIPT_OP(0x4B, ScrOp_WaitCamera), VSN_SCRIPT_OP(0x4C, ScrOp_Call478B80), VSN_SCRIPT_OP(0x4D, ScrOp_DoorLoad),
+    VSN_SCRIPT_OP(0x4E, ScrOp_WaitFile), VSN_SCRIPT_OP(0x50, ScrOp_Op50), VSN_SCRIPT_OP(0x51, ScrOp_Op51),
+    VSN_SCRIPT_OP(0x53, ScrOp_StopGroup), VSN_SCRIPT_OP(0x55, ScrOp_StreamFade), VSN_SCRIPT_OP(0x56, ScrOp_Op56),
+    VSN_SCRIPT_OP(0x57, ScrOp_Call4529C0), VSN_SCRIPT_OP(0x59, ScrOp_Texture));

@@ -28,10 +28,10 @@
 
 namespace {
 
-constexpr GuestAddr kSortSwap = kTargetList;   // Hit_Sort's swap buffer
+constexpr GuestAddr kSortSwap = kTargetList;      // Hit_Sort's swap buffer
 constexpr GuestAddr kSortPivot = kAnimSavedPose;  // and its copy of the pivot
 constexpr i16 kFlameReachMax = 2200;
-constexpr u8 kQuietKind = 23;               // objects of this kind byte sound 104 when struck
+constexpr u8 kQuietKind = 23;  // objects of this kind byte sound 104 when struck
 constexpr u32 kStruckSound = 104;
 
 constexpr AttackRecord kAttacks[kAttackKinds] = {
@@ -102,7 +102,9 @@ GuestAddr SphereAt(GuestAddr object, u32 n) noexcept {
 
 i32 LowS(u32 packed) noexcept { return static_cast<i16>(packed & 0xFFFF); }
 i32 HighS(u32 packed) noexcept { return static_cast<i16>(packed >> 16); }
-u32 Pack(i16 low, i16 high) noexcept { return static_cast<u16>(low) | (static_cast<u32>(static_cast<u16>(high)) << 16); }
+u32 Pack(i16 low, i16 high) noexcept {
+    return static_cast<u16>(low) | (static_cast<u32>(static_cast<u16>(high)) << 16);
+}
 
 // (y - apex depth) / ((span / (spread + 1)) + 1), with a zero divisor giving no
 // taper: a record whose far width is one below its near width would divide by 0.
@@ -123,7 +125,9 @@ void SwapEntries(GuestAddr a, GuestAddr b) noexcept {
     Copy(b, kSortSwap, sizeof(HitEntry));
 }
 
-u32 KeyAt(GuestAddr list, i32 i) noexcept { return g_u32(list + static_cast<u32>(sizeof(HitEntry)) * static_cast<u32>(i)); }
+u32 KeyAt(GuestAddr list, i32 i) noexcept {
+    return g_u32(list + static_cast<u32>(sizeof(HitEntry)) * static_cast<u32>(i));
+}
 
 bool g_overflow_reported = false;
 

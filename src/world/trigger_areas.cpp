@@ -129,13 +129,12 @@ bool PointFires(GuestAddr player, GuestAddr area) noexcept {
 }  // namespace
 
 VSN_IMAGE_TABLES(world_trigger_areas) {
-    b.ids(kAotKindTable, {rid::AOT_Door, rid::AOT_Event, rid::AOT_Message, rid::AOT_Flag, 0, rid::AOT_Item,
-                            rid::AOT_EffectStart, rid::AOT_Kind7, rid::AOT_Menu, rid::AOT_Wait, rid::AOT_Kind10,
-                            rid::AOT_Kind11});
+    b.ids(kAotKindTable,
+          {rid::AOT_Door, rid::AOT_Event, rid::AOT_Message, rid::AOT_Flag, 0, rid::AOT_Item, rid::AOT_EffectStart,
+           rid::AOT_Kind7, rid::AOT_Menu, rid::AOT_Wait, rid::AOT_Kind10, rid::AOT_Kind11});
     // Lock debris: {height offset, angle, variant, 0} for the hits that leave 2, 1 and 0.
-    const i16 heights[24] = {-1770, -1610, -1580, -1460, -1300, -1260, -1100, -900,
-                             -1460, -1600, -1550, -1360, -1260, -1260, -1160, -1060,
-                             -1770, -1480, -1180, -1360, -1100, -1060, -900,  -700};
+    const i16 heights[24] = {-1770, -1610, -1580, -1460, -1300, -1260, -1100, -900,  -1460, -1600, -1550, -1360,
+                             -1260, -1260, -1160, -1060, -1770, -1480, -1180, -1360, -1100, -1060, -900,  -700};
     const i16 angles[24] = {1040, 1088, 3056, 3056, 3056, 3040, 3032, 3024, 1008, 1280, 1536, 2528,
                             2656, 2688, 2960, 3040, 1040, 1088, 1152, 3072, 2976, 2992, 2776, 2704};
     const u8 variants[24] = {0, 1, 2, 3, 4, 5, 6, 7, 6, 4, 5, 7, 0, 5, 0, 4, 5, 7, 2, 0, 1, 3, 5, 5};

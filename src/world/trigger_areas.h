@@ -10,12 +10,12 @@
 #pragma once
 #include "guest/types.h"
 
-inline constexpr GuestAddr kAotKindTable = 0x738B68;     // 12 routine ids by kind (4 is 0)
-inline constexpr GuestAddr kLockDebrisTable = 0x738B98;  // 24 rows {i16 height, i16 angle, u8 variant, u8 0}
-inline constexpr GuestAddr kLockMessageTable = 0x738C28; // GameText of lock messages 0..5
+inline constexpr GuestAddr kAotKindTable = 0x738B68;      // 12 routine ids by kind (4 is 0)
+inline constexpr GuestAddr kLockDebrisTable = 0x738B98;   // 24 rows {i16 height, i16 angle, u8 variant, u8 0}
+inline constexpr GuestAddr kLockMessageTable = 0x738C28;  // GameText of lock messages 0..5
 inline constexpr u32 kLockMessages = 6;
-inline constexpr GuestAddr kLockText1 = 0x728692;        // lock message 1
-inline constexpr GuestAddr kLockReleasedText = 0x72888C; // the lock has been released
+inline constexpr GuestAddr kLockText1 = 0x728692;         // lock message 1
+inline constexpr GuestAddr kLockReleasedText = 0x72888C;  // the lock has been released
 
 // Per game frame: flag group 10 cleared, the scan when the player is in top
 // state 1, then the act, held and probe flags cleared.

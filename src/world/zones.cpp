@@ -22,7 +22,7 @@ using coll::W;
 
 namespace {
 
-constexpr u32 kFightStepOneZone = 1u << 2;   // ObjectRecord::fight_flags
+constexpr u32 kFightStepOneZone = 1u << 2;  // ObjectRecord::fight_flags
 constexpr u32 kFightFloorsBlock = 1u << 4;
 constexpr u32 kFightSkipPassable = 1u << 5;
 constexpr u32 kMaxPathSteps = kZoneNodeCount;  // a walk toward the target's zone ends here at the latest
@@ -35,7 +35,9 @@ i32 UsedZones(GuestAddr table) noexcept {
 const ZoneRecord& ZoneAt(GuestAddr table, i32 z) noexcept {
     return g_ref<ZoneRecord>(table + kZoneTableHeader + sizeof(ZoneRecord) * static_cast<u32>(z));
 }
-ZoneNode& NodeAt(GuestAddr nodes, i32 z) noexcept { return g_ref<ZoneNode>(nodes + sizeof(ZoneNode) * static_cast<u32>(z)); }
+ZoneNode& NodeAt(GuestAddr nodes, i32 z) noexcept {
+    return g_ref<ZoneNode>(nodes + sizeof(ZoneNode) * static_cast<u32>(z));
+}
 
 GuestAddr PosOf(GuestAddr obj) noexcept { return obj + offsetof(ObjectRecord, x); }
 GuestAddr CentreOf(GuestAddr table, i32 z) noexcept {

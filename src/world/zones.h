@@ -19,19 +19,19 @@
 #pragma pack(push, 1)
 
 struct ZoneRecord {
-    u8 unused0[4];     // +0x00
-    u32 neighbours;    // +0x04: bit n set = linked to zone n
-    i16 x, y, z;       // +0x08: centre
-    u16 layer;         // +0x0E: floor layer, kZoneAnyLayer = any
-    u16 lengths;       // +0x10: offset from the table's start of the path lengths, one
-                       //        u16 per neighbour bit, highest zone first
-    u8 unused12[2];    // +0x12
+    u8 unused0[4];   // +0x00
+    u32 neighbours;  // +0x04: bit n set = linked to zone n
+    i16 x, y, z;     // +0x08: centre
+    u16 layer;       // +0x0E: floor layer, kZoneAnyLayer = any
+    u16 lengths;     // +0x10: offset from the table's start of the path lengths, one
+                     //        u16 per neighbour bit, highest zone first
+    u8 unused12[2];  // +0x12
 };
 
 struct ZoneNode {
-    u16 done;          // +0: 1 once its shortest length is known
-    u16 previous;      // +2: the zone before it on the shortest path
-    u32 length;        // +4: path length, kNoPath when none yet
+    u16 done;      // +0: 1 once its shortest length is known
+    u16 previous;  // +2: the zone before it on the shortest path
+    u32 length;    // +4: path length, kNoPath when none yet
 };
 
 #pragma pack(pop)
@@ -44,7 +44,7 @@ static_assert(offsetof(ZoneRecord, lengths) == 0x10);
 static_assert(sizeof(ZoneNode) == 8);
 static_assert(offsetof(ZoneNode, length) == 4);
 
-inline constexpr u32 kZoneTableHeader = 4;      // i16 zone count, 2 bytes not read
+inline constexpr u32 kZoneTableHeader = 4;  // i16 zone count, 2 bytes not read
 inline constexpr u16 kZoneAnyLayer = 0x8000;
 inline constexpr u32 kNoPath = 0x7FFFFFFF;
 inline constexpr u32 kZoneNodeCount = 16;

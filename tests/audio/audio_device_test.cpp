@@ -16,7 +16,7 @@ namespace {
 using namespace sound_test;
 
 class AudioDevice : public MixerTest {
-protected:
+   protected:
     void TearDown() override {
         Audio_Stop();
         unsetenv("SDL_DISKAUDIOFILE");

@@ -99,9 +99,8 @@ TEST_F(MixerLaws, LevelsMapToHundredthsOfADecibel) {
         i32 effect, stream, pan;
     };
     const Case cases[] = {
-        {127, 0, 0, 9843},        {0, -3000, -10000, -10000}, {64, -1488, -4960, 0},
-        {96, -732, -2440, 5000},  {128, 0, 0, 10000},        {1, -2976, -9921, -9843},
-        {500, 0, 0, 10000},       {-500, -10000, -10000, -10000},
+        {127, 0, 0, 9843},  {0, -3000, -10000, -10000}, {64, -1488, -4960, 0}, {96, -732, -2440, 5000},
+        {128, 0, 0, 10000}, {1, -2976, -9921, -9843},   {500, 0, 0, 10000},    {-500, -10000, -10000, -10000},
     };
     for (const Case& c : cases) {
         Mix_SetVolume(s, c.level);
@@ -129,8 +128,8 @@ TEST_F(MixerLaws, GainsFollowTheDecibelLaw) {
     struct Case {
         i32 level, pan;
     };
-    const Case cases[] = {{127, 128}, {127, 0}, {127, 64}, {127, 96}, {0, 64}, {0, 1},
-                          {50, 30}, {100, 127}, {1, 127}, {127, 65}, {127, 63}};
+    const Case cases[] = {{127, 128}, {127, 0},   {127, 64}, {127, 96}, {0, 64},  {0, 1},
+                          {50, 30},   {100, 127}, {1, 127},  {127, 65}, {127, 63}};
     for (const Case& c : cases) {
         Mix_SetVolume(s, c.level);
         Mix_SetPan(s, c.pan);
@@ -180,8 +179,8 @@ TEST_F(MixerMixing, ManyVoicesMatchTheModelPassAfterPass) {
         {44100, 2, 5000, 0, true, 127, 100, {500, 700}, 15000},
         {22050, 1, 1234, 32000, true, 40, 128, {1000}, 30000},
         {8000, 2, 900, 48000, false, 127, 0, {220, 330}, 25000},
-        {44100, 1, 700, 0, true, 127, 64, {50}, 32000},  // loud: the sum clips
-        {44100, 1, 3, 200000, true, 127, 64, {1000}, 9000},     // wraps more than once a frame
+        {44100, 1, 700, 0, true, 127, 64, {50}, 32000},          // loud: the sum clips
+        {44100, 1, 3, 200000, true, 127, 64, {1000}, 9000},      // wraps more than once a frame
         {22050, 2, 20000, 0, false, 127, 64, {123, 321}, 7000},  // does not end in these passes
         {11025, 1, 100, 1, true, 127, 30, {70}, 20000},          // 1 Hz: a tiny step
         {32000, 1, 1470, 0, false, 127, 64, {900}, 5000},        // ends in the middle of a pass
@@ -230,8 +229,8 @@ TEST_F(MixerMixing, NearestSampleWithoutInterpolation) {
     Mix_Play(a, 0, 0);
     std::vector<i16> out(2 * 10);
     Mix_Run(out.data(), 10);
-    const std::vector<i16> twice = {100, 100, 100, 100, -200, -200, -200, -200, 300, 300,
-                                    300, 300, -400, -400, -400, -400, 0, 0, 0, 0};
+    const std::vector<i16> twice = {100, 100, 100,  100,  -200, -200, -200, -200, 300, 300,
+                                    300, 300, -400, -400, -400, -400, 0,    0,    0,   0};
     EXPECT_EQ(out, twice);
     EXPECT_EQ(Mix_IsPlaying(a), 0);
 
@@ -249,8 +248,8 @@ TEST_F(MixerMixing, NearestSampleWithoutInterpolation) {
 }
 
 // Adds fixed values into the mix so the conversion can be seen exactly.
-const std::vector<f32> kHookValues = {40000.0f, -40000.7f, 123.9f,   -123.9f, 32767.9f, -32768.9f,
-                                     0.99f,    -0.99f,    32767.0f, -32768.0f, 1e9f,    -1e9f, 32766.99f};
+const std::vector<f32> kHookValues = {40000.0f, -40000.7f, 123.9f,    -123.9f, 32767.9f, -32768.9f, 0.99f,
+                                      -0.99f,   32767.0f,  -32768.0f, 1e9f,    -1e9f,    32766.99f};
 std::vector<u32> g_hook_calls;
 std::vector<f32> g_hook_seen;
 void AddValuesHook(f32* mix, u32 frames) {
@@ -448,9 +447,9 @@ TEST_F(MixerSlots, LogLinesOnlyWhenSwitchedOn) {
         testing::internal::CaptureStderr();
         Mix_Play(a, 11025, 5);
         Mix_SetVolume(a, 100);
-        Mix_Play(77, 1, 1);      // free: no line
-        Mix_SetVolume(77, 1);    // free: no line
-        Mix_StrmPlay(-1);        // logged before any check
+        Mix_Play(77, 1, 1);    // free: no line
+        Mix_SetVolume(77, 1);  // free: no line
+        Mix_StrmPlay(-1);      // logged before any check
         Mix_StrmPlay(strm);
         Mix_StrmSetVolume(strm, 64);
         Mix_StrmSetVolume(9, 64);  // free: no line

@@ -48,7 +48,7 @@ constexpr u32 kRoomAnimBlock = 0x400;
 class AlloImage : public GuestTest {};
 
 class AlloTest : public CreatureRoomTest {
-protected:
+   protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         g_set_u16(kRand8State, 0x1234);
@@ -99,17 +99,67 @@ constexpr u32 EndsOnStep(u32 frames) { return frames + 1; }
 TEST_F(AlloImage, TablesAndShapeListsLieBackToBack) {
     const u32 N = rid::Nothing;
     // Main, think, act, hit, die and attack-hit, one after the other.
-    const std::vector<u32> want = {
-        rid::Allo_Init, rid::Allo_Normal, rid::Allo_Hit, rid::Allo_Die, rid::Generic_Step,
-        rid::Allo_ThinkIdle, rid::Allo_ThinkWalk, rid::Allo_ThinkRun, N, N, rid::Allo_ThinkBack, N, N, N,
-        N, rid::Allo_ThinkLunge, N, N, N, N, N,
-        rid::Allo_Idle, rid::Allo_Walk, rid::Allo_Run, rid::Allo_Leap, rid::Allo_Turn, rid::Allo_Back,
-        rid::Allo_Roar, rid::Allo_Enter, rid::Allo_Anger, rid::Allo_Bite, rid::Allo_Lunge,
-        rid::Allo_SnapUp, rid::Allo_Snap, rid::Allo_Toss, rid::Allo_Sidestep, rid::Allo_Dash,
-        rid::Allo_Damage, rid::Allo_Flinch, rid::Allo_Stagger, rid::Allo_Fall,
-        N, rid::Allo_DieA, rid::Allo_DieB, rid::Allo_DieA,
-        N, N, N, rid::Allo_LeapHit, N, N, N, N, N, rid::Allo_BiteHit, rid::Allo_LungeHit,
-        rid::Allo_SnapUpHit, rid::Allo_SnapHit, N, rid::Allo_SideHit, N};
+    const std::vector<u32> want = {rid::Allo_Init,
+                                   rid::Allo_Normal,
+                                   rid::Allo_Hit,
+                                   rid::Allo_Die,
+                                   rid::Generic_Step,
+                                   rid::Allo_ThinkIdle,
+                                   rid::Allo_ThinkWalk,
+                                   rid::Allo_ThinkRun,
+                                   N,
+                                   N,
+                                   rid::Allo_ThinkBack,
+                                   N,
+                                   N,
+                                   N,
+                                   N,
+                                   rid::Allo_ThinkLunge,
+                                   N,
+                                   N,
+                                   N,
+                                   N,
+                                   N,
+                                   rid::Allo_Idle,
+                                   rid::Allo_Walk,
+                                   rid::Allo_Run,
+                                   rid::Allo_Leap,
+                                   rid::Allo_Turn,
+                                   rid::Allo_Back,
+                                   rid::Allo_Roar,
+                                   rid::Allo_Enter,
+                                   rid::Allo_Anger,
+                                   rid::Allo_Bite,
+                                   rid::Allo_Lunge,
+                                   rid::Allo_SnapUp,
+                                   rid::Allo_Snap,
+                                   rid::Allo_Toss,
+                                   rid::Allo_Sidestep,
+                                   rid::Allo_Dash,
+                                   rid::Allo_Damage,
+                                   rid::Allo_Flinch,
+                                   rid::Allo_Stagger,
+                                   rid::Allo_Fall,
+                                   N,
+                                   rid::Allo_DieA,
+                                   rid::Allo_DieB,
+                                   rid::Allo_DieA,
+                                   N,
+                                   N,
+                                   N,
+                                   rid::Allo_LeapHit,
+                                   N,
+                                   N,
+                                   N,
+                                   N,
+                                   N,
+                                   rid::Allo_BiteHit,
+                                   rid::Allo_LungeHit,
+                                   rid::Allo_SnapUpHit,
+                                   rid::Allo_SnapHit,
+                                   N,
+                                   rid::Allo_SideHit,
+                                   N};
     ASSERT_EQ(want.size(), (kAlloTablesEnd - kAlloMain) / 4);
     for (u32 i = 0; i < want.size(); ++i) EXPECT_EQ(g_u32(kAlloMain + 4 * i), want[i]) << "entry " << i;
     EXPECT_EQ(Creature_Family(kFamAllo).tables[kTabMain], kAlloMain);
@@ -120,11 +170,17 @@ TEST_F(AlloImage, TablesAndShapeListsLieBackToBack) {
         std::vector<std::vector<i16>> entries;
     };
     const Shape shapes[] = {
-        {kAlloCylinders, {{0, 200, 500, 400, 500, 3 | 1 << 8}, {0, 1100, 0, 800, 1700, 0 | 1 << 8},
-                          {0, 700, -100, 650, 1000, 2 | 1 << 8}, {0, 900, -500, 600, 1400, 17}}},
+        {kAlloCylinders,
+         {{0, 200, 500, 400, 500, 3 | 1 << 8},
+          {0, 1100, 0, 800, 1700, 0 | 1 << 8},
+          {0, 700, -100, 650, 1000, 2 | 1 << 8},
+          {0, 900, -500, 600, 1400, 17}}},
         {kAlloBody, {{0, 0, 0, 1200, 1400, 0}}},
-        {kAlloSpheres, {{0, 1100, 0, 800, 1700, 0 | 1 << 8}, {0, 500, -500, 600, 700, 17 | 1 << 8},
-                        {0, 200, 500, 600, 500, 3 | 1 << 8}, {0, 700, -100, 900, 1000, 2}}},
+        {kAlloSpheres,
+         {{0, 1100, 0, 800, 1700, 0 | 1 << 8},
+          {0, 500, -500, 600, 700, 17 | 1 << 8},
+          {0, 200, 500, 600, 500, 3 | 1 << 8},
+          {0, 700, -100, 900, 1000, 2}}},
     };
     for (const Shape& s : shapes) {
         for (size_t e = 0; e < s.entries.size(); ++e) {
@@ -148,10 +204,8 @@ TEST_F(AlloTest, StartUpByRoomGameTypeDifficultyAndSpawnBit) {
         u8 look_part;
     };
     const Case cases[] = {
-        {1, 2, 0, 1, 0, 0, 0x100D, 5000, 0x0201, 7},
-        {8, 8, 0, 1, 0, 1, 0x100D, 5000, 0x0201, 7},
-        {8, 8, 1, 2, 0x20, 2, 0x100B, 10000, 0x0701, 0},
-        {1, 2, 0, 0, 0x21, 0, 0x100D, 2500, 0x0701, 7},
+        {1, 2, 0, 1, 0, 0, 0x100D, 5000, 0x0201, 7},     {8, 8, 0, 1, 0, 1, 0x100D, 5000, 0x0201, 7},
+        {8, 8, 1, 2, 0x20, 2, 0x100B, 10000, 0x0701, 0}, {1, 2, 0, 0, 0x21, 0, 0x100D, 2500, 0x0701, 7},
         {3, 4, 2, 1, 0x10, 2, 0x100B, 5000, 0x0201, 0},
     };
     for (const Case& c : cases) {
@@ -191,7 +245,7 @@ TEST_F(AlloTest, ThinkAndSteerChoices) {
     constexpr u32 kAny = 0xFFFFFFFF;
     struct Case {
         const char* what;
-        u32 state;      // before
+        u32 state;  // before
         i32 a;
         u32 d;
         bool direct = true;
@@ -205,37 +259,55 @@ TEST_F(AlloTest, ThinkAndSteerChoices) {
         i16 turn_lock = 0;
         i16 dash_lock = 180;
         i16 no_run = 0;
-        u32 want;       // StateWord after (kAny: not checked)
+        u32 want;            // StateWord after (kAny: not checked)
         bool token = false;  // the Allo holds the token after
         i32 draws = 0;       // Rand8 draws taken (-1: not checked)
     };
     const Case cases[] = {
         {"idle: other floor runs", 0x00020001, 0, 3000, true, 2, false, 0, false, false, false, 0, 0, 180, 0, 0x0201},
-        {"idle: close and ahead bites", 0x00020001, 100, 4999, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x0901, true},
-        {"idle: bite needs the token: backs away", 0x00020001, 100, 4999, true, 0, true, 0, false, false, false, 0, 0, 180, 0, kAny, false, 1},
-        {"idle: lying player tossed", 0x00020001, 50, 3000, true, 0, false, 10, false, true, false, 0, 0, 180, 0, 0x0D01, true},
-        {"idle: no toss with (2,26)", 0x00020001, 50, 3000, true, 0, false, 10, false, true, true, 0, 0, 180, 0, kAny, false, -1},
-        {"idle: far side sidesteps", 0x00020001, 1100, 3000, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x00000E01, true},
-        {"idle: other side sidesteps", 0x00020001, -1100, 3000, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x01000E01, true},
+        {"idle: close and ahead bites", 0x00020001, 100, 4999, true, 0, false, 0, false, false, false, 0, 0, 180, 0,
+         0x0901, true},
+        {"idle: bite needs the token: backs away", 0x00020001, 100, 4999, true, 0, true, 0, false, false, false, 0, 0,
+         180, 0, kAny, false, 1},
+        {"idle: lying player tossed", 0x00020001, 50, 3000, true, 0, false, 10, false, true, false, 0, 0, 180, 0,
+         0x0D01, true},
+        {"idle: no toss with (2,26)", 0x00020001, 50, 3000, true, 0, false, 10, false, true, true, 0, 0, 180, 0, kAny,
+         false, -1},
+        {"idle: far side sidesteps", 0x00020001, 1100, 3000, true, 0, false, 0, false, false, false, 0, 0, 180, 0,
+         0x00000E01, true},
+        {"idle: other side sidesteps", 0x00020001, -1100, 3000, true, 0, false, 0, false, false, false, 0, 0, 180, 0,
+         0x01000E01, true},
         {"idle: far runs", 0x00020001, 0, 6000, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x0201},
-        {"idle: only step 2 thinks", 0x00010001, 0, 6000, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x00010001},
+        {"idle: only step 2 thinks", 0x00010001, 0, 6000, true, 0, false, 0, false, false, false, 0, 0, 180, 0,
+         0x00010001},
         {"walk: close snaps", 0x00010101, 0, 2999, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x0C01, true},
-        {"walk: lying player tossed", 0x00010101, 0, 2501, true, 0, false, 5, false, true, false, 0, 0, 180, 0, 0x0D01, true},
+        {"walk: lying player tossed", 0x00010101, 0, 2501, true, 0, false, 5, false, true, false, 0, 0, 180, 0, 0x0D01,
+         true},
         {"walk: far runs", 0x00010101, 0, 5001, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x0201},
-        {"walk: no run after a roar", 0x00010101, 0, 5001, true, 0, false, 0, false, false, false, 0, 0, 180, 30, 0x00010101},
-        {"walk: near without a bite idles", 0x00010101, 0, 3500, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x0001},
+        {"walk: no run after a roar", 0x00010101, 0, 5001, true, 0, false, 0, false, false, false, 0, 0, 180, 30,
+         0x00010101},
+        {"walk: near without a bite idles", 0x00010101, 0, 3500, true, 0, false, 0, false, false, false, 0, 0, 180, 0,
+         0x0001},
         {"run: lunge", 0x00020201, 0, 5999, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x0A01, true},
         {"run: recovering roars", 0x00020201, 0, 4000, true, 0, false, 20, false, false, false, 0, 0, 180, 0, 0x0601},
-        {"run: step 1 does not think", 0x00010201, 0, 5999, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x00010201},
-        {"steer: player two up snaps up", 0x00010101, 0, 3499, true, 2, false, 0, false, false, false, 0, 0, 180, 0, 0x0B01, true},
+        {"run: step 1 does not think", 0x00010201, 0, 5999, true, 0, false, 0, false, false, false, 0, 0, 180, 0,
+         0x00010201},
+        {"steer: player two up snaps up", 0x00010101, 0, 3499, true, 2, false, 0, false, false, false, 0, 0, 180, 0,
+         0x0B01, true},
         {"steer: turn right", 0x00010101, 1600, 8000, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x00000401},
-        {"steer: turn half right", 0x00010101, 1200, 8000, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x02000401},
+        {"steer: turn half right", 0x00010101, 1200, 8000, true, 0, false, 0, false, false, false, 0, 0, 180, 0,
+         0x02000401},
         {"steer: turn left", 0x00010101, -1600, 8000, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x01000401},
-        {"steer: turn half left", 0x00010101, -1200, 8000, true, 0, false, 0, false, false, false, 0, 0, 180, 0, 0x03000401},
-        {"steer: turn lock sidesteps", 0x00010101, -1200, 8000, true, 0, false, 0, false, false, false, 0, 30, 180, 0, 0x01000E01, true},
-        {"steer: rage never turns (and idles near)", 0x00010101, 1600, 8000, true, 0, false, 0, true, false, false, 0, 0, 180, 0, 0x0001},
-        {"steer: the dash lock free draws once", 0x00010101, 1600, 8000, true, 0, false, 0, false, false, false, 0, 0, 0, 0, kAny, false, 1},
-        {"steer: the wall timer's last frame backs away", 0x00010101, 0, 8000, true, 0, false, 0, false, false, false, 1, 0, 180, 0, kAny, false, 2},
+        {"steer: turn half left", 0x00010101, -1200, 8000, true, 0, false, 0, false, false, false, 0, 0, 180, 0,
+         0x03000401},
+        {"steer: turn lock sidesteps", 0x00010101, -1200, 8000, true, 0, false, 0, false, false, false, 0, 30, 180, 0,
+         0x01000E01, true},
+        {"steer: rage never turns (and idles near)", 0x00010101, 1600, 8000, true, 0, false, 0, true, false, false, 0,
+         0, 180, 0, 0x0001},
+        {"steer: the dash lock free draws once", 0x00010101, 1600, 8000, true, 0, false, 0, false, false, false, 0, 0,
+         0, 0, kAny, false, 1},
+        {"steer: the wall timer's last frame backs away", 0x00010101, 0, 8000, true, 0, false, 0, false, false, false,
+         1, 0, 180, 0, kAny, false, 2},
     };
     for (const Case& c : cases) {
         const GuestAddr a = MakeAllo(0, -3000);
@@ -262,9 +334,13 @@ TEST_F(AlloTest, ThinkAndSteerChoices) {
             for (i32 k = 0; k < c.draws; ++k) Rand8();
             EXPECT_EQ(after, g_u16(kRand8State)) << c.what << ": " << c.draws << " draws";
         }
-        if (c.want != kAny) { EXPECT_EQ(ObjAt(a).state_word, c.want) << c.what; }
+        if (c.want != kAny) {
+            EXPECT_EQ(ObjAt(a).state_word, c.want) << c.what;
+        }
         EXPECT_EQ((ObjAt(a).fight_flags & kFightToken) != 0, c.token) << c.what;
-        if (c.token) { EXPECT_EQ(CreatureBits() & kCreatureToken, kCreatureToken) << c.what; }
+        if (c.token) {
+            EXPECT_EQ(CreatureBits() & kCreatureToken, kCreatureToken) << c.what;
+        }
     }
 }
 
@@ -394,22 +470,67 @@ TEST_F(AlloTest, DamageStepReactionsLossAndDeath) {
     const Case cases[] = {
         {"plain hit: a fifth", 2, 3, 2, false, false, false, 1000, 0, 0, 5000, 0, false, 0x0001, 4800},
         {"window x1.5", 2, 3, 2, false, true, false, 1000, 0, 0, 5000, 0, false, 0x0001, 4700},
-        {"sphere 0 staggers, x1.5 (above 1000: overload)", 0, 3, 2, false, false, false, 1000, 0, 0, 5000, 0, false, 0x0202, 3500, 1000, 0, 60},
-        {"sphere 1, player on another floor: fall", 1, 3, 2, false, false, false, 1000, 0, 2, 5000, 0, false, 0x0302, 3500},
-        {"attack frames knock down, value -5", 2, 3, 2, true, false, false, 1000, 0, 0, 5000, 0, false, 0x0302, 4000, 1000, -5},
+        {"sphere 0 staggers, x1.5 (above 1000: overload)", 0, 3, 2, false, false, false, 1000, 0, 0, 5000, 0, false,
+         0x0202, 3500, 1000, 0, 60},
+        {"sphere 1, player on another floor: fall", 1, 3, 2, false, false, false, 1000, 0, 2, 5000, 0, false, 0x0302,
+         3500},
+        {"attack frames knock down, value -5", 2, 3, 2, true, false, false, 1000, 0, 0, 5000, 0, false, 0x0302, 4000,
+         1000, -5},
         {"value stops at -50", 2, 3, 2, true, false, false, 1000, 0, 0, 5000, -48, false, 0x0302, 4000, 1000, -50},
         {"weapon 16 does not knock down", 2, 16, 2, true, false, false, 1000, 0, 0, 5000, 0, false, 0x0001, 4800},
-        {"hit kind 3 flinches over the fall", 0, 3, 3, true, false, false, 1000, 0, 2, 5000, 0, false, 0x0102, 3500, 1000, -5},
-        {"weapon 4: kind 4, a third", 2, 4, 2, false, false, false, 1000, 0, 0, 5000, 0, false, 0x0001, 4934, 1000, 0, 20},
-        {"rage: the guard holds off a reaction", 0, 3, 2, false, false, true, 1000, 0, 0, 5000, 0, false, 0x0001, 4925, 625},
-        {"rage: a plain hit costs the guard a fifth", 2, 3, 2, false, false, true, 1000, 0, 0, 5000, 0, false, 0x0001, 4950, 950},
+        {"hit kind 3 flinches over the fall", 0, 3, 3, true, false, false, 1000, 0, 2, 5000, 0, false, 0x0102, 3500,
+         1000, -5},
+        {"weapon 4: kind 4, a third", 2, 4, 2, false, false, false, 1000, 0, 0, 5000, 0, false, 0x0001, 4934, 1000, 0,
+         20},
+        {"rage: the guard holds off a reaction", 0, 3, 2, false, false, true, 1000, 0, 0, 5000, 0, false, 0x0001, 4925,
+         625},
+        {"rage: a plain hit costs the guard a fifth", 2, 3, 2, false, false, true, 1000, 0, 0, 5000, 0, false, 0x0001,
+         4950, 950},
         {"rage: the guard used up reacts", 0, 3, 2, false, false, true, 100, 0, 0, 5000, 0, false, 0x0202, 4625, -275},
         {"mode 1: a quarter and still reacts", 0, 3, 2, false, false, true, 1000, 1, 0, 5000, 0, false, 0x0202, 4625},
         {"fresh at 0 dies", 0, 3, 2, false, false, false, 1000, 0, 0, 1500, 0, false, 0x0203, -1, 1000, 0, 10, 1},
         {"plain at 0 lives", 2, 3, 2, false, false, false, 1000, 0, 0, 200, 0, false, 0x0001, 0},
         {"plain below 0 dies", 2, 3, 2, false, false, false, 1000, 0, 0, 199, 0, false, 0x0103, -1, 1000, 0, 10, 1},
-        {"mode 1: the first death", 2, 3, 3, false, false, true, 1000, 1, 0, 100, 0, false, 0x0103, -1, 1000, 0, 10, 1, true},
-        {"mode 1: the second death plays DieB", 2, 3, 3, false, false, true, 1000, 1, 0, 100, 0, true, 0x0203, -1, 1000, 0, 10, 1, true},
+        {"mode 1: the first death",
+         2,
+         3,
+         3,
+         false,
+         false,
+         true,
+         1000,
+         1,
+         0,
+         100,
+         0,
+         false,
+         0x0103,
+         -1,
+         1000,
+         0,
+         10,
+         1,
+         true},
+        {"mode 1: the second death plays DieB",
+         2,
+         3,
+         3,
+         false,
+         false,
+         true,
+         1000,
+         1,
+         0,
+         100,
+         0,
+         true,
+         0x0203,
+         -1,
+         1000,
+         0,
+         10,
+         1,
+         true},
     };
     for (const Case& c : cases) {
         const GuestAddr a = MakeAllo(0, -3000);
@@ -436,10 +557,14 @@ TEST_F(AlloTest, DamageStepReactionsLossAndDeath) {
         EXPECT_EQ(o.health, c.want_hp) << c.what;
         EXPECT_EQ(v.guard, c.want_guard) << c.what;
         EXPECT_EQ(o.kill_value, c.want_value) << c.what;
-        if (c.want_state != 0x0302) { EXPECT_EQ(o.hit_cooldown, c.want_cooldown) << c.what; }
+        if (c.want_state != 0x0302) {
+            EXPECT_EQ(o.hit_cooldown, c.want_cooldown) << c.what;
+        }
         EXPECT_EQ(Gs().room_kills - kills, c.kills) << c.what;
         EXPECT_EQ((CreatureBits() & kCreatureAlloDied) != 0, c.died_after) << c.what;
-        if (c.want_hp < 0) { EXPECT_FALSE(o.flags & kObjTargetable) << c.what; }
+        if (c.want_hp < 0) {
+            EXPECT_FALSE(o.flags & kObjTargetable) << c.what;
+        }
     }
 }
 
@@ -543,10 +668,14 @@ TEST_F(AlloTest, LeapUpLandsOnItsHeight) {
             Allo_Leap(a);
             const i32 f = ObjAt(a).anim_frame;
             if (ObjAt(a).action != 3) break;
-            if (f <= 71) { EXPECT_EQ(ObjAt(a).hit_cooldown, 10) << f; }
+            if (f <= 71) {
+                EXPECT_EQ(ObjAt(a).hit_cooldown, 10) << f;
+            }
             const bool walls_off = (ObjAt(a).flags & kObjNoWalls) != 0;
             EXPECT_EQ(walls_off, f <= 71 && (entry || f < 64)) << "frame " << f << " entry " << entry;
-            if (f == 66) { EXPECT_NE(Flag_Check(kFlagShakeRunning), 0u); }
+            if (f == 66) {
+                EXPECT_NE(Flag_Check(kFlagShakeRunning), 0u);
+            }
         }
         EXPECT_EQ(ObjAt(a).state_word, 0x0101u);
         EXPECT_EQ(ObjAt(a).y, -2000);
@@ -559,7 +688,7 @@ TEST_F(AlloTest, LeapUpLandsOnItsHeight) {
 // The seize and the toss with the player's own handler running after the
 // Allo every frame.
 class AlloHold : public AlloTest {
-protected:
+   protected:
     void SetUp() override {
         AlloTest::SetUp();
         Gs().game_mode = 3;
@@ -708,7 +837,9 @@ TEST_F(AlloHold, PressesOrAWallPushFreeThePlayerWhoIsThrown) {
                 EXPECT_EQ(P().anim_frame, 43) << push;
                 EXPECT_EQ(P().health, static_cast<i16>(hp - Damage_Scale(130))) << push;
             }
-            if (P().state_word == 0x00030202) { EXPECT_EQ(P().yaw, static_cast<i16>((yaw - 2048) & 4095)) << push; }
+            if (P().state_word == 0x00030202) {
+                EXPECT_EQ(P().yaw, static_cast<i16>((yaw - 2048) & 4095)) << push;
+            }
         }
         EXPECT_TRUE(hurt) << push;
         EXPECT_EQ(P().state_word, 0x00030202u) << push;
@@ -732,9 +863,13 @@ TEST_F(AlloHold, TheThrowWaitsForTheEndsOfTheShakingLoop) {
         const bool press = !pressed && ObjAt(a).anim_frame == 9;
         pressed = pressed || press;
         Frame(a, press ? 0x0007 : 0);
-        if (ObjAt(a).step == 3) { EXPECT_LE(V(a).struggle, 30); }
+        if (ObjAt(a).step == 3) {
+            EXPECT_LE(V(a).struggle, 30);
+        }
         if (ObjAt(a).step == 4) thrown_at = i;
-        if (pressed && ObjAt(a).step == 3) { EXPECT_LE(ObjAt(a).anim_frame, 55); }
+        if (pressed && ObjAt(a).step == 3) {
+            EXPECT_LE(ObjAt(a).anim_frame, 55);
+        }
     }
     EXPECT_TRUE(pressed);
     ASSERT_EQ(ObjAt(a).step, 4);
@@ -975,7 +1110,7 @@ TEST_F(AlloTest, ABurningDeathDarkensSevenParts) {
 TEST_F(AlloTest, DeathsSinkAndLeaveAFlare) {
     struct Case {
         u32 state;
-        u32 second;      // the second animation
+        u32 second;  // the second animation
         i32 sink_first, sink_last, flare, shake;
     };
     for (const Case c : {Case{0x0103, 29, 38, 78, 86, 48}, Case{0x0203, 30, 17, 57, 52, 27}}) {
@@ -1032,7 +1167,7 @@ TEST_F(AlloTest, ActExits) {
         u32 anim, frames;
         u32 d;
         bool rage;
-        u32 run;   // frames run after the start
+        u32 run;  // frames run after the start
         u32 want;
     };
     const Case cases[] = {

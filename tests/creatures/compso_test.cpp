@@ -26,7 +26,7 @@ namespace {
 class CompsoImage : public GuestTest {};
 
 class CompsoTest : public CreatureRoomTest {
-protected:
+   protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         set_ = Crt_malloc(4);
@@ -45,13 +45,27 @@ protected:
 };
 
 TEST_F(CompsoImage, ShapesAndTablesInOneRun) {
-    const std::vector<u16> shapes = {0, 0, 0, 500, 500, 0, 0, 0, 0, 0, 0, 500, 500, 0x00FF, 0, 0,
-                                     0, 0, 0, 500, 500, 0};
+    const std::vector<u16> shapes = {0, 0, 0, 500, 500, 0, 0, 0, 0, 0, 0, 500, 500, 0x00FF, 0, 0, 0, 0, 0, 500, 500, 0};
     for (u32 i = 0; i < shapes.size(); ++i) EXPECT_EQ(g_u16(kCompsoCylinders + 2 * i), shapes[i]) << i;
     const u32 D = rid::Compso_Damage, F = rid::Compso_Fade;
-    const std::vector<u32> words = {rid::Compso_Init, rid::Compso_Normal, rid::Compso_Hit, rid::Compso_Die,
-                                    rid::Generic_Step, rid::Compso_Turn, rid::Compso_Cling, D, D, D, D, D,
-                                    F, F, F, F, F, rid::Nothing};
+    const std::vector<u32> words = {rid::Compso_Init,
+                                    rid::Compso_Normal,
+                                    rid::Compso_Hit,
+                                    rid::Compso_Die,
+                                    rid::Generic_Step,
+                                    rid::Compso_Turn,
+                                    rid::Compso_Cling,
+                                    D,
+                                    D,
+                                    D,
+                                    D,
+                                    D,
+                                    F,
+                                    F,
+                                    F,
+                                    F,
+                                    F,
+                                    rid::Nothing};
     for (u32 i = 0; i < words.size(); ++i) EXPECT_EQ(g_u32(kCompsoMain + 4 * i), words[i]) << i;
     EXPECT_EQ(kCompsoAttackHit + 4, kCompsoImageEnd);
     EXPECT_EQ(&Creature_Family(kFamCompso), &kCompsoFamily);

@@ -44,7 +44,7 @@ u16 SeedFor(u8 low) {
 }
 
 class AttackTest : public CreatureRoomTest {
-protected:
+   protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         c_ = MakeCreature(1, 0, 0, 1000);
@@ -136,7 +136,7 @@ TEST_F(AttackTest, TheEarlyWindowOpensTwoFramesSoonerAndAtZeroForFirstFramesZero
         bool window;
         i32 result;
     } cases[] = {
-        {0, 0, true, kAttackMissed}, {1, 0, true, kAttackNoBox}, {5, 3, true, kAttackNoBox},
+        {0, 0, true, kAttackMissed}, {1, 0, true, kAttackNoBox},  {5, 3, true, kAttackNoBox},
         {5, 2, false, kAttackNoBox}, {5, 5, true, kAttackMissed}, {5, 11, false, kAttackNoBox},
     };
     for (const Case& k : cases) {
@@ -262,13 +262,13 @@ TEST(SphereHit, TouchingCountsAndOneApartDoesNot) {
         i32 ha, hb;
         u32 hit;
     } cases[] = {
-        {0, 0, 0, 100, 300, 0, 0, 200, 10, 10, 1},          // x touching
-        {0, 0, 0, 100, 301, 0, 0, 200, 10, 10, 0},          // x one apart
-        {0, 0, 0, 100, 0, 0, -300, 200, 10, 10, 1},         // z touching
-        {0, 0, 0, 100, 0, 0, -301, 200, 10, 10, 0},         // z one apart
-        {0, 0, 0, 100, 0, 50, 0, 100, 20, 30, 1},           // y at ha + hb
-        {0, 0, 0, 100, 0, -51, 0, 100, 20, 30, 0},          // y one past
-        {-25000, 0, 0, 100, 25000, 0, 0, 100, 10, 10, 0},   // 50,000 apart
+        {0, 0, 0, 100, 300, 0, 0, 200, 10, 10, 1},         // x touching
+        {0, 0, 0, 100, 301, 0, 0, 200, 10, 10, 0},         // x one apart
+        {0, 0, 0, 100, 0, 0, -300, 200, 10, 10, 1},        // z touching
+        {0, 0, 0, 100, 0, 0, -301, 200, 10, 10, 0},        // z one apart
+        {0, 0, 0, 100, 0, 50, 0, 100, 20, 30, 1},          // y at ha + hb
+        {0, 0, 0, 100, 0, -51, 0, 100, 20, 30, 0},         // y one past
+        {-25000, 0, 0, 100, 25000, 0, 0, 100, 10, 10, 0},  // 50,000 apart
         {-25000, 0, 0, 25000, 25000, 0, 0, 25000, 10, 10, 1},
     };
     for (const Case& k : cases) {
@@ -277,7 +277,8 @@ TEST(SphereHit, TouchingCountsAndOneApartDoesNot) {
             g_set_i16(a + 2 * i, ra[i]);
             g_set_i16(b + 2 * i, rb[i]);
         }
-        EXPECT_EQ(Sphere_Hit(a, b, k.ha, k.hb), k.hit) << k.ax << "," << k.ay << "," << k.az << " / " << k.bx << "," << k.by << "," << k.bz;
+        EXPECT_EQ(Sphere_Hit(a, b, k.ha, k.hb), k.hit)
+            << k.ax << "," << k.ay << "," << k.az << " / " << k.bx << "," << k.by << "," << k.bz;
     }
 }
 
@@ -291,7 +292,9 @@ TEST_F(AttackTest, TheQuadTestTakesBoxesAsPointsWithoutTheEarlyWindow) {
         u16 frame;
         i32 result;
     } cases[] = {
-        {"inside", 500, 4, 0}, {"outside", 0, 4, kAttackMissed}, {"out of its window", 500, 21, kAttackNoBox},
+        {"inside", 500, 4, 0},
+        {"outside", 0, 4, kAttackMissed},
+        {"out of its window", 500, 21, kAttackNoBox},
         {"in the early window only", 500, 1, kAttackNoBox},
     };
     for (const Case& k : cases) {
@@ -335,14 +338,10 @@ TEST_F(AttackTest, ABlowSetsThePlayersHitByDifficultyCharacterAndKind) {
         i16 yaw;  // the player's, the creature facing 1024
         i16 direction;
     } cases[] = {
-        {1, 0, 1, 0, 0x0102, 100, 0, 1},
-        {1, 0, 2, 10, 0x0A000202, 100, 1024, 0},
-        {2, 1, 2, 100, 0x64000202, 100, 1024, 0},
-        {1, 0, 3, 0, 0x0302, 100, 3072, 2},
-        {0, 0, 2, 10, 0x0102, 100, 0, 1},
-        {0, 0, 3, 0, 0x0102, 100, 0, 1},
-        {2, 3, 3, 0, 0x0102, 50, 0, 1},
-        {1, 3, 1, 0, 0x0102, 50, 0, 1},
+        {1, 0, 1, 0, 0x0102, 100, 0, 1},          {1, 0, 2, 10, 0x0A000202, 100, 1024, 0},
+        {2, 1, 2, 100, 0x64000202, 100, 1024, 0}, {1, 0, 3, 0, 0x0302, 100, 3072, 2},
+        {0, 0, 2, 10, 0x0102, 100, 0, 1},         {0, 0, 3, 0, 0x0102, 100, 0, 1},
+        {2, 3, 3, 0, 0x0102, 50, 0, 1},           {1, 3, 1, 0, 0x0102, 50, 0, 1},
     };
     C().yaw = 1024;
     for (const Case& k : cases) {
@@ -475,8 +474,7 @@ TEST_F(AttackTest, BleedingStartsOnLowBytesUpTo128) {
         u32 result;
         u16 after;
     } cases[] = {
-        {0, 128, 0, 500, 1200}, {0, 129, 0, 0, 0}, {1, 0, 5000, 500, 1200},
-        {2, 200, 100, 0, 350}, {3, 0, 40, 0, 40},
+        {0, 128, 0, 500, 1200}, {0, 129, 0, 0, 0}, {1, 0, 5000, 500, 1200}, {2, 200, 100, 0, 350}, {3, 0, 40, 0, 40},
     };
     for (const Case& k : cases) {
         Gs().progress.character = k.character;
@@ -497,7 +495,8 @@ TEST_F(AttackTest, TheDirectionRoutinesCompareQuadrants) {
     struct Dir {
         i16 creature, target;
         u32 dir;
-    } dirs[] = {{0, 0, 0}, {1024, 0, 1}, {0, 1024, 3}, {2048, 0, 2}, {511, 0, 0}, {512, 0, 1}, {3584, 0, 0}, {-512, 0, 0}};
+    } dirs[] = {{0, 0, 0},   {1024, 0, 1}, {0, 1024, 3}, {2048, 0, 2},
+                {511, 0, 0}, {512, 0, 1},  {3584, 0, 0}, {-512, 0, 0}};
     for (const Dir& k : dirs) {
         C().yaw = k.creature;
         P().yaw = k.target;
@@ -525,10 +524,10 @@ TEST_F(AttackTest, AStepTowardAPointIsCutToItsLength) {
         u32 result;
         i16 ox, oz;
     } cases[] = {
-        {0, 0, 0, 1000, 100, 1000, 0, 100},      // along +z
-        {0, 0, 3000, 4000, 500, 5000, 300, 400}, // a 3-4-5 way
-        {0, 0, 30, 40, 100, 0, 30, 40},          // shorter than the step: the whole way
-        {0, 0, 30, 40, 50, 0, 30, 40},           // exactly the step
+        {0, 0, 0, 1000, 100, 1000, 0, 100},                     // along +z
+        {0, 0, 3000, 4000, 500, 5000, 300, 400},                // a 3-4-5 way
+        {0, 0, 30, 40, 100, 0, 30, 40},                         // shorter than the step: the whole way
+        {0, 0, 30, 40, 50, 0, 30, 40},                          // exactly the step
         {-30000, -30000, 30000, 30000, 1000, 84852, 707, 707},  // beyond 32-bit squares
     };
     for (const Case& k : cases) {

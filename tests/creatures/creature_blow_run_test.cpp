@@ -36,14 +36,14 @@ class BlowRun;
 BlowRun* g_run = nullptr;
 
 class BlowRun : public CreatureRoomTest {
-public:
+   public:
     // One pass of the game's object pass: the creature, then the player.
     void Pass() {
         ProbeFrame(c_);
         Player_Handler(player());
     }
 
-protected:
+   protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         Gs().progress.difficulty = 1;
@@ -141,9 +141,7 @@ u32 BlowTask(u32) {
 const RoutineEntry kBlowRoutines[] = {RoutineEntry{kBlowTaskId, BlowTask, "Test_BlowTask"}};
 const RoutineTableReg kBlowReg("zz_test_creature_blow_run", kBlowRoutines, std::size(kBlowRoutines));
 
-TEST_F(BlowRun, WithoutPressesVariantTenKeepsThePlayerDownFor45Passes) {
-    EXPECT_EQ(Blow({}), 45u);
-}
+TEST_F(BlowRun, WithoutPressesVariantTenKeepsThePlayerDownFor45Passes) { EXPECT_EQ(Blow({}), 45u); }
 
 TEST_F(BlowRun, PressesShortenTheLying) {
     // Two buttons on every odd pass: newly pressed each time.

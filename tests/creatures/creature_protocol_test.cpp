@@ -83,7 +83,7 @@ TEST(CreatureFamilies, TheDescriptorsHoldTheTablesOfEachFamily) {
 TEST(CreatureBitsWord, SitsAtItsGuestAddress) { EXPECT_EQ(kCreatureBits, 0x87E974u); }
 
 class ProtocolTest : public CreatureRoomTest {
-protected:
+   protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         c_ = MakeCreature(1, 0, 0, 3000);
@@ -113,13 +113,13 @@ TEST_F(ProtocolTest, AFrameRunsItsStepsInOrder) {
     ProbeFrame(c_);
     const std::vector<std::string> order = {"pre_save", "before_main", "main1", "think0", "act0", "timer"};
     EXPECT_EQ(log_, order);
-    EXPECT_EQ(g_u8(c_ + 0x206), 1);        // the character flag
-    EXPECT_EQ(C().kind, 1);                // the move came before the after-main hook
-    EXPECT_EQ(C().prev_x, 0);              // the position was saved before the move
+    EXPECT_EQ(g_u8(c_ + 0x206), 1);  // the character flag
+    EXPECT_EQ(C().kind, 1);          // the move came before the after-main hook
+    EXPECT_EQ(C().prev_x, 0);        // the position was saved before the move
     EXPECT_EQ(C().prev_z, 3000);
     EXPECT_EQ(C().z, 3100);
     EXPECT_EQ(C().y, -2500);
-    EXPECT_EQ(C().floor_layer, 2);         // from the moved y
+    EXPECT_EQ(C().floor_layer, 2);                     // from the moved y
     EXPECT_EQ(g_u32(c_ + kPrevStateAt), 0x01000301u);  // main's word
     EXPECT_EQ(C().attack_hit, kAttackNoBox);
     Gs().progress.character = 0;
@@ -361,13 +361,13 @@ struct DamageCase {
     const char* what;
     bool window;
     WindowRule rule;
-    u32 prev;          // the state before the shot
+    u32 prev;  // the state before the shot
     i16 hp;
     u16 damage;
-    u32 reaction;      // 0: the restored state is kept, else the Hit StateWord chosen
+    u32 reaction;  // 0: the restored state is kept, else the Hit StateWord chosen
     PlainLoss plain;
     DeathTest fresh_death, plain_death;
-    u32 state;         // after the step
+    u32 state;  // after the step
     i16 hp_after;
     u8 flash;
     bool event, killed, released;
@@ -382,22 +382,38 @@ TEST_F(DamageTest, TheStepResolvesTheShotByTheFamilysRules) {
     using L = PlainLoss;
     using D = DeathTest;
     const DamageCase cases[] = {
-        {"plain hit, a fifth, floor 1", false, W::kAlways, 0x0401, 1000, 100, 0, L::kFifthFloor1, D::kBelowZero, D::kNever, 0x0401, 980, 10, false, false, false, -1, "think4"},
-        {"plain hit in the open window", true, W::kAlways, 0x0401, 1000, 100, 0, L::kFifthFloor1, D::kBelowZero, D::kNever, 0x0401, 970, 10, false, false, false, -1, "think4"},
-        {"plain hit, window never", true, W::kNever, 0x0401, 1000, 100, 0, L::kFifthFloor1, D::kBelowZero, D::kNever, 0x0401, 980, 10, false, false, false, -1, "think4"},
-        {"plain hit kept at 1", false, W::kAlways, 0x0401, 10, 100, 0, L::kFifthFloor1, D::kBelowZero, D::kNever, 0x0401, 1, 10, false, false, false, -1, "think4"},
-        {"plain hit without loss", false, W::kAlways, 0x0401, 10, 100, 0, L::kNone, D::kBelowZero, D::kNever, 0x0401, 10, 10, false, false, false, -1, "think4"},
-        {"plain hit to 0 survives", false, W::kAlways, 0x0401, 20, 100, 0, L::kFifthMayDie, D::kAtOrBelowZero, D::kBelowZero, 0x0401, 0, 10, false, false, false, -1, "think4"},
-        {"plain hit below 0 becomes 1", false, W::kAlways, 0x0401, 10, 100, 0, L::kFifthBelowZeroTo1, D::kBelowZero, D::kNever, 0x0401, 1, 10, false, false, false, -1, "think4"},
-        {"plain hit to 0 stays 0", false, W::kAlways, 0x0401, 20, 100, 0, L::kFifthBelowZeroTo1, D::kBelowZero, D::kNever, 0x0401, 0, 10, false, false, false, -1, "think4"},
-        {"fresh reaction", false, W::kAlways, 0x0401, 1000, 100, 0x01000102, L::kFifthFloor1, D::kBelowZero, D::kNever, 0x01000102, 900, 20, false, false, true, 20, "hit1"},
-        {"fresh reaction in the window", true, W::kAlways, 0x0401, 1000, 100, 0x0102, L::kFifthFloor1, D::kBelowZero, D::kNever, 0x0102, 850, 20, true, false, true, 30, "hit1"},
-        {"fresh at 0 dies (at or below)", false, W::kAlways, 0x0401, 100, 100, 0x0102, L::kFifthMayDie, D::kAtOrBelowZero, D::kBelowZero, 0x0103, -1, 20, false, true, true, -1, "die1"},
-        {"fresh at 0 survives (below)", false, W::kAlways, 0x0401, 100, 100, 0x0102, L::kFifthFloor1, D::kBelowZero, D::kNever, 0x0102, 0, 20, false, false, true, 20, "hit1"},
-        {"a death by reaction 2", false, W::kAlways, 0x0401, 50, 100, 0x01000202, L::kFifthFloor1, D::kBelowZero, D::kNever, 0x0203, -1, 20, false, true, true, -1, "die2"},
-        {"the hardest blow never heals", true, W::kAlways, 0x0401, 10000, 32767, 0x0102, L::kFifthFloor1, D::kBelowZero, D::kNever, 0x0103, -1, 20, true, true, true, -1, "die1"},
-        {"x1.5 unless Normal action 0 (it was)", true, W::kUnlessPrevNormal0, 0x0001, 1000, 100, 0, L::kFifthFloor1, D::kBelowZero, D::kNever, 0x0001, 980, 10, false, false, false, -1, "think0"},
-        {"x1.5 unless Normal action 0 (it was not)", true, W::kUnlessPrevNormal0, 0x0101, 1000, 100, 0, L::kFifthFloor1, D::kBelowZero, D::kNever, 0x0101, 970, 10, false, false, false, -1, "think1"},
+        {"plain hit, a fifth, floor 1", false, W::kAlways, 0x0401, 1000, 100, 0, L::kFifthFloor1, D::kBelowZero,
+         D::kNever, 0x0401, 980, 10, false, false, false, -1, "think4"},
+        {"plain hit in the open window", true, W::kAlways, 0x0401, 1000, 100, 0, L::kFifthFloor1, D::kBelowZero,
+         D::kNever, 0x0401, 970, 10, false, false, false, -1, "think4"},
+        {"plain hit, window never", true, W::kNever, 0x0401, 1000, 100, 0, L::kFifthFloor1, D::kBelowZero, D::kNever,
+         0x0401, 980, 10, false, false, false, -1, "think4"},
+        {"plain hit kept at 1", false, W::kAlways, 0x0401, 10, 100, 0, L::kFifthFloor1, D::kBelowZero, D::kNever,
+         0x0401, 1, 10, false, false, false, -1, "think4"},
+        {"plain hit without loss", false, W::kAlways, 0x0401, 10, 100, 0, L::kNone, D::kBelowZero, D::kNever, 0x0401,
+         10, 10, false, false, false, -1, "think4"},
+        {"plain hit to 0 survives", false, W::kAlways, 0x0401, 20, 100, 0, L::kFifthMayDie, D::kAtOrBelowZero,
+         D::kBelowZero, 0x0401, 0, 10, false, false, false, -1, "think4"},
+        {"plain hit below 0 becomes 1", false, W::kAlways, 0x0401, 10, 100, 0, L::kFifthBelowZeroTo1, D::kBelowZero,
+         D::kNever, 0x0401, 1, 10, false, false, false, -1, "think4"},
+        {"plain hit to 0 stays 0", false, W::kAlways, 0x0401, 20, 100, 0, L::kFifthBelowZeroTo1, D::kBelowZero,
+         D::kNever, 0x0401, 0, 10, false, false, false, -1, "think4"},
+        {"fresh reaction", false, W::kAlways, 0x0401, 1000, 100, 0x01000102, L::kFifthFloor1, D::kBelowZero, D::kNever,
+         0x01000102, 900, 20, false, false, true, 20, "hit1"},
+        {"fresh reaction in the window", true, W::kAlways, 0x0401, 1000, 100, 0x0102, L::kFifthFloor1, D::kBelowZero,
+         D::kNever, 0x0102, 850, 20, true, false, true, 30, "hit1"},
+        {"fresh at 0 dies (at or below)", false, W::kAlways, 0x0401, 100, 100, 0x0102, L::kFifthMayDie,
+         D::kAtOrBelowZero, D::kBelowZero, 0x0103, -1, 20, false, true, true, -1, "die1"},
+        {"fresh at 0 survives (below)", false, W::kAlways, 0x0401, 100, 100, 0x0102, L::kFifthFloor1, D::kBelowZero,
+         D::kNever, 0x0102, 0, 20, false, false, true, 20, "hit1"},
+        {"a death by reaction 2", false, W::kAlways, 0x0401, 50, 100, 0x01000202, L::kFifthFloor1, D::kBelowZero,
+         D::kNever, 0x0203, -1, 20, false, true, true, -1, "die2"},
+        {"the hardest blow never heals", true, W::kAlways, 0x0401, 10000, 32767, 0x0102, L::kFifthFloor1, D::kBelowZero,
+         D::kNever, 0x0103, -1, 20, true, true, true, -1, "die1"},
+        {"x1.5 unless Normal action 0 (it was)", true, W::kUnlessPrevNormal0, 0x0001, 1000, 100, 0, L::kFifthFloor1,
+         D::kBelowZero, D::kNever, 0x0001, 980, 10, false, false, false, -1, "think0"},
+        {"x1.5 unless Normal action 0 (it was not)", true, W::kUnlessPrevNormal0, 0x0101, 1000, 100, 0, L::kFifthFloor1,
+         D::kBelowZero, D::kNever, 0x0101, 970, 10, false, false, false, -1, "think1"},
     };
     g_ref<PlayerWork>(player() + kCreatureViewAt).struggle = 40;
     for (const DamageCase& k : cases) {
@@ -599,10 +615,10 @@ TEST(CreatureHp, HitPointsFollowKindAndDifficulty) {
         i16 spawn;
         i16 hp[3];  // difficulty 0, 1, 2
     } cases[] = {
-        {3, 0, {5000, 10000, 20000}}, {4, 0, {600, 1200, 2400}},   {5, 0, {5000, 10000, 20000}},
+        {3, 0, {5000, 10000, 20000}},  {4, 0, {600, 1200, 2400}},   {5, 0, {5000, 10000, 20000}},
         {6, 0, {15000, 30000, 30000}}, {8, 0, {2500, 5000, 10000}}, {9, 0, {4000, 8000, 8000}},
-        {9, 1, {2666, 5333, 5333}},   {10, 0, {700, 1400, 2800}},   {11, 0, {750, 1500, 3000}},
-        {12, 0, {1, 1200, 2400}},     {13, 0, {1000, 1000, 1000}},  {14, 0, {1150, 2300, 4600}},
+        {9, 1, {2666, 5333, 5333}},    {10, 0, {700, 1400, 2800}},  {11, 0, {750, 1500, 3000}},
+        {12, 0, {1, 1200, 2400}},      {13, 0, {1000, 1000, 1000}}, {14, 0, {1150, 2300, 4600}},
         {24, 0, {1, 300, 600}},
     };
     for (const Case& k : cases) {

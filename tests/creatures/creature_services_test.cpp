@@ -35,10 +35,13 @@ ObjectRecord& Obj(u32 n) { return ObjAt(ObjectSlot(n)); }
 EffectObject& Eff(u32 n) { return EffAt(EffectSlot(n)); }
 
 class CreatureServices : public RoomTest {
-protected:
+   protected:
     void SetUp() override {
         RoomTest::SetUp();
-        MakeRoom({.objects_minus1 = kObjects - 1, .effects = kPool, .effect_front = kFront, .stages_minus1 = 7,
+        MakeRoom({.objects_minus1 = kObjects - 1,
+                  .effects = kPool,
+                  .effect_front = kFront,
+                  .stages_minus1 = 7,
                   .stage_script = 3});
         Gs().effect_chain_head = kChainEnd;
     }
@@ -111,9 +114,9 @@ TEST_F(CreatureServices, EnemyRemoveGivesTheSetPlaceBack) {
         u8 live_after, zone_after;
     };
     const Case cases[] = {
-        {32, 0, 3, 2, 2, 1},   {32, 31, 1, 1, 0, 0},  {32, 5, 0, 1, 0, 0},  // live count at 0 stays
-        {32, 5, 2, 0, 1, 0},                                                 // zone count at 0 stays
-        {0, 5, 3, 2, 3, 2},    {31, 31, 3, 2, 3, 2},  {33, 0, 1, 1, 1, 1},
+        {32, 0, 3, 2, 2, 1}, {32, 31, 1, 1, 0, 0}, {32, 5, 0, 1, 0, 0},  // live count at 0 stays
+        {32, 5, 2, 0, 1, 0},                                             // zone count at 0 stays
+        {0, 5, 3, 2, 3, 2},  {31, 31, 3, 2, 3, 2}, {33, 0, 1, 1, 1, 1},
     };
     for (const Case& c : cases) {
         Obj_Init(2);
@@ -169,8 +172,8 @@ TEST_F(CreatureServices, AllocEnemyTakesTheHighestFreeSlotAboveTheReserve) {
 TEST_F(CreatureServices, LayersAlternateFromThePlayersGroup) {
     struct Case {
         u8 player_group;
-        std::vector<u32> active;    // slots from 1
-        std::vector<u8> groups;     // their groups after, in the same order
+        std::vector<u32> active;  // slots from 1
+        std::vector<u8> groups;   // their groups after, in the same order
     };
     const Case cases[] = {
         {0, {1, 2, 3, 4}, {1, 0, 1, 0}},
@@ -241,8 +244,8 @@ TEST_F(CreatureServices, InSightWindowAcrossYawZero) {
         u32 want;
     };
     const Case cases[] = {
-        {4090, 10, 1}, {6, 10, 1}, {10, 10, 1}, {4086, 10, 1}, {11, 10, 0}, {4085, 10, 0}, {0, 0, 1},
-        {2048, 10, 0}, {-6, 10, 1},  // a yaw beyond 12 bits is masked with the difference
+        {4090, 10, 1}, {6, 10, 1}, {10, 10, 1},   {4086, 10, 1}, {11, 10, 0},
+        {4085, 10, 0}, {0, 0, 1},  {2048, 10, 0}, {-6, 10, 1},  // a yaw beyond 12 bits is masked with the difference
     };
     for (const Case& c : cases) {
         o.yaw = c.yaw;

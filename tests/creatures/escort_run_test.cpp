@@ -27,14 +27,14 @@ class EscortRun;
 EscortRun* g_run = nullptr;
 
 class EscortRun : public CreatureRoomTest {
-public:
+   public:
     // One object pass: the escort, then the player.
     void Pass() {
         handler_(a_);
         Player_Handler(player());
     }
 
-protected:
+   protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         for (u32 n = 0; n < 31; ++n) SetAnimLength(n, 20);

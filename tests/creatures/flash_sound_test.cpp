@@ -23,14 +23,16 @@ using namespace sound_test;
 constexpr u32 kObjects = 6, kStages = 8, kStageScript = 3;
 
 class CreatureFlash : public SoundTest {
-protected:
+   protected:
     void SetUp() override {
         SoundTest::SetUp();
         // One voice for each flash sound, then the room's pools.
         MakeBank(0, {{1, 0, 1, 0, 127, 64}, {2, 0, 2, 0, 127, 64}}, {ToneWav(), ToneWav()});
         SetDescriptor(116, 0, 1, 0);
         SetDescriptor(103, 0, 2, 0);
-        room_test::WriteRoom({.objects_minus1 = kObjects - 1, .effects = 10, .stages_minus1 = kStages - 1,
+        room_test::WriteRoom({.objects_minus1 = kObjects - 1,
+                              .effects = 10,
+                              .stages_minus1 = kStages - 1,
                               .stage_script = kStageScript});
         Room_AllocObjects(kRoomHeader);
         for (u32 n = 0; n < kObjects; ++n) Obj_Init(n);
@@ -76,11 +78,9 @@ TEST_F(CreatureFlash, BossFlashNamesTheSlot) {
         u32 script;
     };
     const Case cases[] = {
-        {ObjectSlot(3), 0, 3, 0x5E3274},
-        {ObjectSlot(5), 1, 5, 0x5E3520},
-        {ObjectSlot(1), 7, 1, 0x5E3520},
-        {ObjectSlot(0), 0, kObjects, 0x5E3274},   // slot 0 is not searched
-        {0x610000, 0, kObjects, 0x5E3274},        // not in the array
+        {ObjectSlot(3), 0, 3, 0x5E3274},   {ObjectSlot(5), 1, 5, 0x5E3520},
+        {ObjectSlot(1), 7, 1, 0x5E3520},   {ObjectSlot(0), 0, kObjects, 0x5E3274},  // slot 0 is not searched
+        {0x610000, 0, kObjects, 0x5E3274},                                          // not in the array
     };
     for (const Case& c : cases) {
         Top().flags = 0;

@@ -39,7 +39,7 @@ constexpr u32 kGigParts = 15;
 class GigImage : public GuestTest {};
 
 class GigTest : public CreatureRoomTest {
-protected:
+   protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         g_set_u16(kRand8State, 0x2345);
@@ -108,19 +108,21 @@ protected:
 // ---- Image ------------------------------------------------------------------
 
 TEST_F(GigImage, TheTablesDecodeAndFollowEachOther) {
-    const std::vector<u32> want = {
-        rid::Gig_Init, rid::Gig_Normal, rid::Gig_Hit, rid::Gig_Die, rid::Generic_Step,
-        rid::Gig_ThinkWalk, rid::Gig_ThinkStand, rid::Gig_ThinkRun, rid::Gig_ThinkFace, rid::Gig_ThinkFace,
-        rid::Gig_ThinkFace, rid::Gig_ThinkFace, rid::Gig_ThinkBite, rid::Gig_ThinkBite, rid::Gig_ThinkSwipe,
-        rid::Gig_ThinkSnatch, rid::Gig_ThinkMaul, rid::Gig_ThinkBite, rid::Gig_ThinkCharge, rid::Nothing,
-        rid::Gig_Walk, rid::Gig_Stand, rid::Gig_Run, rid::Gig_TurnStep, rid::Gig_Roar, rid::Gig_Threat,
-        rid::Gig_Shake, rid::Gig_Bite, rid::Gig_Bite2, rid::Gig_Swipe, rid::Gig_Snatch, rid::Gig_Maul,
-        rid::Gig_Lunge, rid::Gig_Charge, rid::Gig_Smash,
-        rid::Gig_Damage, rid::Gig_Flinch, rid::Gig_Stagger, rid::Gig_Down,
-        rid::Nothing, rid::Gig_Dead, rid::Gig_Dead, rid::Gig_Dead,
-        rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing,
-        rid::Gig_BiteHit, rid::Gig_Bite2Hit, rid::Gig_SwipeHit, rid::Nothing, rid::Gig_MaulHit, rid::Gig_LungeHit,
-        rid::Gig_ChargeHit, rid::Gig_SmashHit};
+    const std::vector<u32> want = {rid::Gig_Init,      rid::Gig_Normal,    rid::Gig_Hit,         rid::Gig_Die,
+                                   rid::Generic_Step,  rid::Gig_ThinkWalk, rid::Gig_ThinkStand,  rid::Gig_ThinkRun,
+                                   rid::Gig_ThinkFace, rid::Gig_ThinkFace, rid::Gig_ThinkFace,   rid::Gig_ThinkFace,
+                                   rid::Gig_ThinkBite, rid::Gig_ThinkBite, rid::Gig_ThinkSwipe,  rid::Gig_ThinkSnatch,
+                                   rid::Gig_ThinkMaul, rid::Gig_ThinkBite, rid::Gig_ThinkCharge, rid::Nothing,
+                                   rid::Gig_Walk,      rid::Gig_Stand,     rid::Gig_Run,         rid::Gig_TurnStep,
+                                   rid::Gig_Roar,      rid::Gig_Threat,    rid::Gig_Shake,       rid::Gig_Bite,
+                                   rid::Gig_Bite2,     rid::Gig_Swipe,     rid::Gig_Snatch,      rid::Gig_Maul,
+                                   rid::Gig_Lunge,     rid::Gig_Charge,    rid::Gig_Smash,       rid::Gig_Damage,
+                                   rid::Gig_Flinch,    rid::Gig_Stagger,   rid::Gig_Down,        rid::Nothing,
+                                   rid::Gig_Dead,      rid::Gig_Dead,      rid::Gig_Dead,        rid::Nothing,
+                                   rid::Nothing,       rid::Nothing,       rid::Nothing,         rid::Nothing,
+                                   rid::Nothing,       rid::Nothing,       rid::Gig_BiteHit,     rid::Gig_Bite2Hit,
+                                   rid::Gig_SwipeHit,  rid::Nothing,       rid::Gig_MaulHit,     rid::Gig_LungeHit,
+                                   rid::Gig_ChargeHit, rid::Gig_SmashHit};
     ASSERT_EQ(want.size(), (kGigImageEnd - kGigMain) / 4);
     for (u32 i = 0; i < want.size(); ++i) EXPECT_EQ(g_u32(kGigMain + 4 * i), want[i]) << "entry " << i;
     EXPECT_EQ(Creature_Family(kFamGig).tables[kTabMain], kGigMain);
@@ -229,7 +231,7 @@ TEST_F(GigTest, DecideByModeDistanceAndDraws) {
         bool (*draws)(const V&);
         u32 ret, state, used;
         i32 pause = 0;
-        bool half = false;   // the player at half health
+        bool half = false;  // the player at half health
         bool lying = false;
     };
     auto any = [](const V&) { return true; };
@@ -720,7 +722,9 @@ TEST_F(GigTest, BridgeRuleWaitsForAPlayerAheadAndSmashesOtherwise) {
         i16 gig_z, player_z;
         u32 state;
         bool breaks;
-    } rows[] = {{4000, 4500, kGigWalk, false}, {4000, 4499, kGigSmash, true}, {2000, 2300, kGigSmash, false},
+    } rows[] = {{4000, 4500, kGigWalk, false},
+                {4000, 4499, kGigSmash, true},
+                {2000, 2300, kGigSmash, false},
                 {4001, 6000, kGigSmash, true}};
     for (const Row& r : rows) {
         const GuestAddr g = MakeGig(3, 0, r.gig_z, 1);

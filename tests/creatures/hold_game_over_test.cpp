@@ -21,7 +21,7 @@ using namespace gametest;
 namespace {
 
 class HoldGameOver : public GameTaskTest {
-protected:
+   protected:
     void SetUp() override {
         GameTaskTest::SetUp();
         Mix_Reset();

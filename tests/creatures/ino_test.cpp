@@ -46,7 +46,7 @@ bool Token() { return (CreatureBits() & kCreatureToken) != 0; }
 class InoImage : public GuestTest {};
 
 class InoTest : public CreatureRoomTest {
-protected:
+   protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         g_set_u16(kRand8State, 0x1234);
@@ -100,23 +100,62 @@ protected:
 
 TEST_F(InoImage, ShapesAndTablesLieBackToBackUpToTheAllo) {
     const std::vector<u16> shapes = {
-        0, 0, 0,   500, 500, 0x0102, 0, 0, 300, 500, 500, 0x0101, 0, 200, 0, 500, 500, 0x0000,
-        0, 0,  // four bytes between the lists
-        0, 0, 0,   500, 500, 0x0100, 0, 0,
-        0, 0, 0,   600, 600, 0x0102, 0, 200, 200, 600, 600, 0x0000};
+        0,   0,      0,   500,    500, 0x0102, 0,   0,      300, 500,
+        500, 0x0101, 0,   200,    0,   500,    500, 0x0000, 0,   0,  // four bytes between the lists
+        0,   0,      0,   500,    500, 0x0100, 0,   0,      0,   0,
+        0,   600,    600, 0x0102, 0,   200,    200, 600,    600, 0x0000};
     for (u32 i = 0; i < shapes.size(); ++i) EXPECT_EQ(g_u16(kInoCylinders + 2 * i), shapes[i]) << i;
     const u32 N = rid::Nothing;
-    const std::vector<u32> words = {
-        rid::Ino_Init, rid::Ino_Normal, rid::Ino_Hit, rid::Ino_Die, rid::Generic_Step,
-        rid::Ino_ThinkWait, rid::Ino_ThinkWalk, rid::Ino_ThinkRoar, N, rid::Ino_ThinkFall, rid::Ino_ThinkBite,
-        rid::Ino_ThinkBite, rid::Ino_ThinkGrab, rid::Ino_ThinkGrab,
-        rid::Ino_Wait, rid::Ino_Walk, rid::Ino_Roar, rid::Ino_Turn, rid::Ino_Fall, rid::Ino_Bite, rid::Ino_Bite2,
-        rid::Ino_Eat, rid::Ino_Pounce,
-        rid::Ino_Damage, rid::Ino_Flinch, rid::Ino_Knock, rid::Ino_Stagger, rid::Ino_Down, rid::Ino_Hit5,
-        rid::Ino_Hit6, rid::Ino_Hit7, rid::Ino_Hit8,
-        N, rid::Ino_Dead, rid::Ino_Dead, rid::Ino_Dead, rid::Ino_DeadDown, rid::Ino_DeadDown, rid::Ino_DeadDown,
-        rid::Ino_DeadDown, rid::Ino_DeadFire,
-        N, N, N, N, N, rid::Ino_BiteHit, rid::Ino_Bite2Hit, rid::Ino_EatHit, N};
+    const std::vector<u32> words = {rid::Ino_Init,
+                                    rid::Ino_Normal,
+                                    rid::Ino_Hit,
+                                    rid::Ino_Die,
+                                    rid::Generic_Step,
+                                    rid::Ino_ThinkWait,
+                                    rid::Ino_ThinkWalk,
+                                    rid::Ino_ThinkRoar,
+                                    N,
+                                    rid::Ino_ThinkFall,
+                                    rid::Ino_ThinkBite,
+                                    rid::Ino_ThinkBite,
+                                    rid::Ino_ThinkGrab,
+                                    rid::Ino_ThinkGrab,
+                                    rid::Ino_Wait,
+                                    rid::Ino_Walk,
+                                    rid::Ino_Roar,
+                                    rid::Ino_Turn,
+                                    rid::Ino_Fall,
+                                    rid::Ino_Bite,
+                                    rid::Ino_Bite2,
+                                    rid::Ino_Eat,
+                                    rid::Ino_Pounce,
+                                    rid::Ino_Damage,
+                                    rid::Ino_Flinch,
+                                    rid::Ino_Knock,
+                                    rid::Ino_Stagger,
+                                    rid::Ino_Down,
+                                    rid::Ino_Hit5,
+                                    rid::Ino_Hit6,
+                                    rid::Ino_Hit7,
+                                    rid::Ino_Hit8,
+                                    N,
+                                    rid::Ino_Dead,
+                                    rid::Ino_Dead,
+                                    rid::Ino_Dead,
+                                    rid::Ino_DeadDown,
+                                    rid::Ino_DeadDown,
+                                    rid::Ino_DeadDown,
+                                    rid::Ino_DeadDown,
+                                    rid::Ino_DeadFire,
+                                    N,
+                                    N,
+                                    N,
+                                    N,
+                                    N,
+                                    rid::Ino_BiteHit,
+                                    rid::Ino_Bite2Hit,
+                                    rid::Ino_EatHit,
+                                    N};
     for (u32 i = 0; i < words.size(); ++i) EXPECT_EQ(g_u32(kInoMain + 4 * i), words[i]) << i;
     EXPECT_TRUE(TablesChained(Creature_Family(kFamIno), kInoImageEnd));
     EXPECT_EQ(kInoImageEnd, kAlloCylinders);
@@ -131,7 +170,10 @@ TEST_F(InoTest, StartUpByGameTypeAndDifficulty) {
         u32 flags;
         i16 hp;
         u8 look_part;
-    } cases[] = {{0, 1, 0x0D, 2300, 7}, {0, 2, 0x0D, 4600, 7}, {0, 0, 0x0D, 1150, 7}, {1, 1, 0x0B, 2300, 0},
+    } cases[] = {{0, 1, 0x0D, 2300, 7},
+                 {0, 2, 0x0D, 4600, 7},
+                 {0, 0, 0x0D, 1150, 7},
+                 {1, 1, 0x0B, 2300, 0},
                  {2, 0, 0x0B, 1150, 0}};
     for (const Case& c : cases) {
         Gs().game_type = c.game_type;
@@ -536,7 +578,7 @@ TEST_F(InoTest, RemovedFarOutsideTheHiddenZoneInTheStoryOnly) {
 
 // A floor on layer 2 (y -2000) for x < 0 and none beyond: the pit.
 class InoPit : public InoTest {
-protected:
+   protected:
     void SetUp() override {
         InoTest::SetUp();
         std::vector<CollGroupDesc> g;
@@ -564,7 +606,7 @@ TEST_F(InoPit, PushedOverThePitItDriftsFallsSplashesAndGoes) {
         Ino_Handler(a);
         ASSERT_EQ(ObjAt(a).action, 0) << "stands on its floor";
         if (hit_first) ObjAt(a).state_word = 0x00010102;  // a flinch
-        ObjAt(a).x = 400;  // pushed over the edge
+        ObjAt(a).x = 400;                                 // pushed over the edge
         const auto kills0 = Gs().room_kills;
         Ino_Handler(a);
         ASSERT_EQ(ObjAt(a).state_word & 0xFFFF, kInoFall);
@@ -592,14 +634,14 @@ TEST_F(InoPit, PushedOverThePitItDriftsFallsSplashesAndGoes) {
 // ---- Holds ------------------------------------------------------------------------
 
 class InoHold : public InoTest {
-protected:
+   protected:
     void SetUp() override {
         InoTest::SetUp();
         Gs().game_mode = 3;
         FrameBuffers();
-        SetAnimLength(kHeldAnim0 + 0, 10);   // caught
-        SetAnimLength(kHeldAnim0 + 1, 30);   // chewed
-        SetAnimLength(kHeldAnim0 + 2, 20);   // let go
+        SetAnimLength(kHeldAnim0 + 0, 10);  // caught
+        SetAnimLength(kHeldAnim0 + 1, 30);  // chewed
+        SetAnimLength(kHeldAnim0 + 2, 20);  // let go
         // Pounced on, started from key 6 (frame 72): nine keys of 12 frames,
         // past his frame 90.
         const GuestAddr at = player_test::kAnimRecords + player_test::kAnimBlock * (kHeldAnim0 + 3);

@@ -26,7 +26,7 @@ namespace creature_test {
 namespace {
 
 class MosaHold : public MosaTest {
-protected:
+   protected:
     void SetUp() override {
         MosaTest::SetUp();
         // Every attack animation's box reaches the player 4000 away.
@@ -98,9 +98,9 @@ TEST_F(MosaHold, TheDashBiteByFacing) {
         u16 damage;
         u8 action, variant;
     } cases[] = {
-        {0, 0, 150, 1, 0},       // face to face
-        {2048, 0, 120, 2, 40},   // from behind, his y exactly 0: knocked down
-        {2048, -1, 120, 1, 0},   // from behind, 1 above
+        {0, 0, 150, 1, 0},      // face to face
+        {2048, 0, 120, 2, 40},  // from behind, his y exactly 0: knocked down
+        {2048, -1, 120, 1, 0},  // from behind, 1 above
     };
     for (const Case& c : cases) {
         const GuestAddr a = Scene(2500, c.player_yaw);
@@ -227,8 +227,8 @@ TEST_F(MosaHold, AHolderTurnedOffOrOutOfItsStatesLetsThePlayerStand) {
         u32 state_word;
         bool stands;
     } rows[] = {
-        {"turned off", true, kMosaSeize, true},  {"set up anew", false, 0x0000, true},
-        {"dying", false, 0x0003, true},          {"a script's step", false, 0x0004, true},
+        {"turned off", true, kMosaSeize, true},   {"set up anew", false, 0x0000, true},
+        {"dying", false, 0x0003, true},           {"a script's step", false, 0x0004, true},
         {"hit this frame", false, 0x0002, false}, {"still seizing", false, kMosaSeize, false},
     };
     for (const Row& r : rows) {

@@ -43,19 +43,53 @@ TEST_F(MosaImage, ShapesAndTablesLieBackToBackAndDecodeToTheirNames) {
         {kMosaSpheres, {0, 200, 0, 500, 500, 0x100, 0, 200, 0, 700, 500, 0x102, 0, 200, 0, 500, 500, 4}},
     };
     for (const Row& r : rows) {
-        for (u32 i = 0; i < r.halves.size(); ++i) EXPECT_EQ(g_u16(r.at + 2 * i), r.halves[i]) << std::hex << r.at << " " << i;
+        for (u32 i = 0; i < r.halves.size(); ++i)
+            EXPECT_EQ(g_u16(r.at + 2 * i), r.halves[i]) << std::hex << r.at << " " << i;
     }
     const u32 N = rid::Nothing;
-    const std::vector<u32> want = {
-        rid::Mosa_Init, rid::Mosa_Normal, rid::Mosa_Hit, rid::Mosa_Die, rid::Generic_Step,
-        rid::Mosa_ThinkSwim, rid::Mosa_ThinkRush, rid::Mosa_ThinkTurn, rid::Mosa_ThinkPitch, N, rid::Mosa_ThinkLunge, N,
-        rid::Mosa_ThinkSeize,
-        rid::Mosa_Swim, rid::Mosa_Rush, rid::Mosa_Turn, rid::Mosa_Pitch, rid::Mosa_Dive, rid::Mosa_Lunge,
-        rid::Mosa_Leap, rid::Mosa_Seize,
-        rid::Mosa_Damage, rid::Mosa_Flinch, rid::Mosa_Flinch2, rid::Mosa_HitDive, rid::Mosa_Knock, rid::Mosa_Knock2,
-        rid::Mosa_HitDive2,
-        N, rid::Mosa_Dead, rid::Mosa_Dead2, rid::Mosa_Dead, rid::Mosa_Dead, rid::Mosa_Dead2, rid::Mosa_Dead,
-        N, N, N, N, N, rid::Mosa_LungeHit, rid::Mosa_SeizeHit, N};
+    const std::vector<u32> want = {rid::Mosa_Init,
+                                   rid::Mosa_Normal,
+                                   rid::Mosa_Hit,
+                                   rid::Mosa_Die,
+                                   rid::Generic_Step,
+                                   rid::Mosa_ThinkSwim,
+                                   rid::Mosa_ThinkRush,
+                                   rid::Mosa_ThinkTurn,
+                                   rid::Mosa_ThinkPitch,
+                                   N,
+                                   rid::Mosa_ThinkLunge,
+                                   N,
+                                   rid::Mosa_ThinkSeize,
+                                   rid::Mosa_Swim,
+                                   rid::Mosa_Rush,
+                                   rid::Mosa_Turn,
+                                   rid::Mosa_Pitch,
+                                   rid::Mosa_Dive,
+                                   rid::Mosa_Lunge,
+                                   rid::Mosa_Leap,
+                                   rid::Mosa_Seize,
+                                   rid::Mosa_Damage,
+                                   rid::Mosa_Flinch,
+                                   rid::Mosa_Flinch2,
+                                   rid::Mosa_HitDive,
+                                   rid::Mosa_Knock,
+                                   rid::Mosa_Knock2,
+                                   rid::Mosa_HitDive2,
+                                   N,
+                                   rid::Mosa_Dead,
+                                   rid::Mosa_Dead2,
+                                   rid::Mosa_Dead,
+                                   rid::Mosa_Dead,
+                                   rid::Mosa_Dead2,
+                                   rid::Mosa_Dead,
+                                   N,
+                                   N,
+                                   N,
+                                   N,
+                                   N,
+                                   rid::Mosa_LungeHit,
+                                   rid::Mosa_SeizeHit,
+                                   N};
     ASSERT_EQ(want.size(), (kMosaImageEnd - kMosaMain) / 4);
     for (u32 i = 0; i < want.size(); ++i) EXPECT_EQ(g_u32(kMosaMain + 4 * i), want[i]) << "entry " << i;
     EXPECT_TRUE(TablesChained(Creature_Family(kFamMosa), kMosaImageEnd));
@@ -102,11 +136,11 @@ TEST_F(MosaTest, DepthAndPitchLimits) {
         i16 pitch;
         i16 want_y, want_pitch;
     } cases[] = {
-        {1000, -100, 300, 0, -300, 0},         // too near the bottom
-        {1000, -200, 150, 0, -200, 0},         // the dead margin lets it nearer
-        {1000, -20000, 300, 0, -14700, 0},     // never above margin - 15000
+        {1000, -100, 300, 0, -300, 0},      // too near the bottom
+        {1000, -200, 150, 0, -200, 0},      // the dead margin lets it nearer
+        {1000, -20000, 300, 0, -14700, 0},  // never above margin - 15000
         {1000, -20000, 150, 0, -14850, 0},
-        {-1000, -4900, 300, 0, -4700, 0},      // at least the margin below the surface
+        {-1000, -4900, 300, 0, -4700, 0},  // at least the margin below the surface
         {-1000, -3000, 300, 991, -3000, 991},
         {-1000, -3000, 300, 992, -3000, 992},
         {-1000, -3000, 300, 993, -3000, 992},
@@ -134,18 +168,18 @@ TEST_F(MosaTest, AttackWaitInTheHighRoomAndWhileThePlayerIsDown) {
         u32 player_state;  // StateWord
         i16 marks;
         u8 difficulty;
-        bool low_draw;     // the next draw is below 64
+        bool low_draw;  // the next draw is below 64
         i32 before, want;
         u32 draws;
     } cases[] = {
-        {7, 4, -3000, 0x0001, 0, 1, true, 0, 9, 1},    // a draw below 64: 10, then -1
+        {7, 4, -3000, 0x0001, 0, 1, true, 0, 9, 1},  // a draw below 64: 10, then -1
         {7, 4, -3000, 0x0001, 0, 1, false, 0, 0, 1},
-        {7, 4, -2999, 0x0001, 0, 1, true, 5, 4, 0},    // not high enough: no draw
-        {7, 4, -3000, 0x0901, 0, 1, false, 0, 9, 0},   // crouching: always, no draw
+        {7, 4, -2999, 0x0001, 0, 1, true, 5, 4, 0},   // not high enough: no draw
+        {7, 4, -3000, 0x0901, 0, 1, false, 0, 9, 0},  // crouching: always, no draw
         {7, 3, -3000, 0x0001, 0, 1, true, 0, 0, 0},
-        {1, 1, 0, 0x0002, 0, 1, false, 0, 60, 0},      // he reacts
-        {1, 1, 0, 0x0005, 0, 0, false, 0, 120, 0},     // held, difficulty 0
-        {1, 1, 0, 0x0001, 1, 2, false, 7, 60, 0},      // hit word bit 0
+        {1, 1, 0, 0x0002, 0, 1, false, 0, 60, 0},   // he reacts
+        {1, 1, 0, 0x0005, 0, 0, false, 0, 120, 0},  // held, difficulty 0
+        {1, 1, 0, 0x0001, 1, 2, false, 7, 60, 0},   // hit word bit 0
         {1, 1, 0, 0x0001, 2, 1, false, 7, 6, 0},
     };
     for (const Case& c : cases) {
@@ -170,13 +204,13 @@ TEST_F(MosaTest, DecisionChoosesAttacksAndSteeringStates) {
     struct Case {
         const char* what;
         u32 dist;
-        i32 aim;          // the steering point's angle off the yaw
+        i32 aim;  // the steering point's angle off the yaw
         i16 pitch;
         i32 wait;
         u8 heading;
         bool token, lying, no_grabs;
-        u32 state;        // StateWord before
-        bool low_draw;    // the draws (after an unused one when it is taken) are below 64
+        u32 state;      // StateWord before
+        bool low_draw;  // the draws (after an unused one when it is taken) are below 64
         u32 want_state, want;
         u32 draws;
     } cases[] = {
@@ -266,8 +300,8 @@ TEST_F(MosaTest, DamageStepReactionsLossAndDeath) {
         const char* what;
         bool window, submerged;
         i16 knock, weapon;
-        i32 sum;              // the accumulator before
-        u32 prev;             // PrevStateWord
+        i32 sum;   // the accumulator before
+        u32 prev;  // PrevStateWord
         i16 hp;
         u16 damage;
         u32 own;
@@ -276,7 +310,8 @@ TEST_F(MosaTest, DamageStepReactionsLossAndDeath) {
         u8 want_flash;
         i32 want_sum;
     } cases[] = {
-        {"the sum passes half: flinch", false, false, 2, 0, 600, 0x0001, 1400, 101, kMosaCruising, kMosaFlinch, 1299, 10, 0},
+        {"the sum passes half: flinch", false, false, 2, 0, 600, 0x0001, 1400, 101, kMosaCruising, kMosaFlinch, 1299,
+         10, 0},
         {"the sum at half: plain", false, false, 2, 0, 599, 0x0001, 1400, 101, 0, 0x0001, 1380, 5, 700},
         {"submerged: knock, no sum", false, true, 2, 0, 0, 0x00010401, 1400, 100, 0, kMosaKnock, 1300, 10, 0},
         {"kind 3 overrides", false, false, 3, 0, 0, 0x0001, 1400, 100, 0, kMosaFlinch2, 1300, 10, 100},

@@ -31,7 +31,7 @@ using player_test::kAnimRecords;
 constexpr GuestAddr kSet = 0x665D00;  // entry n is animation n: the player's k is 61 + k
 
 class OviAttackTest : public CreatureRoomTest {
-protected:
+   protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         g_set_u16(kRand8State, 0x1234);

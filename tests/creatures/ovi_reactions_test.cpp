@@ -27,7 +27,7 @@ constexpr GuestAddr kSet = 0x665D00;
 constexpr u8 kKillBit = 9;
 
 class OviReactionTest : public CreatureRoomTest {
-protected:
+   protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         g_set_u16(kRand8State, 0x1234);
@@ -247,7 +247,7 @@ TEST_F(OviReactionTest, EveryDeathGivesOneKillAndFireGreysAtOnceOrDarkens) {
         i16 flags;
         bool grey_at_once;
     } rows[] = {
-        {"hurt standing", 0, 0, 50, 0, false}, {"hurt lying", 2, 0, 50, 0, false},
+        {"hurt standing", 0, 0, 50, 0, false},   {"hurt lying", 2, 0, 50, 0, false},
         {"fire in the air", 4, 3, 500, 2, true}, {"knock standing", 0, 1, 50, 0, false},
         {"knock lying", 2, 1, 50, 0, false},     {"fire blow", 0, 3, 500, 2, true},
         {"fire lying", 2, 3, 500, 2, true},      {"blow standing", 0, 2, 50, 0, false},

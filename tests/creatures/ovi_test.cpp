@@ -35,7 +35,7 @@ constexpr GuestAddr kSet = 0x665D00;  // the room's set: entry n is animation n
 class OviImage : public GuestTest {};
 
 class OviTest : public CreatureRoomTest {
-protected:
+   protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         g_set_u16(kRand8State, 0x1234);
@@ -67,13 +67,14 @@ protected:
 };
 
 TEST_F(OviImage, TheTablesFollowEachOtherAndDecodeToTheirNames) {
-    const std::vector<u32> want = {
-        rid::Ovi_Init, rid::Ovi_Normal, rid::Ovi_Hit, rid::Ovi_Die, rid::Generic_Step,
-        rid::Ovi_Walk, rid::Ovi_Walk, rid::Ovi_Attack, rid::Ovi_Jump, rid::Ovi_Look, rid::Ovi_Hide, rid::Ovi_Turn,
-        rid::Ovi_Enter, rid::Nothing,
-        rid::Ovi_Hurt, rid::Ovi_Knock, rid::Ovi_Blow, rid::Ovi_Blow, rid::Ovi_Hurt,
-        rid::Ovi_GrabBite, rid::Nothing, rid::Ovi_PounceCatch, rid::Ovi_LungeHit, rid::Ovi_KickHit, rid::Ovi_BackCatch,
-        rid::Ovi_LeapBack, rid::Ovi_Peck, rid::Ovi_Pounce, rid::Ovi_Lunge, rid::Ovi_Kick, rid::Ovi_BackJump, 0};
+    const std::vector<u32> want = {rid::Ovi_Init,      rid::Ovi_Normal,      rid::Ovi_Hit,      rid::Ovi_Die,
+                                   rid::Generic_Step,  rid::Ovi_Walk,        rid::Ovi_Walk,     rid::Ovi_Attack,
+                                   rid::Ovi_Jump,      rid::Ovi_Look,        rid::Ovi_Hide,     rid::Ovi_Turn,
+                                   rid::Ovi_Enter,     rid::Nothing,         rid::Ovi_Hurt,     rid::Ovi_Knock,
+                                   rid::Ovi_Blow,      rid::Ovi_Blow,        rid::Ovi_Hurt,     rid::Ovi_GrabBite,
+                                   rid::Nothing,       rid::Ovi_PounceCatch, rid::Ovi_LungeHit, rid::Ovi_KickHit,
+                                   rid::Ovi_BackCatch, rid::Ovi_LeapBack,    rid::Ovi_Peck,     rid::Ovi_Pounce,
+                                   rid::Ovi_Lunge,     rid::Ovi_Kick,        rid::Ovi_BackJump, 0};
     for (u32 i = 0; i < want.size(); ++i) EXPECT_EQ(g_u32(kOviMain + 4 * i), want[i]) << "entry " << i;
     EXPECT_EQ(kOviAct, kOviMain + 4 * 5);
     EXPECT_EQ(kOviHitTab, kOviAct + 4 * 9);
@@ -153,8 +154,8 @@ TEST_F(OviTest, InitByVariantDifficultyModeAndRoom) {
         {1, 1, 0, false, 4, 7, true, 400, 431, 1, 1, 1, 1, false, 0},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << "variant " << +row.variant << " difficulty " << +row.difficulty
-                                        << " room " << +row.room);
+        SCOPED_TRACE(testing::Message() << "variant " << +row.variant << " difficulty " << +row.difficulty << " room "
+                                        << +row.room);
         const GuestAddr s = row.standin ? MakeOvi(5, 0, 9000) : 0;
         const GuestAddr r = MakeOvi(3, 0, 5000, 0, 0);
         ObjectRecord& o = ObjAt(r);
@@ -277,7 +278,7 @@ TEST_F(OviTest, WalkTurnsFasterNearThePlayerAndTurnsAboutWhenThePointIsBehind) {
         i16 speed;
         u8 step;
     } rows[] = {{3999999, 1000, 160, 160, 1}, {4000000, 1000, 96, 160, 1}, {4000000, 50, 50, 160, 1},
-                {4000000, 1792, 0, 0, 2}, {4000000, 2304, 0, 0, 2}, {4000000, 2305, 4096 - 96, 160, 1}};
+                {4000000, 1792, 0, 0, 2},     {4000000, 2304, 0, 0, 2},    {4000000, 2305, 4096 - 96, 160, 1}};
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "dist2 " << row.dist2 << " track " << row.track);
         const GuestAddr r = MakeOvi(3, 0, 30000, 0, 0x10001);
@@ -329,8 +330,11 @@ TEST_F(OviTest, LookTestsItsWindowAndLooksAtThePlayerPastAnOffsetOf512) {
         u16 seed;
         u32 dist2;
         u32 state;
-    } ends[] = {{512, odd, 9000000, 0x30401}, {513, odd, 9000000, 0x1}, {512, odd, 7999999, 0x20401},
-                {-512, odd, 10000000, 0x30401}, {512, even, 9000000, 0x601}};
+    } ends[] = {{512, odd, 9000000, 0x30401},
+                {513, odd, 9000000, 0x1},
+                {512, odd, 7999999, 0x20401},
+                {-512, odd, 10000000, 0x30401},
+                {512, even, 9000000, 0x601}};
     SetAnimLength(7, 1);
     for (const End& e : ends) {
         SCOPED_TRACE(testing::Message() << "off " << e.off << " dist2 " << e.dist2);
@@ -398,8 +402,8 @@ TEST_F(OviTest, TurnHideAndEnterByMode) {
         u32 state;
         i16 speed;
         u32 flags;
-    } enters[] = {{0, 0x1, 0, 0}, {1, 0x10701, 50, 0x810}, {2, 0x10701, 160, 0x810}, {3, 0x40201, 0, 0x810},
-                  {4, 0x20301, 40, 0x850}, {5, 0x1, 0, 0x800}, {15, 0x1, 0, 0x800}};
+    } enters[] = {{0, 0x1, 0, 0},          {1, 0x10701, 50, 0x810}, {2, 0x10701, 160, 0x810}, {3, 0x40201, 0, 0x810},
+                  {4, 0x20301, 40, 0x850}, {5, 0x1, 0, 0x800},      {15, 0x1, 0, 0x800}};
     for (const EnterRow& e : enters) {
         const GuestAddr r = MakeOvi(4, 0, 30000, 0, 0x701);
         ObjAt(r).flags |= 0x810;
@@ -587,7 +591,7 @@ TEST_F(OviTest, TheGrabCallsTheAttackHitWithOviAndTarget) {
         i16 marks;
         bool standin;
         bool called;
-    } rows[] = {{0, 0x30201, 0, false, true},  {2, 0x30201, 0, false, true}, {-1, 0x30201, 0, false, false},
+    } rows[] = {{0, 0x30201, 0, false, true},  {2, 0x30201, 0, false, true},  {-1, 0x30201, 0, false, false},
                 {0, 0x30001, 0, false, false}, {0, 0x30201, 1, false, false}, {0, 0x30201, 2, false, true},
                 {0, 0x30201, 0, true, true}};
     for (const Row& row : rows) {

@@ -40,7 +40,7 @@ constexpr u32 kAnimFrames = 40;
 class PlesImage : public GuestTest {};
 
 class PlesTest : public CreatureRoomTest {
-protected:
+   protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         g_set_u16(kRand8State, 0x1234);
@@ -100,23 +100,114 @@ TEST_F(PlesImage, BothRunsHoldTheirShapesAndTables) {
         std::vector<u16> shapes;
         std::vector<u32> tables;
     } runs[] = {
-        {0x720900, Creature_Family(kFamPles11),
-         ShapeRun({{0, 0, 0, 800, 800, 0x10F}, {0, 0, 0, 800, 800, 0x10B}, {0, 0, 0, 800, 800, 0x108},
-                   {0, 0, 0, 800, 800, 0x105}, {0, 0, 0, 800, 800, 3}}),
-         {rid::Ples11_ThinkWait, rid::Ples11_ThinkSwim, rid::Ples11_ThinkBack, T, N, T, T, T, rid::Ples11_ThinkSide,
-          rid::Ples11_ThinkDrag, N, T, T, rid::Ples11_Wait2, rid::Ples11_Swim, rid::Ples11_Back, rid::Ples11_Leap,
-          rid::Ples11_Dive, rid::Ples11_Rise, rid::Ples11_Lunge, rid::Ples11_Bite, rid::Ples11_Side, rid::Ples11_Drag,
-          rid::Ples11_Eat, rid::Ples11_Resurface, rid::Ples11_Snap, rid::Ples11_Damage, rid::Ples11_Flinch,
-          rid::Ples11_Knock, rid::Ples11_Stagger, N, rid::Ples11_Dead, rid::Ples11_Dead, rid::Ples11_Dead, N, N, N,
-          N, N, N, N, rid::Ples11_BiteHit, rid::Ples11_SideHit, N, N, rid::Ples11_ResurfaceHit, rid::Ples11_SnapHit}},
-        {0x720A40, Creature_Family(kFamPles12),
-         ShapeRun({{0, 500, 0, 800, 650, 0x10F}, {0, 900, 0, 700, 400, 0x10B}, {0, 500, 0, 900, 900, 0x108},
-                   {0, 500, 0, 1000, 900, 0x105}, {0, 500, 0, 1100, 900, 3}}),
-         {rid::Ples12_ThinkWait, rid::Ples12_ThinkSwim, N, T, N, T, T, T, T, N, N, T, N, rid::Ples12_Wait2,
-          rid::Ples12_Swim, N, rid::Ples12_Leap, rid::Ples12_Dive, rid::Ples12_Rise, rid::Ples12_Lunge,
-          rid::Ples12_Bite, rid::Ples12_Side, N, N, rid::Ples12_Resurface, N, rid::Ples12_Damage, rid::Ples12_Flinch,
-          rid::Ples12_Knock, rid::Ples12_Stun, N, rid::Ples12_Dead, rid::Ples12_Dead, rid::Ples12_Dead, N, N, N, N, N,
-          N, N, rid::Ples12_BiteHit, rid::Ples12_SideHit, N, N, rid::Ples12_ResurfaceHit, rid::Ples12_SnapHit}},
+        {0x720900,
+         Creature_Family(kFamPles11),
+         ShapeRun({{0, 0, 0, 800, 800, 0x10F},
+                   {0, 0, 0, 800, 800, 0x10B},
+                   {0, 0, 0, 800, 800, 0x108},
+                   {0, 0, 0, 800, 800, 0x105},
+                   {0, 0, 0, 800, 800, 3}}),
+         {rid::Ples11_ThinkWait,
+          rid::Ples11_ThinkSwim,
+          rid::Ples11_ThinkBack,
+          T,
+          N,
+          T,
+          T,
+          T,
+          rid::Ples11_ThinkSide,
+          rid::Ples11_ThinkDrag,
+          N,
+          T,
+          T,
+          rid::Ples11_Wait2,
+          rid::Ples11_Swim,
+          rid::Ples11_Back,
+          rid::Ples11_Leap,
+          rid::Ples11_Dive,
+          rid::Ples11_Rise,
+          rid::Ples11_Lunge,
+          rid::Ples11_Bite,
+          rid::Ples11_Side,
+          rid::Ples11_Drag,
+          rid::Ples11_Eat,
+          rid::Ples11_Resurface,
+          rid::Ples11_Snap,
+          rid::Ples11_Damage,
+          rid::Ples11_Flinch,
+          rid::Ples11_Knock,
+          rid::Ples11_Stagger,
+          N,
+          rid::Ples11_Dead,
+          rid::Ples11_Dead,
+          rid::Ples11_Dead,
+          N,
+          N,
+          N,
+          N,
+          N,
+          N,
+          N,
+          rid::Ples11_BiteHit,
+          rid::Ples11_SideHit,
+          N,
+          N,
+          rid::Ples11_ResurfaceHit,
+          rid::Ples11_SnapHit}},
+        {0x720A40,
+         Creature_Family(kFamPles12),
+         ShapeRun({{0, 500, 0, 800, 650, 0x10F},
+                   {0, 900, 0, 700, 400, 0x10B},
+                   {0, 500, 0, 900, 900, 0x108},
+                   {0, 500, 0, 1000, 900, 0x105},
+                   {0, 500, 0, 1100, 900, 3}}),
+         {rid::Ples12_ThinkWait,
+          rid::Ples12_ThinkSwim,
+          N,
+          T,
+          N,
+          T,
+          T,
+          T,
+          T,
+          N,
+          N,
+          T,
+          N,
+          rid::Ples12_Wait2,
+          rid::Ples12_Swim,
+          N,
+          rid::Ples12_Leap,
+          rid::Ples12_Dive,
+          rid::Ples12_Rise,
+          rid::Ples12_Lunge,
+          rid::Ples12_Bite,
+          rid::Ples12_Side,
+          N,
+          N,
+          rid::Ples12_Resurface,
+          N,
+          rid::Ples12_Damage,
+          rid::Ples12_Flinch,
+          rid::Ples12_Knock,
+          rid::Ples12_Stun,
+          N,
+          rid::Ples12_Dead,
+          rid::Ples12_Dead,
+          rid::Ples12_Dead,
+          N,
+          N,
+          N,
+          N,
+          N,
+          N,
+          N,
+          rid::Ples12_BiteHit,
+          rid::Ples12_SideHit,
+          N,
+          N,
+          rid::Ples12_ResurfaceHit,
+          rid::Ples12_SnapHit}},
     };
     for (const Run& r : runs) {
         const std::string name = r.family.name;
@@ -223,7 +314,7 @@ TEST_F(PlesTest, RemovalFreesOnlyTheSplashThisCreatureStillOwns) {
 TEST_F(PlesTest, DecisionBandsAtTheirEdges) {
     struct Row {
         const char* what;
-        i32 z;            // the player at (0, z), the creature at (0, 0) facing +z
+        i32 z;  // the player at (0, z), the creature at (0, 0) facing +z
         bool token;
         i32 wait;
         u16 exertion;
@@ -645,9 +736,8 @@ TEST_F(PlesTest, Ples12PatternsAndTheLeapingArea) {
         u32 state;
         bool no_leaps;
     } rows[] = {
-        {2, 0, 0, kPlesLeap, false},        {3, 0, 0, kPlesLeap | 1u << 24, false},
-        {0, 0, 0, kPlesSwim, false},        {2, 18001, 0, kPlesLeap, true},
-        {2, 18000, -5000, kPlesLeap, false}, {2, 0, -5001, kPlesLeap, true},
+        {2, 0, 0, kPlesLeap, false},    {3, 0, 0, kPlesLeap | 1u << 24, false}, {0, 0, 0, kPlesSwim, false},
+        {2, 18001, 0, kPlesLeap, true}, {2, 18000, -5000, kPlesLeap, false},    {2, 0, -5001, kPlesLeap, true},
     };
     for (const Row& r : rows) {
         PlayerAt(0, 30000);

@@ -46,7 +46,7 @@ constexpr GuestAddr kScripts[] = {0x654C7C, 0x658260, 0x658674, 0x65536C, 0x656F
 class PlesioImage : public GuestTest {};
 
 class PlesioTest : public CreatureRoomTest {
-protected:
+   protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         g_set_u16(kRand8State, 0x1234);
@@ -103,10 +103,10 @@ TEST_F(PlesioImage, ShapeListsAndTablesFillOneRun) {
     // {x, y, z, radius, half-height, part | flags << 8}, each list ended by a
     // zero word where another list follows.
     const u16 golden[] = {
-        0, 0, 0, 1800, 1400, 0x0301, 0, 0, 0, 1400, 900, 0x0300, 0, 0, 0xFB50, 1300, 1100, 0x0202, 0, 0,
-        0, 0, 0, 700, 700, 0x0009, 0, 0,
-        0, 0, 0xFB50, 1300, 1100, 0x0102, 0, 0, 900, 750, 600, 0x0108, 0, 0, 0, 1800, 1400, 0x0101,
-        0, 0, 0, 1400, 900, 0x0000,
+        0,      0,      0,    1800, 1400,   0x0301, 0,      0,      0, 1400, 900,  0x0300, 0,
+        0,      0xFB50, 1300, 1100, 0x0202, 0,      0,      0,      0, 0,    700,  700,    0x0009,
+        0,      0,      0,    0,    0xFB50, 1300,   1100,   0x0102, 0, 0,    900,  750,    600,
+        0x0108, 0,      0,    0,    1800,   1400,   0x0101, 0,      0, 0,    1400, 900,    0x0000,
     };
     GuestAddr a = kPlesioBody;
     for (u16 h : golden) {
@@ -115,14 +115,37 @@ TEST_F(PlesioImage, ShapeListsAndTablesFillOneRun) {
     }
     EXPECT_EQ(a, kPlesioMain);
     const u32 N = rid::Nothing;
-    const std::vector<u32> tables = {
-        rid::Plesio_Init, rid::Plesio_Normal, rid::Plesio_Hit, rid::Plesio_Die, rid::Generic_Step,
-        rid::Plesio_ThinkSwim, rid::Plesio_ThinkTurn, rid::Plesio_ThinkBite, rid::Plesio_ThinkLunge,
-        rid::Plesio_ThinkSide, rid::Plesio_ThinkRise,
-        rid::Plesio_Swimming, rid::Plesio_Turn, rid::Plesio_Bite, rid::Plesio_Lunge, rid::Plesio_Side, rid::Plesio_Rise,
-        rid::Plesio_Damage, rid::Plesio_Flinch, rid::Plesio_Flinch2, rid::Plesio_Flinch3,
-        N, rid::Plesio_Dead, rid::Plesio_Dead, rid::Plesio_Dead,
-        N, N, rid::Plesio_BiteHit, rid::Plesio_LungeHit, rid::Plesio_LungeHit, rid::Plesio_RiseHit};
+    const std::vector<u32> tables = {rid::Plesio_Init,
+                                     rid::Plesio_Normal,
+                                     rid::Plesio_Hit,
+                                     rid::Plesio_Die,
+                                     rid::Generic_Step,
+                                     rid::Plesio_ThinkSwim,
+                                     rid::Plesio_ThinkTurn,
+                                     rid::Plesio_ThinkBite,
+                                     rid::Plesio_ThinkLunge,
+                                     rid::Plesio_ThinkSide,
+                                     rid::Plesio_ThinkRise,
+                                     rid::Plesio_Swimming,
+                                     rid::Plesio_Turn,
+                                     rid::Plesio_Bite,
+                                     rid::Plesio_Lunge,
+                                     rid::Plesio_Side,
+                                     rid::Plesio_Rise,
+                                     rid::Plesio_Damage,
+                                     rid::Plesio_Flinch,
+                                     rid::Plesio_Flinch2,
+                                     rid::Plesio_Flinch3,
+                                     N,
+                                     rid::Plesio_Dead,
+                                     rid::Plesio_Dead,
+                                     rid::Plesio_Dead,
+                                     N,
+                                     N,
+                                     rid::Plesio_BiteHit,
+                                     rid::Plesio_LungeHit,
+                                     rid::Plesio_LungeHit,
+                                     rid::Plesio_RiseHit};
     for (u32 k = 0; k < tables.size(); ++k) EXPECT_EQ(g_u32(kPlesioMain + 4 * k), tables[k]) << k;
     EXPECT_EQ(kPlesioMain + 4 * tables.size(), kPlesioImageEnd);
     // The descriptor names the same tables; the Roam's words of rooms 3 to 5
@@ -148,7 +171,9 @@ TEST_F(PlesioTest, StartUpByEntryDifficultyAndMode) {
         bool circle_start;
         u8 look_part;
     } rows[] = {
-        {8, 0, 1, 0, 10000, true, 7}, {8, 1, 1, 0, 10000, false, 7}, {7, 0, 2, 0, 20000, false, 7},
+        {8, 0, 1, 0, 10000, true, 7},
+        {8, 1, 1, 0, 10000, false, 7},
+        {7, 0, 2, 0, 20000, false, 7},
         {8, 0, 0, 1, 5000, true, 0},
     };
     for (const Row& r : rows) {
@@ -244,12 +269,9 @@ TEST_F(PlesioTest, TheNeckTurnsTowardThePlayerWithinItsLimits) {
         i16 neck, rest;
         i16 want;
     } rows[] = {
-        {"toward the player by 8", -11060, 16950, 0, 0, 8},
-        {"never past 416", -11060, 16950, 412, 0, 416},
-        {"the other side", -11060, 1050, -410, 0, -416},
-        {"relaxes from 832 off", -5000, 20000, 100, 0, 92},
-        {"relaxes while resting", -11060, 16950, -100, 5, -92},
-        {"stays at 0 resting", -11060, 16950, 0, 5, 0},
+        {"toward the player by 8", -11060, 16950, 0, 0, 8},     {"never past 416", -11060, 16950, 412, 0, 416},
+        {"the other side", -11060, 1050, -410, 0, -416},        {"relaxes from 832 off", -5000, 20000, 100, 0, 92},
+        {"relaxes while resting", -11060, 16950, -100, 5, -92}, {"stays at 0 resting", -11060, 16950, 0, 5, 0},
     };
     for (const Row& r : rows) {
         PlayerAt(r.px, 0, r.pz);
@@ -287,7 +309,7 @@ TEST_F(PlesioTest, CamerasMoveItBetweenTheCircleAndTheFrontalMode) {
         u8 camera;
         bool retreat_before;
         bool want_retreat;
-    } rows[] = {{15, true, false}, {14, true, false}, {16, true, true}, {16, false, false},
+    } rows[] = {{15, true, false}, {14, true, false}, {16, true, true},  {16, false, false},
                 {13, false, true}, {17, false, true}, {255, false, true}};
     for (const Row& r : rows) {
         const GuestAddr a = MakePlesio(2000, -6950, 7000);
@@ -362,7 +384,9 @@ TEST_F(PlesioTest, LeavingRisesAndIsRemovedHighOrUnderAnotherCamera) {
         i16 y, z;
         i16 want_z;
         bool removed;
-    } rows[] = {{16, -20000, 0, -100, false}, {16, -29901, -19950, -20000, true}, {16, -29900, 0, -100, false},
+    } rows[] = {{16, -20000, 0, -100, false},
+                {16, -29901, -19950, -20000, true},
+                {16, -29900, 0, -100, false},
                 {3, 0, 0, -100, true}};
     for (const Row& r : rows) {
         const GuestAddr a = MakePlesio(0, r.y, r.z);
@@ -385,14 +409,14 @@ TEST_F(PlesioTest, AttackChoiceAndDirectionChange) {
     struct Row {
         const char* what;
         bool frontal;
-        i32 a;            // signed angle from the facing to the player after the swim
-        i32 d;            // the player's distance, straight along +z
+        i32 a;  // signed angle from the facing to the player after the swim
+        i32 d;  // the player's distance, straight along +z
         i16 py;
         bool token, leave;
         i32 wait;
         i16 cooldown;
         i32 prev_d2;
-        u32 want;         // StateWord (0: unchanged Swim)
+        u32 want;  // StateWord (0: unchanged Swim)
         bool flipped;
         u32 draws;
     } rows[] = {
@@ -401,7 +425,8 @@ TEST_F(PlesioTest, AttackChoiceAndDirectionChange) {
         {"circling -511", false, -511, 15999, 0, false, false, 0, 0, 0, kPlesioBite, false, 0},
         {"16000 away", false, 0, 16000, 0, false, false, 0, 0, 0, 0, false, 0},
         {"a high player: side 0", false, 100, 8000, -5000, false, false, 0, 0, 0, kPlesioSide, false, 0},
-        {"a high player left: side 1", false, -100, 8000, -5000, false, false, 0, 0, 0, kPlesioSide | 1u << 24, false, 0},
+        {"a high player left: side 1", false, -100, 8000, -5000, false, false, 0, 0, 0, kPlesioSide | 1u << 24, false,
+         0},
         {"-4999 is not high", false, 100, 8000, -4999, false, false, 0, 0, 0, kPlesioBite, false, 0},
         {"the token", false, 0, 8000, 0, true, false, 0, 0, 0, 0, false, 0},
         {"the wait", false, 0, 8000, 0, false, false, 3, 0, 0, 0, false, 0},
@@ -484,7 +509,7 @@ TEST_F(PlesioTest, TurningBackClearsTheDirectionAndTheTurnThinksWithoutTurning) 
 // The swim loop draws once at each end of its loop and sounds the stroke
 // there: 57 with a splash on an odd draw, 58 on an even one; nothing between.
 class PlesioSoundTest : public PlesioTest {
-protected:
+   protected:
     void SetUp() override {
         PlesioTest::SetUp();
         sound_test::AnswerEffects({57u, 58u});
@@ -586,13 +611,12 @@ TEST_F(PlesioTest, TheTurnStopsAllMoveAndEndsAfterFrame52) {
 TEST_F(PlesioTest, AttackHitsByFacing) {
     struct Row {
         u32 (*hit)(u32);
-        i16 player_yaw;   // the Plesio faces 0
+        i16 player_yaw;  // the Plesio faces 0
         u16 damage;
         u8 kind, variant;
     } rows[] = {
-        {Plesio_BiteHit, 1023, 170, 2, 40}, {Plesio_BiteHit, 1024, 150, 1, 0},
-        {Plesio_LungeHit, 0, 150, 1, 0},    {Plesio_LungeHit, 2048, 130, 1, 0},
-        {Plesio_RiseHit, 0, 100, 1, 0},     {Plesio_RiseHit, 2048, 100, 1, 0},
+        {Plesio_BiteHit, 1023, 170, 2, 40}, {Plesio_BiteHit, 1024, 150, 1, 0}, {Plesio_LungeHit, 0, 150, 1, 0},
+        {Plesio_LungeHit, 2048, 130, 1, 0}, {Plesio_RiseHit, 0, 100, 1, 0},    {Plesio_RiseHit, 2048, 100, 1, 0},
     };
     for (const Row& r : rows) {
         const GuestAddr a = MakePlesio();
@@ -626,7 +650,7 @@ TEST_F(PlesioTest, DamageStepReactionsLossAndDeath) {
         bool window;
         i16 hp;
         i16 speed;
-        u32 want_state;   // top state and action
+        u32 want_state;  // top state and action
         i16 want_hp;
         u8 want_flash;
         i16 want_speed;
@@ -725,8 +749,11 @@ TEST_F(PlesioTest, CollisionFlagsByModeAndTheCameraCue) {
         u32 bits;
         u8 camera;
         bool walls;
-    } rows[] = {{0, 3, false}, {kPlesioFrontal, 16, true}, {kPlesioFrontal | kPlesioRetreat, 16, false},
-                {0, 15, true}, {kPlesioRetreat, 15, false}};
+    } rows[] = {{0, 3, false},
+                {kPlesioFrontal, 16, true},
+                {kPlesioFrontal | kPlesioRetreat, 16, false},
+                {0, 15, true},
+                {kPlesioRetreat, 15, false}};
     for (const Row& r : rows) {
         const GuestAddr a = MakePlesio();
         ObjAt(a).state_word = 0x0003;

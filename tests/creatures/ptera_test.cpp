@@ -40,7 +40,7 @@ constexpr u32 kSetSize = 41;
 class FlyerImage : public GuestTest {};
 
 class FlyerTest : public CreatureRoomTest {
-protected:
+   protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         FrameBuffers();  // a game over started by a hold draws its fade
@@ -116,19 +116,77 @@ TEST_F(FlyerImage, TablesAndShapesOfBothFlyers) {
         std::vector<u32> main_words, tables;
         i16 sphere[5];
     } cases[] = {
-        {kPteraMain, kPteraImageEnd,
+        {kPteraMain,
+         kPteraImageEnd,
          {rid::Ptera_Init, rid::Ptera_Normal, rid::Ptera_Hit, rid::Ptera_Die, rid::Generic_Step},
-         {rid::Ptera_ThinkFly, N, rid::Ptera_ThinkSwoop, rid::Ptera_ThinkPerch, N, N, N, N, rid::Ptera_Fly,
-          rid::Ptera_Rise, rid::Ptera_Swoop, rid::Ptera_Perch, rid::Ptera_Peck, rid::Ptera_Claw, rid::Ptera_Carry,
-          rid::Ptera_Pin, rid::Ptera_Damage, rid::Ptera_Knock, rid::Ptera_KnockHard, rid::Ptera_KnockHeavy, N,
-          rid::Ptera_Dying, rid::Ptera_Dying, rid::Ptera_Dying, N, N, N, N, rid::Ptera_PeckHit, rid::Ptera_ClawHit,
-          N, rid::Ptera_PinHit},
+         {rid::Ptera_ThinkFly,
+          N,
+          rid::Ptera_ThinkSwoop,
+          rid::Ptera_ThinkPerch,
+          N,
+          N,
+          N,
+          N,
+          rid::Ptera_Fly,
+          rid::Ptera_Rise,
+          rid::Ptera_Swoop,
+          rid::Ptera_Perch,
+          rid::Ptera_Peck,
+          rid::Ptera_Claw,
+          rid::Ptera_Carry,
+          rid::Ptera_Pin,
+          rid::Ptera_Damage,
+          rid::Ptera_Knock,
+          rid::Ptera_KnockHard,
+          rid::Ptera_KnockHeavy,
+          N,
+          rid::Ptera_Dying,
+          rid::Ptera_Dying,
+          rid::Ptera_Dying,
+          N,
+          N,
+          N,
+          N,
+          rid::Ptera_PeckHit,
+          rid::Ptera_ClawHit,
+          N,
+          rid::Ptera_PinHit},
          {0, 0, 0, 1000, 700}},
-        {kPt2Main, kPt2ImageEnd, {rid::Pt2_Init, rid::Pt2_Normal, rid::Pt2_Hit, rid::Pt2_Die, rid::Generic_Step},
-         {rid::Pt2_ThinkFly, N, rid::Pt2_ThinkSwoop, rid::Pt2_ThinkPerch, N, N, N, N, rid::Pt2_Fly, rid::Pt2_Rise,
-          rid::Pt2_Swoop, rid::Pt2_Perch, rid::Pt2_Peck, rid::Pt2_Claw, N, N, rid::Pt2_Damage, rid::Pt2_Knock,
-          rid::Pt2_KnockHard, N, N, rid::Pt2_Dying, rid::Pt2_Dying, rid::Pt2_Dying, N, N, N, N, rid::Pt2_PeckHit,
-          rid::Pt2_ClawHit, N, N},
+        {kPt2Main,
+         kPt2ImageEnd,
+         {rid::Pt2_Init, rid::Pt2_Normal, rid::Pt2_Hit, rid::Pt2_Die, rid::Generic_Step},
+         {rid::Pt2_ThinkFly,
+          N,
+          rid::Pt2_ThinkSwoop,
+          rid::Pt2_ThinkPerch,
+          N,
+          N,
+          N,
+          N,
+          rid::Pt2_Fly,
+          rid::Pt2_Rise,
+          rid::Pt2_Swoop,
+          rid::Pt2_Perch,
+          rid::Pt2_Peck,
+          rid::Pt2_Claw,
+          N,
+          N,
+          rid::Pt2_Damage,
+          rid::Pt2_Knock,
+          rid::Pt2_KnockHard,
+          N,
+          N,
+          rid::Pt2_Dying,
+          rid::Pt2_Dying,
+          rid::Pt2_Dying,
+          N,
+          N,
+          N,
+          N,
+          rid::Pt2_PeckHit,
+          rid::Pt2_ClawHit,
+          N,
+          N},
          {0, 500, 0, 2500, 1000}},
     };
     for (const Case& c : cases) {
@@ -184,8 +242,8 @@ TEST_F(FlyerTest, TheTimerCountsDownAndHoldsWhileThePlayerIsHurt) {
         i16 marks;
         u8 difficulty;
         i32 before, after;
-    } rows[] = {{1, 0, 1, 5, 4}, {1, 0, 1, 0, 0}, {2, 0, 1, 5, 60}, {5, 0, 1, 0, 60},
-                {1, 1, 1, 0, 60}, {2, 0, 0, 5, 120}, {3, 0, 1, 5, 4}, {1, 2, 1, 5, 4}};
+    } rows[] = {{1, 0, 1, 5, 4},  {1, 0, 1, 0, 0},   {2, 0, 1, 5, 60}, {5, 0, 1, 0, 60},
+                {1, 1, 1, 0, 60}, {2, 0, 0, 5, 120}, {3, 0, 1, 5, 4},  {1, 2, 1, 5, 4}};
     const GuestAddr f = MakeFlyer(false, 0, -4000, 3000);
     for (const Row& r : rows) {
         Gs().progress.difficulty = r.difficulty;
@@ -201,11 +259,11 @@ TEST_F(FlyerTest, LimitsCruiseHeightAndFloorLevel) {
         i16 y, floor, player_y;
         i16 want_y, cruise, layer;
     } rows[] = {
-        {-3000, -1000, 0, -3000, -6000, 3},     // the floor under it: cruise 5000 above
-        {500, 0, 0, 0, -5000, 0},               // below the floor: back on it
-        {-20000, 0, 0, -15000, -5000, 15},      // above the ceiling
-        {-3000, 0, -2000, -3000, -7000, 3},     // a player higher than that floor
-        {-3000, -2000, 0, -3000, -7000, 3},     // a player lower: the floor's
+        {-3000, -1000, 0, -3000, -6000, 3},  // the floor under it: cruise 5000 above
+        {500, 0, 0, 0, -5000, 0},            // below the floor: back on it
+        {-20000, 0, 0, -15000, -5000, 15},   // above the ceiling
+        {-3000, 0, -2000, -3000, -7000, 3},  // a player higher than that floor
+        {-3000, -2000, 0, -3000, -7000, 3},  // a player lower: the floor's
     };
     const GuestAddr f = MakeFlyer(false, 0, -4000, 3000);
     for (const Row& r : rows) {
@@ -311,8 +369,8 @@ TEST_F(FlyerTest, Pt2YawWindowDriftAndBursts) {
         i16 want_z_move, want_speed;
         bool burst_started;
     } rows[] = {
-        {-101, 5, 0, 100, 0, 100, 100, true},    // z -1 after the drift
-        {-100, 5, 0, 100, 0, 100, 100, false},   // z 0
+        {-101, 5, 0, 100, 0, 100, 100, true},   // z -1 after the drift
+        {-100, 5, 0, 100, 0, 100, 100, false},  // z 0
         {1000, 0, 10, 100, 0, 130, 130, false},
         {18500, 0, 10, 800, 0, 800, 800, false},
         {-101, 5, 0, 100, kFlyerNoDrift, 0, 100, false},
@@ -344,22 +402,22 @@ TEST_F(FlyerTest, Pt2YawWindowDriftAndBursts) {
 
 TEST_F(FlyerTest, PteraFlyDecision) {
     struct Row {
-        i32 dist;       // along the facing
-        i32 angle;      // signed angle to the player
+        i32 dist;   // along the facing
+        i32 angle;  // signed angle to the player
         i16 scare, hold;
         u8 variant;
         u32 want_state;
         u8 want_variant;
         i16 want_hold;
     } rows[] = {
-        {5000, 0, 0, 0, 0, kFlyerSwoop, 0, 0},           // near, ahead: swoop
+        {5000, 0, 0, 0, 0, kFlyerSwoop, 0, 0},  // near, ahead: swoop
         {5000, 1023, 0, 0, 0, kFlyerSwoop, 0, 0},
-        {5000, 1100, 0, 3, 0, 0x010001, 0, 2},           // near, aside, holding: counts down only
-        {5000, -1100, 0, 0, 0, 0x010001, 2, 0},          // near, aside: turns left
-        {9000, 95, 0, 0, 1, 0x010001, 0, 0},             // far and ahead: straight
-        {9000, 96, 0, 0, 0, 0x010001, 1, 0},             // far, 96 off: turns
-        {5000, 0, 5, 0, 0, 0x010001, 0, 0},              // scared: no swoop
-        {9000, 200, 0, 4, 0, 0x010001, 0, 3},            // far, holding
+        {5000, 1100, 0, 3, 0, 0x010001, 0, 2},   // near, aside, holding: counts down only
+        {5000, -1100, 0, 0, 0, 0x010001, 2, 0},  // near, aside: turns left
+        {9000, 95, 0, 0, 1, 0x010001, 0, 0},     // far and ahead: straight
+        {9000, 96, 0, 0, 0, 0x010001, 1, 0},     // far, 96 off: turns
+        {5000, 0, 5, 0, 0, 0x010001, 0, 0},      // scared: no swoop
+        {9000, 200, 0, 4, 0, 0x010001, 0, 3},    // far, holding
     };
     for (const Row& r : rows) {
         const GuestAddr f = MakeFlyer(false, 0, -5000, 0);
@@ -406,8 +464,8 @@ TEST_F(FlyerTest, Pt2FlyDecisionBandAndDraws) {
         i32 dist;
         bool token;
         bool swoop;
-    } rows[] = {{10000, false, false}, {10001, false, true}, {14999, false, true}, {15000, false, false},
-                {12000, true, false}};
+    } rows[] = {
+        {10000, false, false}, {10001, false, true}, {14999, false, true}, {15000, false, false}, {12000, true, false}};
     for (const Row& r : rows) {
         const GuestAddr f = MakeFlyer(true, 0, -5000, 0);
         ObjectRecord& o = ObjAt(f);
@@ -434,16 +492,15 @@ TEST_F(FlyerTest, Pt2FlyDecisionBandAndDraws) {
 
 TEST_F(FlyerTest, ThePerchStrikeChoiceAtOrPastTheFrame) {
     struct Row {
-        i32 dist;         // player ahead along +z
+        i32 dist;  // player ahead along +z
         i16 player_yaw;
         bool no_grabs;
         u32 want;
     } rows[] = {
-        {4001, 2048, false, kFlyerClaw},   // hold point beyond 4000
-        {3999, 2048, false, kPteraPin},    // facing the Ptera: the pin
-        {3999, 1024, false, kFlyerPeck},   // yaws 1024 apart: behind him
-        {3999, 1025, false, kPteraPin},
-        {3999, 2048, true, kFlyerPeck},    // no grabs in this room
+        {4001, 2048, false, kFlyerClaw},                                  // hold point beyond 4000
+        {3999, 2048, false, kPteraPin},                                   // facing the Ptera: the pin
+        {3999, 1024, false, kFlyerPeck},                                  // yaws 1024 apart: behind him
+        {3999, 1025, false, kPteraPin},  {3999, 2048, true, kFlyerPeck},  // no grabs in this room
     };
     for (const Row& r : rows) {
         const GuestAddr f = MakeFlyer(false, 0, -2000, 0);
@@ -512,15 +569,15 @@ TEST_F(FlyerTest, PteraDamageByWindowKindAccumulatorAndFreshness) {
         i16 want_hp;
         u8 want_flash;
     } rows[] = {
-        {0x0101, false, 1, 0, 100, 1200, 0x010101, 1180, 10},     // plain: a fifth
-        {0x0101, true, 1, 0, 100, 1200, 0x010101, 1170, 10},      // x1.5 in the window
-        {0x0001, true, 1, 0, 100, 1200, 0x0001, 1180, 10},        // not while it cruises
+        {0x0101, false, 1, 0, 100, 1200, 0x010101, 1180, 10},       // plain: a fifth
+        {0x0101, true, 1, 0, 100, 1200, 0x010101, 1170, 10},        // x1.5 in the window
+        {0x0001, true, 1, 0, 100, 1200, 0x0001, 1180, 10},          // not while it cruises
         {0x0101, false, 1, 550, 100, 1200, kFlyerKnock, 1100, 10},  // the tally passes half
         {0x0101, false, 2, 0, 100, 1200, kFlyerKnockHard, 1100, 10},
         {0x0101, false, 4, 0, 100, 1200, kPteraKnockHeavy, 1000, 5},  // x2
-        {0x0101, false, 1, 0, 10, 1, 0x010101, 1, 10},            // a plain hit to 1 - 2 keeps... 1
-        {0x0101, false, 2, 0, 500, 100, kFlyerKnockHard, -1, 10}, // fresh below 0: marked
-        {0x0101, true, 1, 0, 0xFFFF, 1200, kFlyerKnock, -1, 10},  // x1.5 saturates; the tally knocks
+        {0x0101, false, 1, 0, 10, 1, 0x010101, 1, 10},                // a plain hit to 1 - 2 keeps... 1
+        {0x0101, false, 2, 0, 500, 100, kFlyerKnockHard, -1, 10},     // fresh below 0: marked
+        {0x0101, true, 1, 0, 0xFFFF, 1200, kFlyerKnock, -1, 10},      // x1.5 saturates; the tally knocks
     };
     for (const Row& r : rows) {
         const GuestAddr f = MakeFlyer(false, 0, -3000, 5000);
@@ -581,12 +638,12 @@ TEST_F(FlyerTest, TheFallLandsVanishesOrSplashes) {
         i16 x, y, z;
         bool gone;
     } rows[] = {
-        {1, 12, -8001, -6500, -1223, true},   // past the cliff's edge
+        {1, 12, -8001, -6500, -1223, true},  // past the cliff's edge
         {1, 12, -8001, -6501, -1223, false},
         {1, 12, -8001, -4500, -1222, true},
         {1, 12, -8001, -4501, -1222, false},
         {1, 12, -8000, -4000, 0, false},
-        {0, 1, 0, 0, 0, true},                // no water: w' is 0, the splash at y 0
+        {0, 1, 0, 0, 0, true},  // no water: w' is 0, the splash at y 0
         {0, 1, 0, -1, 0, false},
     };
     for (const Row& r : rows) {
@@ -630,8 +687,7 @@ TEST_F(FlyerTest, DroppedLandsByVariantAndGetsUpOnlyAlive) {
         u32 frame;
         i16 hp;
         i16 want_hp;
-    } rows[] = {{0, 31, 1000, 1000}, {0, 32, 1000, 850}, {1, 32, 1000, 1000}, {1, 36, 1000, 800},
-                {1, 36, 100, -100}};
+    } rows[] = {{0, 31, 1000, 1000}, {0, 32, 1000, 850}, {1, 32, 1000, 1000}, {1, 36, 1000, 800}, {1, 36, 100, -100}};
     for (const Row& r : rows) {
         Gs().progress.difficulty = 1;
         Gs().game_mode = 3;
@@ -760,7 +816,7 @@ TEST_F(FlyerTest, ThePinHitHoldsThePlayerFacingIt) {
 // The Ptera's handler, then the player's, each frame: the snatch of a
 // lying player carried off and dropped, and the pin.
 class PteraHold : public FlyerTest {
-protected:
+   protected:
     void SetUp() override {
         FlyerTest::SetUp();
         Gs().game_mode = 3;
@@ -819,8 +875,8 @@ protected:
 
 TEST_F(PteraHold, TheSnatchCarriesALyingPlayerAndDropsHimByStruggleOrTime) {
     struct Row {
-        bool presses;       // three a frame in the air
-        i16 counter;        // the carry counter at the drop
+        bool presses;  // three a frame in the air
+        i16 counter;   // the carry counter at the drop
         u8 variant;
         u32 landing_frame;  // his frame of the landing's loss
         u16 landing;
@@ -838,10 +894,13 @@ TEST_F(PteraHold, TheSnatchCarriesALyingPlayerAndDropsHimByStruggleOrTime) {
             return ObjAt(f).step >= 3;
         });
         ASSERT_NE(air, 0u) << "never in the air";
-        const u32 drop = Until(f, 100, [&] {
-            shootable |= (ObjAt(f).flags & kObjTargetable) != 0;
-            return ObjAt(f).step == 4;
-        }, r.presses ? 0x0007 : 0);
+        const u32 drop = Until(
+            f, 100,
+            [&] {
+                shootable |= (ObjAt(f).flags & kObjTargetable) != 0;
+                return ObjAt(f).step == 4;
+            },
+            r.presses ? 0x0007 : 0);
         ASSERT_NE(drop, 0u);
         EXPECT_FALSE(shootable);
         EXPECT_EQ(W(f).counter, r.counter);
@@ -850,10 +909,13 @@ TEST_F(PteraHold, TheSnatchCarriesALyingPlayerAndDropsHimByStruggleOrTime) {
         EXPECT_EQ(P().health, 1000) << "no loss before the landing";
         // The landing's loss on his frame, then the get-up.
         u32 lost_at = 0;
-        ASSERT_NE(Until(f, 100, [&] {
-            if (lost_at == 0 && P().health != 1000) lost_at = P().anim_frame;
-            return P().state_word == 0x00030202u;
-        }), 0u) << "no get-up";
+        ASSERT_NE(Until(f, 100,
+                        [&] {
+                            if (lost_at == 0 && P().health != 1000) lost_at = P().anim_frame;
+                            return P().state_word == 0x00030202u;
+                        }),
+                  0u)
+            << "no get-up";
         EXPECT_EQ(lost_at, r.landing_frame);
         EXPECT_EQ(P().health, 1000 - Damage_Scale(r.landing));
         EXPECT_EQ(Low(f), kFlyerRise);
@@ -898,9 +960,9 @@ TEST_F(PteraHold, ACarryThatCannotComeDownTimesOutAndLetsHimGetUp) {
 
 TEST_F(PteraHold, ThePinHoldsTicksAndLetsGoByStruggleOrCounter) {
     struct Row {
-        i16 start;       // the counter as the pin begins: 6 after a Rise
-        bool presses;    // two a frame while pinned
-        i16 released;    // the counter at the letting go
+        i16 start;     // the counter as the pin begins: 6 after a Rise
+        bool presses;  // two a frame while pinned
+        i16 released;  // the counter at the letting go
     } rows[] = {{6, true, 30}, {6, false, 60}, {0, false, 60}};
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.start) + (r.presses ? " with presses" : " without presses"));
@@ -921,15 +983,19 @@ TEST_F(PteraHold, ThePinHoldsTicksAndLetsGoByStruggleOrCounter) {
         // Pinned: 40 at once and at each loop's end.
         i32 ticks = 0;
         i16 hp = P().health;
-        ASSERT_NE(Until(f, 200, [&] {
-            if (P().health != hp) {
-                EXPECT_EQ(hp - P().health, Damage_Scale(40));
-                EXPECT_EQ(ObjAt(f).anim_frame, 0) << "a tick off the loop's start";
-                ++ticks;
-                hp = P().health;
-            }
-            return ObjAt(f).step == 5;
-        }, r.presses ? 0x0003 : 0), 0u);
+        ASSERT_NE(Until(
+                      f, 200,
+                      [&] {
+                          if (P().health != hp) {
+                              EXPECT_EQ(hp - P().health, Damage_Scale(40));
+                              EXPECT_EQ(ObjAt(f).anim_frame, 0) << "a tick off the loop's start";
+                              ++ticks;
+                              hp = P().health;
+                          }
+                          return ObjAt(f).step == 5;
+                      },
+                      r.presses ? 0x0003 : 0),
+                  0u);
         EXPECT_EQ(W(f).counter, r.released);
         EXPECT_EQ(Gs().hold_routine, rid::Ptera_Released);
         // The tick as the pin begins and one a loop of its 21 frames at least.

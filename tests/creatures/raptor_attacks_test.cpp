@@ -35,7 +35,7 @@ constexpr GuestAddr kSet = 0x665D00;  // the room's set: raptor entry n is anima
 class RaptorAttackImage : public GuestTest {};
 
 class RaptorAttackTest : public CreatureRoomTest {
-protected:
+   protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         g_set_u16(kRand8State, 0x1234);
@@ -101,7 +101,7 @@ TEST_F(RaptorAttackTest, LungeHitPinsOnlyFaceToFaceWithPinnerAndPins) {
     struct Row {
         u32 dir;
         u8 pinner, pin, hard;
-        u32 state;  // the player's
+        u32 state;   // the player's
         u32 damage;  // +0x176
         i32 loss;    // health taken at once
     } rows[] = {
@@ -290,7 +290,9 @@ TEST_F(RaptorAttackTest, OnDifficultyZeroEveryRaptorHitIsLight) {
     const struct {
         HitFn fn;
         u32 state;
-    } hits[] = {{Raptor_LungeHit, 0x01000201}, {Raptor_LeapHit, 0x01030201}, {Raptor_TailHit, 0x01040201},
+    } hits[] = {{Raptor_LungeHit, 0x01000201},
+                {Raptor_LeapHit, 0x01030201},
+                {Raptor_TailHit, 0x01040201},
                 {Raptor_SideBiteHit, 0x01020201}};
     for (const auto& h : hits) {
         for (u32 dir = 0; dir < 4; ++dir) {
@@ -404,7 +406,7 @@ TEST_F(RaptorAttackTest, TheTailPinBitesOnEntryOnceMoreAndThrows) {
     } rows[] = {
         {2, 0, 140 + 120 + 120, 0x30202, true},
         {0, 0, 180 + 120 + 120, 0x30302, false},
-        {2, 0x0003, 140 + 120, 0x30202, true},        // the presses count from the front
+        {2, 0x0003, 140 + 120, 0x30202, true},         // the presses count from the front
         {0, 0x0003, 180 + 120 + 120, 0x30302, false},  // behind they are reset by the entry bite
     };
     for (const Row& row : rows) {

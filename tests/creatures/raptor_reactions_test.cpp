@@ -41,7 +41,7 @@ constexpr u8 kKillBit = 9;
 class RaptorReactionImage : public GuestTest {};
 
 class RaptorReactionTest : public CreatureRoomTest {
-protected:
+   protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         g_set_u16(kRand8State, 0x1234);
@@ -90,7 +90,8 @@ TEST_F(RaptorReactionImage, TheReactionTablesHoldTheirValues) {
         {kRaptorBlowKeys, {0, 2, 3, 1}},
     };
     for (const auto& row : byte_rows) {
-        for (u32 i = 0; i < row.bytes.size(); ++i) EXPECT_EQ(g_u8(row.at + i), row.bytes[i]) << std::hex << row.at << " " << i;
+        for (u32 i = 0; i < row.bytes.size(); ++i)
+            EXPECT_EQ(g_u8(row.at + i), row.bytes[i]) << std::hex << row.at << " " << i;
     }
     const struct {
         GuestAddr at;
@@ -120,9 +121,9 @@ TEST_F(RaptorReactionTest, TheFirstStepByPostureAndHitKind) {
         i16 hp;
         u16 damage;
         u8 order, hurt_count;
-        i16 flags;      // +0x170
-        u32 fight;      // FightFlags
-        u32 prev;       // PrevStateWord
+        i16 flags;  // +0x170
+        u32 fight;  // FightFlags
+        u32 prev;   // PrevStateWord
         u16 frame_count;
         // After the first frame:
         u32 anim, key;
@@ -181,11 +182,10 @@ TEST_F(RaptorReactionTest, TheBlendOfTheFirstStep) {
         u8 order;
         i16 blend;
     } rows[] = {
-        {1, 0x1, 1, 1 + 3},  // the knock: e + 3
-        {1, 0x2, 1, 1 + 6},  // right after another reaction: e + 6
-        {1, 0x2, 2, 2 + 6},
-        {0, 0x1, 0, 3},      // the light hurt
-        {4, 0x1, 0, 1},      // hurt kind 4
+        {1, 0x1, 1, 1 + 3},                  // the knock: e + 3
+        {1, 0x2, 1, 1 + 6},                  // right after another reaction: e + 6
+        {1, 0x2, 2, 2 + 6}, {0, 0x1, 0, 3},  // the light hurt
+        {4, 0x1, 0, 1},                      // hurt kind 4
     };
     i16 first = 0;
     for (u32 i = 0; i < std::size(rows); ++i) {
@@ -294,12 +294,10 @@ TEST_F(RaptorReactionTest, TheKnockFallFromTheHealthBeforeTheDamage) {
         bool low_draw;  // a draw of 64 or less is next
         u8 fall;
     } rows[] = {
-        {500, 1, 0, false, 0},   // above a quarter: cleared
-        {150, 1, 0, false, 1},   // below: kept unless the draw is low
-        {150, 1, 0, true, 0},
-        {150, 0, 0, false, 0},
-        {500, 0, 1, false, 1},   // bit 0: always
-        {210, 0, 0, false, 0},   // 210 before, 110 after the damage: the health before decides
+        {500, 1, 0, false, 0},                                                // above a quarter: cleared
+        {150, 1, 0, false, 1},                                                // below: kept unless the draw is low
+        {150, 1, 0, true, 0},  {150, 0, 0, false, 0}, {500, 0, 1, false, 1},  // bit 0: always
+        {210, 0, 0, false, 0},  // 210 before, 110 after the damage: the health before decides
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.hp);
@@ -447,8 +445,8 @@ TEST_F(RaptorReactionTest, DrowningByQuadAndTheRemovalAtGroundLevel) {
         u32 anim;
         i16 yaw;
     } rows[] = {
-        {0, 0, 50, 3072},      // in the quad of 0x7032C0
-        {5000, 8000, 51, 0},   // in the quad of 0x7032B0
+        {0, 0, 50, 3072},     // in the quad of 0x7032C0
+        {5000, 8000, 51, 0},  // in the quad of 0x7032B0
         {5000, -9000, 51, 1024},
     };
     SetAnimLength(50, 3);
@@ -639,7 +637,7 @@ TEST_F(RaptorReactionTest, TheExtraModesFadeTheBodyAndTheHandlerDisablesIt) {
 // Shots of the player's weapon on a raptor in front of him, one a frame as a
 // burst gives them, each followed by the raptor's frame.
 class RaptorShotTest : public RaptorReactionTest {
-protected:
+   protected:
     void SetUp() override {
         RaptorReactionTest::SetUp();
         // The floors only: the ledge would stand across the shot.
@@ -728,7 +726,7 @@ namespace {
 // descriptor a reaction may attach ends at once, so the spawner keeps the
 // descriptor it was given.
 class RaptorReactionSoundTest : public RaptorReactionTest {
-protected:
+   protected:
     void SetUp() override {
         RaptorReactionTest::SetUp();
         Mix_Reset();

@@ -39,7 +39,7 @@ constexpr GuestAddr kPlayerAnims = 0x665D00;  // the player room's set: its leng
 class RaptorImage : public GuestTest {};
 
 class RaptorTest : public CreatureRoomTest {
-protected:
+   protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         g_set_u16(kRand8State, 0x1234);
@@ -65,13 +65,37 @@ protected:
 };
 
 TEST_F(RaptorImage, TheTablesFollowEachOtherAndDecodeToTheirNames) {
-    const std::vector<u32> want = {
-        rid::Raptor_Init, rid::Raptor_Normal, rid::Raptor_Hit, rid::Raptor_Die, rid::Generic_Step,
-        rid::Raptor_Wait, rid::Raptor_Walk, rid::Raptor_Attack, rid::Raptor_Jump, rid::Raptor_Cry,
-        rid::Raptor_Back, rid::Raptor_Eat, rid::Raptor_Enter, rid::Raptor_Feint,
-        rid::Raptor_Hurt, rid::Raptor_Knock, rid::Raptor_Blow, rid::Raptor_Burn, rid::Raptor_Hurt, rid::Raptor_Drown,
-        rid::Raptor_Pounce, rid::Raptor_Pounce, rid::Raptor_SideBite, rid::Raptor_Leap, rid::Raptor_Tail,
-        rid::Raptor_LungeHit, rid::Raptor_LungeHit, rid::Raptor_SideBiteHit, rid::Raptor_LeapHit, rid::Raptor_TailHit, 0};
+    const std::vector<u32> want = {rid::Raptor_Init,
+                                   rid::Raptor_Normal,
+                                   rid::Raptor_Hit,
+                                   rid::Raptor_Die,
+                                   rid::Generic_Step,
+                                   rid::Raptor_Wait,
+                                   rid::Raptor_Walk,
+                                   rid::Raptor_Attack,
+                                   rid::Raptor_Jump,
+                                   rid::Raptor_Cry,
+                                   rid::Raptor_Back,
+                                   rid::Raptor_Eat,
+                                   rid::Raptor_Enter,
+                                   rid::Raptor_Feint,
+                                   rid::Raptor_Hurt,
+                                   rid::Raptor_Knock,
+                                   rid::Raptor_Blow,
+                                   rid::Raptor_Burn,
+                                   rid::Raptor_Hurt,
+                                   rid::Raptor_Drown,
+                                   rid::Raptor_Pounce,
+                                   rid::Raptor_Pounce,
+                                   rid::Raptor_SideBite,
+                                   rid::Raptor_Leap,
+                                   rid::Raptor_Tail,
+                                   rid::Raptor_LungeHit,
+                                   rid::Raptor_LungeHit,
+                                   rid::Raptor_SideBiteHit,
+                                   rid::Raptor_LeapHit,
+                                   rid::Raptor_TailHit,
+                                   0};
     for (u32 i = 0; i < want.size(); ++i) EXPECT_EQ(g_u32(kRaptorMain + 4 * i), want[i]) << "entry " << i;
     EXPECT_EQ(kRaptorAct, kRaptorMain + 4 * 5);
     EXPECT_EQ(kRaptorHitTab, kRaptorAct + 4 * 9);
@@ -84,7 +108,7 @@ TEST_F(RaptorImage, TheTablesFollowEachOtherAndDecodeToTheirNames) {
 TEST_F(RaptorImage, TheDataTablesHoldTheirValues) {
     const i16 hp[] = {395, 775, 795, 1595, 10000};
     for (u32 i = 0; i < 5; ++i) EXPECT_EQ(g_i16(kRaptorBaseHp + 2 * i), hp[i]);
-    const u8 rows[7][3] = {{0, 0, 0}, {1, 0x11, 0x10}, {2, 0x11, 0x01}, {2, 0x11, 0x11},
+    const u8 rows[7][3] = {{0, 0, 0},       {1, 0x11, 0x10}, {2, 0x11, 0x01}, {2, 0x11, 0x11},
                            {3, 0x12, 0x02}, {4, 0x12, 0x13}, {2, 0x11, 0x01}};
     for (u32 v = 0; v < 7; ++v) {
         for (u32 k = 0; k < 3; ++k) EXPECT_EQ(g_u8(kRaptorVariants + 5 * v + k), rows[v][k]) << v << " " << k;
@@ -141,7 +165,9 @@ TEST_F(RaptorTest, InitSetsTheVariantHitPointsWorkBytesAndState) {
         Raptor_Init(r);
         SCOPED_TRACE(row.spawn);
         EXPECT_EQ(o.spawn_param & 15, row.variant);
-        const i32 lo = row.difficulty == 2 ? row.base : row.base, span = row.difficulty == 2 ? 62 : row.difficulty == 0 ? 15 : 31;
+        const i32 lo = row.difficulty == 2 ? row.base : row.base, span = row.difficulty == 2   ? 62
+                                                                         : row.difficulty == 0 ? 15
+                                                                                               : 31;
         EXPECT_GE(o.health, lo);
         EXPECT_LE(o.health, lo + span);
         EXPECT_EQ(o.max_health, o.health);
@@ -336,9 +362,14 @@ TEST_F(RaptorTest, TheWaitTurnRule) {
         u8 step;
         u32 anim;
     } rows[] = {
-        {512, 40, 40, 0, 1, 0},   {513, 80, 10, 0, 1, 0},    {1024, 80, 10, 0, 1, 0},
-        {1025, 0, 10, 1025 / 20 + 15, 2, 9}, {1536, 0, 10, 1536 / 20 + 15, 2, 9}, {1537, 0, 10, 103, 2, 9},
-        {4096 - 512, -40, 40, 0, 1, 0}, {4096 - 1025, 0, 10, -(1025 / 20) - 15, 2, 22},
+        {512, 40, 40, 0, 1, 0},
+        {513, 80, 10, 0, 1, 0},
+        {1024, 80, 10, 0, 1, 0},
+        {1025, 0, 10, 1025 / 20 + 15, 2, 9},
+        {1536, 0, 10, 1536 / 20 + 15, 2, 9},
+        {1537, 0, 10, 103, 2, 9},
+        {4096 - 512, -40, 40, 0, 1, 0},
+        {4096 - 1025, 0, 10, -(1025 / 20) - 15, 2, 22},
         {4096 - 1537, 0, 10, -103, 2, 22},
     };
     for (const Row& row : rows) {
@@ -501,7 +532,8 @@ TEST_F(RaptorTest, ThinkInWalkByDistanceSightAndDraws) {
                     }
                 }
                 Raptor_Think(r);
-                EXPECT_EQ(ObjAt(r).state_word, want) << "seed " << seed << " z " << z << " difficulty " << int(difficulty);
+                EXPECT_EQ(ObjAt(r).state_word, want)
+                    << "seed " << seed << " z " << z << " difficulty " << int(difficulty);
                 EXPECT_EQ(g_u16(kRand8State), [&] {
                     g_set_u16(kRand8State, seed);
                     Rand8();
@@ -729,8 +761,8 @@ void TraceCall(const char* what) {
     if (g_traced == 0) return;
     const ObjectRecord& o = ObjAt(g_traced);
     const RaptorWork& w = g_ref<RaptorWork>(g_traced + kRaptorWorkAt);
-    g_trace.push_back({what, g_u32(kRaptorWorkPtr), o.state_word, w.prev_state, w.frame_count, w.attack_cooldown,
-                       o.x, o.z, o.prev_x, o.prev_z, o.health, o.flags, o.attack_hit});
+    g_trace.push_back({what, g_u32(kRaptorWorkPtr), o.state_word, w.prev_state, w.frame_count, w.attack_cooldown, o.x,
+                       o.z, o.prev_x, o.prev_z, o.health, o.flags, o.attack_hit});
 }
 
 // main[1] for the trace: turns the raptor a quarter and gives it a forward
@@ -753,7 +785,7 @@ VSN_ROUTINE_TABLE(zz_test_raptor_trace, RoutineEntry{kTraceMain, TraceMain, "Tes
                   RoutineEntry{kTraceGrab, TraceGrab, "Test_RaptorGrab"});
 
 class RaptorTraceTest : public RaptorTest {
-protected:
+   protected:
     void SetUp() override {
         RaptorTest::SetUp();
         main1_ = g_u32(kRaptorMain + 4 * 1);
@@ -880,8 +912,7 @@ TEST_F(RaptorTest, OnDifficultyZeroAWaitingRaptorAttacksOnlyOnceTheCooldownIsOut
                     want = dist < 9000000 ? 0x501 : (d[0] & 1) ? 0x801 : 0x401;
                 }
                 Raptor_Think(r);
-                EXPECT_EQ(ObjAt(r).state_word, want)
-                    << "cooldown " << cooldown << " seed " << seed << " z " << z;
+                EXPECT_EQ(ObjAt(r).state_word, want) << "cooldown " << cooldown << " seed " << seed << " z " << z;
                 ObjAt(r).flags = 0;
             }
         }
@@ -894,7 +925,7 @@ TEST_F(RaptorTest, OnDifficultyZeroAWaitingRaptorAttacksOnlyOnceTheCooldownIsOut
 // A raptor room with one sound bank whose single entry answers every effect
 // id the test names; the channels then tell which ids sounded.
 class RaptorSoundTest : public RaptorTest {
-protected:
+   protected:
     void SetUp() override {
         RaptorTest::SetUp();
         sound_test::AnswerEffects({54u, 59u, 72u, 73u, 75u});
@@ -987,10 +1018,8 @@ TEST_F(RaptorSoundTest, TheSideBiteSoundsWhenItLandsAndTheOtherHitsDoNot) {
         u32 (*hit)(u32, u32);
         std::vector<u32> sounds;
     } rows[] = {
-        {0x01020201, Raptor_SideBiteHit, {59}},
-        {0x02020201, Raptor_SideBiteHit, {59}},
-        {0x01000201, Raptor_LungeHit, {}},
-        {0x01030201, Raptor_LeapHit, {}},
+        {0x01020201, Raptor_SideBiteHit, {59}}, {0x02020201, Raptor_SideBiteHit, {59}},
+        {0x01000201, Raptor_LungeHit, {}},      {0x01030201, Raptor_LeapHit, {}},
         {0x01040201, Raptor_TailHit, {}},
     };
     for (const Row& row : rows) {

@@ -33,14 +33,14 @@ class RoamRun;
 RoamRun* g_run = nullptr;
 
 class RoamRun : public CreatureRoomTest {
-public:
+   public:
     // One object pass: the animal, then the player.
     void Pass() {
         if (ObjAt(a_).flags & kObjActive) Roam_Type(a_);
         Player_Handler(player());
     }
 
-protected:
+   protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         for (u32 n = 0; n < 62; ++n) SetAnimLength(n, 20);

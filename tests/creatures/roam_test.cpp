@@ -39,7 +39,7 @@ struct E {
 class RoamImage : public GuestTest {};
 
 class RoamTest : public CreatureRoomTest {
-protected:
+   protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         g_set_u16(kRand8State, 0x1234);
@@ -138,10 +138,12 @@ TEST_F(RoamTest, PathMatchesABruteForceShortestPathOnRandomGraphs) {
         for (u32 i = 0; i < n; ++i) nodes.push_back({static_cast<i16>(100 * i), -3000});
         std::vector<E> edges;
         // A random tree keeps it connected; extra edges make other routes.
-        for (u32 i = 1; i < n; ++i) edges.push_back({static_cast<u8>(rng() % i), static_cast<u8>(i), static_cast<i16>(1 + rng() % 900)});
+        for (u32 i = 1; i < n; ++i)
+            edges.push_back({static_cast<u8>(rng() % i), static_cast<u8>(i), static_cast<i16>(1 + rng() % 900)});
         const u32 extra = n > 1 ? rng() % (2 * n) : 0;
         for (u32 k = 0; k < extra; ++k) {
-            edges.push_back({static_cast<u8>(rng() % n), static_cast<u8>(rng() % n), static_cast<i16>(1 + rng() % 900)});
+            edges.push_back(
+                {static_cast<u8>(rng() % n), static_cast<u8>(rng() % n), static_cast<i16>(1 + rng() % 900)});
         }
         std::shuffle(edges.begin(), edges.end(), rng);
         const GuestAddr a = Placed(Graph(nodes, edges), 0, -3000);
@@ -226,7 +228,7 @@ TEST_F(RoamTest, InitAndStartChooseTheRoomNodeAndPlace) {
         u8 top, room_after, fallback;
     } rows[] = {
         {0, 3, 0, false, 0x1234, 4, 3, 0},
-        {0, 4, 0, false, 0x1234, 3, 3, 0},     // placed in room 3 on its first start: not here
+        {0, 4, 0, false, 0x1234, 3, 3, 0},  // placed in room 3 on its first start: not here
         {4, 4, 0, false, 0x0042, 4, 4, 0},
         {5, 3, 0, false, 0x0042, 3, 5, 0},
         {3, 3, 0x10, false, 0x7777, 4, 3, 0},  // node 1 a fleeing node: never drawn
@@ -237,8 +239,10 @@ TEST_F(RoamTest, InitAndStartChooseTheRoomNodeAndPlace) {
         Gs().roam_room = r.room_byte;
         Gs().room = r.room;
         const u8 other = r.all_special ? 0x01 : 0x00;
-        std::vector<N> nodes = {{-2000, -3000, other, 0}, {-1000, -2000, r.flags_of_1, 0},
-                                {1000, -1000, other, 1}, {2000, -4000, static_cast<u8>(other | 0x04), 7}};
+        std::vector<N> nodes = {{-2000, -3000, other, 0},
+                                {-1000, -2000, r.flags_of_1, 0},
+                                {1000, -1000, other, 1},
+                                {2000, -4000, static_cast<u8>(other | 0x04), 7}};
         const GuestAddr a = MakeRoam(Graph(nodes, {{0, 1, 10}, {1, 2, 10}, {2, 3, 10}}), 300, 300);
         g_set_u16(kRand8State, r.seed);
         Roam_Type(a);
@@ -325,10 +329,9 @@ TEST_F(RoamTest, PickKeepsTheBestClassAndEarlierChoices) {
         u32 want;
         bool chosen;
     } rows[] = {
-        {0x04, 0, false, 1, true},  {0x04, 1, false, 1, false}, {0x08, 0, true, 2, true},
-        {0x08, 1, true, 2, true},   {0x08, 2, true, 2, false},  {0x08, 0, false, 0, false},
-        {0x01, 2, false, 3, true},  {0x01, 3, false, 3, false}, {0x03, 0, false, 0, false},
-        {0x00, 0, false, 0, false}, {0x10, 1, false, 1, false},
+        {0x04, 0, false, 1, true},  {0x04, 1, false, 1, false}, {0x08, 0, true, 2, true},   {0x08, 1, true, 2, true},
+        {0x08, 2, true, 2, false},  {0x08, 0, false, 0, false}, {0x01, 2, false, 3, true},  {0x01, 3, false, 3, false},
+        {0x03, 0, false, 0, false}, {0x00, 0, false, 0, false}, {0x10, 1, false, 1, false},
     };
     const GuestAddr a = Placed(Graph({{0, -3000}, {0, -2000}}, {{0, 1, 5}}), 0, -3000);
     for (const Row& r : rows) {
@@ -359,8 +362,9 @@ TEST_F(RoamTest, WalkFleesFromAFleeingNodeToTheBestNeighbour) {
         Flag_Set(6, 124, 0);
         if (r.story_flag) Flag_Set(6, r.story_flag, 1);
         // Node 0 flees to 1 (plain), 2 (hiding) and 3 (room 3's exit 1).
-        const GuestAddr g = Graph({{0, -3000, 0x10}, {-3000, -3000}, {0, -1000, 0x04, 5}, {3000, -3000, r.exit_flags, 1}},
-                                  {{0, 1, 10}, {2, 0, 10}, {0, 3, 10}});
+        const GuestAddr g =
+            Graph({{0, -3000, 0x10}, {-3000, -3000}, {0, -1000, 0x04, 5}, {3000, -3000, r.exit_flags, 1}},
+                  {{0, 1, 10}, {2, 0, 10}, {0, 3, 10}});
         const GuestAddr a = Placed(g, 0, -2500);
         Roam_Type(a);
         EXPECT_EQ(ObjAt(a).action, r.action) << r.what;
@@ -420,7 +424,8 @@ TEST_F(RoamTest, RunFollowsThePathAndEndsByTheTargetsKind) {
         Flag_Set(6, 109, 0);
         Gs().roam_room = 3;
         // A chain 0 (-3000,-3000) - 1 (0,-3000) - 2 (3000,-3000), run from 0 to 2.
-        const GuestAddr g = Graph({{-3000, -3000}, {0, -3000}, {3000, -3000, r.flags, r.number}}, {{0, 1, 3000}, {1, 2, 3000}});
+        const GuestAddr g = Graph({{-3000, -3000}, {0, -3000}, {3000, -3000, r.flags, r.number}},
+                                  {{0, 1, 3000}, {1, 2, 3000}});
         const GuestAddr a = Placed(g, -3000, -3000);
         ObjAt(P()).z = 4000;
         RoamAt(a).current = 0;
@@ -452,7 +457,7 @@ TEST_F(RoamTest, RunFollowsThePathAndEndsByTheTargetsKind) {
 TEST_F(RoamTest, ATargetClosingMidRunStopsTheRunOrLeavesByANearExit) {
     struct Row {
         const char* what;
-        i16 x;       // where the actor stands when the target closes
+        i16 x;  // where the actor stands when the target closes
         u8 near_flags;
         bool leaves;
         u8 room_byte;
@@ -545,9 +550,9 @@ TEST_F(RoamTest, WaitHidesUntilItsFlagClearsThenRunsOn) {
 TEST_F(RoamTest, InRoomFourWithThreeClosedExitsWaitGoesToTheLastResortNode) {
     Gs().room = 4;
     Gs().roam_room = 4;
-    const GuestAddr g = Graph({{-3000, -3000, 0x01, 0}, {0, -3000, 0x04, 9}, {3000, -3000, 0x01, 0},
-                               {0, -1000, 0x01, 2}, {0, -4000, 0x40}},
-                              {{0, 1, 3000}, {1, 2, 3000}, {1, 3, 2000}, {1, 4, 1000}});
+    const GuestAddr g = Graph(
+        {{-3000, -3000, 0x01, 0}, {0, -3000, 0x04, 9}, {3000, -3000, 0x01, 0}, {0, -1000, 0x01, 2}, {0, -4000, 0x40}},
+        {{0, 1, 3000}, {1, 2, 3000}, {1, 3, 2000}, {1, 4, 1000}});
     const GuestAddr a = Placed(g, 0, -3000);
     ObjAt(P()).z = 4000;
     ASSERT_EQ(RoamW().last_resort, 4);

@@ -37,7 +37,7 @@ constexpr u32 kAnimBlock = 0x400;
 class RoomActorImage : public GuestTest {};
 
 class RoomActorTest : public CreatureRoomTest {
-protected:
+   protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         for (u32 n = 0; n < 31; ++n) SetAnimLength(n, 20);
@@ -59,26 +59,23 @@ protected:
         Obj_UpdateMatrix(player());  // its body parts (and cylinders) go with it
     }
     // The game over draws its last picture: an empty drawing buffer 0.
-    void EmptyDrawBuffer() {
-        FrameBuffers();
-    }
+    void EmptyDrawBuffer() { FrameBuffers(); }
     // A blow as a creature's attack-hit leaves it on a substitute target.
     void Blow(GuestAddr a, i16 direction, u16 attack_flags = 0) { Shoot(a, 0, 0, direction, attack_flags); }
 };
 
 TEST_F(RoomActorImage, TablesPointsAndShapes) {
     const std::vector<std::pair<GuestAddr, u32>> words = {
-        {0x739B54, rid::Ao20_Watch},  {0x739B58, rid::Ao20_Home},   {0x739B5C, rid::Ao20_Away},
-        {0x739B60, rid::Ao20_Init},   {0x739B64, rid::Ao20_Normal}, {0x739B68, rid::Nothing},
-        {0x739B6C, rid::Nothing},     {0x739B70, rid::Generic_Step},
-        {0x739BA4, rid::Ao25_Init},   {0x739BA8, rid::Ao25_Wait},   {0x739BAC, rid::Ao25_Follow},
-        {0x739BB0, rid::Ao25_Walk},   {0x739BB4, rid::Ao25_Fright}, {0x739BB8, rid::Ao25_Cower},
-        {0x739BBC, rid::Ao25_Drop},   {0x739BC0, rid::Ao25_Blocked},
-        {0x739BC8, rid::Ao25_Start},  {0x739BCC, rid::Ao25_Normal}, {0x739BD0, rid::Ao25_Hit},
-        {0x739BD4, rid::Ao25_Die},    {0x739BFC, rid::Ao28_Stay},   {0x739C00, rid::Ao28_Back},
-        {0x739C08, rid::Ao28_Hurt},   {0x739C0C, rid::Ao28_Hurt},   {0x739C10, rid::Ao28_Hurt},
-        {0x739C14, rid::Ao28_Hurt},   {0x739C18, rid::Ao28_Init},   {0x739C1C, rid::Ao28_Normal},
-        {0x739C20, rid::Ao28_Hit},    {0x739C24, rid::Ao28_Die},
+        {0x739B54, rid::Ao20_Watch},   {0x739B58, rid::Ao20_Home},    {0x739B5C, rid::Ao20_Away},
+        {0x739B60, rid::Ao20_Init},    {0x739B64, rid::Ao20_Normal},  {0x739B68, rid::Nothing},
+        {0x739B6C, rid::Nothing},      {0x739B70, rid::Generic_Step}, {0x739BA4, rid::Ao25_Init},
+        {0x739BA8, rid::Ao25_Wait},    {0x739BAC, rid::Ao25_Follow},  {0x739BB0, rid::Ao25_Walk},
+        {0x739BB4, rid::Ao25_Fright},  {0x739BB8, rid::Ao25_Cower},   {0x739BBC, rid::Ao25_Drop},
+        {0x739BC0, rid::Ao25_Blocked}, {0x739BC8, rid::Ao25_Start},   {0x739BCC, rid::Ao25_Normal},
+        {0x739BD0, rid::Ao25_Hit},     {0x739BD4, rid::Ao25_Die},     {0x739BFC, rid::Ao28_Stay},
+        {0x739C00, rid::Ao28_Back},    {0x739C08, rid::Ao28_Hurt},    {0x739C0C, rid::Ao28_Hurt},
+        {0x739C10, rid::Ao28_Hurt},    {0x739C14, rid::Ao28_Hurt},    {0x739C18, rid::Ao28_Init},
+        {0x739C1C, rid::Ao28_Normal},  {0x739C20, rid::Ao28_Hit},     {0x739C24, rid::Ao28_Die},
     };
     for (const auto& [a, id] : words) {
         EXPECT_EQ(g_u32(a), id) << std::hex << a;
@@ -97,8 +94,8 @@ TEST_F(RoomActorImage, TablesPointsAndShapes) {
     struct Shape {
         GuestAddr a;
         i16 y, r, h;
-    } shapes[] = {{0x739B38, 0, 460, 840}, {0x739B48, -350, 380, 840}, {0x739B88, 0, 460, 840},
-                  {0x739B98, -800, 380, 840}, {0x739BE0, 0, 460, 840}, {0x739BF0, -800, 380, 840}};
+    } shapes[] = {{0x739B38, 0, 460, 840},    {0x739B48, -350, 380, 840}, {0x739B88, 0, 460, 840},
+                  {0x739B98, -800, 380, 840}, {0x739BE0, 0, 460, 840},    {0x739BF0, -800, 380, 840}};
     for (const Shape& s : shapes) {
         EXPECT_EQ(g_i16(s.a + 2), s.y) << std::hex << s.a;
         EXPECT_EQ(g_i16(s.a + 6), s.r) << std::hex << s.a;
@@ -432,8 +429,8 @@ TEST_F(RoomActorTest, Ao25CowersWhileAnotherCreatureLives) {
 TEST_F(RoomActorTest, Ao25sDeathEndsTheGameOnceAtTheEndOfItsAnimation) {
     struct Row {
         const char* what;
-        bool zone;        // a camera zone of camera 2 under the escort
-        u8 camera;        // the current camera
+        bool zone;  // a camera zone of camera 2 under the escort
+        u8 camera;  // the current camera
         bool switched;
     } rows[] = {
         {"another zone's camera: the view cuts to it", true, 0, true},
@@ -542,9 +539,8 @@ TEST_F(RoomActorTest, Ao28LosesGaugeUnlessImmuneAndDiesBelowZero) {
         u32 anim;
     } rows[] = {
         {0, false, 1800, 1540, 2, 0}, {1, false, 1800, 1540, 2, 2}, {2, false, 1800, 1540, 2, 1},
-        {3, false, 1800, 1540, 2, 3}, {1, true, 1800, 1800, 2, 2},
-        {0, false, 260, 0, 2, 0},     // exactly 0: it lives
-        {0, false, 259, 0, 3, 0},     // below 0: it dies, the game is over at once
+        {3, false, 1800, 1540, 2, 3}, {1, true, 1800, 1800, 2, 2},  {0, false, 260, 0, 2, 0},  // exactly 0: it lives
+        {0, false, 259, 0, 3, 0},  // below 0: it dies, the game is over at once
     };
     for (const Row& r : rows) {
         EmptyDrawBuffer();

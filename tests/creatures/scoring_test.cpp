@@ -23,10 +23,10 @@ constexpr GuestAddr kCreature = 0x610000;
 constexpr i32 kCap = 9999999;
 
 // The two tables as the points are listed, by kind.
-constexpr u16 kKill[32] = {100, 100, 100, 10000, 200, 10000, 15000, 100, 5000, 3000, 600, 400, 400, 0, 600, 100,
-                           100, 100, 100, 100, 100, 100, 200, 100, 250, 100, 100, 100, 100, 100, 100, 100};
-constexpr u16 kEvent[32] = {50, 50, 50, 500, 50, 300, 1000, 30, 800, 0, 200, 50, 50, 50, 400, 50,
-                            50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50};
+constexpr u16 kKill[32] = {100, 100, 100, 10000, 200, 10000, 15000, 100, 5000, 3000, 600, 400, 400, 0,   600, 100,
+                           100, 100, 100, 100,   100, 100,   200,   100, 250,  100,  100, 100, 100, 100, 100, 100};
+constexpr u16 kEvent[32] = {50, 50, 50, 500, 50, 300, 1000, 30, 800, 0,  200, 50, 50, 50, 400, 50,
+                            50, 50, 50, 50,  50, 50,  50,   50, 50,  50, 50,  50, 50, 50, 50,  50};
 
 ObjectRecord& Creature() { return ObjAt(kCreature); }
 
@@ -37,7 +37,7 @@ u8 RoomKillCount() {
 }
 
 class Scoring : public GuestTest {
-protected:
+   protected:
     void SetUp() override {
         GuestTest::SetUp();
         Gs().progress.difficulty = 1;
@@ -63,10 +63,10 @@ struct KillCase {
     u8 difficulty = 1;
     u8 boss = 0;
     u8 running = 0;
-    i16 chain = 0;        // chain length before
-    i32 total = 1000;     // total points before
-    i16 best = 0;         // best chain before
-    u32 e;                // the points the kill gives
+    i16 chain = 0;     // chain length before
+    i32 total = 1000;  // total points before
+    i16 best = 0;      // best chain before
+    u32 e;             // the points the kill gives
     i8 value_after = 0;
 };
 
@@ -75,7 +75,12 @@ TEST_F(Scoring, KillsWorkedByHand) {
         {.what = "kind 13: no points, still a room kill and a link", .kind = 13, .e = 0},
         {.what = "tenth kill of a chain", .kind = 0, .running = 1, .chain = 9, .best = 20, .e = 100 + 100 * 9 / 5},
         {.what = "eleventh kill: triple", .kind = 0, .running = 1, .chain = 10, .best = 5, .e = 300},
-        {.what = "fourth kill with a value", .kind = 10, .value = 50, .running = 1, .chain = 3, .e = 900 + 900 * 3 / 5,
+        {.what = "fourth kill with a value",
+         .kind = 10,
+         .value = 50,
+         .running = 1,
+         .chain = 3,
+         .e = 900 + 900 * 3 / 5,
          .value_after = 50},
         {.what = "boss gauge shown", .kind = 4, .boss = 1, .e = 200},
         {.what = "double points on difficulty 0", .kind = 3, .doubled = true, .difficulty = 0, .e = 40000},
@@ -346,9 +351,7 @@ TEST_F(Scoring, RandomRunMatchesTheModel) {
                 Score_Hit(kCreature, pts);
                 break;
             }
-            default:
-                m.Event(kind, dbl, difficulty);
-                Score_Event(kCreature);
+            default: m.Event(kind, dbl, difficulty); Score_Event(kCreature);
         }
         ASSERT_EQ(static_cast<u32>(gs.progress.points), m.total) << step << " op " << op << " kind " << int(kind);
         ASSERT_EQ(static_cast<u32>(gs.room_points), m.room) << step;

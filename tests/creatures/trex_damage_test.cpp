@@ -26,7 +26,7 @@ namespace creature_test {
 namespace {
 
 class TRexDamageTest : public TRexRoomTest {
-protected:
+   protected:
     void SetUp() override {
         TRexRoomTest::SetUp();
         Gs().progress.difficulty = 1;
@@ -73,18 +73,16 @@ TEST_F(TRexDamageTest, DamageByModeWindowKindAndTallies) {
     const Row rows[] = {
         // Mode 1: every hit a fresh flinch with the whole damage and points.
         {"set piece: flinch", 1, false, 0, 2, 0, 10000, 10000, 0, 0, 0, 0x00010001, 0x0102, 9000, 10, 200, 1000},
-        {"set piece: kind 4 a third", 1, false, 4, 2, 0, 10000, 10000, 0, 0, 0, 0x00010001, 0x0102, 9667, 20, 100,
-         333},
-        {"set piece: window x1.5 and the event", 1, true, 0, 2, 0, 10000, 10000, 0, 0, 0, 0x00010001, 0x0102, 8500,
-         10, 300 + 0, 1500},
-        {"set piece: hard flinch past half", 1, false, 0, 2, 0, 10000, 10000, 4001, 0, 0, 0x00010001, 0x0202, 9000,
-         10, 200, 0},
+        {"set piece: kind 4 a third", 1, false, 4, 2, 0, 10000, 10000, 0, 0, 0, 0x00010001, 0x0102, 9667, 20, 100, 333},
+        {"set piece: window x1.5 and the event", 1, true, 0, 2, 0, 10000, 10000, 0, 0, 0, 0x00010001, 0x0102, 8500, 10,
+         300 + 0, 1500},
+        {"set piece: hard flinch past half", 1, false, 0, 2, 0, 10000, 10000, 4001, 0, 0, 0x00010001, 0x0202, 9000, 10,
+         200, 0},
         {"set piece: reel on kind 3", 1, false, 0, 3, 0, 10000, 10000, 0, 0, 0, 0x00010001, 0x0302, 9000, 10, 200,
          1000},
-        {"set piece: points less 100 a knock-down", 1, false, 0, 2, 0, 10000, 10000, 0, 0, 1, 0x00010001, 0x0102,
-         9000, 10, 100, 1000},
-        {"set piece: at least 100", 1, false, 0, 2, 0, 10000, 10000, 0, 0, 4, 0x00010001, 0x0102, 9000, 10, 100,
-         1000},
+        {"set piece: points less 100 a knock-down", 1, false, 0, 2, 0, 10000, 10000, 0, 0, 1, 0x00010001, 0x0102, 9000,
+         10, 100, 1000},
+        {"set piece: at least 100", 1, false, 0, 2, 0, 10000, 10000, 0, 0, 4, 0x00010001, 0x0102, 9000, 10, 100, 1000},
         {"set piece: knocked down", 1, false, 0, 2, 0, 500, 10000, 0, 0, 2, 0x00010001, 0x0103, -1, 10, 1000, 1000},
         {"set piece: at 0 it stands", 1, false, 0, 2, 0, 1000, 10000, 0, 0, 0, 0x00010001, 0x0102, 0, 10, 200, 1000},
         // Mode 1 bursting: no reaction, a fifth of the damage, no points.
@@ -92,10 +90,8 @@ TEST_F(TRexDamageTest, DamageByModeWindowKindAndTallies) {
          1000},
         // Mode 0: the state goes on unless the tally passes half.
         {"pursuer: plain", 0, false, 0, 2, 0, 10000, 10000, 0, 0, 0, 0x00010401, 0x0401, 9800, 10, 0, 1000},
-        {"pursuer: tally at half", 0, false, 0, 2, 0, 10000, 10000, 4000, 0, 0, 0x00010401, 0x0401, 9800, 10, 0,
-         5000},
-        {"pursuer: tally past half", 0, false, 0, 2, 0, 10000, 10000, 4001, 0, 0, 0x00010401, 0x0102, 9000, 10, 0,
-         0},
+        {"pursuer: tally at half", 0, false, 0, 2, 0, 10000, 10000, 4000, 0, 0, 0x00010401, 0x0401, 9800, 10, 0, 5000},
+        {"pursuer: tally past half", 0, false, 0, 2, 0, 10000, 10000, 4001, 0, 0, 0x00010401, 0x0102, 9000, 10, 0, 0},
         {"pursuer: fresh never below 1", 0, false, 0, 2, 0, 500, 10000, 9000, 0, 0, 0x00010401, 0x0102, 1, 10, 0, 0},
         {"pursuer: plain never below 1", 0, false, 0, 2, 0, 100, 10000, 0, 0, 0, 0x00010401, 0x0401, 1, 10, 0, 1000},
         {"pursuer: no event points", 0, true, 0, 2, 0, 10000, 10000, 0, 0, 0, 0x00010401, 0x0401, 9700, 10, 0, 1500},
@@ -146,7 +142,9 @@ TEST_F(TRexDamageTest, AFreshReactionLetsGoAndAPlainHitDoesNot) {
         u32 prev;
         i32 flinch;
         bool released;
-    } rows[] = {{1, 0x00010401, 0, true}, {0, 0x00010401, 4950, true}, {0, 0x00010401, 0, false},
+    } rows[] = {{1, 0x00010401, 0, true},
+                {0, 0x00010401, 4950, true},
+                {0, 0x00010401, 0, false},
                 {2, 0x00010401, 0, false}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.mode);
@@ -209,7 +207,7 @@ TEST_F(TRexDamageTest, TheSetPieceLiesWhileHiddenAndGetsUpIntoASnatch) {
         Hit(t, 1000);
         Gs().progress.points = 0;
         TRex_Handler(t);
-        EXPECT_EQ(ObjAt(t).state_word, 0x00010103u);  // the fall has started
+        EXPECT_EQ(ObjAt(t).state_word, 0x00010103u);           // the fall has started
         EXPECT_EQ(Points(), r.difficulty == 0 ? 2000 : 1000);  // the easiest difficulty doubles points
         EXPECT_EQ(W(t).knock_downs, 4);
         EXPECT_EQ(Flag_Check(kFlagTRexDown), 1u);

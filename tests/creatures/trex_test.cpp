@@ -34,7 +34,7 @@ namespace {
 class TRexImage : public GuestTest {};
 
 class TRexTest : public TRexRoomTest {
-protected:
+   protected:
     TRexWork& W(GuestAddr t) { return TRexAt(t); }
     // Puts the steering point straight ahead at distance d (the angle a is
     // made by turning the TRex), the tracked distance d.
@@ -53,16 +53,16 @@ protected:
 
 TEST_F(TRexImage, TheTablesFollowEachOtherAndDecodeToTheirNames) {
     const std::vector<u32> want = {
-        rid::TRex_Init, rid::TRex_Normal, rid::TRex_Hit, rid::TRex_Die, rid::Generic_Step,
-        rid::TRex_ThinkStand, rid::TRex_ThinkWalk, rid::TRex_ThinkRoar, rid::TRex_ThinkLook, rid::TRex_ThinkSnatch,
-        rid::Nothing, rid::Nothing, rid::Nothing, rid::TRex_ThinkBite, rid::TRex_ThinkWalkBite,
-        rid::TRex_ThinkCharge, rid::Nothing,
-        rid::TRex_Stand, rid::TRex_Walk, rid::TRex_Roar, rid::TRex_Look, rid::TRex_Snatch, rid::TRex_Recoil,
-        rid::TRex_Burst, rid::TRex_Stagger, rid::TRex_Bite, rid::TRex_WalkBite, rid::TRex_Charge, rid::TRex_Lunge,
-        rid::TRex_Damage, rid::TRex_Flinch, rid::TRex_FlinchHard, rid::TRex_Reel,
-        rid::Nothing, rid::TRex_Down, rid::TRex_Dead, rid::TRex_Dead,
-        rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing, rid::Nothing,
-        rid::Nothing, rid::TRex_BiteHit, rid::TRex_WalkBiteHit, rid::TRex_ChargeHit, rid::TRex_LungeHit};
+        rid::TRex_Init,        rid::TRex_Normal,      rid::TRex_Hit,       rid::TRex_Die,       rid::Generic_Step,
+        rid::TRex_ThinkStand,  rid::TRex_ThinkWalk,   rid::TRex_ThinkRoar, rid::TRex_ThinkLook, rid::TRex_ThinkSnatch,
+        rid::Nothing,          rid::Nothing,          rid::Nothing,        rid::TRex_ThinkBite, rid::TRex_ThinkWalkBite,
+        rid::TRex_ThinkCharge, rid::Nothing,          rid::TRex_Stand,     rid::TRex_Walk,      rid::TRex_Roar,
+        rid::TRex_Look,        rid::TRex_Snatch,      rid::TRex_Recoil,    rid::TRex_Burst,     rid::TRex_Stagger,
+        rid::TRex_Bite,        rid::TRex_WalkBite,    rid::TRex_Charge,    rid::TRex_Lunge,     rid::TRex_Damage,
+        rid::TRex_Flinch,      rid::TRex_FlinchHard,  rid::TRex_Reel,      rid::Nothing,        rid::TRex_Down,
+        rid::TRex_Dead,        rid::TRex_Dead,        rid::Nothing,        rid::Nothing,        rid::Nothing,
+        rid::Nothing,          rid::Nothing,          rid::Nothing,        rid::Nothing,        rid::Nothing,
+        rid::TRex_BiteHit,     rid::TRex_WalkBiteHit, rid::TRex_ChargeHit, rid::TRex_LungeHit};
     ASSERT_EQ(want.size(), (kTRexImageEnd - kTRexMain) / 4);
     for (u32 i = 0; i < want.size(); ++i) EXPECT_EQ(g_u32(kTRexMain + 4 * i), want[i]) << "entry " << i;
     // The descriptor's tables are these, one after the other.
@@ -87,9 +87,13 @@ TEST_F(TRexImage, ShapesGatePointsAndQuads) {
         i16 x, y, z, radius, half_height;
         u8 part;
     };
-    const Row cylinders[4] = {{0, 0, 200, 1000, 1100, 2}, {0, 0, 400, 600, 900, 3}, {0, 1200, 0, 1400, 2200, 0},
+    const Row cylinders[4] = {{0, 0, 200, 1000, 1100, 2},
+                              {0, 0, 400, 600, 900, 3},
+                              {0, 1200, 0, 1400, 2200, 0},
                               {0, 0, -800, 800, 1000, 16}};
-    const Row spheres[4] = {{0, 0, 600, 1300, 1300, 2}, {0, 0, 900, 1000, 1100, 3}, {0, 1200, 0, 1500, 2400, 0},
+    const Row spheres[4] = {{0, 0, 600, 1300, 1300, 2},
+                            {0, 0, 900, 1000, 1100, 3},
+                            {0, 1200, 0, 1500, 2400, 0},
                             {0, 0, -800, 900, 1200, 16}};
     const Row body = {0, 1200, 0, 1400, 2200, 0};
     auto expect = [](GuestAddr at, const Row* rows, u32 n) {
@@ -147,8 +151,8 @@ TEST_F(TRexTest, InitByStageRoomGameTypeAndDifficulty) {
         {0, 0, 2, 0, 2, 5000, kTRexCylinders, kTRexSpheres, 20000, 30000, 0},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(std::to_string(r.stage) + "/" + std::to_string(r.room) + " type " +
-                     std::to_string(r.game_type) + " difficulty " + std::to_string(r.difficulty));
+        SCOPED_TRACE(std::to_string(r.stage) + "/" + std::to_string(r.room) + " type " + std::to_string(r.game_type) +
+                     " difficulty " + std::to_string(r.difficulty));
         const GuestAddr t = MakeCreature(3, 100, 0, 200, 0, 0);
         GameState& gs = Gs();
         gs.progress.stage = r.stage;
@@ -260,8 +264,8 @@ TEST_F(TRexTest, TheAttackPauseIsHeldWhileThePlayerIsHitOrHeld) {
         i16 marks;
         u8 difficulty;
         i32 want;
-    } rows[] = {{0x0001, 0, 1, 4}, {0x0102, 0, 1, 30}, {0x0205, 0, 1, 30}, {0x0001, 1, 1, 30},
-                {0x0102, 0, 0, 60}, {0x0003, 2, 2, 4}};
+    } rows[] = {{0x0001, 0, 1, 4},  {0x0102, 0, 1, 30}, {0x0205, 0, 1, 30},
+                {0x0001, 1, 1, 30}, {0x0102, 0, 0, 60}, {0x0003, 2, 2, 4}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.player_state);
         const GuestAddr t = MakeTRex(3, 0, 3000, 0);
@@ -445,9 +449,9 @@ TEST_F(TRexTest, AThinkRoutineStopsAtTheFirstChoice) {
 TEST_F(TRexTest, TargetTakesAGatePoint) {
     struct Row {
         const char* what;
-        i16 tx, tz;          // the TRex, facing +z
-        i16 px, pz;          // the player
-        u32 gates;           // gate flags set, bit i for (7, 16 + i)
+        i16 tx, tz;  // the TRex, facing +z
+        i16 px, pz;  // the player
+        u32 gates;   // gate flags set, bit i for (7, 16 + i)
         i16 gate_pause;
         bool (*draws)(const std::vector<u32>&);
         u32 ret;
@@ -513,8 +517,8 @@ TEST_F(TRexTest, AnAttackBoxInAGateQuadBreaksTheGate) {
         u32 state;
         i16 x;
         bool broken;
-    } rows[] = {{0x0A01, 5000, true}, {0x0801, 5000, true}, {0x0001, 5000, false}, {0x0701, 5000, false},
-                {0x0102, 5000, true}, {0x0A01, 8000, false}};
+    } rows[] = {{0x0A01, 5000, true},  {0x0801, 5000, true}, {0x0001, 5000, false},
+                {0x0701, 5000, false}, {0x0102, 5000, true}, {0x0A01, 8000, false}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.state);
         for (u32 i = 0; i < 3; ++i) Flag_Set(kFlagGroupRoom7, kFlagTRexGateFirst + i, 0);
@@ -543,9 +547,9 @@ TEST_F(TRexTest, WanderPointsByGateFlagsAndPlace) {
         i16 x, z;
         i16 want[3];
     } rows[] = {
-        {4, 100, 0, {-13000, 0, 2000}},  {4, 0, 0, {10000, 0, 8000}},    {5, 7001, 0, {-13000, 0, 2000}},
-        {2, 7001, 0, {2000, 0, -3000}},  {1, 7000, 0, {10000, 0, 8000}}, {3, 9000, 0, {2000, 0, -3000}},
-        {0, 0, 1, {11000, 0, -7000}},    {0, 9000, 0, {10000, 0, 8000}},
+        {4, 100, 0, {-13000, 0, 2000}}, {4, 0, 0, {10000, 0, 8000}},    {5, 7001, 0, {-13000, 0, 2000}},
+        {2, 7001, 0, {2000, 0, -3000}}, {1, 7000, 0, {10000, 0, 8000}}, {3, 9000, 0, {2000, 0, -3000}},
+        {0, 0, 1, {11000, 0, -7000}},   {0, 9000, 0, {10000, 0, 8000}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.gates) + " at " + std::to_string(r.x) + ", " + std::to_string(r.z));
@@ -611,7 +615,7 @@ TEST_F(TRexTest, TheSetPieceBurstsInAndComesBackAtTwoCameras) {
 // ---- Snatch and seizing charge through the object pass ---------------------
 
 class TRexHoldTest : public TRexTest {
-protected:
+   protected:
     void SetUp() override {
         TRexTest::SetUp();
         Gs().progress.difficulty = 1;
@@ -669,7 +673,9 @@ TEST_F(TRexHoldTest, TheSnatchHoldsNobodyHurtHeldOrInARoomWithoutGrabs) {
         u32 player_state;
         i16 marks;
         bool no_grab;
-    } rows[] = {{"hurt", 0x0102, 0, false}, {"held", 0x0205, 0, false}, {"reacting", 0x0001, 1, false},
+    } rows[] = {{"hurt", 0x0102, 0, false},
+                {"held", 0x0205, 0, false},
+                {"reacting", 0x0001, 1, false},
                 {"no grabs", 0x0001, 0, true}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -918,8 +924,9 @@ TEST_F(TRexTest, AttackActionsEndByGivingTheTokenBack) {
         u32 anim;
         u32 end_state;
     } rows[] = {
-        {TRex_Recoil, 0x0501, 6, 0x0001}, {TRex_WalkBite, 0x0901, 19, 0x0001}, {TRex_WalkBite, 0x01000901, 18, 0x0001},
-        {TRex_Lunge, 0x0B01, 20, 0x0201}, {TRex_Charge, 0x01000A01, 16, 0x0001}, {TRex_Roar, 0x0201, 4, 0x0301},
+        {TRex_Recoil, 0x0501, 6, 0x0001},        {TRex_WalkBite, 0x0901, 19, 0x0001},
+        {TRex_WalkBite, 0x01000901, 18, 0x0001}, {TRex_Lunge, 0x0B01, 20, 0x0201},
+        {TRex_Charge, 0x01000A01, 16, 0x0001},   {TRex_Roar, 0x0201, 4, 0x0301},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.state);

@@ -41,7 +41,7 @@ constexpr u32 kAnimFrames = 60;
 class TriImage : public GuestTest {};
 
 class TriTest : public CreatureRoomTest {
-protected:
+   protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         g_set_u16(kRand8State, 0x1234);
@@ -97,11 +97,54 @@ protected:
 TEST_F(TriImage, ShapeListsAndTablesFillOneRun) {
     const u16 golden[] = {
         // cylinders, then four zero bytes
-        0, 0xFF38, 0, 600, 1400, 0x010C, 0, 300, 900, 900, 1500, 0x0108, 0, 500, 0, 900, 1600, 0x0000, 0, 0,
+        0,
+        0xFF38,
+        0,
+        600,
+        1400,
+        0x010C,
+        0,
+        300,
+        900,
+        900,
+        1500,
+        0x0108,
+        0,
+        500,
+        0,
+        900,
+        1600,
+        0x0000,
+        0,
+        0,
         // the wall entry, then four zero bytes
-        0, 500, 0, 1000, 1600, 0x0C00, 0, 0,
+        0,
+        500,
+        0,
+        1000,
+        1600,
+        0x0C00,
+        0,
+        0,
         // the hit spheres
-        0, 0xFF38, 0, 1100, 1400, 0x010C, 0, 300, 900, 1300, 1500, 0x0108, 0, 700, 0, 1400, 2000, 0x0000,
+        0,
+        0xFF38,
+        0,
+        1100,
+        1400,
+        0x010C,
+        0,
+        300,
+        900,
+        1300,
+        1500,
+        0x0108,
+        0,
+        700,
+        0,
+        1400,
+        2000,
+        0x0000,
     };
     GuestAddr a = kTriCylinders;
     for (u16 h : golden) {
@@ -110,13 +153,37 @@ TEST_F(TriImage, ShapeListsAndTablesFillOneRun) {
     }
     EXPECT_EQ(a, kTriMain);
     const u32 N = rid::Nothing;
-    const std::vector<u32> tables = {
-        rid::Tri_Init, rid::Tri_Normal, rid::Tri_Hit, rid::Tri_Die, rid::Generic_Step,
-        rid::Tri_ThinkRun, rid::Tri_ThinkAfter, rid::Tri_Face, N, rid::Tri_Face, N,
-        rid::Tri_Run, rid::Tri_After, rid::Tri_Roar, rid::Tri_Swerve, rid::Tri_Charge, rid::Tri_Gore,
-        rid::Tri_Damage, rid::Tri_Flinch, rid::Tri_Knock, N,
-        N, rid::Tri_Dead, rid::Tri_Dead, rid::Tri_DeadRun,
-        N, N, N, N, rid::Tri_ChargeHit, rid::Tri_GoreHit};
+    const std::vector<u32> tables = {rid::Tri_Init,
+                                     rid::Tri_Normal,
+                                     rid::Tri_Hit,
+                                     rid::Tri_Die,
+                                     rid::Generic_Step,
+                                     rid::Tri_ThinkRun,
+                                     rid::Tri_ThinkAfter,
+                                     rid::Tri_Face,
+                                     N,
+                                     rid::Tri_Face,
+                                     N,
+                                     rid::Tri_Run,
+                                     rid::Tri_After,
+                                     rid::Tri_Roar,
+                                     rid::Tri_Swerve,
+                                     rid::Tri_Charge,
+                                     rid::Tri_Gore,
+                                     rid::Tri_Damage,
+                                     rid::Tri_Flinch,
+                                     rid::Tri_Knock,
+                                     N,
+                                     N,
+                                     rid::Tri_Dead,
+                                     rid::Tri_Dead,
+                                     rid::Tri_DeadRun,
+                                     N,
+                                     N,
+                                     N,
+                                     N,
+                                     rid::Tri_ChargeHit,
+                                     rid::Tri_GoreHit};
     for (u32 k = 0; k < tables.size(); ++k) EXPECT_EQ(g_u32(kTriMain + 4 * k), tables[k]) << k;
     EXPECT_EQ(kTriMain + 4 * tables.size(), kTriImageEnd);
     const CreatureFamily& f = Creature_Family(kFamTri);
@@ -173,9 +240,14 @@ TEST_F(TriTest, PhaseByHealthAndSceneBitsLoadsItsRowOnlyOnChange) {
         i16 phase;
         bool below_two_thirds;
     } rows[] = {
-        {false, 0, 9000, 0, false}, {false, 0, 6750, 0, false}, {false, 0, 6749, 1, false},
-        {false, 0, 3000, 1, false}, {false, 0, 2999, 2, false},
-        {true, 0, 6000, 3, false},  {true, 0, 5999, 4, true},  {true, kTriBelowTwoThirds, 9000, 4, true},
+        {false, 0, 9000, 0, false},
+        {false, 0, 6750, 0, false},
+        {false, 0, 6749, 1, false},
+        {false, 0, 3000, 1, false},
+        {false, 0, 2999, 2, false},
+        {true, 0, 6000, 3, false},
+        {true, 0, 5999, 4, true},
+        {true, kTriBelowTwoThirds, 9000, 4, true},
         {true, kTriOneDied, 9000, 5, false},
     };
     for (const Row& r : rows) {
@@ -512,7 +584,7 @@ TEST_F(TriTest, DamageStepCountersKnocksAndDeaths) {
         w.prev_state = r.knocked ? kTriKnock | 0x00010000 : kTriRun | 0x00010000;
         if (r.window) o.fight_flags |= kFightWindow;
         Shoot(a, 300, r.hit_kind);  // the shot's hit kind (+0x172), not its weapon
-        o.hit_kind = 4;              // weapon 4 alone gives no short flash
+        o.hit_kind = 4;             // weapon 4 alone gives no short flash
         const i32 points = Gs().progress.points;
         Tri_Damage(a);
         EXPECT_EQ(o.state_word & 0xFFFF, r.want_state & 0xFFFF) << r.what;
@@ -533,7 +605,8 @@ TEST_F(TriTest, AFullFlinchCloseByOrOverTheTolerance) {
         i32 x;
         i32 tally;
         bool light;
-    } rows[] = {{7999, 0, false}, {8000, 0, true}, {8000, 600, false}, {9999, 600, false}, {9999, 400, true}, {10001, 5000, true}};
+    } rows[] = {{7999, 0, false},   {8000, 0, true},   {8000, 600, false},
+                {9999, 600, false}, {9999, 400, true}, {10001, 5000, true}};
     for (const Row& r : rows) {
         const GuestAddr a = MakeTri(1, static_cast<i16>(r.x), -20000);
         ObjAt(a).state_word = kTriRun;
@@ -575,7 +648,7 @@ TEST_F(TriTest, FrameCarriesTintsFromThePositionBeforeTheMoveAndCountsFlashTwice
         ObjectRecord& o = ObjAt(a);
         o.state_word = 0x0003;  // die action 0 runs nothing
         o.flags |= kObjNoObjTest | kObjNoWalls;
-        o.move[2] = 1000;       // the move lands after the tint
+        o.move[2] = 1000;  // the move lands after the tint
         o.hit_cooldown = 6;
         Tri_Handler(a);
         EXPECT_EQ(o.hit_cooldown, 5);  // the frame's own count-down
@@ -609,7 +682,7 @@ TEST_F(TriTest, TheLeadIsFreeWhenItsHoldComesDownToOne) {
 // death takes the survivor to a third of its health and phase 5, and the dead
 // one is carried away and disabled past z 23000.
 TEST_F(TriTest, TheSecondPartsTwoTrisShareTheLeadAndTheFirstDeathWeakensTheOther) {
-    AnimFrames(8, 10);  // a short death: carried 600 a pass, z would wrap past 32767 in a long one
+    AnimFrames(8, 10);       // a short death: carried 600 a pass, z would wrap past 32767 in a long one
     SetCollisionGroups({});  // the chase runs on open road
     CreatureBits_Put(kTriSecondPart);
     const GuestAddr a = MakeTri(1, -3000, -1000), b = MakeTri(2, 3000, -1000);

@@ -22,7 +22,7 @@ namespace {
 constexpr i16 kLevel = -1000;
 
 class WaterTest : public CreatureRoomTest {
-protected:
+   protected:
     // A water creature of `parts` parts in slot 1 at (x, y, z), its water
     // level kLevel.
     GuestAddr MakeWater(u32 parts = 4, i16 x = 0, i16 y = 0, i16 z = 0) {
@@ -77,13 +77,15 @@ TEST_F(WaterTest, RingSizesStepWithinTheirBounds) {
     Ples_Effect(c, kRingsCreate);
     const WaterView& w = WaterAt(c);
     struct Row {
-        i16 a, b;       // sizes before
+        i16 a, b;  // sizes before
         u32 op;
         i16 want_a, want_b;
     } rows[] = {
-        {7, 4, kRingsShrink, 6, 3},    {6, 3, kRingsShrink, 6, 3},   {5, 2, kRingsShrink, 6, 3},
-        {2, 1, kRingsGrow, 8, 4},      {98, 68, kRingsGrow, 100, 70}, {100, 70, kRingsGrow, 100, 70},
-        {8, 4, kRingsFull, 100, 70},   {8, 4, 5, 8, 4},               {8, 4, 0xFFFFFFFF, 8, 4},
+        {7, 4, kRingsShrink, 6, 3},    {6, 3, kRingsShrink, 6, 3},
+        {5, 2, kRingsShrink, 6, 3},    {2, 1, kRingsGrow, 8, 4},
+        {98, 68, kRingsGrow, 100, 70}, {100, 70, kRingsGrow, 100, 70},
+        {8, 4, kRingsFull, 100, 70},   {8, 4, 5, 8, 4},
+        {8, 4, 0xFFFFFFFF, 8, 4},
     };
     for (const Row& r : rows) {
         Ring(w.ring_a).size_x = Ring(w.ring_a).size_y = r.a;
@@ -99,7 +101,8 @@ TEST_F(WaterTest, RingSizesStepWithinTheirBounds) {
 TEST_F(WaterTest, AFailedRingIsZeroAndEveryOpSkipsIt) {
     // Every shared slot but the last in use and no reuse chain: A gets the
     // last one, B nothing.
-    for (u32 i = Gs().front_effect_reserve; i + 1 < EffectCount(); ++i) g_ref<EffectObject>(EffectSlot(i)).flags |= kEffInUse;
+    for (u32 i = Gs().front_effect_reserve; i + 1 < EffectCount(); ++i)
+        g_ref<EffectObject>(EffectSlot(i)).flags |= kEffInUse;
     Gs().effect_chain_head = 255;
     const GuestAddr c = MakeWater();
     PartsAt(c, {-2000});
@@ -121,7 +124,7 @@ TEST_F(WaterTest, RingsFollowTheNeckOnlyWhileAPartBreaksTheSurface) {
         std::vector<i16> ys;  // part heights (the first part at x 1000, z 2000)
         u32 state_word;
         i16 yaw;
-        i16 ring_x, ring_z;   // the rings before: both at (ring_x, 0, ring_z)
+        i16 ring_x, ring_z;  // the rings before: both at (ring_x, 0, ring_z)
         bool moves;
         i16 want_x, want_z;
     } rows[] = {
@@ -198,11 +201,9 @@ TEST_F(WaterTest, LeapPushAddsTheTurnedRootStepByTheShift) {
         i16 x;
         i16 want_x, want_y, want_z;
     } rows[] = {
-        {0, 0, 100, 110, -20, 30},
-        {0, 1, 100, 120, -40, 60},
-        {2048, 0, 100, 90, -20, -30},
-        {0, 33, 100, 120, -40, 60},        // the shift is masked to 5 bits
-        {0, 0, 32767, -32759, -20, 30},    // 16-bit wrap
+        {0, 0, 100, 110, -20, 30},      {0, 1, 100, 120, -40, 60},
+        {2048, 0, 100, 90, -20, -30},   {0, 33, 100, 120, -40, 60},  // the shift is masked to 5 bits
+        {0, 0, 32767, -32759, -20, 30},                              // 16-bit wrap
     };
     for (const Row& r : rows) {
         const GuestAddr c = MakeWater(1, r.x, 0, 0);
@@ -249,7 +250,7 @@ TEST_F(WaterTest, AttackWaitCountsDownAndHoldsWhileThePlayerIsHit) {
         u8 difficulty;
         i32 want;
     } rows[] = {
-        {5, 1, 0, 1, 4}, {0, 1, 0, 1, 0}, {0, 2, 0, 1, 60}, {0, 5, 0, 2, 60},
+        {5, 1, 0, 1, 4},   {0, 1, 0, 1, 0},   {0, 2, 0, 1, 60},  {0, 5, 0, 2, 60},
         {30, 1, 1, 1, 60}, {30, 1, 2, 1, 29}, {0, 2, 0, 0, 120},
     };
     const GuestAddr c = MakeWater();

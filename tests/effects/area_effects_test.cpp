@@ -38,7 +38,7 @@ struct RandModel {
 };
 
 class AreaTest : public player_test::PlayerRoomTest {
-protected:
+   protected:
     void SetUp() override {
         PlayerRoomTest::SetUp();
         SetCollisionGroups(player_test::OpenRoomGroups());
@@ -194,7 +194,7 @@ TEST_F(AreaTest, SplashRingSetUp) {
 // ---- The area-0 thing -----------------------------------------------------------------
 
 class ThingTest : public AreaTest {
-protected:
+   protected:
     void SetUp() override {
         AreaTest::SetUp();
         Area0_SetTables();
@@ -277,7 +277,7 @@ TEST_F(ThingTest, LookFiveRunsTwiceAsFastAndFarThingsEnd) {
 // ---- The area-8 thing -------------------------------------------------------------------
 
 class Thing8Test : public AreaTest {
-protected:
+   protected:
     void SetUp() override {
         AreaTest::SetUp();
         Area8_SetTables();

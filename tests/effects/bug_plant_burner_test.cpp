@@ -29,7 +29,7 @@ namespace {
 constexpr GuestAddr kModel = 0x674000;
 
 class PropFamilyTest : public player_test::PlayerRoomTest {
-protected:
+   protected:
     void SetUp() override {
         PlayerRoomTest::SetUp();
         for (const GuestAddr m : {kModel, kBugModel}) {
@@ -59,17 +59,18 @@ protected:
 
 TEST_F(PropFamilyTest, ImageHoldsTheTables) {
     const std::vector<std::pair<GuestAddr, u32>> words = {
-        {0x7203EC, rid::Burner_Off},   {0x7203F0, rid::Burner_Burn},   {0x7203F4, rid::Burner_Cool},
-        {0x7203F8, rid::Burner_Init},  {0x7203FC, rid::Burner_Normal}, {0x720400, rid::Burner_Show},
-        {0x720404, rid::Nothing},      {0x72041C, rid::Bug_Init},      {0x720420, rid::Bug_Chase},
-        {0x720424, rid::Bug_Land},     {0x720428, rid::Bug_Leave},     {0x72042C, rid::Bug_Die},
-        {0x7206E0, rid::Plant_Init},   {0x7206E4, rid::Plant_Setup},   {0x7206E8, rid::Plant_Hit},
-        {0x7206EC, rid::Obj_Vanish},   {0x7206F0, rid::Plant_Normal},  {0x7206F4, rid::Plant_Hidden},
-        {0x7206F8, rid::Plant_Rise},   {0x7206FC, rid::Plant_Snap},    {0x720700, rid::Plant_Sink}};
+        {0x7203EC, rid::Burner_Off},  {0x7203F0, rid::Burner_Burn},   {0x7203F4, rid::Burner_Cool},
+        {0x7203F8, rid::Burner_Init}, {0x7203FC, rid::Burner_Normal}, {0x720400, rid::Burner_Show},
+        {0x720404, rid::Nothing},     {0x72041C, rid::Bug_Init},      {0x720420, rid::Bug_Chase},
+        {0x720424, rid::Bug_Land},    {0x720428, rid::Bug_Leave},     {0x72042C, rid::Bug_Die},
+        {0x7206E0, rid::Plant_Init},  {0x7206E4, rid::Plant_Setup},   {0x7206E8, rid::Plant_Hit},
+        {0x7206EC, rid::Obj_Vanish},  {0x7206F0, rid::Plant_Normal},  {0x7206F4, rid::Plant_Hidden},
+        {0x7206F8, rid::Plant_Rise},  {0x7206FC, rid::Plant_Snap},    {0x720700, rid::Plant_Sink}};
     for (const auto& [a, id] : words) EXPECT_EQ(g_u32(a), id) << std::hex << a;
-    const std::vector<std::pair<GuestAddr, std::vector<i16>>> shorts = {
-        {0x7203E0, {0, 1000, -100, 400, 2000, 0}}, {0x720408, {0, 0, 0, 400, 300, 0}},
-        {0x7206C8, {0, 0, 0, 500, 400, 4}},        {0x7206D4, {0, 0, 0, 750, 1000, 4}}};
+    const std::vector<std::pair<GuestAddr, std::vector<i16>>> shorts = {{0x7203E0, {0, 1000, -100, 400, 2000, 0}},
+                                                                        {0x720408, {0, 0, 0, 400, 300, 0}},
+                                                                        {0x7206C8, {0, 0, 0, 500, 400, 4}},
+                                                                        {0x7206D4, {0, 0, 0, 750, 1000, 4}}};
     for (const auto& [a, v] : shorts)
         for (u32 i = 0; i < v.size(); ++i) EXPECT_EQ(g_i16(a + 2 * i), v[i]) << std::hex << a << " " << i;
     const u8 speeds[6] = {48, 56, 64, 64, 80, 144};
@@ -365,7 +366,7 @@ TEST_F(PropFamilyTest, PlantMatrixScalesEachPartByItsKeysOfTheCurrentKey) {
                 for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
         return c;
     };
-    const auto scaled = [](M m, const i16 (&s)[3]) {
+    const auto scaled = [](M m, const i16(&s)[3]) {
         for (auto& row : m)
             for (int j = 0; j < 3; ++j) row[j] *= s[j] / 4096.0;
         return m;
@@ -450,14 +451,13 @@ TEST_F(PropFamilyTest, PlantRisesByZoneOrByRand122AndSnaps) {
 // ---- the burner's flame --------------------------------------------------------------
 
 class BurnerTest : public PropFamilyTest {
-protected:
+   protected:
     static constexpr i16 kBurnerZ = 800;  // before the room's ledge (z 1000), which stops a gun's shot
     void SetUp() override {
         PropFamilyTest::SetUp();
         // Every emitter script waits at its first entry (frame 1), so an
         // emitter started is seen in the pool before the pass runs it.
-        for (const GuestAddr s :
-             {kBurnScriptVariant, kBurnScript, kShowScriptVariant, kShowScriptLamp, kShowScript}) {
+        for (const GuestAddr s : {kBurnScriptVariant, kBurnScript, kShowScriptVariant, kShowScriptLamp, kShowScript}) {
             g_fill(s, 0, kSpawnEntrySize);
             g_set_u8(s + offsetof(SpawnScriptEntry, frame), 1);
         }
@@ -488,8 +488,10 @@ TEST_F(BurnerTest, EmittersByVariantAndLamp) {
         GuestAddr script;
         int every;
     };
-    const Row rows[] = {{false, 1, 0, kBurnScriptVariant, 8}, {false, 0, 0, kBurnScript, 7},
-                        {true, 1, 0, kShowScriptVariant, 7},  {true, 0, 5, kShowScriptLamp, 8},
+    const Row rows[] = {{false, 1, 0, kBurnScriptVariant, 8},
+                        {false, 0, 0, kBurnScript, 7},
+                        {true, 1, 0, kShowScriptVariant, 7},
+                        {true, 0, 5, kShowScriptLamp, 8},
                         {true, 0, 3, kShowScript, 8}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.script);

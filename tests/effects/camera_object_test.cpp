@@ -23,7 +23,9 @@ constexpr GuestAddr kBodies = 0xA00000;  // parts and models, 0x400 per object
 struct V3 {
     double x, y, z;
 };
-double Len(V3 a, V3 b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z)); }
+double Len(V3 a, V3 b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
 
 // One object of a row: its point and its health; no_model leaves it without one.
 struct Body {
@@ -33,7 +35,7 @@ struct Body {
 };
 
 class CamFxTest : public EffectTest {
-protected:
+   protected:
     void SetUp() override {
         EffectTest::SetUp();
         FrameBuffers();
@@ -65,7 +67,9 @@ protected:
         StageEffAt(rec).step = step;
         for (int k = 0; k < frames; ++k) CamFx(rec);
     }
-    static V3 Target() { return {double(Gs().camera_target[0]), double(Gs().camera_target[1]), double(Gs().camera_target[2])}; }
+    static V3 Target() {
+        return {double(Gs().camera_target[0]), double(Gs().camera_target[1]), double(Gs().camera_target[2])};
+    }
     static V3 Eye() { return {double(Gs().camera_eye[0]), double(Gs().camera_eye[1]), double(Gs().camera_eye[2])}; }
     GuestAddr rec = 0;
 };
@@ -74,7 +78,7 @@ protected:
 
 struct FollowRow {
     const char* what;
-    i32 h;                   // projection distance
+    i32 h;  // projection distance
     Body player;
     std::vector<Body> others;
 };

@@ -71,12 +71,16 @@ GuestAddr WriteScript(const std::vector<Ent>& es, GuestAddr at = kScript) {
 }
 
 class ControllerTest : public EffectTest {
-protected:
+   protected:
     void SetUp() override {
         EffectTest::SetUp();
         // The same room with four object effects past the allocator's twelve.
-        MakeRoom({.objects_minus1 = 7, .effects = kPool, .effect_front = kFront, .stages_minus1 = 7,
-                  .stage_script = 3, .obj_effs_minus12 = 4});
+        MakeRoom({.objects_minus1 = 7,
+                  .effects = kPool,
+                  .effect_front = kFront,
+                  .stages_minus1 = 7,
+                  .stage_script = 3,
+                  .obj_effs_minus12 = 4});
         Gs().effect_chain_head = kChainEnd;
         Area1_SetTables();
         obj = ObjectSlot(1);
@@ -189,10 +193,18 @@ TEST_F(ControllerTest, SlotRowsSpawnByFrame) {
         {"frame 200 never spawns", {{0, 0}, {200, 1}, {kEnd, 0xFF}}, 0, 5, {{0}, {}, {}, {}}, -1},
         {"out of order passes", {{0, 0}, {3, 1}, {1, 2}, {3, 3}, {kEnd, 0xFF}}, 0, 5, {{0}, {}, {}, {1, 3}, {}, {}}, 5},
         {"allocating", {{0, 0}, {1, 1}, {kEnd, 0xFF}}, 1, 0, {{0}, {1}, {}, {}}, 3},
-        {"repeat past a marker of 0xFF: cycle last + 2", {{0, 0}, {1, 1}, {kEnd, 0xFF}}, 8, 5,
-         {{0}, {1}, {}, {0}, {1}, {}, {0}}, -1},
-        {"repeat at a reached marker: cycle last + 1", {{0, 0}, {1, 1}, {kEnd, 1}}, 8, 5,
-         {{0}, {1}, {0}, {1}, {0}}, -1},
+        {"repeat past a marker of 0xFF: cycle last + 2",
+         {{0, 0}, {1, 1}, {kEnd, 0xFF}},
+         8,
+         5,
+         {{0}, {1}, {}, {0}, {1}, {}, {0}},
+         -1},
+        {"repeat at a reached marker: cycle last + 1",
+         {{0, 0}, {1, 1}, {kEnd, 1}},
+         8,
+         5,
+         {{0}, {1}, {0}, {1}, {0}},
+         -1},
     };
     for (const SlotsRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -235,10 +247,10 @@ TEST_F(ControllerTest, FlagsChooseOffsetColourAndOverride) {
         GuestAddr parent;
     };
     const GuestAddr part = PartSlot(2);
-    for (const Case& c : {Case{2, 0x0102, 0x0003, 7 + 0x0102, 10, 30, 0x00AB00CD, 0},
-                          Case{4, 0x0102, 0x0003, 7, 0x02, 0x03, 0x00AB00CD, part},
-                          Case{0, 0x0102, 0x0003, 7, 10, 30, 0x00030102, part},
-                          Case{0, 0x0000, 0x0003, 7, 10, 30, 0x00AB00CD, part}}) {
+    for (const Case& c :
+         {Case{2, 0x0102, 0x0003, 7 + 0x0102, 10, 30, 0x00AB00CD, 0},
+          Case{4, 0x0102, 0x0003, 7, 0x02, 0x03, 0x00AB00CD, part},
+          Case{0, 0x0102, 0x0003, 7, 10, 30, 0x00030102, part}, Case{0, 0x0000, 0x0003, 7, 10, 30, 0x00AB00CD, part}}) {
         SetUp();
         WriteScript({{0, 0}, {kEnd, 0xFF}});
         const GuestAddr r = Slots(c.flags, 5, 1);
@@ -274,8 +286,8 @@ TEST_F(ControllerTest, AttachModesAndTargetsOutOfUse) {
     for (const Case& c : {Case{0x00, 1, true, PartSlot(2)}, Case{0x40, 1, true, oe}, Case{0x10, 1, true, 0},
                           Case{0x00, 2, false, 0}, Case{0x40, 0, false, 0},
                           // Past the pools or negative: out of use, nothing read.
-                          Case{0x00, 100, false, 0}, Case{0x00, -1, false, 0}, Case{0x40, 4, false, 0}, Case{0x40, 100, false, 0},
-                          Case{0x40, -5, false, 0}}) {
+                          Case{0x00, 100, false, 0}, Case{0x00, -1, false, 0}, Case{0x40, 4, false, 0},
+                          Case{0x40, 100, false, 0}, Case{0x40, -5, false, 0}}) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.target));
         SetUp();
         ObjEffAt(oe).flags = 1;
@@ -389,9 +401,8 @@ TEST_F(ControllerTest, EmitParentsAndScales) {
         GuestAddr parent;
         i16 w, h, x;
     };
-    for (const Case& c : {Case{2, 4096, 0, 40, 20, 7}, Case{4, 6144, 0, 40, 20, 1007},
-                          Case{0, 4096, 0, 40, 20, 7}, Case{0, 6144, 0, 60, 30, 7},
-                          Case{0, -6144, 0, -60, -30, 7}}) {
+    for (const Case& c : {Case{2, 4096, 0, 40, 20, 7}, Case{4, 6144, 0, 40, 20, 1007}, Case{0, 4096, 0, 40, 20, 7},
+                          Case{0, 6144, 0, 60, 30, 7}, Case{0, -6144, 0, -60, -30, 7}}) {
         SetUp();
         ObjAt(obj).scale_x = c.scale;
         WriteScript({{0, 0}, {kEnd, 0xFF}});
@@ -516,7 +527,7 @@ TEST_F(ControllerTest, AreaRunCallsTheTypeRoutineWithTopStateTwoOnTheClippedRang
     const GuestAddr r = StageEffSlot(4);
     StageEffAt(r).flags = 1;
     g_set_u8(r + 0x0C, kPool - 2);
-    g_set_u8(r + 0x0D, 10);  // runs past the pool
+    g_set_u8(r + 0x0D, 10);                     // runs past the pool
     const GuestAddr after = EffectSlot(kPool);  // the stage effects, our record is 4
     g_fill(after, 0xA5, 4 * kStageEffSize);
     std::vector<u8> before(4 * kStageEffSize);

@@ -22,7 +22,7 @@ using namespace effect_test;
 namespace {
 
 class DropsTest : public EffectTest {
-protected:
+   protected:
     static GuestAddr Drops(u8 state) {
         const GuestAddr e = K2_AllocBack();
         EffAt(e).type = 18;
@@ -72,7 +72,7 @@ TEST_F(DropsTest, TheDropSpriteStartsUnlessItsFlagIsSetAndTurnsBack) {
 
 // Rain drops under an identity camera at the origin: depth is z, the slot z / 4.
 class RainTest : public DropsTest {
-protected:
+   protected:
     void SetUp() override {
         DropsTest::SetUp();
         GeomMatrix& m = Gs().camera_matrix;
@@ -135,8 +135,8 @@ TEST_F(RainTest, TileSizesByDepth) {
         u32 slot;
         i16 size;  // 0: nothing drawn
     };
-    for (const Case& c : {Case{0, 0, 6}, Case{200, 50, 5}, Case{920, 230, 3}, Case{924, 231, 0}, Case{1100, 275, 0}, Case{1200, 300, 0},
-                          Case{1204, 301, 0}}) {
+    for (const Case& c : {Case{0, 0, 6}, Case{200, 50, 5}, Case{920, 230, 3}, Case{924, 231, 0}, Case{1100, 275, 0},
+                          Case{1200, 300, 0}, Case{1204, 301, 0}}) {
         SCOPED_TRACE(c.z);
         SetUp();
         for (u32 k = 0; k < 4; ++k) Put(k, 0, 1000, 30000, 200);
@@ -321,10 +321,10 @@ TEST_F(StuckTest, LookTwoCyclesThePaletteByPiece) {
 }
 
 TEST_F(StuckTest, ImageTables) {
-    const u32 steps[15] = {rid::K2Drops_Start,   rid::Nothing,        rid::K2Drops_Back,   rid::K2_Unlink,
-                           rid::K2Drops_Init,    rid::K2Drops_Run,    rid::K2_Unlink,      rid::K2Bubbles_Start,
-                           rid::K2Bubbles_Keep,  rid::K2Bubble_Init,  rid::K2Bubble_Rise,  rid::K2Bubble_Sink,
-                           rid::K2Bubble_Wait,   rid::K2Bubble_Shrink, rid::K2_Unlink};
+    const u32 steps[15] = {rid::K2Drops_Start,  rid::Nothing,         rid::K2Drops_Back,  rid::K2_Unlink,
+                           rid::K2Drops_Init,   rid::K2Drops_Run,     rid::K2_Unlink,     rid::K2Bubbles_Start,
+                           rid::K2Bubbles_Keep, rid::K2Bubble_Init,   rid::K2Bubble_Rise, rid::K2Bubble_Sink,
+                           rid::K2Bubble_Wait,  rid::K2Bubble_Shrink, rid::K2_Unlink};
     for (u32 i = 0; i < 15; ++i) EXPECT_EQ(g_u32(0x7219E8 + 4 * i), steps[i]) << i;
     EXPECT_EQ(g_u32(0x721A40), rid::K2Stuck_Init);
     EXPECT_EQ(g_u32(0x721A44), rid::K2Stuck_Run);

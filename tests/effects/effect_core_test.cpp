@@ -100,24 +100,12 @@ TEST(EffectStepper, TicksMatchTheCountedTable) {
         {"a first frame of duration 0 advances at once",
          {{1, 0, 0}, {1, 1, 2}},
          {{1, 1, 0}, {1, 0, 1}, {1, 0xFFFF, 0}}},
-        {"two pieces, then a loop",
-         {{2, 0, 1}, {1, 2, 1}},
-         {{0, 0, 0}, {2, 0, 2}, {0, 0, 0}, {2, 0, 2}, {0, 0, 0}}},
-        {"control 0 repeats the frame",
-         {{0, 0, 1}},
-         {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
-        {"control 0x81 gives -4",
-         {{1, 4, 2}},
-         {{0, 1, 0}, {0, 0, -4}, {0, 0xFFFF, 0}}},
-        {"an advance to duration 0 gives 0xFFFF",
-         {{1, 0, 1}, {1, 1, 0}},
-         {{0, 0, 0}, {1, 0xFFFF, 0}, {1, 0xFFFE, 0}}},
-        {"flow 3 holds the frame",
-         {{1, 3, 3}},
-         {{0, 2, 0}, {0, 1, 0}, {0, 0, 3}, {0, 0xFFFF, 0}}},
-        {"duration 1 then duration 3",
-         {{1, 0, 1}, {1, 1, 3}},
-         {{0, 0, 0}, {1, 2, 0}, {1, 1, 0}, {1, 0, 1}}},
+        {"two pieces, then a loop", {{2, 0, 1}, {1, 2, 1}}, {{0, 0, 0}, {2, 0, 2}, {0, 0, 0}, {2, 0, 2}, {0, 0, 0}}},
+        {"control 0 repeats the frame", {{0, 0, 1}}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+        {"control 0x81 gives -4", {{1, 4, 2}}, {{0, 1, 0}, {0, 0, -4}, {0, 0xFFFF, 0}}},
+        {"an advance to duration 0 gives 0xFFFF", {{1, 0, 1}, {1, 1, 0}}, {{0, 0, 0}, {1, 0xFFFF, 0}, {1, 0xFFFE, 0}}},
+        {"flow 3 holds the frame", {{1, 3, 3}}, {{0, 2, 0}, {0, 1, 0}, {0, 0, 3}, {0, 0xFFFF, 0}}},
+        {"duration 1 then duration 3", {{1, 0, 1}, {1, 1, 3}}, {{0, 0, 0}, {1, 2, 0}, {1, 1, 0}, {1, 0, 1}}},
     };
     for (const StepperCase& c : cases) {
         FreshGuest();
@@ -217,12 +205,12 @@ struct OwnerCase {
 TEST_F(EffectLife, TheOwnersLiveCountByEvent) {
     using E = Event;
     const OwnerCase cases[] = {
-        {false, 1, E::Init, 5, false},      {true, 1, E::Init, 4, false},       {true, 2, E::Init, 5, false},
-        {false, 1, E::AnimEnd, 4, false},   {true, 1, E::AnimEnd, 5, false},    {false, 2, E::AnimEnd, 5, false},
-        {false, 1, E::MotionEnd, 4, true},  {true, 1, E::MotionEnd, 4, true},   {false, 2, E::MotionEnd, 5, true},
-        {false, 1, E::ParentLoss, 4, true}, {false, 2, E::ParentLoss, 5, true},
-        {false, 1, E::OwnerEnded, 5, true}, {true, 1, E::OwnerEnded, 5, false}, {false, 2, E::OwnerEnded, 5, false},
-        {false, 1, E::Reuse, 4, true},      {false, 2, E::Reuse, 5, true},
+        {false, 1, E::Init, 5, false},      {true, 1, E::Init, 4, false},        {true, 2, E::Init, 5, false},
+        {false, 1, E::AnimEnd, 4, false},   {true, 1, E::AnimEnd, 5, false},     {false, 2, E::AnimEnd, 5, false},
+        {false, 1, E::MotionEnd, 4, true},  {true, 1, E::MotionEnd, 4, true},    {false, 2, E::MotionEnd, 5, true},
+        {false, 1, E::ParentLoss, 4, true}, {false, 2, E::ParentLoss, 5, true},  {false, 1, E::OwnerEnded, 5, true},
+        {true, 1, E::OwnerEnded, 5, false}, {false, 2, E::OwnerEnded, 5, false}, {false, 1, E::Reuse, 4, true},
+        {false, 2, E::Reuse, 5, true},
     };
     int n = 0;
     for (const OwnerCase& c : cases) {
@@ -241,15 +229,15 @@ TEST_F(EffectLife, TheOwnersLiveCountByEvent) {
             if (c.event != E::AnimEnd) x.frame_timer = 10;
         }
         switch (c.event) {
-        case E::Init: break;
-        case E::AnimEnd: break;  // the second frame's end comes in the move step
-        case E::MotionEnd:
-            x.motion_step = 5;
-            x.p3 = 1;
-            break;
-        case E::ParentLoss: x.parent = EffectSlot(kFront); break;  // a slot out of use
-        case E::OwnerEnded: StageEffAt(owner).flags = 0; break;
-        case E::Reuse: break;
+            case E::Init: break;
+            case E::AnimEnd: break;  // the second frame's end comes in the move step
+            case E::MotionEnd:
+                x.motion_step = 5;
+                x.p3 = 1;
+                break;
+            case E::ParentLoss: x.parent = EffectSlot(kFront); break;  // a slot out of use
+            case E::OwnerEnded: StageEffAt(owner).flags = 0; break;
+            case E::Reuse: break;
         }
         if (c.event == E::Reuse) {
             K2_PushFront(e);
@@ -275,8 +263,8 @@ TEST_F(EffectLife, ARecycledCountedObjectNeverWrapsTheCount) {
     const GuestAddr owner = Owner(kStageKindSlots, 1);
     WriteAnim(g_u32(kEffectLookTable + 8 * 11 + 4), {{1, 0, 1}, {1, 1, 1}});
     const GuestAddr e = Sprite(11, owner);  // pushed at init
-    Run(e);  // init
-    Run(e);  // move: the end counts it
+    Run(e);                                 // init
+    Run(e);                                 // move: the end counts it
     EXPECT_EQ(StageEffAt(owner).slots.live, 0);
     ASSERT_NE(EffAt(e).flags & kEffInUse, 0u);
     for (GuestAddr got = 0; got != e;) {
@@ -499,7 +487,8 @@ TEST_F(EffectLife, TheSplashHandlerFreesWithAnyOwnerOutOfUse) {
 // matrix x v >> 12 in plain integers.
 std::array<i32, 3> Model(const GeomMatrix& m, i32 x, i32 y, i32 z) {
     std::array<i32, 3> r{};
-    for (int i = 0; i < 3; ++i) r[i] = static_cast<i32>((i64{m.m[i][0]} * x + i64{m.m[i][1]} * y + i64{m.m[i][2]} * z) >> 12);
+    for (int i = 0; i < 3; ++i)
+        r[i] = static_cast<i32>((i64{m.m[i][0]} * x + i64{m.m[i][1]} * y + i64{m.m[i][2]} * z) >> 12);
     return r;
 }
 
@@ -719,7 +708,8 @@ TEST_F(EffectLife, MatrixAnglesAgainstTheModel) {
         for (int r = 0; r < 3; ++r)
             for (int k = 0; k < 3; ++k) md[r][k] = c.m[r][k];
         const auto want = AnglesModel(md, {5, 0, -7});
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(g_i16(a + 2 * k), static_cast<i16>(want[k]), c.tolerance) << c.what << k;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(g_i16(a + 2 * k), static_cast<i16>(want[k]), c.tolerance) << c.what << k;
     }
     // The identity adds nothing.
     const GuestAddr m = 0x620000, a = 0x620040;

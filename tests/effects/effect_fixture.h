@@ -41,11 +41,11 @@ inline GuestAddr WriteAnim(GuestAddr at, std::initializer_list<Frame> frames) {
 inline u32 SlotOf(GuestAddr e) { return (e - Gs().effect_objects) / kEffectObjectSize; }
 
 class EffectTest : public room_test::RoomTest {
-protected:
+   protected:
     void SetUp() override {
         RoomTest::SetUp();
-        MakeRoom({.objects_minus1 = 7, .effects = kPool, .effect_front = kFront, .stages_minus1 = 7,
-                  .stage_script = 3});
+        MakeRoom(
+            {.objects_minus1 = 7, .effects = kPool, .effect_front = kFront, .stages_minus1 = 7, .stage_script = 3});
         Gs().effect_chain_head = kChainEnd;
         Area0_SetTables();
     }

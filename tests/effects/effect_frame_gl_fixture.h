@@ -40,15 +40,15 @@ constexpr GuestAddr kScratch = 0x5F8000;
 inline double C8(u32 c5) { return std::round(c5 * 255.0 / 31.0); }
 
 class EffectFrameGl : public HeadlessGlTest {
-protected:
+   protected:
     void SetUp() override {
         HeadlessGlTest::SetUp();
         if (gl == nullptr) return;
         FreshGuest();
         Gfx_Start(gl, 640, 480);
         Video_Start();
-        room_test::WriteRoom({.objects_minus1 = 7, .effects = kPool, .effect_front = kFront, .stages_minus1 = 7,
-                              .stage_script = 3});
+        room_test::WriteRoom(
+            {.objects_minus1 = 7, .effects = kPool, .effect_front = kFront, .stages_minus1 = 7, .stage_script = 3});
         Room_AllocObjects(kRoomHeader);
         Gs().effect_chain_head = kChainEnd;
         Area0_SetTables();

@@ -31,13 +31,13 @@ constexpr GuestAddr kScratch = 0x5F8000;
 double C8(u32 c5) { return std::round(c5 * 255.0 / 31.0); }
 
 class EffectFrameGl : public GuestGlTest {
-protected:
+   protected:
     void SetUp() override {
         GuestGlTest::SetUp();
         if (gl == nullptr) return;
         vram_scratch = kScratch;
-        room_test::WriteRoom({.objects_minus1 = 7, .effects = kPool, .effect_front = kFront, .stages_minus1 = 7,
-                              .stage_script = 3});
+        room_test::WriteRoom(
+            {.objects_minus1 = 7, .effects = kPool, .effect_front = kFront, .stages_minus1 = 7, .stage_script = 3});
         Room_AllocObjects(kRoomHeader);
         Gs().effect_chain_head = kChainEnd;
         Area0_SetTables();
@@ -84,9 +84,7 @@ protected:
 };
 
 u32 Plate() { return gltest::Rgb(C8(8), C8(8), C8(8)); }
-u32 Lit(double f) {
-    return gltest::Rgb(C8(8) + C8(10) * f, C8(8) + C8(12) * f, C8(8) + C8(14) * f);
-}
+u32 Lit(double f) { return gltest::Rgb(C8(8) + C8(10) * f, C8(8) + C8(12) * f, C8(8) + C8(14) * f); }
 double Red(u32 rgb) { return (rgb >> 16) & 0xFF; }
 
 TEST_F(EffectFrameGl, ALook3SpriteShowsForExactlyItsFrames) {

@@ -16,7 +16,7 @@ namespace {
 using namespace effect_test;
 
 class EffectFrame : public EffectTest {
-protected:
+   protected:
     void SetUp() override {
         EffectTest::SetUp();
         // Only the effect-object pass has work: everything else stands still.

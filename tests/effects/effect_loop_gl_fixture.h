@@ -81,7 +81,7 @@ inline const FrameCalls& DrawingCalls() {
 }
 
 class EffectLoopGl : public player_test::PlayerRoomTest {
-protected:
+   protected:
     void SetUp() override {
         PlayerRoomTest::SetUp();
         gl = HeadlessGl_Open(1);

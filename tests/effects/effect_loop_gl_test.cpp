@@ -36,7 +36,7 @@ constexpr u32 kTicks = 5;
 constexpr u32 kScriptWait = 4;  // thread 0's frames before op 0x44
 
 class EffectLoop : public EffectLoopGl {
-protected:
+   protected:
     // Look 3's animation: frames of one 160 x 120 piece at (0, 0) of the
     // page, the last one ending it.
     static void WriteQuarterAnim() {
@@ -155,7 +155,7 @@ constexpr u32 kKeyBytes = (6 * player_test::kBodyParts + 19) & ~3u;
 bool g_fired = false;
 
 class BurstLoop : public EffectLoopGl {
-protected:
+   protected:
     void SetUp() override {
         EffectLoopGl::SetUp();
         if (gl == nullptr) return;
@@ -199,7 +199,8 @@ protected:
         GuestAddr f = g_u32(kEffectLookTable + 8 * 3 + 4);
         for (size_t k = 0; k < std::size(kShotDurations); ++k, f += sizeof(SpritePiece)) {
             const u8 flow = k + 1 == std::size(kShotDurations) ? 1 : 0;
-            g_ref<SpritePiece>(f) = SpritePiece{0, 0, 16, 16, static_cast<u8>(flow << 5 | 1), kShotDurations[k], -8, -8};
+            g_ref<SpritePiece>(f) = SpritePiece{0,  0, 16, 16, static_cast<u8>(flow << 5 | 1), kShotDurations[k],
+                                                -8, -8};
         }
         g_fired = false;
     }

@@ -29,7 +29,7 @@ constexpr i16 kNozzleY = -1000, kNozzleZ = 100;
 constexpr u32 kBurst[10] = {1, 1, 2, 2, 2, 1, 1, 2, 2, 2};  // entries per burst frame
 
 class FlameTest : public Gadgets {
-protected:
+   protected:
     void SetUp() override {
         Gadgets::SetUp();
         Body(16);
@@ -330,9 +330,8 @@ TEST_F(FlameTest, TheDrawMakesOneScreenAlignedQuadPerParticleAndSkipsUnsuitableF
     Flame_Draw(rec);
     std::vector<GuestAddr> quads;
     for (u32 s = 0; s < kSceneOtSlots; ++s) {
-        for (GuestAddr q = g_u32(SceneOt_Addr(0) + 4 * s) & 0xFFFFFF; q >= PacketArea_Addr(0) &&
-                                                                       q < PacketArea_Addr(0) + kPacketAreaSize;
-             q = g_u32(q) & 0xFFFFFF)
+        for (GuestAddr q = g_u32(SceneOt_Addr(0) + 4 * s) & 0xFFFFFF;
+             q >= PacketArea_Addr(0) && q < PacketArea_Addr(0) + kPacketAreaSize; q = g_u32(q) & 0xFFFFFF)
             quads.push_back(q);
     }
     ASSERT_EQ(quads.size(), 1u);

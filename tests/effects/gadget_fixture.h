@@ -19,11 +19,15 @@ using effect_test::kFront;
 using effect_test::kPool;
 
 class Gadgets : public room_test::RoomTest {
-protected:
+   protected:
     void SetUp() override {
         RoomTest::SetUp();
-        MakeRoom({.objects_minus1 = 7, .effects = kPool, .effect_front = kFront, .stages_minus1 = 7,
-                  .stage_script = 3, .obj_effs_minus12 = 8});
+        MakeRoom({.objects_minus1 = 7,
+                  .effects = kPool,
+                  .effect_front = kFront,
+                  .stages_minus1 = 7,
+                  .stage_script = 3,
+                  .obj_effs_minus12 = 8});
         Gs().effect_chain_head = kChainEnd;
         Area0_SetTables();
         FrameBuffers();

@@ -23,7 +23,7 @@ using gltest::RgbNear;
 VSN_ROUTINE_TABLE(zz_gadget_frame_gl, RoutineEntry{kPlayTaskId, PlayTask, "Test_GadgetPlayTask"});
 
 class GadgetFrameGl : public EffectLoopGl {
-protected:
+   protected:
     // A room whose one thread only waits, area `area`'s kind tables and the
     // player standing in it.
     void Room(u32 (*set_tables)(u32)) {
@@ -82,8 +82,8 @@ TEST_F(GadgetFrameGl, ATintCoversThePictureByItsBlendMode) {
         t.max[2] = t.min[2] = 0;
         t.blend = c.blend;
         for (u32 pass = 0; pass < 4; ++pass) ASSERT_TRUE(Frame_Pass());
-        EXPECT_TRUE(Everywhere(c.want)) << "blend " << int{c.blend} << ": " << std::hex
-                                        << HeadlessGl_Pixel(320, 240) << " want " << c.want;
+        EXPECT_TRUE(Everywhere(c.want)) << "blend " << int{c.blend} << ": " << std::hex << HeadlessGl_Pixel(320, 240)
+                                        << " want " << c.want;
         StageEffAt(r).step = 2;  // the script frees it
         for (u32 pass = 0; pass < 3; ++pass) ASSERT_TRUE(Frame_Pass());
         EXPECT_TRUE(Everywhere(Plate())) << "blend " << int{c.blend} << " freed";

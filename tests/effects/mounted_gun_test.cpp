@@ -32,7 +32,7 @@ namespace {
 constexpr double kTurn = 6.283185307179586 / 4096.0;
 
 class GunTest : public player_test::PlayerRoomTest {
-protected:
+   protected:
     void SetUp() override {
         PlayerRoomTest::SetUp();
         Gs().effect_chain_head = kChainEnd;
@@ -77,8 +77,8 @@ TEST_F(GunTest, PadsAimWithinTheLimits) {
         u16 pad;
         i16 pitch, yaw, want_pitch, want_yaw;
     } cases[] = {
-        {kPadUp | kPadDown, 3949, 2814, 3969, 2814},    // up wins
-        {kPadLeft | kPadRight, 3949, 2814, 3949, 2834}, // right wins
+        {kPadUp | kPadDown, 3949, 2814, 3969, 2814},     // up wins
+        {kPadLeft | kPadRight, 3949, 2814, 3949, 2834},  // right wins
         {kPadDown, 3949, 2814, 3929, 2814},
         {kPadLeft, 3949, 2814, 3949, 2794},
         {kPadUp, 4140, 2814, 4149, 2814},
@@ -200,7 +200,7 @@ TEST_F(GunTest, DrawIsOneTexturedQuadInSlotEighty) {
 // ---- charges and blasts ----
 
 class BlastTest : public GunTest {
-protected:
+   protected:
     void SetUp() override {
         GunTest::SetUp();
         // A pool of 10 records, the script's slots 1 and 2.
@@ -301,8 +301,8 @@ TEST_F(BlastTest, OneBlastTakesTheFirstClearTargetQuad) {
     struct Case {
         const char* what;
         i16 x, z, yaw;
-        u32 set;         // a flag of group 7 set beforehand, 0 none
-        i16 main, side0; // the targets of the main blast and the first side blast
+        u32 set;          // a flag of group 7 set beforehand, 0 none
+        i16 main, side0;  // the targets of the main blast and the first side blast
     } cases[] = {
         {"charge in quad 0", -1000, 5000, 0, 0, 16, 0},
         {"a side blast in quad 2", -9000, -4000, 1024, 0, 0, 18},

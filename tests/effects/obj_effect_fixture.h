@@ -74,7 +74,7 @@ inline std::vector<u32> ShadedAs(u32 v) {
 }
 
 class ObjEffTest : public room_test::RoomTest {
-protected:
+   protected:
     void SetUp() override {
         RoomTest::SetUp();
         MakeRoom({.objects_minus1 = 7, .effects = 16, .stages_minus1 = 3, .obj_effs_minus12 = 20});

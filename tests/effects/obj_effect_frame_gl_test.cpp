@@ -28,13 +28,13 @@ constexpr u16 kTexel = 10 | 12 << 5 | 14 << 10;
 constexpr GuestAddr kScratch = 0x5F8000;
 constexpr GuestAddr kMesh = 0x670000;
 constexpr GuestAddr kQuad = kMesh + 0x10;
-constexpr u16 kPage = 11;                 // texture page 11, 4-bit texels
-constexpr u16 kClutWord = 500 << 6;       // the CLUT at (0, 500)
+constexpr u16 kPage = 11;            // texture page 11, 4-bit texels
+constexpr u16 kClutWord = 500 << 6;  // the CLUT at (0, 500)
 
 double C8(u32 c5) { return std::round(c5 * 255.0 / 31.0); }
 
 class ObjEffFrameGl : public GuestGlTest {
-protected:
+   protected:
     void SetUp() override {
         GuestGlTest::SetUp();
         if (gl == nullptr) return;
@@ -69,7 +69,8 @@ protected:
         ObjEffQuad& q = g_ref<ObjEffQuad>(kQuad);
         const i16 xy[4][2] = {{-100, -100}, {100, -100}, {-100, 100}, {100, 100}};
         for (u32 k = 0; k < 4; ++k) {
-            q.v[k] = ObjEffVertex{xy[k][0], xy[k][1], 0, static_cast<u8>(k & 1 ? 63 : 0), static_cast<u8>(k & 2 ? 63 : 0)};
+            q.v[k] = ObjEffVertex{xy[k][0], xy[k][1], 0, static_cast<u8>(k & 1 ? 63 : 0),
+                                  static_cast<u8>(k & 2 ? 63 : 0)};
             q.colour[k] = 0x00808080;
         }
         q.tpage = kPage;

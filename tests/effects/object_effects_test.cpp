@@ -42,7 +42,7 @@ constexpr AreaFn kAreaTables[10] = {Area0_SetTables, Area1_SetTables, Area2_SetT
                                     Area8_SetTables, Area9_SetTables};
 
 class ObjectEffects : public ObjEffTest {
-protected:
+   protected:
     void SetUp() override {
         ObjEffTest::SetUp();
         g_calls.clear();
@@ -105,11 +105,11 @@ TEST_F(ObjectEffects, TheStepBlockHoldsTheListsTablesAndLightScript) {
         {0x73776C, Words({rid::ObjEff_Turn, rid::Nothing, rid::Nothing})},
         {0x737778, Words({rid::ObjEff_BlinkMove, rid::ObjEff_BlinkDark, rid::ObjEff_BlinkLit})},
         {0x737784, Words({0, 324, 648})},
-        {0x737790, {40, 42, 196, 9, 2, 70, 244, 72, 12, 1, 50, 54, 146, 14, 0, 74, 35, 192, 16, 2,
-                    40, 39, 90, 18, 1, 60, 122, 244, 10, 0, 60, 116, 104, 15, 2, 55, 150, 130, 11, 0}},
+        {0x737790, {40, 42, 196, 9,  2, 70, 244, 72,  12, 1, 50, 54,  146, 14, 0, 74, 35,  192, 16, 2,
+                    40, 39, 90,  18, 1, 60, 122, 244, 10, 0, 60, 116, 104, 15, 2, 55, 150, 130, 11, 0}},
         {0x7377B8, Words({rid::ObjEff_ThrownInit, rid::ObjEff_ThrownMove, rid::Eff_Free})},
-        {0x7377C4, {40, 42, 196, 9, 1, 70, 244, 72, 12, 0, 50, 54, 146, 14, 1, 74, 35, 192, 16, 2,
-                    40, 39, 90, 18, 0, 60, 122, 244, 10, 1, 60, 116, 104, 15, 2, 55, 150, 130, 11, 0}},
+        {0x7377C4, {40, 42, 196, 9,  1, 70, 244, 72,  12, 0, 50, 54,  146, 14, 1, 74, 35,  192, 16, 2,
+                    40, 39, 90,  18, 0, 60, 122, 244, 10, 1, 60, 116, 104, 15, 2, 55, 150, 130, 11, 0}},
         {0x7377EC, Words({rid::ObjEff_DebrisInit, rid::ObjEff_DebrisMove})},
         {0x7377F4, Words({rid::ObjEff_InHandInit, rid::ObjEff_InHandHold, rid::Nothing, rid::Eff_Free})},
         {0x737804, {0, 0, 0, 0}},
@@ -251,14 +251,14 @@ namespace {
 struct Row {
     i32 divisor, spin, gravity, mesh;
 };
-constexpr Row kThrown[8] = {{40, 42, 9, 2},  {70, 244, 12, 1}, {50, 54, 14, 0}, {74, 35, 16, 2},
+constexpr Row kThrown[8] = {{40, 42, 9, 2},  {70, 244, 12, 1}, {50, 54, 14, 0},  {74, 35, 16, 2},
                             {40, 39, 18, 1}, {60, 122, 10, 0}, {60, 116, 15, 2}, {55, 150, 11, 0}};
 constexpr u32 kThrownOffset[3] = {0, 324, 648};
 struct DebrisRow {
     i32 divisor, spin_x, spin_y, fall, mesh;
 };
-constexpr DebrisRow kDebris[8] = {{40, 42, 196, 9, 1},  {70, 244, 72, 12, 0}, {50, 54, 146, 14, 1},
-                                  {74, 35, 192, 16, 2}, {40, 39, 90, 18, 0},  {60, 122, 244, 10, 1},
+constexpr DebrisRow kDebris[8] = {{40, 42, 196, 9, 1},   {70, 244, 72, 12, 0}, {50, 54, 146, 14, 1},
+                                  {74, 35, 192, 16, 2},  {40, 39, 90, 18, 0},  {60, 122, 244, 10, 1},
                                   {60, 116, 104, 15, 2}, {55, 150, 130, 11, 0}};
 constexpr u32 kDebrisOffset[3] = {0, 872, 1504};
 }  // namespace
@@ -711,8 +711,7 @@ TEST_F(ObjectEffects, MeshesOutsideGuestMemoryAreLeftAlone) {
         u16 tri_count;
     };
     const GuestAddr near_end = kGuestEnd - 8;
-    for (const Case& c : {Case{"header past the end", near_end, kTris, 2},
-                          Case{"header at 0", 0, kTris, 2},
+    for (const Case& c : {Case{"header past the end", near_end, kTris, 2}, Case{"header at 0", 0, kTris, 2},
                           Case{"triangles past the end", kMesh, kGuestEnd - 60, 2},
                           Case{"count past the end", kMesh, kGuestEnd - 400, 11}}) {
         for (i8 kind : {i8{4}, i8{17}}) {

@@ -40,7 +40,7 @@ struct RandModel {
 constexpr u16 kSeed = 0x1234;
 
 class PuffTest : public effect_test::EffectTest {
-protected:
+   protected:
     void SetUp() override {
         EffectTest::SetUp();
         g_set_u16(kRand8State, kSeed);
@@ -72,15 +72,15 @@ TEST_F(PuffTest, PuffsEndByShrinkOrAnimationCountedOnce) {
         i16 delay, width, height;
         u8 duration;  // of the one frame, flow 1 (end)
         u8 owner_kind;
-        u32 freed;    // frame, after the set-up
-        u8 live;      // owner's count after, from 5
+        u32 freed;  // frame, after the set-up
+        u8 live;    // owner's count after, from 5
     };
     const Row rows[] = {
-        {0, 50, 8, 8, 6, 1, 5, 4},      // animation: timer 5 after the set-up, ends at 1
-        {6, 50, 8, 8, 6, 2, 5, 5},      // another owner kind is not counted
-        {3, 2, 2, 9, 200, 1, 5, 4},     // 2 frames of delay, width 2 -> 1 -> 0, freed next
-        {4, 0, 1, 0, 200, 1, 2, 4},     // height already 0
-        {3, 2, 2, 9, 6, 1, 5, 4},       // shrink and animation both on frame 5: one count
+        {0, 50, 8, 8, 6, 1, 5, 4},   // animation: timer 5 after the set-up, ends at 1
+        {6, 50, 8, 8, 6, 2, 5, 5},   // another owner kind is not counted
+        {3, 2, 2, 9, 200, 1, 5, 4},  // 2 frames of delay, width 2 -> 1 -> 0, freed next
+        {4, 0, 1, 0, 200, 1, 2, 4},  // height already 0
+        {3, 2, 2, 9, 6, 1, 5, 4},    // shrink and animation both on frame 5: one count
     };
     for (const Row& r : rows) {
         SetUp();
@@ -266,12 +266,12 @@ SparkModel ModelNew(RandModel& m) {
 
 SparkModel Read(GuestAddr e, u32 k) {
     const SparkSlot& s = kSparkSlots[k];
-    return {g_i16(e + s.block),        g_i16(e + s.block + 2), g_i16(e + s.block + 4), g_i16(e + s.block + 6),
-            g_u8(e + s.r),             g_u8(e + s.g),          g_u8(e + s.b),          g_i16(e + s.timer)};
+    return {g_i16(e + s.block), g_i16(e + s.block + 2), g_i16(e + s.block + 4), g_i16(e + s.block + 6),
+            g_u8(e + s.r),      g_u8(e + s.g),          g_u8(e + s.b),          g_i16(e + s.timer)};
 }
 
 class SparkTest : public PuffTest {
-protected:
+   protected:
     void SetUp() override {
         PuffTest::SetUp();
         g_set_u32(kBufferIndexWord, 0);

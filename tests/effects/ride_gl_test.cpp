@@ -18,7 +18,7 @@
 namespace {
 
 class RideGl : public GuestGlTest {
-protected:
+   protected:
     // One frame: the white room in the farthest slot, the ride's drawing,
     // the scene into screen entry 6 as the scene pass links it.
     void Frame(i16 hit_timer) {

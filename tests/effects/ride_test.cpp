@@ -39,7 +39,7 @@ void CountType20(const char* what) {
 }
 
 class RideTest : public player_test::PlayerRoomTest {
-protected:
+   protected:
     void SetUp() override {
         PlayerRoomTest::SetUp();
         // Room for slots 12-55 of the object-effect pool.
@@ -306,9 +306,9 @@ TEST_F(RideTest, FarPiecesWrapBySlot) {
         u32 slot;
         i32 z0, z1;
     } cases[] = {
-        {35, 6874, 7999},   {39, 6875, 8000 - 40000}, {40, 30874, 31999}, {42, 30875, 32000 - 24000},
-        {40, -25125, -24000}, {43, 22874, 23999}, {49, 22875, 24000 - 56000}, {50, 32000, 33125 - 65536},
-        {55, 0, 1125},
+        {35, 6874, 7999},           {39, 6875, 8000 - 40000},   {40, 30874, 31999},
+        {42, 30875, 32000 - 24000}, {40, -25125, -24000},       {43, 22874, 23999},
+        {49, 22875, 24000 - 56000}, {50, 32000, 33125 - 65536}, {55, 0, 1125},
     };
     for (const Case& c : cases) {
         g_fill(ObjEffSlot(c.slot), 0, sizeof(ObjEffRecord));

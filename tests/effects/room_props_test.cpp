@@ -23,7 +23,7 @@ namespace {
 constexpr GuestAddr kModel = 0x673000;
 
 class PropTest : public player_test::PlayerRoomTest {
-protected:
+   protected:
     void SetUp() override {
         PlayerRoomTest::SetUp();
         ModelAt(kModel).part_count = 1;
@@ -84,11 +84,11 @@ TEST_F(PropTest, TurnCornerRows) {
         i16 corner_pitch = 0, corner_yaw = 0;
     } cases[] = {
         // bit 6
-        {0x43, 512, 0, 300, 300, 1536, 0},           // code 3 flat
+        {0x43, 512, 0, 300, 300, 1536, 0},  // code 3 flat
         {0x43, 2048, 0, 300, (300 - 2048) & 0xFFF, 1024, 0},
         {0x44, 512, 0, 300, (300 - 2048) & 0xFFF, (-512 - 1024) & 0xFFF, 0},
         {0x45, 2048, 0, 300, 300, (1024 - 2048) & 0xFFF, 0},
-        {0x41, 700, 2500, 0, 2500 - 1024, 0, 700},   // code 1 yaw 0x800
+        {0x41, 700, 2500, 0, 2500 - 1024, 0, 700},  // code 1 yaw 0x800
         {0x41, 700, 100, 0, (-1024 - 100) & 0xFFF, 0, (700 - 2048) & 0xFFF},
         {0x40, 700, 2500, 0, (2500 + 1024) & 0xFFF, 0, (700 - 2048) & 0xFFF},
         {0x42, 700, 100, 0, 924, 0, 700},
@@ -255,9 +255,9 @@ TEST_F(PropTest, BirdTakesOffOnThePlayersMoves) {
         i16 trigger;
         bool off;
     } cases[] = {
-        {0x000201, 0, 0, true},  {0x050501, 0, 0, true},  {0x060501, 0, 0, true}, {0x040501, 0, 0, false},
-        {0x000B01, 0, 0, true},  {0x000301, 0, 0, false}, {0x000202, 0, 0, false},
-        {0x000201, 1, 0, false}, {0x000101, 1, 5, true},
+        {0x000201, 0, 0, true},  {0x050501, 0, 0, true},  {0x060501, 0, 0, true},
+        {0x040501, 0, 0, false}, {0x000B01, 0, 0, true},  {0x000301, 0, 0, false},
+        {0x000202, 0, 0, false}, {0x000201, 1, 0, false}, {0x000101, 1, 5, true},
     };
     for (const Case& c : cases) {
         g_fill(o_ + kPropFamily, 0, 0xA0);

@@ -34,7 +34,7 @@ namespace {
 using effect_test::WriteAnim;
 
 class ShotTest : public player_test::PlayerRoomTest {
-protected:
+   protected:
     void SetUp() override {
         PlayerRoomTest::SetUp();
         SolidRoom(false);
@@ -98,8 +98,8 @@ TEST_F(ShotTest, TouchBoxAroundTheTarget) {
         u32 touch;
     };
     const Row rows[] = {
-        {630, -840, 0, 1},  {631, -840, 0, 0},  {0, -840, -630, 1}, {0, -840, 631, 0},
-        {0, 400, 0, 1},     {0, 401, 0, 0},     {0, -2080, 0, 1},   {0, -2081, 0, 0},
+        {630, -840, 0, 1}, {631, -840, 0, 0}, {0, -840, -630, 1}, {0, -840, 631, 0},
+        {0, 400, 0, 1},    {0, 401, 0, 0},    {0, -2080, 0, 1},   {0, -2081, 0, 0},
     };
     const GuestAddr pt = 0x610000;
     for (const Row& r : rows) {
@@ -261,10 +261,10 @@ TEST_F(ShotTest, FlaresGrowInTheStoryAndNeverAppearInTheExtraModes) {
         i16 size_after, p4_after;
     };
     const Row rows[] = {
-        {0, 0, 2, 6, 1, 9, true, 6, 0},   // grows by 2 every second frame to 6, then stays
-        {0, 2, 2, 6, 1, 9, true, 6, 0},   // look 2 starts at its size
-        {0, 1, 3, 7, 0, 0, true, 9, 0},   // the size is reached or passed
-        {1, 0, 2, 6, 1, 0, false, 0, 90}, // freed at once; a wait of 0 seconds is 3
+        {0, 0, 2, 6, 1, 9, true, 6, 0},    // grows by 2 every second frame to 6, then stays
+        {0, 2, 2, 6, 1, 9, true, 6, 0},    // look 2 starts at its size
+        {0, 1, 3, 7, 0, 0, true, 9, 0},    // the size is reached or passed
+        {1, 0, 2, 6, 1, 0, false, 0, 90},  // freed at once; a wait of 0 seconds is 3
         {2, 2, 2, 6, 1, 2, false, 6, 60},
     };
     for (const Row& r : rows) {
@@ -359,7 +359,7 @@ TEST_F(ShotTest, SwingTurnsTowardItsTargetRocksAndEndsOnPOneZero) {
 // ---- The shell and the sight glow ---------------------------------------------------
 
 class ShellTest : public ShotTest {
-protected:
+   protected:
     void SetUp() override {
         ShotTest::SetUp();
         Area4_SetTables();

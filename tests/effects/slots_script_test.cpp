@@ -27,9 +27,7 @@ TEST_F(ScriptOps, Op44PlacesAControllerThatSpawnsInTheSameFrame) {
     s.look = 3;
     s.attach_mode = 0x10;
     s.p1 = 77;
-    a.GameOp(0x44, {0, 1, 0, 0, static_cast<i32>(kEntry & 0xFFFF), static_cast<i32>(kEntry >> 16),
-                           8 << 8, 0},
-                    true)
+    a.GameOp(0x44, {0, 1, 0, 0, static_cast<i32>(kEntry & 0xFFFF), static_cast<i32>(kEntry >> 16), 8 << 8, 0}, true)
         .Return();
     Begin();
     Area0_SetTables();

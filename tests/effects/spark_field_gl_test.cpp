@@ -28,7 +28,7 @@ constexpr u8 kFirstSlot = 6;
 constexpr u8 kGreatest = 160;  // the field's greatest r, g and b
 
 class SparkFieldGl : public EffectLoopGl {
-protected:
+   protected:
     // Thread 0 places the area controller (stage slot 0, kind 20, effect slot
     // kFirstSlot, one slot, greatest colour kGreatest), then waits for ever.
     void Script() {
@@ -89,7 +89,8 @@ TEST_F(SparkFieldGl, NineDotsLightAtTheirPlaces) {
         }
         if (!alone) continue;
         for (auto [dx, dy] : {std::pair{-2, 0}, {2, 0}, {0, -2}, {0, 2}})
-            EXPECT_TRUE(RgbNear(HeadlessGl_Pixel(x + dx, y + dy), Plate(), 6)) << "spark " << k << " " << dx << "," << dy;
+            EXPECT_TRUE(RgbNear(HeadlessGl_Pixel(x + dx, y + dy), Plate(), 6))
+                << "spark " << k << " " << dx << "," << dy;
     }
 }
 

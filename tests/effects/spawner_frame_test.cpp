@@ -23,7 +23,7 @@ using namespace effect_test;
 constexpr GuestAddr kOneSprite = 0x67C290, kEndOnly = 0x67C264;
 
 class SpawnerFrame : public EffectTest {
-protected:
+   protected:
     void SetUp() override {
         EffectTest::SetUp();
         for (GameFlag f : {kFlagCameraTickOff, kFlagTriggerTickOff, kFlagScriptTickOff, kFlagEnemySetsOff,

@@ -65,7 +65,7 @@ GuestAddr WriteScript(const std::vector<Ent>& es, GuestAddr at = kScript) {
 }
 
 class SpawnerTest : public EffectTest {
-protected:
+   protected:
     void SetUp() override {
         EffectTest::SetUp();
         Source();
@@ -113,33 +113,88 @@ struct Row {
     std::vector<Ent> script;
     u32 flags;
     u8 first, last;
-    bool at;   // Effect_SpawnAt instead of Effect_Spawn
-    int kill;  // frame before which the source ends, or -1
+    bool at;                                // Effect_SpawnAt instead of Effect_Spawn
+    int kill;                               // frame before which the source ends, or -1
     std::vector<std::vector<i16>> spawned;  // per frame
-    int ends;   // frame in which top state 3 is reached, -1 never
-    int freed;  // frame after which it is out of use, -1 never
+    int ends;                               // frame in which top state 3 is reached, -1 never
+    int freed;                              // frame after which it is out of use, -1 never
 };
 
 const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = {
-        {"whole script, end raised to 255", {{0, 0}, {0, 1}, {2, 2}, {kEnd, 0}}, 0, 0, 0, false, -1,
-         {{0, 1}, {}, {}, {2}, {}}, 3, 4},
-        {"first frame at 5 fires at once", {{5, 0}, {6, 1}, {kEnd, 0}}, 0, 0, 0, true, -1, {{0}, {}, {1}, {}}, 2,
+        {"whole script, end raised to 255",
+         {{0, 0}, {0, 1}, {2, 2}, {kEnd, 0}},
+         0,
+         0,
+         0,
+         false,
+         -1,
+         {{0, 1}, {}, {}, {2}, {}},
+         3,
+         4},
+        {"first frame at 5 fires at once", {{5, 0}, {6, 1}, {kEnd, 0}}, 0, 0, 0, true, -1, {{0}, {}, {1}, {}}, 2, 3},
+        {"start time 4 passes the earlier entries",
+         {{0, 0}, {2, 1}, {4, 2}, {5, 3}, {kEnd, 0}},
+         0x100,
+         4,
+         0,
+         false,
+         -1,
+         {{2}, {}, {3}, {}},
+         2,
          3},
-        {"start time 4 passes the earlier entries", {{0, 0}, {2, 1}, {4, 2}, {5, 3}, {kEnd, 0}}, 0x100, 4, 0,
-         false, -1, {{2}, {}, {3}, {}}, 2, 3},
         {"start time past the whole script", {{0, 0}, {1, 1}, {kEnd, 0}}, 0x100, 4, 0, false, -1, {{}, {}}, 0, 1},
-        {"first index 4 with the clock at 0", {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 5}, {kEnd, 0}}, 0, 4,
-         255, false, -1, {{4}, {}, {5}, {}}, 2, 3},
-        {"entries outside the index window", {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {kEnd, 0}}, 0, 1, 2, false, -1,
-         {{1, 2}, {}}, 0, 1},
-        {"an entry out of order never fires", {{0, 0}, {3, 1}, {1, 2}, {3, 3}, {kEnd, 0}}, 0, 0, 0, false, -1,
-         {{0}, {}, {}, {}, {1, 3}, {}}, 4, 5},
+        {"first index 4 with the clock at 0",
+         {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 5}, {kEnd, 0}},
+         0,
+         4,
+         255,
+         false,
+         -1,
+         {{4}, {}, {5}, {}},
+         2,
+         3},
+        {"entries outside the index window",
+         {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {kEnd, 0}},
+         0,
+         1,
+         2,
+         false,
+         -1,
+         {{1, 2}, {}},
+         0,
+         1},
+        {"an entry out of order never fires",
+         {{0, 0}, {3, 1}, {1, 2}, {3, 3}, {kEnd, 0}},
+         0,
+         0,
+         0,
+         false,
+         -1,
+         {{0}, {}, {}, {}, {1, 3}, {}},
+         4,
+         5},
         {"the source ends", {{0, 0}, {2, 1}, {kEnd, 0}}, 0, 0, 0, false, 2, {{0}, {}, {}, {}}, 2, 3},
-        {"repeat past a marker of frame 255", {{0, 0}, {1, 1}, {kEnd, 255}}, 0x08, 0, 0, false, -1,
-         {{0}, {}, {1}, {}, {0}, {1}, {}, {0}, {1}}, -1, -1},
-        {"repeat from a reached marker", {{0, 0}, {1, 1}, {kEnd, 0}}, 0x08, 0, 0, false, -1,
-         {{0}, {}, {1}, {0}, {1}, {0}, {1}}, -1, -1},
+        {"repeat past a marker of frame 255",
+         {{0, 0}, {1, 1}, {kEnd, 255}},
+         0x08,
+         0,
+         0,
+         false,
+         -1,
+         {{0}, {}, {1}, {}, {0}, {1}, {}, {0}, {1}},
+         -1,
+         -1},
+        {"repeat from a reached marker",
+         {{0, 0}, {1, 1}, {kEnd, 0}},
+         0x08,
+         0,
+         0,
+         false,
+         -1,
+         {{0}, {}, {1}, {0}, {1}, {0}, {1}},
+         -1,
+         -1},
     };
     return rows;
 }
@@ -149,8 +204,8 @@ TEST_F(SpawnerTest, ScriptRowsSpawnByFrameAndEnd) {
         SCOPED_TRACE(r.name);
         SetUp();
         WriteScript(r.script);
-        const GuestAddr s =
-            r.at ? Effect_SpawnAt(source, kScript) : Effect_Spawn(source, kScript, r.first, r.last, r.flags, 0);
+        const GuestAddr s = r.at ? Effect_SpawnAt(source, kScript)
+                                 : Effect_Spawn(source, kScript, r.first, r.last, r.flags, 0);
         ASSERT_NE(s, 0u);
         int ended = EffAt(s).state == 3 ? 0 : -1, freed = -1;
         for (size_t f = 0; f < r.spawned.size(); ++f) {
@@ -232,8 +287,8 @@ TEST_F(SpawnerTest, TheParentFlags) {
     };
     // A position source: three i16 and two bytes after them.
     constexpr GuestAddr kPoint = 0x5F8000;
-    for (const Case& c : {Case{"on the source", 0x02}, Case{"offset by the source", 0x04},
-                          Case{"at a point", 0x20}, Case{"the source's frame", 0x200}}) {
+    for (const Case& c : {Case{"on the source", 0x02}, Case{"offset by the source", 0x04}, Case{"at a point", 0x20},
+                          Case{"the source's frame", 0x200}}) {
         SCOPED_TRACE(c.name);
         SetUp();
         WriteScript({{0, 0}, {kEnd, 0}});
@@ -251,30 +306,28 @@ TEST_F(SpawnerTest, TheParentFlags) {
         // Only a part parent scales.
         EXPECT_EQ(n.size_x, 40);
         switch (c.flags) {
-        case 0x02:
-            EXPECT_EQ(n.parent, source);
-            break;
-        case 0x04:
-            EXPECT_EQ(n.parent, 0u);
-            EXPECT_EQ(n.x, 1007);
-            EXPECT_EQ(n.y, -2009);
-            EXPECT_EQ(n.z, 3011);
-            break;
-        case 0x20:
-            EXPECT_EQ(n.parent, ne);
-            EXPECT_EQ(n.frame.t[0], -100);
-            EXPECT_EQ(n.frame.t[1], 200);
-            EXPECT_EQ(n.frame.t[2], -300);
-            EXPECT_EQ(g_u16(ne + 0xA0), 0x0605);
-            EXPECT_EQ(SpawnerAt(s).source, 0u);
-            EXPECT_EQ(EffAt(s).x, -100);
-            break;
-        case 0x200:
-            EXPECT_EQ(n.parent, ne);
-            EXPECT_EQ(n.frame.m[0][0], 1234);
-            EXPECT_EQ(n.frame.t[0], 1000);  // the source's position, not its translation
-            EXPECT_EQ(n.frame.t[1], -2000);
-            break;
+            case 0x02: EXPECT_EQ(n.parent, source); break;
+            case 0x04:
+                EXPECT_EQ(n.parent, 0u);
+                EXPECT_EQ(n.x, 1007);
+                EXPECT_EQ(n.y, -2009);
+                EXPECT_EQ(n.z, 3011);
+                break;
+            case 0x20:
+                EXPECT_EQ(n.parent, ne);
+                EXPECT_EQ(n.frame.t[0], -100);
+                EXPECT_EQ(n.frame.t[1], 200);
+                EXPECT_EQ(n.frame.t[2], -300);
+                EXPECT_EQ(g_u16(ne + 0xA0), 0x0605);
+                EXPECT_EQ(SpawnerAt(s).source, 0u);
+                EXPECT_EQ(EffAt(s).x, -100);
+                break;
+            case 0x200:
+                EXPECT_EQ(n.parent, ne);
+                EXPECT_EQ(n.frame.m[0][0], 1234);
+                EXPECT_EQ(n.frame.t[0], 1000);  // the source's position, not its translation
+                EXPECT_EQ(n.frame.t[1], -2000);
+                break;
         }
     }
 }
@@ -334,7 +387,7 @@ namespace {
 constexpr GuestAddr kAnimBase = 0x600000;
 
 class EmitterTest : public SpawnerTest {
-protected:
+   protected:
     // An emitter in front slot 0 over the script, attached to object 1.
     GuestAddr Emitter(u8 flags, u8 first_slot) {
         const GuestAddr m = EffectSlot(0);
@@ -439,7 +492,11 @@ TEST_F(EmitterTest, AnAttachTargetOutOfUseFreesTheObjectAndEndsTheEmitter) {
     }
     // A live object effect past the first 12 is the parent; other modes attach nothing.
     SetUp();
-    MakeRoom({.objects_minus1 = 7, .effects = kPool, .effect_front = kFront, .stages_minus1 = 7, .stage_script = 3,
+    MakeRoom({.objects_minus1 = 7,
+              .effects = kPool,
+              .effect_front = kFront,
+              .stages_minus1 = 7,
+              .stage_script = 3,
               .obj_effs_minus12 = 4});
     Source();
     WriteScript({{0, 0}, {0, 1}, {kEnd, 0}});
@@ -464,10 +521,10 @@ TEST_F(EmitterTest, ColourPageAndOffsetBits) {
         bool parent;
     };
     const u32 kEntryPage = 0x00220011;
-    for (const Case& c : {Case{"none: the override", 0, 10, 20, 30, 0x00AB00CD, 7, true},
-                          Case{"bit 2: the colour", kEmitColour, 0x11, 0x22, 0x33, kEntryPage, 7, true},
-                          Case{"bit 1: the offset only", kEmitOffset | kEmitColour, 10, 20, 30, kEntryPage, 8,
-                               false}}) {
+    for (const Case& c :
+         {Case{"none: the override", 0, 10, 20, 30, 0x00AB00CD, 7, true},
+          Case{"bit 2: the colour", kEmitColour, 0x11, 0x22, 0x33, kEntryPage, 7, true},
+          Case{"bit 1: the offset only", kEmitOffset | kEmitColour, 10, 20, 30, kEntryPage, 8, false}}) {
         SCOPED_TRACE(c.name);
         SetUp();
         WriteScript({{0, 0}, {kEnd, 0}});
@@ -504,9 +561,8 @@ TEST_F(EmitterTest, RepeatRewindsBySlots) {
         u8 marker;
         std::vector<Slots> frames;
     };
-    for (const Case& c :
-         {Case{"marker reached in the walk", 0, {{{5, 0}}, {{6, 1}}, {{5, 0}}, {{6, 1}}, {{5, 0}}}},
-          Case{"marker ahead of the clock", 255, {{{5, 0}}, {{6, 1}}, {}, {{5, 0}}, {{6, 1}}, {}}}}) {
+    for (const Case& c : {Case{"marker reached in the walk", 0, {{{5, 0}}, {{6, 1}}, {{5, 0}}, {{6, 1}}, {{5, 0}}}},
+                          Case{"marker ahead of the clock", 255, {{{5, 0}}, {{6, 1}}, {}, {{5, 0}}, {{6, 1}}, {}}}}) {
         SCOPED_TRACE(c.name);
         SetUp();
         WriteScript({{0, 0}, {1, 1}, {kEnd, c.marker}});

@@ -89,7 +89,7 @@ struct SplashModel {
 };
 
 class SplashTest : public EffectTest {
-protected:
+   protected:
     static GuestAddr Splash(i16 y, i16 vx, i16 vy, i16 vz, GuestAddr owner = 0, u8 draw = 0) {
         const GuestAddr e = K2_AllocBack();
         EffectObject& x = EffAt(e);
@@ -193,8 +193,8 @@ TEST_F(SplashTest, TheOwnerIsCountedDownOnce) {
         u8 kind;
         u8 after_init, after_end;
     };
-    for (const Case& c : {Case{kDrawUncounted, 1, 4, 4}, Case{0, 1, 5, 4}, Case{kDrawUncounted, 2, 5, 5},
-                          Case{0, 2, 5, 5}}) {
+    for (const Case& c :
+         {Case{kDrawUncounted, 1, 4, 4}, Case{0, 1, 5, 4}, Case{kDrawUncounted, 2, 5, 5}, Case{0, 2, 5, 5}}) {
         SCOPED_TRACE(testing::Message() << "draw " << int(c.draw) << " kind " << int(c.kind));
         SetUp();
         const GuestAddr o = Owner(c.kind, 5);

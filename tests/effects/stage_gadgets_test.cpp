@@ -105,10 +105,10 @@ std::vector<u8> EmissionBytes() {
         i16 x, y, z;
         i16 vx, vy, vz, size;
     };
-    const Row rows[8] = {{-80, 848, 64, 0, 120, 0, 11},   {-128, 1184, 240, 0, 90, 10, 10},
-                         {144, 1120, 16, 0, 80, 0, 13},   {-224, 1600, 64, 0, 90, 0, 16},
-                         {-96, 1152, 96, 0, 70, 0, 12},   {-80, 1920, 208, 0, 70, 30, 14},
-                         {16, 1008, 64, 0, 50, 0, 12},    {240, 1360, 256, 0, 90, 10, 13}};
+    const Row rows[8] = {{-80, 848, 64, 0, 120, 0, 11}, {-128, 1184, 240, 0, 90, 10, 10},
+                         {144, 1120, 16, 0, 80, 0, 13}, {-224, 1600, 64, 0, 90, 0, 16},
+                         {-96, 1152, 96, 0, 70, 0, 12}, {-80, 1920, 208, 0, 70, 30, 14},
+                         {16, 1008, 64, 0, 50, 0, 12},  {240, 1360, 256, 0, 90, 10, 13}};
     const u8 frames[16] = {0, 1, 2, 2, 3, 3, 4, 4, 5, 6, 7, 7, 8, 8, 9, 9};
     std::vector<u8> out(17 * 20, 0);
     auto put = [&](u32 at, i16 v) { std::memcpy(&out[at], &v, 2); };
@@ -169,8 +169,8 @@ TEST_F(GadgetImage, TheTablesStandAtTheirAddresses) {
          "burst script 0"},
         {0x71E1D0 + 680,
          BurstScript(13, 100, 0, 110,
-                     {-1280, -720, -1392, -576, -1200, -752, -1024, -1488, -784, -1264, -336, -1776, -1024, -896,
-                      -1120, -2000}),
+                     {-1280, -720, -1392, -576, -1200, -752, -1024, -1488, -784, -1264, -336, -1776, -1024, -896, -1120,
+                      -2000}),
          "burst script 1"},
         {0x71E720, placements, "piece placements"},
         {0x71E750, Words({rid::Tint_Init, rid::Tint_Step, rid::Eff_Off}), "tint steps"},
@@ -317,8 +317,7 @@ TEST_F(Gadgets, TheFootLatchSpawnsFiveSpritesStandingWhereTheFootIs) {
         u32 part;
         u8 semi;
     };
-    const Case cases[] = {{0, 0, 0, 0, 0},  {1, 0, 5, 11, 2}, {2, 1, 5, 14, 0},
-                          {3, 0, 0, 0, 0},  {1, 7, 5, 11, 0}};
+    const Case cases[] = {{0, 0, 0, 0, 0}, {1, 0, 5, 11, 2}, {2, 1, 5, 14, 0}, {3, 0, 0, 0, 0}, {1, 7, 5, 11, 0}};
     for (const Case& c : cases) {
         for (GuestAddr e : Live(15)) K2_Unlink(e);
         const GuestAddr r = Record(17, {0x0100, 0x0060, 0x7E11, 0x0039, 0, c.blend});
@@ -532,7 +531,8 @@ TEST_F(Gadgets, TheFaceKnocksThePlayerBackByQuadrants) {
     struct Case {
         i16 angle, yaw, dir;
     };
-    const Case cases[] = {{0, 0, 0}, {1024, 0, 1}, {0, 1024, 3}, {2048, 0, 2}, {511, 3584, 0}, {512, 3584, 1}, {3072, 1024, 2}};
+    const Case cases[] = {{0, 0, 0},      {1024, 0, 1},   {0, 1024, 3},   {2048, 0, 2},
+                          {511, 3584, 0}, {512, 3584, 1}, {3072, 1024, 2}};
     for (const Case& c : cases) {
         ObjectRecord& p = ObjAt(ObjectSlot(0));
         p.state_word = 0x07000105;

@@ -28,8 +28,9 @@ TEST(StageKindImage, StepTablesAndTheFormat) {
         GuestAddr at;
         std::vector<u32> words;
     } tables[] = {
-        {0x71E158, {rid::CamFx_Next, rid::Nothing, rid::Eff_Off, rid::CamFx_Follow, rid::CamFx_Between,
-                    rid::CamFx_Behind, rid::CamFx_Reset, rid::CamFx_Over}},
+        {0x71E158,
+         {rid::CamFx_Next, rid::Nothing, rid::Eff_Off, rid::CamFx_Follow, rid::CamFx_Between, rid::CamFx_Behind,
+          rid::CamFx_Reset, rid::CamFx_Over}},
         {0x71E178, {0x00006425}},  // "%d", 0, 0
         {0x71E1C0, {rid::Water_Init, rid::Water_Step, rid::Eff_Off, 0}},
         {0x71E8F0, {rid::Water2_Init, rid::Water2_Step, rid::Eff_Off, 0}},
@@ -37,7 +38,8 @@ TEST(StageKindImage, StepTablesAndTheFormat) {
         {0x71EA00, {rid::Meter_Init, rid::Meter_Fill, rid::Meter_Fade, rid::Meter_Rise, rid::Meter_Hold}},
     };
     for (const auto& t : tables)
-        for (u32 k = 0; k < t.words.size(); ++k) EXPECT_EQ(g_u32(t.at + 4 * k), t.words[k]) << std::hex << t.at << " " << k;
+        for (u32 k = 0; k < t.words.size(); ++k)
+            EXPECT_EQ(g_u32(t.at + 4 * k), t.words[k]) << std::hex << t.at << " " << k;
     EXPECT_EQ(g_u16(kScrollOffset), 0);
 }
 
@@ -75,7 +77,7 @@ TEST_F(EffectTest, TheStripScrollsAgainstANaiveModel) {
 // ---- the meter ------------------------------------------------------------------
 
 class MeterTest : public EffectTest {
-protected:
+   protected:
     void SetUp() override {
         EffectTest::SetUp();
         FrameBuffers();
@@ -182,21 +184,37 @@ TEST_F(MeterTest, SpritesByStep) {
         bool clock_stopped;
         std::vector<Decoded> want;
     } rows[] = {
-        {"hold: full bar, red label", 4, 96, 96, false,
+        {"hold: full bar, red label",
+         4,
+         96,
+         96,
+         false,
          {{X, Y, U + 16, V, 96, 24, 128, 128, 128, C},
           {X, Y + 8, U + 112, V, 48, 8, 128, 128, 128, C},
           {X + 48, Y + 8, U + 112, V + 8, 48, 8, 128, 128, 128, C},
           {X, Y - 8, (U - 96) & 0xFF, V, 32, 8, 128, 0, 0, C}}},
-        {"fill: the empty part, second bar of width 0", 1, 100, 40, false,
+        {"fill: the empty part, second bar of width 0",
+         1,
+         100,
+         40,
+         false,
          {{X, Y, U + 16, V, 96, 24, 128, 128, 128, C},
           {X, Y + 8, U + 116, V, 44, 8, 128, 128, 128, C},
           {X + 104, Y + 8, U + 112, V + 8, 0, 8, 128, 128, 128, C},
           {X, Y - 8, (U - 96) & 0xFF, V, 32, 8, 128, 0, 0, C}}},
-        {"fade: no bar past 144, the label dims", 2, 170, -20, false,
+        {"fade: no bar past 144, the label dims",
+         2,
+         170,
+         -20,
+         false,
          {{X, Y, U + 16, V, 96, 24, 128, 128, 128, C},
           {X + 164, Y + 8, U + 112, (V + 8) & 0xFF, 0, 8, 128, 128, 128, C},
           {X, Y - 8, (U - 96) & 0xFF, V + 8, 56, 8, 112, 112, 112, C}}},
-        {"rise from 0: no bar; the clock stopped keeps the brightness", 3, 0, 0, true,
+        {"rise from 0: no bar; the clock stopped keeps the brightness",
+         3,
+         0,
+         0,
+         true,
          {{X, Y, U + 16, V, 96, 24, 128, 128, 128, C},
           {X + 144, Y + 8, U + 112, V + 8, 0, 8, 128, 128, 128, C},
           {X, Y - 8, (U - 96) & 0xFF, V + 8, 56, 8, 128, 128, 128, C}}},
@@ -242,7 +260,7 @@ TEST_F(MeterTest, IconsAndAreaEightsGates) {
         u16 weapon;
         bool busy;
         bool drawn;
-    } gates[] = {{0x905, false, true}, {0x900, false, true}, {0x9FF, false, true},
+    } gates[] = {{0x905, false, true},  {0x900, false, true},  {0x9FF, false, true},
                  {0x8FF, false, false}, {0xA00, false, false}, {0x905, true, false}};
     for (const auto& g : gates) {
         SCOPED_TRACE(testing::Message() << std::hex << g.weapon << " busy " << g.busy);

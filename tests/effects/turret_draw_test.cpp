@@ -45,13 +45,22 @@ struct Q {
 
 Q Decode(GuestAddr p) {
     const PolyFT4& q = g_ref<PolyFT4>(p);
-    return {static_cast<i32>(q.xyz0.x), static_cast<i32>(q.xyz0.y), static_cast<i32>(q.xyz3.x),
-            static_cast<i32>(q.xyz3.y), q.uv0.u, q.uv0.v, q.uv3.u, q.uv3.v, q.clut, q.tpage, q.head.r,
+    return {static_cast<i32>(q.xyz0.x),
+            static_cast<i32>(q.xyz0.y),
+            static_cast<i32>(q.xyz3.x),
+            static_cast<i32>(q.xyz3.y),
+            q.uv0.u,
+            q.uv0.v,
+            q.uv3.u,
+            q.uv3.v,
+            q.clut,
+            q.tpage,
+            q.head.r,
             q.head.code};
 }
 
 class TurretDrawTest : public player_test::PlayerRoomTest {
-protected:
+   protected:
     void SetUp() override {
         PlayerRoomTest::SetUp();
         Gs().effect_chain_head = kChainEnd;
@@ -258,8 +267,8 @@ TEST_F(TurretDrawTest, TheRouteGaugeRows) {
         i32 f, d;
         u16 e;
     } cases[] = {
-        {true, 55, 33, 6, 0x7E85},  {true, 41, 25, 2, 0x7E84},  {true, 42, 26, 3, 0x7E85},
-        {true, 28, 17, -1, 0x7E83}, {true, 29, 18, -1, 0x7E84}, {true, 10, 6, -1, 0x7E82},
+        {true, 55, 33, 6, 0x7E85},   {true, 41, 25, 2, 0x7E84},   {true, 42, 26, 3, 0x7E85},
+        {true, 28, 17, -1, 0x7E83},  {true, 29, 18, -1, 0x7E84},  {true, 10, 6, -1, 0x7E82},
         {false, 56, 49, 15, 0x7E86}, {false, 17, 15, 15, 0x7E83}, {false, 30, 26, 15, 0x7E84},
         {false, 42, 37, 15, 0x7E85}, {false, 43, 38, 15, 0x7E86}, {false, 8, 7, 6, 0x7E82},
         {false, 9, 8, 7, 0x7E83},
@@ -290,8 +299,10 @@ TEST_F(TurretDrawTest, TheSkyPanels) {
         i16 yaw;
         std::vector<i32> lefts;  // of pages 0x85, 0x8E, 0x8E mirrored
         bool mirror_right;
-    } cases[] = {{-201, {32, -224, -480}, false}, {-200, {32, -224, 288}, true},
-                 {200, {32, -224, 288}, true},    {201, {32, 544, 288}, true}};
+    } cases[] = {{-201, {32, -224, -480}, false},
+                 {-200, {32, -224, 288}, true},
+                 {200, {32, -224, 288}, true},
+                 {201, {32, 544, 288}, true}};
     for (const Case& c : cases) {
         FrameBuffers();
         Gs().camera_angles[1] = static_cast<i16>(c.yaw & 0xFFF);
@@ -454,8 +465,10 @@ TEST_F(TurretDrawTest, TheHitTintAndTheClamps) {
         i16 timer, pitch, yaw;
         i16 want_pitch, want_yaw;
     } cases[] = {
-        {39, 300, 900, 200, 790},   {39, 3900, 3200, 3966, 3306},
-        {38, 300, 900, 300, 900},   {200, 100, 100, 100, 100},
+        {39, 300, 900, 200, 790},
+        {39, 3900, 3200, 3966, 3306},
+        {38, 300, 900, 300, 900},
+        {200, 100, 100, 100, 100},
     };
     for (const Case& c : cases) {
         FrameBuffers();

@@ -13,7 +13,7 @@ using namespace effect_frame_gl;
 constexpr u16 kFrameTexel = 20 | 6 << 5 | 2 << 10;
 
 class TurretFrameGl : public EffectFrameGl {
-protected:
+   protected:
     void SetUp() override {
         EffectFrameGl::SetUp();
         if (gl == nullptr) return;

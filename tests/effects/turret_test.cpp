@@ -37,7 +37,7 @@ u16 NextRand(u16 s) {
 }
 
 class TurretTest : public player_test::PlayerRoomTest {
-protected:
+   protected:
     void SetUp() override {
         PlayerRoomTest::SetUp();
         Gs().effect_chain_head = kChainEnd;
@@ -71,14 +71,14 @@ TEST_F(TurretTest, ImageHoldsTheTables) {
     const i8 sway[24] = {-2, -2, -1, -1, -1, 0, 0, 1, 1, 1, 1, 2, 2, 3, 3, 2, 1, 0, 0, -1, -1, -2, -3, -3};
     for (u32 i = 0; i < 24; ++i) EXPECT_EQ(static_cast<i8>(g_u8(0x71E18C + i)), sway[i]) << i;
     const std::vector<std::pair<GuestAddr, u32>> words = {
-        {0x71E1A4, rid::Turret_Init},    {0x71E1A8, rid::Turret_Wait},   {0x71E1AC, rid::Turret_Run},
-        {0x71E1B0, rid::Eff_Off},        {0x71E8DC, rid::Gun_Init},      {0x71E8E0, rid::Gun_Step},
-        {0x71E940, rid::Fx_Charge_Arm},  {0x71E944, rid::Fx_Charge_Fire}, {0x71E948, rid::Fx_Blast_Wait},
-        {0x71E94C, rid::Fx_Blast_Go},    {0x71E950, rid::Fx_Charge},     {0x71E954, rid::Fx_Blast}};
+        {0x71E1A4, rid::Turret_Init},   {0x71E1A8, rid::Turret_Wait},    {0x71E1AC, rid::Turret_Run},
+        {0x71E1B0, rid::Eff_Off},       {0x71E8DC, rid::Gun_Init},       {0x71E8E0, rid::Gun_Step},
+        {0x71E940, rid::Fx_Charge_Arm}, {0x71E944, rid::Fx_Charge_Fire}, {0x71E948, rid::Fx_Blast_Wait},
+        {0x71E94C, rid::Fx_Blast_Go},   {0x71E950, rid::Fx_Charge},      {0x71E954, rid::Fx_Blast}};
     for (const auto& [a, id] : words) EXPECT_EQ(g_u32(a), id) << std::hex << a;
-    const i16 quads[32] = {1600,  8900,  1600,  2300,   -3100,  2300,   -3132,  8800,  6000,  13000, 10800,
-                           6500,  7700,  3900,  2900,   10700,  -5500,  -4500,  -5500, -9700, -12200, -9600,
-                           -12200, -4400, 5000, -8000,  5700,   -15600, 1900,   -16600, 400,  -9200};
+    const i16 quads[32] = {1600,   8900,  1600, 2300,  -3100, 2300,   -3132, 8800,   6000,  13000,  10800,
+                           6500,   7700,  3900, 2900,  10700, -5500,  -4500, -5500,  -9700, -12200, -9600,
+                           -12200, -4400, 5000, -8000, 5700,  -15600, 1900,  -16600, 400,   -9200};
     for (u32 i = 0; i < 32; ++i) EXPECT_EQ(g_i16(0x71E900 + 2 * i), quads[i]) << i;
 }
 
@@ -167,9 +167,14 @@ TEST_F(TurretTest, TheBonusIsPaidOnce) {
         u16 grade;
         i32 bonus;
     } cases[] = {
-        {180, 1000, 15, 1500}, {179, 1000, 9, 900}, {-1, 1000, 5, 500}, {180, 100000, 15, 99990},
+        {180, 1000, 15, 1500},
+        {179, 1000, 9, 900},
+        {-1, 1000, 5, 500},
+        {180, 100000, 15, 99990},
         // Either side of the cap: 99,990 as it comes, exactly 100,000 capped.
-        {180, 66666, 15, 99990}, {180, 66667, 15, 99990}, {180, 66674, 15, 99990},
+        {180, 66666, 15, 99990},
+        {180, 66667, 15, 99990},
+        {180, 66674, 15, 99990},
     };
     for (const Case& c : cases) {
         T().turret.end = 0;
@@ -213,10 +218,8 @@ TEST_F(TurretTest, CreatureHits) {
         bool full;  // flag (0,11)
         i16 want_durability, want_timer;
     } cases[] = {
-        {"counted", 0, 0, 180, false, 164, 240},
-        {"timer running", 100, 0, 180, false, 180, 84},
-        {"hard", 0, 2, 180, false, 138, 240},
-        {"refilled first", 0, 0, 10, true, 164, 240},
+        {"counted", 0, 0, 180, false, 164, 240}, {"timer running", 100, 0, 180, false, 180, 84},
+        {"hard", 0, 2, 180, false, 138, 240},    {"refilled first", 0, 0, 10, true, 164, 240},
         {"fatal", 0, 0, 10, false, -1, 240},
     };
     for (const Case& c : cases) {

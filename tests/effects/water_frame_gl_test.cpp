@@ -24,10 +24,10 @@ using gltest::RgbNear;
 VSN_ROUTINE_TABLE(zz_water_frame_gl, RoutineEntry{kPlayTaskId, PlayTask, "Test_WaterPlayTask"});
 
 constexpr i32 kDepth = 2000, kScreen = 256;
-constexpr i16 kCorner = -500;   // x and z of the grid's corner
-constexpr u8 kUnit = 1;         // cells of 500
+constexpr i16 kCorner = -500;  // x and z of the grid's corner
+constexpr u8 kUnit = 1;        // cells of 500
 constexpr i32 kCell = 500;
-constexpr i32 kBand = 16;       // texture rows of one colour
+constexpr i32 kBand = 16;  // texture rows of one colour
 // Index 2 (blue) in every third band, index 1 (red) in the others.
 constexpr bool Blue(u32 v) { return (v / kBand) % 3 == 0; }
 constexpr u16 kRed = 31, kBlue = 31 << 10;
@@ -36,7 +36,7 @@ constexpr u16 kRed = 31, kBlue = 31 << 10;
 constexpr double kScale = double(kScreen) / kDepth;
 
 class WaterFrameGl : public EffectLoopGl {
-protected:
+   protected:
     void SetUp() override {
         EffectLoopGl::SetUp();
         if (gl == nullptr) return;
@@ -122,7 +122,8 @@ TEST_F(WaterFrameGl, TheGridShowsItsTextureRowsByBlendZeroAndTheyMoveWithTheScro
     ASSERT_EQ(StageEffAt(r).water.phase, 0);
     const std::vector<u32> before = CheckRows(0);
     // Beside the grid (x 96 to 224, y 56 to 184 of the 320 x 240 screen) the plate.
-    for (auto [x, y] : {std::pair{150, 240}, {490, 240}, {320, 90}, {320, 390}}) EXPECT_TRUE(PlateAt(x, y)) << x << "," << y;
+    for (auto [x, y] : {std::pair{150, 240}, {490, 240}, {320, 90}, {320, 390}})
+        EXPECT_TRUE(PlateAt(x, y)) << x << "," << y;
 
     // Eight passes of scrolling: the phase falls by 800 (16 texture rows, a
     // band): the samples of two bands in three change colour.

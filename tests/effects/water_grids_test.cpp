@@ -25,7 +25,7 @@ using effect_test::EffectTest;
 constexpr i32 kH = 256, kView = 3000;
 
 class WaterTest : public EffectTest {
-protected:
+   protected:
     void SetUp() override {
         EffectTest::SetUp();
         FrameBuffers();

@@ -31,10 +31,11 @@ constexpr GuestAddr kSeq = 0x6F8000;
 constexpr u32 Sw1(u32 action) { return 1 | action << 8; }
 
 class ComboTest : public FighterRoomTest {
-protected:
+   protected:
     void SetUp() override {
         FighterRoomTest::SetUp();
-        for (u32 i = 0; i < 8; ++i) g_set_u16(kSeq + 2 * i, std::vector<u16>{0, 0, 0x1000, 0x4000, 0x1000, 0x20, 0xFFFF, 0}[i]);
+        for (u32 i = 0; i < 8; ++i)
+            g_set_u16(kSeq + 2 * i, std::vector<u16>{0, 0, 0x1000, 0x4000, 0x1000, 0x20, 0xFFFF, 0}[i]);
     }
     // Calls with the presses (0 = a call without a press); the calls that completed.
     std::vector<u32> Feed(const std::vector<u16>& presses) {
@@ -64,7 +65,7 @@ TEST_F(ComboTest, SequencesCompleteWithinNineCallsAndRestartAtTen) {
     EXPECT_EQ(Feed({0x1000, 0x0100, 0x4000, 0x1000, 0x20}), std::vector<u32>{4});
     // After completion a press re-arms the window and completes nothing.
     EXPECT_TRUE(Feed({0x1000, 0x4000, 0x1000, 0x20}).empty());
-    EXPECT_EQ(g_u16(kSeq), 5u);  // the step ran onto the 0 word
+    EXPECT_EQ(g_u16(kSeq), 5u);      // the step ran onto the 0 word
     EXPECT_EQ(g_u16(kSeq + 2), 7u);  // re-armed by the first press, then counted down
     // Once the window runs out a new sequence completes again.
     std::vector<u16> wait(10, 0);
@@ -73,7 +74,7 @@ TEST_F(ComboTest, SequencesCompleteWithinNineCallsAndRestartAtTen) {
 }
 
 class AttackTest : public FighterRoomTest {
-protected:
+   protected:
     GuestAddr attacker_ = 0, foe_ = 0;
     void SetUp() override {
         FighterRoomTest::SetUp();
@@ -105,13 +106,15 @@ TEST_F(AttackTest, WindowsAreLiveAtTheirRateAndOpenTheFlagTwoFramesEarly) {
         bool early;
         u8 result;
     } cases[] = {
-        {5, 8, 0, 4, true, 255},   {5, 8, 0, 2, false, 255},   {5, 8, 0, 3, true, 255},   {5, 8, 0, 9, false, 255},
-        {5, 8, 0, 5, true, 254},   {5, 8, 8, 10, true, 254},  {5, 8, 8, 16, true, 254},  {5, 8, 8, 17, false, 255}, {5, 8, 4, 2, true, 254},
-        {5, 8, 4, 5, false, 255},  {0, 3, 0, 0, true, 254},   {1, 3, 0, 0, true, 255},   {5, 8, 2, 5, false, 255},
+        {5, 8, 0, 4, true, 255},  {5, 8, 0, 2, false, 255}, {5, 8, 0, 3, true, 255},  {5, 8, 0, 9, false, 255},
+        {5, 8, 0, 5, true, 254},  {5, 8, 8, 10, true, 254}, {5, 8, 8, 16, true, 254}, {5, 8, 8, 17, false, 255},
+        {5, 8, 4, 2, true, 254},  {5, 8, 4, 5, false, 255}, {0, 3, 0, 0, true, 254},  {1, 3, 0, 0, true, 255},
+        {5, 8, 2, 5, false, 255},
     };
     ObjAt(foe_).flags &= ~kObjTargetable;  // nothing can be hit: live windows miss
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.q) << ".." << int(c.l) << " flags " << c.flags << " frame " << c.frame);
+        SCOPED_TRACE(testing::Message() << int(c.q) << ".." << int(c.l) << " flags " << c.flags << " frame "
+                                        << c.frame);
         Window(c.q, c.l, 1000, 300, c.frame, c.flags);
         Kof_Attack(attacker_, 2, 120, 1, 31);
         EXPECT_EQ((ObjAt(attacker_).fight_flags & kFightWindow) != 0, c.early && c.flags != 2);

@@ -68,9 +68,8 @@ GuestAddr PickFoe(const FighterSide& s, GuestAddr a) {
 void AfterMain(const FighterSide&, GuestAddr a) { g_log.push_back("after_main:" + Seen(a)); }
 void BeforeTests(const FighterSide&, GuestAddr a) { g_log.push_back("before_tests:" + Seen(a)); }
 void Attack(const FighterSide&, GuestAddr a, u32 action, FighterBlow& blow) {
-    g_log.push_back("attack:" + Seen(a) + " action " + std::to_string(action) + " power " +
-                    std::to_string(blow.power) + " id " + std::to_string(blow.attack_id) + " kind " +
-                    std::to_string(blow.kind));
+    g_log.push_back("attack:" + Seen(a) + " action " + std::to_string(action) + " power " + std::to_string(blow.power) +
+                    " id " + std::to_string(blow.attack_id) + " kind " + std::to_string(blow.kind));
 }
 void AfterAttack(const FighterSide&, GuestAddr a) { g_log.push_back("after_attack:" + Seen(a)); }
 
@@ -78,18 +77,27 @@ constexpr FighterLayout kRecording{
     .name = "Recording",
     .table = {kMain},
     .entries = {4, 4, 4, 4, 4, 4},
-    .power = kPower, .attack_id = kIds,
-    .pressed = kPressed, .held = kHeld, .foe = kFoe, .angle = kAngle, .bits = kBits, .state_copy = kCopy,
+    .power = kPower,
+    .attack_id = kIds,
+    .pressed = kPressed,
+    .held = kHeld,
+    .foe = kFoe,
+    .angle = kAngle,
+    .bits = kBits,
+    .state_copy = kCopy,
     .foe_copy = kFoeCopy,
     .no_object_test = true,
     .attack_kind = 7,
-    .pick_foe = PickFoe, .after_main = AfterMain, .before_tests = BeforeTests, .attack = Attack,
+    .pick_foe = PickFoe,
+    .after_main = AfterMain,
+    .before_tests = BeforeTests,
+    .attack = Attack,
     .after_attack = AfterAttack,
     .reports = VSN_FIGHTER_REPORTS("Recording"),
 };
 
 class FighterKitTest : public FighterRoomTest {
-protected:
+   protected:
     GuestAddr self_ = 0;
     void SetUp() override {
         FighterRoomTest::SetUp();
@@ -213,7 +221,7 @@ TEST(FighterKit, TheHeadLimitIs1279) {
         i32 angle;
         GuestAddr foe;
         bool tracks;
-    } cases[] = {{0, kOther, true},      {1279, kOther, true},   {-1279, kOther, true}, {1280, kOther, false},
+    } cases[] = {{0, kOther, true},      {1279, kOther, true},  {-1279, kOther, true}, {1280, kOther, false},
                  {-1280, kOther, false}, {2047, kOther, false}, {0, kObject, false}};
     for (const auto& c : cases) EXPECT_EQ(Fighter_HeadTracks(c.angle, c.foe, kObject), c.tracks) << c.angle;
 }

@@ -44,12 +44,64 @@ TEST(HumImage, TheKRexSetWithHumRoutines) {
     EXPECT_EQ(g_i16(kHumSet + kKRexPower + 2 * 4), 50);
     const u32 N = rid::Nothing;
     fighter_test::ExpectRoutineWords(0x73B0B0, {rid::Hum_Init, rid::Hum_Normal, rid::Hum_Hit, rid::Hum_Die});
-    const std::vector<u32> rest = {
-        rid::Hum_StandCtl, rid::Hum_WalkCtl, N, rid::Hum_RunCtl, rid::Hum_DashCtl, rid::Hum_BackCtl, rid::Hum_SuperCtl, N, N, rid::Hum_Gun9Ctl,
-        rid::Hum_Gun10Ctl, rid::Hum_Gun11Ctl, rid::Hum_Stand, rid::Hum_Walk, rid::Hum_Turn, rid::Hum_Run, rid::Hum_Dash, rid::Hum_Back, rid::Hum_Super,
-        rid::Hum_Taunt, rid::Hum_Machete, rid::Hum_Gun9, rid::Hum_Gun10, rid::Hum_Gun11, rid::Hum_Hurt, rid::Hum_Hurt, rid::Hum_Hurt, rid::Hum_Hurt, rid::Hum_Hurt,
-        rid::Hum_Hurt, rid::Hum_Hurt, rid::Hum_Hurt, rid::Hum_Down1, rid::Hum_Down2, rid::Hum_Away, N, N, N, N, N, N, N, N, rid::Hum_Dead, rid::Hum_Dead,
-        rid::Hum_Dead, N, N, N, N, rid::Hum_Spark4, N, N, N, N, rid::Hum_Spark9, rid::Hum_Spark10, rid::Hum_Spark11};
+    const std::vector<u32> rest = {rid::Hum_StandCtl,
+                                   rid::Hum_WalkCtl,
+                                   N,
+                                   rid::Hum_RunCtl,
+                                   rid::Hum_DashCtl,
+                                   rid::Hum_BackCtl,
+                                   rid::Hum_SuperCtl,
+                                   N,
+                                   N,
+                                   rid::Hum_Gun9Ctl,
+                                   rid::Hum_Gun10Ctl,
+                                   rid::Hum_Gun11Ctl,
+                                   rid::Hum_Stand,
+                                   rid::Hum_Walk,
+                                   rid::Hum_Turn,
+                                   rid::Hum_Run,
+                                   rid::Hum_Dash,
+                                   rid::Hum_Back,
+                                   rid::Hum_Super,
+                                   rid::Hum_Taunt,
+                                   rid::Hum_Machete,
+                                   rid::Hum_Gun9,
+                                   rid::Hum_Gun10,
+                                   rid::Hum_Gun11,
+                                   rid::Hum_Hurt,
+                                   rid::Hum_Hurt,
+                                   rid::Hum_Hurt,
+                                   rid::Hum_Hurt,
+                                   rid::Hum_Hurt,
+                                   rid::Hum_Hurt,
+                                   rid::Hum_Hurt,
+                                   rid::Hum_Hurt,
+                                   rid::Hum_Down1,
+                                   rid::Hum_Down2,
+                                   rid::Hum_Away,
+                                   N,
+                                   N,
+                                   N,
+                                   N,
+                                   N,
+                                   N,
+                                   N,
+                                   N,
+                                   rid::Hum_Dead,
+                                   rid::Hum_Dead,
+                                   rid::Hum_Dead,
+                                   N,
+                                   N,
+                                   N,
+                                   N,
+                                   rid::Hum_Spark4,
+                                   N,
+                                   N,
+                                   N,
+                                   N,
+                                   rid::Hum_Spark9,
+                                   rid::Hum_Spark10,
+                                   rid::Hum_Spark11};
     fighter_test::ExpectRoutineWords(0x73B0C0, rest);
     EXPECT_EQ(g_u32(0x73B178), N);
     // Every data address is its KRex side-1 twin + 0xB7C.
@@ -58,7 +110,7 @@ TEST(HumImage, TheKRexSetWithHumRoutines) {
 }
 
 class HumTest : public FighterRoomTest {
-protected:
+   protected:
     GuestAddr h_ = 0;
     void SetUp() override {
         FighterRoomTest::SetUp();
@@ -127,9 +179,8 @@ TEST_F(HumTest, TargetKindsCollisionAndTheDash) {
         u8 kind;
         bool no_collision, dash_hurts;
     };
-    const Case cases[] = {{2, true, true},   {3, false, false}, {4, true, true},   {8, false, false},
-                          {9, false, true},  {15, false, true}, {23, true, true},  {33, false, false},
-                          {39, true, true}};
+    const Case cases[] = {{2, true, true},   {3, false, false}, {4, true, true},    {8, false, false}, {9, false, true},
+                          {15, false, true}, {23, true, true},  {33, false, false}, {39, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.kind));
         SetUp();
@@ -167,13 +218,12 @@ TEST_F(HumTest, CreatureHurtsThroughPlayerHurt) {
         i16 weight;
     };
     const Case cases[] = {
-        {0, 1, 0, 0, 20, 0, 0},         {1, 1, 0, 0, 20, 0, 1},       {2, 1, 150, 0, 20, 0x802, 2},
-        {3, 1, 150, 290, 20, 0x902, 2}, {3, 1, 0, 0, 20, 0, 2},       {3, 0, 0, 0, 20, 0, 1},
-        {0, 0, 150, 0, 20, 0x802, 1},   {2, 1, 0, 290, 20, 0, 2},
+        {0, 1, 0, 0, 20, 0, 0}, {1, 1, 0, 0, 20, 0, 1}, {2, 1, 150, 0, 20, 0x802, 2}, {3, 1, 150, 290, 20, 0x902, 2},
+        {3, 1, 0, 0, 20, 0, 2}, {3, 0, 0, 0, 20, 0, 1}, {0, 0, 150, 0, 20, 0x802, 1}, {2, 1, 0, 290, 20, 0, 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " difficulty " << c.difficulty << " a " << c.a
-                                        << " b " << c.b);
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " difficulty " << c.difficulty << " a " << c.a << " b "
+                                        << c.b);
         SetUp();
         Init();
         Run(1);

@@ -61,7 +61,7 @@ TEST(KAlloImage, TheStateSetsAndCameraTablesAreInTheImage) {
 }
 
 class KAlloTest : public FighterRoomTest {
-protected:
+   protected:
     GuestAddr s1_ = 0, s2_ = 0;
     void SetUp() override {
         FighterRoomTest::SetUp();
@@ -97,8 +97,8 @@ TEST_F(KAlloTest, StandPicksByTheRulesInOrder) {
         u16 held, pressed;
         u32 action;
     } cases[] = {
-        {0x1060, 0, 13}, {0x0028, 0, 12}, {0x0020, 0, 14}, {0, 0x02, 6},    {0x1040, 0, 4}, {0x1000, 0, 3},
-        {0x0008, 0, 7},  {0x4000, 0, 5},  {0x2000, 0, 1},  {0, 0x01, 11},  {0, 0, 0},
+        {0x1060, 0, 13}, {0x0028, 0, 12}, {0x0020, 0, 14}, {0, 0x02, 6},  {0x1040, 0, 4}, {0x1000, 0, 3},
+        {0x0008, 0, 7},  {0x4000, 0, 5},  {0x2000, 0, 1},  {0, 0x01, 11}, {0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.held << " " << c.pressed);
@@ -197,7 +197,8 @@ TEST_F(KAlloTest, SideOnesBiteLandsOnSideTwo) {
     // Keys of 4 frames: the bite starts at key 2, frame 8.
     SetFighterAnim(14, 4, {AttackBox{{0, 0, 1200}, 600, 10, 30, 255, 0, 600, {0, 0}}});
     u32 landed = 0;
-    for (u32 f = 0; f < 40 && FighterViewOf(s2_).pending_hit == 0; ++f) Run(1, [&](u32) { return Pads{0x0028, 0, 0, 0}; });
+    for (u32 f = 0; f < 40 && FighterViewOf(s2_).pending_hit == 0; ++f)
+        Run(1, [&](u32) { return Pads{0x0028, 0, 0, 0}; });
     landed = FighterViewOf(s2_).pending_hit;
     EXPECT_EQ(landed, 1u);
     EXPECT_EQ(FighterViewOf(s2_).attack_id, 1);
@@ -227,8 +228,11 @@ TEST_F(KAlloTest, TheComboStartsTheSuperFromHalfHealth) {
     struct Case {
         i16 health;
         bool super_on, refill, starts;
-    } cases[] = {{750, false, false, true},  {751, false, false, false}, {749, false, false, true},
-                 {750, true, false, false},  {1500, false, true, true}};
+    } cases[] = {{750, false, false, true},
+                 {751, false, false, false},
+                 {749, false, false, true},
+                 {750, true, false, false},
+                 {1500, false, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.health << (c.super_on ? " super on" : "") << (c.refill ? " (0,11)" : ""));
         SetUp();
@@ -360,7 +364,7 @@ TEST_F(KAlloTest, TheDyingsSinkShakeAndDropThenEndTheBoutOrTheGame) {
         SetUp();
         FrameBuffers();  // the game over draws its last picture
         Gs().game_type = c.game_type;
-        SetFighterAnim(c.first, 4);  // 40 frames
+        SetFighterAnim(c.first, 4);    // 40 frames
         SetFighterAnim(c.second, 10);  // 100 frames
         ObjectRecord& o = ObjAt(s2_);
         o.health = -1;
@@ -427,7 +431,7 @@ TEST_F(KAlloTest, TheTimedActionsStartTheirAnimationsAndEndOnTheirFrames) {
         bool head_on;
         i32 shots;
         i32 committed_from, committed_to;  // the frames that set the committed bit, kNone when none
-        i32 end_frame;       // kNone: the end of the animation
+        i32 end_frame;                     // kNone: the end of the animation
         u32 then;
     } cases[] = {
         {"roar", rid::KAllo1_Roar, 11, 0, false, 3, false, 0, 14, 43, 48, kStand},
@@ -447,8 +451,8 @@ TEST_F(KAlloTest, TheTimedActionsStartTheirAnimationsAndEndOnTheirFrames) {
         SCOPED_TRACE(c.what);
         SetUp();
         for (u32 n = 0; n < fighter_test::kFighterAnims; ++n) SetFighterAnim(n, 10);  // 100 frames
-        SetFighterAnim(8, 4);   // rage: 40 frames
-        SetFighterAnim(15, 2);  // charge: 20 frames, from key 8
+        SetFighterAnim(8, 4);                                                         // rage: 40 frames
+        SetFighterAnim(15, 2);                                                        // charge: 20 frames, from key 8
         W1().bits = c.super_on ? 1u << kFighterSuper : 0;
         W1().super_frames = c.super_on ? 500 : 0;
         const i32 shots = Gs().shots_fired;
@@ -497,7 +501,7 @@ TEST_F(KAlloTest, TheMovesStartTheirLoopsAndBringTheSpeedToTheirTargets) {
         u32 body, action;
         bool super_on;
         u32 anim;
-        i16 speed_in;     // the forward speed found
+        i16 speed_in;      // the forward speed found
         i32 step, target;  // 0, 0: the speed is left alone after the start
         bool keeps;        // the start keeps the forward speed
     } cases[] = {
@@ -548,7 +552,7 @@ TEST_F(KAlloTest, TheTurnAndTheFaceTurnToWhereTheFoeStood) {
     struct Case {
         const char* what;
         u32 body, action;
-        i16 x, z;    // the foe's place when the action starts (the fighter at the origin facing 0)
+        i16 x, z;     // the foe's place when the action starts (the fighter at the origin facing 0)
         i32 bearing;  // of that place from the fighter
         bool alone;   // the fighter is its own foe
     } cases[] = {
@@ -604,7 +608,8 @@ TEST_F(KAlloTest, TheTurnAndTheFaceTurnToWhereTheFoeStood) {
             const bool looping = yaw == want && f > 15;
             EXPECT_EQ(o.step, looping ? 2 : 1) << "frame " << f;
             if (looping) {
-                EXPECT_EQ((o.anim_first_key - fighter_test::kFighterAnimRecords) / fighter_test::kFighterAnimBlock, 10u);
+                EXPECT_EQ((o.anim_first_key - fighter_test::kFighterAnimRecords) / fighter_test::kFighterAnimBlock,
+                          10u);
                 break;
             }
         }

@@ -33,7 +33,9 @@ using fighter_test::Pads;
 
 constexpr u8 kFiller = 0xFF;  // an active slot the object pass leaves alone
 
-constexpr u32 Sw(u32 top, u32 action, u32 step = 0, u32 variant = 0) { return Fighter_StateWord(top, action, step, variant); }
+constexpr u32 Sw(u32 top, u32 action, u32 step = 0, u32 variant = 0) {
+    return Fighter_StateWord(top, action, step, variant);
+}
 
 TEST(KCompImage, TheStateSetsAreInTheImage) {
     FreshGuest();
@@ -72,7 +74,7 @@ TEST(KCompImage, TheStateSetsAreInTheImage) {
 // Both sides in slots 1 and 2 of a room of 40 slots (members spawn above
 // slot 2), area 9's kinds, the versus game type.
 class KCompTest : public FighterRoomTest {
-protected:
+   protected:
     GuestAddr s1_ = 0, s2_ = 0;
     void SetUp() override {
         FighterRoomTest::SetUp();
@@ -96,7 +98,8 @@ protected:
             g_set_u16(KComp_Side(1).pad_pressed, p.pressed2);
             for (u32 slot = 1; slot < ObjectCount(); ++slot) {
                 ObjectRecord& o = ObjAt(Slot(slot));
-                if ((o.flags & kObjActive) && o.kind != kFiller) RoutineCall(Kind_Routine(KindTable::Objects, o.kind), Slot(slot));
+                if ((o.flags & kObjActive) && o.kind != kFiller)
+                    RoutineCall(Kind_Routine(KindTable::Objects, o.kind), Slot(slot));
             }
         }
     }
@@ -165,8 +168,8 @@ TEST_F(KCompTest, TheSuperNeedsTheSequenceThreeCallsAndARunOutCountDown) {
         bool sequence;
         bool started;
     } cases[] = {
-        {0, false, 0, true, false}, {2, false, 0, true, false}, {3, false, 0, true, true},
-        {5, false, 0, true, true},  {0, true, 0, true, true},   {3, false, 0, false, false},
+        {0, false, 0, true, false},  {2, false, 0, true, false},   {3, false, 0, true, true},
+        {5, false, 0, true, true},   {0, true, 0, true, true},     {3, false, 0, false, false},
         {5, false, 10, true, false}, {5, false, 150, true, false},
     };
     for (const Case& c : cases) {
@@ -350,7 +353,7 @@ TEST_F(KCompTest, TheFoesBlowsNeverLandOnAMember) {
     const GuestAddr m = Slot(39);
     ObjAt(m).x = ObjAt(s2_).x;
     ObjAt(m).z = static_cast<i16>(ObjAt(s2_).z - 700);  // side 2 faces -z
-    ObjAt(s1_).x = 9000;  // side 2's own foe far away
+    ObjAt(s1_).x = 9000;                                // side 2's own foe far away
     u32 tested = 0;
     for (u32 n = 0; n < 20; ++n) {
         Frames(1, [](u32) { return Pads{0, 0, 0x20, 0}; });
@@ -393,8 +396,8 @@ TEST_F(KCompTest, HurtFlinchesOrKills) {
     struct Case {
         u16 damage;
         bool window, full_health;
-    } cases[] = {{1, false, false}, {2, false, false}, {100, false, false}, {2, true, false},
-                 {100, false, true}, {0xFFFF, true, false}};
+    } cases[] = {{1, false, false}, {2, false, false},  {100, false, false},
+                 {2, true, false},  {100, false, true}, {0xFFFF, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.damage << " window " << c.window << " (0,11) " << c.full_health);
         SetUp();
@@ -475,46 +478,26 @@ TEST_F(KCompTest, TheDyingEndsTheBoutOrTheGame) {
 TEST_F(KCompTest, ThePicksFollowTheirRulesInOrder) {
     constexpr u32 kStay = fighter_test::kPickStays;
     const std::vector<fighter_test::PickCase> cases = {
-        {rid::KComp1_PickStand, 0, 0, 0x08, 5, 2, 0, 0},
-        {rid::KComp1_PickStand, 0, 0x08, 0x04, 5, 2, 0, 0},
-        {rid::KComp1_PickStand, 0, 0x20, 0, 5, 8, 0, 0},
-        {rid::KComp1_PickStand, 0, 0, 0x02, 5, 6, 0, 0},
-        {rid::KComp1_PickStand, 0, 0, 0x02, 0, 6, 1, 0},
-        {rid::KComp1_PickStand, 0, 0x1040, 0, 5, 4, 0, 0},
-        {rid::KComp1_PickStand, 0, 0x1000, 0, 5, 3, 0, 0},
-        {rid::KComp1_PickStand, 0, 0x4000, 0, 5, 5, 0, 0},
-        {rid::KComp1_PickStand, 0, 0x8000, 0, 5, 1, 0, 0},
-        {rid::KComp1_PickStand, 0, 0, 0x01, 5, 7, 0, 0},
-        {rid::KComp1_PickStand, 0, 0, 0, 5, kStay, 0, 0},
-        {rid::KComp1_PickWalk, 1, 0x2008, 0x08, 5, 2, 0, 100},
-        {rid::KComp1_PickWalk, 1, 0x2020, 0, 5, 8, 0, 100},
-        {rid::KComp1_PickWalk, 1, 0x8000, 0x02, -4, 6, 1, -100},
-        {rid::KComp1_PickWalk, 1, 0x3040, 0, 5, 4, 0, 100},
-        {rid::KComp1_PickWalk, 1, 0x6000, 0, 5, 5, 0, 100},
-        {rid::KComp1_PickWalk, 1, 0, 0x01, 5, 0, 0, 0},
-        {rid::KComp1_PickWalk, 1, 0x2000, 0x01, 5, 7, 0, 100},
-        {rid::KComp1_PickWalk, 1, 0xA000, 0, 5, kStay, 0, 0},
-        {rid::KComp1_PickOn, 3, 0x08, 0, 5, 2, 0, 0},
-        {rid::KComp1_PickOn, 3, 0x20, 0, 5, 0, 0, 0},
-        {rid::KComp1_PickOn, 3, 0x1020, 0, 5, 8, 0, 0},
-        {rid::KComp1_PickOn, 3, 0x1000, 0x02, 5, 6, 0, 0},
-        {rid::KComp1_PickOn, 3, 0x1040, 0, 5, 4, 0, 0},
-        {rid::KComp1_PickOn, 3, 0x9000, 0x01, 5, 7, 0, -100},
-        {rid::KComp1_PickOn, 3, 0x3000, 0, 5, kStay, 0, 100},
-        {rid::KComp1_PickRun, 4, 0x48, 0, 5, 2, 0, 0},
-        {rid::KComp1_PickRun, 4, 0x1060, 0, 5, 8, 0, 0},
-        {rid::KComp1_PickRun, 4, 0x1040, 0x02, 0, 6, 1, 0},
-        {rid::KComp1_PickRun, 4, 0x1000, 0, 5, 3, 0, 0},
-        {rid::KComp1_PickRun, 4, 0x1040, 0x01, 5, 7, 0, 0},
-        {rid::KComp1_PickRun, 4, 0x9040, 0, 5, kStay, 0, -100},
-        {rid::KComp1_PickBack, 5, 0x08, 0, 5, 2, 0, 0},
-        {rid::KComp1_PickBack, 5, 0x1000, 0, 5, 0, 0, 0},
-        {rid::KComp1_PickBack, 5, 0x4020, 0, 5, 8, 0, 0},
-        {rid::KComp1_PickBack, 5, 0x4000, 0x02, 5, 6, 0, 0},
-        {rid::KComp1_PickBack, 5, 0x4000, 0x01, 5, 7, 0, 0},
-        {rid::KComp1_PickBack, 5, 0x6000, 0, 5, kStay, 0, 100},
-        {rid::KComp1_Steer8, 8, 0xA000, 0x01, 5, kStay, 0, 0},
-        {rid::KComp1_Steer8, 8, 0x8000, 0, 5, kStay, 0, -100},
+        {rid::KComp1_PickStand, 0, 0, 0x08, 5, 2, 0, 0},       {rid::KComp1_PickStand, 0, 0x08, 0x04, 5, 2, 0, 0},
+        {rid::KComp1_PickStand, 0, 0x20, 0, 5, 8, 0, 0},       {rid::KComp1_PickStand, 0, 0, 0x02, 5, 6, 0, 0},
+        {rid::KComp1_PickStand, 0, 0, 0x02, 0, 6, 1, 0},       {rid::KComp1_PickStand, 0, 0x1040, 0, 5, 4, 0, 0},
+        {rid::KComp1_PickStand, 0, 0x1000, 0, 5, 3, 0, 0},     {rid::KComp1_PickStand, 0, 0x4000, 0, 5, 5, 0, 0},
+        {rid::KComp1_PickStand, 0, 0x8000, 0, 5, 1, 0, 0},     {rid::KComp1_PickStand, 0, 0, 0x01, 5, 7, 0, 0},
+        {rid::KComp1_PickStand, 0, 0, 0, 5, kStay, 0, 0},      {rid::KComp1_PickWalk, 1, 0x2008, 0x08, 5, 2, 0, 100},
+        {rid::KComp1_PickWalk, 1, 0x2020, 0, 5, 8, 0, 100},    {rid::KComp1_PickWalk, 1, 0x8000, 0x02, -4, 6, 1, -100},
+        {rid::KComp1_PickWalk, 1, 0x3040, 0, 5, 4, 0, 100},    {rid::KComp1_PickWalk, 1, 0x6000, 0, 5, 5, 0, 100},
+        {rid::KComp1_PickWalk, 1, 0, 0x01, 5, 0, 0, 0},        {rid::KComp1_PickWalk, 1, 0x2000, 0x01, 5, 7, 0, 100},
+        {rid::KComp1_PickWalk, 1, 0xA000, 0, 5, kStay, 0, 0},  {rid::KComp1_PickOn, 3, 0x08, 0, 5, 2, 0, 0},
+        {rid::KComp1_PickOn, 3, 0x20, 0, 5, 0, 0, 0},          {rid::KComp1_PickOn, 3, 0x1020, 0, 5, 8, 0, 0},
+        {rid::KComp1_PickOn, 3, 0x1000, 0x02, 5, 6, 0, 0},     {rid::KComp1_PickOn, 3, 0x1040, 0, 5, 4, 0, 0},
+        {rid::KComp1_PickOn, 3, 0x9000, 0x01, 5, 7, 0, -100},  {rid::KComp1_PickOn, 3, 0x3000, 0, 5, kStay, 0, 100},
+        {rid::KComp1_PickRun, 4, 0x48, 0, 5, 2, 0, 0},         {rid::KComp1_PickRun, 4, 0x1060, 0, 5, 8, 0, 0},
+        {rid::KComp1_PickRun, 4, 0x1040, 0x02, 0, 6, 1, 0},    {rid::KComp1_PickRun, 4, 0x1000, 0, 5, 3, 0, 0},
+        {rid::KComp1_PickRun, 4, 0x1040, 0x01, 5, 7, 0, 0},    {rid::KComp1_PickRun, 4, 0x9040, 0, 5, kStay, 0, -100},
+        {rid::KComp1_PickBack, 5, 0x08, 0, 5, 2, 0, 0},        {rid::KComp1_PickBack, 5, 0x1000, 0, 5, 0, 0, 0},
+        {rid::KComp1_PickBack, 5, 0x4020, 0, 5, 8, 0, 0},      {rid::KComp1_PickBack, 5, 0x4000, 0x02, 5, 6, 0, 0},
+        {rid::KComp1_PickBack, 5, 0x4000, 0x01, 5, 7, 0, 0},   {rid::KComp1_PickBack, 5, 0x6000, 0, 5, kStay, 0, 100},
+        {rid::KComp1_Steer8, 8, 0xA000, 0x01, 5, kStay, 0, 0}, {rid::KComp1_Steer8, 8, 0x8000, 0, 5, kStay, 0, -100},
     };
     const GuestAddr w = KComp_Side(0).work;
     ObjAt(s1_).y = -5;

@@ -28,7 +28,9 @@ namespace {
 using fighter_test::FighterRoomTest;
 using fighter_test::Pads;
 
-constexpr u32 Sw(u32 top, u32 action, u32 step = 0, u32 variant = 0) { return Fighter_StateWord(top, action, step, variant); }
+constexpr u32 Sw(u32 top, u32 action, u32 step = 0, u32 variant = 0) {
+    return Fighter_StateWord(top, action, step, variant);
+}
 
 TEST(KInoImage, TheStateSetsAreInTheImage) {
     FreshGuest();
@@ -36,8 +38,8 @@ TEST(KInoImage, TheStateSetsAreInTheImage) {
     for (const GuestAddr set : {kKInoSet1, kKInoSet2}) {
         SCOPED_TRACE(set);
         const u32 shift = set == kKInoSet1 ? 0 : 0x1330;
-        const std::vector<u16> cylinders = {0, 0,    0,   300, 450, 0x103, 0, 0, u16(-200), 500, 500, 0x102,
-                                            0, 200, 200, 500, 500, 0x000};
+        const std::vector<u16> cylinders = {0,   0,   0,     300, 450, 0x103, 0,   0,   u16(-200),
+                                            500, 500, 0x102, 0,   200, 200,   500, 500, 0x000};
         for (u32 i = 0; i < cylinders.size(); ++i) EXPECT_EQ(g_u16(set + 2 * i), cylinders[i]) << i;
         const std::vector<u16> wall = {0, 0, 0, 500, 500, 0};
         for (u32 i = 0; i < wall.size(); ++i) EXPECT_EQ(g_u16(set + 0x28 + 2 * i), wall[i]);
@@ -65,7 +67,7 @@ TEST(KInoImage, TheStateSetsAreInTheImage) {
 }
 
 class KInoTest : public FighterRoomTest {
-protected:
+   protected:
     GuestAddr s1_ = 0, s2_ = 0;
     void SetUp() override {
         FighterRoomTest::SetUp();
@@ -359,42 +361,43 @@ TEST_F(KInoTest, TheTimedActionsMarkTheirFramesAndEnd) {
 TEST_F(KInoTest, ThePicksFollowTheirRulesInOrder) {
     constexpr u32 kStay = fighter_test::kPickStays;
     const GuestAddr w = KIno_Side(0).work;
-    CheckPicks(s1_, w + offsetof(KInoWork, held), w + offsetof(KInoWork, pressed), w + offsetof(KInoWork, angle), {
-        {rid::KIno1_PickStand, 0, 0, 0x08, 5, 2, 0, 0},
-        {rid::KIno1_PickStand, 0, 0x08, 0x04, 5, 2, 0, 0},
-        {rid::KIno1_PickStand, 0, 0x60, 0, 5, 7, 0, 0},
-        {rid::KIno1_PickStand, 0, 0x50, 0, 5, 8, 0, 0},
-        {rid::KIno1_PickStand, 0, 0x10, 0, 5, 9, 0, 0},
-        {rid::KIno1_PickStand, 0, 0, 0x02, 5, 6, 0, 0},
-        {rid::KIno1_PickStand, 0, 0, 0x02, -1, 6, 1, 0},
-        {rid::KIno1_PickStand, 0, 0x5000, 0, 5, 3, 0, 0},
-        {rid::KIno1_PickStand, 0, 0x4000, 0, 5, 4, 0, 0},
-        {rid::KIno1_PickStand, 0, 0x2000, 0, 5, 1, 0, 0},
-        {rid::KIno1_PickStand, 0, 0, 0x01, 5, 5, 0, 0},
-        {rid::KIno1_PickStand, 0, 0, 0, 5, kStay, 0, 0},
-        {rid::KIno1_PickWalk, 1, 0x2000, 0x08, 5, 2, 0, 40},
-        {rid::KIno1_PickWalk, 1, 0x8020, 0, 5, 7, 0, -40},
-        {rid::KIno1_PickWalk, 1, 0x2000, 0x02, 0, 6, 1, 40},
-        {rid::KIno1_PickWalk, 1, 0x3000, 0, 5, 3, 0, 40},
-        {rid::KIno1_PickWalk, 1, 0x4000, 0, 5, 4, 0, 0},
-        {rid::KIno1_PickWalk, 1, 0, 0x01, 5, 0, 0, 0},
-        {rid::KIno1_PickWalk, 1, 0x2000, 0x01, 5, 5, 0, 40},
-        {rid::KIno1_PickWalk, 1, 0xA000, 0, 5, kStay, 0, 0},
-        {rid::KIno1_PickOn, 3, 0x08, 0, 5, 2, 0, 0},
-        {rid::KIno1_PickOn, 3, 0x20, 0, 5, 0, 0, 0},
-        {rid::KIno1_PickOn, 3, 0x1040, 0, 5, 8, 0, 0},
-        {rid::KIno1_PickOn, 3, 0x1010, 0, 5, 9, 0, 0},
-        {rid::KIno1_PickOn, 3, 0x9000, 0x01, 5, 5, 0, -40},
-        {rid::KIno1_PickOn, 3, 0x3000, 0, 5, kStay, 0, 40},
-        {rid::KIno1_PickBack, 4, 0x1008, 0, 5, 2, 0, 0},
-        {rid::KIno1_PickBack, 4, 0x4020, 0, 5, 7, 0, 0},
-        {rid::KIno1_PickBack, 4, 0x4000, 0x02, 5, 6, 0, 0},
-        {rid::KIno1_PickBack, 4, 0x4000, 0x01, 5, 5, 0, 0},
-        {rid::KIno1_PickBack, 4, 0x6000, 0, 5, kStay, 0, 40},
-        {rid::KIno1_Steer7, 7, 0xA000, 0x01, 5, kStay, 0, 0},
-        {rid::KIno1_Steer9, 9, 0x2000, 0, 5, kStay, 0, 40},
-        {rid::KIno1_PickBite2, 8, 0x8000, 0, 5, kStay, 0, -40},
-    });
+    CheckPicks(s1_, w + offsetof(KInoWork, held), w + offsetof(KInoWork, pressed), w + offsetof(KInoWork, angle),
+               {
+                   {rid::KIno1_PickStand, 0, 0, 0x08, 5, 2, 0, 0},
+                   {rid::KIno1_PickStand, 0, 0x08, 0x04, 5, 2, 0, 0},
+                   {rid::KIno1_PickStand, 0, 0x60, 0, 5, 7, 0, 0},
+                   {rid::KIno1_PickStand, 0, 0x50, 0, 5, 8, 0, 0},
+                   {rid::KIno1_PickStand, 0, 0x10, 0, 5, 9, 0, 0},
+                   {rid::KIno1_PickStand, 0, 0, 0x02, 5, 6, 0, 0},
+                   {rid::KIno1_PickStand, 0, 0, 0x02, -1, 6, 1, 0},
+                   {rid::KIno1_PickStand, 0, 0x5000, 0, 5, 3, 0, 0},
+                   {rid::KIno1_PickStand, 0, 0x4000, 0, 5, 4, 0, 0},
+                   {rid::KIno1_PickStand, 0, 0x2000, 0, 5, 1, 0, 0},
+                   {rid::KIno1_PickStand, 0, 0, 0x01, 5, 5, 0, 0},
+                   {rid::KIno1_PickStand, 0, 0, 0, 5, kStay, 0, 0},
+                   {rid::KIno1_PickWalk, 1, 0x2000, 0x08, 5, 2, 0, 40},
+                   {rid::KIno1_PickWalk, 1, 0x8020, 0, 5, 7, 0, -40},
+                   {rid::KIno1_PickWalk, 1, 0x2000, 0x02, 0, 6, 1, 40},
+                   {rid::KIno1_PickWalk, 1, 0x3000, 0, 5, 3, 0, 40},
+                   {rid::KIno1_PickWalk, 1, 0x4000, 0, 5, 4, 0, 0},
+                   {rid::KIno1_PickWalk, 1, 0, 0x01, 5, 0, 0, 0},
+                   {rid::KIno1_PickWalk, 1, 0x2000, 0x01, 5, 5, 0, 40},
+                   {rid::KIno1_PickWalk, 1, 0xA000, 0, 5, kStay, 0, 0},
+                   {rid::KIno1_PickOn, 3, 0x08, 0, 5, 2, 0, 0},
+                   {rid::KIno1_PickOn, 3, 0x20, 0, 5, 0, 0, 0},
+                   {rid::KIno1_PickOn, 3, 0x1040, 0, 5, 8, 0, 0},
+                   {rid::KIno1_PickOn, 3, 0x1010, 0, 5, 9, 0, 0},
+                   {rid::KIno1_PickOn, 3, 0x9000, 0x01, 5, 5, 0, -40},
+                   {rid::KIno1_PickOn, 3, 0x3000, 0, 5, kStay, 0, 40},
+                   {rid::KIno1_PickBack, 4, 0x1008, 0, 5, 2, 0, 0},
+                   {rid::KIno1_PickBack, 4, 0x4020, 0, 5, 7, 0, 0},
+                   {rid::KIno1_PickBack, 4, 0x4000, 0x02, 5, 6, 0, 0},
+                   {rid::KIno1_PickBack, 4, 0x4000, 0x01, 5, 5, 0, 0},
+                   {rid::KIno1_PickBack, 4, 0x6000, 0, 5, kStay, 0, 40},
+                   {rid::KIno1_Steer7, 7, 0xA000, 0x01, 5, kStay, 0, 0},
+                   {rid::KIno1_Steer9, 9, 0x2000, 0, 5, kStay, 0, 40},
+                   {rid::KIno1_PickBite2, 8, 0x8000, 0, 5, kStay, 0, -40},
+               });
 }
 
 // The bites land on the other side with their power and attack id.

@@ -31,7 +31,9 @@ namespace {
 using fighter_test::FighterRoomTest;
 using fighter_test::Pads;
 
-constexpr u32 Sw(u32 top, u32 action, u32 step = 0, u32 variant = 0) { return Fighter_StateWord(top, action, step, variant); }
+constexpr u32 Sw(u32 top, u32 action, u32 step = 0, u32 variant = 0) {
+    return Fighter_StateWord(top, action, step, variant);
+}
 
 TEST(KOviImage, TheStateSetsAndHitEffectTablesAreInTheImage) {
     FreshGuest();
@@ -39,10 +41,10 @@ TEST(KOviImage, TheStateSetsAndHitEffectTablesAreInTheImage) {
         SCOPED_TRACE(testing::Message() << std::hex << set);
         const bool two = set == kKOviSet2;
         const std::vector<u16> shapes = {
-            0, 0, 0, 400, 400, 255, 0, 0,                                // body
-            0, 70, 80, 370, 400, 0, 0, 0,                                // the cylinder
-            0, 370, 0xFFCE, 420, 840, 0x100, 0, 0, 0, 250, 400, 3,       // spheres
-            0, 0, 0x1000, 0x4000, 0x1000, 0x0020, 0xFFFF, 0,             // the super's sequence
+            0, 0,   0,      400,    400,    255,    0,      0,                  // body
+            0, 70,  80,     370,    400,    0,      0,      0,                  // the cylinder
+            0, 370, 0xFFCE, 420,    840,    0x100,  0,      0, 0, 250, 400, 3,  // spheres
+            0, 0,   0x1000, 0x4000, 0x1000, 0x0020, 0xFFFF, 0,                  // the super's sequence
         };
         for (u32 i = 0; i < shapes.size(); ++i) EXPECT_EQ(g_u16(set + 2 * i), shapes[i]) << "half " << i;
         auto id = [two](u32 one, u32 other) { return two ? other : one; };
@@ -50,16 +52,32 @@ TEST(KOviImage, TheStateSetsAndHitEffectTablesAreInTheImage) {
                   back = id(rid::KOvi1_HurtBack, rid::KOvi2_HurtBack),
                   hard = id(rid::KOvi1_HurtHard, rid::KOvi2_HurtHard);
         const std::vector<u32> words = {
-            id(rid::KOvi1_Init, rid::KOvi2_Init), id(rid::KOvi1_Normal, rid::KOvi2_Normal),
-            id(rid::KOvi1_Hit, rid::KOvi2_Hit), rid::KOvi_Die,
-            id(rid::KOvi1_Stand, rid::KOvi2_Stand), id(rid::KOvi1_Walk, rid::KOvi2_Walk),
-            id(rid::KOvi1_Run, rid::KOvi2_Run), id(rid::KOvi1_Back, rid::KOvi2_Back),
-            id(rid::KOvi1_Attack, rid::KOvi2_Attack), id(rid::KOvi1_Turn, rid::KOvi2_Turn),
-            id(rid::KOvi1_Spin, rid::KOvi2_Spin), id(rid::KOvi1_Taunt, rid::KOvi2_Taunt),
-            id(rid::KOvi1_Face8, rid::KOvi2_Face8), id(rid::KOvi1_Face9, rid::KOvi2_Face9),
-            light, back, hard, hard, light, back, hard, hard,
-            id(rid::KOvi1_Claw, rid::KOvi2_Claw), id(rid::KOvi1_Leap, rid::KOvi2_Leap),
-            id(rid::KOvi1_Kick, rid::KOvi2_Kick), id(rid::KOvi1_Butt, rid::KOvi2_Butt),
+            id(rid::KOvi1_Init, rid::KOvi2_Init),
+            id(rid::KOvi1_Normal, rid::KOvi2_Normal),
+            id(rid::KOvi1_Hit, rid::KOvi2_Hit),
+            rid::KOvi_Die,
+            id(rid::KOvi1_Stand, rid::KOvi2_Stand),
+            id(rid::KOvi1_Walk, rid::KOvi2_Walk),
+            id(rid::KOvi1_Run, rid::KOvi2_Run),
+            id(rid::KOvi1_Back, rid::KOvi2_Back),
+            id(rid::KOvi1_Attack, rid::KOvi2_Attack),
+            id(rid::KOvi1_Turn, rid::KOvi2_Turn),
+            id(rid::KOvi1_Spin, rid::KOvi2_Spin),
+            id(rid::KOvi1_Taunt, rid::KOvi2_Taunt),
+            id(rid::KOvi1_Face8, rid::KOvi2_Face8),
+            id(rid::KOvi1_Face9, rid::KOvi2_Face9),
+            light,
+            back,
+            hard,
+            hard,
+            light,
+            back,
+            hard,
+            hard,
+            id(rid::KOvi1_Claw, rid::KOvi2_Claw),
+            id(rid::KOvi1_Leap, rid::KOvi2_Leap),
+            id(rid::KOvi1_Kick, rid::KOvi2_Kick),
+            id(rid::KOvi1_Butt, rid::KOvi2_Butt),
             id(rid::KOvi1_Super, rid::KOvi2_Super),
         };
         fighter_test::ExpectRoutineWords(set + 0x48, words);
@@ -77,7 +95,7 @@ TEST(KOviImage, TheStateSetsAndHitEffectTablesAreInTheImage) {
 }
 
 class KOviTest : public FighterRoomTest {
-protected:
+   protected:
     GuestAddr s1_ = 0, s2_ = 0;
     void SetUp() override {
         FighterRoomTest::SetUp();
@@ -128,9 +146,9 @@ TEST_F(KOviTest, ThePadRulesTakeTheKOviChoiceTurnAndHop) {
         {rid::KOvi1_Stand, 0, 0x4010, 0, Sw(1, 4, 2), 0},     // Kick
         {rid::KOvi1_Stand, 0, 0x8010, 0, Sw(1, 4, 0, 0), 0},  // Claw's first form
         {rid::KOvi1_Walk, 1, 0x3000, 0, kStay, 100},
-        {rid::KOvi1_Back, 3, 0x4000, 0x40, Sw(1, 3, 2), 0},   // the hop
+        {rid::KOvi1_Back, 3, 0x4000, 0x40, Sw(1, 3, 2), 0},  // the hop
         {rid::KOvi1_Back, 3, 0x6000, 0x01, Sw(1, 7), 100},
-        {rid::KOvi1_Back, 3, 0x0000, 0x40, Sw(1, 0), 0},      // down not held: no hop
+        {rid::KOvi1_Back, 3, 0x0000, 0x40, Sw(1, 0), 0},  // down not held: no hop
         {rid::KOvi1_Turn, 5, 0x8000, 0, kStay, -100},
     };
     for (const Case& c : cases) {
@@ -167,7 +185,7 @@ std::vector<u32> Keys(u32 ones, u32 start, u32 n, u32 frames) {
 }
 
 class KOviAttackTest : public KOviTest {
-protected:
+   protected:
     void SetUp() override {
         KOviTest::SetUp();
         for (const u32 e : {kKOviShotEffect, kKOviHitEffect}) LateSpawnScript(kVsModel1 + e);
@@ -316,10 +334,10 @@ TEST_F(KOviTest, TheSpinTurnsHalfRoundAtItsEnd) {
 // stands when variant 12's animation ends.
 TEST_F(KOviAttackTest, TheSuperFiresAShotAtFrame24InEachRound) {
     std::vector<u32> keys(10, 1);
-    keys.push_back(2);                   // key 10 at 20
+    keys.push_back(2);  // key 10 at 20
     keys.insert(keys.end(), 10, 1);
-    keys.push_back(1);                   // key 21 at 21
-    keys.insert(keys.end(), 9, 3);       // to the end at 49
+    keys.push_back(1);              // key 21 at 21
+    keys.insert(keys.end(), 9, 3);  // to the end at 49
     SetFighterKeys(7, keys);
     ObjAt(s1_).state_word = Sw(1, 4, 4, 0);
     std::vector<u32> shot_variants;

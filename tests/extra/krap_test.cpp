@@ -36,7 +36,9 @@ using fighter_test::LateSpawnScript;
 using fighter_test::LiveSpawners;
 using fighter_test::Pads;
 
-constexpr u32 Sw(u32 top, u32 action, u32 step = 0, u32 variant = 0) { return Fighter_StateWord(top, action, step, variant); }
+constexpr u32 Sw(u32 top, u32 action, u32 step = 0, u32 variant = 0) {
+    return Fighter_StateWord(top, action, step, variant);
+}
 
 TEST(KRapImage, TheStateSetsAndHitEffectTablesAreInTheImage) {
     FreshGuest();
@@ -45,27 +47,41 @@ TEST(KRapImage, TheStateSetsAndHitEffectTablesAreInTheImage) {
         const bool two = set == kKRapSet2;
         // Body, cylinders and spheres: {x, y, z, radius, half-height, part | more << 8}.
         const std::vector<u16> shapes = {
-            0, 0xFCE0, 0, 600, 800, 255, 0, 0,                                   // body, +0x0C..+0x0F not given
-            0, 240, 0, 480, 380, 0x100, 0, 0, 288, 380, 300, 2,                  // cylinders
-            0, 340, 0, 500, 700, 0x101, 0, 200, 0, 500, 500, 0x103, 0, 0, 0xFE70, 390, 440, 13,  // spheres
-            0, 0, 0x8000, 0x2000, 0x1000, 0x0020, 0xFFFF, 0,                     // the super's sequence
+            0, 0xFCE0, 0,      600,    800,    255,    0,      0,                      // body, +0x0C..+0x0F not given
+            0, 240,    0,      480,    380,    0x100,  0,      0,   288, 380, 300, 2,  // cylinders
+            0, 340,    0,      500,    700,    0x101,  0,      200, 0,   500, 500, 0x103,
+            0, 0,      0xFE70, 390,    440,    13,                 // spheres
+            0, 0,      0x8000, 0x2000, 0x1000, 0x0020, 0xFFFF, 0,  // the super's sequence
         };
         for (u32 i = 0; i < shapes.size(); ++i) EXPECT_EQ(g_u16(set + 2 * i), shapes[i]) << "half " << i;
         auto id = [two](u32 one, u32 other) { return two ? other : one; };
         const std::vector<u32> words = {
-            id(rid::KRap1_Init, rid::KRap2_Init), id(rid::KRap1_Normal, rid::KRap2_Normal),
-            id(rid::KRap1_Hit, rid::KRap2_Hit), rid::KRap_Die,
-            id(rid::KRap1_Stand, rid::KRap2_Stand), id(rid::KRap1_Walk, rid::KRap2_Walk),
-            id(rid::KRap1_Run, rid::KRap2_Run), id(rid::KRap1_Back, rid::KRap2_Back),
-            id(rid::KRap1_Attack, rid::KRap2_Attack), id(rid::KRap1_Turn, rid::KRap2_Turn),
-            id(rid::KRap1_Spin, rid::KRap2_Spin), id(rid::KRap1_Taunt, rid::KRap2_Taunt),
-            id(rid::KRap1_Face8, rid::KRap2_Face8), id(rid::KRap1_Face9, rid::KRap2_Face9),
-            id(rid::KRap1_HurtLight, rid::KRap2_HurtLight), id(rid::KRap1_HurtBack, rid::KRap2_HurtBack),
-            id(rid::KRap1_HurtBack, rid::KRap2_HurtBack), id(rid::KRap1_HurtBack, rid::KRap2_HurtBack),
-            id(rid::KRap1_HurtLight, rid::KRap2_HurtLight), id(rid::KRap1_HurtBack, rid::KRap2_HurtBack),
-            id(rid::KRap1_HurtBack, rid::KRap2_HurtBack), id(rid::KRap1_HurtHard, rid::KRap2_HurtHard),
-            id(rid::KRap1_Claw, rid::KRap2_Claw), id(rid::KRap1_Leap, rid::KRap2_Leap),
-            id(rid::KRap1_Kick, rid::KRap2_Kick), id(rid::KRap1_Bite, rid::KRap2_Bite),
+            id(rid::KRap1_Init, rid::KRap2_Init),
+            id(rid::KRap1_Normal, rid::KRap2_Normal),
+            id(rid::KRap1_Hit, rid::KRap2_Hit),
+            rid::KRap_Die,
+            id(rid::KRap1_Stand, rid::KRap2_Stand),
+            id(rid::KRap1_Walk, rid::KRap2_Walk),
+            id(rid::KRap1_Run, rid::KRap2_Run),
+            id(rid::KRap1_Back, rid::KRap2_Back),
+            id(rid::KRap1_Attack, rid::KRap2_Attack),
+            id(rid::KRap1_Turn, rid::KRap2_Turn),
+            id(rid::KRap1_Spin, rid::KRap2_Spin),
+            id(rid::KRap1_Taunt, rid::KRap2_Taunt),
+            id(rid::KRap1_Face8, rid::KRap2_Face8),
+            id(rid::KRap1_Face9, rid::KRap2_Face9),
+            id(rid::KRap1_HurtLight, rid::KRap2_HurtLight),
+            id(rid::KRap1_HurtBack, rid::KRap2_HurtBack),
+            id(rid::KRap1_HurtBack, rid::KRap2_HurtBack),
+            id(rid::KRap1_HurtBack, rid::KRap2_HurtBack),
+            id(rid::KRap1_HurtLight, rid::KRap2_HurtLight),
+            id(rid::KRap1_HurtBack, rid::KRap2_HurtBack),
+            id(rid::KRap1_HurtBack, rid::KRap2_HurtBack),
+            id(rid::KRap1_HurtHard, rid::KRap2_HurtHard),
+            id(rid::KRap1_Claw, rid::KRap2_Claw),
+            id(rid::KRap1_Leap, rid::KRap2_Leap),
+            id(rid::KRap1_Kick, rid::KRap2_Kick),
+            id(rid::KRap1_Bite, rid::KRap2_Bite),
             id(rid::KRap1_Super, rid::KRap2_Super),
         };
         fighter_test::ExpectRoutineWords(set + 0x5C, words);
@@ -79,18 +95,18 @@ TEST(KRapImage, TheStateSetsAndHitEffectTablesAreInTheImage) {
 }
 
 TEST(KRapImage, TheTwinsHaveTheirOwnIdsAndOneBodyEach) {
-    const u32 ones[] = {rid::KRap1_Handler, rid::KRap1_Init, rid::KRap1_Normal, rid::KRap1_HurtLight,
-                        rid::KRap1_HurtBack, rid::KRap1_HurtHard, rid::KRap1_Hit, rid::KRap1_Stand,
-                        rid::KRap1_Walk, rid::KRap1_Run, rid::KRap1_Back, rid::KRap1_Attack,
-                        rid::KRap1_Turn, rid::KRap1_Spin, rid::KRap1_Taunt, rid::KRap1_Face8,
-                        rid::KRap1_Face9, rid::KRap1_Claw, rid::KRap1_Leap, rid::KRap1_Kick,
-                        rid::KRap1_Bite, rid::KRap1_Super};
-    const u32 twos[] = {rid::KRap2_Handler, rid::KRap2_Init, rid::KRap2_Normal, rid::KRap2_HurtLight,
-                        rid::KRap2_HurtBack, rid::KRap2_HurtHard, rid::KRap2_Hit, rid::KRap2_Stand,
-                        rid::KRap2_Walk, rid::KRap2_Run, rid::KRap2_Back, rid::KRap2_Attack,
-                        rid::KRap2_Turn, rid::KRap2_Spin, rid::KRap2_Taunt, rid::KRap2_Face8,
-                        rid::KRap2_Face9, rid::KRap2_Claw, rid::KRap2_Leap, rid::KRap2_Kick,
-                        rid::KRap2_Bite, rid::KRap2_Super};
+    const u32 ones[] = {rid::KRap1_Handler,  rid::KRap1_Init,     rid::KRap1_Normal, rid::KRap1_HurtLight,
+                        rid::KRap1_HurtBack, rid::KRap1_HurtHard, rid::KRap1_Hit,    rid::KRap1_Stand,
+                        rid::KRap1_Walk,     rid::KRap1_Run,      rid::KRap1_Back,   rid::KRap1_Attack,
+                        rid::KRap1_Turn,     rid::KRap1_Spin,     rid::KRap1_Taunt,  rid::KRap1_Face8,
+                        rid::KRap1_Face9,    rid::KRap1_Claw,     rid::KRap1_Leap,   rid::KRap1_Kick,
+                        rid::KRap1_Bite,     rid::KRap1_Super};
+    const u32 twos[] = {rid::KRap2_Handler,  rid::KRap2_Init,     rid::KRap2_Normal, rid::KRap2_HurtLight,
+                        rid::KRap2_HurtBack, rid::KRap2_HurtHard, rid::KRap2_Hit,    rid::KRap2_Stand,
+                        rid::KRap2_Walk,     rid::KRap2_Run,      rid::KRap2_Back,   rid::KRap2_Attack,
+                        rid::KRap2_Turn,     rid::KRap2_Spin,     rid::KRap2_Taunt,  rid::KRap2_Face8,
+                        rid::KRap2_Face9,    rid::KRap2_Claw,     rid::KRap2_Leap,   rid::KRap2_Kick,
+                        rid::KRap2_Bite,     rid::KRap2_Super};
     for (u32 i = 0; i < std::size(ones); ++i) {
         EXPECT_EQ(twos[i], ones[i] + (i < 7 ? 0x1A30u : 0x1B50u)) << Routine_Name(ones[i]);
         EXPECT_NE(Routine_Find(ones[i]), Routine_Find(twos[i]));
@@ -102,7 +118,7 @@ TEST(KRapImage, TheTwinsHaveTheirOwnIdsAndOneBodyEach) {
 // Both KRaps in the fighter room, side 2's model at 0x633000, facing each
 // other 600 apart.
 class KRapTest : public FighterRoomTest {
-protected:
+   protected:
     GuestAddr s1_ = 0, s2_ = 0;
     void SetUp() override {
         FighterRoomTest::SetUp();
@@ -163,13 +179,13 @@ TEST_F(KRapTest, ThePadRulesChooseInTheirOrder) {
         u32 want;
         i32 turn;
     } cases[] = {
-        {rid::KRap1_Stand, 0, 0x0030, 0, Sw(1, 4, 0, 0), 0},        // 0x20 with 0x10: the 0x20 row
-        {rid::KRap1_Stand, 0, 0x1060, 0, Sw(1, 4, 1, 0), 0},        // Leap
-        {rid::KRap1_Stand, 0, 0x4020, 0, Sw(1, 4, 0, 2), 0},        // Claw's second form
-        {rid::KRap1_Stand, 0, 0x8010, 0, Sw(1, 4, 2, 0), 0},        // Kick
+        {rid::KRap1_Stand, 0, 0x0030, 0, Sw(1, 4, 0, 0), 0},  // 0x20 with 0x10: the 0x20 row
+        {rid::KRap1_Stand, 0, 0x1060, 0, Sw(1, 4, 1, 0), 0},  // Leap
+        {rid::KRap1_Stand, 0, 0x4020, 0, Sw(1, 4, 0, 2), 0},  // Claw's second form
+        {rid::KRap1_Stand, 0, 0x8010, 0, Sw(1, 4, 2, 0), 0},  // Kick
         {rid::KRap1_Stand, 0, 0x2010, 0, Sw(1, 4, 2, 1), 0},
-        {rid::KRap1_Stand, 0, 0x0010, 0, Sw(1, 4, 3, 0), 0},        // Bite
-        {rid::KRap1_Stand, 0, 0x0020, 0x08, Sw(1, 8), 0},           // Face8 before the attacks
+        {rid::KRap1_Stand, 0, 0x0010, 0, Sw(1, 4, 3, 0), 0},  // Bite
+        {rid::KRap1_Stand, 0, 0x0020, 0x08, Sw(1, 8), 0},     // Face8 before the attacks
         {rid::KRap1_Stand, 0, 0x0008, 0x04, Sw(1, 9), 0},
         {rid::KRap1_Stand, 0, 0x1000, 0x02, Sw(1, 6), 0},
         {rid::KRap1_Stand, 0, 0x1040, 0, Sw(1, 2), 0},
@@ -183,16 +199,16 @@ TEST_F(KRapTest, ThePadRulesChooseInTheirOrder) {
         {rid::KRap1_Walk, 1, 0x1000, 0x01, Sw(1, 7), 0},
         {rid::KRap1_Walk, 1, 0x4000, 0, Sw(1, 3), 0},
         {rid::KRap1_Walk, 1, 0x0008, 0, Sw(1, 8), 0},
-        {rid::KRap1_Walk, 1, 0xA000, 0, Sw(1, 0), 0},               // right and left: both turns
+        {rid::KRap1_Walk, 1, 0xA000, 0, Sw(1, 0), 0},  // right and left: both turns
         {rid::KRap1_Walk, 1, 0x0008, 0x04, Sw(1, 9), 0},
-        {rid::KRap1_Run, 2, 0x1048, 0x0C, kStay, 0},                // no Face tests in Run
+        {rid::KRap1_Run, 2, 0x1048, 0x0C, kStay, 0},  // no Face tests in Run
         {rid::KRap1_Run, 2, 0x1000, 0, Sw(1, 1), 0},
         {rid::KRap1_Run, 2, 0x9040, 0x01, Sw(1, 7), -90},
         {rid::KRap1_Run, 2, 0, 0x02, Sw(1, 6), 0},
         {rid::KRap1_Run, 2, 0x0008, 0, Sw(1, 8), 0},
         {rid::KRap1_Back, 3, 0x4000, 0, kStay, 0},
         {rid::KRap1_Back, 3, 0x4000, 0x01, Sw(1, 7), 0},
-        {rid::KRap1_Back, 3, 0x4040, 0x40, kStay, 0},               // no hop for the KRap
+        {rid::KRap1_Back, 3, 0x4040, 0x40, kStay, 0},  // no hop for the KRap
         {rid::KRap1_Back, 3, 0x1040, 0, Sw(1, 2), 0},
         {rid::KRap1_Back, 3, 0x2000, 0, Sw(1, 0), 90},
         {rid::KRap1_Back, 3, 0x0018, 0, Sw(1, 4, 3), 0},
@@ -234,7 +250,7 @@ namespace {
 // One attack of side 1, frame by frame, against the foe in reach or far:
 // the foe's flash frames and pending hit cleared before each frame.
 class KRapAttackTest : public KRapTest {
-protected:
+   protected:
     AttackTrace Attack(u32 state, u32 frames, u16 held = 0, bool far = false) {
         return TraceAttack(rid::KRap1_Handler, s1_, s2_, state, frames, Pads{held, 0, 0, 0}, far);
     }
@@ -261,7 +277,7 @@ TEST_F(KRapAttackTest, EachAttackLandsOnItsWindowFramesWithItsEffect) {
         u32 anim;
         std::vector<u32> keys;  // frames per key
         std::vector<i32> hits;
-        u32 effect;             // model-relative, 0 for none
+        u32 effect;  // model-relative, 0 for none
         i32 end;
         u16 hit_damage;
     } cases[] = {
@@ -391,10 +407,8 @@ TEST_F(KRapTest, TheSuperIsOfferedAtHalfHealthOrInTraining) {
         u32 state;
         bool starts;
     } cases[] = {
-        {"600 of 1200", 600, false, Sw(1, 0, 1), true},
-        {"601 of 1200", 601, false, Sw(1, 0, 1), false},
-        {"601 in training", 601, true, Sw(1, 0, 1), true},
-        {"at step 4", 600, false, Sw(1, 0, 4), false},
+        {"600 of 1200", 600, false, Sw(1, 0, 1), true},      {"601 of 1200", 601, false, Sw(1, 0, 1), false},
+        {"601 in training", 601, true, Sw(1, 0, 1), true},   {"at step 4", 600, false, Sw(1, 0, 4), false},
         {"in an attack", 600, false, Sw(1, 4, 3, 1), false},
     };
     const u16 sequence[] = {0x8000, 0x2000, 0x1000, 0x0020};
@@ -424,12 +438,12 @@ TEST_F(KRapTest, TheHurtsReactByHitKind) {
     struct Case {
         u8 kind;
         u32 anim;
-        u8 flash;           // +0x17B after the first frame (the handler counts one down)
+        u8 flash;  // +0x17B after the first frame (the handler counts one down)
         bool get_up, untargetable;
         bool training;
     } cases[] = {
-        {0, 12, 9, false, false, false}, {1, 13, 9, true, true, false},  {2, 13, 9, true, true, false},
-        {3, 13, 9, true, true, false},   {4, 12, 9, false, false, true}, {5, 13, 9, true, true, false},
+        {0, 12, 9, false, false, false}, {1, 13, 9, true, true, false},   {2, 13, 9, true, true, false},
+        {3, 13, 9, true, true, false},   {4, 12, 9, false, false, true},  {5, 13, 9, true, true, false},
         {6, 13, 9, true, true, false},   {7, 14, 11, true, false, false},
     };
     for (const Case& c : cases) {
@@ -463,7 +477,7 @@ TEST_F(KRapTest, TheHurtsReactByHitKind) {
             EXPECT_EQ(ObjAt(s1_).state_word, held ? Sw(1, 8) : Sw(1, 0));
             EXPECT_NE(ObjAt(s1_).flags & kObjTargetable, 0u);
             EXPECT_EQ(ObjAt(s1_).hit_cooldown, c.get_up ? 4 : 0);  // 5 at the end of a get-up, one counted down
-            EXPECT_EQ(n, c.get_up ? 22u : 11u);  // ten frames and the end key per animation
+            EXPECT_EQ(n, c.get_up ? 22u : 11u);                    // ten frames and the end key per animation
         }
     }
 }
@@ -493,9 +507,9 @@ TEST_F(KRapTest, TheDyingEndsTheBoutWhenItsLastAnimationEnds) {
     }
     EXPECT_EQ(steps[0], 1u);
     EXPECT_EQ(ObjAt(s1_).flags & kObjTargetable, 0u);
-    EXPECT_EQ(steps[10], 1u);   // animation 16's ten frames and its end key
+    EXPECT_EQ(steps[10], 1u);  // animation 16's ten frames and its end key
     EXPECT_EQ(steps[11], 2u);
-    EXPECT_EQ(done, 22);        // and 17's
+    EXPECT_EQ(done, 22);  // and 17's
     EXPECT_EQ(ObjAt(s1_).y, 0);
 }
 
@@ -513,7 +527,9 @@ TEST_F(KRapAttackTest, ALandedClawHurtsTheOtherSideThroughTheDispatcher) {
         const GuestAddr dispatcher = Slot(3);
         auto frame = [&](u16 held) {
             RunFighters(1, {{rid::KRap1_Handler, s1_}, {rid::KRap2_Handler, s2_}, {rid::Ao17_Handler, dispatcher}},
-                        [&](u32) { return side ? Pads{0, 0, held, 0} : Pads{held, 0, 0, 0}; });
+                        [&](u32) {
+                            return side ? Pads{0, 0, held, 0} : Pads{held, 0, 0, 0};
+                        });
         };
         u32 n = 0;
         for (; n < 60 && ObjAt(foe).state != 2; ++n) frame(0x0020);

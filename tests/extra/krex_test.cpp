@@ -38,13 +38,18 @@ constexpr u32 Sw(u32 top, u32 action, u32 step = 0, u32 variant = 0) {
 // halves {x, y, z, radius, half-height, part | more << 8}.
 TEST(KRexImage, BothStateSetsHoldTheirRows) {
     FreshGuest();
-    const std::vector<u16> shapes = {
-        0, 0, 200, 1000, 1100, 0x102, 0, 0, 400, 600, 900, 0x103, 0, 1200, 0, 1400, 2200, 0x100,
-        0, 0, static_cast<u16>(-800), 800, 1000, 16,           // cylinders
-        0, 1200, 0, 1400, 2200, 0, 0, 0,                       // wall, 4 zero bytes
-        0, 0, 600, 1300, 1300, 0x102, 0, 0, 900, 1000, 1100, 0x103, 0, 1200, 0, 1500, 2400, 0x100,
-        0, 0, static_cast<u16>(-800), 900, 1200, 16,           // spheres
-        0, 0, 0x1000, 0x4000, 0x1000, 0x0020, 0xFFFF, 0};      // combo
+    const std::vector<u16> shapes = {0,   0,    200,    1000,   1100,   0x102,  0,
+                                     0,   400,  600,    900,    0x103,  0,      1200,
+                                     0,   1400, 2200,   0x100,  0,      0,      static_cast<u16>(-800),
+                                     800, 1000, 16,  // cylinders
+                                     0,   1200, 0,      1400,   2200,   0,      0,
+                                     0,  // wall, 4 zero bytes
+                                     0,   0,    600,    1300,   1300,   0x102,  0,
+                                     0,   900,  1000,   1100,   0x103,  0,      1200,
+                                     0,   1500, 2400,   0x100,  0,      0,      static_cast<u16>(-800),
+                                     900, 1200, 16,  // spheres
+                                     0,   0,    0x1000, 0x4000, 0x1000, 0x0020, 0xFFFF,
+                                     0};  // combo
     const i16 power[12] = {0, 0, 0, 0, 50, 0, 300, 0, 0, 200, 250, 200};
     const i16 ids[12] = {0, 0, 0, 0, 2, 0, 3, 0, 0, 3, 3, 3};
     const u32 N = rid::Nothing;
@@ -59,16 +64,14 @@ TEST(KRexImage, BothStateSetsHoldTheirRows) {
             rid::KRex1_Steer6, N, N, rid::KRex1_Steer9, rid::KRex1_Steer10, rid::KRex1_Steer11,
             // Action
             rid::KRex1_Stand, rid::KRex1_Walk, rid::KRex1_Turn, rid::KRex1_On, rid::KRex1_Run, rid::KRex1_Back,
-            rid::KRex1_Super, rid::KRex1_Roar, rid::KRex1_LongRoar, rid::KRex1_Bite, rid::KRex1_Swing,
-            rid::KRex1_Tail,
+            rid::KRex1_Super, rid::KRex1_Roar, rid::KRex1_LongRoar, rid::KRex1_Bite, rid::KRex1_Swing, rid::KRex1_Tail,
             // Hit
             rid::KRex1_Hurt, rid::KRex1_Hurt, rid::KRex1_Hurt, rid::KRex1_Hurt, rid::KRex1_Hurt, rid::KRex1_Hurt,
             rid::KRex1_Hurt, rid::KRex1_Hurt, rid::KRex1_Flinch8, rid::KRex1_Flinch9, rid::KRex1_Stagger,
             // Die
             N, N, N, N, N, N, N, N, rid::KRex1_Dying, rid::KRex1_Dying, rid::KRex1_Dying,
             // Land
-            N, N, N, N, rid::KRex1_LandRun, N, N, N, N, rid::KRex1_LandBite, rid::KRex1_LandSwing,
-            rid::KRex1_LandTail};
+            N, N, N, N, rid::KRex1_LandRun, N, N, N, N, rid::KRex1_LandBite, rid::KRex1_LandSwing, rid::KRex1_LandTail};
         for (u32 i = 0; i < tables.size(); ++i)
             EXPECT_EQ(g_u32(set + kKRexMain + 4 * i), tables[i] == N ? N : tables[i] + d) << "entry " << i;
         for (u32 a = 0; a < 12; ++a) {
@@ -114,7 +117,7 @@ TEST(KRexSides, FoeKindTables) {
 }
 
 class KRexTest : public FighterRoomTest {
-protected:
+   protected:
     GuestAddr s1_ = 0, s2_ = 0;
     void SetUp() override {
         FighterRoomTest::SetUp();
@@ -192,9 +195,9 @@ TEST_F(KRexTest, HurtTakesTheDamageIntoBothAccumulators) {
         bool window;
         u32 before;  // the StateWord copy of the last frame
         u16 seed;
-        u32 want;    // the reaction's action, or kKept
+        u32 want;  // the reaction's action, or kKept
         i32 want_a, want_b;
-        u16 taken;   // before the difficulty's scaling
+        u16 taken;  // before the difficulty's scaling
     } cases[] = {
         {"light, below 160", 0, 0, 4, 100, false, Sw(1, 0, 1), 0x1234, kKept, 100, 100, 100},
         {"light, past 160", 61, 0, 4, 100, false, Sw(1, 0, 1), 0x0001, 8, 0, 100, 100},
@@ -329,8 +332,8 @@ TEST_F(KRexTest, TheSuperOpensAtHalfHealthOrWithTheRefill) {
         u32 action;
         bool starts;
     } cases[] = {
-        {1001, false, 0, false}, {1000, false, 0, true}, {2000, true, 0, true}, {1000, false, 6, false},
-        {500, false, 1, true},
+        {1001, false, 0, false}, {1000, false, 0, true}, {2000, true, 0, true},
+        {1000, false, 6, false}, {500, false, 1, true},
     };
     // Up, down, up, then 0x20: the pressed bits one frame apart.
     const u16 combo[4] = {0x1000, 0x4000, 0x1000, 0x0020};
@@ -401,8 +404,8 @@ TEST_F(KRexTest, ThudsFallOnTheirFramesWithSideTwosAddresses) {
         u32 key_frames, keys;  // the animation: every start key lies before the first thud
         std::vector<i32> frames;
     } cases[] = {
-        {rid::KRex2_On, 3, 3, 25, {11, 60}},    {rid::KRex2_Run, 4, 2, 25, {10, 40}},
-        {rid::KRex2_Back, 5, 3, 25, {10, 69}},  {rid::KRex2_Bite, 9, 3, 25, {13, 60}},
+        {rid::KRex2_On, 3, 3, 25, {11, 60}},     {rid::KRex2_Run, 4, 2, 25, {10, 40}},
+        {rid::KRex2_Back, 5, 3, 25, {10, 69}},   {rid::KRex2_Bite, 9, 3, 25, {13, 60}},
         {rid::KRex2_Swing, 10, 2, 30, {18, 50}}, {rid::KRex2_Stagger, 0, 3, 15, {13, 27}},
     };
     for (const Case& c : cases) {
@@ -510,7 +513,8 @@ TEST_F(KRexTest, TheDyingShakesAtEightyThenEndsTheBoutOrTheGame) {
             if (shake < 0 && Flag_Check(kFlagShakeRunning)) shake = ObjAt(s2_).anim_frame;
             for (u32 e = 0; e < EffectCount() && prop < 0; ++e) {
                 const EffectObject& x = EffAt(Gs().effect_objects + static_cast<u32>(sizeof(EffectObject)) * e);
-                if (x.type == 12 && x.param[0] == 2 && x.param[1] == 100 && x.param[2] == 1) prop = ObjAt(s2_).anim_frame;
+                if (x.type == 12 && x.param[0] == 2 && x.param[1] == 100 && x.param[2] == 1)
+                    prop = ObjAt(s2_).anim_frame;
             }
         }
         ASSERT_EQ(ObjAt(s2_).step, 2);

@@ -36,12 +36,33 @@ constexpr u32 Sw(u32 top, u32 action, u32 step = 0, u32 variant = 0) {
 
 TEST(KTriImage, BothStateSetsHoldTheirRows) {
     FreshGuest();
-    const std::vector<u16> shapes = {
-        0, static_cast<u16>(-200), 0, 600, 1400, 0x10C, 0, 300, 900, 900, 1500, 0x108, 0, 500, 0, 900, 1600, 0,
-        0, 0,                                                  // cylinders, 4 zero bytes
-        0, 500, 0, 1000, 1600, 0x0C00, 0, 0,                   // wall (more byte 0x0C), 4 zero bytes
-        0, static_cast<u16>(-200), 0, 800, 1400, 0x10C, 0, 300, 900, 1100, 1500, 0x108, 0, 700, 0, 1100, 2000, 0,
-        0, 0, 0x1000, 0x4000, 0x1000, 0x0020, 0xFFFF, 0};      // combo
+    const std::vector<u16> shapes = {0,      static_cast<u16>(-200),
+                                     0,      600,
+                                     1400,   0x10C,
+                                     0,      300,
+                                     900,    900,
+                                     1500,   0x108,
+                                     0,      500,
+                                     0,      900,
+                                     1600,   0,
+                                     0,      0,  // cylinders, 4 zero bytes
+                                     0,      500,
+                                     0,      1000,
+                                     1600,   0x0C00,
+                                     0,      0,  // wall (more byte 0x0C), 4 zero bytes
+                                     0,      static_cast<u16>(-200),
+                                     0,      800,
+                                     1400,   0x10C,
+                                     0,      300,
+                                     900,    1100,
+                                     1500,   0x108,
+                                     0,      700,
+                                     0,      1100,
+                                     2000,   0,
+                                     0,      0,
+                                     0x1000, 0x4000,
+                                     0x1000, 0x0020,
+                                     0xFFFF, 0};  // combo
     const u32 N = rid::Nothing;
     for (const GuestAddr set : {kKTriSet1, kKTriSet2}) {
         SCOPED_TRACE(testing::Message() << std::hex << set);
@@ -56,8 +77,8 @@ TEST(KTriImage, BothStateSetsHoldTheirRows) {
         const std::vector<u32> tables = {
             rid::KTri1_Init, rid::KTri1_Normal, rid::KTri1_Hit, rid::KTri1_Die,
             // Pick
-            rid::KTri1_PickStand, rid::KTri1_PickWalk, N, rid::KTri1_PickOn, rid::KTri1_PickCharge,
-            rid::KTri1_PickBack, rid::KTri1_Steer6, rid::KTri1_Steer7, rid::KTri1_Steer8, rid::KTri1_PickSuper,
+            rid::KTri1_PickStand, rid::KTri1_PickWalk, N, rid::KTri1_PickOn, rid::KTri1_PickCharge, rid::KTri1_PickBack,
+            rid::KTri1_Steer6, rid::KTri1_Steer7, rid::KTri1_Steer8, rid::KTri1_PickSuper,
             // Action
             rid::KTri1_Stand, rid::KTri1_Walk, rid::KTri1_Turn, rid::KTri1_On, rid::KTri1_Charge, rid::KTri1_Back,
             rid::KTri1_Roar, rid::KTri1_Gore, rid::KTri1_Swipe, rid::KTri1_Super,
@@ -68,7 +89,8 @@ TEST(KTriImage, BothStateSetsHoldTheirRows) {
             N, N, N, N, N, N, N, N, rid::KTri1_Dying, rid::KTri1_Dying, rid::KTri1_Dying,
             // Land
             N, N, N, N, rid::KTri1_Land4, N, N, rid::KTri1_Land7, rid::KTri1_Land8, rid::KTri1_Land7};
-        for (u32 i = 0; i < tables.size(); ++i) EXPECT_EQ(g_u32(set + kKTriMain + 4 * i), id(tables[i])) << "entry " << i;
+        for (u32 i = 0; i < tables.size(); ++i)
+            EXPECT_EQ(g_u32(set + kKTriMain + 4 * i), id(tables[i])) << "entry " << i;
         const i16 power[10] = {0, 0, 0, 0, 0, 0, 0, 200, 200, 2500}, ids[10] = {0, 0, 0, 0, 0, 0, 0, 3, 3, 3};
         for (u32 a = 0; a < 10; ++a) {
             EXPECT_EQ(g_i16(set + kKTriPower + 2 * a), power[a]);
@@ -96,7 +118,7 @@ TEST(KTriImage, TwinIdsFollowTheirSideOneIdsButForTheTwoLandings) {
 }
 
 class KTriTest : public FighterRoomTest {
-protected:
+   protected:
     GuestAddr s1_ = 0, s2_ = 0;
     void SetUp() override {
         FighterRoomTest::SetUp();
@@ -152,8 +174,8 @@ TEST_F(KTriTest, EveryHitReacts) {
         i32 want_acc;
         u16 taken;
     } cases[] = {
-        {0, 4, 10, false, 8, 10, 10},   {150, 5, 10, false, 8, 160, 10}, {151, 6, 10, false, 9, 0, 10},
-        {100, 4, 50, true, 9, 0, 75},   {0, 7, 10, false, 10, 10, 10},   {200, 7, 10, false, 10, 0, 10},
+        {0, 4, 10, false, 8, 10, 10}, {150, 5, 10, false, 8, 160, 10}, {151, 6, 10, false, 9, 0, 10},
+        {100, 4, 50, true, 9, 0, 75}, {0, 7, 10, false, 10, 10, 10},   {200, 7, 10, false, 10, 0, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "acc " << c.acc << " action " << c.action << " damage " << c.damage);
@@ -217,23 +239,15 @@ TEST_F(KTriTest, PicksFollowTheirRulesInOrder) {
         u32 want, variant;
         i32 turn;
     } cases[] = {
-        {rid::KTri1_PickCharge, 4, 0x0008, 0, 5, 2, 0, 0},
-        {rid::KTri1_PickCharge, 4, 0x0000, 0, 5, 0, 0, 0},
-        {rid::KTri1_PickCharge, 4, 0x1020, 0, 5, 7, 0, 0},
-        {rid::KTri1_PickCharge, 4, 0x1010, 0, -5, 8, 1, 0},
-        {rid::KTri1_PickCharge, 4, 0x1040, 0x01, 5, 6, 0, 0},
-        {rid::KTri1_PickCharge, 4, 0x3040, 0, 5, kStay, 0, 50},
+        {rid::KTri1_PickCharge, 4, 0x0008, 0, 5, 2, 0, 0},    {rid::KTri1_PickCharge, 4, 0x0000, 0, 5, 0, 0, 0},
+        {rid::KTri1_PickCharge, 4, 0x1020, 0, 5, 7, 0, 0},    {rid::KTri1_PickCharge, 4, 0x1010, 0, -5, 8, 1, 0},
+        {rid::KTri1_PickCharge, 4, 0x1040, 0x01, 5, 6, 0, 0}, {rid::KTri1_PickCharge, 4, 0x3040, 0, 5, kStay, 0, 50},
         {rid::KTri1_PickCharge, 4, 0x1000, 0x01, 5, 0, 0, 0},  // 0x40 released: Stand, not a roar
-        {rid::KTri1_PickStand, 0, 0x1040, 0, 5, 4, 0, 0},
-        {rid::KTri1_PickStand, 0, 0x1000, 0, 5, 3, 0, 0},
-        {rid::KTri1_PickStand, 0, 0x0010, 0, 7, 8, 0, 0},
-        {rid::KTri1_PickStand, 0, 0, 0x08, 5, 2, 0, 0},
-        {rid::KTri1_PickWalk, 1, 0x0000, 0, 5, 0, 0, 0},
-        {rid::KTri1_PickWalk, 1, 0x8000, 0x01, 5, 6, 0, -50},
-        {rid::KTri1_PickOn, 3, 0x1040, 0, 5, 4, 0, 0},
-        {rid::KTri1_PickOn, 3, 0x0008, 0, 5, 2, 0, 0},
-        {rid::KTri1_PickBack, 5, 0x4020, 0, 5, 7, 0, 0},
-        {rid::KTri1_PickBack, 5, 0x2000, 0, 5, 0, 0, 50},
+        {rid::KTri1_PickStand, 0, 0x1040, 0, 5, 4, 0, 0},     {rid::KTri1_PickStand, 0, 0x1000, 0, 5, 3, 0, 0},
+        {rid::KTri1_PickStand, 0, 0x0010, 0, 7, 8, 0, 0},     {rid::KTri1_PickStand, 0, 0, 0x08, 5, 2, 0, 0},
+        {rid::KTri1_PickWalk, 1, 0x0000, 0, 5, 0, 0, 0},      {rid::KTri1_PickWalk, 1, 0x8000, 0x01, 5, 6, 0, -50},
+        {rid::KTri1_PickOn, 3, 0x1040, 0, 5, 4, 0, 0},        {rid::KTri1_PickOn, 3, 0x0008, 0, 5, 2, 0, 0},
+        {rid::KTri1_PickBack, 5, 0x4020, 0, 5, 7, 0, 0},      {rid::KTri1_PickBack, 5, 0x2000, 0, 5, 0, 0, 50},
         {rid::KTri1_Steer7, 7, 0x2000, 0, 5, kStay, 0, 50},
     };
     for (const Case& c : cases) {
@@ -286,8 +300,8 @@ TEST_F(KTriTest, TheSuperOpensAtHalfHealth) {
 // toward 9600 by 300 up to frame 15 and back toward 300 by 30, stopped at
 // its end.
 TEST_F(KTriTest, TheSuperRushesUpToFrameFifteen) {
-    SetFighterAnim(1, 2);           // 20 frames
-    SetFighterKeys(5, std::vector<u32>(30, 1));       // from key 12: frames 12..30
+    SetFighterAnim(1, 2);                        // 20 frames
+    SetFighterKeys(5, std::vector<u32>(30, 1));  // from key 12: frames 12..30
     ObjAt(s1_).state_word = Sw(1, 9);
     RoutineCall(rid::KTri1_Super, s1_);
     EXPECT_EQ(AnimOf(s1_), 1u);
@@ -321,9 +335,9 @@ TEST_F(KTriTest, TheRushStaysInFrontOfTheWall) {
     wall.mask = kCollMaskNotFloor;
     groups.push_back(wall);
     SetCollisionGroups(groups);
-    SetFighterAnim(1, 1);       // 10 frames
+    SetFighterAnim(1, 1);  // 10 frames
     SetFighterKeys(5, std::vector<u32>(30, 1));
-    ObjAt(s1_).yaw = 2048;      // toward -z
+    ObjAt(s1_).yaw = 2048;  // toward -z
     ObjAt(s1_).state_word = Sw(1, 9);
     i16 nearest = 0;
     for (u32 n = 0; n < 40; ++n) {

@@ -22,11 +22,11 @@
 namespace {
 
 constexpr GuestAddr kObjects = 0x900000;
-constexpr GuestAddr kParts = 0x920000;  // one root part per object
+constexpr GuestAddr kParts = 0x920000;   // one root part per object
 constexpr GuestAddr kModels = 0x930000;  // one model block per object
 constexpr GuestAddr kRecord = 0x940000;
 constexpr i32 kScreen = 512;  // the projection distance: the eye rule's factor
-constexpr i32 kEye = -1000;  // the actors' height: the player's lifted point, the creatures' model word
+constexpr i32 kEye = -1000;   // the actors' height: the player's lifted point, the creatures' model word
 
 struct P3 {
     i32 x = 0, y = 0, z = 0;
@@ -34,7 +34,7 @@ struct P3 {
 };
 
 class MultiCamTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         FreshGuest();
         SetGeomScreen(kScreen);
@@ -85,9 +85,7 @@ protected:
     }
     // The eye rule: screen distance x reference distance / 120, raised to the
     // minimum, then cut to the maximum.
-    static i32 EyeRule(i32 dist, i32 lo, i32 hi) {
-        return std::min(std::max(ReadGeomScreen() * dist / 120, lo), hi);
-    }
+    static i32 EyeRule(i32 dist, i32 lo, i32 hi) { return std::min(std::max(ReadGeomScreen() * dist / 120, lo), hi); }
     static i32 Blend(i32 old_v, i32 new_v, i32 a) { return (old_v * a + new_v * (4096 - a)) >> 12; }
     static i32 Length(P3 a, P3 b) {
         const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
@@ -107,12 +105,9 @@ struct AvgCase {
 
 TEST_F(MultiCamTest, TheAverageFramingTakesCreaturesWithin2500) {
     const AvgCase cases[] = {
-        {"inside", 2400, 100, kObjActive, true},
-        {"on the radius", 2500, 100, kObjActive, true},
-        {"outside", 2600, 100, kObjActive, false},
-        {"dead", 1200, -1, kObjActive, false},
-        {"at health 0", 1200, 0, kObjActive, true},
-        {"inactive", 1200, 100, 0, false},
+        {"inside", 2400, 100, kObjActive, true},    {"on the radius", 2500, 100, kObjActive, true},
+        {"outside", 2600, 100, kObjActive, false},  {"dead", 1200, -1, kObjActive, false},
+        {"at health 0", 1200, 0, kObjActive, true}, {"inactive", 1200, 100, 0, false},
     };
     for (const AvgCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -300,7 +295,7 @@ TEST_F(MultiCamTest, CharacterThreeMakesEveryHeightMinus3000) {
 // of the table's entries a - 29 and a - 30, 6000 outside the table.
 TEST_F(MultiCamTest, ThePairMinimumComesFromTheFighterTable) {
     const std::pair<u8, u16> cases[] = {{29, 6000}, {33, 8000}, {35, 12000}, {36, 12000}, {39, 6000},
-                                        {40, 6000}, {41, 6000}, {0, 6000},    {31, 7000}, {38, 9000}};
+                                        {40, 6000}, {41, 6000}, {0, 6000},   {31, 7000},  {38, 9000}};
     for (const auto& [kind, min] : cases) {
         SCOPED_TRACE(kind);
         SetUp();

@@ -52,7 +52,7 @@ TEST(VehicleImage, StepsCylindersAndPropStates) {
 }
 
 class VehicleTest : public PlayerRoomTest {
-protected:
+   protected:
     GuestAddr rec_ = 0;
     void SetUp() override {
         PlayerRoomTest::SetUp();
@@ -123,7 +123,8 @@ TEST_F(VehicleTest, MoveAgainstTheRotation) {
             for (i32 i = 0; i < 92; ++i) {
                 u16 want = 0xFFFF;
                 if (i < (rest & ~1)) want = Src(static_cast<u32>(half + i), static_cast<u32>(line));
-                else if (i >= rest && i - rest < (half & ~1)) want = Src(static_cast<u32>(i - rest), static_cast<u32>(line));
+                else if (i >= rest && i - rest < (half & ~1))
+                    want = Src(static_cast<u32>(i - rest), static_cast<u32>(line));
                 ASSERT_EQ(g_u16(Vram_Addr(static_cast<u32>(896 + i), static_cast<u32>(184 + line))), want)
                     << "offset " << a << " column " << i << " line " << line;
             }
@@ -186,7 +187,7 @@ TEST_F(VehicleTest, EffectsAttachedOnce) {
 // ---- the blast prop -----------------------------------------------------------------------
 
 class PropTest : public PlayerRoomTest {
-protected:
+   protected:
     GuestAddr prop_ = 0;
     void SetUp() override {
         PlayerRoomTest::SetUp();
@@ -235,20 +236,21 @@ TEST_F(PropTest, BlowAsATable) {
     };
     const Case cases[] = {
         {0, 3, false, 0x800, true, true, 750},
-        {0, 0, false, 0x800, true, true, 750},    // slot 0: the player is set off
-        {0, 9, false, 0x800, true, false, 750},   // past the count: no state, no debris
+        {0, 0, false, 0x800, true, true, 750},   // slot 0: the player is set off
+        {0, 9, false, 0x800, true, false, 750},  // past the count: no state, no debris
         {0, -1, false, 0x800, true, false, 750},
         {0, 3, true, 0x800, true, false, 750},    // no record: the debris waits
         {0, 3, false, 0x2000, true, true, 3000},  // above 4096: 1500 x scale / 4096
         {0, 3, false, 0, true, true, 0},
-        {10, 3, false, 0x800, false, false, 0},   // tinted: never explodes
+        {10, 3, false, 0x800, false, false, 0},  // tinted: never explodes
         {5, 3, false, 0x800, false, false, 0},
     };
     const GuestAddr linked3 = Gs().objects + 3 * kObjectSize;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.param << " " << c.linked << " " << c.pool_full << " " << c.scale);
         for (u32 i = 0; i < StageEffCount(); ++i) g_fill(Stage(i), 0, sizeof(StageEffRecord));
-        for (u32 i = 0; i < EffectCount(); ++i) g_fill(Gs().effect_objects + i * sizeof(EffectObject), 0, sizeof(EffectObject));
+        for (u32 i = 0; i < EffectCount(); ++i)
+            g_fill(Gs().effect_objects + i * sizeof(EffectObject), 0, sizeof(EffectObject));
         if (c.pool_full)
             for (u32 i = 0; i < StageEffCount(); ++i) StageEffAt(Stage(i)).flags = 1;
         ObjAt(prop_).flags = 0x1040B;

@@ -37,8 +37,8 @@ using fighter_test::FighterRoomTest;
 
 TEST(VersusImage, StepTableAndHudSprites) {
     FreshGuest();
-    const u32 steps[kVsSteps] = {rid::Vs_Init, rid::Vs_Intro, rid::Vs_Fight, rid::Vs_Win,
-                                 rid::Vs_Timeout, rid::Vs_Draw, rid::Vs_Exit};
+    const u32 steps[kVsSteps] = {rid::Vs_Init,    rid::Vs_Intro, rid::Vs_Fight, rid::Vs_Win,
+                                 rid::Vs_Timeout, rid::Vs_Draw,  rid::Vs_Exit};
     for (u32 i = 0; i < kVsSteps; ++i) EXPECT_EQ(g_u32(kVsStepTable + 4 * i), steps[i]);
     struct Row {
         u32 n;
@@ -48,10 +48,10 @@ TEST(VersusImage, StepTableAndHudSprites) {
         u8 r, g, b;
     };
     const Row rows[] = {
-        {0, 8, 16, 0, 0, 128, 16, 128, 128, 128},  {4, 8, 16, 0, 16, 128, 16, 128, 0, 0},
-        {6, 184, 16, 0, 48, 128, 16, 128, 128, 0}, {11, 184, 16, 0, 48, 128, 16, 0, 0, 128},
+        {0, 8, 16, 0, 0, 128, 16, 128, 128, 128},      {4, 8, 16, 0, 16, 128, 16, 128, 0, 0},
+        {6, 184, 16, 0, 48, 128, 16, 128, 128, 0},     {11, 184, 16, 0, 48, 128, 16, 0, 0, 128},
         {12, 144, 20, 160, 64, 32, 16, 128, 128, 128}, {14, 232, 24, 80, 80, 80, 16, 128, 128, 128},
-        {18, 230, 48, 0, 64, 16, 16, 128, 128, 128}, {19, 42, 50, 0, 200, 64, 8, 48, 48, 128},
+        {18, 230, 48, 0, 64, 16, 16, 128, 128, 128},   {19, 42, 50, 0, 200, 64, 8, 48, 48, 128},
         {22, 248, 50, 0, 208, 64, 8, 128, 128, 128},
     };
     for (const Row& r : rows) {
@@ -71,7 +71,7 @@ TEST(VersusImage, StepTableAndHudSprites) {
 }
 
 class VersusTest : public FighterRoomTest {
-protected:
+   protected:
     GuestAddr rec_ = 0, f1_ = 0, f2_ = 0, pool_ = 0;
 
     void SetUp() override {
@@ -130,7 +130,9 @@ TEST_F(VersusTest, IntroForEachCameraVariant) {
         EXPECT_EQ(g_u32(kVsCaptionOwner + 0x50), 3u);
         Frames(45);
         EXPECT_EQ(V().sub, 2) << int(r);
-        auto near = [](i32 a, i32 want, i32 mod) { return std::abs(((a - want) % mod + mod + mod / 2) % mod - mod / 2) <= 50; };
+        auto near = [](i32 a, i32 want, i32 mod) {
+            return std::abs(((a - want) % mod + mod + mod / 2) % mod - mod / 2) <= 50;
+        };
         EXPECT_TRUE(near(V().target_y, 0, 65536)) << int(r) << " " << V().target_y;
         EXPECT_TRUE(near(V().target_z, 0, 65536)) << int(r);
         EXPECT_TRUE(near(V().pitch, -300, 4096)) << int(r) << " " << V().pitch;
@@ -221,11 +223,9 @@ TEST_F(VersusTest, WinnerRule) {
         u8 winner;
     };
     const Case cases[] = {
-        {300, 600, 300, 600, kVsDraw},
-        {50, 100, 60, 120, kVsDraw},  // equal ratios
-        {301, 600, 300, 600, 0},
-        {1, 7, 1, 6, 1},              // 857 against 1000
-        {10, 0, 0, 100, kVsDraw},     // a maximum of 0 counts as ratio 0
+        {300, 600, 300, 600, kVsDraw}, {50, 100, 60, 120, kVsDraw},  // equal ratios
+        {301, 600, 300, 600, 0},       {1, 7, 1, 6, 1},              // 857 against 1000
+        {10, 0, 0, 100, kVsDraw},                                    // a maximum of 0 counts as ratio 0
         {-1, 100, 0, 100, 1},
     };
     for (const Case& c : cases) {
@@ -308,14 +308,15 @@ TEST_F(VersusTest, PadRowsAndKnockBack) {
 
 // Every controller frame draws the same HUD list; the mode packet heads the entry.
 class VersusHudTest : public VersusTest {
-protected:
+   protected:
     struct Sprite {
         i32 x, y, u, v, w, h, r, g, b;
         u16 clut;
     };
     static u32 Count(GuestAddr entry) {
         u32 n = 0;
-        for (GuestAddr p = g_u32(entry) & 0xFFFFFF; p != (kOtEndNode & 0xFFFFFF) && n < 64; p = g_u32(p) & 0xFFFFFF) ++n;
+        for (GuestAddr p = g_u32(entry) & 0xFFFFFF; p != (kOtEndNode & 0xFFFFFF) && n < 64; p = g_u32(p) & 0xFFFFFF)
+            ++n;
         return n - 1;
     }
     std::vector<Sprite> Hud(u8* mode_code = nullptr) {
@@ -333,8 +334,8 @@ protected:
         p = g_u32(p) & 0xFFFFFF;
         while (p != (kOtEndNode & 0xFFFFFF) && out.size() < 64) {
             const SpritePacket& q = g_ref<SpritePacket>(p);
-            out.insert(out.begin(), {static_cast<i32>(q.pos.x), static_cast<i32>(q.pos.y), q.u, q.v, q.w, q.h,
-                                     q.head.r, q.head.g, q.head.b, q.clut});
+            out.insert(out.begin(), {static_cast<i32>(q.pos.x), static_cast<i32>(q.pos.y), q.u, q.v, q.w, q.h, q.head.r,
+                                     q.head.g, q.head.b, q.clut});
             p = g_u32(p) & 0xFFFFFF;
         }
         return out;
@@ -348,9 +349,8 @@ TEST_F(VersusHudTest, BarsByHealth) {
         u8 r, g;  // fill colour
     };
     const Case cases[] = {
-        {600, 600, 0, 0, 128},   {300, 600, 63, 128, 128}, {301, 600, 63, 0, 128},
-        {150, 600, 95, 128, 0},  {0, 600, 126, 128, 0},    {-1, 600, 126, 128, 0},
-        {0, 0, 0, 128, 0},
+        {600, 600, 0, 0, 128}, {300, 600, 63, 128, 128}, {301, 600, 63, 0, 128}, {150, 600, 95, 128, 0},
+        {0, 600, 126, 128, 0}, {-1, 600, 126, 128, 0},   {0, 0, 0, 128, 0},
     };
     V().clock = 2999;
     for (const Case& c : cases) {
@@ -381,7 +381,7 @@ TEST_F(VersusHudTest, CountsClockPlatesAndRefill) {
     V().shown[0] = 1;
     V().shown_frames[0] = 90;
     std::vector<Sprite> s = Hud();
-    ASSERT_EQ(s.size(), 8u);  // frames, fills, plates, two digits: a count of 1 is not shown
+    ASSERT_EQ(s.size(), 8u);         // frames, fills, plates, two digits: a count of 1 is not shown
     EXPECT_EQ(s[4].v, 80 + 16 * 2);  // kind 33: species 2
     EXPECT_EQ(s[5].v, 80 + 16 * 2);
     EXPECT_EQ(s[6].u, 16 * 9);
@@ -553,14 +553,10 @@ TEST_F(VersusTest, ExitWaitsForTheFadeAndTheVoiceThenStartsTheMenu) {
     Flag_Set(kFlagVoicePlaying, 1);
     g_exit_calls.clear();
     Routine_SetObserver(ObserveExit);
-    const auto started = [] {
-        return std::count(g_exit_calls.begin(), g_exit_calls.end(), std::string("Game_Start"));
-    };
+    const auto started = [] { return std::count(g_exit_calls.begin(), g_exit_calls.end(), std::string("Game_Start")); };
     Frames(1);
     EXPECT_EQ(V().sub, 1);
-    const struct {
-        bool fade, voice;
-    } waits[] = {{true, true}, {true, false}, {false, true}};
+    const struct { bool fade, voice; } waits[] = {{true, true}, {true, false}, {false, true}};
     for (const auto& w : waits) {
         Flag_Set(kFlagFadeRunning, w.fade);
         Flag_Set(kFlagVoicePlaying, w.voice);

@@ -40,16 +40,16 @@ constexpr GuestAddr kHeld = 0x87DC08, kPressed = 0x87DC94;
 TEST(VgunImage, ShapesTablesKnockBackAndRecords) {
     FreshGuest();
     // {x, y, z, radius, half-height, part} of the six shapes.
-    const std::vector<std::vector<i16>> shapes = {
-        {0, 0, 0, 1100, 840, 0},  {0, 0, 0, 2000, 840, 0},    {0, -800, 0, 1000, 800, 0},
-        {0, -1000, 0, 1850, 1000, 0}, {0, -500, 0, 800, 500, 255}, {0, -800, 0, 1900, 800, 255}};
+    const std::vector<std::vector<i16>> shapes = {{0, 0, 0, 1100, 840, 0},     {0, 0, 0, 2000, 840, 0},
+                                                  {0, -800, 0, 1000, 800, 0},  {0, -1000, 0, 1850, 1000, 0},
+                                                  {0, -500, 0, 800, 500, 255}, {0, -800, 0, 1900, 800, 255}};
     for (u32 i = 0; i < shapes.size(); ++i) {
         const GuestAddr at = 0x73B1D8 + 12 * i;
         for (u32 k = 0; k < 5; ++k) EXPECT_EQ(g_i16(at + 2 * k), shapes[i][k]) << i << " " << k;
         EXPECT_EQ(g_u8(at + 10), static_cast<u8>(shapes[i][5])) << i;
         EXPECT_EQ(g_u8(at + 11), 0) << "one shape a list";
     }
-    const std::vector<u32> main = {rid::Vgun_Init, rid::Vgun_Normal, rid::Vgun_Hit,
+    const std::vector<u32> main = {rid::Vgun_Init, rid::Vgun_Normal,  rid::Vgun_Hit,
                                    rid::Vgun_Die,  rid::Generic_Step, rid::Vgun_Hit};
     const std::vector<u32> sub = {rid::Vgun_Still, rid::Vgun_Turn, rid::Vgun_Turn, rid::Vgun_Turn};
     for (u32 i = 0; i < main.size(); ++i) EXPECT_EQ(g_u32(0x73B220 + 4 * i), main[i]);
@@ -76,7 +76,7 @@ TEST(VgunImage, ShapesTablesKnockBackAndRecords) {
 }
 
 class VgunTest : public PlayerRoomTest {
-protected:
+   protected:
     GuestAddr v_ = 0;
     void Make(u32 type, i16 tread_b = 0) {
         SetCharacter(3, 12, type);
@@ -225,8 +225,8 @@ TEST_F(VgunTest, TheRamStrikesTheWayTheVehicleDrivesAtEveryHeading) {
     for (const Heading& h : {Heading{0, 0, 1}, Heading{1024, 1, 0}, Heading{2048, 0, -1}, Heading{3072, -1, 0}}) {
         for (const u16 held : {u16{0x1000}, u16{0x4000}}) {
             for (const bool that_way : {true, false}) {
-                SCOPED_TRACE(testing::Message() << "yaw " << h.yaw << " held " << std::hex << held << " that way "
-                                                << that_way);
+                SCOPED_TRACE(testing::Message()
+                             << "yaw " << h.yaw << " held " << std::hex << held << " that way " << that_way);
                 Make(1);
                 V().yaw = h.yaw;
                 Obj_UpdateMatrix(v_);
@@ -308,7 +308,7 @@ TEST_F(VgunTest, MissilesLeftCoolDownAndRecords) {
         bool launched;
     };
     const std::vector<Case> cases = {
-        {6, 0, 0, false, true}, {1, 0, 0, true, true},  {0, 0, 0, false, false},
+        {6, 0, 0, false, true},  {1, 0, 0, true, true}, {0, 0, 0, false, false},
         {6, 2, 0, false, false}, {6, 1, 0, true, true}, {6, 0, 12, false, false},
     };
     for (const Case& c : cases) {
@@ -412,8 +412,9 @@ TEST_F(VgunTest, HitKnockBackByDirectionActionAndType) {
                 const i32 ease = type != 0 ? 4 : 2;
                 for (u32 f = 1; f <= 15; ++f) {
                     RoutineCall(rid::Vgun_Hit, v_);
-                    const i32 fwd = (d & 1) ? 0 : (k > 0 ? std::max<i32>(k - ease * static_cast<i32>(f), 0)
-                                                         : std::min<i32>(k + ease * static_cast<i32>(f), 0));
+                    const i32 fwd = (d & 1) ? 0
+                                            : (k > 0 ? std::max<i32>(k - ease * static_cast<i32>(f), 0)
+                                                     : std::min<i32>(k + ease * static_cast<i32>(f), 0));
                     EXPECT_EQ(V().move[2], fwd) << "frame " << f;
                     EXPECT_EQ(V().move[0], (d & 1) ? k : 0) << "the sideways move is not slowed";
                     const i32 shudder = (d & 1) ? V().pitch : V().roll;

@@ -45,9 +45,9 @@ TEST(XhAImage, TablesDecodeToTheStateRoutines) {
     using V = std::vector<std::string>;
     EXPECT_EQ(Names(0x7381E4, 4), (V{"Xh20_Init", "Xh20_Normal", "Xh20_Hit", "Xh20_Die"}));
     EXPECT_EQ(Names(0x737700, 4), (V{"Xh21_Init", "Xh21_Normal", "Xh21_Hit", "Xh20_Die"}));
-    EXPECT_EQ(Names(0x7381F4, 10), (V{"Xh20_Stand", "Xh20_Walk", "Xh20_Run", "Xh20_Back", "Xh20_Attack",
-                                      "Xh20_TurnSpot", "Xh20_TurnAbout", "Xh20_Dodge", "Xh20_TurnFirst",
-                                      "Xh20_TurnNext"}));
+    EXPECT_EQ(Names(0x7381F4, 10),
+              (V{"Xh20_Stand", "Xh20_Walk", "Xh20_Run", "Xh20_Back", "Xh20_Attack", "Xh20_TurnSpot", "Xh20_TurnAbout",
+                 "Xh20_Dodge", "Xh20_TurnFirst", "Xh20_TurnNext"}));
     EXPECT_EQ(Names(0x737710, 10)[6], "Xh21_TurnAbout");
     EXPECT_EQ(Names(0x73821C, 8), (V{"Xh20_HurtLight", "Xh20_HurtDown", "Xh20_HurtDown", "Xh20_HurtDown",
                                      "Xh20_HurtLight", "Xh20_HurtDown", "Xh20_HurtDown", "Xh20_HurtFall"}));
@@ -77,7 +77,7 @@ TEST(XhAImage, TablesDecodeToTheStateRoutines) {
 // Slot 0 becomes the character on the fighter model, with a raptor-like
 // target ahead when asked.
 class XhATest : public FighterRoomTest {
-protected:
+   protected:
     GuestAddr xh_ = 0;
     u32 handler_ = rid::Xh20_Handler;
     GuestAddr pad_ = kXh20Record.pad_block;
@@ -172,10 +172,10 @@ TEST_F(XhATest, StandRulesOfBothCharacters) {
         u16 held, pressed;
         u32 want;
     } cases[] = {
-        {false, 0x20, 0x08, 0x801},       // R1 before the attack
-        {false, 0x08, 0x04, 0x901},       // R2
+        {false, 0x20, 0x08, 0x801},                 // R1 before the attack
+        {false, 0x08, 0x04, 0x901},                 // R2
         {false, 0x20 | 0x1000 | 0x40, 0, 0x10401},  // Kick
-        {false, 0x20 | 0x4000, 0, 0x02000401},       // Punch form 2
+        {false, 0x20 | 0x4000, 0, 0x02000401},      // Punch form 2
         {false, 0x20, 0, 0x401},
         {false, 0x10 | 0x8000, 0, 0x20401},
         {false, 0x10 | 0x2000, 0, 0x01020401},
@@ -189,7 +189,7 @@ TEST_F(XhATest, StandRulesOfBothCharacters) {
         {false, 0, 0, 0x10001},
         {true, 0x20 | 0x1000 | 0x40, 0, 0x10401},
         {true, 0x20 | 0x4000, 0, 0x02000401},
-        {true, 0x20, 0, 0x30401},          // Xh21: 0x20 alone is Low
+        {true, 0x20, 0, 0x30401},  // Xh21: 0x20 alone is Low
         {true, 0x10 | 0x4000, 0, 0x20401},
         {true, 0x10, 0, 0x401},
     };
@@ -295,7 +295,8 @@ TEST_F(XhATest, EachAttackStrikesEveryHittableObjectInItsWindow) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.second << (far ? " far " : " near ") << std::hex << c.state);
             Start(c.second);
-            for (const GuestAddr e : {0x67A304u, 0x67A380u, 0x67A58Cu, 0x677410u, 0x6796C4u}) fighter_test::LateSpawnScript(e);
+            for (const GuestAddr e : {0x67A304u, 0x67A380u, 0x67A58Cu, 0x677410u, 0x6796C4u})
+                fighter_test::LateSpawnScript(e);
             SetFighterKeys(c.anim, c.keys);
             const GuestAddr t = MakeTarget(3, 0, 0, far ? 4000 : 700, 0);
             const i32 shots = Gs().shots_fired;
@@ -343,8 +344,8 @@ TEST_F(XhATest, HurtsLeaveZeroAliveAndKillBelowIt) {
         u32 sound;
     } cases[] = {
         // health: the scaled damage and this much more
-        {false, 0, 0, 0, 2, 72}, {false, 0, 0, 100, 2, 72}, {false, 0, -1, 100, 3, 72}, {false, 1, 100, 0, 2, 73},
-        {true, 0, 0, 100, 2, 65},  {true, 2, -1, 100, 3, 66},
+        {false, 0, 0, 0, 2, 72},   {false, 0, 0, 100, 2, 72}, {false, 0, -1, 100, 3, 72},
+        {false, 1, 100, 0, 2, 73}, {true, 0, 0, 100, 2, 65},  {true, 2, -1, 100, 3, 66},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.second << " kind " << c.kind << " health " << c.health);

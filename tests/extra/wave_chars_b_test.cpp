@@ -49,7 +49,7 @@ std::string Name(u32 id) {
 constexpr u32 kMain = 0, kAtkHit = 16, kPack = 40;
 
 class XhBTest : public FighterRoomTest {
-protected:
+   protected:
     XhFighterRecordB r_{};
     GuestAddr xh_ = 0, work_ = 0;
 
@@ -322,7 +322,8 @@ TEST_F(XhBTest, TheHitReactionWeighsChoosesReleasesDamagesAndRunsMain) {
 }
 
 TEST_F(XhBTest, AReactionEndsInTurnToFoeOnlyWith08HeldWithoutUp) {
-    for (const auto& [held, want] : std::vector<std::pair<u16, u32>>{{0x08, 0x201}, {0x1008, 1}, {0, 1}, {0x28, 0x201}}) {
+    for (const auto& [held, want] :
+         std::vector<std::pair<u16, u32>>{{0x08, 0x201}, {0x1008, 1}, {0, 1}, {0x28, 0x201}}) {
         g_set_u16(r_.held, held);
         XhB_ReactEnd(r_, xh_);
         EXPECT_EQ(X().state_word, want) << held;

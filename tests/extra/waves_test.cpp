@@ -56,7 +56,7 @@ TEST(WavesImage, TablesBackToBack) {
 
 // The wave room's five set records at their addresses in the room file.
 class WavesTest : public PlayerRoomTest {
-protected:
+   protected:
     GuestAddr rec_ = 0;
     std::vector<u32> requests_;
 
@@ -99,11 +99,10 @@ TEST_F(WavesTest, CountAndClearPerFrame) {
         u8 wave_after;
     };
     const Case cases[] = {
-        {0, 9, false, 1, 0},   // below the quota: counting goes on
-        {0, 10, false, 3, 1},  // met, the field empty: the next wave loads
-        {0, 12, true, 2, 0},   // met, a creature still fading out: waits
-        {3, 2, false, 3, 4},
-        {4, 1, false, 4, 4},   // the last wave: the end
+        {0, 9, false, 1, 0},                        // below the quota: counting goes on
+        {0, 10, false, 3, 1},                       // met, the field empty: the next wave loads
+        {0, 12, true, 2, 0},                        // met, a creature still fading out: waits
+        {3, 2, false, 3, 4},  {4, 1, false, 4, 4},  // the last wave: the end
     };
     for (const Case& c : cases) {
         g_fill(rec_, 0, 52);
@@ -233,7 +232,10 @@ TEST_F(WavesTest, EndPercentAndShots) {
         i32 shots;
     };
     const Case cases[] = {
-        {1200, 1200, 1, 100, 90}, {600, 1200, 0, 50, 30}, {5, 0, 6, 0, 30}, {-50, 1200, 2, 0, 90},
+        {1200, 1200, 1, 100, 90},
+        {600, 1200, 0, 50, 30},
+        {5, 0, 6, 0, 30},
+        {-50, 1200, 2, 0, 90},
     };
     for (const Case& c : cases) {
         g_fill(rec_, 0, 52);
@@ -310,7 +312,7 @@ TEST_F(WavesTest, DrawnNumberNeverBelowZero) {
 // ---- the fight companion ------------------------------------------------------------------
 
 class DuelTest : public WavesTest {
-protected:
+   protected:
     // The flash word sits at an odd half: read it by value.
     static u32 Flash() { return g_u32(kSuperMove + offsetof(SuperMoveRecord, flash)); }
     GuestAddr duel_ = 0;
@@ -428,8 +430,8 @@ TEST_F(DuelTest, PictureRowOnceForTheSameSpecies) {
         bool written;
     };
     const Case cases[] = {
-        {9, 3, 1, true}, {12, 14, 1, true}, {8, 8, 1, true}, {7, 7, 1, true},
-        {9, 3, 2, false}, {9, 3, 0, false}, {9, 14, 1, false}, {1, 3, 1, false},
+        {9, 3, 1, true},  {12, 14, 1, true}, {8, 8, 1, true},   {7, 7, 1, true},
+        {9, 3, 2, false}, {9, 3, 0, false},  {9, 14, 1, false}, {1, 3, 1, false},
     };
     const GuestAddr rows[] = {0x5F31F4, 0x5F33FC, 0x5F3604, 0x5F380C};
     for (u32 r = 0; r < 4; ++r)

@@ -48,14 +48,14 @@ TEST(Xh22Image, TheKAlloSetWithXh22Routines) {
     FreshGuest();
     // The shapes, golden: KAllo's lists of the same layout (x, y, z, radius, half height, part | more << 8).
     const std::vector<std::vector<u16>> shapes = {
-        {0, 200, 500, 400, 500, 0x103},    {0, 1100, 0, 800, 1700, 0x100},          {0, 700, 0xFF9C, 650, 1000, 0x102},
-        {0, 900, 0xFE0C, 600, 1400, 0x11}, {0, 0, 0, 1200, 1400, 0},                {0, 1100, 0, 900, 1700, 0x100},
-        {0, 500, 0xFE0C, 700, 700, 0x111}, {0, 200, 500, 550, 500, 0x103},          {0, 700, 0xFF9C, 750, 1000, 0x2},
+        {0, 200, 500, 400, 500, 0x103},    {0, 1100, 0, 800, 1700, 0x100}, {0, 700, 0xFF9C, 650, 1000, 0x102},
+        {0, 900, 0xFE0C, 600, 1400, 0x11}, {0, 0, 0, 1200, 1400, 0},       {0, 1100, 0, 900, 1700, 0x100},
+        {0, 500, 0xFE0C, 700, 700, 0x111}, {0, 200, 500, 550, 500, 0x103}, {0, 700, 0xFF9C, 750, 1000, 0x2},
     };
-    const GuestAddr rows[] = {0x71B030, 0x71B03C, 0x71B048, 0x71B054, 0x71B060,
-                              0x71B070, 0x71B07C, 0x71B088, 0x71B094};
+    const GuestAddr rows[] = {0x71B030, 0x71B03C, 0x71B048, 0x71B054, 0x71B060, 0x71B070, 0x71B07C, 0x71B088, 0x71B094};
     for (u32 r = 0; r < shapes.size(); ++r)
-        for (u32 i = 0; i < 6; ++i) EXPECT_EQ(g_u16(rows[r] + 2 * i), shapes[r][i]) << "shape row " << r << " half " << i;
+        for (u32 i = 0; i < 6; ++i)
+            EXPECT_EQ(g_u16(rows[r] + 2 * i), shapes[r][i]) << "shape row " << r << " half " << i;
     const u16 sequence[] = {0, 0, 0x1000, 0x4000, 0x1000, 0x0020, 0xFFFF, 0};
     for (u32 i = 0; i < 8; ++i) EXPECT_EQ(g_u16(0x71B0A0 + 2 * i), sequence[i]) << "sequence half " << i;
     for (u32 a = 0; a < 16; ++a) {
@@ -66,18 +66,82 @@ TEST(Xh22Image, TheKAlloSetWithXh22Routines) {
     }
     // MAIN, CTL, ACT, HIT, DIE and ATKHIT lie one after the other from 0x71B0B0.
     const u32 N = rid::Nothing, hr = rid::Xh22_HitReact, fall = rid::Xh22_Fall;
-    fighter_test::ExpectRoutineWords(
-        0x71B0B0,
-        {rid::Xh22_Init, rid::Xh22_Normal, rid::Xh22_Hit, rid::Xh22_Die,
-         rid::Xh22_StandCtl, rid::Xh22_TurnCtl, N, rid::Xh22_WalkCtl, rid::Xh22_RunCtl, rid::Xh22_BackCtl, N,
-         rid::Xh22_GuardCtl, rid::Xh22_StepCtl, N, N, N, rid::Xh22_ShotCtl, rid::Xh22_TurnPad, rid::Xh22_TurnPad14, N,
-         rid::Xh22_Stand, rid::Xh22_Turn, rid::Xh22_TurnToFoe, rid::Xh22_Walk, rid::Xh22_Run, rid::Xh22_Back,
-         rid::Xh22_TurnAbout, rid::Xh22_Guard, rid::Xh22_SideStep, rid::Xh22_Pose, rid::Xh22_Super, rid::Xh22_Roll,
-         rid::Xh22_Lunge, rid::Xh22_Dash, rid::Xh22_Shot, rid::Xh22_Kick,
-         hr, hr, hr, hr, hr, hr, hr, hr, rid::Xh22_Flinch, rid::Xh22_Flinch2, rid::Xh22_Thrown, rid::Xh22_Blocked,
-         N, N, N, N, N, N, N, N, fall, fall, rid::Xh22_FallThrown, fall,
-         N, N, N, N, N, N, N, N, N, N, N, N, rid::Xh22_SparkShot, rid::Xh22_SparkShot, rid::Xh22_SparkShot2,
-         rid::Xh22_SparkKick});
+    fighter_test::ExpectRoutineWords(0x71B0B0, {rid::Xh22_Init,
+                                                rid::Xh22_Normal,
+                                                rid::Xh22_Hit,
+                                                rid::Xh22_Die,
+                                                rid::Xh22_StandCtl,
+                                                rid::Xh22_TurnCtl,
+                                                N,
+                                                rid::Xh22_WalkCtl,
+                                                rid::Xh22_RunCtl,
+                                                rid::Xh22_BackCtl,
+                                                N,
+                                                rid::Xh22_GuardCtl,
+                                                rid::Xh22_StepCtl,
+                                                N,
+                                                N,
+                                                N,
+                                                rid::Xh22_ShotCtl,
+                                                rid::Xh22_TurnPad,
+                                                rid::Xh22_TurnPad14,
+                                                N,
+                                                rid::Xh22_Stand,
+                                                rid::Xh22_Turn,
+                                                rid::Xh22_TurnToFoe,
+                                                rid::Xh22_Walk,
+                                                rid::Xh22_Run,
+                                                rid::Xh22_Back,
+                                                rid::Xh22_TurnAbout,
+                                                rid::Xh22_Guard,
+                                                rid::Xh22_SideStep,
+                                                rid::Xh22_Pose,
+                                                rid::Xh22_Super,
+                                                rid::Xh22_Roll,
+                                                rid::Xh22_Lunge,
+                                                rid::Xh22_Dash,
+                                                rid::Xh22_Shot,
+                                                rid::Xh22_Kick,
+                                                hr,
+                                                hr,
+                                                hr,
+                                                hr,
+                                                hr,
+                                                hr,
+                                                hr,
+                                                hr,
+                                                rid::Xh22_Flinch,
+                                                rid::Xh22_Flinch2,
+                                                rid::Xh22_Thrown,
+                                                rid::Xh22_Blocked,
+                                                N,
+                                                N,
+                                                N,
+                                                N,
+                                                N,
+                                                N,
+                                                N,
+                                                N,
+                                                fall,
+                                                fall,
+                                                rid::Xh22_FallThrown,
+                                                fall,
+                                                N,
+                                                N,
+                                                N,
+                                                N,
+                                                N,
+                                                N,
+                                                N,
+                                                N,
+                                                N,
+                                                N,
+                                                N,
+                                                N,
+                                                rid::Xh22_SparkShot,
+                                                rid::Xh22_SparkShot,
+                                                rid::Xh22_SparkShot2,
+                                                rid::Xh22_SparkKick});
     // The TurnPad's two ids name one routine.
     EXPECT_EQ(Routine_Find(rid::Xh22_TurnPad14), Routine_Find(rid::Xh22_TurnPad));
     EXPECT_STREQ(Routine_Name(rid::Xh22_TurnPad14), "Xh22_TurnPad14");
@@ -114,7 +178,7 @@ TEST(Xh22Image, Area9Kind22RunsTheHandler) {
 }
 
 class Xh22Test : public FighterRoomTest {
-protected:
+   protected:
     GuestAddr x_ = 0;
     void SetUp() override {
         FighterRoomTest::SetUp();
@@ -156,23 +220,23 @@ TEST_F(Xh22Test, PadRulesInOrder) {
     const GuestAddr w = kXh22Work;
     CheckPicks(x_, w + 0x50, w + 0x00, w + 0x52,
                {
-                   {rid::Xh22_StandCtl, 0, 0x1060, 0, 5, 13, 0, 0},   // Dash: up, 0x40 and 0x20
-                   {rid::Xh22_StandCtl, 0, 0x0060, 0, 5, 14, 0, 0},   // no up: Shot
-                   {rid::Xh22_StandCtl, 0, 0x1020, 0, 5, 14, 0, 0},   // no 0x40: Shot
-                   {rid::Xh22_StandCtl, 0, 0x0028, 0, 5, 12, 0, 0},   // Lunge
-                   {rid::Xh22_StandCtl, 0, 0x0010, 0, 0, 15, 1, 0},   // Kick, side
-                   {rid::Xh22_StandCtl, 0, 0, 0x02, 1, 6, 0, 0},      // TurnAbout, side
+                   {rid::Xh22_StandCtl, 0, 0x1060, 0, 5, 13, 0, 0},  // Dash: up, 0x40 and 0x20
+                   {rid::Xh22_StandCtl, 0, 0x0060, 0, 5, 14, 0, 0},  // no up: Shot
+                   {rid::Xh22_StandCtl, 0, 0x1020, 0, 5, 14, 0, 0},  // no 0x40: Shot
+                   {rid::Xh22_StandCtl, 0, 0x0028, 0, 5, 12, 0, 0},  // Lunge
+                   {rid::Xh22_StandCtl, 0, 0x0010, 0, 0, 15, 1, 0},  // Kick, side
+                   {rid::Xh22_StandCtl, 0, 0, 0x02, 1, 6, 0, 0},     // TurnAbout, side
                    {rid::Xh22_StandCtl, 0, 0x1040, 0, 5, 4, 0, 0},
                    {rid::Xh22_StandCtl, 0, 0x1000, 0, 5, 3, 0, 0},
                    {rid::Xh22_StandCtl, 0, 0x0008, 0, 5, 7, 0, 0},
                    {rid::Xh22_StandCtl, 0, 0x4000, 0, 5, 5, 0, 0},
-                   {rid::Xh22_StandCtl, 0, 0x2000, 0, 5, 1, 0, 0},    // Turn, and no turning here
+                   {rid::Xh22_StandCtl, 0, 0x2000, 0, 5, 1, 0, 0},  // Turn, and no turning here
                    {rid::Xh22_StandCtl, 0, 0, 0x01, 5, 11, 0, 0},
                    {rid::Xh22_StandCtl, 0, 0, 0, 5, kPickStays, 0, 0},
                    {rid::Xh22_TurnCtl, 1, 0x2008, 0, 5, 7, 0, 70},
                    {rid::Xh22_TurnCtl, 1, 0x8000, 0x01, 5, 11, 0, -70},
                    {rid::Xh22_TurnCtl, 1, 0, 0x01, 5, 0, 0, 0},
-                   {rid::Xh22_WalkCtl, 3, 0x0008, 0, 5, 2, 0, 0},     // up released with 0x08: TurnToFoe
+                   {rid::Xh22_WalkCtl, 3, 0x0008, 0, 5, 2, 0, 0},  // up released with 0x08: TurnToFoe
                    {rid::Xh22_WalkCtl, 3, 0, 0, 5, 0, 0, 0},
                    {rid::Xh22_WalkCtl, 3, 0x1060, 0, 5, 13, 0, 0},
                    {rid::Xh22_WalkCtl, 3, 0x1020, 0, 5, 14, 0, 0},
@@ -251,7 +315,9 @@ TEST_F(Xh22Test, SpeedsFrameByFrame) {
     struct Case {
         u32 action, anim;
         i32 step, target, up_step, up_target;
-    } cases[] = {{3, 0, 30, 130, 40, 160}, {4, 9, 40, 220, 50, 250}, {5, 1, 30, -100, 40, -130},
+    } cases[] = {{3, 0, 30, 130, 40, 160},
+                 {4, 9, 40, 220, 50, 250},
+                 {5, 1, 30, -100, 40, -130},
                  {13, 15, 40, 220, 50, 250}};
     for (const Case& c : cases) {
         for (const bool up : {false, true}) {
@@ -307,8 +373,8 @@ TEST_F(Xh22Test, TimedActionsFrameByFrame) {
         SCOPED_TRACE(c.what);
         SetUp();
         for (u32 n = 0; n < fighter_test::kFighterAnims; ++n) SetFighterAnim(n, 10);  // 100 frames
-        SetFighterAnim(8, 4);   // super: 40 frames
-        SetFighterAnim(15, 2);  // dash: 20 frames, from key 8
+        SetFighterAnim(8, 4);                                                         // super: 40 frames
+        SetFighterAnim(15, 2);                                                        // dash: 20 frames, from key 8
         W().bits = c.up ? kPowerUp : kFreeLook;
         W().super_frames = c.up ? 500 : 0;
         const i32 shots = Gs().shots_fired;
@@ -456,12 +522,12 @@ TEST_F(Xh22Test, HitReactRows) {
         u32 kind;
         u8 sphere;
         bool window, guard;
-        i16 armour;     // 0: no power-up
-        u16 damage;     // the damage after the bonuses
+        i16 armour;  // 0: no power-up
+        u16 damage;  // the damage after the bonuses
         u32 action;
         bool thrown_form;  // the variant comes from the direction rule
         bool up_after;
-        i16 health;     // before; 0: the damage exactly (a death)
+        i16 health;  // before; 0: the damage exactly (a death)
     } cases[] = {
         {"flinch", 4, 2, false, false, 0, 100, 8, false, false, 1500},
         {"window", 4, 2, true, false, 0, 150, 8, false, false, 1500},
@@ -540,7 +606,9 @@ TEST_F(Xh22Test, TheSuperNeedsHalfHealthAndNoPowerUp) {
     struct Case {
         i16 health;
         bool up, refill, starts;
-    } cases[] = {{750, false, false, true}, {751, false, false, false}, {750, true, false, false},
+    } cases[] = {{750, false, false, true},
+                 {751, false, false, false},
+                 {750, true, false, false},
                  {1500, false, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.health << (c.up ? " power-up" : "") << (c.refill ? " (0,11)" : ""));

@@ -41,7 +41,8 @@ TEST(Xh24Image, TheKTriSetWithXh24Routines) {
     FreshGuest();
     for (u32 i = 0; i < kKTriMain; ++i) EXPECT_EQ(g_u8(0x73B2D8 + i), g_u8(kKTriSet1 + i)) << "byte " << i;
     // The set ends with the attack ids at 0x73B44C, where the weapon tables begin.
-    for (u32 i = kKTriPower; i < kKTriSetBytes - 4; ++i) EXPECT_EQ(g_u8(0x73B2D8 + i), g_u8(kKTriSet1 + i)) << "byte " << i;
+    for (u32 i = kKTriPower; i < kKTriSetBytes - 4; ++i)
+        EXPECT_EQ(g_u8(0x73B2D8 + i), g_u8(kKTriSet1 + i)) << "byte " << i;
     // A few golden rows: the first cylinder, the wall's more byte, the super
     // sequence (up, down, up, 0x20), the powers and ids of actions 7..9.
     const u16 cylinder[6] = {0, static_cast<u16>(-200), 0, 600, 1400, 0x10C};
@@ -93,7 +94,7 @@ TEST(Xh24Record, TheWeightClassAndTurnPointLieInTheKTriWorkBlock) {
 }
 
 class Xh24Test : public FighterRoomTest {
-protected:
+   protected:
     GuestAddr x_ = 0;
     void SetUp() override {
         FighterRoomTest::SetUp();
@@ -208,10 +209,10 @@ TEST_F(Xh24Test, SpeedsByFrameWithTheStillEntry) {
         bool entry_moves;
         i32 entry_speed;  // the speed after the entry frame
     } cases[] = {
-        {rid::Xh24_Stand, 0, 0, true, 120},      {rid::Xh24_Turn, 1, 0, true, 120},
-        {rid::Xh24_TurnToFoe, 2, 0, true, 120},  {rid::Xh24_Walk, 3, 90, true, 120},
-        {rid::Xh24_Back, 5, -80, true, 120},     {rid::Xh24_Run, 4, 300, false, 150},
-        {rid::Xh24_Shot, 6, 300, false, 0},      {rid::Xh24_Burst, 7, 300, false, 150},
+        {rid::Xh24_Stand, 0, 0, true, 120},       {rid::Xh24_Turn, 1, 0, true, 120},
+        {rid::Xh24_TurnToFoe, 2, 0, true, 120},   {rid::Xh24_Walk, 3, 90, true, 120},
+        {rid::Xh24_Back, 5, -80, true, 120},      {rid::Xh24_Run, 4, 300, false, 150},
+        {rid::Xh24_Shot, 6, 300, false, 0},       {rid::Xh24_Burst, 7, 300, false, 150},
         {rid::Xh24_SideShot, 8, 300, false, 150}, {rid::KTri1_Charge, 4, 300, true, 180},
         {rid::KTri1_Gore, 7, 300, true, 180},
     };

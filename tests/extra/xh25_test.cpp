@@ -45,25 +45,26 @@ TEST(Xh25Image, TheStateSetIsInTheImage) {
     FreshGuest();
     // The shapes and the super's sequence, byte for byte.
     const u8 rows[0x3C] = {
-        0, 0, 0, 0, 0, 0, 0x90, 1, 0x90, 1, 0, 0, 0, 0, 0, 0,                // object cylinder
-        0, 0, 0, 0, 0, 0, 0x90, 1, 0x90, 1, 0, 0, 0, 0, 0, 0,                // wall cylinder
-        0, 0, 0xC8, 0, 0xC8, 0, 0x58, 2, 0x58, 2, 0, 0,                      // hit sphere
-        0, 0, 0, 0, 0x10, 0, 0x10, 0, 0, 0x40, 0x20, 0, 0xFF, 0xFF, 0, 0,    // 0x10, 0x10, down, 0x20
+        0, 0, 0,    0, 0,    0, 0x90, 1, 0x90, 1,    0,    0, 0,    0,    0, 0,  // object cylinder
+        0, 0, 0,    0, 0,    0, 0x90, 1, 0x90, 1,    0,    0, 0,    0,    0, 0,  // wall cylinder
+        0, 0, 0xC8, 0, 0xC8, 0, 0x58, 2, 0x58, 2,    0,    0,                    // hit sphere
+        0, 0, 0,    0, 0x10, 0, 0x10, 0, 0,    0x40, 0x20, 0, 0xFF, 0xFF, 0, 0,  // 0x10, 0x10, down, 0x20
     };
     for (u32 i = 0; i < sizeof rows; ++i) EXPECT_EQ(g_u8(kSet + i), rows[i]) << "byte +" << i;
     const u32 N = rid::Nothing, react = rid::Xh25_HitReact;
     fighter_test::ExpectRoutineWords(0x71D614, {rid::Xh25_Init, rid::Xh25_Normal, rid::Xh25_Hit, rid::Xh25_Die});
     fighter_test::ExpectRoutineWords(0x71D624, {rid::Xh25_StandCtl, rid::Xh25_TurnCtl, N, rid::Xh25_WalkCtl,
                                                 rid::Xh25_RunCtl, rid::Xh25_BackCtl, N, N, rid::Xh25_TurnPad});
-    fighter_test::ExpectRoutineWords(0x71D648, {rid::Xh25_Stand, rid::Xh25_Turn, rid::Xh25_TurnToFoe, rid::Xh25_Walk,
-                                                rid::Xh25_Run, rid::Xh25_Back, rid::Xh25_Spin, rid::Xh25_Call,
-                                                rid::Xh25_Leap});
-    fighter_test::ExpectRoutineWords(0x71D66C, {react, react, react, react, react, react, react, react, rid::Xh25_Flinch});
+    fighter_test::ExpectRoutineWords(0x71D648,
+                                     {rid::Xh25_Stand, rid::Xh25_Turn, rid::Xh25_TurnToFoe, rid::Xh25_Walk,
+                                      rid::Xh25_Run, rid::Xh25_Back, rid::Xh25_Spin, rid::Xh25_Call, rid::Xh25_Leap});
+    fighter_test::ExpectRoutineWords(0x71D66C,
+                                     {react, react, react, react, react, react, react, react, rid::Xh25_Flinch});
     fighter_test::ExpectRoutineWords(0x71D690, {N, N, N, N, N, N, N, N, rid::Xh25_Fall});
     fighter_test::ExpectRoutineWords(0x71D6B4, {N, N, N, N, N, N, N, N, rid::Xh25_SparkLeap});
     for (u32 a = 0; a < 10; ++a) EXPECT_EQ(g_i16(0x71D6D8 + 2 * a), a == 8 ? 100 : 0) << "power " << a;
-    fighter_test::ExpectRoutineWords(0x71D6EC, {rid::Xh25_PackInit, rid::Xh25_PackRun, rid::Xh25_PackRun,
-                                                rid::Xh25_PackRun});
+    fighter_test::ExpectRoutineWords(0x71D6EC,
+                                     {rid::Xh25_PackInit, rid::Xh25_PackRun, rid::Xh25_PackRun, rid::Xh25_PackRun});
     // The attack ids are read from work memory nothing writes.
     for (u32 a = 0; a < 9; ++a) EXPECT_EQ(g_u16(0x746D0C + 2 * a), 0u);
     // Kind 25 of area 9 runs the character.
@@ -75,7 +76,7 @@ TEST(Xh25Image, TheStateSetIsInTheImage) {
 // The character in slot 0 of a room of 40 slots (members spawn above slot
 // 2), area 9's kinds, the wave mode, its set at 0x665D00.
 class Xh25Test : public FighterRoomTest {
-protected:
+   protected:
     GuestAddr xh_ = 0;
     void SetUp() override {
         FighterRoomTest::SetUp();
@@ -178,8 +179,8 @@ TEST_F(Xh25Test, CallsChargeTheSuper) {
         bool full_health;
         i16 countdown;
         bool started;
-    } cases[] = {{0, false, 0, false}, {2, false, 0, false}, {3, false, 0, true}, {5, false, 0, true},
-                 {0, true, 0, true},   {5, false, 20, false}};
+    } cases[] = {{0, false, 0, false}, {2, false, 0, false}, {3, false, 0, true},
+                 {5, false, 0, true},  {0, true, 0, true},   {5, false, 20, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "charge " << c.charge << " (0,11) " << c.full_health << " count-down "
                                         << c.countdown);
@@ -324,7 +325,7 @@ TEST_F(Xh25Test, OneHitPointInTheWaveMode) {
     struct Case {
         u16 damage;
         bool window, full_health, dies;
-    } cases[] = {{3, false, false, false}, {4, false, false, true},  {2, true, false, false},
+    } cases[] = {{3, false, false, false}, {4, false, false, true},   {2, true, false, false},
                  {3, true, false, true},   {100, false, true, false}, {0, false, false, false}};
     constexpr i16 kWeights[8] = {0, 1, 2, 2, 0, 1, 2, 3};
     u32 kind = 0;
@@ -373,40 +374,23 @@ TEST_F(Xh25Test, ThePadControlFollowsItsRulesInOrder) {
     Frames(1);
     constexpr u32 kStay = fighter_test::kPickStays;
     const std::vector<fighter_test::PickCase> cases = {
-        {rid::Xh25_StandCtl, 0, 0, 0x08, 5, 2, 0, 0},
-        {rid::Xh25_StandCtl, 0, 0x08, 0x04, 5, 2, 0, 0},
-        {rid::Xh25_StandCtl, 0, 0x20, 0, 5, 8, 0, 0},
-        {rid::Xh25_StandCtl, 0, 0, 0x02, 5, 6, 0, 0},
-        {rid::Xh25_StandCtl, 0, 0, 0x02, 0, 6, 1, 0},
-        {rid::Xh25_StandCtl, 0, 0x1040, 0, 5, 4, 0, 0},
-        {rid::Xh25_StandCtl, 0, 0x1000, 0, 5, 3, 0, 0},
-        {rid::Xh25_StandCtl, 0, 0x4000, 0, 5, 5, 0, 0},
-        {rid::Xh25_StandCtl, 0, 0x2000, 0, 5, 1, 0, 0},
-        {rid::Xh25_StandCtl, 0, 0, 0x01, 5, 7, 0, 0},
-        {rid::Xh25_StandCtl, 0, 0, 0, 5, kStay, 0, 0},
-        {rid::Xh25_TurnCtl, 1, 0x2008, 0x08, 5, 2, 0, 100},
-        {rid::Xh25_TurnCtl, 1, 0x2020, 0, 5, 8, 0, 100},
-        {rid::Xh25_TurnCtl, 1, 0x8000, 0x02, -4, 6, 1, -100},
-        {rid::Xh25_TurnCtl, 1, 0x3040, 0, 5, 4, 0, 100},
-        {rid::Xh25_TurnCtl, 1, 0x6000, 0, 5, 5, 0, 100},
-        {rid::Xh25_TurnCtl, 1, 0, 0x01, 5, 0, 0, 0},
-        {rid::Xh25_TurnCtl, 1, 0xA000, 0x01, 5, 7, 0, 0},
-        {rid::Xh25_WalkCtl, 3, 0x08, 0, 5, 2, 0, 0},
-        {rid::Xh25_WalkCtl, 3, 0x20, 0, 5, 0, 0, 0},
-        {rid::Xh25_WalkCtl, 3, 0x1020, 0, 5, 8, 0, 0},
-        {rid::Xh25_WalkCtl, 3, 0x1040, 0, 5, 4, 0, 0},
-        {rid::Xh25_WalkCtl, 3, 0x9000, 0x01, 5, 7, 0, -100},
-        {rid::Xh25_WalkCtl, 3, 0x3000, 0, 5, kStay, 0, 100},
-        {rid::Xh25_RunCtl, 4, 0x48, 0, 5, 2, 0, 0},
-        {rid::Xh25_RunCtl, 4, 0x1040, 0x02, 0, 6, 1, 0},
-        {rid::Xh25_RunCtl, 4, 0x1000, 0, 5, 3, 0, 0},
-        {rid::Xh25_RunCtl, 4, 0x9040, 0, 5, kStay, 0, -100},
-        {rid::Xh25_BackCtl, 5, 0x08, 0, 5, 2, 0, 0},
-        {rid::Xh25_BackCtl, 5, 0x1000, 0, 5, 0, 0, 0},
-        {rid::Xh25_BackCtl, 5, 0x4020, 0, 5, 8, 0, 0},
-        {rid::Xh25_BackCtl, 5, 0x4000, 0x01, 5, 7, 0, 0},
-        {rid::Xh25_BackCtl, 5, 0x6000, 0, 5, kStay, 0, 100},
-        {rid::Xh25_TurnPad, 8, 0xA000, 0x01, 5, kStay, 0, 0},
+        {rid::Xh25_StandCtl, 0, 0, 0x08, 5, 2, 0, 0},        {rid::Xh25_StandCtl, 0, 0x08, 0x04, 5, 2, 0, 0},
+        {rid::Xh25_StandCtl, 0, 0x20, 0, 5, 8, 0, 0},        {rid::Xh25_StandCtl, 0, 0, 0x02, 5, 6, 0, 0},
+        {rid::Xh25_StandCtl, 0, 0, 0x02, 0, 6, 1, 0},        {rid::Xh25_StandCtl, 0, 0x1040, 0, 5, 4, 0, 0},
+        {rid::Xh25_StandCtl, 0, 0x1000, 0, 5, 3, 0, 0},      {rid::Xh25_StandCtl, 0, 0x4000, 0, 5, 5, 0, 0},
+        {rid::Xh25_StandCtl, 0, 0x2000, 0, 5, 1, 0, 0},      {rid::Xh25_StandCtl, 0, 0, 0x01, 5, 7, 0, 0},
+        {rid::Xh25_StandCtl, 0, 0, 0, 5, kStay, 0, 0},       {rid::Xh25_TurnCtl, 1, 0x2008, 0x08, 5, 2, 0, 100},
+        {rid::Xh25_TurnCtl, 1, 0x2020, 0, 5, 8, 0, 100},     {rid::Xh25_TurnCtl, 1, 0x8000, 0x02, -4, 6, 1, -100},
+        {rid::Xh25_TurnCtl, 1, 0x3040, 0, 5, 4, 0, 100},     {rid::Xh25_TurnCtl, 1, 0x6000, 0, 5, 5, 0, 100},
+        {rid::Xh25_TurnCtl, 1, 0, 0x01, 5, 0, 0, 0},         {rid::Xh25_TurnCtl, 1, 0xA000, 0x01, 5, 7, 0, 0},
+        {rid::Xh25_WalkCtl, 3, 0x08, 0, 5, 2, 0, 0},         {rid::Xh25_WalkCtl, 3, 0x20, 0, 5, 0, 0, 0},
+        {rid::Xh25_WalkCtl, 3, 0x1020, 0, 5, 8, 0, 0},       {rid::Xh25_WalkCtl, 3, 0x1040, 0, 5, 4, 0, 0},
+        {rid::Xh25_WalkCtl, 3, 0x9000, 0x01, 5, 7, 0, -100}, {rid::Xh25_WalkCtl, 3, 0x3000, 0, 5, kStay, 0, 100},
+        {rid::Xh25_RunCtl, 4, 0x48, 0, 5, 2, 0, 0},          {rid::Xh25_RunCtl, 4, 0x1040, 0x02, 0, 6, 1, 0},
+        {rid::Xh25_RunCtl, 4, 0x1000, 0, 5, 3, 0, 0},        {rid::Xh25_RunCtl, 4, 0x9040, 0, 5, kStay, 0, -100},
+        {rid::Xh25_BackCtl, 5, 0x08, 0, 5, 2, 0, 0},         {rid::Xh25_BackCtl, 5, 0x1000, 0, 5, 0, 0, 0},
+        {rid::Xh25_BackCtl, 5, 0x4020, 0, 5, 8, 0, 0},       {rid::Xh25_BackCtl, 5, 0x4000, 0x01, 5, 7, 0, 0},
+        {rid::Xh25_BackCtl, 5, 0x6000, 0, 5, kStay, 0, 100}, {rid::Xh25_TurnPad, 8, 0xA000, 0x01, 5, kStay, 0, 0},
         {rid::Xh25_TurnPad, 8, 0x2000, 0, 5, kStay, 0, 100},
     };
     X().y = -5;

@@ -36,7 +36,9 @@ namespace {
 using fighter_test::FighterRoomTest;
 using fighter_test::Pads;
 
-constexpr u32 Sw(u32 top, u32 action, u32 step = 0, u32 variant = 0) { return Fighter_StateWord(top, action, step, variant); }
+constexpr u32 Sw(u32 top, u32 action, u32 step = 0, u32 variant = 0) {
+    return Fighter_StateWord(top, action, step, variant);
+}
 constexpr u32 kStay = fighter_test::kPickStays;
 constexpr u32 kBitSpin = 3, kBitOpen = 4, kBitRegen = 6;
 
@@ -45,25 +47,25 @@ constexpr u32 kBitSpin = 3, kBitOpen = 4, kBitRegen = 6;
 TEST(Xh26Image, TheBlockHoldsItsRowsAndNames) {
     FreshGuest();
     const std::vector<u16> shapes = {
-        0, 0, 0, 300, 450, 0x103, 0, 0, u16(-200), 500, 500, 0x102, 0, 200, 200, 500, 500, 0x000,  // 0x7224C8
-        0, 0,                                                                                       // 0x7224EC
-        0, 0, 0, 500, 500, 0,                                                                       // 0x7224F0
-        0, 0,                                                                                       // 0x7224FC
-        0, 0, 0, 600, 600, 0x102, 0, 200, 200, 600, 600, 0,                                         // 0x722500
-        0, 0, 0x10, 0x10, 0x4000, 0x20, 0xFFFF, 0,                                                  // 0x722518
+        0, 0,   0,    300,  450,    0x103, 0,      0,   u16(-200), 500, 500, 0x102,
+        0, 200, 200,  500,  500,    0x000,                                       // 0x7224C8
+        0, 0,                                                                    // 0x7224EC
+        0, 0,   0,    500,  500,    0,                                           // 0x7224F0
+        0, 0,                                                                    // 0x7224FC
+        0, 0,   0,    600,  600,    0x102, 0,      200, 200,       600, 600, 0,  // 0x722500
+        0, 0,   0x10, 0x10, 0x4000, 0x20,  0xFFFF, 0,                            // 0x722518
     };
     for (u32 i = 0; i < shapes.size(); ++i) EXPECT_EQ(g_u16(0x7224C8 + 2 * i), shapes[i]) << "half " << i;
     const u32 N = rid::Nothing, react = rid::Xh26_HitReact, fall = rid::Xh26_Fall;
     fighter_test::ExpectRoutineWords(0x722528, {rid::Xh26_Init, rid::Xh26_Normal, rid::Xh26_Hit, rid::Xh26_Die});
-    fighter_test::ExpectRoutineWords(0x722538, {rid::Xh26_StandCtl, rid::Xh26_TurnCtl, N, rid::Xh26_WalkCtl,
-                                                rid::Xh26_BackCtl, N, N, rid::Xh26_TurnPad, rid::Xh26_KickCtl,
-                                                rid::Xh26_TurnPad9});
+    fighter_test::ExpectRoutineWords(0x722538,
+                                     {rid::Xh26_StandCtl, rid::Xh26_TurnCtl, N, rid::Xh26_WalkCtl, rid::Xh26_BackCtl, N,
+                                      N, rid::Xh26_TurnPad, rid::Xh26_KickCtl, rid::Xh26_TurnPad9});
     fighter_test::ExpectRoutineWords(0x722560, {rid::Xh26_Stand, rid::Xh26_Turn, rid::Xh26_TurnToFoe, rid::Xh26_Walk,
                                                 rid::Xh26_Back, rid::Xh26_Dodge, rid::Xh26_TurnAbout, rid::Xh26_Punch,
                                                 rid::Xh26_Kick, rid::Xh26_Spin});
-    fighter_test::ExpectRoutineWords(0x722588,
-                                     {react, react, react, react, react, react, react, react, rid::Xh26_Flinch,
-                                      rid::Xh26_Flinch2});
+    fighter_test::ExpectRoutineWords(0x722588, {react, react, react, react, react, react, react, react,
+                                                rid::Xh26_Flinch, rid::Xh26_Flinch2});
     fighter_test::ExpectRoutineWords(0x7225B0, {N, N, N, N, N, N, N, N, fall, fall});
     fighter_test::ExpectRoutineWords(0x7225D8, {N, N, N, N, N, N, N, rid::Xh26_SparkPunch, rid::Xh26_SparkKick,
                                                 rid::Xh26_SparkSpin});
@@ -83,7 +85,7 @@ TEST(Xh26Image, TheBlockHoldsItsRowsAndNames) {
 }
 
 class Xh26Test : public FighterRoomTest {
-protected:
+   protected:
     GuestAddr x_ = 0;
     void SetUp() override {
         FighterRoomTest::SetUp();
@@ -96,7 +98,9 @@ protected:
         // The fixture loads no character files: the stage's animation set by hand.
         X().anim_set = kAnimSetWeapon;
     }
-    void Run(u32 frames, const std::function<Pads(u32)>& pads = {}) { RunFighters(frames, {{rid::Xh26_Handler, x_}}, pads); }
+    void Run(u32 frames, const std::function<Pads(u32)>& pads = {}) {
+        RunFighters(frames, {{rid::Xh26_Handler, x_}}, pads);
+    }
     void Hold(u32 frames, u16 held, u16 pressed = 0) {
         Run(frames, [=](u32) { return Pads{held, pressed, 0, 0}; });
     }
@@ -152,41 +156,42 @@ TEST_F(Xh26Test, CharacterTwelveReachesItThroughTheAreaNineKinds) {
 // leaves and the turn by 40 of those that turn.
 TEST_F(Xh26Test, ThePadControlsFollowTheirRules) {
     const XhFighterRecordB& r = kXh26Record;
-    CheckPicks(x_, r.held, r.pressed, r.angle, {
-        {rid::Xh26_StandCtl, 0, 0, 0x08, 5, 2, 0, 0},
-        {rid::Xh26_StandCtl, 0, 0x08, 0x04, 5, 2, 0, 0},
-        {rid::Xh26_StandCtl, 0, 0x60, 0, 5, 7, 0, 0},
-        {rid::Xh26_StandCtl, 0, 0x50, 0, 5, 8, 0, 0},
-        {rid::Xh26_StandCtl, 0, 0x10, 0, 5, 9, 0, 0},
-        {rid::Xh26_StandCtl, 0, 0, 0x02, 1, 6, 0, 0},
-        {rid::Xh26_StandCtl, 0, 0, 0x02, 0, 6, 1, 0},
-        {rid::Xh26_StandCtl, 0, 0x5000, 0, 5, 3, 0, 0},
-        {rid::Xh26_StandCtl, 0, 0x4000, 0, 5, 4, 0, 0},
-        {rid::Xh26_StandCtl, 0, 0x8000, 0, 5, 1, 0, 0},
-        {rid::Xh26_StandCtl, 0, 0, 0x01, 5, 5, 0, 0},
-        {rid::Xh26_StandCtl, 0, 0x08, 0, 5, kStay, 0, 0},
-        {rid::Xh26_TurnCtl, 1, 0x2008, 0x08, 5, 2, 0, 40},
-        {rid::Xh26_TurnCtl, 1, 0x8040, 0, 5, 8, 0, -40},
-        {rid::Xh26_TurnCtl, 1, 0xA000, 0x02, -3, 6, 1, 0},
-        {rid::Xh26_TurnCtl, 1, 0x3000, 0, 5, 3, 0, 40},
-        {rid::Xh26_TurnCtl, 1, 0, 0x01, 5, 0, 0, 0},
-        {rid::Xh26_TurnCtl, 1, 0x2000, 0x01, 5, 5, 0, 40},
-        {rid::Xh26_TurnCtl, 1, 0x2000, 0, 5, kStay, 0, 40},
-        {rid::Xh26_WalkCtl, 3, 0x08, 0, 5, 2, 0, 0},
-        {rid::Xh26_WalkCtl, 3, 0x2000, 0, 5, 0, 0, 40},
-        {rid::Xh26_WalkCtl, 3, 0x1020, 0, 5, 7, 0, 0},
-        {rid::Xh26_WalkCtl, 3, 0x1010, 0x02, 5, 9, 0, 0},
-        {rid::Xh26_WalkCtl, 3, 0x1000, 0x02, -1, 6, 1, 0},
-        {rid::Xh26_WalkCtl, 3, 0x9000, 0x01, 5, 5, 0, -40},
-        {rid::Xh26_WalkCtl, 3, 0x1000, 0x08, 5, kStay, 0, 0},
-        {rid::Xh26_BackCtl, 4, 0x1008, 0, 5, 2, 0, 0},
-        {rid::Xh26_BackCtl, 4, 0x4040, 0, 5, 8, 0, 0},
-        {rid::Xh26_BackCtl, 4, 0x4000, 0x01, 5, 5, 0, 0},
-        {rid::Xh26_BackCtl, 4, 0xE000, 0, 5, kStay, 0, 0},
-        {rid::Xh26_TurnPad, 7, 0x2020, 0x01, 5, kStay, 0, 40},
-        {rid::Xh26_TurnPad9, 9, 0x8000, 0x08, 5, kStay, 0, -40},
-        {rid::Xh26_KickCtl, 8, 0xA000, 0x02, 5, kStay, 0, 0},
-    });
+    CheckPicks(x_, r.held, r.pressed, r.angle,
+               {
+                   {rid::Xh26_StandCtl, 0, 0, 0x08, 5, 2, 0, 0},
+                   {rid::Xh26_StandCtl, 0, 0x08, 0x04, 5, 2, 0, 0},
+                   {rid::Xh26_StandCtl, 0, 0x60, 0, 5, 7, 0, 0},
+                   {rid::Xh26_StandCtl, 0, 0x50, 0, 5, 8, 0, 0},
+                   {rid::Xh26_StandCtl, 0, 0x10, 0, 5, 9, 0, 0},
+                   {rid::Xh26_StandCtl, 0, 0, 0x02, 1, 6, 0, 0},
+                   {rid::Xh26_StandCtl, 0, 0, 0x02, 0, 6, 1, 0},
+                   {rid::Xh26_StandCtl, 0, 0x5000, 0, 5, 3, 0, 0},
+                   {rid::Xh26_StandCtl, 0, 0x4000, 0, 5, 4, 0, 0},
+                   {rid::Xh26_StandCtl, 0, 0x8000, 0, 5, 1, 0, 0},
+                   {rid::Xh26_StandCtl, 0, 0, 0x01, 5, 5, 0, 0},
+                   {rid::Xh26_StandCtl, 0, 0x08, 0, 5, kStay, 0, 0},
+                   {rid::Xh26_TurnCtl, 1, 0x2008, 0x08, 5, 2, 0, 40},
+                   {rid::Xh26_TurnCtl, 1, 0x8040, 0, 5, 8, 0, -40},
+                   {rid::Xh26_TurnCtl, 1, 0xA000, 0x02, -3, 6, 1, 0},
+                   {rid::Xh26_TurnCtl, 1, 0x3000, 0, 5, 3, 0, 40},
+                   {rid::Xh26_TurnCtl, 1, 0, 0x01, 5, 0, 0, 0},
+                   {rid::Xh26_TurnCtl, 1, 0x2000, 0x01, 5, 5, 0, 40},
+                   {rid::Xh26_TurnCtl, 1, 0x2000, 0, 5, kStay, 0, 40},
+                   {rid::Xh26_WalkCtl, 3, 0x08, 0, 5, 2, 0, 0},
+                   {rid::Xh26_WalkCtl, 3, 0x2000, 0, 5, 0, 0, 40},
+                   {rid::Xh26_WalkCtl, 3, 0x1020, 0, 5, 7, 0, 0},
+                   {rid::Xh26_WalkCtl, 3, 0x1010, 0x02, 5, 9, 0, 0},
+                   {rid::Xh26_WalkCtl, 3, 0x1000, 0x02, -1, 6, 1, 0},
+                   {rid::Xh26_WalkCtl, 3, 0x9000, 0x01, 5, 5, 0, -40},
+                   {rid::Xh26_WalkCtl, 3, 0x1000, 0x08, 5, kStay, 0, 0},
+                   {rid::Xh26_BackCtl, 4, 0x1008, 0, 5, 2, 0, 0},
+                   {rid::Xh26_BackCtl, 4, 0x4040, 0, 5, 8, 0, 0},
+                   {rid::Xh26_BackCtl, 4, 0x4000, 0x01, 5, 5, 0, 0},
+                   {rid::Xh26_BackCtl, 4, 0xE000, 0, 5, kStay, 0, 0},
+                   {rid::Xh26_TurnPad, 7, 0x2020, 0x01, 5, kStay, 0, 40},
+                   {rid::Xh26_TurnPad9, 9, 0x8000, 0x08, 5, kStay, 0, -40},
+                   {rid::Xh26_KickCtl, 8, 0xA000, 0x02, 5, kStay, 0, 0},
+               });
 }
 
 // Every action run by the handler from its entry: its animation, free
@@ -195,13 +200,13 @@ TEST_F(Xh26Test, TheActionsEnterRunAndEnd) {
     struct Case {
         const char* what;
         u32 action;
-        u16 held;                  // held through it (keeps the moves going)
+        u16 held;  // held through it (keeps the moves going)
         u32 anim;
         bool look;
-        u32 bit;                   // 0: none
-        i32 from, to;              // the frames that show the bit
-        i32 end;                   // the frame Stand follows on, -1 none within 120 frames
-        std::vector<i16> speeds;   // +0xF4 on the first frames after the entry
+        u32 bit;                  // 0: none
+        i32 from, to;             // the frames that show the bit
+        i32 end;                  // the frame Stand follows on, -1 none within 120 frames
+        std::vector<i16> speeds;  // +0xF4 on the first frames after the entry
         i32 shots;
     } cases[] = {
         {"stand", 0, 0, 22, true, 0, 0, 0, -1, {0, 0}, 0},
@@ -324,9 +329,8 @@ TEST_F(Xh26Test, AHitInTheOpenFramesGivesTheLongStagger) {
         u32 kind;
         u32 reaction;
     } cases[] = {
-        {"standing", 0, 2, 4, 8},      {"standing, class 3", 0, 2, 7, 9},
-        {"dodge frame 13", 5, 13, 4, 8}, {"dodge frame 14", 5, 14, 4, 9},
-        {"dodge frame 49", 5, 49, 4, 9}, {"dodge frame 50", 5, 50, 4, 8},
+        {"standing", 0, 2, 4, 8},        {"standing, class 3", 0, 2, 7, 9}, {"dodge frame 13", 5, 13, 4, 8},
+        {"dodge frame 14", 5, 14, 4, 9}, {"dodge frame 49", 5, 49, 4, 9},   {"dodge frame 50", 5, 50, 4, 8},
         {"punch frame 20", 7, 18, 5, 9}, {"spin frame 30", 9, 16, 0, 9},
     };
     for (const Case& c : cases) {
@@ -433,7 +437,7 @@ TEST_F(Xh26Test, APunchLandsOnACreatureInFront) {
 // The fall: its prop on the frame that shows 45, at its end no collision
 // tests, then the game over of the wave mode every frame.
 TEST_F(Xh26Test, TheFallDropsItsPropAndEndsTheGame) {
-    FrameBuffers();  // the game over draws its last picture
+    FrameBuffers();         // the game over draws its last picture
     SetFighterAnim(15, 6);  // 60 frames
     X().health = 5;
     Hit(7, 1000);

@@ -34,7 +34,7 @@ struct Seen {
 };
 
 class BootTest : public FrontendLoopTest {
-protected:
+   protected:
     void SetUp() override {
         FrontendLoopTest::SetUp();
         folder_.Add(kCoreDataFile, ChunkFile({CopyChunk(0x600000, "core")}));

@@ -31,7 +31,7 @@ namespace {
 constexpr GuestAddr kScratch = 0x640000;
 
 class EndingSceneGl : public HeadlessGlTest {
-protected:
+   protected:
     void SetUp() override {
         HeadlessGlTest::SetUp();
         if (gl == nullptr) return;
@@ -118,8 +118,8 @@ TEST_F(EndingSceneGl, TheCreatureTriangleIsDrawnWhereItsPassPutsIt) {
     auto pixel = [](u32 rgb, u32 shift) { return static_cast<double>((rgb >> shift) & 0xFF); };
     const u32 want = gltest::Rgb(((c & 0xFF) + pixel(behind, 16)) / 2, (((c >> 8) & 0xFF) + pixel(behind, 8)) / 2,
                                  (((c >> 16) & 0xFF) + pixel(behind, 0)) / 2);
-    EXPECT_TRUE(RgbNear(At(cx, cy), want, 12)) << std::hex << At(cx, cy) << " want " << want << " at " << std::dec
-                                               << cx << "," << cy;
+    EXPECT_TRUE(RgbNear(At(cx, cy), want, 12))
+        << std::hex << At(cx, cy) << " want " << want << " at " << std::dec << cx << "," << cy;
     EXPECT_FALSE(RgbNear(behind, want, 12)) << "beside the triangle";
 }
 

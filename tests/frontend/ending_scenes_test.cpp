@@ -20,7 +20,7 @@
 namespace {
 
 class EndingScenesTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { FreshGuest(); }
     static End3Work& W3() { return g_ref<End3Work>(kEnd3Work); }
     // Vertex v of key k: coordinate c, from a smooth path of a few thousand units.
@@ -60,7 +60,8 @@ TEST_F(EndingScenesTest, TheSplineFollowsTheHermiteCurve) {
                 for (u32 v = 0; v < 8; ++v)
                     for (u32 c = 0; c < 3; ++c) {
                         const double p0 = KeyValue((key + 19) % 20, v, c, normals), p1 = KeyValue(key, v, c, normals);
-                        const double p2 = KeyValue((key + 1) % 20, v, c, normals), p3 = KeyValue((key + 2) % 20, v, c, normals);
+                        const double p2 = KeyValue((key + 1) % 20, v, c, normals),
+                                     p3 = KeyValue((key + 2) % 20, v, c, normals);
                         const i16 got = g_i16(out + 8 * v + 2 * c);
                         EXPECT_NEAR(got, Hermite(p0, p1, p2, p3, f), 3.0) << key << " " << f << " " << v << " " << c;
                         if (f == 0) {
@@ -126,8 +127,9 @@ TEST_F(EndingScenesTest, AVertexCountFromTheModelStopsAtTheBuffers) {
         End3_Anim(kEnd3Work);
         EXPECT_EQ(W3().count, 3 * b);
         // Vertex 461 is the last one written, past it nothing.
-        EXPECT_EQ(g_i16(kEnd3Vertices + 8 * 461), End3_Spline(KeyValue(2, 461, 0, false), KeyValue(3, 461, 0, false),
-                                                            KeyValue(4, 461, 0, false), KeyValue(5, 461, 0, false), 5));
+        EXPECT_EQ(g_i16(kEnd3Vertices + 8 * 461),
+                  End3_Spline(KeyValue(2, 461, 0, false), KeyValue(3, 461, 0, false), KeyValue(4, 461, 0, false),
+                              KeyValue(5, 461, 0, false), 5));
         EXPECT_EQ(g_u32(kEnd3Vertices + kEnd3KeyStride), 0xA5A5A5A5u);
         EXPECT_EQ(g_u32(kEnd3Normals + kEnd3KeyStride), 0x5A5A5A5Au);
     }
@@ -167,16 +169,14 @@ TEST_F(EndingScenesTest, TheStripScrollsOnePixelAFrameOverTheTwoHalves) {
 namespace {
 
 class SceneTaskTest : public EndingScenesTest {
-protected:
+   protected:
     void SetUp() override {
         EndingScenesTest::SetUp();
         Image_Load();
         Frame();
     }
     // A fresh table and packet area of buffer 0.
-    static void Frame() {
-        UseDrawBuffer(0, kClearScene);
-    }
+    static void Frame() { UseDrawBuffer(0, kClearScene); }
     // The scene table is linked into screen-list entry 6.
     static bool Linked() { return (g_u32(ScreenList_Entry(0, 6)) & kLinkAddrMask) == SceneOt_Addr(0) + 4 * 1023; }
 };
@@ -280,7 +280,6 @@ TEST_F(SceneTaskTest, TheCreaturesTriangleIsDrawnFromTheInterpolatedVertices) {
             EXPECT_GT(p.xyz0.y, 0.0f);
             EXPECT_LT(p.xyz0.y, 240.0f);
             EXPECT_NE(p.xyz0.x, p.xyz1.x);
-
         }
     EXPECT_EQ(g3, 1u);
 }

@@ -45,7 +45,7 @@ std::string ShopLists() {
 }
 
 class ShopTest : public FrontendLoopTest {
-protected:
+   protected:
     void SetUp() override {
         FrontendLoopTest::SetUp();
         Sounds();
@@ -69,8 +69,10 @@ protected:
         Mix_Reset();
         sound_test::SetOptions(1, 15, 15);
         using sound_test::EntrySpec;
-        sound_test::MakeBank(0, {EntrySpec{0, 0, 1, 0, 127, 64}, EntrySpec{0, 1, 2, 0, 127, 64}, EntrySpec{0, 2, 3, 0, 127, 64}},
-                                     {sound_test::ToneWav(), sound_test::ToneWav(), sound_test::ToneWav()});
+        sound_test::MakeBank(0,
+                             {EntrySpec{0, 0, 1, 0, 127, 64}, EntrySpec{0, 1, 2, 0, 127, 64},
+                              EntrySpec{0, 2, 3, 0, 127, 64}},
+                             {sound_test::ToneWav(), sound_test::ToneWav(), sound_test::ToneWav()});
         for (u32 id = 0; id < 3; ++id) sound_test::SetDescriptor(id, 0, 0, static_cast<u8>(id));
     }
     // The start state again, inside a test.
@@ -151,14 +153,11 @@ TEST_F(ShopTest, OpeningSkipsOrShowsThePageOfTheUnlockBits) {
         u32 shown;  // entries shown
         u16 unlock_after;
     } cases[] = {
-        {0, 0x000, true, 0, 2, 5, 0x003},    // the first visit: entries 0 and 1 free
-        {0, 0x01F, false, 0, 0, 0, 0x01F},   // difficulty 0 with 2-4 (and the free 0, 1) owned: skipped
-        {1, 0x01F, true, 1, 5, 10, 0x01F},
-        {1, 0x3FF, false, 0, 0, 0, 0x3FF},
-        {2, 0x3FF, true, 2, 10, 12, 0x3FF},
-        {2, 0x7FF, true, 2, 11, 12, 0x7FF},
-        {2, 0xFFF, false, 0, 0, 0, 0xFFF},
-        {2, 0x017, true, 0, 3, 5, 0x017},    // one locked entry
+        {0, 0x000, true, 0, 2, 5, 0x003},   // the first visit: entries 0 and 1 free
+        {0, 0x01F, false, 0, 0, 0, 0x01F},  // difficulty 0 with 2-4 (and the free 0, 1) owned: skipped
+        {1, 0x01F, true, 1, 5, 10, 0x01F},  {1, 0x3FF, false, 0, 0, 0, 0x3FF},
+        {2, 0x3FF, true, 2, 10, 12, 0x3FF}, {2, 0x7FF, true, 2, 11, 12, 0x7FF},
+        {2, 0xFFF, false, 0, 0, 0, 0xFFF},  {2, 0x017, true, 0, 3, 5, 0x017},  // one locked entry
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << int(c.difficulty) << " " << c.unlock);

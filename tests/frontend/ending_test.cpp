@@ -59,13 +59,14 @@ std::string Handler(u32 id) {
 }
 
 class EndingTest : public FrontendLoopTest {
-protected:
+   protected:
     void SetUp() override {
         FrontendLoopTest::SetUp();
         calls_.fade_tick = Fade_Tick;
         Frame_SetCalls(&calls_);
         g_set_u32(kFrameDividerWord, 0);
-        for (u32 n = 241; n <= 243; ++n) folder_.Add(n, ChunkFile({CopyChunk(kMark, std::string(1, char('0' + n - 240)))}));
+        for (u32 n = 241; n <= 243; ++n)
+            folder_.Add(n, ChunkFile({CopyChunk(kMark, std::string(1, char('0' + n - 240)))}));
         folder_.Add(116, ChunkFile({CopyChunk(kMark + 4, "E")}));
         folder_.Add(248, ChunkFile({CopyChunk(kMark + 8, "S")}));
         folder_.Add(118, std::string(320 * 240 * 2, '\x11'));  // picture 5
@@ -82,9 +83,7 @@ protected:
         ASSERT_TRUE(Frame_Pass());
     }
     // A fresh scene table and packet area of buffer 0 for direct draws.
-    static void FreshTable() {
-        UseDrawBuffer(0, kClearScene);
-    }
+    static void FreshTable() { UseDrawBuffer(0, kClearScene); }
     static std::vector<ottest::Linked> Slot(u32 slot) {
         return ottest::InSlot(SceneOt_Addr(g_u32(kBufferIndexWord)), kSceneOtSlots, slot);
     }
@@ -113,8 +112,8 @@ TEST_F(EndingTest, TheClearIsCountedAndTheSceneChosen) {
         u32 items;
         u8 count_after, rank;
     } cases[] = {
-        {0, 431999, 5, 10, 1, 0},          {1, 432000, 10000000, 11, 2, 1},  {2, 863999, 9999999, 0, 3, 1},
-        {3, 864000, 0, 11, 4, 2},          {98, 1727999, 1, 3, 99, 3},       {99, 1728000, 12345, 11, 99, 4},
+        {0, 431999, 5, 10, 1, 0}, {1, 432000, 10000000, 11, 2, 1}, {2, 863999, 9999999, 0, 3, 1},
+        {3, 864000, 0, 11, 4, 2}, {98, 1727999, 1, 3, 99, 3},      {99, 1728000, 12345, 11, 99, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.count));
@@ -149,7 +148,7 @@ TEST_F(EndingTest, TheClearIsCountedAndTheSceneChosen) {
         EXPECT_EQ(W().step, 2);
         EXPECT_EQ(W().timer, 150);
         EXPECT_EQ(Gs().progress.clear_count, c.count_after);  // the random pick leaves the count
-        const char file[3] = {0, '1', '3'};                    // scene 1: RES00, 2: RES02, 3: RES01
+        const char file[3] = {0, '1', '3'};                   // scene 1: RES00, 2: RES02, 3: RES01
         const char want = scene == 1 ? '1' : scene == 2 ? '3' : '2';
         (void)file;
         EXPECT_EQ(char(g_u8(kMark)), want);
@@ -167,7 +166,7 @@ TEST_F(EndingTest, TheClearIsCountedAndTheSceneChosen) {
 }
 
 TEST_F(EndingTest, TheRanksChangeAtTheirBounds) {
-    const std::pair<u32, u32> bounds[] = {{0, 0},       {431999, 0}, {432000, 1}, {863999, 1}, {864000, 2},
+    const std::pair<u32, u32> bounds[] = {{0, 0},       {431999, 0},  {432000, 1},  {863999, 1},  {864000, 2},
                                           {1295999, 2}, {1296000, 3}, {1727999, 3}, {1728000, 4}, {0xFFFFFFFF, 4}};
     for (auto [t, r] : bounds) EXPECT_EQ(End_Rank(t), r) << t;
 }
@@ -175,13 +174,15 @@ TEST_F(EndingTest, TheRanksChangeAtTheirBounds) {
 // ---- the results, frame by frame ----
 
 class EndingSoundTest : public EndingTest {
-protected:
+   protected:
     void SetUp() override {
         EndingTest::SetUp();
         Mix_Reset();
         sound_test::SetOptions(1, 15, 15);
         using sound_test::EntrySpec;
-        sound_test::MakeBank(0, {EntrySpec{0, 0, 1, 0, 127, 64}, EntrySpec{0, 1, 2, 0, 127, 64}, EntrySpec{0, 2, 3, 0, 127, 64}},
+        sound_test::MakeBank(0,
+                             {EntrySpec{0, 0, 1, 0, 127, 64}, EntrySpec{0, 1, 2, 0, 127, 64},
+                              EntrySpec{0, 2, 3, 0, 127, 64}},
                              {sound_test::ToneWav(), sound_test::ToneWav(), sound_test::ToneWav()});
         sound_test::SetDescriptor(2, 0, 0, 0);
         sound_test::SetDescriptor(86, 0, 0, 1);
@@ -247,8 +248,8 @@ TEST_F(EndingSoundTest, TheResultsLightLineByLineAndLeaveOnAPressAfterTheRank) {
         for (u32 id : seen_[i].heard) sounds.push_back({i, id});
     // (A sub-step is seen from the pass that ends the one before; its line starts a pass later.)
     const std::vector<std::pair<size_t, u32>> want = {{first_of(1) + 1, 86}, {first_of(3) + 1, 86},
-                                                     {first_of(5) + 1, 87}, {first_of(8) + 1, 86},
-                                                     {first_of(9) + 1, 86}, {first_of(10), 2}};
+                                                      {first_of(5) + 1, 87}, {first_of(8) + 1, 86},
+                                                      {first_of(9) + 1, 86}, {first_of(10), 2}};
     EXPECT_EQ(sounds, want);
     for (u8 s = 1; s <= 9; ++s) EXPECT_EQ(seen_[first_of(s) + 1].bright[s], 12) << int(s);
     EXPECT_EQ(seen_.back().bright[9], 132);
@@ -346,7 +347,8 @@ TEST_F(EndingTest, ThePlayTimeDigits) {
     ASSERT_EQ(p.size(), 7u);
     std::reverse(p.begin(), p.end());
     const u8 digits[7] = {0, 0, 4, 0, 7, 1, 9};
-    for (int i = 0; i < 7; ++i) ExpectSprite(p[i].at, kCodeSprite, 170 + 10 * i, 109, 16, 16, u8(16 * digits[i]), 16, 0x7C00, 0x101010);
+    for (int i = 0; i < 7; ++i)
+        ExpectSprite(p[i].at, kCodeSprite, 170 + 10 * i, 109, 16, 16, u8(16 * digits[i]), 16, 0x7C00, 0x101010);
 }
 
 // ---- bonus screens ----
@@ -357,9 +359,9 @@ TEST_F(EndingTest, ABonusIsGrantedOnceAndEndsOnAPressOrAfter300Frames) {
         u32 bonus;       // 1 or 2
         u8 bits_before;  // bonus bits
         u32 items;
-        int press_at;    // frame of a press, -1 none
+        int press_at;  // frame of a press, -1 none
         bool granted;
-        int frames;      // frames in sub-step 1
+        int frames;  // frames in sub-step 1
     } cases[] = {
         {"bonus 1 with all items, no press", 1, 0, 11, -1, true, 300},
         {"bonus 1, a press at frame 5", 1, 0, 11, 5, true, 5},
@@ -383,7 +385,8 @@ TEST_F(EndingTest, ABonusIsGrantedOnceAndEndsOnAPressOrAfter300Frames) {
         g_write(kBonusFrames, frame, 8);
         auto call = [&] {
             FreshTable();
-            if (c.bonus == 1) End_Bonus1(kEndingWork); else End_Bonus2(kEndingWork);
+            if (c.bonus == 1) End_Bonus1(kEndingWork);
+            else End_Bonus2(kEndingWork);
         };
         call();
         const u8 bit = u8(1u << (c.bonus - 1));
@@ -535,7 +538,8 @@ TEST_F(EndingTest, TheRestartKeepsFiveValuesAndStartsTheSaveScreen) {
     std::vector<u8> mirror(g_ptr(kSaveMirror), g_ptr(kSaveMirror) + kProgressBlockSize);
     EXPECT_TRUE(mirror == got);
     for (u32 i = 0; i < kProgressBlockSize; ++i)
-        if (got[i] != want[i] && (i < code || i >= code + 4)) ADD_FAILURE() << "progress +" << std::hex << i << ": " << int(got[i]) << " " << int(want[i]);
+        if (got[i] != want[i] && (i < code || i >= code + 4))
+            ADD_FAILURE() << "progress +" << std::hex << i << ": " << int(got[i]) << " " << int(want[i]);
     EXPECT_EQ(ObjAt(kPlayer).flags & kObjVisible, 0u);
     for (u32 a = 0x76C; a < 0x774; ++a) EXPECT_EQ(g_u8(kGameState + a), 0) << a;
     EXPECT_EQ(Flag_Check(kFlagClockStopped), 1u);

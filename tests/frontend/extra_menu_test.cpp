@@ -78,10 +78,11 @@ TEST(ExtraMenuChars, NextCharWrapsOverThirtyTwoBits) {
         i32 dir;
         u32 want;
     } cases[] = {
-        {0x0FE0, 5, 1, 6},   {0x0FE0, 11, 1, 5}, {0x0FE0, 5, -1, 11}, {0x0020, 5, 1, 5},
-        {0x0000, 4, 1, 4},   {0x80000001, 0, -1, 31}, {0x80000001, 31, 1, 0}, {0x0FE0, 4, 1, 5},
+        {0x0FE0, 5, 1, 6}, {0x0FE0, 11, 1, 5},      {0x0FE0, 5, -1, 11},    {0x0020, 5, 1, 5},
+        {0x0000, 4, 1, 4}, {0x80000001, 0, -1, 31}, {0x80000001, 31, 1, 0}, {0x0FE0, 4, 1, 5},
     };
-    for (const Case& c : cases) EXPECT_EQ(Extra_NextChar(c.mask, c.current, c.dir), c.want) << c.mask << " " << c.current;
+    for (const Case& c : cases)
+        EXPECT_EQ(Extra_NextChar(c.mask, c.current, c.dir), c.want) << c.mask << " " << c.current;
     EXPECT_EQ(Extra_FighterKind(0, 8), 33);
     EXPECT_EQ(Extra_FighterKind(1, 8), 34);
     EXPECT_EQ(Extra_FighterKind(1, 12), 42);
@@ -90,7 +91,7 @@ TEST(ExtraMenuChars, NextCharWrapsOverThirtyTwoBits) {
 }
 
 class ExtraMenuTest : public FrontendLoopTest {
-protected:
+   protected:
     void SetUp() override {
         FrontendLoopTest::SetUp();
         Reset(0x03);

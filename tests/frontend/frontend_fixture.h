@@ -48,7 +48,7 @@ inline FrameCalls Calls() {
 }  // namespace frontend_fx
 
 class FrontendLoopTest : public FrameLoopTest {
-protected:
+   protected:
     void SetUp() override {
         FrameLoopTest::SetUp();
         Quit_SetMessageBox(nullptr);

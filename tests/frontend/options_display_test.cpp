@@ -24,7 +24,7 @@ u32 CountApply() {
 constexpr VideoMode kModes[3] = {{640, 480}, {800, 600}, {1024, 768}};
 
 class OptDisplayTest : public OptionsTest {
-protected:
+   protected:
     void SetUp() override {
         OptionsTest::SetUp();
         g_applies = 0;

@@ -46,7 +46,7 @@ inline OptionSettings& Settings() { return Gs().option_settings; }
 // A fresh machine with three test sounds: effect ids 0, 1 and 2 play lists 1..3
 // of bank 0, so the channel a press takes names its sound.
 class OptionsTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         FreshRun();
         Mix_Reset();

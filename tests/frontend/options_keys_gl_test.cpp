@@ -28,7 +28,7 @@ constexpr u32 kWhite = 0xFFFFFF, kGreen = 0x00FF00;
 constexpr u32 kDimWhite = 0x606060, kDimGreen = 0x006000;
 
 class OptKeysGl : public GuestGlTest {
-protected:
+   protected:
     void SetUp() override {
         // A window of its own: a test before it in this program may have left
         // the shared one open with its own drawing state.

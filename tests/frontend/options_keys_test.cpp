@@ -28,15 +28,14 @@ using namespace optfx;
 constexpr u32 kKeyQ = 0x10, kKeyA = 0x1E;
 
 class OptKeysTest : public OptionsTest {
-protected:
+   protected:
     void SetUp() override {
         OptionsTest::SetUp();
         PcIn_DefaultKeys();
         PcIn_DefaultPad();
         Opt().state = 2;
         Opt().cursor = 0;
-        for (u32 k = 0; k < kOptKeyRows; ++k)
-            g_set_u8(kOptBindingBackup + k, static_cast<u8>(PcIn_GetBinding(Bit(k))));
+        for (u32 k = 0; k < kOptKeyRows; ++k) g_set_u8(kOptBindingBackup + k, static_cast<u8>(PcIn_GetBinding(Bit(k))));
         Opt_KeyNames();
         Latch({});
         Input_TakeLastKey();
@@ -78,7 +77,10 @@ TEST_F(OptKeysTest, TheLayoutWrapsBothWaysAndReachesThePadMapAtOnce) {
         u16 press;
         u8 layout;
         u16 b20, b40, b10, b02;
-    } cases[] = {{kLeft, 2, 1, 5, 2, 4}, {kLeft, 1, 4, 1, 5, 2}, {kRight, 2, 1, 5, 2, 4}, {kRight, 0, 1, 2, 4, 5},
+    } cases[] = {{kLeft, 2, 1, 5, 2, 4},
+                 {kLeft, 1, 4, 1, 5, 2},
+                 {kRight, 2, 1, 5, 2, 4},
+                 {kRight, 0, 1, 2, 4, 5},
                  {kRight, 1, 4, 1, 5, 2}};
     for (const Case& c : cases) {
         Press(c.press);
@@ -104,7 +106,7 @@ TEST_F(OptKeysTest, TheItemsWrapAndConfirmLeavesOrOpensTheKeyPage) {
     EXPECT_EQ(Opt().item_cursor, 1);
     EXPECT_EQ(Opt().bar_step, 0);
     EXPECT_LE(Opt().page_slide, 1);  // zeroed, then one animation step
-    Press(kConfirm);  // items 0-2: back to the list
+    Press(kConfirm);                 // items 0-2: back to the list
     EXPECT_EQ(Opt().state, 1);
     EXPECT_EQ(Opt().cursor, 0);
     EXPECT_EQ(Opt().key_open, 0);
@@ -190,8 +192,8 @@ TEST_F(OptKeysTest, KeyNamesTakeTheirPlaceOnEvenAndOddRows) {
 std::string Str8(GuestAddr a) { return reinterpret_cast<const char*>(g_ptr(a)); }
 
 TEST_F(OptKeysTest, TheTextsAndTablesReadBack) {
-    const char* names[kOptKeyRows] = {"Decide/Check/Attack", "Cancel/Jet", "Sub Weapon",   "Aim",
-                                      "180 degrees turn",    "Aim change", "Map screen",   "Sub screen",
+    const char* names[kOptKeyRows] = {"Decide/Check/Attack", "Cancel/Jet", "Sub Weapon", "Aim",
+                                      "180 degrees turn",    "Aim change", "Map screen", "Sub screen",
                                       "Pause/Option"};
     for (u32 i = 0; i < kOptKeyRows; ++i) EXPECT_EQ(Units(g_u32(kOptPadNames + 4 * i)), Ascii(names[i])) << i;
     const u8 layouts[12] = {1, 2, 4, 5, 4, 1, 5, 2, 1, 5, 2, 4};
@@ -331,7 +333,7 @@ using namespace optfx;
 // A real controller through SDL's virtual joystick: the layout the page sets
 // reaches the device reading.
 class OptPadDeviceTest : public OptionsTest {
-protected:
+   protected:
     void SetUp() override {
         OptionsTest::SetUp();
         PcIn_DefaultKeys();
@@ -388,7 +390,7 @@ protected:
 
 TEST_F(OptPadDeviceTest, LayoutOneMakesButtonFourDecide) {
     SDL_JoystickSetVirtualButton(js_, SDL_CONTROLLER_BUTTON_X, 1);  // controller button number 4
-    EXPECT_EQ(Poll(), 0x10);  // layout 0: the sub weapon
+    EXPECT_EQ(Poll(), 0x10);                                        // layout 0: the sub weapon
     g_set_u16(kPad1Pressed, kRight);
     FrameBuffers();
     Opt_Controller(kOptionState);

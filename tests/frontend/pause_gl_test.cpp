@@ -24,7 +24,7 @@ namespace {
 OptionState& Opt() { return g_ref<OptionState>(kOptionState); }
 
 class PauseGl : public GuestGlTest {
-protected:
+   protected:
     void SetUp() override {
         GuestGlTest::SetUp();
         if (gl == nullptr) return;
@@ -71,7 +71,8 @@ TEST_F(PauseGl, TheLastPictureStaysUnderTheBox) {
         EXPECT_TRUE(RgbNear(UnitPixel(250, 200), 0xFFFF00, 12)) << f << ": the bottom right quarter too";
         const u32 box = UnitPixel(106 + 4 + 20, 80 + 6 + 10);
         EXPECT_FALSE(RgbNear(box, 0xFFFF00, 40)) << f << ": the box lies over the picture";
-        EXPECT_FALSE(RgbNear(UnitPixel(106 + 4 + 20, 80 + 6 + 10 - 12), box, 40)) << f << ": and only where its list puts it";
+        EXPECT_FALSE(RgbNear(UnitPixel(106 + 4 + 20, 80 + 6 + 10 - 12), box, 40))
+            << f << ": and only where its list puts it";
     }
     // The copy is semi-transparent at half strength: over a new red scene the
     // last (yellow) picture shows as their average.

@@ -27,7 +27,7 @@ namespace {
 constexpr u16 kPause = 0x800;
 
 class PauseTest : public OptionsTest {
-protected:
+   protected:
     void StartPause(u16 room_word) {
         Gs().room_word = room_word;
         Task_Start(0, rid::Pause_Task);
@@ -73,12 +73,20 @@ TEST_F(PauseTest, InputWaitsThenResumesOrOpensTheOptions) {
         {"pause on the third pass resumes", 0x0101, {0, 0, kPause}, "Task_Change GameTask", {1}, 0},
         {"cancel resumes", 0x0101, {0, 0, 0x40}, "Task_Change GameTask", {1}, 0},
         {"after a move two passes are ignored", 0x0101, {0, 0, kDown, kConfirm, kConfirm}, nullptr, {0}, 1},
-        {"and the third takes the confirm: resume", 0x0101, {0, 0, kDown, kConfirm, kConfirm, kConfirm},
-         "Task_Change GameTask", {0, 2}, 1},
+        {"and the third takes the confirm: resume",
+         0x0101,
+         {0, 0, kDown, kConfirm, kConfirm, kConfirm},
+         "Task_Change GameTask",
+         {0, 2},
+         1},
         {"two moves come back to options", 0x0101, {0, 0, kUp, 0, 0, kDown}, nullptr, {0, 0}, 0},
         {"confirm on options", 0x0101, {0, 0, kConfirm}, "Task_Change Opt_ToGame", {2}, 0},
-        {"no options: down keeps resume and waits no passes", 0x0001, {0, 0, kDown, kConfirm},
-         "Task_Change GameTask", {2}, 1},
+        {"no options: down keeps resume and waits no passes",
+         0x0001,
+         {0, 0, kDown, kConfirm},
+         "Task_Change GameTask",
+         {2},
+         1},
         {"no options: up", 0x080A, {0, 0, kUp, kConfirm}, "Task_Change GameTask", {2}, 1},
     };
     for (const Case& c : cases) {
@@ -88,9 +96,9 @@ TEST_F(PauseTest, InputWaitsThenResumesOrOpensTheOptions) {
         StartPause(c.room);
         for (u16 p : c.presses) Pass(p);
         if (c.change == nullptr) {
-            EXPECT_TRUE(std::none_of(g_trace.begin(), g_trace.end(),
-                                     [](const std::string& t) { return t.rfind("Task_Change", 0) == 0; }))
-                << c.what;
+            EXPECT_TRUE(std::none_of(g_trace.begin(), g_trace.end(), [](const std::string& t) {
+                return t.rfind("Task_Change", 0) == 0;
+            })) << c.what;
             EXPECT_EQ(Flag_Check(kFlagPauseRequest), 1u) << c.what;
             EXPECT_EQ(Flag_Check(kFlagFlashesOff), 1u) << c.what;
         } else {

@@ -27,7 +27,7 @@ TEST_F(PcInput, LiveTablesAreFilledByTheDefaults) {
     for (u32 i = 0; i < 64 * 4; ++i) ASSERT_EQ(g_u8(kKeyBindings + i), 0);
     PcIn_DefaultKeys();
     PcIn_DefaultPad();
-    EXPECT_EQ(g_u16(kKeyBindings), 0xC8);          // Up
+    EXPECT_EQ(g_u16(kKeyBindings), 0xC8);  // Up
     EXPECT_EQ(g_u16(kKeyBindings + 2), 0x1000);
     EXPECT_EQ(g_u16(kKeyBindings + 4 * 32), 0x3B);  // F1, the last of the 33
     EXPECT_EQ(g_u16(kKeyBindings + 4 * 32 + 2), 0x800);
@@ -61,11 +61,12 @@ TEST_F(PcInput, GetAndSetBindingUseTheFirstEntry) {
 }
 
 TEST_F(PcInput, KeyNamesComeFromTheTable) {
-    const std::vector<std::string> expected = {
-        "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "-", "=", "BS", "TAB",
-        "Q", "W", "E", "R", "T", "Y", "U", "[", "]", "A", "S", "D", "F", "G", "H", "J",
-        "'", "`", "\\", "Z", "X", "C", "V", "B", "N", "M", "/", "^", "~", "@", ":",
-        "L-C", "L-S", "R-C", "R-S", "INS", "DEL", "HOME", "END", "PGUP", "PGDN"};
+    const std::vector<std::string> expected = {"1",   "2",    "3",   "4",    "5",   "6",   "7",   "8",   "9",   "0",
+                                               "-",   "=",    "BS",  "TAB",  "Q",   "W",   "E",   "R",   "T",   "Y",
+                                               "U",   "[",    "]",   "A",    "S",   "D",   "F",   "G",   "H",   "J",
+                                               "'",   "`",    "\\",  "Z",    "X",   "C",   "V",   "B",   "N",   "M",
+                                               "/",   "^",    "~",   "@",    ":",   "L-C", "L-S", "R-C", "R-S", "INS",
+                                               "DEL", "HOME", "END", "PGUP", "PGDN"};
     ASSERT_EQ(expected.size(), kKeyNameCount);
     for (u32 i = 0; i < kKeyNameCount; ++i) {
         const u32 code = g_u32(kKeyNames + 8 * i);
@@ -119,8 +120,8 @@ struct KeyPass {
 TEST_F(PcInput, LastKeyCapturesTheKeyThatWentDown) {
     const std::vector<KeyPass> passes = {
         {{}, 0},
-        {{SDL_SCANCODE_Q}, 0x10},                                 // Q went down
-        {{SDL_SCANCODE_Q}, 0},                                    // still held: nothing new
+        {{SDL_SCANCODE_Q}, 0x10},                                  // Q went down
+        {{SDL_SCANCODE_Q}, 0},                                     // still held: nothing new
         {{SDL_SCANCODE_Q, SDL_SCANCODE_A, SDL_SCANCODE_W}, 0x11},  // lowest of W and A
         {{}, 0},
         {{SDL_SCANCODE_DOWN}, -1},  // moves the cursor; the screen reads nothing

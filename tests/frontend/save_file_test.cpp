@@ -50,7 +50,8 @@ std::string Sjis(const std::string& utf8) {
                                        wide.data(), static_cast<int>(wide.size()));
     EXPECT_GT(nw, 0);
     std::string out(256, '\0');
-    const int n = WideCharToMultiByte(932, 0, wide.data(), nw, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
+    const int n = WideCharToMultiByte(932, 0, wide.data(), nw, out.data(), static_cast<int>(out.size()), nullptr,
+                                      nullptr);
     EXPECT_GT(n, 0);
     out.resize(n > 0 ? n : 0);
     return out;
@@ -84,7 +85,7 @@ std::vector<u8> Guest(GuestAddr a, u32 n) { return std::vector<u8>(g_ptr(a), g_p
 std::string AsString(const std::vector<u8>& v) { return std::string(v.begin(), v.end()); }
 
 class SaveTest : public GuestTest {
-protected:
+   protected:
     void SetUp() override {
         GuestTest::SetUp();
         Disc_CloseAll();
@@ -272,10 +273,8 @@ TEST_F(SaveTest, ReadImagesAreValidOrBroken) {
     };
     auto field = [](u32 off, u32 value, bool wide = false) {
         return [off, value, wide](std::vector<u8>& v) {
-            if (wide)
-                Put16(v, kProg + off, value);
-            else
-                v[kProg + off] = static_cast<u8>(value);
+            if (wide) Put16(v, kProg + off, value);
+            else v[kProg + off] = static_cast<u8>(value);
             Put32(v, 0x180, 0);
             Put32(v, 0x17C, 0);
             Put32(v, 0x180, Sum(v, 1524));
@@ -295,9 +294,24 @@ TEST_F(SaveTest, ReadImagesAreValidOrBroken) {
         {"difficulty 3", field(0x02, 3), kCardBroken},
         {"character 12", field(0x03, 12), kCardValid},
         {"character 13", field(0x03, 13), kCardBroken},
-        {"stage 9 room 6", [&](std::vector<u8>& v) { v[kProg + 5] = 9; field(0x04, 6)(v); }, kCardValid},
-        {"stage 9 room 7", [&](std::vector<u8>& v) { v[kProg + 5] = 9; field(0x04, 7)(v); }, kCardBroken},
-        {"stage 10", [&](std::vector<u8>& v) { v[kProg + 4] = 0; field(0x05, 10)(v); }, kCardBroken},
+        {"stage 9 room 6",
+         [&](std::vector<u8>& v) {
+             v[kProg + 5] = 9;
+             field(0x04, 6)(v);
+         },
+         kCardValid},
+        {"stage 9 room 7",
+         [&](std::vector<u8>& v) {
+             v[kProg + 5] = 9;
+             field(0x04, 7)(v);
+         },
+         kCardBroken},
+        {"stage 10",
+         [&](std::vector<u8>& v) {
+             v[kProg + 4] = 0;
+             field(0x05, 10)(v);
+         },
+         kCardBroken},
         {"destination 2", field(0x1E, 2), kCardValid},
         {"destination 3", field(0x1E, 3), kCardBroken},
         {"weapon 19 sub 9", field(0x28, 0x0913, true), kCardValid},
@@ -306,7 +320,12 @@ TEST_F(SaveTest, ReadImagesAreValidOrBroken) {
         {"stored weapon word 2 at 20", field(0x2E, 0x0014, true), kCardBroken},
         {"used weapon slot item 79", field(0x30 + 1, 79), kCardValid},
         {"used weapon slot item 80", field(0x30 + 12 * 19 + 1, 80), kCardBroken},
-        {"used recovery slot item 80", [&](std::vector<u8>& v) { v[kProg + 0x120 + 12 * 5] = 1; field(0x120 + 12 * 5 + 1, 80)(v); }, kCardBroken},
+        {"used recovery slot item 80",
+         [&](std::vector<u8>& v) {
+             v[kProg + 0x120 + 12 * 5] = 1;
+             field(0x120 + 12 * 5 + 1, 80)(v);
+         },
+         kCardBroken},
         {"free recovery slot item 200", field(0x120 + 1, 200), kCardValid},
         {"map-request group 11", field(0x196, 11), kCardValid},
         {"map-request group 12", field(0x196, 12), kCardBroken},
@@ -389,9 +408,9 @@ TEST_F(SaveTest, TheScanFillsFlagsAndSummariesAndStartsTheTitle) {
         u8 has, save, broken;
         bool summary_from_file;
     };
-    const Want wants[] = {{0, 0, 0, 0, false}, {1, 1, 1, 0, true},  {2, 1, 1, 1, false}, {3, 1, 1, 1, false},
-                          {4, 1, 1, 1, false}, {5, 1, 1, 1, false}, {6, 1, 1, 1, false}, {10, 1, 1, 0, true},
-                          {99, 0, 0, 0, false}};
+    const Want wants[] = {{0, 0, 0, 0, false}, {1, 1, 1, 0, true},  {2, 1, 1, 1, false},
+                          {3, 1, 1, 1, false}, {4, 1, 1, 1, false}, {5, 1, 1, 1, false},
+                          {6, 1, 1, 1, false}, {10, 1, 1, 0, true}, {99, 0, 0, 0, false}};
     for (const Want& w : wants) {
         SCOPED_TRACE(w.slot);
         const GuestAddr f = SaveSlotFlagsAddr(w.slot);
@@ -400,10 +419,8 @@ TEST_F(SaveTest, TheScanFillsFlagsAndSummariesAndStartsTheTitle) {
         EXPECT_EQ(g_u8(f + 2), w.broken);
         EXPECT_EQ(g_u8(f + 3), 0xEE) << "byte 3 not used";
         const std::vector<u8> s(Gs().save_summaries + 16 * w.slot, Gs().save_summaries + 16 * w.slot + 16);
-        if (w.summary_from_file)
-            EXPECT_EQ(s, std::vector<u8>(good.begin() + 388, good.begin() + 404));
-        else
-            EXPECT_EQ(s, std::vector<u8>(16, 0));
+        if (w.summary_from_file) EXPECT_EQ(s, std::vector<u8>(good.begin() + 388, good.begin() + 404));
+        else EXPECT_EQ(s, std::vector<u8>(16, 0));
     }
     EXPECT_EQ(g_u8(kSaveExistsByte), 1);
     for (GuestAddr pad : {kPad1PressedOn, kPad1HeldOn, kPad1Held, kPad1Pressed}) EXPECT_EQ(g_u16(pad), 0);

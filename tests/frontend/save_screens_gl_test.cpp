@@ -17,7 +17,7 @@ using gltest::UnitPixel;
 namespace {
 
 class SaveScreenGl : public GuestGlTest {
-protected:
+   protected:
     void SetUp() override {
         GuestGlTest::SetUp();
         if (gl == nullptr) return;

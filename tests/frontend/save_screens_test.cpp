@@ -66,7 +66,7 @@ void ValidProgress() {
 }
 
 class SaveScreenTest : public FrontendLoopTest {
-protected:
+   protected:
     void SetUp() override {
         FrontendLoopTest::SetUp();
         saves_ = tmp_.path() + "/saves";
@@ -81,7 +81,7 @@ protected:
         FileApi_SetSaveFolder("");
     }
 
-public:
+   public:
     // The image of the current GameState for `slot` with the given clock.
     std::string Image(u32 slot, u32 clock, u8 clear_count = 0) {
         const std::vector<u8> gs = Guest(kGameState, kGameStateSize);
@@ -120,7 +120,7 @@ public:
         }
         ASSERT_EQ(W().slot, static_cast<i32>(slot));
     }
-protected:
+   protected:
     TempFolder tmp_;
     std::string saves_;
 };
@@ -142,8 +142,10 @@ std::vector<u16> Ascii(const std::string& s, std::vector<u16> tail) {
 }
 
 TEST_F(SaveScreenTest, TheImageHoldsTheTablesAndTheTexts) {
-    const u32 load[] = {rid::Load_List, rid::Load_Read, rid::Load_Done, rid::Load_Back, rid::Load_NoData, rid::Load_Bad};
-    const u32 save[] = {rid::Save_List, rid::Save_Write, rid::Save_Done, rid::Save_Back, rid::Save_Fail, rid::Save_Overwrite};
+    const u32 load[] = {rid::Load_List, rid::Load_Read,   rid::Load_Done,
+                        rid::Load_Back, rid::Load_NoData, rid::Load_Bad};
+    const u32 save[] = {rid::Save_List, rid::Save_Write, rid::Save_Done,
+                        rid::Save_Back, rid::Save_Fail,  rid::Save_Overwrite};
     for (u32 i = 0; i < 6; ++i) {
         EXPECT_EQ(g_u32(kLoadStates + 4 * i), load[i]);
         EXPECT_EQ(g_u32(kSaveStates + 4 * i), save[i]);
@@ -191,8 +193,8 @@ TEST_F(SaveScreenTest, HeldKeysRepeatAndTheCursorWraps) {
         {"left held wraps below 0", {{kL, kL, 1, 99}, {0, kL, 19, 98}, {0, kL, 10, 97}}},
         {"left and right together: left", {{kL | kR, kL | kR, 1, 99}, {0, kL | kR, 19, 98}}},
         {"taps wrap both ways", {{kL, kL, 1, 99}, {0, 0, 1, 99}, {kR, kR, 1, 0}, {0, 0, 1, 0}, {kR, kR, 1, 1}}},
-        {"a release starts the count again", {{kR, kR, 1, 1}, {0, kR, 10, 1}, {0, 0, 1, 1}, {kR, kR, 1, 2},
-                                              {0, kR, 18, 2}, {0, kR, 1, 3}}},
+        {"a release starts the count again",
+         {{kR, kR, 1, 1}, {0, kR, 10, 1}, {0, 0, 1, 1}, {kR, kR, 1, 2}, {0, kR, 18, 2}, {0, kR, 1, 3}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -250,12 +252,16 @@ TEST_F(SaveScreenTest, TheLoadScreenReadsOnlyWholeValidSaves) {
         {"no file", none, none, {4, 4}},
         {"a file of another size", put([](SaveScreenTest&) { return std::string(1000, 'x'); }), none, {4, 4}},
         {"a valid save", put([](SaveScreenTest& t) { return t.Image(3, 500); }), none, {1, 2}},
-        {"a wrong sum", put([](SaveScreenTest& t) {
+        {"a wrong sum",
+         put([](SaveScreenTest& t) {
              std::string s = t.Image(3, 500);
              s[0x400] ^= 1;
              return s;
-         }), none, {1, 5}},
-        {"a destination out of range", put([](SaveScreenTest& t) {
+         }),
+         none,
+         {1, 5}},
+        {"a destination out of range",
+         put([](SaveScreenTest& t) {
              std::string s = t.Image(3, 500);
              s[0x184 + 0x1E] = 3;
              u32 sum;
@@ -263,9 +269,13 @@ TEST_F(SaveScreenTest, TheLoadScreenReadsOnlyWholeValidSaves) {
              sum += 3;
              std::memcpy(&s[0x180], &sum, 4);
              return s;
-         }), none, {1, 5}},
-        {"a file gone since the scan", put([](SaveScreenTest& t) { return t.Image(3, 500); }),
-         [](SaveScreenTest& t) { std::filesystem::remove(t.SlotPath(3)); }, {1, 4}},
+         }),
+         none,
+         {1, 5}},
+        {"a file gone since the scan",
+         put([](SaveScreenTest& t) { return t.Image(3, 500); }),
+         [](SaveScreenTest& t) { std::filesystem::remove(t.SlotPath(3)); },
+         {1, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -347,8 +357,11 @@ TEST_F(SaveScreenTest, TheSaveScreenWritesAsksAndRefuses) {
         {"a save: yes writes", old_save, {kR, kOk, 0}, {5, 5, 1, 2}, true},
         {"a save: right twice is no again", old_save, {kR, kL, kOk}, {5, 5, 5, 0}, false},
         {"a save: cancel", old_save, {kR, kNo}, {5, 5, 0}, false},
-        {"a file of another size is asked about", [](SaveScreenTest& t) { WriteFile(t.SlotPath(4), "short"); },
-         {kR, kOk, 0}, {5, 5, 1, 2}, true},
+        {"a file of another size is asked about",
+         [](SaveScreenTest& t) { WriteFile(t.SlotPath(4), "short"); },
+         {kR, kOk, 0},
+         {5, 5, 1, 2},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -495,13 +508,15 @@ TEST_F(SaveScreenTest, LeavingTheSaveScreenGoesToTheShopOrATitle) {
 // Effects 0, 1 and 2 on waves of a test bank; after each pass the ids that
 // started a channel are taken and the channels freed again.
 class SaveScreenSoundTest : public SaveScreenTest {
-protected:
+   protected:
     void SetUp() override {
         SaveScreenTest::SetUp();
         Mix_Reset();
         sound_test::SetOptions(1, 15, 15);
         using sound_test::EntrySpec;
-        sound_test::MakeBank(0, {EntrySpec{0, 0, 1, 0, 127, 64}, EntrySpec{0, 1, 2, 0, 127, 64}, EntrySpec{0, 2, 3, 0, 127, 64}},
+        sound_test::MakeBank(0,
+                             {EntrySpec{0, 0, 1, 0, 127, 64}, EntrySpec{0, 1, 2, 0, 127, 64},
+                              EntrySpec{0, 2, 3, 0, 127, 64}},
                              {sound_test::ToneWav(), sound_test::ToneWav(), sound_test::ToneWav()});
         for (u8 id = 0; id < 3; ++id) sound_test::SetDescriptor(id, 0, 0, id);
         frontend_fx::g_after_schedule = [this] {
@@ -532,9 +547,12 @@ TEST_F(SaveScreenSoundTest, EachStepSoundsItsEffect) {
         const char* what;
     };
     const Step load[] = {
-        {0, {2}, "the list opens"},        {kR, {0}, "move"},
-        {kL, {0}, "move back"},            {kOk, {2}, "confirm on an empty slot"},
-        {0, {}, "the message types"},      {kOk, {1}, "the message is left"},
+        {0, {2}, "the list opens"},
+        {kR, {0}, "move"},
+        {kL, {0}, "move back"},
+        {kOk, {2}, "confirm on an empty slot"},
+        {0, {}, "the message types"},
+        {kOk, {1}, "the message is left"},
         {kNo, {1, 2}, "the list opens again, and cancel"},
     };
     Start(rid::Load_Task);
@@ -544,11 +562,16 @@ TEST_F(SaveScreenSoundTest, EachStepSoundsItsEffect) {
     }
     Task_EndAll();
     const Step save[] = {
-        {0, {2}, "the list opens"},         {kR, {0}, "move to the save"},
-        {kOk, {2}, "confirm: the question"}, {kR, {0}, "the answer turns"},
-        {kNo, {}, "cancel is silent"},       {kOk, {2}, "the list opens again, the question (one channel)"},
-        {kR, {0}, "yes"},                    {kOk, {2}, "confirm yes"},
-        {0, {2}, "written"},                 {kOk, {}, "Save Complete leaves silently"},
+        {0, {2}, "the list opens"},
+        {kR, {0}, "move to the save"},
+        {kOk, {2}, "confirm: the question"},
+        {kR, {0}, "the answer turns"},
+        {kNo, {}, "cancel is silent"},
+        {kOk, {2}, "the list opens again, the question (one channel)"},
+        {kR, {0}, "yes"},
+        {kOk, {2}, "confirm yes"},
+        {0, {2}, "written"},
+        {kOk, {}, "Save Complete leaves silently"},
     };
     Start(rid::Save_Task);
     for (const Step& s : save) {
@@ -647,7 +670,7 @@ TEST_F(SaveScreenTest, AWriteKilledBeforeItsCloseLeavesTheOldSave) {
 // ---- packets ------------------------------------------------------------------------------
 
 class CardDrawTest : public SaveScreenTest {
-protected:
+   protected:
     void SetUp() override {
         SaveScreenTest::SetUp();
         g_set_u32(kBufferIndexWord, 0);
@@ -706,10 +729,13 @@ TEST_F(CardDrawTest, RingsAreSixtyFourQuadsBetweenTwoCircles) {
             EXPECT_EQ(q.head.g, 8);
             EXPECT_EQ(q.head.b, 16);
             const PacketXyz want[4] = {
-                {static_cast<f32>(Model(phase, k - 1, true) + 160), static_cast<f32>(Model(phase, k - 1, false) + 120), 0.01f},
+                {static_cast<f32>(Model(phase, k - 1, true) + 160), static_cast<f32>(Model(phase, k - 1, false) + 120),
+                 0.01f},
                 {static_cast<f32>(Model(phase, k, true) + 160), static_cast<f32>(Model(phase, k, false) + 120), 0.01f},
-                {static_cast<f32>(Model(phase + 2, k - 1, true) + 160), static_cast<f32>(Model(phase + 2, k - 1, false) + 120), 0.01f},
-                {static_cast<f32>(Model(phase + 2, k, true) + 160), static_cast<f32>(Model(phase + 2, k, false) + 120), 0.01f},
+                {static_cast<f32>(Model(phase + 2, k - 1, true) + 160),
+                 static_cast<f32>(Model(phase + 2, k - 1, false) + 120), 0.01f},
+                {static_cast<f32>(Model(phase + 2, k, true) + 160), static_cast<f32>(Model(phase + 2, k, false) + 120),
+                 0.01f},
             };
             const PacketXyz got[4] = {q.xyz0, q.xyz1, q.xyz2, q.xyz3};
             for (int i = 0; i < 4; ++i) {

@@ -100,17 +100,33 @@ TEST(AmmoShopInit, SlotListsTable) {
     const Case cases[] = {
         {"nothing owned", {}, {}, 0, 0, {}, 10},
         {"one weapon of character 0", {{0, Slot(4, 5, 50)}}, {{4, 1}}, 0, 0, {0}, 1},
-        {"an unused slot is skipped", {{0, InventorySlot{0, 4, 0, 0, 5, 50}}, {3, Slot(5, 1, 9)}}, {{4, 1}, {5, 1}}, 0, 0, {3}, 1},
+        {"an unused slot is skipped",
+         {{0, InventorySlot{0, 4, 0, 0, 5, 50}}, {3, Slot(5, 1, 9)}},
+         {{4, 1}, {5, 1}},
+         0,
+         0,
+         {3},
+         1},
         {"bit 7: takes no ammunition", {{0, Slot(4, 5, 50)}, {1, Slot(5, 1, 9)}}, {{4, 0x81}, {5, 1}}, 0, 0, {1}, 1},
         {"only bit 7 weapons: no weapons", {{0, Slot(4, 5, 50)}}, {{4, 0x81}}, 0, 0, {}, 10},
         {"the other character's weapon", {{0, Slot(4, 5, 50)}, {1, Slot(5, 1, 9)}}, {{4, 2}, {5, 3}}, 0, 0, {1}, 1},
         {"character 1 sees it", {{0, Slot(4, 5, 50)}}, {{4, 2}}, 1, 0, {0}, 1},
-        {"id 26 and up is never listed", {{0, Slot(26, 1, 5)}, {1, Slot(40, 1, 5)}, {2, Slot(25, 1, 5)}},
-         {{26, 1}, {40, 1}, {25, 1}}, 0, 0, {2}, 1},
+        {"id 26 and up is never listed",
+         {{0, Slot(26, 1, 5)}, {1, Slot(40, 1, 5)}, {2, Slot(25, 1, 5)}},
+         {{26, 1}, {40, 1}, {25, 1}},
+         0,
+         0,
+         {2},
+         1},
         {"infinite ammunition: no weapons whatever is owned", {{0, Slot(4, 5, 50)}}, {{4, 1}}, 0, 1, {0}, 10},
         {"other bonus bits do not", {{0, Slot(4, 5, 50)}}, {{4, 1}}, 0, 2, {0}, 1},
-        {"slots in order", {{7, Slot(1, 1, 9)}, {2, Slot(2, 1, 9)}, {19, Slot(3, 1, 9)}}, {{1, 1}, {2, 1}, {3, 1}}, 0, 0,
-         {2, 7, 19}, 1},
+        {"slots in order",
+         {{7, Slot(1, 1, 9)}, {2, Slot(2, 1, 9)}, {19, Slot(3, 1, 9)}},
+         {{1, 1}, {2, 1}, {3, 1}},
+         0,
+         0,
+         {2, 7, 19},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,23 +160,23 @@ TEST(AmmoShopClamp, CapacityThenPoints) {
         u32 unit;
         i16 amount, want;
     } cases[] = {
-        {10, 50, 100000, 10, 30, 30},    // within both
-        {10, 50, 100000, 10, 40, 40},    // exactly the free capacity
-        {10, 50, 100000, 10, 41, 40},    // one past it
-        {10, 50, 395, 10, 41, 39},       // then what the points pay for (rounded down)
-        {10, 50, 400, 10, 41, 40},       // exactly
+        {10, 50, 100000, 10, 30, 30},  // within both
+        {10, 50, 100000, 10, 40, 40},  // exactly the free capacity
+        {10, 50, 100000, 10, 41, 40},  // one past it
+        {10, 50, 395, 10, 41, 39},     // then what the points pay for (rounded down)
+        {10, 50, 400, 10, 41, 40},     // exactly
         {0, 9999, 9999 * 2, 2, 9999, 9999},
-        {60, 50, 100000, 10, 5, 0},      // held above capacity buys nothing
+        {60, 50, 100000, 10, 5, 0},  // held above capacity buys nothing
         {60, 50, 100000, 10, 0, 0},
-        {0, 50, -1, 10, 50, 50},         // the points compare unsigned
+        {0, 50, -1, 10, 50, 50},  // the points compare unsigned
         {0, 50, 0, 10, 50, 0},
-        {0, 50, 0, 0, 50, 50},           // a free unit never divides
-        {0, 50, 100, 9999, 50, 0},       // 9999 sells at 9999
+        {0, 50, 0, 0, 50, 50},      // a free unit never divides
+        {0, 50, 100, 9999, 50, 0},  // 9999 sells at 9999
         {0, 50, 9999, 9999, 50, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.held << "/" << c.capacity << " points " << c.points << " unit "
-                                          << c.unit << " amount " << c.amount);
+        SCOPED_TRACE(::testing::Message() << c.held << "/" << c.capacity << " points " << c.points << " unit " << c.unit
+                                          << " amount " << c.amount);
         FreshGuest();
         WeaponSlot(0) = Slot(4, c.held, c.capacity);
         Shop_AmmoEntry(4).unit_price = c.unit;
@@ -187,10 +203,10 @@ TEST(AmmoShopGauge, WidthsAndPercentage) {
         {50, 0, 100, {72, 0, 72, 50}},
         {25, 25, 100, {36, 36, 72, 25}},
         {1, 1, 3, {48, 48, 48, 33}},
-        {1, 0, 7, {21, 0, 123, 14}},       // 123.428 and 20.57 rounded up in the held part
-        {0, 0, 0, {0, 0, 0, 0}},           // no capacity: no gauge, no division
+        {1, 0, 7, {21, 0, 123, 14}},  // 123.428 and 20.57 rounded up in the held part
+        {0, 0, 0, {0, 0, 0, 0}},      // no capacity: no gauge, no division
         {5, 0, -3, {0, 0, 0, 0}},
-        {60, 0, 50, {172, 0, -28, 120}},   // held above capacity (a save): the free part is negative
+        {60, 0, 50, {172, 0, -28, 120}},  // held above capacity (a save): the free part is negative
         {9999, 0, 9999, {144, 0, 0, 100}},
     };
     for (const Case& c : cases) {
@@ -233,7 +249,7 @@ TEST(AmmoShopDigits, LeadingZerosLeftOutUnitsAlwaysDrawn) {
 // ---- over the frame loop ----
 
 class AmmoShopTest : public FrontendLoopTest {
-protected:
+   protected:
     void SetUp() override {
         FrontendLoopTest::SetUp();
         Sounds();

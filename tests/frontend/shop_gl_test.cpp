@@ -21,7 +21,7 @@ namespace {
 constexpr GuestAddr kScratch = 0x640000;
 
 class ShopGl : public GuestGlTest {
-protected:
+   protected:
     void SetUp() override {
         GuestGlTest::SetUp();
         if (gl == nullptr) return;

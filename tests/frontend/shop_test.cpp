@@ -37,8 +37,7 @@
 
 namespace {
 
-constexpr u16 kUp = kPadUp, kDown = kPadDown, kL = kPadLeft, kR = kPadRight, kOk = kPadConfirm,
-              kNo = kPadCancel;
+constexpr u16 kUp = kPadUp, kDown = kPadDown, kL = kPadLeft, kR = kPadRight, kOk = kPadConfirm, kNo = kPadCancel;
 
 ShopWork& W() { return Shop_Work(); }
 InventorySlot& WeaponSlot(u32 k) { return Gs().progress.weapons[k]; }
@@ -54,7 +53,7 @@ bool Called(const std::string& what) {
 }
 
 class ShopVisitTest : public FrontendLoopTest {
-protected:
+   protected:
     void SetUp() override {
         FrontendLoopTest::SetUp();
         Sounds();
@@ -221,7 +220,8 @@ struct PriceModel {
         U16(off + 6, price);
     }
     explicit PriceModel(int difficulty) {
-        const u16 offers[10][2] = {{4, 1}, {19, 116}, {5, 116}, {6, 10}, {7, 18}, {8, 18}, {11, 20}, {9, 22}, {22, 22}, {3, 23}};
+        const u16 offers[10][2] = {{4, 1},  {19, 116}, {5, 116}, {6, 10},  {7, 18},
+                                   {8, 18}, {11, 20},  {9, 22},  {22, 22}, {3, 23}};
         for (u32 k = 0; k < 10; ++k) Goods(8 * k, offers[k][0], offers[k][1], 0);
         for (u32 id = 0; id < 26; ++id) {
             u32 price = 999999;
@@ -229,8 +229,9 @@ struct PriceModel {
             const struct {
                 u32 id, price;
                 i16 ammo;
-            } sold[] = {{3, 50000, 20},  {4, 18000, 50}, {5, 8000, 300},  {6, 12000, 1000}, {7, 35000, 300}, {8, 50000, 20},
-                        {9, 38000, 50},  {11, 20000, 30}, {18, 5000, 30}, {19, 12000, 20},  {21, 12000, 20}};
+            } sold[] = {{3, 50000, 20},  {4, 18000, 50},  {5, 8000, 300}, {6, 12000, 1000},
+                        {7, 35000, 300}, {8, 50000, 20},  {9, 38000, 50}, {11, 20000, 30},
+                        {18, 5000, 30},  {19, 12000, 20}, {21, 12000, 20}};
             for (const auto& s : sold)
                 if (s.id == id) price = s.price, ammo = s.ammo;
             if (difficulty == 0) price /= 2;
@@ -251,12 +252,18 @@ struct PriceModel {
         const struct {
             u32 id, unit, picture, caps[3], prices[3];
         } ammo[] = {
-            {1, 10, 0x65FE18, {50, 100, 200}, {2500, 4000, 7000}},  {2, 5, 0x65FDE8, {50, 100, 200}, {2000, 3000, 5000}},
-            {3, 80, 0x65FE30, {10, 20, 50}, {7000, 12000, 24000}},  {4, 25, 0x65FE40, {20, 50, 100}, {5000, 10000, 15000}},
-            {5, 10, 0x65FE48, {50, 100, 200}, {5000, 8000, 14000}}, {6, 2, 0x65FE00, {500, 1000, 2000}, {6000, 10000, 18000}},
-            {7, 3, 0x65FE20, {200, 500, 1000}, {6000, 12000, 20000}}, {8, 60, 0x65FE38, {10, 20, 50}, {5000, 8000, 18000}},
-            {9, 20, 0x65FE28, {20, 50, 100}, {8000, 14000, 24000}}, {11, 50, 0x65FE68, {10, 20, 50}, {4000, 6000, 12000}},
-            {18, 10, 0x65FE50, {20, 50, 100}, {2000, 4000, 6000}},  {19, 20, 0x65FE58, {10, 20, 50}, {2000, 4000, 6000}},
+            {1, 10, 0x65FE18, {50, 100, 200}, {2500, 4000, 7000}},
+            {2, 5, 0x65FDE8, {50, 100, 200}, {2000, 3000, 5000}},
+            {3, 80, 0x65FE30, {10, 20, 50}, {7000, 12000, 24000}},
+            {4, 25, 0x65FE40, {20, 50, 100}, {5000, 10000, 15000}},
+            {5, 10, 0x65FE48, {50, 100, 200}, {5000, 8000, 14000}},
+            {6, 2, 0x65FE00, {500, 1000, 2000}, {6000, 10000, 18000}},
+            {7, 3, 0x65FE20, {200, 500, 1000}, {6000, 12000, 20000}},
+            {8, 60, 0x65FE38, {10, 20, 50}, {5000, 8000, 18000}},
+            {9, 20, 0x65FE28, {20, 50, 100}, {8000, 14000, 24000}},
+            {11, 50, 0x65FE68, {10, 20, 50}, {4000, 6000, 12000}},
+            {18, 10, 0x65FE50, {20, 50, 100}, {2000, 4000, 6000}},
+            {19, 20, 0x65FE58, {10, 20, 50}, {2000, 4000, 6000}},
             {21, 20, 0x65FE58, {10, 20, 50}, {2000, 4000, 6000}},
         };
         for (const auto& a : ammo) {
@@ -269,7 +276,8 @@ struct PriceModel {
                 U32(off + 0x14 + 4 * k, a.prices[k] / half);
             }
         }
-        const u16 specials[6][3] = {{57, 8, 20000}, {52, 8, 20000}, {55, 12, 15000}, {56, 18, 15000}, {51, 22, 35000}, {54, 30, 40000}};
+        const u16 specials[6][3] = {{57, 8, 20000},  {52, 8, 20000},  {55, 12, 15000},
+                                    {56, 18, 15000}, {51, 22, 35000}, {54, 30, 40000}};
         for (u32 k = 0; k < 6; ++k)
             Goods(0x498 + 8 * k, specials[k][0], specials[k][1], difficulty == 0 ? specials[k][2] / 2 : specials[k][2]);
     }
@@ -277,7 +285,8 @@ struct PriceModel {
 
 TEST(ShopPrices, EveryWordByDifficultyAndInTurn) {
     FreshGuest();
-    const std::vector<u8> base(g_ptr(kShopPrices + kShopBaseOffset), g_ptr(kShopPrices + kShopBaseOffset) + kShopPriceBytes);
+    const std::vector<u8> base(g_ptr(kShopPrices + kShopBaseOffset),
+                               g_ptr(kShopPrices + kShopBaseOffset) + kShopPriceBytes);
     ASSERT_EQ(base, PriceModel(1).bytes) << "the base copy is the lists as written";
     // One run: each difficulty in turn, a later game undoing an earlier one's prices.
     for (int d : {0, 1, 2, 3, 2, 1, 0, 0, 1}) {
@@ -289,7 +298,9 @@ TEST(ShopPrices, EveryWordByDifficultyAndInTurn) {
         for (u32 off = 0; off < kShopPriceBytes; off += 2)
             ASSERT_EQ(g_u16(kShopPrices + off), want[off] | want[off + 1] << 8) << std::hex << "offset " << off;
         EXPECT_EQ(now, want);
-        EXPECT_EQ(std::vector<u8>(g_ptr(kShopPrices + kShopBaseOffset), g_ptr(kShopPrices + kShopBaseOffset) + kShopPriceBytes), base);
+        EXPECT_EQ(std::vector<u8>(g_ptr(kShopPrices + kShopBaseOffset),
+                                  g_ptr(kShopPrices + kShopBaseOffset) + kShopPriceBytes),
+                  base);
     }
     Gs().progress.difficulty = 2;
     Shop_Prices();
@@ -305,8 +316,8 @@ TEST(ShopCheck, WordsAndNotices) {
     struct Case {
         const char* what;
         u8 difficulty, character;
-        std::vector<u16> story;      // flags (6, n) set
-        std::vector<u16> owned;      // flags (9, n) set
+        std::vector<u16> story;                 // flags (6, n) set
+        std::vector<u16> owned;                 // flags (9, n) set
         std::vector<std::pair<u32, u16>> info;  // ItemInfo flags
         u32 old[4];
         u32 want[4];
@@ -316,14 +327,41 @@ TEST(ShopCheck, WordsAndNotices) {
         {"nothing on offer, nothing seen", 1, 0, {}, {}, {}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0},
         {"weapon 4 for character 0", 1, 0, {1}, {}, {{4, 1}}, {0, 0, 0, 0}, {1u << 4, 0, 0, 0}, 1, 0},
         {"seen already", 1, 0, {1}, {}, {{4, 1}}, {1u << 4, 0, 0, 0}, {1u << 4, 0, 0, 0}, 0, 0},
-        {"shared weapon: character 1's word gets it", 1, 0, {1}, {}, {{4, 3}}, {0, 0, 0, 0}, {1u << 4, 1u << 4, 0, 0}, 1, 0},
-        {"character 1, shared to word 0", 1, 1, {1, 116}, {}, {{4, 3}, {19, 2}}, {0, 0, 7, 0}, {1u << 4, (1u << 4) | (1u << 19), 7, 0}, 1, 0},
+        {"shared weapon: character 1's word gets it",
+         1,
+         0,
+         {1},
+         {},
+         {{4, 3}},
+         {0, 0, 0, 0},
+         {1u << 4, 1u << 4, 0, 0},
+         1,
+         0},
+        {"character 1, shared to word 0",
+         1,
+         1,
+         {1, 116},
+         {},
+         {{4, 3}, {19, 2}},
+         {0, 0, 7, 0},
+         {1u << 4, (1u << 4) | (1u << 19), 7, 0},
+         1,
+         0},
         {"character 2: no sharing", 1, 2, {1}, {}, {{4, 7}}, {0, 0, 0, 0}, {0, 0, 1u << 4, 0}, 1, 0},
         {"character 5: words and notice unchanged", 1, 5, {1}, {}, {{4, 7}}, {9, 9, 9, 0}, {9, 9, 9, 0}, 0, 0},
         {"difficulty 0 skips weapon 6", 0, 0, {10}, {}, {{6, 1}}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0},
         {"difficulty 1 counts weapon 6", 1, 0, {10}, {}, {{6, 1}}, {0, 0, 0, 0}, {1u << 6, 0, 0, 0}, 1, 0},
         {"a lost weapon is a change too", 1, 0, {}, {}, {}, {1u << 4, 0, 0, 0}, {0, 0, 0, 0}, 1, 0},
-        {"weapon 22 lands on bit 22 (with special 51)", 1, 0, {22}, {}, {{9, 1}, {22, 1}}, {0, 0, 0, 0}, {(1u << 9) | (1u << 22), 0, 0, 1}, 1, 1},
+        {"weapon 22 lands on bit 22 (with special 51)",
+         1,
+         0,
+         {22},
+         {},
+         {{9, 1}, {22, 1}},
+         {0, 0, 0, 0},
+         {(1u << 9) | (1u << 22), 0, 0, 1},
+         1,
+         1},
         {"two specials on offer", 1, 0, {8}, {}, {}, {0, 0, 0, 0}, {0, 0, 0, 2}, 0, 1},
         {"one of them owned", 1, 0, {8}, {57}, {}, {0, 0, 0, 2}, {0, 0, 0, 1}, 0, 0},
         {"as many as seen", 1, 0, {8, 12}, {57}, {}, {0, 0, 0, 2}, {0, 0, 0, 2}, 0, 0},
@@ -444,7 +482,8 @@ TEST_F(ShopVisitTest, TheSaveAnswerHandsOverWithOneLink) {
     EXPECT_FALSE(Called("Task_Change Game_Resume"));
     EXPECT_TRUE(Heard(2));
     EXPECT_FALSE(Heard(7)) << "no Shop_Leave";
-    for (GuestAddr pad : {kPad1PressedOn, kPad1HeldOn, kPad1Held, kPad1Pressed}) EXPECT_EQ(g_u16(pad), 0) << std::hex << pad;
+    for (GuestAddr pad : {kPad1PressedOn, kPad1HeldOn, kPad1Held, kPad1Pressed})
+        EXPECT_EQ(g_u16(pad), 0) << std::hex << pad;
     // The scene table was linked once into the screen entry: the walk from
     // the entry meets the table's last slot once and ends.
     const GuestAddr ot = SceneOt_Addr(buffer);
@@ -517,12 +556,12 @@ struct Buy {
     u32 shop;  // 0 weapons, 1 recovery items, 3 special items
     u8 difficulty, character;
     i32 points;
-    u32 moves_right;           // cursor moves before the confirm
+    u32 moves_right;                                            // cursor moves before the confirm
     std::vector<std::pair<u32, InventorySlot>> weapons, items;  // slots set before
-    u8 sub_after_answer;       // sub-state right after the yes
+    u8 sub_after_answer;                                        // sub-state right after the yes
     i32 points_after;
     std::vector<std::pair<u32, InventorySlot>> weapons_after, items_after;  // slots checked after
-    std::vector<u16> owned_after;   // flags (9, n) set after
+    std::vector<u16> owned_after;                                           // flags (9, n) set after
     u16 weapon_word = 0, stored0 = 0, stored1 = 0;
     u16 weapon_word_after = 0, stored0_after = 0, stored1_after = 0;
     u8 reload_after = 0;
@@ -538,33 +577,167 @@ TEST_F(ShopVisitTest, PurchasesOfTheThreeSubShops) {
         {"weapon 4, exact points", 0, 1, 0, 18000, 0, {}, {}, 3, 0, {{0, Slot(4, 50, 50)}}, {}, {}},
         {"weapon 4, one short", 0, 1, 0, 17999, 0, {}, {}, 4, 17999, {{0, InventorySlot{}}}, {}, {}},
         {"weapon 4, no points", 0, 1, 0, 0, 0, {}, {}, 4, 0, {{0, InventorySlot{}}}, {}, {}},
-        {"weapon 5 into the first free slot", 0, 1, 0, 9000, 1, {{0, Slot(2, 1, 1)}}, {}, 3, 1000,
-         {{0, Slot(2, 1, 1)}, {1, Slot(5, 300, 300)}}, {}, {}},
+        {"weapon 5 into the first free slot",
+         0,
+         1,
+         0,
+         9000,
+         1,
+         {{0, Slot(2, 1, 1)}},
+         {},
+         3,
+         1000,
+         {{0, Slot(2, 1, 1)}, {1, Slot(5, 300, 300)}},
+         {},
+         {}},
         {"weapon 4 at difficulty 0's half price", 0, 0, 0, 9000, 0, {}, {}, 3, 0, {{0, Slot(4, 50, 50)}}, {}, {}},
         {"no free weapon slot: nothing to buy", 0, 1, 0, 50000, 0, full, {}, 5, 50000, full, {}, {}},
         {"recovery 26 into an empty list", 1, 1, 0, 100, 0, {}, {}, 3, 0, {}, {{0, Slot(26, 1, 2)}}, {}},
         {"recovery 26 one short", 1, 1, 0, 99, 0, {}, {}, 5, 99, {}, {{0, InventorySlot{}}}, {}},
-        {"recovery 26 onto its stack below the maximum", 1, 0, 0, 100, 0, {}, {{0, Slot(26, 3, 7)}}, 3, 50, {},
-         {{0, Slot(26, 4, 5)}}, {}},
-        {"difficulty 2's maximum even below the count", 1, 2, 0, 200, 0, {}, {{0, Slot(26, 3, 4)}}, 3, 100, {},
-         {{0, Slot(26, 4, 1)}}, {}},
-        {"a full stack takes the next free slot", 1, 1, 0, 100, 0, {}, {{0, Slot(26, 2, 2)}}, 3, 0, {},
-         {{0, Slot(26, 2, 2)}, {1, Slot(26, 1, 2)}}, {}},
+        {"recovery 26 onto its stack below the maximum",
+         1,
+         0,
+         0,
+         100,
+         0,
+         {},
+         {{0, Slot(26, 3, 7)}},
+         3,
+         50,
+         {},
+         {{0, Slot(26, 4, 5)}},
+         {}},
+        {"difficulty 2's maximum even below the count",
+         1,
+         2,
+         0,
+         200,
+         0,
+         {},
+         {{0, Slot(26, 3, 4)}},
+         3,
+         100,
+         {},
+         {{0, Slot(26, 4, 1)}},
+         {}},
+        {"a full stack takes the next free slot",
+         1,
+         1,
+         0,
+         100,
+         0,
+         {},
+         {{0, Slot(26, 2, 2)}},
+         3,
+         0,
+         {},
+         {{0, Slot(26, 2, 2)}, {1, Slot(26, 1, 2)}},
+         {}},
         {"item 30 on difficulty 1", 1, 1, 0, 3000, 4, {}, {}, 3, 0, {}, {{0, Slot(30, 1, 2)}}, {}},
         {"item 30 on difficulty 2 costs 10000", 1, 2, 0, 10000, 4, {}, {}, 3, 0, {}, {{0, Slot(30, 1, 1)}}, {}},
         {"difficulty 0 has no item 30: the cursor wraps", 1, 0, 0, 50, 4, {}, {}, 3, 0, {}, {{0, Slot(26, 1, 5)}}, {}},
         {"special 57", 3, 1, 0, 20000, 0, {}, {}, 3, 0, {}, {}, {57}},
         {"special 57 one short", 3, 1, 0, 19999, 0, {}, {}, 4, 19999, {}, {}, {}},
-        {"special 55 with 17 held, character 1", 3, 1, 1, 15000, 2, {{3, Slot(17, 5, 5)}}, {}, 3, 0,
-         {{3, Slot(23, 5, 5)}}, {}, {55}, 0x0101, 0, 0x0102, 0x0701, 0, 0x0102, 1},
-        {"special 55 with 17 held, character 0", 3, 1, 0, 15000, 2, {{3, Slot(17, 5, 5)}}, {}, 3, 0,
-         {{3, Slot(23, 5, 5)}}, {}, {55}, 0x0101, 0, 0x0102, 0x0101, 0, 0x0702, 1},
-        {"special 55 without 17: no slot changes", 3, 1, 1, 15000, 2, {{3, Slot(16, 5, 5)}}, {}, 3, 0,
-         {{3, Slot(16, 5, 5)}}, {}, {55}, 0x0101, 0, 0, 0x0701, 0, 0, 1},
-        {"special 56 with 18 held, character 0", 3, 1, 0, 15000, 3, {{0, Slot(18, 5, 5)}}, {}, 3, 0,
-         {{0, Slot(24, 5, 5)}}, {}, {56}, 0x0201, 0x0203, 0, 0x0801, 0x0203, 0, 1},
-        {"special 56 with 18 held, character 1", 3, 1, 1, 15000, 3, {{0, Slot(18, 5, 5)}}, {}, 3, 0,
-         {{0, Slot(24, 5, 5)}}, {}, {56}, 0x0201, 0x0203, 0, 0x0201, 0x0803, 0, 1},
+        {"special 55 with 17 held, character 1",
+         3,
+         1,
+         1,
+         15000,
+         2,
+         {{3, Slot(17, 5, 5)}},
+         {},
+         3,
+         0,
+         {{3, Slot(23, 5, 5)}},
+         {},
+         {55},
+         0x0101,
+         0,
+         0x0102,
+         0x0701,
+         0,
+         0x0102,
+         1},
+        {"special 55 with 17 held, character 0",
+         3,
+         1,
+         0,
+         15000,
+         2,
+         {{3, Slot(17, 5, 5)}},
+         {},
+         3,
+         0,
+         {{3, Slot(23, 5, 5)}},
+         {},
+         {55},
+         0x0101,
+         0,
+         0x0102,
+         0x0101,
+         0,
+         0x0702,
+         1},
+        {"special 55 without 17: no slot changes",
+         3,
+         1,
+         1,
+         15000,
+         2,
+         {{3, Slot(16, 5, 5)}},
+         {},
+         3,
+         0,
+         {{3, Slot(16, 5, 5)}},
+         {},
+         {55},
+         0x0101,
+         0,
+         0,
+         0x0701,
+         0,
+         0,
+         1},
+        {"special 56 with 18 held, character 0",
+         3,
+         1,
+         0,
+         15000,
+         3,
+         {{0, Slot(18, 5, 5)}},
+         {},
+         3,
+         0,
+         {{0, Slot(24, 5, 5)}},
+         {},
+         {56},
+         0x0201,
+         0x0203,
+         0,
+         0x0801,
+         0x0203,
+         0,
+         1},
+        {"special 56 with 18 held, character 1",
+         3,
+         1,
+         1,
+         15000,
+         3,
+         {{0, Slot(18, 5, 5)}},
+         {},
+         3,
+         0,
+         {{0, Slot(24, 5, 5)}},
+         {},
+         {56},
+         0x0201,
+         0x0203,
+         0,
+         0x0201,
+         0x0803,
+         0,
+         1},
         {"special 51 marks the reload", 3, 1, 0, 35000, 4, {}, {}, 3, 0, {}, {}, {51}, 0, 0, 0, 0, 0, 0, 1},
         {"special 52 does not", 3, 1, 0, 20000, 1, {}, {}, 3, 0, {}, {}, {52}, 0, 0, 0, 0, 0, 0, 0},
     };
@@ -766,13 +939,11 @@ TEST(ShopRing, TurnsTowardTheCursor) {
         bool left;
         i32 step;
     } cases[] = {
-        {1, 0, 0, false, 0},         // one entry never turns
-        {2, 1, 0, false, -128},      // half a turn: backward...
-        {2, 1, 0, true, 128},        // ...forward while left is held
-        {3, 1, 0, false, -85},
-        {3, 2, 0, false, 85},        // the short way
-        {10, 3, 0, false, -25},
-        {10, 3, static_cast<i16>((4096 - 1228) & 0xFFF), false, 1},  // one short of the target
+        {1, 0, 0, false, 0},                           // one entry never turns
+        {2, 1, 0, false, -128},                        // half a turn: backward...
+        {2, 1, 0, true, 128},                          // ...forward while left is held
+        {3, 1, 0, false, -85},  {3, 2, 0, false, 85},  // the short way
+        {10, 3, 0, false, -25}, {10, 3, static_cast<i16>((4096 - 1228) & 0xFFF), false, 1},  // one short of the target
         {10, 0, 0, false, 0},
     };
     for (const Case& c : cases) {
@@ -810,8 +981,8 @@ TEST(ShopRing, EntriesWhereTheModelProjectsThem) {
         const i32 angle = static_cast<i32>(-(cursor * (a & 0xFFF))) & 0xFFF;
         W().angle = static_cast<i16>(angle);
         g_seen.clear();
-        const ShopRing ring{count, cursor, kShopWork + offsetof(ShopWork, angle), 2432, -288, 832, 440, true,
-                            200, 120, 118, Record};
+        const ShopRing ring{count, cursor, kShopWork + offsetof(ShopWork, angle), 2432, -288, 832, 440, true, 200, 120,
+                            118,   Record};
         EXPECT_EQ(Shop_Ring3D(kShopWork, ring), 0);
         ASSERT_EQ(g_seen.size(), count);
         const double pitch = 2432 * 2 * pi / 4096;

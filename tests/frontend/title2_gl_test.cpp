@@ -22,7 +22,7 @@ namespace {
 constexpr GuestAddr kFrame = 0x800000;
 
 class Title2Gl : public GuestGlTest {
-protected:
+   protected:
     void SetUp() override {
         GuestGlTest::SetUp();
         if (gl == nullptr) return;

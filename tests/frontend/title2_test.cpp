@@ -74,7 +74,7 @@ TEST(Title2Image, TextsAndTables) {
 }
 
 class Title2Test : public FrontendLoopTest {
-protected:
+   protected:
     void SetUp() override {
         FrontendLoopTest::SetUp();
         Reset();
@@ -140,7 +140,10 @@ protected:
         const struct {
             GuestAddr table;
             u32 n, u;
-        } tables[] = {{kTitle2MenuLit, 5, 1}, {kTitle2MenuDim, 5, 11}, {kTitle2LevelLit, 3, 21}, {kTitle2LevelDim, 3, 31}};
+        } tables[] = {{kTitle2MenuLit, 5, 1},
+                      {kTitle2MenuDim, 5, 11},
+                      {kTitle2LevelLit, 3, 21},
+                      {kTitle2LevelDim, 3, 31}};
         GuestAddr f = kFrames;
         for (const auto& t : tables)
             for (u32 k = 0; k < t.n; ++k, f += 8) {
@@ -230,10 +233,10 @@ TEST_F(Title2Test, EveryChoiceFadesWritesAndStarts) {
     struct Case {
         const char* what;
         u8 cursor;
-        u16 room_word;      // of the mirror (continue)
-        bool confirm_sound; // sound 2 at the menu's confirm
-        u32 fade;           // passes until the fade has ended
-        const char* start;  // the task changed to
+        u16 room_word;       // of the mirror (continue)
+        bool confirm_sound;  // sound 2 at the menu's confirm
+        u32 fade;            // passes until the fade has ended
+        const char* start;   // the task changed to
         i16 core_file;
         u8 screen_mark, continue_mark;
         bool steps_zeroed;
@@ -283,7 +286,8 @@ TEST_F(Title2Test, EveryChoiceFadesWritesAndStarts) {
         EXPECT_EQ(Gs().screen_data_mark, c.screen_mark);
         if (c.cursor == 1) {
             EXPECT_EQ(Gs().continue_loaded, c.continue_mark);
-            EXPECT_EQ(g_progress_at_change, std::vector<u8>(g_ptr(kSaveMirror), g_ptr(kSaveMirror) + kProgressBlockSize))
+            EXPECT_EQ(g_progress_at_change,
+                      std::vector<u8>(g_ptr(kSaveMirror), g_ptr(kSaveMirror) + kProgressBlockSize))
                 << "the progress is the mirror";
         }
         if (c.steps_zeroed) {

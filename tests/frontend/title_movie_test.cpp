@@ -14,7 +14,7 @@ using namespace movie_test;
 void MixPass(u32 divider) noexcept { Mix_Frame(divider); }
 
 class TitleMovieTest : public FrontendLoopTest {
-protected:
+   protected:
     void SetUp() override {
         // The fixture is set up before any skip: its TearDown runs all the same.
         FrontendLoopTest::SetUp();

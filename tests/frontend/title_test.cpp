@@ -59,7 +59,7 @@ std::string DemoFile(u16 seed, u8 difficulty = 1, u32 size = 0x464 + 16 * 690) {
 }
 
 class TitleTest : public FrontendLoopTest {
-protected:
+   protected:
     void SetUp() override {
         FrontendLoopTest::SetUp();
         g_fixes_on = 1;
@@ -227,8 +227,8 @@ TEST_F(TitleTest, TitleDrawWritesOneSpritePerEntryAndTheModePacket) {
     UntilMenu();
     g_fill(kFrames, 0, 64);
     // Two entries, semi-transparent, palette + 1.
-    const u8 frame[16] = {10, 20, 30, 40, 2 | 0x40 | 0x80, 5, static_cast<u8>(-3), 7,
-                          50, 60, 70, 80, 0, 0, 4, static_cast<u8>(-6)};
+    const u8 frame[16] = {10, 20, 30, 40, 2 | 0x40 | 0x80,    5, static_cast<u8>(-3), 7, 50, 60, 70,
+                          80, 0,  0,  4,  static_cast<u8>(-6)};
     g_write(kFrames, frame, sizeof frame);
     // Outside a pass: the current buffer's packet area from its start.
     const u32 b = g_u32(kBufferIndexWord) & 1;
@@ -374,14 +374,14 @@ TEST_F(TitleTest, LoadAndOptionsLeaveAndTheReturnSkipsTheMovie) {
 // ---- attract ------------------------------------------------------------------
 
 class AttractTest : public TitleTest {
-protected:
+   protected:
     void SetUp() override {
         TitleTest::SetUp();
         // The demos' room (stage 1, room 2): one camera, no script.
         RoomDesc room;
         room.cameras.resize(1);
         folder_.Add(static_cast<u32>(RoomRecordAt(Room_Record(1, 2)).room_file), RoomFile(room));
-        folder_.Add(23, ChunkFile({}));   // the common file of the demos' character
+        folder_.Add(23, ChunkFile({}));                            // the common file of the demos' character
         for (u32 f : {505u, 531u}) folder_.Add(f, ChunkFile({}));  // and its weapon files
     }
     struct Demo {

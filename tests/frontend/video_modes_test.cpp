@@ -102,8 +102,7 @@ TEST_F(VideoModes, NameAndCountAreCapped) {
 }
 
 // The five words the options screen gives the mode step.
-constexpr GuestAddr kWHw = 0x74E2C0, kWName = 0x74E324, kWWidth = 0x74E2C4, kWHeight = 0x74E2BC,
-                    kWDepth = 0x74E328;
+constexpr GuestAddr kWHw = 0x74E2C0, kWName = 0x74E324, kWWidth = 0x74E2C4, kWHeight = 0x74E2BC, kWDepth = 0x74E328;
 
 void SetWorking(u32 w, u32 h, u32 d) {
     g_set_u32(kWWidth, w);
@@ -119,9 +118,9 @@ TEST_F(VideoModes, StepModeWalksTheListWithWrap) {
         u32 want_w;
     };
     const Case kCases[] = {
-        {640, 480, 32, 1, 1280},    {1280, 960, 32, 1, 1920},   {2560, 1920, 32, 1, 640},  // past the last: first
-        {640, 480, 32, -1, 2560},                                                          // before the first: last
-        {1920, 1440, 32, -1, 1280}, {1920, 1440, 32, 0, 1920},  {1920, 1440, 32, 5, 1920},
+        {640, 480, 32, 1, 1280},    {1280, 960, 32, 1, 1920},  {2560, 1920, 32, 1, 640},  // past the last: first
+        {640, 480, 32, -1, 2560},                                                         // before the first: last
+        {1920, 1440, 32, -1, 1280}, {1920, 1440, 32, 0, 1920}, {1920, 1440, 32, 5, 1920},
         {1920, 1440, 16, 0, 640},   {800, 600, 32, 1, 1280},  // no match: entry 0, then stepped
     };
     for (const Case& c : kCases) {
@@ -195,7 +194,7 @@ TEST_F(VideoModes, StepModeWithoutAListChangesNothing) {
 
 // Display_Apply through PcVid_Apply onto the real window.
 class DisplayApply : public HeadlessGlTest {
-protected:
+   protected:
     void SetUp() override {
         FreshGuest();
         HeadlessGlTest::SetUp();

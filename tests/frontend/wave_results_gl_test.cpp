@@ -53,7 +53,7 @@ void BuildCube(GuestAddr model) {
 }
 
 class ResultsGl : public GuestGlTest {
-protected:
+   protected:
     // One pass of the trophy alone, as the run step draws it, for `rank`
     // with the rank's light colours.
     u32 Draw(u8 rank) {

@@ -84,9 +84,9 @@ TEST(ResultGrade, EveryBound) {
         {{39, 7199, 49, 100, 24899}, {3, 3, 3, 3}},
         {{20, 1800, 40, 100, 24500}, {3, 3, 3, 3}},
         {{19, 1799, 39, 100, 24499}, {4, 4, 4, 4}},
-        {{0, 0, 0, 0, 0}, {4, 4, 4, 4}},                // no shot fired
-        {{100, -1, 5, 0, -1}, {0, 0, 4, 0}},            // unsigned timer and points; no shot
-        {{-1, 0, 7, 10, 0}, {0, 4, 0, 4}},              // a u16 percent reads 65535
+        {{0, 0, 0, 0, 0}, {4, 4, 4, 4}},                     // no shot fired
+        {{100, -1, 5, 0, -1}, {0, 0, 4, 0}},                 // unsigned timer and points; no shot
+        {{-1, 0, 7, 10, 0}, {0, 4, 0, 4}},                   // a u16 percent reads 65535
         {{50, 0, 0x7FFFFFFF, 0x7FFFFFFF, 0}, {2, 4, 4, 4}},  // hits x 100 wraps unsigned
     };
     for (const Case& c : cases) {
@@ -107,19 +107,20 @@ TEST(ResultGrade, RankSums) {
         u32 rank;
     };
     const Case cases[] = {
-        {{0, 0, 0, 1}, 0}, {{0, 0, 1, 1}, 0}, {{0, 1, 1, 1}, 1}, {{1, 1, 1, 1}, 1}, {{1, 1, 1, 3}, 2}, {{2, 2, 2, 2}, 2},
-        {{2, 2, 2, 4}, 3}, {{3, 3, 3, 3}, 3}, {{3, 3, 4, 3}, 3}, {{3, 3, 4, 4}, 4}, {{4, 4, 4, 4}, 4},
+        {{0, 0, 0, 1}, 0}, {{0, 0, 1, 1}, 0}, {{0, 1, 1, 1}, 1}, {{1, 1, 1, 1}, 1},
+        {{1, 1, 1, 3}, 2}, {{2, 2, 2, 2}, 2}, {{2, 2, 2, 4}, 3}, {{3, 3, 3, 3}, 3},
+        {{3, 3, 4, 3}, 3}, {{3, 3, 4, 4}, 4}, {{4, 4, 4, 4}, 4},
     };
     for (const Case& c : cases) {
-        SetResults({by_grade[c.g[0]].percent, by_grade[c.g[1]].timer, by_grade[c.g[2]].hits, 100,
-                    by_grade[c.g[3]].points});
+        SetResults(
+            {by_grade[c.g[0]].percent, by_grade[c.g[1]].timer, by_grade[c.g[2]].hits, 100, by_grade[c.g[3]].points});
         EXPECT_EQ(Result_Grade(kResultWork), c.rank) << int(c.g[0]) << int(c.g[1]) << int(c.g[2]) << int(c.g[3]);
         EXPECT_EQ(W().rank, c.rank);
     }
 }
 
 class ResultTaskTest : public FrontendLoopTest {
-protected:
+   protected:
     void SetUp() override {
         FrontendLoopTest::SetUp();
         folder_.Add(229, std::string(2048, '\0'));  // picture 0
@@ -223,13 +224,11 @@ TEST_F(ResultTaskTest, AnglesWithHeldPads) {
         i16 pitch, yaw, pitch_after, yaw_after;
     };
     const Case cases[] = {
-        {0, 0, 100, 0, 100, 16},
-        {0x2000, 0, 100, 0, 100, -64},        // right: 16 - 80
-        {0x8000, 0, 100, 4090, 100, 74},       // left: (4090 + 16) & 0xFFF, + 64
-        {0x1000, 0, 100, 0, 36, 16},
-        {0x4000, 0, 4090, 0, 58, 16},         // down wraps at 4096
-        {0x5000, 0, 300, 0, 300, 16},         // both
-        {0x1000, 0x40, 300, 0, 100, 16},      // cancel levels it
+        {0, 0, 100, 0, 100, 16},         {0x2000, 0, 100, 0, 100, -64},  // right: 16 - 80
+        {0x8000, 0, 100, 4090, 100, 74},                                 // left: (4090 + 16) & 0xFFF, + 64
+        {0x1000, 0, 100, 0, 36, 16},     {0x4000, 0, 4090, 0, 58, 16},   // down wraps at 4096
+        {0x5000, 0, 300, 0, 300, 16},                                    // both
+        {0x1000, 0x40, 300, 0, 100, 16},                                 // cancel levels it
     };
     for (const Case& c : cases) {
         g_set_i16(kResultAngles, c.pitch);

@@ -26,9 +26,11 @@ TEST(DataImage, ChunksLieInTheImageOrThePoolAndDoNotOverlap) {
         const bool in_pool = c.addr >= kPoolFirst && end <= kPoolEnd;
         // The geometry registers start with their depth scale set.
         const bool in_geometry_registers = c.addr >= 0x87B370 && end <= 0x87B710;
-        EXPECT_TRUE(in_image || in_pool || in_geometry_registers) << "chunk at 0x" << std::hex << c.addr << " length " << c.length;
+        EXPECT_TRUE(in_image || in_pool || in_geometry_registers)
+            << "chunk at 0x" << std::hex << c.addr << " length " << c.length;
         if (i + 1 < chunks.size()) {
-            EXPECT_LE(end, chunks[i + 1].addr) << "chunks at 0x" << std::hex << c.addr << " and 0x" << chunks[i + 1].addr;
+            EXPECT_LE(end, chunks[i + 1].addr)
+                << "chunks at 0x" << std::hex << c.addr << " and 0x" << chunks[i + 1].addr;
         }
     }
 }

@@ -20,7 +20,7 @@ constexpr GuestAddr kName = 0x2000000;  // a guest file name
 constexpr GuestAddr kBuf = 0x2100000;   // a guest buffer
 
 class FileApi : public GuestTest {
-protected:
+   protected:
     void SetUp() override {
         GuestTest::SetUp();
         ASSERT_FALSE(base_.path().empty());
@@ -283,7 +283,8 @@ TEST_F(FileApi, NamesMustEndInsideGuestMemory) {
               "disc: a file name at guest 02886FFD runs past the end of guest memory\n");
     testing::internal::CaptureStderr();
     EXPECT_EQ(Disc_Open(0), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "disc: a file name at guest 00000000 lies outside guest memory\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "disc: a file name at guest 00000000 lies outside guest memory\n");
     g_fill(kName, 'A', kGuestNameMax);
     g_set_u8(kName + kGuestNameMax, 0);
     EXPECT_EQ(Disc_Create(kName), -1) << "a name longer than its buffer";
@@ -345,13 +346,10 @@ struct RetryCase {
 TEST(DiscRead, RetriesShortReadsFromTheSamePosition) {
     constexpr i64 k5GiB = i64{5} << 30;
     const RetryCase cases[] = {
-        {0, true, 0, 100, 0, ""},
-        {1, true, 0, 100, 1, ""},
-        {4, true, 0, 100, 4, ""},
-        {5, true, 0, 0, 4, "disc: a read of 100 bytes failed\n"},
+        {0, true, 0, 100, 0, ""},         {1, true, 0, 100, 1, ""},
+        {4, true, 0, 100, 4, ""},         {5, true, 0, 0, 4, "disc: a read of 100 bytes failed\n"},
         {1, false, 0, 0, 1, ""},  // no position: the error is cleared once, no second read
-        {1, true, k5GiB + 3, 100, 1, ""},
-        {4, true, k5GiB + 3, 100, 4, ""},
+        {1, true, k5GiB + 3, 100, 1, ""}, {4, true, k5GiB + 3, 100, 4, ""},
     };
     for (const RetryCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.failures << " failures from " << c.start);

@@ -17,9 +17,9 @@ struct Group {
     u32 bits;
 };
 // Where every group lives, as the game lays it out.
-constexpr Group kGroups[kFlagGroups] = {{0x934, 32},  {0xB14, 32},  {0xB1C, 64},  {0xB18, 32},
+constexpr Group kGroups[kFlagGroups] = {{0x934, 32},  {0xB14, 32},   {0xB1C, 64},   {0xB18, 32},
                                         {0x1278, 64}, {0x1280, 128}, {0x1290, 256}, {0xB24, 32},
-                                        {0x12B0, 64}, {0x12B8, 128}, {0xB28, 256}, {0x1210, 128}};
+                                        {0x12B0, 64}, {0x12B8, 128}, {0xB28, 256},  {0x1210, 128}};
 
 constexpr GuestAddr kGameStateEnd = 0x87F320;
 constexpr GuestAddr kPadWords[] = {0x87DC00, 0x87DC08, 0x87DC94, 0x87DDFC};
@@ -82,8 +82,8 @@ TEST_F(Flags, InputOffZeroesThePadWordsAtOnce) {
         u32 g, b, v;
         bool zeroes;
     };
-    const Case cases[] = {{1, 0, 1, true}, {1, 0, 7, true}, {1, 0, 0, false}, {1, 1, 1, false}, {0, 0, 1, false},
-                          {2, 0, 1, false}};
+    const Case cases[] = {{1, 0, 1, true},  {1, 0, 7, true},  {1, 0, 0, false},
+                          {1, 1, 1, false}, {0, 0, 1, false}, {2, 0, 1, false}};
     for (const Case& c : cases) {
         FreshGuest();
         for (GuestAddr a : kPadWords) g_set_u16(a, 0x1234);

@@ -14,7 +14,7 @@
 namespace {
 
 class Heap : public GuestTest {
-protected:
+   protected:
     void TearDown() override {
         Heap_SetLog(false);
         Heap_SetFileNumber(0);
@@ -60,7 +60,7 @@ TEST_F(Heap, BlocksFollowEachOtherAndFreeingOnlyClearsTheBit) {
     EXPECT_EQ(HeaderOf(b), 32u);
     EXPECT_EQ(HeaderOf(a), 16u | 1);
     EXPECT_EQ(Crt_HeapPeak(), c - kHeapFirst);  // freeing never lowers the peak
-    EXPECT_EQ(Crt_malloc(32), b);                // first fit takes the hole again
+    EXPECT_EQ(Crt_malloc(32), b);               // first fit takes the hole again
 }
 
 TEST_F(Heap, NeighboursFreedTogetherMergeAtTheNextScanThatReachesThem) {
@@ -261,8 +261,7 @@ TEST_F(Heap, ScratchOverflowIsReportedOnce) {
     Scratch_Alloc(kScratchTop - kScratchBottom);
     EXPECT_EQ(Scratch_Alloc(4), kScratchBottom - 4);
     Scratch_Alloc(4);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Scratch_Alloc: scratch stack overflow (28676 bytes in use)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Scratch_Alloc: scratch stack overflow (28676 bytes in use)\n");
 }
 #else
 TEST_F(Heap, ScratchOverflowStopsADebugBuild) {

@@ -18,7 +18,7 @@ namespace {
 constexpr u32 kFileCore = 21;
 
 class LoaderRegression : public GuestTest {
-protected:
+   protected:
     void SetUp() override {
         GuestTest::SetUp();
         File_Reset();
@@ -58,8 +58,8 @@ TEST_F(LoaderRegression, ADamagedHeapHeaderNeverTakesTheHeapWalkPastGuestMemory)
     };
     const unsigned char copy[] = {0xF6, 0xEF, 0xFF, 0x01};  // 0x1FFEFF6: 0x888008 + it = the end - 2
     const unsigned char glyphs[16] = {};
-    folder_.Add(kFileCore, Padded(directory, sizeof directory) + Padded(copy, sizeof copy) +
-                               Padded(glyphs, sizeof glyphs));
+    folder_.Add(kFileCore,
+                Padded(directory, sizeof directory) + Padded(copy, sizeof copy) + Padded(glyphs, sizeof glyphs));
     ASSERT_EQ(File_RequestLoad(kFileCore), 1u);
     File_Tick();
     EXPECT_EQ(File_IsBusy(), 0u);

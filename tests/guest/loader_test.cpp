@@ -73,7 +73,7 @@ std::string Message(u32 n, const char* name) {
 
 // A fresh machine with a synthetic Data folder as its base folder.
 class LoaderTest : public GuestTest {
-protected:
+   protected:
     void SetUp() override {
         GuestTest::SetUp();
         File_Reset();
@@ -131,24 +131,24 @@ TEST_F(LoaderTest, FileTableNamesTheFilesInGuestMemory) {
         u32 n;
         const char* name;  // nullptr: no file
     } cases[] = {
-        {0, nullptr},           {14, nullptr},          {15, "ARMOR00.DAT"},   {21, "CORE.DAT"},
-        {22, "CORE00.DAT"},     {34, "CORE12.DAT"},     {35, "DEMO00.TRG"},    {38, "DEMO03.TRG"},
-        {39, nullptr},          {45, "DOOR03.DAT"},     {51, "DOOR09.DAT"},    {57, "DOOR10.DAT"},
-        {66, "DOOR19.DAT"},     {67, "DOOR1900.DAT"},   {74, "DOOR20.DAT"},    {83, "DOOR29.DAT"},
-        {86, "DOOR2E.DAT"},     {119, "FILE.DAT"},      {121, "ITEM.DAT"},     {138, "MAP.DAT"},
-        {139, "MAP_ST0.DAT"},   {143, "MAP_ST4.DAT"},   {144, "MAP_ST51.DAT"}, {146, "MAP_ST6.DAT"},
-        {149, "MAP_ST9.DAT"},   {180, "MS_0000.DAT"},   {186, "MS_0006.DAT"},  {187, "MS_00_01.DAT"},
-        {192, "MS_00_06.DAT"},  {194, "MS_0300.DAT"},   {197, "MS_0303.DAT"},  {198, "MS_03_00.DAT"},
-        {201, "MS_03_03.DAT"},  {234, nullptr},         {236, "M_TITLE.DAT"},  {245, nullptr},
-        {247, nullptr},         {249, "SC01.DAT"},      {260, "SC12.DAT"},     {261, nullptr},
-        {262, "SC14.DAT"},      {271, "SC23.DAT"},      {272, nullptr},        {273, "SC25.DAT"},
-        {295, "SC47.DAT"},      {296, nullptr},         {299, "SC60.DAT"},     {300, "ST000.DAT"},
-        {301, "ST000.DBS"},     {311, "ST005.DBS"},     {312, "ST100.DAT"},    {332, "ST10A.DAT"},
-        {344, "ST110.DAT"},     {345, "ST110.DBS"},     {346, "ST200.DAT"},    {376, "ST402.DAT"},
-        {476, "ST906.DAT"},     {477, "ST906.DBS"},     {478, "SUBSCR3.DAT"},  {489, "WEP_P000.DAT"},
-        {490, nullptr},         {494, "WEP_P005.DAT"},  {497, "WEP_P008.DAT"}, {498, nullptr},
-        {530, "WEP_PT11.DAT"},  {531, "WEP_SUB0.DAT"},  {540, "WEP_SUB9.DAT"}, {542, nullptr},
-        {559, nullptr},         {564, "WP84A.DAT"},
+        {0, nullptr},          {14, nullptr},         {15, "ARMOR00.DAT"},   {21, "CORE.DAT"},
+        {22, "CORE00.DAT"},    {34, "CORE12.DAT"},    {35, "DEMO00.TRG"},    {38, "DEMO03.TRG"},
+        {39, nullptr},         {45, "DOOR03.DAT"},    {51, "DOOR09.DAT"},    {57, "DOOR10.DAT"},
+        {66, "DOOR19.DAT"},    {67, "DOOR1900.DAT"},  {74, "DOOR20.DAT"},    {83, "DOOR29.DAT"},
+        {86, "DOOR2E.DAT"},    {119, "FILE.DAT"},     {121, "ITEM.DAT"},     {138, "MAP.DAT"},
+        {139, "MAP_ST0.DAT"},  {143, "MAP_ST4.DAT"},  {144, "MAP_ST51.DAT"}, {146, "MAP_ST6.DAT"},
+        {149, "MAP_ST9.DAT"},  {180, "MS_0000.DAT"},  {186, "MS_0006.DAT"},  {187, "MS_00_01.DAT"},
+        {192, "MS_00_06.DAT"}, {194, "MS_0300.DAT"},  {197, "MS_0303.DAT"},  {198, "MS_03_00.DAT"},
+        {201, "MS_03_03.DAT"}, {234, nullptr},        {236, "M_TITLE.DAT"},  {245, nullptr},
+        {247, nullptr},        {249, "SC01.DAT"},     {260, "SC12.DAT"},     {261, nullptr},
+        {262, "SC14.DAT"},     {271, "SC23.DAT"},     {272, nullptr},        {273, "SC25.DAT"},
+        {295, "SC47.DAT"},     {296, nullptr},        {299, "SC60.DAT"},     {300, "ST000.DAT"},
+        {301, "ST000.DBS"},    {311, "ST005.DBS"},    {312, "ST100.DAT"},    {332, "ST10A.DAT"},
+        {344, "ST110.DAT"},    {345, "ST110.DBS"},    {346, "ST200.DAT"},    {376, "ST402.DAT"},
+        {476, "ST906.DAT"},    {477, "ST906.DBS"},    {478, "SUBSCR3.DAT"},  {489, "WEP_P000.DAT"},
+        {490, nullptr},        {494, "WEP_P005.DAT"}, {497, "WEP_P008.DAT"}, {498, nullptr},
+        {530, "WEP_PT11.DAT"}, {531, "WEP_SUB0.DAT"}, {540, "WEP_SUB9.DAT"}, {542, nullptr},
+        {559, nullptr},        {564, "WP84A.DAT"},
     };
     for (const auto& c : cases) {
         const GuestAddr a = g_u32(kFileTable + 4 * c.n);
@@ -208,14 +208,23 @@ TEST_F(LoaderTest, RequestsWriteTheirRecordAndDirectory) {
         u16 file, mode, page;
         std::vector<Want> entries;
     } cases[] = {
-        {[] { return Item_LoadIcon(3); }, 121, kModeIcon, 3,
+        {[] { return Item_LoadIcon(3); },
+         121,
+         kModeIcon,
+         3,
          {{1, 8192, 768 | 192 << 16, 64 | 64 << 16}, {2, 512, 0 | 497 << 16, 256 | 1 << 16}, {kDummKind, 0, 0, 0}}},
-        {[] { return Map_LoadPage(7); }, 138, kModeMap, 7,
+        {[] { return Map_LoadPage(7); },
+         138,
+         kModeMap,
+         7,
          {{1, 0x8000, 448, 64 | 256 << 16},
           {1, 0x8000, 384, 64 | 256 << 16},
           {2, 512, 0 | 500 << 16, 256 | 1 << 16},
           {kDummKind, 0, 0, 0}}},
-        {[] { return File_LoadPicture(2); }, 119, kModePicture, 2,
+        {[] { return File_LoadPicture(2); },
+         119,
+         kModePicture,
+         2,
          {{1, 12288, 384 | 256 << 16, 64 | 96 << 16}, {2, 512, 0 | 497 << 16, 256 | 1 << 16}, {kDummKind, 0, 0, 0}}},
         {[] { return File_RequestRaw(480, 0x6C1500); }, 480, kModeRaw, 0, {{0, 0, 0x6C1500, 0}, {kDummKind, 0, 0, 0}}},
     };
@@ -304,9 +313,8 @@ TEST_F(LoaderTest, EveryChunkOfAFullDirectoryIsHandledOnce) {
 }
 
 TEST_F(LoaderTest, ALastChunkWithoutPaddingIsHandled) {
-    ExpectDone(LoadFile(kFileCore, ChunkFile({CopyChunk(0x610000, std::string(2048, 'p')),
-                                              CopyChunk(0x620000, "tail")},
-                                             false)));
+    ExpectDone(LoadFile(kFileCore,
+                        ChunkFile({CopyChunk(0x610000, std::string(2048, 'p')), CopyChunk(0x620000, "tail")}, false)));
     EXPECT_EQ(Read(0x620000, 4), "tail");
 }
 
@@ -484,13 +492,12 @@ TEST_F(LoaderTest, AnImageAtTheRightEdgeLoadsAndOnlyTheTilePassingTheEdgeIsLeftO
         FillVram(0x7777);
         const std::vector<u16> p = Pattern(c.w, c.h, c.x);
         const std::string tiles = TileImage(c.w, c.h, p);
-        const DataChunk chunk =
-            c.texture ? TextureChunk(c.x, c.y, c.w, c.h, LzssEncode(tiles)) : TilesChunk(c.x, c.y, c.w, c.h, tiles);
+        const DataChunk chunk = c.texture ? TextureChunk(c.x, c.y, c.w, c.h, LzssEncode(tiles))
+                                          : TilesChunk(c.x, c.y, c.w, c.h, tiles);
         ExpectDone(Load({chunk, CopyChunk(0x610000, "after")}));
         int bad = 0;
         for (u32 j = 0; j < c.h; ++j)
-            for (u32 i = 0; i < c.w; ++i)
-                bad += Vram(c.x + i, c.y + j) != (i < c.inside_w ? p[j * c.w + i] : 0x7777);
+            for (u32 i = 0; i < c.w; ++i) bad += Vram(c.x + i, c.y + j) != (i < c.inside_w ? p[j * c.w + i] : 0x7777);
         EXPECT_EQ(bad, 0);
         EXPECT_EQ(VramNot(0, c.y - 1, 1024, 1, 0x7777), 0);
         EXPECT_EQ(VramNot(0, c.y + c.h, 1024, 1, 0x7777), 0);
@@ -718,8 +725,8 @@ TEST_F(LoaderTest, AFileThatCannotBeHadIsReportedOnceAndKeepsTheRequest) {
         bool write;
         const char* name;
     } cases[] = {
-        {39, false, "?"},          // no FileTable name
-        {600, false, "?"},         // above 564
+        {39, false, "?"},                // no FileTable name
+        {600, false, "?"},               // above 564
         {kFileCore, false, "CORE.DAT"},  // no such file
     };
     for (const auto& c : cases) {

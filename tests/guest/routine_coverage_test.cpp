@@ -72,8 +72,10 @@ TEST(RoutineCoverage, EveryIdOfTheListHasARoutine) {
 }
 
 TEST(RoutineCoverage, AnIdWithoutARoutineIsNamed) {
-    const IdName ids[] = {{kCoveredId, "Test_Covered"}, {kUnwrittenId, "Test_Unwritten"},
-                          {rid::Game_Init, "Game_Init"}, {rid::kDuelDrawNone, "DuelDrawNone"}};
+    const IdName ids[] = {{kCoveredId, "Test_Covered"},
+                          {kUnwrittenId, "Test_Unwritten"},
+                          {rid::Game_Init, "Game_Init"},
+                          {rid::kDuelDrawNone, "DuelDrawNone"}};
     EXPECT_EQ(IdsWithoutRoutine(ids), std::vector<std::string>{"Test_Unwritten 0x4DDA84"});
 }
 
@@ -112,8 +114,8 @@ TEST(ImageIdTables, AnEntryThatLeadsNowhereIsFound) {
     // A fake entry in a real table of the image: the game-mode table.
     const GuestAddr entry = kGameModeTable + 8 * 2 + 4;
     g_set_u32(entry, kUnwrittenId);
-    const std::string expected =
-        "world_game_task table " + Hex(kGameModeTable + 4) + " entry 2: 0x4DDA84 (no id of the list)";
+    const std::string expected = "world_game_task table " + Hex(kGameModeTable + 4) +
+                                 " entry 2: 0x4DDA84 (no id of the list)";
     EXPECT_EQ(DeadEntries(Image_IdTables()), std::vector<std::string>{expected});
 }
 

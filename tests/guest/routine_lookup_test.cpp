@@ -15,7 +15,7 @@ namespace {
 // The sorted search: entry numbers ordered by id, ties by entry number, and
 // the lowest position whose id is not below the wanted one.
 class SortedSearch {
-public:
+   public:
     explicit SortedSearch(std::span<const RoutineEntry> entries) : entries_(entries) {
         for (size_t i = 0; i < entries.size(); ++i) order_.push_back(i);
         std::stable_sort(order_.begin(), order_.end(),
@@ -27,7 +27,7 @@ public:
         return it != order_.end() && entries_[*it].id == id ? &entries_[*it] : nullptr;
     }
 
-private:
+   private:
     std::span<const RoutineEntry> entries_;
     std::vector<size_t> order_;
 };
@@ -76,7 +76,9 @@ TEST(RoutineLookup, TheRoutineTableGivesTheSortedSearchsAnswerForEveryId) {
 // An id listed twice gives its first entry; lists whose ids collide in the
 // hash (a multiple of the slot count apart) and an id 0 entry are found too.
 TEST(RoutineLookup, AnIdListedTwiceGivesItsFirstEntryAndCollidingIdsAreAllFound) {
-    std::vector<RoutineEntry> list = {{0x4C4000, A, "first"}, {0x4C4004, B, "other"}, {0x4C4000, C, "second"},
+    std::vector<RoutineEntry> list = {{0x4C4000, A, "first"},
+                                      {0x4C4004, B, "other"},
+                                      {0x4C4000, C, "second"},
                                       {0, C, "zero"}};
     for (u32 k = 1; k <= 40; ++k) list.push_back({0x4C4000 + k * 0x10000, (k & 1) ? A : B, "spread"});
     for (u32 k = 1; k <= 40; ++k) list.push_back({0x4C4000 + k * 4096 * 4, (k & 1) ? B : C, "near"});

@@ -51,8 +51,8 @@ TEST(RoutineIds, BandIdsFollowEachOtherInSteps) {
 }
 
 TEST(RoutineIds, GivenIdsKeepTheirValues) {
-    const IdName expected[] = {{0x4A5730, "TitleTask"}, {0x419710, "Waves_Draw"}, {0x4C2A0D, "Task_Kill"},
-                               {0x4DDBD4, "Crt_qsort"}, {0x48F750, "Rand8"},      {0x46D710, "RootTask"},
+    const IdName expected[] = {{0x4A5730, "TitleTask"},   {0x419710, "Waves_Draw"},     {0x4C2A0D, "Task_Kill"},
+                               {0x4DDBD4, "Crt_qsort"},   {0x48F750, "Rand8"},          {0x46D710, "RootTask"},
                                {0x478BF0, "Input_Frame"}, {0x48D3B0, "Area9_SetTables"}};
     for (const IdName& e : expected) {
         auto it = std::find_if(std::begin(kGiven), std::end(kGiven), [&](const IdName& g) { return g.id == e.id; });
@@ -129,7 +129,7 @@ TEST(RoutineTableDeathTest, SeventyMissingIdsPrintSixtyFour) {
             for (int round = 0; round < 2; ++round)
                 for (u32 k = 0; k < 70; ++k) RoutineCall(0x4DD300 + 4 * k, 0);
             const std::string err = testing::internal::GetCapturedStderr();
-            const bool last_in = err.find("handler 0x4DD3FC ") != std::string::npos;   // the 64th
+            const bool last_in = err.find("handler 0x4DD3FC ") != std::string::npos;    // the 64th
             const bool first_out = err.find("handler 0x4DD400 ") != std::string::npos;  // the 65th
             _exit(last_in && !first_out ? LinesOf(err, "not rewritten yet: ") : 255);
         },

@@ -34,12 +34,11 @@ TEST_F(Runtime, Rand8KnownSteps) {
         u32 result;
     };
     const Case cases[] = {
-        {0x0000, 0x00101},  // 3 x 0 repeats the state: 0x101 is added
-        {0x0001, 0x00102},  // 3 with low byte 1 + 0: repeats too
-        {0x0100, 0x00303},
-        {0x0055, 0x00156},  // the last small state that repeats
-        {0x1234, 0x0366A},  // t = 0x369C: low byte 0x34 + 0x36
-        {0xFFFF, 0x2FFFE},  // the result keeps the bits of 3 x s above 16
+        {0x0000, 0x00101},                     // 3 x 0 repeats the state: 0x101 is added
+        {0x0001, 0x00102},                     // 3 with low byte 1 + 0: repeats too
+        {0x0100, 0x00303}, {0x0055, 0x00156},  // the last small state that repeats
+        {0x1234, 0x0366A},                     // t = 0x369C: low byte 0x34 + 0x36
+        {0xFFFF, 0x2FFFE},                     // the result keeps the bits of 3 x s above 16
     };
     for (const Case& c : cases) {
         g_set_u16(kRand8State, c.state);
@@ -86,11 +85,13 @@ TEST_F(Runtime, SprintfIntegersAsTheRuntime) {
         u32 a, b, c;
     };
     const Case cases[] = {
-        {"%d", 0xFFFFFFFB, 0, 0},          {"%02d:%02d:%02d", 1, 2, 59}, {"SAVE%02u.DAT", 7, 0, 0},
-        {"%x %X %o", 255, 0xABCDEF, 8},   {"%-6d|%+d|% d", 42, 5, 3},  {"%#x %#o", 255, 8, 0},
-        {"%5.3d", 7, 0, 0},                {"%u", 0xFFFFFFFF, 0, 0},
-        {"no conversions", 1, 2, 3},       {"100%%", 0, 0, 0},           {"%c%c%c", 'a', 'b', 0x163},
-        {"%i", 0x7FFFFFFF, 0, 0},          {"%08X", 0xBEEF, 0, 0},
+        {"%d", 0xFFFFFFFB, 0, 0},    {"%02d:%02d:%02d", 1, 2, 59},
+        {"SAVE%02u.DAT", 7, 0, 0},   {"%x %X %o", 255, 0xABCDEF, 8},
+        {"%-6d|%+d|% d", 42, 5, 3},  {"%#x %#o", 255, 8, 0},
+        {"%5.3d", 7, 0, 0},          {"%u", 0xFFFFFFFF, 0, 0},
+        {"no conversions", 1, 2, 3}, {"100%%", 0, 0, 0},
+        {"%c%c%c", 'a', 'b', 0x163}, {"%i", 0x7FFFFFFF, 0, 0},
+        {"%08X", 0xBEEF, 0, 0},
     };
     for (const Case& c : cases) {
         PutString(kFmt, c.fmt);
@@ -113,7 +114,7 @@ TEST_F(Runtime, SprintfGuestRules) {
         {"%hd %hu", 0x18000, 0x18000, "-32768 32768"},  // short conversions cut to 16 bits
         {"%hhd", 0x1FF, 0, "-1"},
         {"%ld %li", 0x80000000, 12, "-2147483648 12"},  // long is 32 bits on the guest
-        {"%*d|", 4, 7, "   7|"},  // the width comes from the arguments
+        {"%*d|", 4, 7, "   7|"},                        // the width comes from the arguments
         {"%-*d|", 3, 7, "7  |"},
         {"%*d", 0xFFFFFFFD, 9, "9  "},  // a negative width left-aligns
         {"%.*s", 3, kText, "abc"},
@@ -367,7 +368,8 @@ TEST_F(Runtime, QsortHandsTheComparatorAPairOnTheScratchStack) {
 TEST_F(Runtime, QsortWithoutAComparatorRoutineComparesEqualSilently) {
     std::mt19937 rng(7);
     testing::internal::CaptureStderr();
-    for (u32 count : {2u, 8u, 9u, 57u, 300u}) ExpectSameAsPort(RandomElements(rng, count, 4, 50), count, 4, kNoRoutineId);
+    for (u32 count : {2u, 8u, 9u, 57u, 300u})
+        ExpectSameAsPort(RandomElements(rng, count, 4, 50), count, 4, kNoRoutineId);
     ExpectSameAsPort(RandomElements(rng, 40, 4, 50), 40, 4, 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(g_calls.empty());

@@ -127,7 +127,7 @@ VSN_ROUTINE_TABLE(zz_test_tasks, RoutineEntry{kLooper, Test_Looper, "Test_Looper
                   RoutineEntry{kWordCheck, Test_WordCheck, "Test_WordCheck"});
 
 class TaskTest : public GuestTest {
-protected:
+   protected:
     void SetUp() override {
         GuestTest::SetUp();
         Task_EndAll();

@@ -52,8 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"empty file: defaults", "", 2, 0, 0, ""},
         IniCase{"every key", "[Display]\nScale=3\nFullScreen=1\n[Assets]\nPath=Game\n[Game]\nOriginal=1\n", 3, 1, 1,
                 "Game"},
-        IniCase{"lower-case section, spaces round '=', trailing comment", "[display]\n  Scale = 4 ; bigger\n", 4, 0,
-                0, ""},
+        IniCase{"lower-case section, spaces round '=', trailing comment", "[display]\n  Scale = 4 ; bigger\n", 4, 0, 0,
+                ""},
         IniCase{"key before any section is ignored", "Scale=5\n[Display]\n", 2, 0, 0, ""},
         IniCase{"later line overrides", "[Display]\nScale=3\n[Game]\n[DISPLAY]\nscale=4\n", 4, 0, 0, ""},
         IniCase{"names match whole", "[Display]\nScaleX=3\nScal=3\n[Displays]\nScale=3\n", 2, 0, 0, ""},
@@ -62,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"text after ']' is ignored", "[Display]xyz\nScale=3\n", 3, 0, 0, ""},
         IniCase{"CRLF lines, value trimmed", "[Assets]\r\nPath = C:\\Games\\Set  \r\n", 2, 0, 0, "C:\\Games\\Set"},
         IniCase{"'#' starts a comment", "[Assets]\nPath=/a#b\n", 2, 0, 0, "/a"},
-        IniCase{"comments, blank lines, lines without '='",
-                "# c\n; c\n\n   \n[Display]\nnoequals\n\tScale=6", 6, 0, 0, ""},
+        IniCase{"comments, blank lines, lines without '='", "# c\n; c\n\n   \n[Display]\nnoequals\n\tScale=6", 6, 0, 0,
+                ""},
         IniCase{"other sections are ignored", "[Other]\nScale=7\n", 2, 0, 0, ""},
         IniCase{"empty value", "[Display]\nScale=\n", 0, 0, 0, ""},
         IniCase{"value with no digits", "[Display]\nScale=big\n", 0, 0, 0, ""},
@@ -72,12 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"an over-long line keeps its start", "[Display]\n" + kLongValue, 8, 0, 0, ""},
         IniCase{"Path is cut at 1023 characters", "[Assets]\nPath=" + kLongPath + "\n", 2, 0, 0,
                 std::string(1023, 'p')},
-        IniCase{"a UTF-8 byte-order mark before the first section", "\xEF\xBB\xBF[Display]\nScale=3\n", 3, 0, 0,
-                ""},
-        IniCase{"a byte-order mark later is part of its line", "[Display]\n\xEF\xBB\xBFScale=3\nFullScreen=1\n", 2,
-                1, 0, ""},
-        IniCase{"a line ending at the 64 KB cap is read", "[Display]\n" + Filler(65536 - 18) + "Scale=3\nFullScreen=1\n", 3,
-                0, 0, ""},
+        IniCase{"a UTF-8 byte-order mark before the first section", "\xEF\xBB\xBF[Display]\nScale=3\n", 3, 0, 0, ""},
+        IniCase{"a byte-order mark later is part of its line", "[Display]\n\xEF\xBB\xBFScale=3\nFullScreen=1\n", 2, 1,
+                0, ""},
+        IniCase{"a line ending at the 64 KB cap is read",
+                "[Display]\n" + Filler(65536 - 18) + "Scale=3\nFullScreen=1\n", 3, 0, 0, ""},
         IniCase{"lines past the 64 KB cap are not", "[Display]\n" + Filler(65536 - 10) + "Scale=3\n", 2, 0, 0, ""},
         IniCase{"nor is the line the cap cuts", "[Display]\n" + Filler(65536 - 14) + "Scale=3\n", 2, 0, 0, ""}));
 
@@ -94,7 +93,7 @@ TEST(ConfigAtoi, ReadsLikeAtoiWithoutOverflow) {
 
 // Sets the given variables for one test and removes them afterwards.
 class EnvVars {
-public:
+   public:
     explicit EnvVars(std::vector<std::pair<const char*, const char*>> vars) : vars_(std::move(vars)) {
         for (auto& [k, v] : vars_) setenv(k, v, 1);
     }
@@ -102,7 +101,7 @@ public:
         for (auto& [k, v] : vars_) unsetenv(k);
     }
 
-private:
+   private:
     std::vector<std::pair<const char*, const char*>> vars_;
 };
 
@@ -124,10 +123,22 @@ constexpr const char* kPresentEmpty = "";
 #endif
 
 TEST(ConfigEnv, EveryVariableIsRead) {
-    EnvVars vars({{"VSN_ORIGINAL", kPresentEmpty}, {"VSN_SAVEDIR", "/s/d"}, {"VSN_SCALE", "3"}, {"VSN_MUTE", "1"},
-                  {"VSN_WAV", "/o.wav"}, {"VSN_STATS", "1"}, {"VSN_TRACE", "1"}, {"VSN_DUMP", "12"},
-                  {"VSN_FAST", "1"}, {"VSN_DRAWLOG", "5"}, {"VSN_DRAWLOG_N", "7"}, {"VSN_DROPTEX", "1"},
-                  {"VSN_HEAPSTAT", "1"}, {"VSN_HEAPLOG", "1"}, {"VSN_SNDLOG", "1"}, {"VSN_SURFLOG", "1"},
+    EnvVars vars({{"VSN_ORIGINAL", kPresentEmpty},
+                  {"VSN_SAVEDIR", "/s/d"},
+                  {"VSN_SCALE", "3"},
+                  {"VSN_MUTE", "1"},
+                  {"VSN_WAV", "/o.wav"},
+                  {"VSN_STATS", "1"},
+                  {"VSN_TRACE", "1"},
+                  {"VSN_DUMP", "12"},
+                  {"VSN_FAST", "1"},
+                  {"VSN_DRAWLOG", "5"},
+                  {"VSN_DRAWLOG_N", "7"},
+                  {"VSN_DROPTEX", "1"},
+                  {"VSN_HEAPSTAT", "1"},
+                  {"VSN_HEAPLOG", "1"},
+                  {"VSN_SNDLOG", "1"},
+                  {"VSN_SURFLOG", "1"},
                   {"VSN_NOMOVIES", "1"}});
     EnvConfig env;
     Config_ReadEnv(env);

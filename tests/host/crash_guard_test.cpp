@@ -108,7 +108,8 @@ int FrameLoop(void* p) {
 
 TEST(CrashGuardDeathTest, TaskReadingGuestAddressZero) {
     EXPECT_EXIT(RunGuarded(kReadsNull, -1), testing::ExitedWithCode(2),
-                VSN_LINE_START "frame    7: stopped by SIGSEGV: data of code not rewritten yet \\(game mode 3, room 10A\\)\n");
+                VSN_LINE_START
+                "frame    7: stopped by SIGSEGV: data of code not rewritten yet \\(game mode 3, room 10A\\)\n");
 }
 
 TEST(CrashGuardDeathTest, TaskDividingByZero) {
@@ -116,17 +117,20 @@ TEST(CrashGuardDeathTest, TaskDividingByZero) {
     GTEST_SKIP() << "integer division by zero does not trap on this processor";
 #endif
     EXPECT_EXIT(RunGuarded(kDividesByZero, -1), testing::ExitedWithCode(2),
-                VSN_LINE_START "frame   12: stopped by SIGFPE: data of code not rewritten yet \\(game mode 3, room 10A\\)\n");
+                VSN_LINE_START
+                "frame   12: stopped by SIGFPE: data of code not rewritten yet \\(game mode 3, room 10A\\)\n");
 }
 
 TEST(CrashGuardDeathTest, TaskOverflowingItsStack) {
     EXPECT_EXIT(RunGuarded(kOverflows, -1), testing::ExitedWithCode(2),
-                VSN_LINE_START "frame    1: stopped by SIGSEGV: data of code not rewritten yet \\(game mode 3, room 10A\\)\n");
+                VSN_LINE_START
+                "frame    1: stopped by SIGSEGV: data of code not rewritten yet \\(game mode 3, room 10A\\)\n");
 }
 
 TEST(CrashGuardDeathTest, FaultOnTheMainFiber) {
     EXPECT_EXIT(RunGuarded(0, 42), testing::ExitedWithCode(2),
-                VSN_LINE_START "frame   42: stopped by SIGSEGV: data of code not rewritten yet \\(game mode 3, room 10A\\)\n");
+                VSN_LINE_START
+                "frame   42: stopped by SIGSEGV: data of code not rewritten yet \\(game mode 3, room 10A\\)\n");
 }
 
 // A fault on another thread is not the guard's: the process dies of it (or,
@@ -166,15 +170,13 @@ TEST(CrashGuardDeathTest, FaultOnAnotherThreadIsHandedOn) {
 TEST(CrashGuardDeathTest, NormalEndReturnsTheLoopsResultAndRemovesTheGuard) {
     FreshGuest();
     EXPECT_EQ(CrashGuard_Run([](void*) { return 5; }, nullptr), 5);
-    EXPECT_EXIT(
-        {
-            std::exit(CrashGuard_Run([](void*) { return 5; }, nullptr) == 5 ? static_cast<int>(g_u32(0)) : 3);
-        },
-        DiedOfTheFault, "");
+    EXPECT_EXIT({ std::exit(CrashGuard_Run([](void*) { return 5; }, nullptr) == 5 ? static_cast<int>(g_u32(0)) : 3); },
+                DiedOfTheFault, "");
 }
 #else
 TEST(CrashGuard, NormalEndReturnsTheLoopsResultAndRemovesTheGuard) {
-    struct sigaction before_segv {}, before_fpe {}, after_segv {}, after_fpe {};
+    struct sigaction before_segv {
+    }, before_fpe{}, after_segv{}, after_fpe{};
     sigaction(SIGSEGV, nullptr, &before_segv);
     sigaction(SIGFPE, nullptr, &before_fpe);
     stack_t alt_before{}, alt_after{};

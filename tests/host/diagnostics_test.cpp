@@ -101,19 +101,46 @@ TEST_F(FrameLoopTest, ChangeTracesPrintEachChangeOnceAndNothingElse) {
     const Step steps[] = {
         {1, [] { g_set_u8(kRootModeByte, 1); }},
         {2, [] { g_set_u8(kRootStepByte, 3); }},
-        {3, [] { g_set_u16(kFileRequestAddr + 8, 7); g_set_u16(kFileRequestAddr + 0xA, 1); }},
+        {3,
+         [] {
+             g_set_u16(kFileRequestAddr + 8, 7);
+             g_set_u16(kFileRequestAddr + 0xA, 1);
+         }},
         {4, [] { g_set_u16(kFileRequestAddr + 0xA, 0); }},
-        {5, [] { g_set_u16(kFileRequestAddr + 8, 600); g_set_u16(kFileRequestAddr + 0xA, 1); }},  // beyond the table
+        {5,
+         [] {
+             g_set_u16(kFileRequestAddr + 8, 600);
+             g_set_u16(kFileRequestAddr + 0xA, 1);
+         }},                                              // beyond the table
         {6, [] { g_set_u16(kFileRequestAddr + 8, 9); }},  // an entry of 0
-        {7, [] { g_set_u16(kFileRequestAddr + 0xA, 0); g_set_u16(kGs + 0x76C, 1); g_set_u16(kGs + 0x76E, 2);
-                 g_set_u16(kGs + 0x770, 1); g_set_u16(kGs + 0x772, 3); g_set_u8(0x759EF2, 0xFF); }},
-        {8, [] { g_set_u16(kGs + 0x76C, 0); g_set_u16(kGs + 0x770, 4); }},  // title words off: not followed
+        {7,
+         [] {
+             g_set_u16(kFileRequestAddr + 0xA, 0);
+             g_set_u16(kGs + 0x76C, 1);
+             g_set_u16(kGs + 0x76E, 2);
+             g_set_u16(kGs + 0x770, 1);
+             g_set_u16(kGs + 0x772, 3);
+             g_set_u8(0x759EF2, 0xFF);
+         }},
+        {8,
+         [] {
+             g_set_u16(kGs + 0x76C, 0);
+             g_set_u16(kGs + 0x770, 4);
+         }},                                              // title words off: not followed
         {9, [] { g_set_u32(kGs + 0x810, 0x00200000); }},  // level while the kind is 0xFF: quiet
         {10, [] { g_set_u8(kGs + 0x814, 1); }},
         {11, [] { g_set_u32(0x864494, 12); }},
         {12, [] { g_set_u16(kGs + 0x664, 1); }},
-        {13, [] { g_set_u8(kGs + 0x1091, 2); g_set_u8(kGs + 0x1090, 5); }},
-        {14, [] { Task_Start(2, kSleeper); g_set_u8(kGs + 0x814, 0xFF); }},
+        {13,
+         [] {
+             g_set_u8(kGs + 0x1091, 2);
+             g_set_u8(kGs + 0x1090, 5);
+         }},
+        {14,
+         [] {
+             Task_Start(2, kSleeper);
+             g_set_u8(kGs + 0x814, 0xFF);
+         }},
     };
     testing::internal::CaptureStdout();
     u32 next = 0;
@@ -177,19 +204,20 @@ TEST_F(FrameLoopTest, TriggerAreasPrintOncePerRoomInPlay) {
     }
     testing::internal::CaptureStdout();
     ASSERT_TRUE(Frame_Pass());
-    ASSERT_TRUE(Frame_Pass());             // the same room: nothing new
-    g_set_u8(kGs + 0x1090, 4);            // another room: the areas again
+    ASSERT_TRUE(Frame_Pass());  // the same room: nothing new
+    g_set_u8(kGs + 0x1090, 4);  // another room: the areas again
     ASSERT_TRUE(Frame_Pass());
     const auto areas_at = [](const char* frame) {
         return std::string(frame) + ": aot  0 flags 01 kind 2 level 0 quad -100,200 300,200 300,-400 -100,-400\n" +
                frame + ": aot 31 flags 81 kind 9 level 3 quad 1,2 3,4 5,6 7,8\n";
     };
-    EXPECT_EQ(Out(), "frame    0: root mode 0 step 0\n"
-                     "frame    0: game mode 3, room ST000\n" +
-                         areas_at("frame    0") +
-                         "frame    0: tasks running 1\n"
-                         "frame    2: game mode 3, room ST004\n" +
-                         areas_at("frame    2"));
+    EXPECT_EQ(Out(),
+              "frame    0: root mode 0 step 0\n"
+              "frame    0: game mode 3, room ST000\n" +
+                  areas_at("frame    0") +
+                  "frame    0: tasks running 1\n"
+                  "frame    2: game mode 3, room ST004\n" +
+                  areas_at("frame    2"));
 }
 
 TEST_F(FrameLoopTest, StatusLinesComeEveryFiftiethPassInPlayWithObjects) {
@@ -207,10 +235,11 @@ TEST_F(FrameLoopTest, StatusLinesComeEveryFiftiethPassInPlayWithObjects) {
     EXPECT_EQ(Out(),
               "frame    0: root mode 0 step 0\n"
               "frame    0: game mode 3, room ST10C\n"
-              "frame    0: " + status +
-              "frame    0: tasks running 1\n"
-              "frame   50: " + status +
-              "frame  100: " + status);
+              "frame    0: " +
+                  status +
+                  "frame    0: tasks running 1\n"
+                  "frame   50: " +
+                  status + "frame  100: " + status);
 }
 
 TEST_F(FrameLoopTest, VsnDumpZeroDumpsAfterTheFirstFrameUpdate) {
@@ -238,7 +267,8 @@ TEST_F(FrameLoopTest, VsnDumpZeroDumpsAfterTheFirstFrameUpdate) {
     EXPECT_EQ(Code_ImageOffset(Task_SleepPlace(3)), place) << "both slept in the same call";
     char tasks[256];
     std::snprintf(tasks, sizeof tasks,
-                  "  task 0 state 1 wait 1 entry 4DD740 slept at +%" PRIX64 "\n"
+                  "  task 0 state 1 wait 1 entry 4DD740 slept at +%" PRIX64
+                  "\n"
                   "  task 3 state 1 wait 1 entry 4DD740 slept at +%" PRIX64 "\n",
                   place, place);
     EXPECT_EQ(Out(), std::string("state at frame 0:\n"
@@ -415,8 +445,9 @@ TEST_F(HeadlessGlTest, StatsFrameReadsTheRealPictureBeforeEachPresent) {
     stats->present_hook = Stats_Frame;
     gl->clear(1, 0, 0x00FF00);
     char want[160];
-    std::snprintf(want, sizeof want, "gl frame %u: 0 draws, 0 vertices, %u uploads; mean rgb 0,31,0 (of 31), 100%% lit\n",
-                  stats->frame, stats->uploads);
+    std::snprintf(want, sizeof want,
+                  "gl frame %u: 0 draws, 0 vertices, %u uploads; mean rgb 0,31,0 (of 31), 100%% lit\n", stats->frame,
+                  stats->uploads);
     testing::internal::CaptureStdout();
     gl->present();
     const std::string out = Out();

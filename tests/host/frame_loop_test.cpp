@@ -40,8 +40,7 @@ u32 OnePass(u32) {
 u32 Unused(u32) { return 0; }
 
 VSN_ROUTINE_TABLE(zz_test_frame_loop, RoutineEntry{kSleeper, Sleeper, "Test_Sleeper"},
-                  RoutineEntry{kOnePass, OnePass, "Test_OnePass"},
-                  RoutineEntry{kLoaderEnd, Unused, "Test_Unused"});
+                  RoutineEntry{kOnePass, OnePass, "Test_OnePass"}, RoutineEntry{kLoaderEnd, Unused, "Test_Unused"});
 
 std::vector<std::string> Tail(const std::vector<std::string>& v, size_t from) {
     return {v.begin() + static_cast<std::ptrdiff_t>(from), v.end()};
@@ -53,20 +52,31 @@ TEST_F(FrameLoopTest, OnePassCallsEverythingInOrderAndPacesAfterTheFrameEnd) {
     g_rec.log_clock = true;
     ASSERT_TRUE(Frame_Pass());
     const std::vector<std::string> pass0 = {
-        "clock",        "poll",   "pads 0", "snd_tick",          "file_tick",           "input_frame",
-        "schedule",     "task 0", "task 2", "fade_tick",         "msg_flush",           "mix 2",
-        "set_display 87DCC0",     "set_draw_env 87DCD4",         "ot_draw 87DD4C",      "clock",
-        "wait"};
+        "clock",          "poll",   "pads 0",    "snd_tick",  "file_tick", "input_frame",        "schedule",
+        "task 0",         "task 2", "fade_tick", "msg_flush", "mix 2",     "set_display 87DCC0", "set_draw_env 87DCD4",
+        "ot_draw 87DD4C", "clock",  "wait"};
     EXPECT_EQ(g_rec.log, pass0);
 
     // The next pass works on buffer 1; the schedule is already running, so
     // only the end of the pass reads the clock.
     const size_t from = g_rec.log.size();
     ASSERT_TRUE(Frame_Pass());
-    const std::vector<std::string> pass1 = {
-        "poll",      "pads 0",    "snd_tick", "file_tick", "input_frame", "schedule", "task 0", "task 2",
-        "fade_tick", "msg_flush", "mix 2",    "set_display 87DD50", "set_draw_env 87DD64", "ot_draw 87DDDC",
-        "clock",     "wait"};
+    const std::vector<std::string> pass1 = {"poll",
+                                            "pads 0",
+                                            "snd_tick",
+                                            "file_tick",
+                                            "input_frame",
+                                            "schedule",
+                                            "task 0",
+                                            "task 2",
+                                            "fade_tick",
+                                            "msg_flush",
+                                            "mix 2",
+                                            "set_display 87DD50",
+                                            "set_draw_env 87DD64",
+                                            "ot_draw 87DDDC",
+                                            "clock",
+                                            "wait"};
     EXPECT_EQ(Tail(g_rec.log, from), pass1);
 }
 
@@ -127,8 +137,8 @@ TEST_F(FrameLoopTest, EachPassSetsItsBufferWordsClearsItsListsAndFlips) {
             EXPECT_EQ(g_u32(l.table), kOtEndNode);
             for (u32 i = 1; i < l.n; ++i) ASSERT_EQ(g_u32(l.table + 4 * i), l.table + 4 * (i - 1)) << i;
             if (pass == 0) {
-                const GuestAddr other = l.table == SceneOt_Addr(0) ? SceneOt_Addr(1)
-                                        : l.table == MsgOt_Addr(0) ? MsgOt_Addr(1)
+                const GuestAddr other = l.table == SceneOt_Addr(0)  ? SceneOt_Addr(1)
+                                        : l.table == MsgOt_Addr(0)  ? MsgOt_Addr(1)
                                         : l.table == TextOt_Addr(0) ? TextOt_Addr(1)
                                                                     : ScreenList_Entry(1, 0);
                 EXPECT_EQ(g_u32(other), 0xDEADu) << "the other buffer's list is left as it is";
@@ -144,8 +154,11 @@ TEST_F(FrameLoopTest, PlayClockAdvancesByTheDividerUpToItsCap) {
         bool stopped;
         u32 after;
     } cases[] = {
-        {2, 100, false, 102}, {0, 100, false, 101}, {4, 100, false, 104},
-        {2, kPlayClockMax - 1, false, kPlayClockMax}, {3, kPlayClockMax, false, kPlayClockMax},
+        {2, 100, false, 102},
+        {0, 100, false, 101},
+        {4, 100, false, 104},
+        {2, kPlayClockMax - 1, false, kPlayClockMax},
+        {3, kPlayClockMax, false, kPlayClockMax},
         {2, 100, true, 100},
     };
     for (const auto& k : cases) {
@@ -173,11 +186,11 @@ TEST_F(FrameLoopTest, ThePlateIsDrawnUnderFlag30UnlessPausedAndAShakeClearsItsBy
     EXPECT_EQ(g_u8(kGs + 0xC26), 0);
     g_set_u8(0x74D749, 1);
     Frame_End();  // paused: no plate
-    const std::vector<std::string> want = {
-        "set_display 87DCC0", "set_draw_env 87DCD4", "ot_draw 87DD4C",
-        "set_display 87DD50", "set_draw_env 87DD64", "plate 600000 5", "ot_draw 87DDDC",
-        "set_display 87DCC0", "set_draw_env 87DCD4", "plate 600000 5", "ot_draw 87DD4C",
-        "set_display 87DD50", "set_draw_env 87DD64", "ot_draw 87DDDC"};
+    const std::vector<std::string> want = {"set_display 87DCC0",  "set_draw_env 87DCD4", "ot_draw 87DD4C",
+                                           "set_display 87DD50",  "set_draw_env 87DD64", "plate 600000 5",
+                                           "ot_draw 87DDDC",      "set_display 87DCC0",  "set_draw_env 87DCD4",
+                                           "plate 600000 5",      "ot_draw 87DD4C",      "set_display 87DD50",
+                                           "set_draw_env 87DD64", "ot_draw 87DDDC"};
     EXPECT_EQ(g_rec.log, want);
 }
 

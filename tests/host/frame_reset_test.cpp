@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr u32 kDirty = 0x4DD760;    // messes up the machine, then asks for a reset
+constexpr u32 kDirty = 0x4DD760;  // messes up the machine, then asks for a reset
 constexpr u32 kSleeper = 0x4DD764;
 constexpr u32 kResetAtStep = 3;
 
@@ -132,7 +132,7 @@ size_t GuardPageCount() {
 }
 
 class FrameResetTest : public FrameLoopTest {
-protected:
+   protected:
     void SetUp() override {
         FrameLoopTest::SetUp();
         calls_ = kRecordingCalls;

@@ -46,7 +46,7 @@ FrameCalls RealGameCalls() {
 }
 
 class GameTaskRun : public FrameLoopTest {
-protected:
+   protected:
     void SetUp() override {
         FrameLoopTest::SetUp();
         Disc_CloseAll();

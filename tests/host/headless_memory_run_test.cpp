@@ -26,7 +26,8 @@ ProcessResult PlayIntoRoom1(const RoadFolder& road, int passes) {
     // Under the sanitizer its allocator quarantine is kept small, so freed
     // blocks held back for checking do not count as growth.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string asan_options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "quarantine_size_mb=1";
+    const std::string asan_options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
+                                     "quarantine_size_mb=1";
     return RunProcess(VSN_EXE, args,
                       {{"SDL_VIDEODRIVER", kHeadlessVideoDriver},
                        {"SDL_AUDIODRIVER", "dummy"},

@@ -56,7 +56,7 @@ struct KeysVerdict {
 };
 
 class KeysRun : public HeadlessGlTest {
-protected:
+   protected:
     void SetUp() override {
         HeadlessGlTest::SetUp();
         if (gl == nullptr) return;

@@ -22,7 +22,7 @@ TEST(Pacer, DeadlinesFollowTheNominalRateExactly) {
         u64 first3[3];
         u64 after60;  // 60 passes: max(divider, 1) seconds
     } cases[] = {
-        {0, {17, 34, 50}, 1000}, {1, {17, 34, 50}, 1000}, {2, {34, 67, 100}, 2000},
+        {0, {17, 34, 50}, 1000},   {1, {17, 34, 50}, 1000},   {2, {34, 67, 100}, 2000},
         {3, {50, 100, 150}, 3000}, {4, {67, 134, 200}, 4000},
     };
     for (const auto& k : cases) {
@@ -59,19 +59,19 @@ TEST(Pacer, APassBehindByUpToOneSlotCatchesUpAndOneFurtherBehindStartsAgain) {
 }
 
 TEST(Pacer, TheNudgeFollowsTheQueueAndStaysWithinAQuarterMillisecond) {
-    const u64 f = 1000000;                      // microsecond ticks
-    const i64 quarter_ms = 250 * 60;            // in 60ths of a tick
+    const u64 f = 1000000;            // microsecond ticks
+    const i64 quarter_ms = 250 * 60;  // in 60ths of a tick
     const struct {
         i64 queued;
         i64 nudge;
     } cases[] = {
-        {-1, 0},                                 // no device: no nudge
-        {kPaceQueueTarget, 0},                   // 100 ms queued
-        {kPaceQueueTarget + 1764, 100 * 60},     // 10 ms too much: 0.1 ms later
-        {kPaceQueueTarget - 1764, -100 * 60},    // 10 ms too little: 0.1 ms earlier
-        {kPaceQueueTarget + 4410, quarter_ms},   // 25 ms: the limit
-        {35280 + 8192 * 4, quarter_ms},          // far above: the limit
-        {0, -quarter_ms},                        // empty: the limit
+        {-1, 0},                                // no device: no nudge
+        {kPaceQueueTarget, 0},                  // 100 ms queued
+        {kPaceQueueTarget + 1764, 100 * 60},    // 10 ms too much: 0.1 ms later
+        {kPaceQueueTarget - 1764, -100 * 60},   // 10 ms too little: 0.1 ms earlier
+        {kPaceQueueTarget + 4410, quarter_ms},  // 25 ms: the limit
+        {35280 + 8192 * 4, quarter_ms},         // far above: the limit
+        {0, -quarter_ms},                       // empty: the limit
     };
     for (const auto& k : cases) EXPECT_EQ(Pacer_Nudge(k.queued, f), k.nudge) << k.queued;
     // Large counters and queues stay exact (no overflow).

@@ -82,10 +82,10 @@ std::string Missing(std::initializer_list<const std::vector<std::string>*> lists
     return out;
 }
 
-#define SKIP_UNLESS_WRITTEN(...)                                                                   \
-    do {                                                                                           \
-        const std::string missing_ = Missing({__VA_ARGS__});                                       \
-        if (!missing_.empty()) GTEST_SKIP() << "not in the routine table yet: " << missing_;      \
+#define SKIP_UNLESS_WRITTEN(...) \
+    do { \
+        const std::string missing_ = Missing({__VA_ARGS__}); \
+        if (!missing_.empty()) GTEST_SKIP() << "not in the routine table yet: " << missing_; \
     } while (0)
 
 // ---- A run and what it left ----
@@ -108,11 +108,11 @@ std::string Hold(int first, int last, u32 bits) {
 
 struct RoadRun {
     ProcessResult proc;
-    std::vector<TraceLine> traces;       // "frame %4d: ..." lines
-    std::map<int, Rgb> picture;          // the picture of pass p (shown in pass p + 1)
-    std::string dump;                    // the "state at frame" block
+    std::vector<TraceLine> traces;                  // "frame %4d: ..." lines
+    std::map<int, Rgb> picture;                     // the picture of pass p (shown in pass p + 1)
+    std::string dump;                               // the "state at frame" block
     std::map<int, std::vector<std::string>> draws;  // VSN_DRAWLOG's lines of pass p
-    std::vector<i16> wav;                // the left channel
+    std::vector<i16> wav;                           // the left channel
     bool wav_read = false;
     std::vector<std::string> presses;
 };
@@ -169,14 +169,14 @@ RoadRun PlayRoad(const RoadFolder& road, const std::vector<std::string>& presses
     std::vector<std::string> args = {road.data, std::to_string(frames)};
     args.insert(args.end(), presses.begin(), presses.end());
     std::vector<EnvChange> env = {{"SDL_VIDEODRIVER", kHeadlessVideoDriver},
-                           {"SDL_AUDIODRIVER", "dummy"},
-                           {"VSN_FAST", "1"},
-                           {"VSN_SCALE", "1"},
-                           {"VSN_SAVEDIR", road.saves},
-                           {"VSN_STATS", "1"},
-                           {"VSN_TRACE", "1"},
-                           {"VSN_WAV", wav},
-                           {"VSN_DUMP", std::to_string(dump)}};
+                                  {"SDL_AUDIODRIVER", "dummy"},
+                                  {"VSN_FAST", "1"},
+                                  {"VSN_SCALE", "1"},
+                                  {"VSN_SAVEDIR", road.saves},
+                                  {"VSN_STATS", "1"},
+                                  {"VSN_TRACE", "1"},
+                                  {"VSN_WAV", wav},
+                                  {"VSN_DUMP", std::to_string(dump)}};
     env.insert(env.end(), more_env.begin(), more_env.end());
     run.proc = RunProcess(kExe, args, env);
     Parse(run);
@@ -312,7 +312,8 @@ RoadVerdict CheckPicture(const RoadRun& run, const RoadFolder& road, int mode, c
     const TraceLine* s3 = s2 ? Find(run, m + "3", s2->frame) : nullptr;
     const TraceLine* next = s3 ? Find(run, "root mode " + std::to_string(mode + 1) + " step 0", s3->frame) : nullptr;
     if (!next) return Fail("boot", file + ": its picture steps do not all run");
-    if (s1->frame != start) return Fail("boot", file + ": its picture begins in " + Pass(s1->frame) + ", not " + Pass(start));
+    if (s1->frame != start)
+        return Fail("boot", file + ": its picture begins in " + Pass(s1->frame) + ", not " + Pass(start));
     if (s2->frame - s1->frame != kPictureLoad + kPictureFade)
         return Fail("boot", file + ": load and fade-in take " + std::to_string(s2->frame - s1->frame) + " passes");
     if (s3->frame - s2->frame != kPictureHold)
@@ -401,7 +402,8 @@ RoadVerdict CheckRoad(const RoadRun& run, const RoadFolder& road, const RoadPlan
     if (!opening || opening->frame < game_start || opening->frame > game_start + kLoadBound)
         return Fail("new game", "OPENING.DAT is not loaded when the fade ends");
     const TraceLine* mode1 = Find(run, "game mode 1, room ST101", game_start);
-    if (!mode1 || mode1->frame > game_start + kRoomEntryBound) return Fail("new game", "no \"game mode 1, room ST101\"");
+    if (!mode1 || mode1->frame > game_start + kRoomEntryBound)
+        return Fail("new game", "no \"game mode 1, room ST101\"");
 
     // Room 1: play there, its file, its yellow picture up to the prompt.
     const TraceLine* mode2 = Find(run, "game mode 2, room ST101", mode1->frame);
@@ -430,7 +432,8 @@ RoadVerdict CheckRoad(const RoadRun& run, const RoadFolder& road, const RoadPlan
     if (RoadVerdict v = CheckWalkAndDoor(run, road, plan, play2); !v.ok()) return v;
 
     // Room 2: tone B in its first play pass, the dump.
-    if (sounds.size() < 2 || std::abs(sounds[1].hz - kRoadToneBHz) > 10) return Fail("room 2", "no tone B after tone A");
+    if (sounds.size() < 2 || std::abs(sounds[1].hz - kRoadToneBHz) > 10)
+        return Fail("room 2", "no tone B after tone A");
     if (sounds.size() > 2) return Fail("room 2", "more than two sounds");
     const double b_at = PassStart(dividers, play2->frame);
     if (std::abs(static_cast<double>(sounds[1].start) - b_at) > pass_frames)
@@ -478,7 +481,7 @@ void ExpectRoomOneStartsFrom(const RoadRun& run, int from) {
 }
 
 class RoadRunTest : public ::testing::Test {
-protected:
+   protected:
     RoadFolder Folder(const RoadOptions& options = {}) {
         RoadFolder f = WriteRoadFolder(tmp_.path(), options);
         EXPECT_TRUE(f.error.empty()) << f.error;
@@ -771,7 +774,8 @@ TEST_F(RoadRunTest, TheMenuOpensFromRoomOneAndClosesBackToIt) {
                                  {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
                                   Press(plan.prompt_press, kConfirm), Press(open, kMenu), Press(close, kMenu)},
                                  frames, open + kMenuPasses / 2,
-                                 {{"VSN_DRAWLOG", std::to_string(open)}, {"VSN_DRAWLOG_N", std::to_string(kMenuPasses)}});
+                                 {{"VSN_DRAWLOG", std::to_string(open)},
+                                  {"VSN_DRAWLOG_N", std::to_string(kMenuPasses)}});
     ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
     // The status page's points tile: 128 x 16 at (152, 88), twice that in the
     // back end's 640 x 480.
@@ -900,8 +904,8 @@ TEST_F(RoadRunTest, LoadingSlotThreeFromTheTitleStartsRoomOne) {
         const auto shown = run.picture.find(screen);
         ASSERT_NE(shown, run.picture.end());
         const Rgb c = shown->second;
-        EXPECT_TRUE(c.b > 2 * c.r + 2 && c.b > 2 * c.g + 2) << "the load screen is not blue-dominant: " << c.r << ","
-                                                             << c.g << "," << c.b;
+        EXPECT_TRUE(c.b > 2 * c.r + 2 && c.b > 2 * c.g + 2)
+            << "the load screen is not blue-dominant: " << c.r << "," << c.g << "," << c.b;
         EXPECT_FALSE(Find(run, "game mode 1, room ST101", 0) && Find(run, "game mode 1, room ST101")->frame < chosen)
             << "the game starts before the slot is chosen";
         if (rights != 3) {
@@ -1038,7 +1042,7 @@ namespace {
 // started on that folder has the title's cursor on load, and two confirms
 // (the load screen opens on slot 0) start the game in room 1.
 class RoadSavedRunTest : public FrontendLoopTest {
-protected:
+   protected:
     TempFolder tmp_;
 };
 
@@ -1207,12 +1211,12 @@ TEST_F(RoadRunTest, AKeyItemUsedInItsAreaRunsTheRoomsAnswer) {
         ASSERT_TRUE(road.error.empty()) << road.error;
         std::vector<std::string> presses = {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
                                             Press(plan.prompt_press, kConfirm), Press(open, kMenu)};
-        int p = open + 20;  // the status page, past the opening
-        presses.push_back(Press(p, kDown));              // the items entry
+        int p = open + 20;                   // the status page, past the opening
+        presses.push_back(Press(p, kDown));  // the items entry
         presses.push_back(Press(p += kGap, kConfirm));
-        presses.push_back(Press(p += kGap, kDown));      // key items
-        presses.push_back(Press(p += kGap, kConfirm));   // their list
-        presses.push_back(Press(p += kGap, kConfirm));   // item 32: Use or Check
+        presses.push_back(Press(p += kGap, kDown));     // key items
+        presses.push_back(Press(p += kGap, kConfirm));  // their list
+        presses.push_back(Press(p += kGap, kConfirm));  // item 32: Use or Check
         if (!use) presses.push_back(Press(p += kGap, kDown));
         presses.push_back(Press(p += kGap, kConfirm));
         const int frames = p + 120;
@@ -1287,19 +1291,17 @@ TEST_F(RoadRunTest, TheShopSellsARecoveryItemAndSavesFromItsQuestion) {
         // The shop's presses from s on.
         const int s = prompt + kPromptToToneA + kRoadShopWait + 40;
         const std::vector<std::pair<int, u32>> shop = {
-            {0, kConfirm},        // shop
-            {1, kDown},           // the recovery items
-            {2, kConfirm},
-            {3, kConfirm},        // item 26
-            {4, kConfirm},        // yes
-            {11, kCancel},        // after the hand-over: back to the menu
-            {12, kCancel},        // back to the question
-            {13, kDown},          // save
-            {14, kConfirm},
-            {16, kConfirm},       // slot 0: written
-            {18, kConfirm},       // the message done
-            {20, kCancel},        // back to the shop
-            {22, kCancel},        // out of the shop
+            {0, kConfirm},                   // shop
+            {1, kDown},                      // the recovery items
+            {2, kConfirm},  {3, kConfirm},   // item 26
+            {4, kConfirm},                   // yes
+            {11, kCancel},                   // after the hand-over: back to the menu
+            {12, kCancel},                   // back to the question
+            {13, kDown},                     // save
+            {14, kConfirm}, {16, kConfirm},  // slot 0: written
+            {18, kConfirm},                  // the message done
+            {20, kCancel},                   // back to the shop
+            {22, kCancel},                   // out of the shop
         };
         for (const auto& [k, bits] : shop) presses.push_back(Press(s + k * kStep, bits));
         const int leave = s + 22 * kStep;
@@ -1332,9 +1334,9 @@ TEST_F(RoadRunTest, TheShopSellsARecoveryItemAndSavesFromItsQuestion) {
         const u32 read = Card_ReadSlot(0, kImage);
         if (read == kCardValid) Card_Apply(kImage);
         FileApi_SetSaveFolder("");
-        const bool saved = read == kCardValid && Gs().progress.points == 900 &&
-                           Gs().progress.recovery[0].used == 1 && Gs().progress.recovery[0].item == 26 &&
-                           Gs().progress.recovery[0].count == 1 && Gs().progress.recovery[0].maximum == 2;
+        const bool saved = read == kCardValid && Gs().progress.points == 900 && Gs().progress.recovery[0].used == 1 &&
+                           Gs().progress.recovery[0].item == 26 && Gs().progress.recovery[0].count == 1 &&
+                           Gs().progress.recovery[0].maximum == 2;
         const bool back = FirstNear(run, ToRgb31(kRoadRoom1Rgb), leave) >= leave;
         const bool in_game = std::regex_search(run.dump, std::regex(R"(\n  task 0 state \d+ wait \d+ entry 4510F0 )"));
         if (points == 50) {
@@ -1348,7 +1350,8 @@ TEST_F(RoadRunTest, TheShopSellsARecoveryItemAndSavesFromItsQuestion) {
         EXPECT_LT(opened->start, closed->start);
         EXPECT_TRUE(saved) << "SAVE00.DAT: read " << read << ", points " << Gs().progress.points << ", slot 0 item "
                            << int(Gs().progress.recovery[0].item) << " count " << Gs().progress.recovery[0].count
-                           << " maximum " << Gs().progress.recovery[0].maximum << "\n" << Describe(run);
+                           << " maximum " << Gs().progress.recovery[0].maximum << "\n"
+                           << Describe(run);
         EXPECT_TRUE(back) << "room 1's colour after the shop\n" << Describe(run);
         EXPECT_TRUE(in_game) << "task 0 is not back in the game task:\n" << run.dump;
     }
@@ -1407,12 +1410,12 @@ using PlacedLine = ObjectLine;
 // tone C never sounds it, as nothing hits the creature. The control run
 // places nothing and has no object of the kind.
 struct PlacedRun {
-    const char* family;       // the row's name
-    u32 kind;                 // its row of Road_Creatures
-    u32 handler;              // the family's handler id
+    const char* family;  // the row's name
+    u32 kind;            // its row of Road_Creatures
+    u32 handler;         // the family's handler id
     bool road_goes_on;
-    int passes;               // after the prompt, when the run stops in room 1
-    u32 state_mask, state;    // every line's StateWord under the mask
+    int passes;             // after the prompt, when the run stops in room 1
+    u32 state_mask, state;  // every line's StateWord under the mask
     int health_min, health_max;
     // The row's own check of its status lines' (x, y, z) in place of "z
     // falls every line": "" when they fit, else the first that does not.
@@ -1435,8 +1438,8 @@ struct PlacedRun {
 std::string Where(const std::vector<PlacedLine>& lines, size_t i) {
     const PlacedLine& l = lines[i];
     char s[96];
-    std::snprintf(s, sizeof s, "line %zu (state %X at %d,%d,%d health %d)", i, static_cast<unsigned>(l.state), l.x,
-                  l.y, l.z, l.health);
+    std::snprintf(s, sizeof s, "line %zu (state %X at %d,%d,%d health %d)", i, static_cast<unsigned>(l.state), l.x, l.y,
+                  l.z, l.health);
     return s;
 }
 
@@ -1566,7 +1569,7 @@ const PlacedRun kPlacedRuns[] = {
     {"Ino", 14, rid::Ino_Handler, false, 400, 0xFF, 0x1, 2300, 2300, InoStands, InoAttacks},
     {"Plesio", 5, rid::Plesio_Handler, true, 0, 0xFF, 0x1, 10000, 10000, PlesioPath},
     {"Ples11", 11, rid::Ples11_Type, false, 160, 0xFF, 0x1, 1500, 1500},  // swims from 8000 to its ring
-    {"Mosa", 10, rid::Mosa_Handler, false, 40, 0xFF, 0x1, 1400, 1400},  // swimming in
+    {"Mosa", 10, rid::Mosa_Handler, false, 40, 0xFF, 0x1, 1400, 1400},    // swimming in
     {"Tri", 9, rid::Tri_Handler, false, 420, 0, 0, 5333, 5333, nullptr, nullptr, 4, TriShot},
     {"Gig", 6, rid::Gig_Handler, false, 420, 0, 0, 30000, 30000, nullptr, nullptr, 4, GigShot},
 };
@@ -1641,7 +1644,8 @@ TEST_P(PlacedCreatureRun, StartsUpAndWalksTowardThePlayer) {
         }
         for (const std::string& file : {Road_CreatureFile(row.kind), Road_CreatureVariantFile(*creature)}) {
             if (file.empty()) continue;
-            EXPECT_TRUE(Find(run, LoadTrace(road, file), play->frame)) << "no load of " << file << "\n" << Describe(run);
+            EXPECT_TRUE(Find(run, LoadTrace(road, file), play->frame)) << "no load of " << file << "\n"
+                                                                       << Describe(run);
         }
         char handler[40];
         std::snprintf(handler, sizeof handler, "handler 0x%06X", static_cast<unsigned>(row.handler));
@@ -1715,7 +1719,7 @@ namespace {
 // then in 0x201 nearer its second point than the first is, in that order,
 // and gone by a later status line of room 1. "" when it flew so, else why not.
 std::string BirdFlight(const std::vector<ObjectLine>& bird, const std::vector<ObjectLine>& player, int room2) {
-    const auto dist = [](const ObjectLine& l, const i16 (&p)[3]) {
+    const auto dist = [](const ObjectLine& l, const i16(&p)[3]) {
         return std::hypot(l.x - p[0], l.y - p[1], l.z - p[2]);
     };
     const double perch_to_first = std::hypot(kRoadBirdFirst[0] - kRoadBirdPerch[0],
@@ -1777,10 +1781,11 @@ TEST_F(RoadRunTest, BirdTakesOffAsThePlayerWalks) {
         options.bird_option = option;
         const RoadFolder road = WriteRoadFolder(base.path(), options);
         ASSERT_TRUE(road.error.empty()) << road.error;
-        const std::vector<std::string> presses = {
-            Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
-            Press(plan.prompt_press, kConfirm), Hold(plan.walk_first, plan.walk_last, kUp),
-            Hold(plan.act_first, plan.act_last, kConfirm)};
+        const std::vector<std::string> presses = {Press(plan.menu_press, kConfirm),
+                                                  Press(plan.difficulty_press, kConfirm),
+                                                  Press(plan.prompt_press, kConfirm),
+                                                  Hold(plan.walk_first, plan.walk_last, kUp),
+                                                  Hold(plan.act_first, plan.act_last, kConfirm)};
         const RoadRun run = PlayRoad(road, presses, plan.frames, plan.dump());
         ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
         EXPECT_EQ(run.proc.err, "");
@@ -1846,7 +1851,8 @@ TEST_F(RoadRunTest, TheMapButtonInRoomOneShowsInterferenceAndConfirmSoundsTheWay
     struct Case {
         const char* what;
         bool map, confirm;
-    } cases[] = {{"map and confirm", true, true}, {"control: no map press", false, true},
+    } cases[] = {{"map and confirm", true, true},
+                 {"control: no map press", false, true},
                  {"control: no confirm", true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1908,9 +1914,12 @@ TEST_F(RoadRunTest, TheDestinationScreenTicksOnTheTravelPassesOfRouteFive) {
         options.destination = true;
         const RoadFolder road = WriteRoadFolder(base.path(), options);
         ASSERT_TRUE(road.error.empty()) << road.error;
-        const std::vector<std::string> presses = {
-            Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm), Press(plan.prompt_press, kConfirm),
-            Press(s, kRight), Press(question, kConfirm), Press(yes, confirms ? kConfirm : kCancel)};
+        const std::vector<std::string> presses = {Press(plan.menu_press, kConfirm),
+                                                  Press(plan.difficulty_press, kConfirm),
+                                                  Press(plan.prompt_press, kConfirm),
+                                                  Press(s, kRight),
+                                                  Press(question, kConfirm),
+                                                  Press(yes, confirms ? kConfirm : kCancel)};
         const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
         ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
         ASSERT_TRUE(Find(run, "game mode 3, room ST101")) << Describe(run);
@@ -1940,9 +1949,7 @@ TEST_F(RoadRunTest, TheDestinationScreenTicksOnTheTravelPassesOfRouteFive) {
 
 }  // namespace
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 namespace {
 
@@ -1976,13 +1983,11 @@ TEST_F(RoadRunTest, TheAmmunitionEntryOpensOnTheNoWeaponsText) {
     presses.push_back(Press(prompt, kConfirm));
     const int s = prompt + kPromptToToneA + kRoadShopWait + 40;
     const std::vector<std::pair<int, u32>> shop = {
-        {0, kConfirm},  // shop
-        {1, kDown},
-        {2, kDown},     // the ammunition
-        {3, kConfirm},
-        {8, kCancel},   // back to the menu
-        {10, kCancel},  // back to the question
-        {12, kCancel},  // out of the shop
+        {0, kConfirm},                // shop
+        {1, kDown},    {2, kDown},    // the ammunition
+        {3, kConfirm}, {8, kCancel},  // back to the menu
+        {10, kCancel},                // back to the question
+        {12, kCancel},                // out of the shop
     };
     for (const auto& [k, bits] : shop) presses.push_back(Press(s + k * kStep, bits));
     const int entered = s + 3 * kStep, back = s + 8 * kStep;
@@ -2023,9 +2028,7 @@ TEST_F(RoadRunTest, TheAmmunitionEntryOpensOnTheNoWeaponsText) {
 
 }  // namespace
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // ---- The effect sprite: an effect-slot controller placed by room 1's script ----
 
@@ -2114,8 +2117,8 @@ size_t Occurrences(const std::string& text, const std::string& needle) {
 std::string CheckTintWindow(const RoadRun& run, const RoadPlan& plan) {
     const Rgb yellow = ToRgb31(kRoadRoom1Rgb);
     const RoadRgb t = kRoadTintRgb, y = kRoadRoom1Rgb;
-    const Rgb mixed = ToRgb31({static_cast<u8>((y.r + t.r) / 2), static_cast<u8>((y.g + t.g) / 2),
-                               static_cast<u8>((y.b + t.b) / 2)});
+    const Rgb mixed = ToRgb31(
+        {static_cast<u8>((y.r + t.r) / 2), static_cast<u8>((y.g + t.g) / 2), static_cast<u8>((y.b + t.b) / 2)});
     const int placed = plan.prompt_press + kPromptToToneA, written = placed + kRoadTintWait;
     for (int p = placed - 5; p < written + 5; ++p) {
         if (!run.picture.count(p)) return Pass(p) + ": no picture";
@@ -2230,10 +2233,10 @@ TEST_F(RoadRunTest, ARoomScriptsWaterGridBlendsOverTheFloorUntilTheDoor) {
 namespace {
 
 constexpr u32 kAimBit = 0x08;
-constexpr int kShotAim = 4;     // passes after tone A the aim starts (the box has closed)
-constexpr int kShotFire = 22;   // passes after tone A of the fire press (the gun is up)
-constexpr int kShotAimEnd = 30; // the last aimed pass
-constexpr int kShotBound = 3;   // passes from the press to the shot's first drawn sprite
+constexpr int kShotAim = 4;          // passes after tone A the aim starts (the box has closed)
+constexpr int kShotFire = 22;        // passes after tone A of the fire press (the gun is up)
+constexpr int kShotAimEnd = 30;      // the last aimed pass
+constexpr int kShotBound = 3;        // passes from the press to the shot's first drawn sprite
 constexpr int kShotWalkDelay = 100;  // the walk and act two status lines later: the gun is lowered by then
 
 // The draw log's lines of the shot sprite: its vertex colour is kRoadShotRgb.
@@ -2266,7 +2269,8 @@ TEST_F(RoadRunTest, TheHandgunsShotShowsItsSpriteOnPartThreeForItsTicks) {
         options.shot_sprite = true;
         const RoadFolder road = WriteRoadFolder(base.path(), options);
         ASSERT_TRUE(road.error.empty()) << road.error;
-        std::vector<std::string> presses = {Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
+        std::vector<std::string> presses = {Press(plan.menu_press, kConfirm),
+                                            Press(plan.difficulty_press, kConfirm),
                                             Press(plan.prompt_press, kConfirm),
                                             Hold(tone + kShotAim, tone + kShotAimEnd, kAimBit),
                                             Hold(plan.walk_first, plan.walk_last, kUp),
@@ -2704,8 +2708,7 @@ int FirstMovie(const RoadRun& run, RoadRgb c, int from) {
 
 // The ending's checks in their order, from the pass of tone A, with the
 // passes of the results' and the bonus screen's confirm.
-RoadVerdict CheckEnding(const RoadRun& run, const RoadFolder& road, int tone, int results_confirm,
-                        int bonus_confirm) {
+RoadVerdict CheckEnding(const RoadRun& run, const RoadFolder& road, int tone, int results_confirm, int bonus_confirm) {
     const TraceLine* ending = Find(run, LoadTrace(road, "ENDING.DAT"), tone);
     if (!ending || ending->frame > tone + kEndingBound) return Fail("ENDING.DAT", "ENDING.DAT is not loaded");
     const int m7 = FirstMovie(run, kRoadMovie7Rgb, ending->frame);
@@ -2713,7 +2716,8 @@ RoadVerdict CheckEnding(const RoadRun& run, const RoadFolder& road, int tone, in
     const int m8 = FirstMovie(run, kRoadMovie8Rgb, m7);
     if (m8 < 0 || m8 > m7 + kEndingMovieBound) return Fail("movie 8", "movie 8's colour is not shown after movie 7's");
     const TraceLine* res = Find(run, LoadTrace(road, "RES00.DAT"), m8);
-    if (!res || res->frame > m8 + kEndingMovieBound) return Fail("RES00.DAT", "RES00.DAT is not loaded after the movies");
+    if (!res || res->frame > m8 + kEndingMovieBound)
+        return Fail("RES00.DAT", "RES00.DAT is not loaded after the movies");
 
     // Green behind the results: from the scene's fade-in to the first line
     // the picture is the backdrop's and the sky's green alone.
@@ -2736,7 +2740,8 @@ RoadVerdict CheckEnding(const RoadRun& run, const RoadFolder& road, int tone, in
 
     // The confirm fades the results out and bonus 2 loads picture 5, whose
     // grey is held once it has faded in.
-    if (const TraceLine* early = Find(run, LoadTrace(road, "EX_GET.PXL"), tone); early && early->frame < results_confirm)
+    if (const TraceLine* early = Find(run, LoadTrace(road, "EX_GET.PXL"), tone);
+        early && early->frame < results_confirm)
         return Fail("bonus", "picture 5 is loaded before the results' confirm");
     const TraceLine* bonus = Find(run, LoadTrace(road, "EX_GET.PXL"), results_confirm);
     if (!bonus || bonus->frame > results_confirm + kEndingStepBound) return Fail("bonus", "picture 5 is not loaded");
@@ -2855,7 +2860,8 @@ TEST_F(RoadRunTest, TheShopAfterTheEndingBuysEntryTwoAndTheSaveKeepsIt) {
         if (!road.save_written) GTEST_SKIP() << "no SAVE03.DAT: " << road.save_missing;
         // The title's load of slot 3, the prompt of room 1, the ending.
         std::vector<std::string> presses = {Press(open, kConfirm)};
-        for (u32 k = 1; k <= kRoadSaveSlot; ++k) presses.push_back(Press(screen + static_cast<int>(k) * kPressGap, kRight));
+        for (u32 k = 1; k <= kRoadSaveSlot; ++k)
+            presses.push_back(Press(screen + static_cast<int>(k) * kPressGap, kRight));
         presses.push_back(Press(chosen, kConfirm));
         presses.push_back(Press(prompt, kConfirm));
         for (const std::string& p : EndingPresses(tone)) presses.push_back(p);
@@ -2863,9 +2869,9 @@ TEST_F(RoadRunTest, TheShopAfterTheEndingBuysEntryTwoAndTheSaveKeepsIt) {
             presses.push_back(Press(shop, kConfirm));          // the question
             presses.push_back(Press(shop + kStep, kConfirm));  // yes
         }
-        presses.push_back(Press(down, kDown));       // to the exit button
-        presses.push_back(Press(exit, kConfirm));    // out of the shop
-        presses.push_back(Press(save, kConfirm));    // slot 0
+        presses.push_back(Press(down, kDown));     // to the exit button
+        presses.push_back(Press(exit, kConfirm));  // out of the shop
+        presses.push_back(Press(save, kConfirm));  // slot 0
         const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
         ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
         const RoadVerdict v = CheckEnding(run, road, tone, tone + kResultsConfirm, tone + kBonusConfirm);
@@ -2900,7 +2906,7 @@ namespace {
 constexpr int kEShotWalkDelay = 100;  // passes the walk waits: the hit's reaction is over by then
 constexpr int kEShotKnockPasses = 7;  // more walk: the blow throws the player back 896 units
 constexpr int kNewGameHealth = 1200;
-constexpr int kEShotDamage = 160;     // difficulty 1 scales a blow's damage by nothing
+constexpr int kEShotDamage = 160;  // difficulty 1 scales a blow's damage by nothing
 
 // After tone A room 1's script places a controller whose one entry is an
 // enemy shot flying at the player standing at the entry: it touches him, his
@@ -2917,10 +2923,11 @@ TEST_F(RoadRunTest, AnEnemyShotFromAControllerHurtsTheStandingPlayer) {
         plan.act_first = plan.walk_last + 4;
         plan.act_last = plan.act_first + kActPasses - 1;
         plan.frames = plan.act_first + kDoorBound + 40;
-        const std::vector<std::string> presses = {
-            Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
-            Press(plan.prompt_press, kConfirm), Hold(plan.walk_first, plan.walk_last, kUp),
-            Hold(plan.act_first, plan.act_last, kConfirm)};
+        const std::vector<std::string> presses = {Press(plan.menu_press, kConfirm),
+                                                  Press(plan.difficulty_press, kConfirm),
+                                                  Press(plan.prompt_press, kConfirm),
+                                                  Hold(plan.walk_first, plan.walk_last, kUp),
+                                                  Hold(plan.act_first, plan.act_last, kConfirm)};
         TempFolder base;
         RoadOptions options;
         options.enemy_shot = true;
@@ -3159,9 +3166,10 @@ TEST_F(RoadRunTest, AMosaSwimsInBitesFaceToFaceAndCruisesAgain) {
         const RoadFolder road = WriteRoadFolder(base.path(), options);
         ASSERT_TRUE(road.error.empty()) << road.error;
         // The room's prompt comes the placing's wait later.
-        const std::vector<std::string> presses = {
-            Press(plan.menu_press, kConfirm), Press(plan.difficulty_press, kConfirm),
-            Press(plan.prompt_press + (placed ? kRoadMosaPlaceWait : 0), kConfirm)};
+        const std::vector<std::string> presses = {Press(plan.menu_press, kConfirm),
+                                                  Press(plan.difficulty_press, kConfirm),
+                                                  Press(plan.prompt_press + (placed ? kRoadMosaPlaceWait : 0),
+                                                        kConfirm)};
         const RoadRun run = PlayRoad(road, presses, frames, frames - 2);
         ASSERT_EQ(run.proc.exit_code, 0) << run.proc.err;
         EXPECT_EQ(run.proc.err, "");
@@ -3223,7 +3231,7 @@ ExtraMenuRoad ToExtraMenu(const RoadPlan& plan) {
     for (u32 k = 1; k <= kRoadTitle2Slot; ++k)
         r.presses.push_back(Press(screen + static_cast<int>(k) * kPressGap, kRight));
     r.presses.push_back(Press(r.chosen, kConfirm));
-    r.presses.push_back(Press(title2, kDown));  // continue
+    r.presses.push_back(Press(title2, kDown));              // continue
     r.presses.push_back(Press(title2 + kPressGap, kDown));  // extra
     r.presses.push_back(Press(extra, kConfirm));
     return r;
@@ -3252,14 +3260,14 @@ struct VersusBlows {
 };
 struct VersusRun {
     const char* name;
-    u32 pair;           // the row of Road_VersusPairs
-    u32 files[2];       // the fighters' model files by side
-    int health;         // side 2's at the start
-    int blow;           // side 2's loss a landed blow, 0 unchecked
-    u32 levels;         // side 2's health levels in the status lines at least, the last below 0
-    u32 dead_state;     // side 2's state's low 16 bits at its death, 0 unchecked
+    u32 pair;        // the row of Road_VersusPairs
+    u32 files[2];    // the fighters' model files by side
+    int health;      // side 2's at the start
+    int blow;        // side 2's loss a landed blow, 0 unchecked
+    u32 levels;      // side 2's health levels in the status lines at least, the last below 0
+    u32 dead_state;  // side 2's state's low 16 bits at its death, 0 unchecked
     VersusBlows blows;
-    int bout_passes;    // the bout's passes after the fight's start
+    int bout_passes;  // the bout's passes after the fight's start
 };
 constexpr VersusRun kVersusRuns[] = {
     // Up with 0x40 and 0x20 held: the KAllo's charge, again and again.
@@ -3398,8 +3406,8 @@ TEST_P(VersusBoutRun, FromTheExtraMenuEndsInAKnockOutAndBackAtTheMenu) {
         const auto call = FindTone(sounds, kRoadVoice1007Hz), win = FindTone(sounds, kRoadVoice1003Hz);
         ASSERT_NE(call, sounds.end()) << "no voice 1007";
         ASSERT_NE(win, sounds.end()) << "no voice 1003";
-        const auto first_loss =
-            std::find_if(seen.begin(), seen.end(), [&](const ObjectLine& l) { return l.health != row.health; });
+        const auto first_loss = std::find_if(seen.begin(), seen.end(),
+                                             [&](const ObjectLine& l) { return l.health != row.health; });
         ASSERT_NE(first_loss, seen.end());
         const double pass = kMixRate / 60.0;
         EXPECT_GE(static_cast<double>(win->start) - static_cast<double>(call->start),
@@ -3607,10 +3615,9 @@ TEST_P(WaveRun, FromTheExtraMenuShootsItsRaptorsToTheResultsAndBackAtTheMenu) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(RoadRun, WaveRun, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "Waves" : "NoWaveController");
-                         });
+INSTANTIATE_TEST_SUITE_P(RoadRun, WaveRun, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "Waves" : "NoWaveController");
+});
 
 }  // namespace
 
@@ -3633,23 +3640,23 @@ namespace {
 // holds nothing dies instead to the raptor's first blow: game mode 4. A row
 // whose kind's handler is not in the routine table yet skips.
 struct WaveCharFire {
-    u32 bits;   // 0: the row holds nothing
-    int every;  // passes from one spell's start to the next; 0 holds to the end
-    int hold;   // each spell's passes
+    u32 bits;       // 0: the row holds nothing
+    int every;      // passes from one spell's start to the next; 0 holds to the end
+    int hold;       // each spell's passes
     int from = 20;  // the first spell's start, passes into the fight
 };
 struct WaveCharRun {
     const char* name;  // its row of Road_WaveCharacters
     u32 character;
-    u32 handler;       // its kind's handler
-    int health;        // the player's first line in ST905
-    int blow;          // a raptor's loss at the first landed blow, 0 unchecked
-    bool walk_in;      // RoadOptions::wave_walk_in
-    bool strikes;      // RoadOptions::wave_raptor_strikes
-    bool meter;        // RoadOptions::wave_meter
-    u32 aim;           // pressed as the fight starts, 0 none
+    u32 handler;   // its kind's handler
+    int health;    // the player's first line in ST905
+    int blow;      // a raptor's loss at the first landed blow, 0 unchecked
+    bool walk_in;  // RoadOptions::wave_walk_in
+    bool strikes;  // RoadOptions::wave_raptor_strikes
+    bool meter;    // RoadOptions::wave_meter
+    u32 aim;       // pressed as the fight starts, 0 none
     WaveCharFire fire;
-    int passes;        // the fight's passes
+    int passes;  // the fight's passes
     // Its blows' attack id 3 gives knock class 3, which burns a raptor to
     // death: hit points -1 at once, whatever the blow's power (blow 0).
     bool burns = false;
@@ -3768,6 +3775,8 @@ TEST_P(WaveCharacterRun, FromTheSelectFightsWaveOnesRaptor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RoadRun, WaveCharacterRun, ::testing::ValuesIn(kWaveCharRuns),
-                         [](const ::testing::TestParamInfo<WaveCharRun>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<WaveCharRun>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

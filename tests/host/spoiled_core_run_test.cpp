@@ -32,15 +32,16 @@ TEST(SpoiledCoreRun, StopsWithTheLoadersMessageAndExitCodeOne) {
     ASSERT_TRUE(road.error.empty()) << road.error;
     const std::string core = ReadFile(road.data + "/CORE.DAT");
     ASSERT_GT(core.size(), kChunkAlign);
-    const std::string message =
-        "Vessane: data file " + std::to_string(road.files.at("CORE.DAT")) + " (CORE.DAT) could not be read.\n";
+    const std::string message = "Vessane: data file " + std::to_string(road.files.at("CORE.DAT")) +
+                                " (CORE.DAT) could not be read.\n";
     struct Case {
         const char* what;
         std::string bytes;
     } cases[] = {
         {"empty", ""},
         {"cut to 3 bytes", core.substr(0, 3)},
-        {"its first chunk's size set to 0x7FFFFFFF", core.substr(0, 4) + std::string("\xFF\xFF\xFF\x7F", 4) + core.substr(8)},
+        {"its first chunk's size set to 0x7FFFFFFF",
+         core.substr(0, 4) + std::string("\xFF\xFF\xFF\x7F", 4) + core.substr(8)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -109,10 +109,8 @@ void CopyFolderInto(const std::string& from, const std::string& to) {
     namespace fs = std::filesystem;
     for (const auto& e : fs::recursive_directory_iterator(from)) {
         const fs::path target = fs::path(to) / fs::relative(e.path(), from);
-        if (e.is_directory())
-            fs::create_directories(target);
-        else
-            fs::copy_file(e.path(), target);
+        if (e.is_directory()) fs::create_directories(target);
+        else fs::copy_file(e.path(), target);
     }
 }
 
@@ -163,7 +161,8 @@ TEST(SpoiledFolderRun, EveryRunEndsAsARunMayEnd) {
         // The files in turn, the spoilings in turn beside them (7 kinds: every
         // file meets every kind as the table grows).
         const size_t f = static_cast<size_t>(i) % files.size();
-        cases.push_back({files[f], kSpoils[static_cast<size_t>(i) % std::size(kSpoils)], 0x5E0000u + static_cast<u32>(i)});
+        cases.push_back(
+            {files[f], kSpoils[static_cast<size_t>(i) % std::size(kSpoils)], 0x5E0000u + static_cast<u32>(i)});
     }
 
     const RoadPlan plan;
@@ -212,8 +211,8 @@ TEST(SpoiledFolderRun, EveryRunEndsAsARunMayEnd) {
                                        << "\nstderr: " << Tail(r.err);
         }
     }
-    std::printf("spoiled folder: %zu runs: %d ended, %d told a message, %zu stopped by the crash guard\n",
-                cases.size(), ended, told, stops.size());
+    std::printf("spoiled folder: %zu runs: %d ended, %d told a message, %zu stopped by the crash guard\n", cases.size(),
+                ended, told, stops.size());
     for (const std::string& s : stops) std::printf("  guard stop: %s\n", s.c_str());
 }
 

@@ -24,8 +24,10 @@ namespace {
 const std::string kExe = VSN_EXE;
 
 // No window, no sound, no pacing: start-up as a test run sees it.
-const std::vector<EnvChange> kHeadless = {
-    {"SDL_VIDEODRIVER", kHeadlessVideoDriver}, {"SDL_AUDIODRIVER", "dummy"}, {"VSN_FAST", "1"}, {"VSN_MUTE", "1"}};
+const std::vector<EnvChange> kHeadless = {{"SDL_VIDEODRIVER", kHeadlessVideoDriver},
+                                          {"SDL_AUDIODRIVER", "dummy"},
+                                          {"VSN_FAST", "1"},
+                                          {"VSN_MUTE", "1"}};
 
 std::vector<EnvChange> Headless(std::vector<EnvChange> more = {}) {
     std::vector<EnvChange> env = kHeadless;
@@ -184,7 +186,7 @@ TEST(StartupExe, ASaveFolderThatCannotBeMadeSaysSo) {
 // The executable hard-linked into a folder of its own, so its exe folder and
 // config.ini are the test's.
 class LinkedExe : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         ASSERT_FALSE(dir_.path().empty());
 #ifdef _WIN32
@@ -194,7 +196,8 @@ protected:
         std::filesystem::copy_file(kExe, exe_, ec);
         ASSERT_FALSE(ec) << ec.message();
         for (const auto& e : std::filesystem::directory_iterator(ExeParent()))
-            if (e.path().extension() == ".dll") std::filesystem::copy_file(e.path(), dir_ / e.path().filename().string(), ec);
+            if (e.path().extension() == ".dll")
+                std::filesystem::copy_file(e.path(), dir_ / e.path().filename().string(), ec);
 #else
         exe_ = dir_ / "vessane";
         if (link(kExe.c_str(), exe_.c_str()) != 0) {
@@ -253,14 +256,14 @@ TEST(StartupExe, VsnWavGivesAFileAStandardReaderAccepts) {
 #ifdef _WIN32
     GTEST_SKIP() << "python3, the standard reader, is a Linux program a Windows process cannot start";
 #endif
-    const ProcessResult check = RunProcess(
-        "/usr/bin/env", {"python3", "-c",
-                         "import os, sys, wave\n"
-                         "w = wave.open(sys.argv[1], 'rb')\n"
-                         "n = w.getnframes()\n"
-                         "assert len(w.readframes(n)) == 4 * n == os.path.getsize(sys.argv[1]) - 44\n"
-                         "print(w.getnchannels(), w.getsampwidth(), w.getframerate())\n",
-                         wav});
+    const ProcessResult check =
+        RunProcess("/usr/bin/env", {"python3", "-c",
+                                    "import os, sys, wave\n"
+                                    "w = wave.open(sys.argv[1], 'rb')\n"
+                                    "n = w.getnframes()\n"
+                                    "assert len(w.readframes(n)) == 4 * n == os.path.getsize(sys.argv[1]) - 44\n"
+                                    "print(w.getnchannels(), w.getsampwidth(), w.getframerate())\n",
+                                    wav});
     if (check.exit_code == 127) GTEST_SKIP() << "python3 is not installed";
     EXPECT_EQ(check.exit_code, 0) << check.err;
     EXPECT_EQ(check.out, "2 2 44100\n");

@@ -29,8 +29,7 @@ TEST(ToolsRun, BuildsOnlyTheProgramThenRunsIt) {
     const fs::path tools = fs::path(VSN_SOURCE_DIR).parent_path() / "tools";
     const std::string root = t / "root";
     fs::create_directories(root + "/tools");
-    for (const char* name : {"run", "setup.sh"})
-        fs::copy_file(tools / name, root + "/tools/" + name);
+    for (const char* name : {"run", "setup.sh"}) fs::copy_file(tools / name, root + "/tools/" + name);
     // A configured build folder whose program echoes what it was given.
     ASSERT_TRUE(WriteFile(root + "/build/CMakeCache.txt", ""));
     ASSERT_TRUE(WriteScript(root + "/build/src/vessane", "echo \"game $*\"\n"));
@@ -46,7 +45,8 @@ TEST(ToolsRun, BuildsOnlyTheProgramThenRunsIt) {
     EXPECT_EQ(r.out, "game /some/Data 5\n");
     const std::string calls = ReadFile(log);
     EXPECT_NE(calls.find("--build " + root + "/build "), std::string::npos) << calls;
-    EXPECT_NE(calls.find(" --target vessane\n"), std::string::npos) << "the tests and benchmarks are built too: " << calls;
+    EXPECT_NE(calls.find(" --target vessane\n"), std::string::npos)
+        << "the tests and benchmarks are built too: " << calls;
 }
 
 // --help (or -h) prints the script's usage lines and exits 0 before anything

@@ -67,14 +67,13 @@ TEST(WavSink, FileHoldsEveryBlockAndTheFinalCount) {
     GTEST_SKIP() << "python3, the standard reader, is a Linux program a Windows process cannot start";
 #endif
     const std::string frames = t / "frames.raw";
-    const ProcessResult r = RunProcess(
-        "/usr/bin/env",
-        {"python3", "-c",
-         "import sys, wave\n"
-         "w = wave.open(sys.argv[1], 'rb')\n"
-         "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes())\n"
-         "open(sys.argv[2], 'wb').write(w.readframes(w.getnframes()))\n",
-         path, frames});
+    const ProcessResult r = RunProcess("/usr/bin/env",
+                                       {"python3", "-c",
+                                        "import sys, wave\n"
+                                        "w = wave.open(sys.argv[1], 'rb')\n"
+                                        "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes())\n"
+                                        "open(sys.argv[2], 'wb').write(w.readframes(w.getnframes()))\n",
+                                        path, frames});
     if (r.exit_code == 127) GTEST_SKIP() << "python3 is not installed";
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "2 2 44100 2205\n");

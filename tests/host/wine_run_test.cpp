@@ -43,8 +43,8 @@ TEST(WineRun, OnlyAKillAfterAPassingSummaryCountsAsPassed) {
         ASSERT_TRUE(WriteFile(bin + "/wine", "#!/bin/sh\nprintf '" + c.out + "'\n" + c.end + "\n"));
         fs::permissions(bin + "/wine", fs::perms::owner_all, fs::perm_options::add);
         const char* path = std::getenv("PATH");
-        const ProcessResult r =
-            RunProcess("/bin/sh", {script, "prog.exe"}, {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
+        const ProcessResult r = RunProcess("/bin/sh", {script, "prog.exe"},
+                                           {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
         EXPECT_EQ(r.exit_code, c.code) << r.err;
         EXPECT_EQ(r.err.find("killed by the wineserver after its tests passed") != std::string::npos, c.note) << r.err;
         EXPECT_NE(r.out.find(c.out.substr(0, 12)), std::string::npos) << "the program's output is passed on";

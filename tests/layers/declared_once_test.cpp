@@ -148,7 +148,8 @@ WrittenAddresses AddressesWrittenAsNumbers(const fs::path& root, const std::vect
             if (v < 0x400000 || named == names.end()) continue;
             const size_t at = static_cast<size_t>(h->position());
             const auto& who = named->second;
-            if (std::any_of(who.begin(), who.end(), [&](const NumberedName& n) { return n.rel == f.rel && n.at == at; }))
+            if (std::any_of(who.begin(), who.end(),
+                            [&](const NumberedName& n) { return n.rel == f.rel && n.at == at; }))
                 continue;
             bool allowed = false;
             for (size_t i = 0; i < tables.size(); ++i) {
@@ -158,8 +159,8 @@ WrittenAddresses AddressesWrittenAsNumbers(const fs::path& root, const std::vect
             }
             if (allowed) continue;
             const long line = std::count(f.text.begin(), f.text.begin() + static_cast<long>(at), '\n') + 1;
-            out.outside.push_back(f.rel + ":" + std::to_string(line) + ": " + h->str() + " is " + who[0].name +
-                                  " (" + who[0].rel + ")");
+            out.outside.push_back(f.rel + ":" + std::to_string(line) + ": " + h->str() + " is " + who[0].name + " (" +
+                                  who[0].rel + ")");
         }
     }
     return out;
@@ -180,7 +181,8 @@ TEST(DeclaredOnce, ASecondNumberInASmallTreeIsNamed) {
         {"world/task.h", "inline constexpr GuestAddr kRoomBuffer = kRoomHeader;  // an alias: fine\n"},
         {"world/note.h", "// constexpr GuestAddr kOld = 0x5E0000; a comment: fine\n"},
         {"ui/pics.h", "constexpr GuestAddr kMenuPicture = 0x6C1500,\n    kMenuList = 0x6C1600u;\n"},
-        {"frontend/pics.cpp", "namespace {\nconstexpr GuestAddr kTitlePicture = 0x6c1500;  // the same buffer again\n}\n"},
+        {"frontend/pics.cpp",
+         "namespace {\nconstexpr GuestAddr kTitlePicture = 0x6c1500;  // the same buffer again\n}\n"},
         {"gfx/plate.h", "constexpr GuestAddr kPlates[] = {0x6C1500, 0x6C1600};  // a table: not a name\n"},
         {"world/sum.h", "constexpr GuestAddr kNext = kRoomHeader + 0x10;\n"},
         {"host/diag.h", "inline constexpr GuestAddr kList = 7082496;  // 0x6C1200 written in decimal\n"},
@@ -210,22 +212,25 @@ TEST(DeclaredOnce, ANumberedAddressInASmallTreeIsNamed) {
         const char* file;
         const char* text;
     } files[] = {
-        {"guest/loader.h", "inline constexpr GuestAddr kPicture = 0x6C1500, kList = 0x6C1600u;\n"
-                           "inline constexpr GuestAddr kNext = kPicture + 0x10;\n"},
-        {"ui/a.cpp", "void A() {\n"
-                     "    Draw(0x6C1500);               // line 2: the picture again\n"
-                     "    Draw(kPicture);               // by its name: fine\n"
-                     "    // Draw(0x6C1500); a comment: fine\n"
-                     "    Draw(0x6c1600u + 4);          // line 5: lower case and a suffix\n"
-                     "    Draw(0x6C1700);               // no name holds it: fine\n"
-                     "    Draw(0x3C1500);               // below guest memory: fine\n"
-                     "    /* Draw(0x6C1500);\n"
-                     "       a block comment */ Use(0x6C1600);  // line 9, after a block comment\n"
-                     "}\n"},
-        {"world/rows.cpp", "constexpr Row kRows[] = {\n"
-                           "    {1, 0x6C1500}, {2, 0x6C1600},  // an allowed table: fine\n"
-                           "};\n"
-                           "constexpr u32 kAfter = 0x6C1500;  // line 4: past the table's end\n"},
+        {"guest/loader.h",
+         "inline constexpr GuestAddr kPicture = 0x6C1500, kList = 0x6C1600u;\n"
+         "inline constexpr GuestAddr kNext = kPicture + 0x10;\n"},
+        {"ui/a.cpp",
+         "void A() {\n"
+         "    Draw(0x6C1500);               // line 2: the picture again\n"
+         "    Draw(kPicture);               // by its name: fine\n"
+         "    // Draw(0x6C1500); a comment: fine\n"
+         "    Draw(0x6c1600u + 4);          // line 5: lower case and a suffix\n"
+         "    Draw(0x6C1700);               // no name holds it: fine\n"
+         "    Draw(0x3C1500);               // below guest memory: fine\n"
+         "    /* Draw(0x6C1500);\n"
+         "       a block comment */ Use(0x6C1600);  // line 9, after a block comment\n"
+         "}\n"},
+        {"world/rows.cpp",
+         "constexpr Row kRows[] = {\n"
+         "    {1, 0x6C1500}, {2, 0x6C1600},  // an allowed table: fine\n"
+         "};\n"
+         "constexpr u32 kAfter = 0x6C1500;  // line 4: past the table's end\n"},
         {"world/other.cpp", "constexpr Row kRows[] = {{1, 0x6C1500}};  // line 1: the same marker, another file\n"},
     };
     for (const auto& f : files) ASSERT_TRUE(WriteFile(t / f.file, f.text));
@@ -236,7 +241,8 @@ TEST(DeclaredOnce, ANumberedAddressInASmallTreeIsNamed) {
         "world/other.cpp:1: 0x6C1500 is kPicture (guest/loader.h)",
         "world/rows.cpp:4: 0x6C1500 is kPicture (guest/loader.h)",
     };
-    const WrittenAddresses found = AddressesWrittenAsNumbers(t.path(), {{"world/rows.cpp", "kRows[] ="}, {"ui/a.cpp", "kNone ="}});
+    const WrittenAddresses found = AddressesWrittenAsNumbers(t.path(), {{"world/rows.cpp", "kRows[] ="},
+                                                                        {"ui/a.cpp", "kNone ="}});
     EXPECT_EQ(found.outside, want);
     EXPECT_EQ(found.table_holds, (std::vector<bool>{true, false}));
 }

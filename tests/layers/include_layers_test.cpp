@@ -27,18 +27,17 @@ struct Layer {
     int rank;
 };
 constexpr Layer kLayers[] = {
-    {"platform", 10},                                  // SDL, OpenGL and the operating system
-    {"guest", 20},                                     // the guest machine
-    {"state", 30},                                     // shared records and guest words
-    {"audio", 40},       {"gfx/core", 40},             // media: mixer; the console graphics library
-    {"gfx/device", 41},                                // the PC device layer over the library
-    {"gfx/draw", 42},    {"movie", 42},                // drawing over the device; the movie player
-    {"sound", 50},                                     // the game: its sound routines
-    {"world", 51},                                     // objects, rooms, scripts, the shared services
-    {"effects", 52},     {"player", 52},  {"creatures", 52},
-    {"ui", 53},                                        // screens inside play
-    {"frontend", 54},    {"extra", 54},                // screens outside play; the extra modes
-    {"host", 60},                                      // the process
+    {"platform", 10},                      // SDL, OpenGL and the operating system
+    {"guest", 20},                         // the guest machine
+    {"state", 30},                         // shared records and guest words
+    {"audio", 40},      {"gfx/core", 40},  // media: mixer; the console graphics library
+    {"gfx/device", 41},                    // the PC device layer over the library
+    {"gfx/draw", 42},   {"movie", 42},     // drawing over the device; the movie player
+    {"sound", 50},                         // the game: its sound routines
+    {"world", 51},                         // objects, rooms, scripts, the shared services
+    {"effects", 52},    {"player", 52},   {"creatures", 52}, {"ui", 53},  // screens inside play
+    {"frontend", 54},   {"extra", 54},                                    // screens outside play; the extra modes
+    {"host", 60},                                                         // the process
 };
 
 // The includes of a higher game folder that stay, each for a call with no
@@ -46,10 +45,8 @@ constexpr Layer kLayers[] = {
 // areas and script op 0x2C, and the HUD from the play loop and the game over.
 // Take an entry out when its include goes; never add one.
 constexpr const char* kAllowedUpward[] = {
-    "world/game_over.cpp: #include \"ui/hud.h\"",
-    "world/game_task.cpp: #include \"ui/hud.h\"",
-    "world/game_task.cpp: #include \"ui/menu_task.h\"",
-    "world/script_ops_world.cpp: #include \"ui/menu_task.h\"",
+    "world/game_over.cpp: #include \"ui/hud.h\"",           "world/game_task.cpp: #include \"ui/hud.h\"",
+    "world/game_task.cpp: #include \"ui/menu_task.h\"",     "world/script_ops_world.cpp: #include \"ui/menu_task.h\"",
     "world/trigger_areas.cpp: #include \"ui/menu_task.h\"",
 };
 
@@ -63,8 +60,7 @@ const Layer* LayerOf(const std::string& rel) {
     const Layer* best = nullptr;
     for (const Layer& l : kLayers) {
         const std::string f = std::string(l.folder) + "/";
-        if (rel.compare(0, f.size(), f) == 0 && (!best || f.size() > std::string(best->folder).size() + 1))
-            best = &l;
+        if (rel.compare(0, f.size(), f) == 0 && (!best || f.size() > std::string(best->folder).size() + 1)) best = &l;
     }
     return best;
 }
@@ -110,8 +106,7 @@ std::vector<std::string> OutsideLibraryIncludes(const fs::path& root) {
         std::ifstream in(p);
         std::smatch m;
         for (std::string line; std::getline(in, line);)
-            if (std::regex_search(line, m, include_line))
-                out.push_back(rel + ": #include " + m[1].str());
+            if (std::regex_search(line, m, include_line)) out.push_back(rel + ": #include " + m[1].str());
     }
     return out;
 }
@@ -156,8 +151,9 @@ TEST(IncludeLayers, TheGraphicsLibraryAndDeviceReadNoGameState) {
 
 TEST(IncludeLayers, AWrongIncludeInASmallTreeIsNamed) {
     TempFolder t;
-    ASSERT_TRUE(WriteFile(t / "guest/loader.cpp",
-                          "#include \"guest/loader.h\"\n#include \"platform/fiber.h\"\n  #  include \"sound/music.h\"\n"));
+    ASSERT_TRUE(
+        WriteFile(t / "guest/loader.cpp",
+                  "#include \"guest/loader.h\"\n#include \"platform/fiber.h\"\n  #  include \"sound/music.h\"\n"));
     ASSERT_TRUE(WriteFile(t / "gfx/core/vram.cpp", "#include \"gfx/device/texture_cache.h\"\n#include <vector>\n"));
     ASSERT_TRUE(WriteFile(t / "gfx/device/walker.cpp", "#include \"gfx/core/vram.h\"\n#include \"state/x.h\"\n"));
     ASSERT_TRUE(WriteFile(t / "host/startup.cpp", "#include \"world/input_frame.h\"\n"));

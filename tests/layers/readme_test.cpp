@@ -121,17 +121,19 @@ struct KeySpelling {
     const char* name;
 };
 constexpr KeySpelling kSpellings[] = {
-    {0xC8, "arrow keys"}, {0xD0, "arrow keys"}, {0xCB, "arrow keys"}, {0xCD, "arrow keys"},
-    {0x48, "8"}, {0x50, "2"}, {0x4B, "4"}, {0x4D, "6"}, {0x47, "7"}, {0x49, "9"}, {0x4F, "1"}, {0x51, "3"},
-    {0x18, "O"}, {0x26, "L"}, {0x25, "K"}, {0x27, ";"}, {0x17, "I"}, {0x19, "P"}, {0x33, ","}, {0x34, "."},
-    {0x2E, "C"}, {0x1C, "Return"}, {0x39, "Space"}, {0x30, "B"}, {0x01, "Escape"}, {0x2F, "V"},
-    {0x2A, "Left Shift"}, {0x22, "G"}, {0x20, "D"}, {0x11, "W"}, {0x2C, "Z"}, {0x1E, "A"}, {0x3B, "F1"},
+    {0xC8, "arrow keys"}, {0xD0, "arrow keys"}, {0xCB, "arrow keys"}, {0xCD, "arrow keys"}, {0x48, "8"},
+    {0x50, "2"},          {0x4B, "4"},          {0x4D, "6"},          {0x47, "7"},          {0x49, "9"},
+    {0x4F, "1"},          {0x51, "3"},          {0x18, "O"},          {0x26, "L"},          {0x25, "K"},
+    {0x27, ";"},          {0x17, "I"},          {0x19, "P"},          {0x33, ","},          {0x34, "."},
+    {0x2E, "C"},          {0x1C, "Return"},     {0x39, "Space"},      {0x30, "B"},          {0x01, "Escape"},
+    {0x2F, "V"},          {0x2A, "Left Shift"}, {0x22, "G"},          {0x20, "D"},          {0x11, "W"},
+    {0x2C, "Z"},          {0x1E, "A"},          {0x3B, "F1"},
 };
 
 // The keyboard table's row of each function, by the pad bits it sets.
 const std::map<u16, std::string> kRowOfBits = {
-    {0x20, "confirm"}, {0x40, "cancel"},  {0x10, "sub-weapon"}, {0x08, "aim"},   {0x04, "next target"},
-    {0x02, "turn back"}, {0x01, "map"}, {0x100, "menu"},     {0x800, "pause"},
+    {0x20, "confirm"},   {0x40, "cancel"}, {0x10, "sub-weapon"}, {0x08, "aim"},    {0x04, "next target"},
+    {0x02, "turn back"}, {0x01, "map"},    {0x100, "menu"},      {0x800, "pause"},
 };
 
 // The keyboard table: its first column's first word -> its second column.
@@ -225,7 +227,8 @@ TEST(Readme, ALayoutThatMissesOrInventsAFolderIsNamed) {
 TEST(Readme, CountsTheRoutineIdsCalledOnlyDirectly) {
     std::smatch m;
     const std::string& readme = Readme();
-    ASSERT_TRUE(std::regex_search(readme, m, std::regex(R"re(routine\s+table\s+but\s+(\d+), which are only ever called)re")))
+    ASSERT_TRUE(
+        std::regex_search(readme, m, std::regex(R"re(routine\s+table\s+but\s+(\d+), which are only ever called)re")))
         << "the README does not count them";
     const auto direct = std::count_if(std::begin(rid::kIdsWithoutRoutine), std::end(rid::kIdsWithoutRoutine),
                                       [](u32 id) { return id != rid::kDuelDrawNone && id != rid::kSub8SetupNone; });

@@ -17,7 +17,7 @@ using namespace movie_test;
 constexpr GuestAddr kImageAt = 0x980000;
 
 class MediaLibsMissing : public MovieTest {
-protected:
+   protected:
     void TearDown() override {
         Media_SetLibraryNames(nullptr);
         MovieTest::TearDown();

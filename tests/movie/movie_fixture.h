@@ -35,9 +35,8 @@ inline constexpr GuestAddr kClear1 = 0x87DD7C;
 inline constexpr GuestAddr kNameAt = 0x900000;  // where tests put guest file names
 
 // The file names of the table's entries.
-inline const char* const kNames[kMovieCount] = {"TITLE15",  "DIGEST30", "E3_15",   "OPEN_30",
-                                                "ST402_30", "EISEI15",  "ST504_15", "END30",
-                                                "STAFF_30", "ST80A_30", "PROLOG15"};
+inline const char* const kNames[kMovieCount] = {"TITLE15",  "DIGEST30", "E3_15",    "OPEN_30",  "ST402_30", "EISEI15",
+                                                "ST504_15", "END30",    "STAFF_30", "ST80A_30", "PROLOG15"};
 
 // A test movie: its file bytes, picture size and the ffmpeg command's decode.
 struct TestMovie {
@@ -45,7 +44,7 @@ struct TestMovie {
     u32 width = 0, height = 0;
     std::vector<std::string> pictures;  // B, G, R, A per picture (not kept for the big movies)
     size_t picture_count = 0;
-    std::vector<i16> sound;             // interleaved in its own channel count
+    std::vector<i16> sound;  // interleaved in its own channel count
     u32 channels = 0;
 };
 
@@ -130,7 +129,7 @@ inline PictureDiff Diff(const u8* a, const std::string& b) {
 }
 
 class MovieTest : public GuestTest {
-protected:
+   protected:
     void SetUp() override {
         static const bool have_ffmpeg = mm::HaveFfmpeg();
         if (!have_ffmpeg) GTEST_SKIP() << "the ffmpeg command is needed to make test movies";

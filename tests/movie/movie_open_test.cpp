@@ -20,7 +20,8 @@ using namespace movie_test;
 // m30 with every sequence header start code turned into another start code.
 std::string WithoutSequenceHeaders(std::string s) {
     for (size_t i = 0; i + 4 <= s.size(); ++i)
-        if (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1 && static_cast<u8>(s[i + 3]) == 0xB3) s[i + 3] = static_cast<char>(0xB2);
+        if (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1 && static_cast<u8>(s[i + 3]) == 0xB3)
+            s[i + 3] = static_cast<char>(0xB2);
     return s;
 }
 

@@ -21,7 +21,7 @@ struct FadeCopy {
     bool operator==(const FadeCopy&) const = default;
 };
 FadeCopy Fade() {
-    return {g_i16(kFade), g_i16(kFade + 2), g_i16(kFade + 4), g_i16(kFade + 6), g_i32(kFade + 8),
+    return {g_i16(kFade),      g_i16(kFade + 2), g_i16(kFade + 4), g_i16(kFade + 6), g_i32(kFade + 8),
             g_i32(kFade + 12), g_u8(kFade + 16), g_u8(kFade + 17), g_u8(kFade + 18)};
 }
 constexpr FadeCopy kCover{0, 0, 320, 240, 0x1000000, 0, 1, 0, 1};
@@ -38,7 +38,7 @@ void SetClearBytes(u8 v) {
 }
 
 class MoviePlay : public MovieTest {
-protected:
+   protected:
     // Starts movie n and runs its start step.
     void StartMovie(u32 n) {
         Movie_Start(static_cast<i32>(n));
@@ -172,9 +172,9 @@ TEST_F(MoviePlay, FramesCoverTheirPlaceScaledToTheWindow) {
         f32 x0, y0, x1, y1;
     };
     const Case cases[] = {
-        {2, &Movie30(), 640, 480, 0, 0, 640, 480},     // full screen
-        {5, &Movie15(), 640, 480, 0, 80, 640, 400},    // 320 x 160 at y 40
-        {10, &Movie15(), 1280, 960, 0, 96, 1280, 736}, // at y 24, scale 4
+        {2, &Movie30(), 640, 480, 0, 0, 640, 480},      // full screen
+        {5, &Movie15(), 640, 480, 0, 80, 640, 400},     // 320 x 160 at y 40
+        {10, &Movie15(), 1280, 960, 0, 96, 1280, 736},  // at y 24, scale 4
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("movie " + std::to_string(c.entry));

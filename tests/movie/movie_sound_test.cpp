@@ -16,7 +16,7 @@ using namespace movie_test;
 constexpr u32 kMp2Frame = 1152;  // samples per channel of a layer II frame
 
 class MovieSound : public MovieTest {
-protected:
+   protected:
     // Starts movie n and plays it out; the passes run.
     u32 PlayMovie(u32 n) {
         Movie_Start(static_cast<i32>(n));

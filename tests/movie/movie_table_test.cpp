@@ -18,7 +18,8 @@ using namespace movie_test;
 // A guest string (at most 64 characters).
 std::string GuestString(GuestAddr a) {
     std::string s;
-    while (s.size() < 64 && g_u8(a + static_cast<u32>(s.size())) != 0) s += static_cast<char>(g_u8(a + static_cast<u32>(s.size())));
+    while (s.size() < 64 && g_u8(a + static_cast<u32>(s.size())) != 0)
+        s += static_cast<char>(g_u8(a + static_cast<u32>(s.size())));
     return s;
 }
 

@@ -94,7 +94,7 @@ std::string OtherThanMissing(const std::string& err) {
 }
 
 class MovieWavRun : public WavRunTest {
-protected:
+   protected:
     void SetUp() override {
         // The fixture is set up before any skip: its TearDown runs all the same.
         WavRunTest::SetUp();
@@ -174,7 +174,8 @@ TEST_F(MovieWavRun, TheWavOutputHoldsTheSoundtrackAtFullLevel) {
         std::vector<u32> shown;
         u32 drawn = 0;
         for (const RecordedHostCall& h : rec_.calls) {
-            if (h.kind == HostCall::Draw && h.has_texture && h.texture.handle == kMovieImageId) drawn = h.texture.version;
+            if (h.kind == HostCall::Draw && h.has_texture && h.texture.handle == kMovieImageId)
+                drawn = h.texture.version;
             if (h.kind != HostCall::Present) continue;
             shown.push_back(drawn);
             drawn = 0;

@@ -133,7 +133,8 @@ TEST(Fiber, DeletedFibersGiveTheirMemoryBack) {
     Fiber* main = Fiber_ConvertThread();
     const int before = Mappings();
     for (int i = 0; i < 500; ++i) {
-        Fiber* f = Fiber_Create(0x40000, [](void* p) { Fiber_Exit(static_cast<Fiber*>(p)); }, main);
+        Fiber* f = Fiber_Create(
+            0x40000, [](void* p) { Fiber_Exit(static_cast<Fiber*>(p)); }, main);
         ASSERT_NE(f, nullptr);
         if (i % 2) Fiber_Switch(f);  // run half of them to their end, delete the others unstarted
         Fiber_Delete(f);

@@ -25,9 +25,12 @@ TEST(ExeFolder, IsTheTextBeforeTheLastSeparator) {
         const char* path;
         const char* folder;
     } cases[] = {
-        {"/usr/games/vessane", "/usr/games"}, {"C:\\Games\\vessane.exe", "C:\\Games"},
-        {"a/b\\c", "a/b"},                    {"./vessane", "."},
-        {"vessane", "."},                     {"/vessane", ""},
+        {"/usr/games/vessane", "/usr/games"},
+        {"C:\\Games\\vessane.exe", "C:\\Games"},
+        {"a/b\\c", "a/b"},
+        {"./vessane", "."},
+        {"vessane", "."},
+        {"/vessane", ""},
         {"", "."},
     };
     for (const Case& c : cases) EXPECT_EQ(Folders_ExeFolderOf(c.path), c.folder) << c.path;
@@ -52,7 +55,9 @@ TEST(ExeFolder, ComesFromTheRunningExecutable) {
 }
 
 // A UTF-8 text as a path, and a path as UTF-8, whatever the system's code page.
-std::filesystem::path Utf8Path(const std::string& s) { return std::filesystem::path(std::u8string(s.begin(), s.end())); }
+std::filesystem::path Utf8Path(const std::string& s) {
+    return std::filesystem::path(std::u8string(s.begin(), s.end()));
+}
 std::string Utf8Of(const std::filesystem::path& p) {
     const std::u8string u = p.u8string();
     return std::string(u.begin(), u.end());
@@ -78,7 +83,8 @@ TEST(ExeFolder, UnderAFolderWithNonAsciiLettersComesWholeInUtf8) {
         if (e.path().extension() == ".dll") fs::copy_file(e.path(), dir / e.path().filename());
 #endif
     const ProcessResult r = RunProcess(Utf8Of(dir / self.filename()),
-                                       {"--gtest_also_run_disabled_tests", "--gtest_filter=ExeFolder.DISABLED_PrintedByACopy"});
+                                       {"--gtest_also_run_disabled_tests",
+                                        "--gtest_filter=ExeFolder.DISABLED_PrintedByACopy"});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     const size_t at = r.out.find("exe folder: ");
     ASSERT_NE(at, std::string::npos) << r.out;
@@ -126,9 +132,7 @@ TEST(BaseFolder, NeverExceedsItsBuffer) {
     EXPECT_LE(Folders_BaseFolder(nullptr, std::string(1023, 'p'), "/opt/exe").size(), kFolderMax);
 }
 
-TEST(SaveFolder, DefaultIsSavesUnderTheBase) {
-    EXPECT_EQ(Folders_DefaultSaveFolder("/games/set"), "/games/set/saves");
-}
+TEST(SaveFolder, DefaultIsSavesUnderTheBase) { EXPECT_EQ(Folders_DefaultSaveFolder("/games/set"), "/games/set/saves"); }
 
 TEST(MakeDir, CreatesOrAcceptsAFolder) {
     TempFolder t;
@@ -208,6 +212,7 @@ TEST(ReplaceFile, AFolderSyncThatFailsAfterTheRenameStillReplaces) {
     EXPECT_EQ(code, 0) << "1: reported as not replaced";
     EXPECT_EQ(ReadFile(t / "SAVE01.DAT"), "new");
     EXPECT_FALSE(FileExists(t / "SAVE01.DAT.tmp"));
-    EXPECT_EQ(ReadFile(err), t / "SAVE01.DAT" + " is in place, but its folder could not be synced: Too many open files\n");
+    EXPECT_EQ(ReadFile(err),
+              t / "SAVE01.DAT" + " is in place, but its folder could not be synced: Too many open files\n");
 }
 }  // namespace

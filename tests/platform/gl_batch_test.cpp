@@ -22,7 +22,7 @@ using namespace gltest;
 namespace {
 
 class GlBatch : public HeadlessGlTest {
-protected:
+   protected:
     void TearDown() override { GlBackend_SetBatching(true); }
 };
 
@@ -97,7 +97,10 @@ u32 DrawBusyFrame(const HostGfxOps* gl, Textures& tex) {
                 tex.texels16[5] = 0xFFFF;
                 tex.t16.version = 2;
             }
-            const u32 n = type == 1 ? 1 + Next() % 4 : type == 2 ? 2 * (1 + Next() % 3) : type == 4 ? 3 * (1 + Next() % 2) : 3 + Next() % 4;
+            const u32 n = type == 1   ? 1 + Next() % 4
+                          : type == 2 ? 2 * (1 + Next() % 3)
+                          : type == 4 ? 3 * (1 + Next() % 2)
+                                      : 3 + Next() % 4;
             const f32 x = Coord(600), y = Coord(440);
             std::vector<TlVertex> v;
             for (u32 i = 0; i < n; ++i) {

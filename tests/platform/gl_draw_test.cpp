@@ -43,9 +43,7 @@ TEST_F(GlDraw, ClearSetsColourAndDepthByTheirSwitches) {
 }
 
 // Red, green and blue at the corners (0,0), (640,0), (0,480).
-std::vector<TlVertex> CornerTriangle() {
-    return {V(0, 0, 0xFFFF0000), V(640, 0, 0xFF00FF00), V(0, 480, 0xFF0000FF)};
-}
+std::vector<TlVertex> CornerTriangle() { return {V(0, 0, 0xFFFF0000), V(640, 0, 0xFF00FF00), V(0, 480, 0xFF0000FF)}; }
 
 TEST_F(GlDraw, FlatShadingTakesTheFirstVertexColour) {
     HostDrawState s{};
@@ -79,8 +77,9 @@ TEST_F(GlDraw, RhwGivesPerspectiveCorrectInterpolation) {
 // An rhw that is 0, infinite, negative or not a number draws with w = 1,
 // in the same place as rhw 1 or any other positive rhw.
 TEST_F(GlDraw, RhwThatIsNotAFinitePositiveNumberDrawsWithWOne) {
-    const f32 kCases[] = {1.0f, 0.25f, 0.0f, std::numeric_limits<f32>::infinity(), -1.0f,
-                          std::numeric_limits<f32>::quiet_NaN()};
+    const f32 kCases[] = {1.0f,  0.25f,
+                          0.0f,  std::numeric_limits<f32>::infinity(),
+                          -1.0f, std::numeric_limits<f32>::quiet_NaN()};
     HostDrawState s{};
     for (f32 rhw : kCases) {
         gl->clear(1, 1, 0);
@@ -148,9 +147,9 @@ TEST_F(GlDraw, AlphaTestByFunctionAndReference) {
         bool drawn;
     };
     const Case kCases[] = {
-        {1, 5, 128, 200, true},  {1, 5, 128, 100, false}, {1, 2, 128, 100, true},  {1, 2, 128, 200, false},
-        {1, 1, 0, 255, false},   {1, 8, 255, 0, true},    {1, 0, 255, 0, true},    {1, 9, 255, 0, true},
-        {1, 7, 128, 128, true},  {1, 3, 128, 200, false}, {1, 6, 128, 200, true},  {0, 1, 0, 255, true},
+        {1, 5, 128, 200, true}, {1, 5, 128, 100, false}, {1, 2, 128, 100, true}, {1, 2, 128, 200, false},
+        {1, 1, 0, 255, false},  {1, 8, 255, 0, true},    {1, 0, 255, 0, true},   {1, 9, 255, 0, true},
+        {1, 7, 128, 128, true}, {1, 3, 128, 200, false}, {1, 6, 128, 200, true}, {0, 1, 0, 255, true},
     };
     for (const Case& c : kCases) {
         gl->clear(1, 1, 0x000000);
@@ -331,8 +330,7 @@ TEST_F(GlDraw, FogOffIgnoresTheFogValue) {
 // Corners A(0,0) B(640,0) C(0,480) D(640,480) in that order: a strip covers
 // the picture, a fan (ABC, ACD) and a list (ABC) leave the bottom right.
 TEST_F(GlDraw, PrimitiveTypesMapToTheirGlModes) {
-    const std::vector<TlVertex> corners = {V(0, 0, kWhite), V(640, 0, kWhite), V(0, 480, kWhite),
-                                           V(640, 480, kWhite)};
+    const std::vector<TlVertex> corners = {V(0, 0, kWhite), V(640, 0, kWhite), V(0, 480, kWhite), V(640, 480, kWhite)};
     const std::vector<TlVertex> path = {V(10.5f, 20.5f, kWhite), V(600.5f, 20.5f, kWhite), V(600.5f, 400.5f, kWhite),
                                         V(10.5f, 400.5f, kWhite)};
     struct Case {
@@ -352,7 +350,8 @@ TEST_F(GlDraw, PrimitiveTypesMapToTheirGlModes) {
     for (const Case& c : kCases) {
         gl->clear(1, 1, 0);
         Draw(gl, c.type, *c.v, s);
-        for (auto [x, y] : c.lit) EXPECT_EQ(HeadlessGl_Pixel(x, y), 0xFFFFFFu) << "type " << c.type << " " << x << "," << y;
+        for (auto [x, y] : c.lit)
+            EXPECT_EQ(HeadlessGl_Pixel(x, y), 0xFFFFFFu) << "type " << c.type << " " << x << "," << y;
         for (auto [x, y] : c.dark) EXPECT_EQ(HeadlessGl_Pixel(x, y), 0u) << "type " << c.type << " " << x << "," << y;
     }
 }
@@ -375,7 +374,8 @@ TEST_F(GlDraw, TypeOutsideOneToSixOrNoVerticesDrawsAndCountsNothing) {
 struct SolidTexture {
     u8 bytes[64];
     explicit SolidTexture(u32 rgb) {
-        for (int i = 0; i < 16; ++i) bytes[4 * i] = B(rgb), bytes[4 * i + 1] = G(rgb), bytes[4 * i + 2] = R(rgb), bytes[4 * i + 3] = 0xFF;
+        for (int i = 0; i < 16; ++i)
+            bytes[4 * i] = B(rgb), bytes[4 * i + 1] = G(rgb), bytes[4 * i + 2] = R(rgb), bytes[4 * i + 3] = 0xFF;
     }
     HostTexture Record(u32 handle, u32 version) const { return {handle, version, 4, 4, 4, 16, bytes}; }
 };

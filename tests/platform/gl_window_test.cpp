@@ -19,7 +19,9 @@
 using namespace gltest;
 
 // Shown by failing expectations.
-void PrintTo(const GlViewportRect& r, std::ostream* o) { *o << r.width << "x" << r.height << " at " << r.x << "," << r.y; }
+void PrintTo(const GlViewportRect& r, std::ostream* o) {
+    *o << r.width << "x" << r.height << " at " << r.x << "," << r.y;
+}
 
 namespace {
 
@@ -31,11 +33,9 @@ TEST(GlViewportRule, LargestCentredFourByThree) {
     const Case kCases[] = {
         {1920, 1080, {240, 0, 1440, 1080}},  // wider: bars left and right
         {1280, 1024, {0, 32, 1280, 960}},    // taller: bars above and below
-        {640, 480, {0, 0, 640, 480}},
-        {1024, 768, {0, 0, 1024, 768}},
-        {801, 480, {80, 0, 640, 480}},       // odd margin: integer halves
-        {100, 1000, {0, 462, 100, 75}},
-        {0, 0, {0, 0, 0, 0}},
+        {640, 480, {0, 0, 640, 480}},       {1024, 768, {0, 0, 1024, 768}},
+        {801, 480, {80, 0, 640, 480}},  // odd margin: integer halves
+        {100, 1000, {0, 462, 100, 75}},     {0, 0, {0, 0, 0, 0}},
     };
     for (const Case& c : kCases) EXPECT_EQ(Gl_FitViewport(c.dw, c.dh, 640, 480), c.want) << c.dw << "x" << c.dh;
 }
@@ -152,7 +152,7 @@ TEST_F(GlWindow, SetModeSwitchesWindowAndFullScreen) {
 
 // A GL surface big enough for the wide and tall windows of the viewport cases.
 class GlWindowScale3 : public HeadlessGlTest {
-protected:
+   protected:
     i32 Scale() const override { return 3; }
 };
 
@@ -170,8 +170,10 @@ TEST_F(GlWindowScale3, PictureLandsInsideTheBars) {
     for (const Case& c : kCases) {
         Window_SetMode(c.w, c.h, 0);
         DrawQuad(gl, Quad(0, 0, 640, 480, 0xFFFF0000), s);
-        for (auto [x, y] : c.in) EXPECT_EQ(HeadlessGl_DrawablePixel(x, y), 0xFF0000u) << c.w << "x" << c.h << " " << x << "," << y;
-        for (auto [x, y] : c.out) EXPECT_EQ(HeadlessGl_DrawablePixel(x, y), 0u) << c.w << "x" << c.h << " " << x << "," << y;
+        for (auto [x, y] : c.in)
+            EXPECT_EQ(HeadlessGl_DrawablePixel(x, y), 0xFF0000u) << c.w << "x" << c.h << " " << x << "," << y;
+        for (auto [x, y] : c.out)
+            EXPECT_EQ(HeadlessGl_DrawablePixel(x, y), 0u) << c.w << "x" << c.h << " " << x << "," << y;
     }
 }
 
@@ -232,7 +234,7 @@ TEST_F(GlWindow, ReadBackSetsBitFifteenEvenWhereTheDrawWroteAlphaZero) {
 }
 
 class GlWindowScale2 : public HeadlessGlTest {
-protected:
+   protected:
     i32 Scale() const override { return 2; }
 };
 

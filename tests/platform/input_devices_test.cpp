@@ -31,14 +31,14 @@ struct VirtualPad {
 InputBindings DefaultLayout() {
     InputBindings b;
     b.fixed = kFixedPadBits;
-    const u16 pad[10][2] = {{2, 0x40}, {1, 0x20}, {4, 0x10}, {7, 0x04}, {8, 0x08},
+    const u16 pad[10][2] = {{2, 0x40}, {1, 0x20}, {4, 0x10},  {7, 0x04},  {8, 0x08},
                             {6, 0x01}, {5, 0x02}, {9, 0x800}, {3, 0x100}, {10, 0x100}};
     for (int i = 0; i < 10; ++i) b.pad[i] = {pad[i][0], pad[i][1]};
     return b;
 }
 
 class InputDevices : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", kHeadlessVideoDriver, 1);
         SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
@@ -127,8 +127,7 @@ TEST_F(InputDevices, ControllersAreOpenedAndOredIntoPad1) {
     VirtualPad& p0 = Attach(kPadName, true);
     VirtualPad& p1 = Attach(kPadName, true);
     Poll(false);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              std::string("pad: ") + kPadName + "\npad: " + kPadName + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("pad: ") + kPadName + "\npad: " + kPadName + "\n");
     EXPECT_EQ(SlotOf(p0.id), 0);
     EXPECT_EQ(SlotOf(p1.id), 1);
 
@@ -206,9 +205,8 @@ TEST_F(InputDevices, JoystickWithoutMappingIsReported) {
     testing::internal::CaptureStderr();
     VirtualPad& p = Attach(kStickName, false);
     Poll(false);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "pad " + std::to_string(p.index) + ": \"" + kStickName +
-                  "\" is not a game controller SDL knows (no mapping)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "pad " + std::to_string(p.index) + ": \"" + kStickName +
+                                                          "\" is not a game controller SDL knows (no mapping)\n");
     EXPECT_EQ(SlotOf(p.id), -1);
 }
 

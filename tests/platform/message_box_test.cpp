@@ -11,11 +11,12 @@ TEST(MessageBox, IsNeverShownUnderTheOffscreenOrDummyDriver) {
         const char* driver;
         bool allowed;
     } cases[] = {
-        {"offscreen", false}, {"dummy", false},   {"DUMMY", false},      {"Offscreen", false},
-        {"offscreen,x11", false}, {"x11", true},  {"wayland", true},     {"", true},
-        {nullptr, true},     {"dummyx", true},    {"x11,dummy", true},
+        {"offscreen", false},     {"dummy", false}, {"DUMMY", false},    {"Offscreen", false},
+        {"offscreen,x11", false}, {"x11", true},    {"wayland", true},   {"", true},
+        {nullptr, true},          {"dummyx", true}, {"x11,dummy", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(MessageBox_AllowedFor(c.driver), c.allowed) << (c.driver ? c.driver : "(none)");
+    for (const Case& c : cases)
+        EXPECT_EQ(MessageBox_AllowedFor(c.driver), c.allowed) << (c.driver ? c.driver : "(none)");
 }
 
 TEST(MessageBox, ReturnsAtOnceUnderTheDummyDriver) {

@@ -35,7 +35,7 @@ constexpr u16 kTurnAbout = 0x02, kAim = 0x08, kFire = 0x20, kCancel = 0x40;
 constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000;
 
 class Jump : public PlayerRoomTest {
-protected:
+   protected:
     void SetUp() override {
         PlayerRoomTest::SetUp();
         SetAnimLength(kLandAnim, 6);
@@ -131,7 +131,8 @@ TEST_F(Jump, RisesAtMinus320Plus15AFrameThenSinksByTwoMoreAFrameAndLands) {
             ASSERT_EQ(P().z, want.z[k]) << "frame " << k << " held " << c.held;
             ASSERT_EQ(W().air_up, want.up[k]) << "frame " << k;
             ASSERT_EQ(W().air_forward, c.forward);
-            EXPECT_EQ(P().hit_cooldown, P().step == 1 ? 99 : 0) << "unhittable while rising (100, counted down once), frame " << k;
+            EXPECT_EQ(P().hit_cooldown, P().step == 1 ? 99 : 0)
+                << "unhittable while rising (100, counted down once), frame " << k;
             EXPECT_TRUE(Flag_Check(kFlagAirborne));
         }
         EXPECT_TRUE(stood) << c.held;

@@ -55,7 +55,7 @@ u32 KnockTask(u32) {
 VSN_ROUTINE_TABLE(zz_knock_down_run_test, RoutineEntry{kKnockTaskId, KnockTask, "Test_KnockTask"});
 
 class KnockDownRun : public PlayerRoomTest {
-protected:
+   protected:
     void SetUp() override {
         PlayerRoomTest::SetUp();
         Gs().progress.difficulty = 1;

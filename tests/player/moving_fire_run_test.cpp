@@ -48,7 +48,7 @@ void LayBodyForward(u32 n) {
 }
 
 class MovingFireRun : public PlayerRoomTest {
-protected:
+   protected:
     void SetUp() override {
         PlayerRoomTest::SetUp();
         SetCollisionGroups(OpenRoomGroups());

@@ -39,8 +39,8 @@ constexpr u8 kDropType = 13;
 
 struct ThrownSeen {
     int calls = 0;
-    i16 health = 0;          // the player's health when it ran
-    u8 other_cooldown = 0;   // object 2's cool-down when it ran
+    i16 health = 0;         // the player's health when it ran
+    u8 other_cooldown = 0;  // object 2's cool-down when it ran
 };
 ThrownSeen g_thrown;
 int g_held_calls = 0;
@@ -63,7 +63,7 @@ u32 HoldForTests(u32) {
 VSN_ROUTINE_TABLE(zz_player_test_standins, RoutineEntry{kTestHold, HoldForTests, "Test_Hold"});
 
 class PlayerCore : public PlayerRoomTest {
-protected:
+   protected:
     void SetUp() override {
         PlayerRoomTest::SetUp();
         g_thrown = {};
@@ -92,32 +92,40 @@ TEST(PlayerTables, GoldenBytes) {
         std::vector<u32> words;  // 32-bit words
     };
     const Row words[] = {
-        {0x7380FC, {rid::Player_Init, rid::Player_Normal, rid::Player_State2, rid::Player_Die, rid::Player_Scripted,
-                    rid::Player_State5, rid::Player_State6}},
-        {0x738118, {rid::Player_Stand, rid::Nothing, rid::Player_Walk, rid::Player_Turn, rid::Player_Back,
-                    rid::Player_WeaponState, rid::Player_Aim, rid::Player_TurnBack, rid::Player_Climb,
-                    rid::Player_Crouch, rid::Player_SubState, rid::Player_Push}},
-        {0x738148, {rid::Player_WaterStand, rid::Nothing, rid::Player_WaterWalk, rid::Player_Turn, rid::Player_Back,
-                    rid::Player_WeaponState, rid::Player_Aim, rid::Player_TurnBack, rid::Player_Climb,
-                    rid::Player_Crouch, rid::Player_SubState, rid::Player_Push}},
+        {0x7380FC,
+         {rid::Player_Init, rid::Player_Normal, rid::Player_State2, rid::Player_Die, rid::Player_Scripted,
+          rid::Player_State5, rid::Player_State6}},
+        {0x738118,
+         {rid::Player_Stand, rid::Nothing, rid::Player_Walk, rid::Player_Turn, rid::Player_Back,
+          rid::Player_WeaponState, rid::Player_Aim, rid::Player_TurnBack, rid::Player_Climb, rid::Player_Crouch,
+          rid::Player_SubState, rid::Player_Push}},
+        {0x738148,
+         {rid::Player_WaterStand, rid::Nothing, rid::Player_WaterWalk, rid::Player_Turn, rid::Player_Back,
+          rid::Player_WeaponState, rid::Player_Aim, rid::Player_TurnBack, rid::Player_Climb, rid::Player_Crouch,
+          rid::Player_SubState, rid::Player_Push}},
         {0x738178, {rid::Player_HitLight, rid::Player_HitLight, rid::Player_HitDown, rid::Player_HitDown}},
         {0x737A5C, {rid::Generic_Step, rid::Obj_Stop}},
-        {0x737FA0, {rid::Weapon_SetNone, rid::Weapon_SetGun, rid::Weapon_SetGun, rid::Weapon_SetGun,
-                    rid::Weapon_SetGun, rid::Weapon_SetLight, rid::Weapon_SetTwin, rid::Weapon_SetGun,
-                    rid::Weapon_SetGun, rid::Weapon_SetGun, rid::Weapon_SetGun, rid::Weapon_SetHeavy,
-                    rid::Weapon_SetGun, rid::Weapon_SetNone, rid::Weapon_SetNone, rid::Weapon_SetNone,
-                    rid::Weapon_SetNone, rid::Weapon_SetNone, rid::Weapon_SetNone, rid::Weapon_SetNone}},
-        {0x737FF0, {rid::DrawSync, rid::Sub_SetKnives, rid::Sub_SetKnife, rid::Sub_SetGrenade, rid::Sub_SetMine,
-                    rid::DrawSync, rid::Sub_SetMine, rid::Sub_SetKnives2, 0x4B4170, rid::Sub9_PutBack}},
-        {0x738018, {rid::WState_0, rid::WState_1, rid::WState_2, rid::WState_3, rid::WState_4, rid::WState_5,
-                    rid::WState_6, rid::WState_7, rid::WState_8, rid::WState_9, rid::WState_10, rid::WState_11}},
-        {0x738048, {rid::DrawSync, rid::Handgun_Fire, rid::Shotgun_Fire, rid::Weapon3_Fire, rid::Weapon4_Fire,
-                    rid::MGun_Fire, rid::Twin_Fire, rid::Weapon7_Fire, rid::Weapon8_Fire, rid::Weapon9_Fire,
-                    rid::Heavy10_Fire, rid::Heavy11_Fire}},
-        {0x738078, {rid::DrawSync, rid::Sub1_Use, rid::Sub2_Use, rid::Sub3_Use, rid::Sub4_Use, rid::Sub5_Use,
-                    rid::Sub6_Use, rid::Sub7_Use, rid::Sub8_Use, rid::Sub9_Use}},
-        {0x7380A0, {rid::DrawSync, rid::Sub1_PutBack, rid::Sub2_PutBack, rid::Sub3_PutBack, rid::Sub4_PutBack,
-                    rid::DrawSync, rid::Sub4_PutBack, rid::Sub1_PutBack, rid::Sub8_PutBack, rid::Sub9_PutBack}},
+        {0x737FA0,
+         {rid::Weapon_SetNone,  rid::Weapon_SetGun,   rid::Weapon_SetGun,  rid::Weapon_SetGun,  rid::Weapon_SetGun,
+          rid::Weapon_SetLight, rid::Weapon_SetTwin,  rid::Weapon_SetGun,  rid::Weapon_SetGun,  rid::Weapon_SetGun,
+          rid::Weapon_SetGun,   rid::Weapon_SetHeavy, rid::Weapon_SetGun,  rid::Weapon_SetNone, rid::Weapon_SetNone,
+          rid::Weapon_SetNone,  rid::Weapon_SetNone,  rid::Weapon_SetNone, rid::Weapon_SetNone, rid::Weapon_SetNone}},
+        {0x737FF0,
+         {rid::DrawSync, rid::Sub_SetKnives, rid::Sub_SetKnife, rid::Sub_SetGrenade, rid::Sub_SetMine, rid::DrawSync,
+          rid::Sub_SetMine, rid::Sub_SetKnives2, 0x4B4170, rid::Sub9_PutBack}},
+        {0x738018,
+         {rid::WState_0, rid::WState_1, rid::WState_2, rid::WState_3, rid::WState_4, rid::WState_5, rid::WState_6,
+          rid::WState_7, rid::WState_8, rid::WState_9, rid::WState_10, rid::WState_11}},
+        {0x738048,
+         {rid::DrawSync, rid::Handgun_Fire, rid::Shotgun_Fire, rid::Weapon3_Fire, rid::Weapon4_Fire, rid::MGun_Fire,
+          rid::Twin_Fire, rid::Weapon7_Fire, rid::Weapon8_Fire, rid::Weapon9_Fire, rid::Heavy10_Fire,
+          rid::Heavy11_Fire}},
+        {0x738078,
+         {rid::DrawSync, rid::Sub1_Use, rid::Sub2_Use, rid::Sub3_Use, rid::Sub4_Use, rid::Sub5_Use, rid::Sub6_Use,
+          rid::Sub7_Use, rid::Sub8_Use, rid::Sub9_Use}},
+        {0x7380A0,
+         {rid::DrawSync, rid::Sub1_PutBack, rid::Sub2_PutBack, rid::Sub3_PutBack, rid::Sub4_PutBack, rid::DrawSync,
+          rid::Sub4_PutBack, rid::Sub1_PutBack, rid::Sub8_PutBack, rid::Sub9_PutBack}},
     };
     for (const Row& r : words)
         for (u32 i = 0; i < r.words.size(); ++i)
@@ -132,8 +140,8 @@ TEST(PlayerTables, GoldenBytes) {
         {0x7380D4, {0, 0, 0, 300, 840, 0x00FF}},
         {0x7380E0, {0, 350, 0, 380, 840, 0x0000, 0, 0}},
         {0x7380F0, {0, -840, 0, 380, 840, 0x00FF}},
-        {0x7034C8, {-100, -245, -354, -479, -610, -738, -850, -946, -1031, -1109, -1183, -1255, -1312, -1343, -1364,
-                    -1383, -1399, -1410, -1410, -1410}},
+        {0x7034C8, {-100,  -245,  -354,  -479,  -610,  -738,  -850,  -946,  -1031, -1109,
+                    -1183, -1255, -1312, -1343, -1364, -1383, -1399, -1410, -1410, -1410}},
         {0x7034F0, {529, 527, 526, 523, 528, 530, 524, 525}},
     };
     for (const Halves& h : halves)
@@ -243,10 +251,9 @@ TEST_F(PlayerCore, BreathingRate) {
         u32 state_word;
         i16 before, after;
     } cases[] = {
-        {0, 0x0201, 100, 102}, {0, 0x0201, 224, 224}, {0, 0x0001, 100, 99},   {0, 0x0001, 32, 32},
-        {0, 0x0501, 100, 98},  {0, 0x0601, 200, 32},  {0, 0x0301, 100, 100}, {0, 0x0002, 300, 224},
-        {0, 0x0002, -5, 224},  {4, 0x0201, 50, 112},  {7, 0x0001, 200, 112}, {12, 0x0601, 10, 112},
-        {3, 0x0201, 222, 224},
+        {0, 0x0201, 100, 102}, {0, 0x0201, 224, 224}, {0, 0x0001, 100, 99},  {0, 0x0001, 32, 32},  {0, 0x0501, 100, 98},
+        {0, 0x0601, 200, 32},  {0, 0x0301, 100, 100}, {0, 0x0002, 300, 224}, {0, 0x0002, -5, 224}, {4, 0x0201, 50, 112},
+        {7, 0x0001, 200, 112}, {12, 0x0601, 10, 112}, {3, 0x0201, 222, 224},
     };
     for (const Case& c : cases) {
         Gs().progress.character = static_cast<u8>(c.character);
@@ -260,18 +267,18 @@ TEST_F(PlayerCore, BreathingRate) {
 TEST_F(PlayerCore, SubWeaponDoneOnlyForEmptyThrownOrPlacedOnes) {
     struct Case {
         u16 sub;
-        i16 count;   // the slot's rounds, -1 no slot
+        i16 count;  // the slot's rounds, -1 no slot
         bool unlimited;
         u32 done;
     } cases[] = {
-        {3, 0, false, 1}, {3, 1, false, 0}, {4, 0, false, 1}, {4, 5, false, 0}, {6, 0, false, 1},
-        {6, -1, false, 1}, {6, 0, true, 0}, {1, 0, false, 0}, {2, -1, false, 0}, {0, 0, false, 0},
+        {3, 0, false, 1},  {3, 1, false, 0}, {4, 0, false, 1}, {4, 5, false, 0},  {6, 0, false, 1},
+        {6, -1, false, 1}, {6, 0, true, 0},  {1, 0, false, 0}, {2, -1, false, 0}, {0, 0, false, 0},
     };
     for (const Case& c : cases) {
         GameState& gs = Gs();
         gs.progress.weapon_word = static_cast<u16>(c.sub << 8 | 1);
         for (InventorySlot& s : gs.progress.weapons) s = InventorySlot{};
-        gs.progress.weapons[0] = InventorySlot{1, 0x01, 0, 0, 50, 50};                        // the gun
+        gs.progress.weapons[0] = InventorySlot{1, 0x01, 0, 0, 50, 50};                         // the gun
         gs.progress.weapons[1] = InventorySlot{0, static_cast<u8>(0x10 | c.sub), 0, 0, 9, 9};  // unused slot
         if (c.count >= 0) gs.progress.weapons[2] = InventorySlot{1, static_cast<u8>(0x10 | c.sub), 0, 0, c.count, 9};
         gs.progress.bonus_bits = c.unlimited ? 1 : 0;
@@ -288,7 +295,7 @@ TEST_F(PlayerCore, SubWeaponDoneOnlyForEmptyThrownOrPlacedOnes) {
 TEST_F(PlayerCore, AngleStepMovesWithoutWrapping) {
     struct Case {
         i32 current, step, target, result;
-    } cases[] = {{100, 50, 100, 0}, {100, 50, 120, 20}, {100, 50, 300, 50}, {100, 50, 0, -50},
+    } cases[] = {{100, 50, 100, 0},   {100, 50, 120, 20},  {100, 50, 300, 50},   {100, 50, 0, -50},
                  {4000, 64, 10, -64}, {-10, 64, 4090, 64}, {0, 384, 0xFFFF, 384}};
     for (const Case& c : cases)
         EXPECT_EQ(Angle_Step(c.current, c.step, c.target), c.result) << c.current << " " << c.target;
@@ -407,13 +414,11 @@ TEST_F(PlayerCore, SetupByCharacter) {
         u8 kind;
         u16 weapon_after;
     } cases[] = {
-        {0, 0, 0x0302, 0, 0x0302},  {1, 0, 0x0302, 0, 0x0302},  {2, 0, 0x0302, 0, 0x0302},
-        {5, 0, 0x0302, 0, 0x0302},  {6, 0, 0x0302, 0, 0x0302},  {3, 0, 0x0302, 43, 0x000C},
-        {4, 0, 0x0302, 20, 0x000D}, {0, 1, 0x0302, 0, 0x0006},  {1, 1, 0x0302, 0, 0x0101},
-        {2, 1, 0x0302, 0, 0x0302},  {5, 1, 0x0302, 0, 0x0604},  {6, 1, 0x0302, 0, 0x0005},
-        {3, 1, 0x0302, 43, 0x000C}, {7, 1, 0x0302, 21, 14},     {8, 1, 0, 22, 15},
-        {9, 1, 0, 23, 16},          {10, 1, 0, 24, 17},         {11, 1, 0, 25, 18},
-        {12, 1, 0, 26, 19},         {12, 0, 0, 26, 19},
+        {0, 0, 0x0302, 0, 0x0302},  {1, 0, 0x0302, 0, 0x0302},  {2, 0, 0x0302, 0, 0x0302},  {5, 0, 0x0302, 0, 0x0302},
+        {6, 0, 0x0302, 0, 0x0302},  {3, 0, 0x0302, 43, 0x000C}, {4, 0, 0x0302, 20, 0x000D}, {0, 1, 0x0302, 0, 0x0006},
+        {1, 1, 0x0302, 0, 0x0101},  {2, 1, 0x0302, 0, 0x0302},  {5, 1, 0x0302, 0, 0x0604},  {6, 1, 0x0302, 0, 0x0005},
+        {3, 1, 0x0302, 43, 0x000C}, {7, 1, 0x0302, 21, 14},     {8, 1, 0, 22, 15},          {9, 1, 0, 23, 16},
+        {10, 1, 0, 24, 17},         {11, 1, 0, 25, 18},         {12, 1, 0, 26, 19},         {12, 0, 0, 26, 19},
     };
     g_set_u32(kObjectTypeWord, 0);  // no kind tables: every kind routine is id 0, skipped
     for (const Case& c : cases) {
@@ -537,7 +542,7 @@ namespace {
 using namespace player_test;
 
 class PlayerNormal : public PlayerRoomTest {
-protected:
+   protected:
     ObjectRecord& P() { return ObjAt(player()); }
     PlayerWork& W() { return PlayerWorkOf(player()); }
 };

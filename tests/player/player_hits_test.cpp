@@ -35,22 +35,22 @@ TEST(DamageScale, DifficultyFlagsAndCharacters) {
         u8 game_type, character;
         u16 damage, expected;
     } cases[] = {
-        {1, false, false, false, 0, 1, 100, 100},         // normal: as dealt
-        {0, false, false, false, 0, 1, 1, 0},             // easy: floor(2/3)
+        {1, false, false, false, 0, 1, 100, 100},  // normal: as dealt
+        {0, false, false, false, 0, 1, 1, 0},      // easy: floor(2/3)
         {0, false, false, false, 0, 1, 100, 66},
-        {2, false, false, false, 0, 1, 100, 300},         // hard: x3
-        {2, true, false, false, 0, 1, 100, 200},          // (2,38): x2
-        {2, true, true, false, 0, 1, 100, 200},           // (2,38) wins over (2,39)
-        {2, false, true, false, 0, 1, 101, 252},          // (2,39): floor(505 / 2)
-        {2, false, false, false, 0, 1, 30000, 24464},     // 90000 in 16 bits
-        {1, false, false, true, 0, 1, 101, 50},           // the half-damage item
+        {2, false, false, false, 0, 1, 100, 300},      // hard: x3
+        {2, true, false, false, 0, 1, 100, 200},       // (2,38): x2
+        {2, true, true, false, 0, 1, 100, 200},        // (2,38) wins over (2,39)
+        {2, false, true, false, 0, 1, 101, 252},       // (2,39): floor(505 / 2)
+        {2, false, false, false, 0, 1, 30000, 24464},  // 90000 in 16 bits
+        {1, false, false, true, 0, 1, 101, 50},        // the half-damage item
         {2, false, false, true, 0, 1, 100, 150},
-        {1, false, false, false, 1, 4, 100, 50},          // wave mode, character 4
-        {1, false, false, false, 1, 7, 100, 50},          // and above 6
+        {1, false, false, false, 1, 4, 100, 50},  // wave mode, character 4
+        {1, false, false, false, 1, 7, 100, 50},  // and above 6
         {1, false, false, false, 1, 6, 100, 100},
         {1, false, false, false, 1, 5, 100, 100},
-        {1, false, false, false, 0, 7, 100, 100},         // the story keeps it
-        {0, false, false, true, 1, 9, 100, 16},           // 66, 33, 16
+        {1, false, false, false, 0, 7, 100, 100},  // the story keeps it
+        {0, false, false, true, 1, 9, 100, 16},    // 66, 33, 16
     };
     for (const Case& c : cases) {
         FreshGuest();
@@ -81,13 +81,11 @@ TEST(PadShake, TenForEveryNewlyPressedBit) {
 // ---- Reactions ----------------------------------------------------------------------
 
 class PlayerHits : public PlayerRoomTest {
-protected:
+   protected:
     ObjectRecord& P() { return ObjAt(player()); }
     PlayerWork& W() { return PlayerWorkOf(player()); }
     // The animation the player last started (its index in the set).
-    u32 Anim() {
-        return (P().anim_first_key - static_cast<u32>(sizeof(AnimRecord)) - kAnimRecords) / kAnimBlock;
-    }
+    u32 Anim() { return (P().anim_first_key - static_cast<u32>(sizeof(AnimRecord)) - kAnimRecords) / kAnimBlock; }
     // Standing in the room, normal difficulty.
     void Stand() {
         Gs().progress.difficulty = 1;

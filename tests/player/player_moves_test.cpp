@@ -29,7 +29,7 @@ constexpr i16 kDodgeTable[20] = {-100,  -245,  -354,  -479,  -610,  -738,  -850,
                                  -1183, -1255, -1312, -1343, -1364, -1383, -1399, -1410, -1410, -1410};
 
 class PlayerMoves : public PlayerRoomTest {
-protected:
+   protected:
     ObjectRecord& P() { return ObjAt(player()); }
     PlayerWork& W() { return PlayerWorkOf(player()); }
     // In the room at (x, 0, z), standing at step 1 after one quiet frame.
@@ -107,8 +107,8 @@ TEST_F(PlayerMoves, TurnBackTurns300AFrameAndEndsAtStartPlus2048Unreduced) {
         Run(1);
         yaws.push_back(P().yaw);
     }
-    const std::vector<i32> expect = {3300 & 0xFFF, 3600 & 0xFFF, 3900 & 0xFFF, 4200 & 0xFFF, 4500 & 0xFFF,
-                                     4800 & 0xFFF, 5048};
+    const std::vector<i32> expect = {3300 & 0xFFF, 3600 & 0xFFF, 3900 & 0xFFF, 4200 & 0xFFF,
+                                     4500 & 0xFFF, 4800 & 0xFFF, 5048};
     EXPECT_EQ(yaws, expect);
     EXPECT_EQ(P().state_word, 0x0001u);
     EXPECT_EQ(g_u32(player() + kPlayerWorkOffset + 0x1C), 5u);
@@ -218,7 +218,7 @@ TEST_F(PlayerMoves, ExitsAreTakenInTheirOrder) {
         u16 held, pressed;
         u16 weapon_word;
         bool dodge_option;
-        u32 state_word;        // after the frame
+        u32 state_word;             // after the frame
         int act_held, act_pressed;  // flags (2,13) and (2,1) after it, -1 not checked
     } cases[] = {
         {"stand: climb before dodge", 0, true, kAct | kDown, kCancel, 0, true, 0x0801, -1, -1},
@@ -323,7 +323,7 @@ TEST_F(PlayerMoves, WallAheadByClassAndSide) {
         const char* what;
         u8 ledge;
         bool is_player;
-        u32 flags;      // the creature's extra flags
+        u32 flags;  // the creature's extra flags
         i16 z, yaw;
         u32 result;
     } cases[] = {
@@ -371,7 +371,9 @@ TEST_F(PlayerMoves, StepAheadNeedsEqualFarFloorsUnlikeTheObjectsHeight) {
         const char* what;
         int kind;
         u32 result;
-    } cases[] = {{"flat raised floor", 0, 1}, {"ramp: far heights differ", 1, 0}, {"far floor at the object's height", 2, 0}};
+    } cases[] = {{"flat raised floor", 0, 1},
+                 {"ramp: far heights differ", 1, 0},
+                 {"far floor at the object's height", 2, 0}};
     for (const Case& c : cases) {
         SetCollisionGroups(far_side(c.kind));
         ObjectRecord& r = P();
@@ -405,7 +407,7 @@ namespace {
 using namespace player_test;
 
 class PlayerWater : public PlayerRoomTest {
-protected:
+   protected:
     ObjectRecord& P() { return ObjAt(player()); }
     PlayerWork& W() { return PlayerWorkOf(player()); }
 };

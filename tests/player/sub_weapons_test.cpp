@@ -38,7 +38,7 @@ constexpr u16 kSub = 0x10, kUp = 0x1000;
 constexpr u32 kSpareAnim = 60;  // the fixture animation copied to the sub-weapon files' addresses
 
 class SubWeapons : public PlayerRoomTest {
-protected:
+   protected:
     ObjectRecord& P() { return ObjAt(player()); }
     PlayerWork& W() { return PlayerWorkOf(player()); }
     ObjEffRecord& Hand(u32 n) { return ObjEffAt(Gs().obj_effects + n * kObjEffSize); }
@@ -55,8 +55,7 @@ protected:
         const u32 key = (6 * kBodyParts + 19) & ~3u;
         g_fill(at, 0, sizeof(AnimRecord) + n * key);
         g_ref<AnimRecord>(at).key_count = n;
-        for (u32 k = 0; k < n; ++k)
-            g_set_i16(at + sizeof(AnimRecord) + k * key + 2, 2);
+        for (u32 k = 0; k < n; ++k) g_set_i16(at + sizeof(AnimRecord) + k * key + 2, 2);
     }
     // Standing with the sub-weapon and its rounds, the hand model loaded.
     void Ready(u32 sub, i16 rounds = 5, u32 character = 0) {
@@ -89,11 +88,11 @@ struct HandCase {
 
 TEST_F(SubWeapons, SetUpsAndPutBacksHangTheHandModels) {
     const HandCase cases[] = {
-        {1, 1, 0x67C988, 0x67C878, -170, 0, 100, -900, 0, 0},  {7, 1, 0x67C988, 0x67C878, -170, 0, 100, -900, 0, 1},
-        {2, 0, 0x67CA00, 0, -120, 0, 40, -900, 1, 0},          {3, 1, 0x67C508, 0, -180, -160, 0, 0, 0, 0},
-        {3, 0, 0x67C508, 0, -130, -160, 0, 0, 0, 0},           {4, 1, 0x67C50C, 0, -180, -160, 0, 0, 0, 0},
-        {4, 0, 0x67C50C, 0, -130, -110, -50, 0, 0, 0},         {6, 0, 0x67C50C, 0, -130, -110, -50, 0, 0, 0},
-        {8, 1, 0x67C50C, 0, -120, 0, 40, -900, 1, 1},          {9, 1, 0x67C508, 0, -180, -60, 0, 0, 0, 0},
+        {1, 1, 0x67C988, 0x67C878, -170, 0, 100, -900, 0, 0}, {7, 1, 0x67C988, 0x67C878, -170, 0, 100, -900, 0, 1},
+        {2, 0, 0x67CA00, 0, -120, 0, 40, -900, 1, 0},         {3, 1, 0x67C508, 0, -180, -160, 0, 0, 0, 0},
+        {3, 0, 0x67C508, 0, -130, -160, 0, 0, 0, 0},          {4, 1, 0x67C50C, 0, -180, -160, 0, 0, 0, 0},
+        {4, 0, 0x67C50C, 0, -130, -110, -50, 0, 0, 0},        {6, 0, 0x67C50C, 0, -130, -110, -50, 0, 0, 0},
+        {8, 1, 0x67C50C, 0, -120, 0, 40, -900, 1, 1},         {9, 1, 0x67C508, 0, -180, -60, 0, 0, 0, 0},
         {9, 0, 0x67C508, 0, -130, -110, -50, 0, 0, 0},
     };
     for (const HandCase& c : cases) {
@@ -374,14 +373,15 @@ VSN_ROUTINE_TABLE(zz_sub_weapons_test, RoutineEntry{kNoteSourceId, NoteSourceThe
 // The throw and the charge line with sound effects 32, 34 and 36 in a
 // one-entry bank; each channel records the effect id that started it.
 class SubWeaponSounds : public SubWeapons {
-protected:
+   protected:
     void SetUp() override {
         SubWeapons::SetUp();
         Mix_Reset();
         sound_test::SetOptions(1, 15, 15);
         // One entry and one wave for each id, so no effect stands in for another.
         sound_test::MakeBank(0, {{1, 0, 1, 0, 127, 64}, {1, 1, 2, 0, 127, 64}, {1, 2, 3, 0, 127, 64}},
-                             {sound_test::ToneWav(), sound_test::ToneWav(4000, 550.0), sound_test::ToneWav(4000, 660.0)});
+                             {sound_test::ToneWav(), sound_test::ToneWav(4000, 550.0),
+                              sound_test::ToneWav(4000, 660.0)});
         sound_test::SetDescriptor(32, 0, 1, 0);
         sound_test::SetDescriptor(34, 0, 1, 1);
         sound_test::SetDescriptor(36, 0, 1, 2);

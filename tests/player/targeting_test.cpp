@@ -28,7 +28,7 @@ namespace {
 using namespace player_test;
 
 class Targeting : public PlayerRoomTest {
-protected:
+   protected:
     void SetUp() override {
         PlayerRoomTest::SetUp();
         // Room for 19 objects besides the player.
@@ -58,9 +58,9 @@ TEST_F(Targeting, TheConeTestWrapsAcrossYawZero) {
     const auto [x2, z2] = AtAngle(4090);
     MakeTarget(1, x1, 0, z1);
     MakeTarget(2, x2, 0, z2);
-    MakeTarget(3, 5000, 0, 0);    // 1024: on the edge, inside
-    MakeTarget(4, -4000, 0, 0);   // 3072: on the other edge, inside
-    MakeTarget(5, 0, 0, -3000);   // 2048: behind
+    MakeTarget(3, 5000, 0, 0);   // 1024: on the edge, inside
+    MakeTarget(4, -4000, 0, 0);  // 3072: on the other edge, inside
+    MakeTarget(5, 0, 0, -3000);  // 2048: behind
     Target_Find(player(), 1024);
     EXPECT_EQ(W().target_count, 4);
     std::vector<u32> found(W().targets, W().targets + 4);
@@ -130,7 +130,7 @@ TEST(TargetCompare, FlagGroupFirstThenUnsignedDistance) {
         i16 fb;
         i32 expected;
     } cases[] = {
-        {5, 0, 9, 0, -1}, {9, 0, 5, 0, 1}, {5, 0, 5, 0, 0}, {0x80000000u, 0, 5, 0, 1},
+        {5, 0, 9, 0, -1}, {9, 0, 5, 0, 1},  {5, 0, 5, 0, 0},  {0x80000000u, 0, 5, 0, 1},
         {1, 1, 9, 0, 1},  {9, 0, 1, 1, -1}, {3, 1, 4, 1, -1},
     };
     for (const Case& c : cases) {
@@ -151,7 +151,7 @@ struct ArmWords {
 };
 
 class TwinArms : public Targeting {
-protected:
+   protected:
     ArmWords Words() { return {W().arm1_pitch, W().arm1_yaw, W().arm4_pitch, W().arm4_yaw}; }
     // One frame of both arms, the body put back as the player's state does.
     void AimFrame() {

@@ -48,7 +48,7 @@ std::vector<CollGroupDesc> OpenRoom(bool with_wall = false, i16 wall_z = 0) {
 }
 
 class Thrown : public PlayerRoomTest {
-protected:
+   protected:
     void SetUp() override {
         PlayerRoomTest::SetUp();
         SetCollisionGroups(OpenRoom());
@@ -315,7 +315,7 @@ TEST_F(Thrown, AShotLeavingTheBoxIsFreedWithoutAnEnd) {
         i16 x, y, z, vx, vy, vz;
         bool freed;
     } cases[] = {
-        {0, -100, 29500, 0, 0, 500, false},   // exactly 30000: still inside
+        {0, -100, 29500, 0, 0, 500, false},  // exactly 30000: still inside
         {0, -100, 29500, 0, 0, 501, true},
         {-29600, -100, 0, -500, 0, 0, true},
         {0, -29800, 0, 0, -300, 0, true},

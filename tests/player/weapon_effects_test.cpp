@@ -39,7 +39,7 @@ void CountReports(const char* what) {
 }
 
 class WeaponEffects : public PlayerRoomTest {
-protected:
+   protected:
     void SetUp() override {
         PlayerRoomTest::SetUp();
         SetCharacter(0, 1);
@@ -164,7 +164,7 @@ TEST_F(WeaponEffects, TheOrientationTableOfWeaponSeven) {
 // ---- Shells ----
 
 class Shells : public WeaponEffects {
-protected:
+   protected:
     // A shell of the weapon's family after its Init, still, at (x, y, z).
     GuestAddr Shell(u16 weapon, i16 x, i16 y, i16 z) {
         Equip(weapon);
@@ -192,9 +192,9 @@ TEST_F(Shells, TheBounceOnTheFloorByFamily) {
         i16 speed_after, threshold_after;
     };
     const Case cases[] = {
-        {1, 200, 100, -120, 100}, {1, 150, 90, 0, 0},    {2, 200, 0, -120, 0}, {2, 150, 90, 0, 0},
-        {6, 250, 100, -150, 100}, {7, 200, 100, 0, 0},   {7, 202, 100, -101, 100}, {9, 150, 75, 0, 0},
-        {9, 150, 74, -75, 74},
+        {1, 200, 100, -120, 100}, {1, 150, 90, 0, 0},       {2, 200, 0, -120, 0},
+        {2, 150, 90, 0, 0},       {6, 250, 100, -150, 100}, {7, 200, 100, 0, 0},
+        {7, 202, 100, -101, 100}, {9, 150, 75, 0, 0},       {9, 150, 74, -75, 74},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.weapon << " " << c.landing << " " << c.threshold);
@@ -258,7 +258,7 @@ TEST_F(Shells, TheLifeAndTheShrink) {
 // ---- Weapon 5's flame effects ----
 
 class Flames : public WeaponEffects {
-protected:
+   protected:
     static constexpr GuestAddr kRecords5 = 0x7221F8;
     void SetUp() override {
         WeaponEffects::SetUp();
@@ -345,9 +345,8 @@ TEST_F(WeaponEffects, WeaponSevensEffectsLiveOnlyWhileFiringWalkingOrBacking) {
         u32 state_word;
         bool kept;
     };
-    for (const Case c : {Case{0x00000601, true}, Case{0x00010601, true}, Case{0x00050501, true},
-                         Case{0x00060501, true}, Case{0x00010501, false}, Case{0x00020501, false},
-                         Case{0x00010001, false}}) {
+    for (const Case c : {Case{0x00000601, true}, Case{0x00010601, true}, Case{0x00050501, true}, Case{0x00060501, true},
+                         Case{0x00010501, false}, Case{0x00020501, false}, Case{0x00010001, false}}) {
         ObjAt(player()).state_word = c.state_word;
         const GuestAddr p = Effect(0);
         WeaponObj_Type(p);
@@ -436,7 +435,7 @@ constexpr GuestAddr kEndingAnim = 0x6F0180;  // a frame that ends on the second 
 // The pieces that stay for one frame: crossed quads, the families' page
 // words, the pieces that watch their parent, and sub-weapon 3's mark.
 class WeaponPieces : public PlayerRoomTest {
-protected:
+   protected:
     void SetUp() override {
         PlayerRoomTest::SetUp();
         SetCharacter(0, 1);
@@ -466,9 +465,7 @@ protected:
         E(p).look = kind;
         return p;
     }
-    static u32 Run(GuestAddr p) {
-        return E(p).type == 2 ? SubWeaponObj_Type(p) : WeaponObj_Type(p);
-    }
+    static u32 Run(GuestAddr p) { return E(p).type == 2 ? SubWeaponObj_Type(p) : WeaponObj_Type(p); }
     // The slots in use other than the given ones.
     static std::vector<GuestAddr> Others(std::vector<GuestAddr> known) {
         std::vector<GuestAddr> out;
@@ -491,7 +488,9 @@ struct Angles {
     bool operator==(const Angles&) const = default;
 };
 Angles AnglesOf(const EffectObject& e) { return {e.pitch, e.yaw, e.roll}; }
-std::ostream& operator<<(std::ostream& o, const Angles& a) { return o << "(" << a.x << ", " << a.y << ", " << a.z << ")"; }
+std::ostream& operator<<(std::ostream& o, const Angles& a) {
+    return o << "(" << a.x << ", " << a.y << ", " << a.z << ")";
+}
 
 // Crossed quads: two copies at right angles keep the record's sprite, the
 // piece is turned flat, moved and takes the word's animation; all three go
@@ -501,8 +500,8 @@ TEST_F(WeaponPieces, CrossedQuadsMakeTwoCopiesAndShowForOneFrame) {
         u16 weapon;
         u8 kind;
         GuestAddr records, word;
-        Angles start;                    // the spawner's angles
-        Angles first, second, piece;     // the two copies and the piece after Init
+        Angles start;                 // the spawner's angles
+        Angles first, second, piece;  // the two copies and the piece after Init
         i16 drop;
     };
     const Case cases[] = {
@@ -764,7 +763,7 @@ TEST_F(WeaponPieces, FurtherKindsAnimateOrFollowTheirParent) {
 // ---- Sub-weapon 3's mark ----
 
 class Marks : public WeaponPieces {
-protected:
+   protected:
     static constexpr GuestAddr kMarkRecords = 0x721F90;
     void SetUp() override {
         WeaponPieces::SetUp();
@@ -800,11 +799,11 @@ TEST_F(Marks, TheMarkLiesOnlyOnAFloorAtItsHeightWithNoWallBetween) {
         i16 wx, wy, wz;  // where a kept mark lies
     };
     const Case cases[] = {
-        {0, -500, -2000, 0, 300, true, 100, -700, -1700},       // on the ground
-        {1024, -500, -2000, 0, 300, true, 400, -700, -2000},    // turned by its facing
-        {0, -2500, 2000, 300, 0, true, 100, -2400, 2000},       // on the raised floor at -2000
-        {0, -1200, -2000, 0, 300, false, 0, 0, 0},              // 1400 over the ground
-        {0, -500, -3000, 0, -900, false, 0, 0, 0},              // the wall at z -3500 between
+        {0, -500, -2000, 0, 300, true, 100, -700, -1700},     // on the ground
+        {1024, -500, -2000, 0, 300, true, 400, -700, -2000},  // turned by its facing
+        {0, -2500, 2000, 300, 0, true, 100, -2400, 2000},     // on the raised floor at -2000
+        {0, -1200, -2000, 0, 300, false, 0, 0, 0},            // 1400 over the ground
+        {0, -500, -3000, 0, -900, false, 0, 0, 0},            // the wall at z -3500 between
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.f << " " << c.py << " " << c.pz << " " << c.oy << " " << c.oz);
@@ -889,7 +888,7 @@ using namespace player_test;
 // The shells' sound (effect 19) through a one-entry bank; each channel keeps
 // the effect id that started it.
 class ShellSound : public Shells {
-protected:
+   protected:
     void SetUp() override {
         Shells::SetUp();
         Mix_Reset();

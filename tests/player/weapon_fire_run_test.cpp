@@ -58,7 +58,7 @@ void LayBodiesForward() {
 }
 
 class WeaponFireRun : public PlayerRoomTest {
-protected:
+   protected:
     void SetUp() override {
         PlayerRoomTest::SetUp();
         SetCollisionGroups(OpenRoomGroups());

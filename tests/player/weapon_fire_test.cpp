@@ -37,7 +37,7 @@ namespace {
 using namespace player_test;
 
 class WeaponFire : public PlayerRoomTest {
-protected:
+   protected:
     ObjectRecord& P() { return ObjAt(player()); }
     GuestAddr ObjSlot(u32 k) { return player() + offsetof(ObjectRecord, lights) + k * sizeof(LightSlot); }
     GuestAddr GsSlot(u32 k) { return VSN_GS_ADDR(lights) + k * sizeof(LightSlot); }
@@ -131,10 +131,10 @@ TEST_F(WeaponFire, AmmoUseSpendsCountsAndShowsThePanel) {
         i32 uses_after;
     };
     const Case cases[] = {
-        {1, 1, false, true, 9, 4},   {2, 1, false, true, 9, 4},   {3, 1, false, true, 9, 4},
-        {4, 1, false, true, 9, 4},   {5, 1, false, true, 9, 4},   {6, 1, false, true, 9, 4},
-        {7, 1, false, true, 9, 4},   {8, 1, false, true, 9, 4},   {9, 1, false, true, 9, 4},
-        {10, 0, false, true, 10, 3}, {11, 1, false, true, 9, 4},  {1, 1, true, true, 10, 4},
+        {1, 1, false, true, 9, 4},   {2, 1, false, true, 9, 4},       {3, 1, false, true, 9, 4},
+        {4, 1, false, true, 9, 4},   {5, 1, false, true, 9, 4},       {6, 1, false, true, 9, 4},
+        {7, 1, false, true, 9, 4},   {8, 1, false, true, 9, 4},       {9, 1, false, true, 9, 4},
+        {10, 0, false, true, 10, 3}, {11, 1, false, true, 9, 4},      {1, 1, true, true, 10, 4},
         {1, 1, false, false, 10, 3}, {1, 0x10002, false, true, 8, 5},
     };
     for (const Case& c : cases) {
@@ -142,7 +142,8 @@ TEST_F(WeaponFire, AmmoUseSpendsCountsAndShowsThePanel) {
         gs.progress.weapon_word = c.weapon;
         gs.progress.bonus_bits = c.unlimited ? 1 : 0;
         gs.progress.weapons[0] = InventorySlot{1, 0x13, 0, 0, 5, 9};  // another item
-        gs.progress.weapons[1] = InventorySlot{static_cast<u8>(c.slot ? 1 : 0), static_cast<u8>(c.weapon), 0, 3, 10, 99};
+        gs.progress.weapons[1] =
+            InventorySlot{static_cast<u8>(c.slot ? 1 : 0), static_cast<u8>(c.weapon), 0, 3, 10, 99};
         gs.shots_fired = 7;
         gs.weapon_panel_frames = 0;
         gs.sub_panel_frames = 40;
@@ -159,7 +160,7 @@ TEST_F(WeaponFire, AmmoUseSpendsCountsAndShowsThePanel) {
 // ---- Single shots ----
 
 class FireRoutines : public WeaponFire {
-protected:
+   protected:
     PlayerWork& W() { return PlayerWorkOf(player()); }
     void SetUp() override {
         WeaponFire::SetUp();
@@ -201,10 +202,9 @@ protected:
         p.y = static_cast<i16>(P().y - 1000);
         p.z = P().z;
     }
-    static constexpr GuestAddr kDescriptors[] = {0x67A7BC, 0x6792C0, 0x67A498, 0x677920, 0x67B358, 0x67B19C,
-                                                  0x679F9C, 0x679FC8, 0x679A1C, 0x67A2C4, 0x67A2F0, 0x679DE4,
-                                                  0x678B88, 0x678D48, 0x67A2C8, 0x67A394, 0x67A410, 0x67C290,
-                                                  0x67C264};
+    static constexpr GuestAddr kDescriptors[] = {0x67A7BC, 0x6792C0, 0x67A498, 0x677920, 0x67B358, 0x67B19C, 0x679F9C,
+                                                 0x679FC8, 0x679A1C, 0x67A2C4, 0x67A2F0, 0x679DE4, 0x678B88, 0x678D48,
+                                                 0x67A2C8, 0x67A394, 0x67A410, 0x67C290, 0x67C264};
 };
 
 TEST_F(FireRoutines, EachSingleShotHitsFlashesSpawnsAndGoesToRecovery) {
@@ -217,10 +217,8 @@ TEST_F(FireRoutines, EachSingleShotHitsFlashesSpawnsAndGoesToRecovery) {
         i16 rounds_after;
     };
     const Case cases[] = {
-        {1, rid::Handgun_Fire, 1, 8, 5, 70, {0x67A7BC}, 9},
-        {2, rid::Shotgun_Fire, 2, 3, 5, 50, {0x6792C0}, 9},
-        {4, rid::Weapon4_Fire, 0, 10, 10, 120, {0x67B19C}, 9},
-        {9, rid::Weapon9_Fire, 9, 15, 15, 160, {0x67A498}, 9},
+        {1, rid::Handgun_Fire, 1, 8, 5, 70, {0x67A7BC}, 9},    {2, rid::Shotgun_Fire, 2, 3, 5, 50, {0x6792C0}, 9},
+        {4, rid::Weapon4_Fire, 0, 10, 10, 120, {0x67B19C}, 9}, {9, rid::Weapon9_Fire, 9, 15, 15, 160, {0x67A498}, 9},
         {10, rid::Heavy10_Fire, 10, 5, 5, 60, {0x677920}, 10},
     };
     for (const Case& c : cases) {
@@ -330,7 +328,7 @@ TEST_F(FireRoutines, NoFreeRecordGivesHoldAndSpendsNothing) {
 // ---- Darts ----
 
 class Darts : public FireRoutines {
-protected:
+   protected:
     // Spheres on parts 11, 12, ... of the target.
     void Spheres(GuestAddr t, u32 n) {
         const GuestAddr list = Crt_malloc(static_cast<u32>(sizeof(HitSphere) * n));
@@ -364,8 +362,9 @@ TEST_F(Darts, TwoTargetsTakeOneDartEachAndTheNearestTheThird) {
         Fire();
         ASSERT_EQ(W().target, near);
         ASSERT_EQ(W().target_count, 2);
-        const std::pair<i16, i16> want[] = {
-            {3, 11}, {4, 11}, {3, static_cast<i16>(11 + std::min(2u, nearest_spheres - 1))}};
+        const std::pair<i16, i16> want[] = {{3, 11},
+                                            {4, 11},
+                                            {3, static_cast<i16>(11 + std::min(2u, nearest_spheres - 1))}};
         for (u32 i = 0; i < 3; ++i) {
             const ObjEffRecord& r = ObjEffAt(Record(i));
             EXPECT_EQ(Entry(i), want[i]) << "dart " << i;
@@ -446,7 +445,7 @@ TEST_F(FireRoutines, SprayHitPicksTheBlockedParticlesWithAWallInTheBarrel) {
 // ---- Continuous fire ----
 
 class ContinuousFire : public FireRoutines {
-protected:
+   protected:
     static constexpr u16 kAim = 0x08, kFire = 0x20, kUp = 0x1000;
     // One call of the fire routine with these pad words; the shots it counted.
     i32 Frame(u32 routine, u16 held, u16 pressed = 0) {
@@ -571,7 +570,7 @@ namespace {
 // The shot (effect 16) and the empty click (17) through a one-entry bank;
 // each channel keeps the effect id that started it.
 class FireSounds : public ContinuousFire {
-protected:
+   protected:
     void SetUp() override {
         ContinuousFire::SetUp();
         Mix_Reset();

@@ -28,7 +28,7 @@ constexpr u16 kTurnBack = 0x02, kAim = 0x08, kFire = 0x20, kCancel = 0x40;
 constexpr u16 kUp = 0x1000, kDown = 0x4000, kLeft = 0x8000;
 
 class WeaponMoving : public PlayerRoomTest {
-protected:
+   protected:
     void SetUp() override {
         PlayerRoomTest::SetUp();
         SetCollisionGroups(OpenRoomGroups());
@@ -74,11 +74,11 @@ TEST_F(WeaponMoving, EntryAndRunningSpeedsOfEveryRoutine) {
         bool back;
         i16 entry, running;
     } cases[] = {
-        {0, false, 53, 54},     {1, false, kNone, 115}, {2, false, 115, 115}, {3, false, 53, 54},
-        {4, false, kNone, 115}, {5, false, kNone, 53},  {6, false, 115, 115}, {7, false, 53, kNone},
+        {0, false, 53, 54},     {1, false, kNone, 115}, {2, false, 115, 115},   {3, false, 53, 54},
+        {4, false, kNone, 115}, {5, false, kNone, 53},  {6, false, 115, 115},   {7, false, 53, kNone},
         {8, false, 53, 54},     {9, false, 53, 54},     {10, false, kNone, 53}, {11, false, 53, 54},
-        {0, true, -46, kNone},  {1, true, -46, kNone},  {2, true, -46, kNone}, {3, true, -46, kNone},
-        {4, true, -46, kNone},  {5, true, kNone, -46},  {6, true, -46, kNone}, {7, true, -46, kNone},
+        {0, true, -46, kNone},  {1, true, -46, kNone},  {2, true, -46, kNone},  {3, true, -46, kNone},
+        {4, true, -46, kNone},  {5, true, kNone, -46},  {6, true, -46, kNone},  {7, true, -46, kNone},
         {10, true, -46, kNone}, {11, true, -46, kNone},
     };
     for (const Case& c : cases) {
@@ -101,9 +101,8 @@ TEST_F(WeaponMoving, FireHeldWhileMovingShootsOnceTheGateOpens) {
         u32 every;
         bool spends;
     } cases[] = {
-        {1, false, 20, true}, {2, false, 14, true},  {4, false, 20, true}, {5, false, 4, true},
-        {6, false, 3, true},  {7, false, 3, true},   {10, false, 11, false}, {1, true, 20, true},
-        {2, true, 14, true},  {10, true, 11, false},
+        {1, false, 20, true}, {2, false, 14, true},   {4, false, 20, true}, {5, false, 4, true}, {6, false, 3, true},
+        {7, false, 3, true},  {10, false, 11, false}, {1, true, 20, true},  {2, true, 14, true}, {10, true, 11, false},
     };
     for (const Case& c : cases) {
         Enter(c.weapon, c.back);
@@ -127,7 +126,7 @@ TEST_F(WeaponMoving, TheShotSoundsAndTheFlameByRow) {
         std::vector<u32> heard;
         bool flame;
     } cases[] = {
-        {1, false, {16}, false}, {5, false, {}, true}, {5, true, {}, true},
+        {1, false, {16}, false},  {5, false, {}, true},    {5, true, {}, true},
         {10, false, {16}, false}, {10, true, {16}, false}, {7, true, {16}, false},
     };
     for (const Case& c : cases) {
@@ -221,10 +220,10 @@ TEST_F(WeaponMoving, WhichPressOrHoldSwitchesDirection) {
         bool back;
         bool on_press;  // only a new press switches
     } cases[] = {
-        {0, false, false}, {1, false, false}, {2, false, false}, {3, false, false}, {4, false, false},
-        {5, false, true},  {6, false, false}, {7, false, true},  {10, false, true}, {11, false, false},
-        {0, true, true},   {1, true, true},   {5, true, true},   {7, true, true},   {10, true, true},
-        {11, true, true},
+        {0, false, false}, {1, false, false},  {2, false, false}, {3, false, false},
+        {4, false, false}, {5, false, true},   {6, false, false}, {7, false, true},
+        {10, false, true}, {11, false, false}, {0, true, true},   {1, true, true},
+        {5, true, true},   {7, true, true},    {10, true, true},  {11, true, true},
     };
     for (const Case& c : cases) {
         const u16 other = c.back ? kUp : kDown;

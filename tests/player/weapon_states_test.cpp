@@ -30,7 +30,7 @@ constexpr u16 kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
 constexpr u32 kRaise = 3;  // frames of the raise animations 39 and 41
 
 class WeaponStates : public PlayerRoomTest {
-protected:
+   protected:
     ObjectRecord& P() { return ObjAt(player()); }
     PlayerWork& W() { return PlayerWorkOf(player()); }
     GuestAddr Obj(u32 slot) const { return objects_ + kObjectSize * slot; }
@@ -86,7 +86,7 @@ TEST_F(WeaponStates, TheGateOpensOnTheFrameTheOldCounterPassesTheThreshold) {
 
 TEST_F(WeaponStates, TheSlotTablesHoldTheWeaponsRows) {
     // A few cells of the twelve rows of nine.
-    EXPECT_EQ(g_u32(kWeaponSlotTables + 4 * 1), rid::Nothing);                  // bare hands hold nothing
+    EXPECT_EQ(g_u32(kWeaponSlotTables + 4 * 1), rid::Nothing);  // bare hands hold nothing
     EXPECT_EQ(g_u32(kWeaponSlotTables + 4 * 8), rid::Nothing);
     EXPECT_EQ(g_u32(kWeaponSlotTables + 36 * 2 + 4 * 7), rid::Rifle_Turn);
     EXPECT_EQ(g_u32(kWeaponSlotTables + 36 * 5 + 4 * 0), rid::MGun_Ready);
@@ -341,13 +341,20 @@ TEST_F(WeaponStates, AfterShotChoosesByModeFireAndAmmunition) {
         u32 word;
         bool repose;
     } cases[] = {
-        {0, kAim | kFire, 0, 5, kWsFire, false},   {1, kAim | kFire, 0, 5, kWsFire, false},
-        {0, kAim | kFire, 0, 0, kWsHold, false},   {1, kAim | kFire, 0, 0, kWsHold, false},
-        {2, kAim | kFire, 0, 0, kWsHold, true},    {0, kAim, 0, 5, kWsHold, false},
-        {1, kAim, 0, 5, kWsHold, true},            {2, kAim, 0, 5, kWsHold, true},
-        {0, kAim, kNext, 5, kWsNextTarget, false}, {2, kAim | kLeft, 0, 5, kWsTurn, false},
-        {0, kAim | kTurnBack, 0, 5, kWsTurnBack, false}, {0, kAim | kUp, 0, 5, kWsWalk, false},
-        {0, 0, 0, 5, kWsLower, false},             {0, kAim | kSub | kFire, 0, 5, kWsSubUse, false},
+        {0, kAim | kFire, 0, 5, kWsFire, false},
+        {1, kAim | kFire, 0, 5, kWsFire, false},
+        {0, kAim | kFire, 0, 0, kWsHold, false},
+        {1, kAim | kFire, 0, 0, kWsHold, false},
+        {2, kAim | kFire, 0, 0, kWsHold, true},
+        {0, kAim, 0, 5, kWsHold, false},
+        {1, kAim, 0, 5, kWsHold, true},
+        {2, kAim, 0, 5, kWsHold, true},
+        {0, kAim, kNext, 5, kWsNextTarget, false},
+        {2, kAim | kLeft, 0, 5, kWsTurn, false},
+        {0, kAim | kTurnBack, 0, 5, kWsTurnBack, false},
+        {0, kAim | kUp, 0, 5, kWsWalk, false},
+        {0, 0, 0, 5, kWsLower, false},
+        {0, kAim | kSub | kFire, 0, 5, kWsSubUse, false},
     };
     SetAnimLength(20, 2);
     for (const Case& c : cases) {
@@ -508,7 +515,7 @@ namespace {
 // The empty click (sound effect 17) sounds through a one-entry bank; every
 // other effect id has no entry and stays silent.
 class WeaponClicks : public WeaponStates {
-protected:
+   protected:
     void SetUp() override {
         WeaponStates::SetUp();
         Mix_Reset();
@@ -562,7 +569,7 @@ namespace {
 // Sound effect 80 (the turn) sounds through a one-entry bank; each channel
 // records the effect id that started it.
 class WeaponTurnSound : public WeaponStates {
-protected:
+   protected:
     void SetUp() override {
         WeaponStates::SetUp();
         Mix_Reset();

@@ -19,7 +19,7 @@ using namespace sound_test;
 constexpr u32 kFileCore = 21;  // CORE.DAT
 
 class LoadedSound : public SoundTest {
-protected:
+   protected:
     void SetUp() override {
         SoundTest::SetUp();
         File_Reset();

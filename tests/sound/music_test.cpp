@@ -52,7 +52,7 @@ i32 StreamVolumeFor(i32 level) {
 const SoundSlot* SlotOf(u32 n) { return Mix_StreamSlot(static_cast<u32>(Stream_Channel(n).slot)); }
 
 class Music : public SoundTest {
-protected:
+   protected:
     void SetUp() override {
         SoundTest::SetUp();
         Snd_InitRoomTables();
@@ -323,7 +323,7 @@ TEST_F(Music, DuckSavesTargetsAboveNinetyAndUnduckRestoresThem) {
     Stream_Channel(1).fade_target = 80;  // already below the ducked level
     Stream_Channel(2).level = 40;        // fading up to 127
     Strm_SetFade(2, 2, 127, 2);
-    Strm_SetFade(3, 4, 0, 0x80);         // fading out to a halt
+    Strm_SetFade(3, 4, 0, 0x80);  // fading out to a halt
     Snd_Duck();
     EXPECT_EQ(Stream_Channel(0).saved, 127);
     EXPECT_EQ(Stream_Channel(0).fade_target, 90);
@@ -422,7 +422,7 @@ TEST_F(Music, PauseAndResumeCoverEffectsInUseAndStartedStreams) {
 // ---- leaving a room --------------------------------------------------------
 
 class LeaveRoom : public Music {
-protected:
+   protected:
     void SetUp() override {
         Music::SetUp();
         for (u32 n = 0; n < 4; ++n) LoadStream(n, 2);
@@ -448,12 +448,8 @@ TEST_F(LeaveRoom, ChannelsKeepPlayingOnlyWhenBothTheirBitsAreSet) {
         u16 current, music, mask;
         std::vector<u32> fading;
     } cases[] = {
-        {0x0100, 0x0100, 0x11, {1, 2, 3}},
-        {0x0100, 0x0100, 0x01, {0, 1, 2, 3}},
-        {0x0100, 0x0105, 0xFF, {}},
-        {0x0100, 0x0100, 0xA6, {0, 2, 3}},
-        {0x0100, 0x0200, 0xFF, {0, 1, 2, 3}},
-        {0xFFFF, 0xFFFF, 0x33, {2, 3}},
+        {0x0100, 0x0100, 0x11, {1, 2, 3}}, {0x0100, 0x0100, 0x01, {0, 1, 2, 3}}, {0x0100, 0x0105, 0xFF, {}},
+        {0x0100, 0x0100, 0xA6, {0, 2, 3}}, {0x0100, 0x0200, 0xFF, {0, 1, 2, 3}}, {0xFFFF, 0xFFFF, 0x33, {2, 3}},
     };
     for (const Case& c : cases) {
         for (u32 n = 0; n < 4; ++n) Stream_Channel(n).fade_flags = 0;
@@ -506,8 +502,8 @@ TEST_F(Music, InitCopiesTheDefaultsOfEveryArea) {
         u32 area, room;
         u16 music, mask;
     } cases[] = {{0, 0, 0x0003, 0x82}, {0, 5, 0x0005, 0x41}, {1, 16, 0x0000, 0x07}, {2, 1, 0xFFFF, 0x00},
-                 {3, 6, 0x0A00, 0x00}, {4, 3, 0x1A00, 0x41}, {4, 8, 0x0400, 0x83}, {5, 4, 0x1900, 0x00},
-                 {6, 0, 0x0100, 0x07}, {7, 2, 0x0202, 0x21}, {8, 6, 0x0004, 0xC0}, {9, 0, 0x0D00, 0x20},
+                 {3, 6, 0x0A00, 0x00}, {4, 3, 0x1A00, 0x41}, {4, 8, 0x0400, 0x83},  {5, 4, 0x1900, 0x00},
+                 {6, 0, 0x0100, 0x07}, {7, 2, 0x0202, 0x21}, {8, 6, 0x0004, 0xC0},  {9, 0, 0x0D00, 0x20},
                  {9, 5, 0xFFFF, 0x00}};
     for (const Case& c : cases) {
         const RoomSound& r = g_ref<RoomSound>(Room_SoundSlot(c.area, c.room));
@@ -528,8 +524,8 @@ TEST_F(Music, RoomSlotsAndMapSections) {
     EXPECT_EQ(Room_SoundSlot(255, 7), kGameState + 0x138C);
     struct Case {
         u32 area, room, section;
-    } sections[] = {{0, 3, 0}, {3, 0, 3}, {4, 6, 4}, {4, 7, 5}, {4, 8, 5}, {4, 10, 5}, {4, 11, 4}, {5, 0, 6},
-                    {7, 0, 8}, {9, 2, 10}};
+    } sections[] = {{0, 3, 0},  {3, 0, 3},  {4, 6, 4}, {4, 7, 5}, {4, 8, 5},
+                    {4, 10, 5}, {4, 11, 4}, {5, 0, 6}, {7, 0, 8}, {9, 2, 10}};
     for (const Case& c : sections) EXPECT_EQ(Area_SoundArea(c.area, c.room), c.section) << c.area << "," << c.room;
 }
 
@@ -595,7 +591,7 @@ TEST_F(Music, VoiceVolumeByTypeAndEffectOption) {
 }
 
 class VoiceOver : public Music {
-protected:
+   protected:
     void SetUp() override {
         Music::SetUp();
         ASSERT_FALSE(base_.path().empty());

@@ -16,7 +16,7 @@ using namespace sound_test;
 constexpr u32 kId = 5;  // a quiet effect id (no noise flag)
 
 class SoundEffects : public SoundTest {
-protected:
+   protected:
     void SetUp() override {
         SoundTest::SetUp();
         SetCamera(0, 0, 0, 0);
@@ -44,11 +44,8 @@ TEST_F(SoundEffects, ARunPlaysTheFirstEntryAndItsExtraEntriesUntilAWaveOfZero) {
         u8 first, extra;
         std::vector<u32> played;  // waves that sound
     } cases[] = {
-        {{1, 2, 3, 4, 0}, 0, 2, {1, 2, 3}},
-        {{1, 2, 3, 4, 0}, 0, 0, {1}},
-        {{1, 0, 3, 4, 0}, 0, 2, {1}},
-        {{0, 2, 3, 4, 0}, 0, 3, {}},
-        {{1, 2, 3, 4, 0}, 2, 3, {3, 4}},
+        {{1, 2, 3, 4, 0}, 0, 2, {1, 2, 3}}, {{1, 2, 3, 4, 0}, 0, 0, {1}},    {{1, 0, 3, 4, 0}, 0, 2, {1}},
+        {{0, 2, 3, 4, 0}, 0, 3, {}},        {{1, 2, 3, 4, 0}, 2, 3, {3, 4}},
     };
     for (const Case& c : cases) {
         FreshGuest();
@@ -93,15 +90,13 @@ TEST_F(SoundEffects, LevelFollowsDistanceAndPanFollowsTheYawFromTheEye) {
         u32 maximum;
         i32 level, pan;
     } cases[] = {
-        {0, 10000, 0, 1000000, 125, 64},     // straight ahead
-        {0, 10000, 1024, 1000000, 125, 127}, // a quarter turn right
-        {0, 10000, 1023, 1000000, 125, 127},
-        {0, 10000, 2048, 1000000, 125, 63},  // behind
-        {0, 10000, 3072, 1000000, 125, 0},   // a quarter turn left
-        {0, 10000, 4095, 1000000, 125, 63},
-        {0, 10000, 1536, 1000000, 125, 95},
-        {0, 0, 0, 1000000, 127, 64},         // at the eye
-        {0, 20000, 0, 10000, 0, 64},         // beyond the maximum: silent, centred
+        {0, 10000, 0, 1000000, 125, 64},                                            // straight ahead
+        {0, 10000, 1024, 1000000, 125, 127},                                        // a quarter turn right
+        {0, 10000, 1023, 1000000, 125, 127},   {0, 10000, 2048, 1000000, 125, 63},  // behind
+        {0, 10000, 3072, 1000000, 125, 0},                                          // a quarter turn left
+        {0, 10000, 4095, 1000000, 125, 63},    {0, 10000, 1536, 1000000, 125, 95},
+        {0, 0, 0, 1000000, 127, 64},  // at the eye
+        {0, 20000, 0, 10000, 0, 64},  // beyond the maximum: silent, centred
         {30000, 30000, 512, 5000000, 125, 96},
     };
     for (const Case& c : cases) {
@@ -214,7 +209,7 @@ TEST_F(SoundEffects, Effect56SoundsOnlyWithFixesAndForRealObjects) {
         GuestAddr object;
         i32 fixes;
         bool sounds;
-    } cases[] = {{kObjectA, 1, true}, {kObjectA, 0, false}, {0x5ED1BC, 1, false},
+    } cases[] = {{kObjectA, 1, true},  {kObjectA, 0, false}, {0x5ED1BC, 1, false},
                  {0x5F2C6C, 1, false}, {0x1FFFFF, 1, false}, {0, 1, false}};
     for (const Case& c : cases) {
         Snd_ReleaseAll();
@@ -232,9 +227,8 @@ TEST_F(SoundEffects, ExtraModesShiftTheirCharactersIds) {
         u8 type, kind;
         bool object;
         u32 group;
-    } cases[] = {{0, 1, true, kId},       {2, 1, true, kId + 32}, {1, 2, true, kId},
-                 {1, 20, true, kId + 32}, {3, 26, true, kId + 32}, {1, 27, true, kId},
-                 {1, 19, true, kId},      {2, 1, false, kId}};
+    } cases[] = {{0, 1, true, kId},       {2, 1, true, kId + 32}, {1, 2, true, kId},  {1, 20, true, kId + 32},
+                 {3, 26, true, kId + 32}, {1, 27, true, kId},     {1, 19, true, kId}, {2, 1, false, kId}};
     for (const Case& c : cases) {
         Snd_ClearSlots();
         g_set_u8(VSN_GS_ADDR(game_type), c.type);
@@ -297,7 +291,7 @@ TEST_F(SoundEffects, ARateOfZeroKeepsTheVoicesPlayRate) {
 // ---- the floor-zone remap ------------------------------------------------
 
 class SoundZones : public SoundEffects {
-protected:
+   protected:
     void SetUp() override {
         SoundEffects::SetUp();
         g_set_u32(VSN_GS_ADDR(sound_zones), kZoneTable);
@@ -327,12 +321,12 @@ TEST_F(SoundZones, FootstepsTakeTheVariantOfTheFirstZoneOnTheirFloor) {
         u32 want;
         u32 posted;
     } cases[] = {
-        {80, 0, 1, 0, 0, 50, 84, 0},  {80, 0, 1, 0, 1, 50, 80, 0},  {80, 0, 1, 0, 0, 500, 80, 0},
-        {80, 0, 0, 0, 0, 50, 82, 0},  {81, 0, 0, 0, 0, 50, 83, 0},  {81, 0, 2, 0, 0, 50, 87, 0},
-        {80, 0, 3, 1, 0, 50, 80, 1},  {81, 0, 1, 1, 0, 50, 85, 2},  {80, -2, 2, 0, -2, 50, 86, 0},
+        {80, 0, 1, 0, 0, 50, 84, 0},   {80, 0, 1, 0, 1, 50, 80, 0},   {80, 0, 1, 0, 0, 500, 80, 0},
+        {80, 0, 0, 0, 0, 50, 82, 0},   {81, 0, 0, 0, 0, 50, 83, 0},   {81, 0, 2, 0, 0, 50, 87, 0},
+        {80, 0, 3, 1, 0, 50, 80, 1},   {81, 0, 1, 1, 0, 50, 85, 2},   {80, -2, 2, 0, -2, 50, 86, 0},
         {80, 0, 1, 0, 0, 100, 84, 0},  // on the edge
         {48, 0, 1, 1, 0, 50, 50, 225}, {49, 0, 1, 1, 0, 50, 51, 226}, {48, 0, 1, 0, 0, 50, 48, 0},
-        {48, 0, 1, 1, 1, 50, 48, 0},  {47, 0, 1, 1, 0, 50, 47, 0},  {82, 0, 1, 1, 0, 50, 82, 0},
+        {48, 0, 1, 1, 1, 50, 48, 0},   {47, 0, 1, 1, 0, 50, 47, 0},   {82, 0, 1, 1, 0, 50, 82, 0},
     };
     for (const Case& c : cases) {
         g_set_u32(kZoneTable, 0);

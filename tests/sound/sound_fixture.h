@@ -154,7 +154,7 @@ inline i32 EffectVolumeFor(i32 level) {
 }
 
 class SoundTest : public MixerTest {
-protected:
+   protected:
     void SetUp() override {
         MixerTest::SetUp();
         g_fixes_on = 1;

@@ -21,11 +21,11 @@ using namespace sound_test;
 
 constexpr u32 kPlaysTone = 0x4DD7A0;  // a test task routine of its own id
 constexpr u32 kToneRate = 22050;
-constexpr u32 kToneFrames = 3500;     // 7000 output frames: the tone ends in pass 4
+constexpr u32 kToneFrames = 3500;  // 7000 output frames: the tone ends in pass 4
 constexpr i32 kLevel = 100;
-constexpr i32 kPanFirst = 72;         // right of centre
-constexpr i32 kPanLater = 48;         // left of centre
-constexpr u32 kPanMovesAfter = 3;     // passes the task sleeps before it moves the pan
+constexpr i32 kPanFirst = 72;      // right of centre
+constexpr i32 kPanLater = 48;      // left of centre
+constexpr u32 kPanMovesAfter = 3;  // passes the task sleeps before it moves the pan
 constexpr u32 kPasses = 8;
 constexpr u32 kFramesPerPass = 1470;  // 44100 Hz at divider 2
 
@@ -80,7 +80,7 @@ bool TruncatedProduct(i16 got, f64 exact) {
 }
 
 class ToneRun : public WavRunTest {
-protected:
+   protected:
     void SetUp() override {
         WavRunTest::SetUp();
         SetOptions(1, 15, 15);

@@ -39,7 +39,7 @@ std::vector<bool> g_loaded_after_pass;
 void WatchLine() noexcept { g_loaded_after_pass.push_back(Flag_Check(kVoiceGroup, kVoiceBit) != 0); }
 
 class VoiceRun : public WavRunTest {
-protected:
+   protected:
     void SetUp() override {
         WavRunTest::SetUp();
         SetOptions(1, 15, 15);

@@ -44,7 +44,7 @@ static_assert(offsetof(GameState, option_settings) + sizeof(OptionSettings) <= k
 static_assert(offsetof(GameState, save_summaries) + sizeof(GameState{}.save_summaries) <= kGsControlFirst);
 
 // The fields older code reads by their own names share the ProgressBlock's bytes.
-#define VSN_SAME_BYTES(gs_field, pb_field)                                                                    \
+#define VSN_SAME_BYTES(gs_field, pb_field) \
     static_assert(offsetof(GameState, gs_field) == offsetof(GameState, progress) + offsetof(ProgressBlock, pb_field)); \
     static_assert(sizeof(GameState{}.gs_field) == sizeof(ProgressBlock{}.pb_field))
 VSN_SAME_BYTES(room, room);
@@ -62,7 +62,8 @@ struct FieldLine {
     unsigned long offset;
 };
 std::vector<FieldLine> FieldLines(const std::string& text) {
-    static const std::regex line(R"(VSN_GS_(?:FIELD\([^,]+,\s*(\w+),\s*(0x[0-9A-Fa-f]+)\)|ARRAY\([^,]+,\s*(\w+),[^,]+,\s*(0x[0-9A-Fa-f]+)\)))");
+    static const std::regex line(
+        R"(VSN_GS_(?:FIELD\([^,]+,\s*(\w+),\s*(0x[0-9A-Fa-f]+)\)|ARRAY\([^,]+,\s*(\w+),[^,]+,\s*(0x[0-9A-Fa-f]+)\)))");
     std::vector<FieldLine> out;
     for (std::sregex_iterator m(text.begin(), text.end(), line), end; m != end; ++m) {
         const bool field = (*m)[1].matched;
@@ -117,11 +118,12 @@ class GameStateLayout : public GuestTest {};
 // guest/flags.cpp keeps the group offsets of its own (it lies below the
 // records); the image's FlagGroupTable must name the record's arrays.
 TEST_F(GameStateLayout, TheFlagGroupTableNamesTheRecordsFlagArrays) {
-    const u32 bytes[kFlagGroups] = {
-        sizeof(GameState{}.flags0), sizeof(GameState{}.flags1), sizeof(GameState{}.flags2),
-        sizeof(GameState{}.flags3), sizeof(ProgressBlock{}.flags4), sizeof(ProgressBlock{}.flags5),
-        sizeof(ProgressBlock{}.flags6), sizeof(GameState{}.flags7), sizeof(ProgressBlock{}.flags8),
-        sizeof(ProgressBlock{}.flags9), sizeof(GameState{}.flags10), sizeof(ProgressBlock{}.flags11)};
+    const u32 bytes[kFlagGroups] = {sizeof(GameState{}.flags0),     sizeof(GameState{}.flags1),
+                                    sizeof(GameState{}.flags2),     sizeof(GameState{}.flags3),
+                                    sizeof(ProgressBlock{}.flags4), sizeof(ProgressBlock{}.flags5),
+                                    sizeof(ProgressBlock{}.flags6), sizeof(GameState{}.flags7),
+                                    sizeof(ProgressBlock{}.flags8), sizeof(ProgressBlock{}.flags9),
+                                    sizeof(GameState{}.flags10),    sizeof(ProgressBlock{}.flags11)};
     for (u32 g = 0; g < kFlagGroups; ++g) {
         const GuestAddr array = g_u32(kFlagGroupTable + 8 * g);
         EXPECT_EQ(array, GsAddr(kFlagGroupOffset[g])) << "group " << g;
@@ -136,8 +138,8 @@ TEST_F(GameStateLayout, SavedGroupsLieInTheProgressBlockAndRoomTimeGroupsInTheRo
         u32 group;
         u32 first, end;  // the range the whole array must lie in
     } cases[] = {
-        {1, 0xB14, 0xB48},  {2, 0xB14, 0xB48},  {3, 0xB14, 0xB48},   {7, 0xB14, 0xB48},
-        {10, 0xB14, 0xB48}, {4, 0x1210, 0x12C8}, {5, 0x1210, 0x12C8}, {6, 0x1210, 0x12C8},
+        {1, 0xB14, 0xB48},   {2, 0xB14, 0xB48},   {3, 0xB14, 0xB48},    {7, 0xB14, 0xB48},
+        {10, 0xB14, 0xB48},  {4, 0x1210, 0x12C8}, {5, 0x1210, 0x12C8},  {6, 0x1210, 0x12C8},
         {8, 0x1210, 0x12C8}, {9, 0x1210, 0x12C8}, {11, 0x1210, 0x12C8},
     };
     for (const Case& c : cases) {

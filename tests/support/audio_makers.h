@@ -36,8 +36,7 @@ inline void PutTag(std::vector<u8>& v, const char* tag) { v.insert(v.end(), tag,
 
 // Interleaved s16 tone: a sine per channel (channel c at freq[c]), amplitude
 // given on the 16-bit scale.
-inline std::vector<i16> TonePcm(u32 rate, u32 channels, u32 frames, const std::vector<double>& freq,
-                                double amplitude) {
+inline std::vector<i16> TonePcm(u32 rate, u32 channels, u32 frames, const std::vector<double>& freq, double amplitude) {
     std::vector<i16> pcm(static_cast<size_t>(frames) * channels);
     for (u32 i = 0; i < frames; ++i)
         for (u32 c = 0; c < channels; ++c)
@@ -55,7 +54,7 @@ struct WavParts {
     u16 channels = 1;
     u32 rate = 22050;
     u16 bits = 16;
-    u32 fmt_size = 16;                                        // fmt bytes beyond 16 are zero
+    u32 fmt_size = 16;                                            // fmt bytes beyond 16 are zero
     std::vector<std::pair<std::string, std::vector<u8>>> before;  // chunks between fmt and data
     bool has_data = true;
     const char* data_tag = "data";
@@ -113,7 +112,7 @@ inline std::vector<u8> PcmWav(const std::vector<i16>& pcm, u32 rate, u16 channel
 
 // A temporary folder, removed with everything in it.
 class TempDir {
-public:
+   public:
     TempDir() {
         const char* base = getenv("TMPDIR");
         std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vsn_audio_XXXXXX";
@@ -130,7 +129,7 @@ public:
     bool ok() const { return !path_.empty(); }
     std::string File(const char* name) const { return path_ + "/" + name; }
 
-private:
+   private:
     std::string path_;
 };
 
@@ -159,11 +158,11 @@ inline std::vector<u8> Layer1Image(u32 frames, u32 seed) {
             for (u32 i = n; i-- > 0; ++bit)
                 if ((v >> i) & 1) frame[bit / 8] |= static_cast<u8>(0x80 >> (bit % 8));
         };
-        put(0xFFF, 12), put(1, 1), put(3, 2), put(1, 1);  // sync, MPEG-1, layer I, no CRC
-        put(2, 4), put(0, 2), put(0, 1), put(0, 1);       // 64 kbit/s, 44100 Hz, no padding
-        put(3, 2), put(0, 2), put(0, 4);                  // mono
+        put(0xFFF, 12), put(1, 1), put(3, 2), put(1, 1);          // sync, MPEG-1, layer I, no CRC
+        put(2, 4), put(0, 2), put(0, 1), put(0, 1);               // 64 kbit/s, 44100 Hz, no padding
+        put(3, 2), put(0, 2), put(0, 4);                          // mono
         for (u32 sb = 0; sb < 32; ++sb) put(sb < 2 ? 14 : 0, 4);  // 15-bit samples in subbands 0, 1
-        put(12, 6), put(12, 6);                                  // scale factors
+        put(12, 6), put(12, 6);                                   // scale factors
         for (u32 k = 0; k < 12 * 2; ++k) {
             x = x * 1103515245u + 12345u;
             put((x >> 9) % 0x7FFF, 15);  // never the all-ones code
@@ -179,8 +178,7 @@ inline bool HaveFfmpeg() { return std::system("ffmpeg -hide_banner -version >/de
 // Encoder settings for the ffmpeg command: layer III through lame at a bit
 // rate in kbit/s, without info frame or tags; layer II as a raw stream.
 inline std::string Mp3Args(u32 kbps) {
-    return "-c:a libmp3lame -b:a " + std::to_string(kbps) +
-           "k -write_xing 0 -id3v2_version 0 -write_id3v1 0 -f mp3";
+    return "-c:a libmp3lame -b:a " + std::to_string(kbps) + "k -write_xing 0 -id3v2_version 0 -write_id3v1 0 -f mp3";
 }
 inline std::string Mp2Args(u32 kbps) { return "-c:a mp2 -b:a " + std::to_string(kbps) + "k -f mp2"; }
 
@@ -188,8 +186,8 @@ inline std::string Mp2Args(u32 kbps) { return "-c:a mp2 -b:a " + std::to_string(
 inline std::optional<std::vector<u8>> FfmpegEncode(const std::vector<u8>& wav, const std::string& codec_args) {
     TempDir dir;
     if (!dir.ok() || !WriteFile(dir.File("in.wav"), wav)) return std::nullopt;
-    const std::string cmd = "ffmpeg -hide_banner -loglevel error -y -i '" + dir.File("in.wav") + "' " +
-                            codec_args + " '" + dir.File("out.mp3") + "' </dev/null";
+    const std::string cmd = "ffmpeg -hide_banner -loglevel error -y -i '" + dir.File("in.wav") + "' " + codec_args +
+                            " '" + dir.File("out.mp3") + "' </dev/null";
     if (std::system(cmd.c_str()) != 0) return std::nullopt;
     return ReadFile(dir.File("out.mp3"));
 }
@@ -215,8 +213,7 @@ inline std::optional<std::vector<i16>> FfmpegDecode(const std::vector<u8>& image
     TempDir dir;
     if (!dir.ok() || !WriteFile(dir.File("in.mp3"), image)) return std::nullopt;
     const std::string cmd = std::string("ffmpeg -hide_banner -loglevel error -y -c:a ") + decoder + " -i '" +
-                            dir.File("in.mp3") + "' -f s16le -c:a pcm_s16le '" + dir.File("out.raw") +
-                            "' </dev/null";
+                            dir.File("in.mp3") + "' -f s16le -c:a pcm_s16le '" + dir.File("out.raw") + "' </dev/null";
     if (std::system(cmd.c_str()) != 0) return std::nullopt;
     const auto raw = ReadFile(dir.File("out.raw"));
     if (!raw) return std::nullopt;

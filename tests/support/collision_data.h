@@ -38,8 +38,8 @@ CollGroupDesc Outline(std::vector<CollPointDesc> corners, u16 layers = 1);
 std::string EncodeCollisionGroups(const std::vector<CollGroupDesc>& groups);
 
 struct ZoneDesc {
-    i16 x = 0, y = 0, z = 0;  // centre
-    u16 layer = 0;            // 0x8000: any layer
+    i16 x = 0, y = 0, z = 0;                   // centre
+    u16 layer = 0;                             // 0x8000: any layer
     std::vector<std::pair<u32, u16>> links{};  // (neighbour zone, path length)
 };
 

@@ -24,9 +24,9 @@ namespace {
 
 constexpr GuestAddr kCreatureModels = 0x674000;  // one model per slot, 0x400 apart
 constexpr u32 kModelStride = 0x400;
-constexpr u32 kProbeIdBase = 0x4DE000;           // this fixture's own routine ids
+constexpr u32 kProbeIdBase = 0x4DE000;  // this fixture's own routine ids
 
-constexpr u32 kTableEntries[kCreatureTables] = {kMainEntries, kProbeActions, kProbeActions,
+constexpr u32 kTableEntries[kCreatureTables] = {kMainEntries,     kProbeActions,    kProbeActions,
                                                 kProbeHitEntries, kProbeHitEntries, kProbeActions};
 constexpr const char* kTableNames[kCreatureTables] = {"main", "think", "act", "hit", "die", "attack-hit"};
 
@@ -81,13 +81,12 @@ void HookLog(const char* what) {
 }  // namespace
 
 ::testing::AssertionResult TablesChained(const CreatureFamily& f, GuestAddr end) {
-    const u32 entries[kCreatureTables] = {kMainEntries, f.actions,     f.actions,
-                                          f.hit_entries, f.hit_entries, f.actions};
+    const u32 entries[kCreatureTables] = {kMainEntries, f.actions, f.actions, f.hit_entries, f.hit_entries, f.actions};
     GuestAddr next = f.tables[0];
     for (u32 t = 0; t < kCreatureTables; ++t) {
         if (f.tables[t] != next)
-            return ::testing::AssertionFailure() << "table " << t << " at 0x" << std::hex << f.tables[t]
-                                                 << ", not at 0x" << next;
+            return ::testing::AssertionFailure()
+                   << "table " << t << " at 0x" << std::hex << f.tables[t] << ", not at 0x" << next;
         next += 4 * entries[t];
     }
     if (next != end) return ::testing::AssertionFailure() << "the tables end at 0x" << std::hex << next;
@@ -109,9 +108,9 @@ void CreatureRoomTest::SetUp() {
     for (u32 t = 0; t < kCreatureTables; ++t) {
         probe_.tables[t] = tables_ + 4 * FirstIndex(t);
         for (u32 i = 0; i < kTableEntries[t]; ++i) g_set_u32(probe_.tables[t] + 4 * i, ProbeId(t, i));
-        static const std::string names[kCreatureTables] = {
-            "creatures: Probe main", "creatures: Probe think", "creatures: Probe act",
-            "creatures: Probe hit",  "creatures: Probe die",   "creatures: Probe attack-hit"};
+        static const std::string names[kCreatureTables] = {"creatures: Probe main", "creatures: Probe think",
+                                                           "creatures: Probe act",  "creatures: Probe hit",
+                                                           "creatures: Probe die",  "creatures: Probe attack-hit"};
         probe_.reports[t] = names[t].c_str();
     }
     probe_.actions = kProbeActions;

@@ -37,7 +37,7 @@ inline constexpr u32 kProbeHitEntries = 4;
 inline constexpr u32 kCreatureParts = 20;
 
 class CreatureRoomTest : public player_test::PlayerRoomTest {
-public:
+   public:
     // The probe routines' calls back into the fixture.
     void Log(std::string what) { log_.push_back(std::move(what)); }
     bool Call(CreatureTable table, u32 index, GuestAddr creature) {
@@ -45,7 +45,7 @@ public:
     }
     void RunDefault(CreatureTable table, u32 index, GuestAddr creature);
 
-protected:
+   protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -68,8 +68,7 @@ protected:
     // family's fixed animation set) zero, for the call only: what the room
     // keeps there (the player room's animations) is put back afterwards.
     // The creature's parts are freed first, as the start-up makes its own.
-    void StartUpWithModel(GuestAddr creature, GuestAddr model, u32 parts, GuestAddr set_word,
-                          u32 (*start_up)(u32));
+    void StartUpWithModel(GuestAddr creature, GuestAddr model, u32 parts, GuestAddr set_word, u32 (*start_up)(u32));
     // The frame-flag bit of every frame of the room's animation n (0 or 1).
     static void SetFrameFlag(u32 n, u32 bit);
     // The next n draws of Rand8, the state left as it was.

@@ -26,9 +26,7 @@ void SetU32(std::string& s, size_t at, u32 v) {
 constexpr u32 Pos(u32 x, u32 y) { return x | (y << 16); }
 
 // Zero bytes up to a multiple of unit.
-void PadTo(std::string& s, size_t unit) {
-    s.resize((s.size() + unit - 1) / unit * unit, '\0');
-}
+void PadTo(std::string& s, size_t unit) { s.resize((s.size() + unit - 1) / unit * unit, '\0'); }
 
 }  // namespace
 

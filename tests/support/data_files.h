@@ -57,7 +57,7 @@ std::string WavImage(u32 rate, const std::vector<i16>& samples);
 
 // A temporary base folder with a data/ folder, removed at the end.
 class DataFolder {
-public:
+   public:
     DataFolder();
     const std::string& base() const { return tmp_.path(); }
     // Writes data/<name>; the host path, or "" on failure.
@@ -67,6 +67,6 @@ public:
     // Makes the file API open names under this base folder.
     void Use() const;
 
-private:
+   private:
     TempFolder tmp_;
 };

@@ -53,10 +53,12 @@ inline void Put(u32 surface, u32 x, u32 y, u32 v) {
     std::memcpy(p + (y * s->width + x) * s->bytes_per_pixel, &v, s->bytes_per_pixel);
 }
 
-inline TlVertex Vertex(f32 x, f32 y, u32 diffuse = 0xFF808080) { return TlVertex{x, y, 0.5f, 1.0f, diffuse, 0xFF000000, 0.25f, 0.75f}; }
+inline TlVertex Vertex(f32 x, f32 y, u32 diffuse = 0xFF808080) {
+    return TlVertex{x, y, 0.5f, 1.0f, diffuse, 0xFF000000, 0.25f, 0.75f};
+}
 
 class DeviceTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         FreshGuest();
         Gfx_Start(rec.ops(), 640, 480);

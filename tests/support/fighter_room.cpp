@@ -85,7 +85,9 @@ void FighterRoomTest::SetFighterKeys(u32 n, const std::vector<u32>& frames, std:
 
 void FighterRoomTest::CheckPicks(GuestAddr fighter, GuestAddr held, GuestAddr pressed, GuestAddr angle,
                                  const std::vector<PickCase>& cases, const std::function<void(const PickCase&)>& also) {
-    auto word = [](u32 top, u32 action, u32 step, u32 variant) { return top | action << 8 | step << 16 | variant << 24; };
+    auto word = [](u32 top, u32 action, u32 step, u32 variant) {
+        return top | action << 8 | step << 16 | variant << 24;
+    };
     for (const PickCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "action " << c.action << " held " << std::hex << c.held << " pressed "
                                         << c.pressed << std::dec << " angle " << c.angle);
@@ -96,7 +98,8 @@ void FighterRoomTest::CheckPicks(GuestAddr fighter, GuestAddr held, GuestAddr pr
         g_set_u16(pressed, c.pressed);
         g_set_i16(angle, c.angle);
         RoutineCall(c.pick, fighter);
-        EXPECT_EQ(ObjAt(fighter).state_word, c.want == kPickStays ? word(1, c.action, 1, 0) : word(1, c.want, 0, c.variant));
+        EXPECT_EQ(ObjAt(fighter).state_word,
+                  c.want == kPickStays ? word(1, c.action, 1, 0) : word(1, c.want, 0, c.variant));
         EXPECT_EQ(ObjAt(fighter).yaw, 1000 + c.turn);
         if (also) also(c);
     }

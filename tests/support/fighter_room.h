@@ -60,7 +60,7 @@ void ExpectRoutineWords(GuestAddr at, const std::vector<u32>& ids);
 void ExpectModelTable(GuestAddr table, GuestAddr model, const std::vector<u32>& offsets);
 
 class FighterRoomTest : public player_test::PlayerRoomTest {
-protected:
+   protected:
     void SetUp() override;
 
     // Model data of `parts` parts at `model` whose animation set (at model +

@@ -74,9 +74,7 @@ inline void MsgFlush() noexcept { g_rec.log.push_back("msg_flush"); }
 inline void MixFrame(u32 d) noexcept { g_rec.log.push_back(Hex("mix", d)); }
 inline void SetDisplay(GuestAddr a) noexcept { g_rec.log.push_back(Hex("set_display", a)); }
 inline void SetDrawEnv(GuestAddr a) noexcept { g_rec.log.push_back(Hex("set_draw_env", a)); }
-inline void DrawPlate(GuestAddr pic, u32 shift) noexcept {
-    g_rec.log.push_back(Hex("plate", pic) + Hex("", shift));
-}
+inline void DrawPlate(GuestAddr pic, u32 shift) noexcept { g_rec.log.push_back(Hex("plate", pic) + Hex("", shift)); }
 inline void OtDraw(GuestAddr a) noexcept { g_rec.log.push_back(Hex("ot_draw", a)); }
 inline void ReleaseTextures() noexcept { g_rec.log.push_back("release_textures"); }
 inline void ResetMachine() noexcept { g_rec.log.push_back("reset_machine"); }
@@ -109,7 +107,7 @@ inline const FrameCalls kRecordingCalls = {
 // and the configuration of a plain run (VSN_FAST off). The configuration and
 // the draw log are put back afterwards.
 class FrameLoopTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         saved_ = Host_Config();
         Fresh();
@@ -144,6 +142,6 @@ protected:
         return i;
     }
 
-private:
+   private:
     HostConfig saved_;
 };

@@ -12,8 +12,8 @@
 
 namespace gltest {
 
-inline TlVertex V(f32 x, f32 y, u32 diffuse, f32 z = 0.5f, f32 rhw = 1.0f, u32 specular = 0xFF000000u,
-                  f32 u = 0.0f, f32 v = 0.0f) {
+inline TlVertex V(f32 x, f32 y, u32 diffuse, f32 z = 0.5f, f32 rhw = 1.0f, u32 specular = 0xFF000000u, f32 u = 0.0f,
+                  f32 v = 0.0f) {
     return TlVertex{x, y, z, rhw, diffuse, specular, u, v};
 }
 

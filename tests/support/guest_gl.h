@@ -96,7 +96,7 @@ void UseGlyphBlock(RowByte row_byte) {
 // the screen buffers made and buffer 0 current. A fixture whose guest memory
 // holds something at gltest::kVramScratch sets vram_scratch elsewhere.
 class GuestGlTest : public HeadlessGlTest {
-protected:
+   protected:
     void SetUp() override {
         HeadlessGlTest::SetUp();
         if (gl == nullptr) return;

@@ -43,6 +43,6 @@ inline void FreshGuest() {
 }
 
 class GuestTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { FreshGuest(); }
 };

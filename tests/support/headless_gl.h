@@ -27,7 +27,7 @@ u32 HeadlessGl_DrawablePixel(i32 x, i32 y);
 // Fixture: the platform open at Scale(), the window at its base size,
 // the draw log and present hook off, colour and depth cleared to black.
 class HeadlessGlTest : public ::testing::Test {
-protected:
+   protected:
     virtual i32 Scale() const { return 1; }
     void SetUp() override;
     const HostGfxOps* gl = nullptr;

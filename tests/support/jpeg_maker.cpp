@@ -55,11 +55,10 @@ std::vector<uint8_t> TakeOutput(unsigned char*& buf, unsigned long size) {
 // The standard luma table (the JPEG standard's example) at quality 80,
 // with every high-frequency entry above 255 so the table is 16-bit.
 void AddWideLumaTable(jpeg_compress_struct& c) {
-    static const unsigned int base[64] = {
-        16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
-        14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
-        18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
-        49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+    static const unsigned int base[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                                          14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                                          18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+                                          49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
     unsigned int table[64];
     for (int i = 0; i < 64; ++i) {
         const int r = i / 8, col = i % 8;
@@ -105,7 +104,7 @@ namespace {
 // A smooth random texture: values 0..255 on a grid of cell x cell pixels,
 // blended bilinearly in between.
 class ValueNoise {
-public:
+   public:
     ValueNoise(int width, int height, int cell, uint32_t seed) : cell_(cell), cols_(width / cell + 2) {
         const int rows = height / cell + 2;
         grid_.resize(static_cast<size_t>(cols_) * rows);
@@ -123,7 +122,7 @@ public:
         return (top * (cell_ - fy) + bottom * fy) / (cell_ * cell_);
     }
 
-private:
+   private:
     int cell_;
     int cols_;
     std::vector<uint8_t> grid_;
@@ -223,7 +222,9 @@ const std::vector<RoomSetPicture>& RoomPictureSet() {
             RoomSetPicture pic;
             pic.width = k.big ? 320 : 304;
             pic.height = k.big ? 240 : 224;
-            pic.options = {.quality = k.quality, .optimise = k.optimise, .wide_quant = k.wide_quant,
+            pic.options = {.quality = k.quality,
+                           .optimise = k.optimise,
+                           .wide_quant = k.wide_quant,
                            .baseline = k.baseline};
             const uint32_t seed = 101 + static_cast<uint32_t>(i);
             const bool room = (i / 2 + i) % 2 == 0;

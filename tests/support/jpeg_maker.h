@@ -30,14 +30,14 @@ RgbPicture MakeRoomPicture(int width, int height, uint32_t seed);
 
 struct JpegOptions {
     int quality = 75;
-    bool optimise = false;        // optimised Huffman tables
-    bool wide_quant = false;      // a 16-bit luma table (high frequencies above 255): SOF1
-    bool baseline = true;         // false: low qualities keep quantisers above 255 (16-bit tables, SOF1)
-    int restart_interval = 0;     // MCUs per restart interval (DRI and RST markers)
-    bool progressive = false;     // SOF2
-    bool arithmetic = false;      // SOF9
-    bool greyscale = false;       // one component
-    int luma_h = 2, luma_v = 2;   // luma sampling; chroma is always 1x1
+    bool optimise = false;       // optimised Huffman tables
+    bool wide_quant = false;     // a 16-bit luma table (high frequencies above 255): SOF1
+    bool baseline = true;        // false: low qualities keep quantisers above 255 (16-bit tables, SOF1)
+    int restart_interval = 0;    // MCUs per restart interval (DRI and RST markers)
+    bool progressive = false;    // SOF2
+    bool arithmetic = false;     // SOF9
+    bool greyscale = false;      // one component
+    int luma_h = 2, luma_v = 2;  // luma sampling; chroma is always 1x1
 };
 
 // Encodes a picture with libjpeg. Throws std::runtime_error when libjpeg fails.

@@ -37,12 +37,10 @@ inline i32 LoadWav(const std::vector<u8>& bytes, i32 voice = 0) {
 }
 
 // A mono 16-bit WAV image of the given samples.
-inline std::vector<u8> MonoWav(const std::vector<i16>& pcm, u32 rate) {
-    return audio_makers::PcmWav(pcm, rate, 1);
-}
+inline std::vector<u8> MonoWav(const std::vector<i16>& pcm, u32 rate) { return audio_makers::PcmWav(pcm, rate, 1); }
 
 class MixerTest : public GuestTest {
-protected:
+   protected:
     void SetUp() override {
         GuestTest::SetUp();
         Mix_Reset();

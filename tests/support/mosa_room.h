@@ -22,7 +22,7 @@ inline constexpr GuestAddr kMosaTestSet = 0x665D00;  // the room's set: entry n 
 inline constexpr u32 kMosaParts = 14;
 
 class MosaTest : public CreatureRoomTest {
-protected:
+   protected:
     void SetUp() override {
         CreatureRoomTest::SetUp();
         FrameBuffers();  // a game over started by a hold draws its fade

@@ -19,14 +19,14 @@ namespace movie_maker {
 struct MovieRecipe {
     u32 width = 320;
     u32 height = 240;
-    u32 fps = 30;              // 15 is made with -strict unofficial
-    f64 seconds = 2.0;         // of video
-    u32 audio_rate = 44100;    // 0: no audio stream
+    u32 fps = 30;            // 15 is made with -strict unofficial
+    f64 seconds = 2.0;       // of video
+    u32 audio_rate = 44100;  // 0: no audio stream
     u32 audio_channels = 2;
-    f64 audio_seconds = 0.0;   // 0: as long as the video
+    f64 audio_seconds = 0.0;  // 0: as long as the video
     u32 video_kbps = 1000;
-    bool noise = false;        // noise over the picture, so it does not compress
-    bool video = true;         // false: a stream of sound only
+    bool noise = false;  // noise over the picture, so it does not compress
+    bool video = true;   // false: a stream of sound only
 };
 
 // Whether the ffmpeg command can be run.
@@ -39,8 +39,7 @@ inline bool Run(const std::string& cmd) { return std::system((cmd + " </dev/null
 // the left channel and 660 Hz on the right, or 440 Hz in mono).
 inline bool MakeMovie(const std::string& path, const MovieRecipe& s) {
     char video[200];
-    std::snprintf(video, sizeof video, "testsrc=size=%ux%u:rate=%u:duration=%g", s.width, s.height, s.fps,
-                  s.seconds);
+    std::snprintf(video, sizeof video, "testsrc=size=%ux%u:rate=%u:duration=%g", s.width, s.height, s.fps, s.seconds);
     std::string cmd = "ffmpeg -hide_banner -loglevel error -y";
     if (s.video) cmd += " -f lavfi -i '" + std::string(video) + "'";
     if (s.audio_rate != 0) {
@@ -49,8 +48,7 @@ inline bool MakeMovie(const std::string& path, const MovieRecipe& s) {
         if (s.audio_channels == 2)
             std::snprintf(audio, sizeof audio, "aevalsrc=0.4*sin(2*PI*440*t)|0.3*sin(2*PI*660*t):s=%u:d=%g",
                           s.audio_rate, secs);
-        else
-            std::snprintf(audio, sizeof audio, "aevalsrc=0.4*sin(2*PI*440*t):s=%u:d=%g", s.audio_rate, secs);
+        else std::snprintf(audio, sizeof audio, "aevalsrc=0.4*sin(2*PI*440*t):s=%u:d=%g", s.audio_rate, secs);
         cmd += " -f lavfi -i '" + std::string(audio) + "'";
     }
     if (s.video) {

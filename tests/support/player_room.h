@@ -49,7 +49,7 @@ std::vector<CollGroupDesc> RoomGroups(u8 ledge_flags = kLedgeFlags);
 std::vector<CollGroupDesc> OpenRoomGroups();
 
 class PlayerRoomTest : public GuestTest {
-protected:
+   protected:
     void SetUp() override;
     void TearDown() override;
 

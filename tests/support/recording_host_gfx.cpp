@@ -123,7 +123,8 @@ u32 RecCopyToTexture(const HostTexture* dst, u32 new_version, const HostTexture*
     RecordingHostGfx::StoredTexture& to = Bound(*dst);
     for (u32 y = 0; y < height; ++y)
         for (u32 x = 0; x < width; ++x)
-            to.pixels[size_t{y} * to.width + x] = src != nullptr ? from[size_t{y} * src->width + x] : g_rec->read_back_pixel;
+            to.pixels[size_t{y} * to.width + x] = src != nullptr ? from[size_t{y} * src->width + x]
+                                                                 : g_rec->read_back_pixel;
     to.version = new_version;
     return 1;
 }

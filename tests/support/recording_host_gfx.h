@@ -31,7 +31,7 @@ struct RecordedHostCall {
 
 // While one exists, its table records into it (one at a time).
 class RecordingHostGfx {
-public:
+   public:
     RecordingHostGfx();
     ~RecordingHostGfx();
     RecordingHostGfx(const RecordingHostGfx&) = delete;

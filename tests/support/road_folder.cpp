@@ -128,8 +128,10 @@ std::vector<u8> BlinkQuad() {
         q[at + 1] = static_cast<u8>(v >> 8);
     };
     const i16 h = kRoadBlinkHalf;
-    const i16 xy[4][2] = {{static_cast<i16>(-h), static_cast<i16>(-h)}, {h, static_cast<i16>(-h)},
-                          {static_cast<i16>(-h), h}, {h, h}};
+    const i16 xy[4][2] = {{static_cast<i16>(-h), static_cast<i16>(-h)},
+                          {h, static_cast<i16>(-h)},
+                          {static_cast<i16>(-h), h},
+                          {h, h}};
     for (size_t k = 0; k < 4; ++k) {
         put16(8 * k, static_cast<u16>(xy[k][0]));
         put16(8 * k + 2, static_cast<u16>(xy[k][1]));
@@ -168,13 +170,13 @@ void BlinkQuadOps(ScriptAsm& a, GuestAddr quad, ScriptAsm::Data* quad_data, Scri
 // the end marker after it.
 std::vector<u8> SpriteEntries(u8 frame) {
     std::vector<u8> e(80, 0);
-    e[0] = 3;       // type
-    e[3] = 0x80;    // draw flags: 2D
+    e[0] = 3;     // type
+    e[3] = 0x80;  // draw flags: 2D
     e[4] = e[5] = e[6] = 0x80;
-    e[12] = 10;     // z: the ordering-table slot
+    e[12] = 10;  // z: the ordering-table slot
     e[15] = frame;
-    e[28] = 3;      // look
-    e[30] = 0x10;   // attach nibble 1: nothing attached
+    e[28] = 3;                                        // look
+    e[30] = 0x10;                                     // attach nibble 1: nothing attached
     for (size_t k = 0; k < 4; ++k) e[40 + k] = 0xFF;  // the end marker, frame 255
     e[40 + 15] = 0xFF;
     return e;
@@ -184,8 +186,8 @@ std::vector<u8> SpriteEntries(u8 frame) {
 // kRoadEShotStart flying kRoadEShotVelocity, nothing attached, of frame 0.
 std::vector<u8> EShotEntries(u8 look) {
     std::vector<u8> e = SpriteEntries(0);
-    e[0] = 7;     // type: the enemy shot
-    e[3] = 0;     // draw flags: a 3D sprite
+    e[0] = 7;  // type: the enemy shot
+    e[3] = 0;  // draw flags: a 3D sprite
     for (size_t k = 0; k < 3; ++k) {
         const u16 p = static_cast<u16>(kRoadEShotStart[k]), v = static_cast<u16>(kRoadEShotVelocity[k]);
         e[8 + 2 * k] = static_cast<u8>(p);
@@ -279,10 +281,8 @@ std::vector<u8> RaptorSet(u8 count = 1, const i16 (&area)[4] = kRoadSetZone, con
 // biting Mosa), then the area-0 room's.
 std::vector<const RoadCreature*> PlacedRows(const RoadOptions& options) {
     std::vector<const RoadCreature*> rows;
-    if (options.mosa)
-        rows.push_back(&Road_BitingMosa());
-    else if (const RoadCreature* c = Road_Creature(options.placed))
-        rows.push_back(c);
+    if (options.mosa) rows.push_back(&Road_BitingMosa());
+    else if (const RoadCreature* c = Road_Creature(options.placed)) rows.push_back(c);
     if (options.area0 && options.pt2) rows.push_back(Road_Area0Creature(24));
     if (options.area0 && options.compso) rows.push_back(Road_Area0Creature(13));
     return rows;
@@ -303,19 +303,24 @@ void BirdOps(ScriptAsm& a, u8 option) {
     const i16* p = kRoadBirdPerch;
     // Slot, kind, x, y, z, yaw (toward the first point), model, spawn
     // parameter, family word, kill flag.
-    a.GameOp(0x1A, {static_cast<i32>(kRoadBirdSlot), static_cast<i32>(kRoadBirdKind), p[0], p[1], p[2], 0, model, 0,
-                    0, 0},
+    a.GameOp(0x1A,
+             {static_cast<i32>(kRoadBirdSlot), static_cast<i32>(kRoadBirdKind), p[0], p[1], p[2], 0, model, 0, 0, 0},
              true);
     a.GameOp(0x12, {0, static_cast<i32>(kRoadBirdSlot)}, true);
-    const i32 fields[8] = {option,           kRoadBirdSpeed,    kRoadBirdFirst[0],  kRoadBirdFirst[1],
-                           kRoadBirdFirst[2], kRoadBirdSecond[0], kRoadBirdSecond[1], kRoadBirdSecond[2]};
+    const i32 fields[8] = {option,
+                           kRoadBirdSpeed,
+                           kRoadBirdFirst[0],
+                           kRoadBirdFirst[1],
+                           kRoadBirdFirst[2],
+                           kRoadBirdSecond[0],
+                           kRoadBirdSecond[1],
+                           kRoadBirdSecond[2]};
     for (i32 k = 0; k < 8; ++k) a.GameOp(0x1E, {15 + k, fields[k]}, true);
 }
 
-void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, ScriptAsm::Data* text,
-                 GuestAddr quad = 0, ScriptAsm::Data* quad_data = nullptr, ScriptAsm::Data* header = nullptr,
-                 GuestAddr sprite_entry = 0, ScriptAsm::Data* sprite_data = nullptr, GuestAddr set_at = 0,
-                 ScriptAsm::Data* set_data = nullptr) {
+void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, ScriptAsm::Data* text, GuestAddr quad = 0,
+                 ScriptAsm::Data* quad_data = nullptr, ScriptAsm::Data* header = nullptr, GuestAddr sprite_entry = 0,
+                 ScriptAsm::Data* sprite_data = nullptr, GuestAddr set_at = 0, ScriptAsm::Data* set_data = nullptr) {
     *text = a.AddData(GameText("Hello", {0x6000, 0xF000}));
     a.Sub(0);
     for (const RoadCreature* c : PlacedRows(options)) {
@@ -324,8 +329,9 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
         // The family's model first (family, variant 0), when the kind's own file has no body.
         if (c->load_family != 0) a.GameOp(0x23, {static_cast<i32>(c->load_family), 0}, true);
         // Slot, kind, x, y, z, yaw, model, spawn parameter, family word, kill flag.
-        a.GameOp(0x1A, {static_cast<i32>(c->slot), static_cast<i32>(c->kind), c->pos[0], c->pos[1], c->pos[2],
-                        c->yaw, 0, c->spawn, c->word, 0},
+        a.GameOp(0x1A,
+                 {static_cast<i32>(c->slot), static_cast<i32>(c->kind), c->pos[0], c->pos[1], c->pos[2], c->yaw, 0,
+                  c->spawn, c->word, 0},
                  true);
     }
     if (options.bird) BirdOps(a, options.bird_option);
@@ -355,9 +361,9 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
     if (options.tint_kind != 0) TintOps(a, options.tint_kind);
     if (options.water_grid) WaterOps(a, options.water_columns);
     const QuadXz q = RectQuad(kRoadDoorQuad[0], kRoadDoorQuad[1], kRoadDoorQuad[2], kRoadDoorQuad[3]);
-    a.GameOp(0x30, {0, 0, 0, q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7],
-                    0, 0, 0, 0, static_cast<i32>(kRoadDoorDestination), kRoadDoorKind | (kRoadDoorLight << 8),
-                    0, 0},
+    a.GameOp(0x30,
+             {0, 0, 0, q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7], 0, 0, 0, 0,
+              static_cast<i32>(kRoadDoorDestination), kRoadDoorKind | (kRoadDoorLight << 8), 0, 0},
              true);
     if (options.blink_quad) BlinkQuadOps(a, quad, quad_data, header);
     if (options.room1_runs_door) a.GameOp(0x3E, {0}, true);
@@ -369,8 +375,9 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
     if (options.item_area) {
         // Touch type, level 0, no floor flag, one of the item, no marker.
         const QuadXz iq = RectQuad(kRoadItemQuad[0], kRoadItemQuad[1], kRoadItemQuad[2], kRoadItemQuad[3]);
-        a.GameOp(0x35, {kRoadItemArea, kAotTouch, 0, iq[0], iq[1], iq[2], iq[3], iq[4], iq[5], iq[6], iq[7], 0,
-                        kRoadItemId, 1, 0, 255, 0},
+        a.GameOp(0x35,
+                 {kRoadItemArea, kAotTouch, 0, iq[0], iq[1], iq[2], iq[3], iq[4], iq[5], iq[6], iq[7], 0, kRoadItemId,
+                  1, 0, 255, 0},
                  true);
     }
     if (options.key_item_area) {
@@ -378,8 +385,9 @@ void Room1Script(ScriptAsm& a, u32 text_offset, const RoadOptions& options, Scri
         // using the item there starts subroutine 1 on thread 1.
         a.FlagSet(9, kRoadKeyItemId, 1);
         const QuadXz kq = RectQuad(kRoadItemQuad[0], kRoadItemQuad[1], kRoadItemQuad[2], kRoadItemQuad[3]);
-        a.GameOp(0x39, {kRoadKeyItemArea, kAotTouch, 0, kq[0], kq[1], kq[2], kq[3], kq[4], kq[5], kq[6], kq[7],
-                        kRoadKeyItemId, 1, 1},
+        a.GameOp(0x39,
+                 {kRoadKeyItemArea, kAotTouch, 0, kq[0], kq[1], kq[2], kq[3], kq[4], kq[5], kq[6], kq[7],
+                  kRoadKeyItemId, 1, 1},
                  true);
     }
     const ScriptAsm::Label end = a.Here();
@@ -401,12 +409,11 @@ void VersusRoomScript(ScriptAsm& a, const RoadVersusPair& pair, bool record) {
     a.pools.script_stage_effects = 3;
     a.pools.obj_effects = 48;  // the captions are records 13 to 40
     a.Sub(0);
-    for (u32 side = 0; side < 2; ++side)
-        a.GameOp(0x23, {static_cast<i32>(pair.side[side].load_family), 0}, true);
+    for (u32 side = 0; side < 2; ++side) a.GameOp(0x23, {static_cast<i32>(pair.side[side].load_family), 0}, true);
     for (u32 side = 0; side < 2; ++side) {
         const RoadCreature& c = pair.side[side];
-        a.GameOp(0x1A, {static_cast<i32>(c.slot), static_cast<i32>(c.kind), c.pos[0], c.pos[1], c.pos[2], c.yaw, 0,
-                        0, 0, 0},
+        a.GameOp(0x1A,
+                 {static_cast<i32>(c.slot), static_cast<i32>(c.kind), c.pos[0], c.pos[1], c.pos[2], c.yaw, 0, 0, 0, 0},
                  true);
     }
     a.GameOp(0x1A, {3, 17, 0, 0, 0, 0, 0, 0, 0, 0}, true);
@@ -576,10 +583,10 @@ std::string BodyBytes(GuestAddr at, u32 parts, i16 spacing, u32 ahead_part = 0, 
 // (16-aligned) one record a block, each of two keys of a body of `parts`
 // parts, the first lasting `frames` frames.
 struct AnimSetLayout {
-    u32 key = 0;              // a key's bytes
-    u32 block = 0;            // a record's bytes with its keys
-    GuestAddr records = 0;    // the first record
-    GuestAddr end = 0;        // the byte after the last record
+    u32 key = 0;            // a key's bytes
+    u32 block = 0;          // a record's bytes with its keys
+    GuestAddr records = 0;  // the first record
+    GuestAddr end = 0;      // the byte after the last record
 };
 // `keys` keys: all but the last (the end key of one frame) last `frames`.
 AnimSetLayout LayAnimSet(GuestAddr set, u32 count, u32 parts, u32 frames, u32 keys = 2) {
@@ -659,10 +666,11 @@ std::string Road_CharacterDatWithSprite(RoadFolder* road, bool shot_script) {
     // The body as Road_CharacterDat lays it.
     const std::string model = BodyBytes(kPlayerModel, kRoadBodyParts, 100);
     FreshGuest();
-    std::vector<DataChunk> chunks = {
-        CopyChunk(kPlayerModel, model), CopyChunk(road->sprite_anim, anim),
-        TilesChunk(page_x, 0, 40, 120, TileImage(40, 120, std::vector<u16>(40 * 120, 0x1111))),
-        ClutChunk(ClutX(road->sprite_clut), ClutY(road->sprite_clut), 16, 1, PixelBytes(clut))};
+    std::vector<DataChunk> chunks = {CopyChunk(kPlayerModel, model), CopyChunk(road->sprite_anim, anim),
+                                     TilesChunk(page_x, 0, 40, 120,
+                                                TileImage(40, 120, std::vector<u16>(40 * 120, 0x1111))),
+                                     ClutChunk(ClutX(road->sprite_clut), ClutY(road->sprite_clut), 16, 1,
+                                               PixelBytes(clut))};
     if (shot_script) {
         // One type-3 entry of frame 0: look 3 on body part 3, 16 x 16, the
         // sprite code; then the end marker.
@@ -718,7 +726,7 @@ static std::vector<GuestAddr> StrikingRaptorDescriptors() {
 
 // Every effect descriptor a Plesio attaches or spawns.
 static std::vector<GuestAddr> PlesioDescriptors() {
-    return {kPlesioSwimSpray,   kPlesioFlinchSpray, kPlesioDeathSpray,  kPlesioBiteSpawn, kPlesioLungeSpawn0,
+    return {kPlesioSwimSpray,   kPlesioFlinchSpray, kPlesioDeathSpray, kPlesioBiteSpawn, kPlesioLungeSpawn0,
             kPlesioLungeSpawn1, kPlesioSideSpawn0,  kPlesioSideSpawn1, kPlesioRiseSpawn};
 }
 
@@ -786,53 +794,157 @@ static std::vector<GuestAddr> GigDescriptors() {
 // addresses the families' start-ups use.
 const std::vector<RoadCreature>& Road_Creatures() {
     static const std::vector<RoadCreature> rows = {
-        {.family = "TRex", .kind = 3, .slot = 1, .model = kTRexModel, .parts = 17, .spacing = 300,
-         .anims = kTRexAnims, .anim_count = 36},
-        {.family = "Ovi", .kind = 7, .slot = 1, .model = kOviModel, .parts = 14, .spacing = 300,
-         .anims = kOviAnims, .anim_count = 112, .variant_files = kVariantFiles7},
-        {.family = "Raptor", .kind = 2, .slot = 2, .spawn = kRoadRaptorSpawn, .word = kRoadRaptorDelay,
-         .model = kRaptorModel, .parts = 14, .spacing = 100, .anims = kRaptorAnims, .anim_count = 70,
-         .variant_files = kVariantFiles2, .end_markers = RaptorDescriptors, .tone_c = true},
+        {.family = "TRex",
+         .kind = 3,
+         .slot = 1,
+         .model = kTRexModel,
+         .parts = 17,
+         .spacing = 300,
+         .anims = kTRexAnims,
+         .anim_count = 36},
+        {.family = "Ovi",
+         .kind = 7,
+         .slot = 1,
+         .model = kOviModel,
+         .parts = 14,
+         .spacing = 300,
+         .anims = kOviAnims,
+         .anim_count = 112,
+         .variant_files = kVariantFiles7},
+        {.family = "Raptor",
+         .kind = 2,
+         .slot = 2,
+         .spawn = kRoadRaptorSpawn,
+         .word = kRoadRaptorDelay,
+         .model = kRaptorModel,
+         .parts = 14,
+         .spacing = 100,
+         .anims = kRaptorAnims,
+         .anim_count = 70,
+         .variant_files = kVariantFiles2,
+         .end_markers = RaptorDescriptors,
+         .tone_c = true},
         // The Ptera flies in at cruising height: 8 parts, 41 animations (the
         // player's hold animations among them).
-        {.family = "Ptera", .kind = 4, .slot = 1, .pos = {0, -5000, 20000}, .model = kPteraModel, .parts = 8,
-         .spacing = 100, .anims = kPteraAnims, .anim_count = 41, .attack_boxes = RoadReachingBoxes({8, 0, 24}),
+        {.family = "Ptera",
+         .kind = 4,
+         .slot = 1,
+         .pos = {0, -5000, 20000},
+         .model = kPteraModel,
+         .parts = 8,
+         .spacing = 100,
+         .anims = kPteraAnims,
+         .anim_count = 41,
+         .attack_boxes = RoadReachingBoxes({8, 0, 24}),
          .end_markers = PteraDescriptors},
         // The Ino stands within reach ahead: 6 parts, 38 animations (30 to
         // 37 the player's), each longer than the chewing loop's 100 frames.
-        {.family = "Ino", .kind = 14, .slot = 1, .pos = {0, 0, kRoadInoZ}, .model = kInoModel, .parts = 6,
-         .spacing = 100, .anims = kInoAnims, .anim_count = 38, .anim_frames = kRoadInoAnimFrames,
-         .attack_boxes = RoadReachingBoxes({6, 7, 12}), .end_markers = InoDescriptors},
-        {.family = "Plesio", .kind = 5, .slot = 1, .pos = {-5000, 0, 9000}, .yaw = 0, .model = kPlesioModel,
-         .parts = 11, .spacing = 300, .anims = kPlesioAnims, .anim_count = 11, .end_markers = PlesioDescriptors},
-        {.family = "Ples11", .kind = 11, .slot = 1, .pos = {0, 0, 8000}, .model = kPlesModel, .parts = 16,
-         .spacing = 300, .anims = kPles11Anims, .anim_count = 37, .end_markers = Ples11Descriptors,
+        {.family = "Ino",
+         .kind = 14,
+         .slot = 1,
+         .pos = {0, 0, kRoadInoZ},
+         .model = kInoModel,
+         .parts = 6,
+         .spacing = 100,
+         .anims = kInoAnims,
+         .anim_count = 38,
+         .anim_frames = kRoadInoAnimFrames,
+         .attack_boxes = RoadReachingBoxes({6, 7, 12}),
+         .end_markers = InoDescriptors},
+        {.family = "Plesio",
+         .kind = 5,
+         .slot = 1,
+         .pos = {-5000, 0, 9000},
+         .yaw = 0,
+         .model = kPlesioModel,
+         .parts = 11,
+         .spacing = 300,
+         .anims = kPlesioAnims,
+         .anim_count = 11,
+         .end_markers = PlesioDescriptors},
+        {.family = "Ples11",
+         .kind = 11,
+         .slot = 1,
+         .pos = {0, 0, 8000},
+         .model = kPlesModel,
+         .parts = 16,
+         .spacing = 300,
+         .anims = kPles11Anims,
+         .anim_count = 37,
+         .end_markers = Ples11Descriptors,
          .all_in_view = true},
-        {.family = "KAllo", .kind = 13, .slot = 2, .pos = {0, 0, kRoadKAlloZ}, .yaw = 0, .model = KAllo_Side(1).model,
-         .parts = 18, .spacing = 100, .anims = KAllo_Side(1).model + kKAlloAnimSet, .anim_count = 27,
-         .end_markers = KAlloDescriptors, .load_family = 34},
+        {.family = "KAllo",
+         .kind = 13,
+         .slot = 2,
+         .pos = {0, 0, kRoadKAlloZ},
+         .yaw = 0,
+         .model = KAllo_Side(1).model,
+         .parts = 18,
+         .spacing = 100,
+         .anims = KAllo_Side(1).model + kKAlloAnimSet,
+         .anim_count = 27,
+         .end_markers = KAlloDescriptors,
+         .load_family = 34},
         // The Mosa swims in below the surface: 14 parts, 38 animations (the
         // player's hold animations among them).
-        {.family = "Mosa", .kind = 10, .slot = 1, .pos = {0, -1000, 20000}, .model = kMosaModel, .parts = 14,
-         .spacing = 100, .anims = kMosaAnims, .anim_count = 38, .end_markers = MosaDescriptors},
+        {.family = "Mosa",
+         .kind = 10,
+         .slot = 1,
+         .pos = {0, -1000, 20000},
+         .model = kMosaModel,
+         .parts = 14,
+         .spacing = 100,
+         .anims = kMosaAnims,
+         .anim_count = 38,
+         .end_markers = MosaDescriptors},
         // The weaker Tri of the chase (spawn parameter 1): 13 parts, 9
         // animations, carried toward +z while it runs at the player.
-        {.family = "Tri", .kind = 9, .slot = 1, .spawn = 1, .model = kTriModel, .parts = 13, .spacing = 100,
-         .anims = kTriAnims, .anim_count = 9},
+        {.family = "Tri",
+         .kind = 9,
+         .slot = 1,
+         .spawn = 1,
+         .model = kTriModel,
+         .parts = 13,
+         .spacing = 100,
+         .anims = kTriAnims,
+         .anim_count = 9},
         // The story Gig (mode 0, model word 0): 15 parts, 35 animations, its
         // variant file empty, an end marker at each blood its reactions attach.
-        {.family = "Gig", .kind = 6, .slot = 1, .model = kGigModel, .parts = 15, .spacing = 300,
-         .anims = kGigAnims, .anim_count = 35, .variant_files = kVariantFiles6, .end_markers = GigDescriptors},
+        {.family = "Gig",
+         .kind = 6,
+         .slot = 1,
+         .model = kGigModel,
+         .parts = 15,
+         .spacing = 300,
+         .anims = kGigAnims,
+         .anim_count = 35,
+         .variant_files = kVariantFiles6,
+         .end_markers = GigDescriptors},
     };
     return rows;
 }
 
 const std::vector<RoadCreature>& Road_Area0Creatures() {
     static const std::vector<RoadCreature> rows = {
-        {.family = "Pt2", .kind = 24, .slot = 1, .pos = {0, -5000, 15000}, .model = kPt2Model, .parts = 8,
-         .spacing = 100, .anims = kPt2Anims, .anim_count = 41, .in_room_file = true},
-        {.family = "Compso", .kind = 13, .slot = 2, .pos = {kRoadCompsoPos[0], kRoadCompsoPos[1], kRoadCompsoPos[2]},
-         .model = kCompsoModel, .parts = 2, .spacing = 100, .anims = kCompsoAnims, .anim_count = 1},
+        {.family = "Pt2",
+         .kind = 24,
+         .slot = 1,
+         .pos = {0, -5000, 15000},
+         .model = kPt2Model,
+         .parts = 8,
+         .spacing = 100,
+         .anims = kPt2Anims,
+         .anim_count = 41,
+         .in_room_file = true},
+        {.family = "Compso",
+         .kind = 13,
+         .slot = 2,
+         .pos = {kRoadCompsoPos[0], kRoadCompsoPos[1], kRoadCompsoPos[2]},
+         .model = kCompsoModel,
+         .parts = 2,
+         .spacing = 100,
+         .anims = kCompsoAnims,
+         .anim_count = 1},
     };
     return rows;
 }
@@ -858,9 +970,9 @@ const RoadCreature& Road_BitingMosa() {
 // of `key_frames` frames an animation (the last the end key), facing the
 // foe across its side's gap.
 static RoadCreature VersusFighter(const char* family, u32 kind, u32 side, i16 gap, GuestAddr model, GuestAddr anims,
-                           u32 anim_count, std::vector<RoadAttackBoxes> boxes,
-                           std::vector<GuestAddr> (*end_markers)(), u32 keys = kRoadVersusKeys,
-                           u32 key_frames = kRoadVersusKeyFrames) {
+                                  u32 anim_count, std::vector<RoadAttackBoxes> boxes,
+                                  std::vector<GuestAddr> (*end_markers)(), u32 keys = kRoadVersusKeys,
+                                  u32 key_frames = kRoadVersusKeyFrames) {
     RoadCreature c;
     c.family = family;
     c.kind = kind;
@@ -900,8 +1012,8 @@ static std::vector<GuestAddr> KRap1Descriptors() {
 }
 static std::vector<GuestAddr> KOvi2Descriptors() {
     const GuestAddr m = KOvi_Side(1).side.model;
-    std::vector<GuestAddr> d =
-        Offsets(m, {kKOviShotEffect, kKOviHitEffect, kKOviLightEffects[0], kKOviLightEffects[1]});
+    std::vector<GuestAddr> d = Offsets(m,
+                                       {kKOviShotEffect, kKOviHitEffect, kKOviLightEffects[0], kKOviLightEffects[1]});
     for (u32 o : kKOviHitEffects) d.push_back(m + o);
     return d;
 }
@@ -928,26 +1040,29 @@ const std::vector<RoadVersusPair>& Road_VersusPairs() {
     static const std::vector<RoadVersusPair> rows = [] {
         std::vector<RoadVersusPair> r;
         // The tail swing (animation 11, from its key 1) reaches the foe across the gap.
-        r.push_back({"KAllo", {8, 8},
-                     {VersusFighter("KAllo1", 33, 0, kRoadVersusGap, KAllo_Side(0).model,
-                                    KAllo_Side(0).model + kKAlloAnimSet, 27, VersusReach({11, 15}), KAllo1Descriptors),
-                      VersusFighter("KAllo2", 34, 1, kRoadVersusGap, KAllo_Side(1).model,
-                                    KAllo_Side(1).model + kKAlloAnimSet, 27, VersusReach({11, 15}), KAlloDescriptors)}});
+        r.push_back(
+            {"KAllo",
+             {8, 8},
+             {VersusFighter("KAllo1", 33, 0, kRoadVersusGap, KAllo_Side(0).model, KAllo_Side(0).model + kKAlloAnimSet,
+                            27, VersusReach({11, 15}), KAllo1Descriptors),
+              VersusFighter("KAllo2", 34, 1, kRoadVersusGap, KAllo_Side(1).model, KAllo_Side(1).model + kKAlloAnimSet,
+                            27, VersusReach({11, 15}), KAlloDescriptors)}});
         // The KRap (entry 6) against the KOvi (entry 5): the claws test the
         // claw part itself, no attack box.
         RoadCreature krap = VersusFighter("KRap1", 29, 0, kRoadVersusGap, KRap_Side(0).model,
-                                          KRap_Side(0).model + kKRapAnimSet, 27, {}, KRap1Descriptors,
-                                          kRoadKRapKeys, 1);
+                                          KRap_Side(0).model + kKRapAnimSet, 27, {}, KRap1Descriptors, kRoadKRapKeys,
+                                          1);
         krap.ahead_part = kRoadKRapClawPart;
         krap.ahead = kRoadKRapClawAhead;
-        r.push_back({"KRapKOvi", {6, 5},
-                     {krap,
-                      VersusFighter("KOvi2", 32, 1, kRoadVersusGap, KOvi_Side(1).side.model,
-                                    KOvi_Side(1).side.model + kKOviAnimSet, 27, {}, KOvi2Descriptors,
-                                    kRoadKRapKeys, 1)}});
+        r.push_back({"KRapKOvi",
+                     {6, 5},
+                     {krap, VersusFighter("KOvi2", 32, 1, kRoadVersusGap, KOvi_Side(1).side.model,
+                                          KOvi_Side(1).side.model + kKOviAnimSet, 27, {}, KOvi2Descriptors,
+                                          kRoadKRapKeys, 1)}});
         // The KIno (entry 7) against the KComp (entry 11): the bite's
         // animation 7 reaches across the gap.
-        r.push_back({"KInoKComp", {7, 11},
+        r.push_back({"KInoKComp",
+                     {7, 11},
                      {VersusFighter("KIno1", 41, 0, kRoadVersusGap, KIno_Side(0).model,
                                     KIno_Side(0).model + kKInoAnimSet, 27, VersusReach({7}), KIno1Descriptors),
                       VersusFighter("KComp2", 40, 1, kRoadVersusGap, KComp_Side(1).model,
@@ -955,7 +1070,8 @@ const std::vector<RoadVersusPair>& Road_VersusPairs() {
         // The KTri (entry 10) against the KRex (entry 9), whose set lies as
         // the story TRex's in its model, moved by side 2's data shift: the
         // gore's animation 5 reaches across the gap.
-        r.push_back({"KTriKRex", {10, 9},
+        r.push_back({"KTriKRex",
+                     {10, 9},
                      {VersusFighter("KTri1", 37, 0, kRoadVersusGap, KTri_Side(0).model,
                                     KTri_Side(0).model + kKTriAnimSet, 27, VersusReach({5}), KTri1Descriptors),
                       VersusFighter("KRex2", 36, 1, kRoadVersusGap, KRex_Side(1).model,
@@ -972,7 +1088,7 @@ const std::vector<RoadVersusPair>& Road_VersusPairs() {
 // image's tables.
 static std::vector<GuestAddr> HumDescriptors() {
     std::vector<GuestAddr> d = {0x676E4C, 0x676F68, 0x6778B8, 0x677A4C, 0x677218, 0x677568,  // the guns' sparks
-                                0x678F10, 0x679144};                                          // the machete's
+                                0x678F10, 0x679144};                                         // the machete's
     const auto add = [&](std::span<const GuestAddr> list) {
         for (GuestAddr a : list) d.push_back(a + static_cast<u32>(kHumDataShift));
     };
@@ -992,7 +1108,7 @@ static std::vector<GuestAddr> Shifted(std::vector<GuestAddr> d, i32 shift) {
 static std::vector<GuestAddr> Xh24Descriptors() { return Shifted(KTri1Descriptors(), kXh24DataShift); }
 static std::vector<GuestAddr> Xh26Descriptors() { return Shifted(KIno1Descriptors(), kXh26DataShift); }
 static std::vector<GuestAddr> XhADescriptors() {
-    std::vector<GuestAddr> d = {0x67A304, 0x67A380, 0x67A58C,  // Xh20's sparks
+    std::vector<GuestAddr> d = {0x67A304, 0x67A380, 0x67A58C,             // Xh20's sparks
                                 0x6796C4, 0x677410, 0x678A4C, 0x678FE8};  // Xh21's
     for (const GuestAddr table : {kXh20LightEffects, kXh21DownEffects, kXh21FallEffects})
         for (u32 i = 0; i < 4; ++i) d.push_back(g_u32(table + 4 * i));
@@ -1010,8 +1126,8 @@ static RoadCreature WaveBody(u32 parts, u32 anim_count, std::vector<RoadAttackBo
                              u32 key_frames = kRoadVersusKeyFrames) {
     // A versus fighter's body and set at the player's addresses; no family
     // loads it.
-    RoadCreature c = VersusFighter("", 0, 0, 0, kPlayerModel, kAnimSetWeapon, anim_count, std::move(boxes),
-                                   end_markers, keys, key_frames);
+    RoadCreature c = VersusFighter("", 0, 0, 0, kPlayerModel, kAnimSetWeapon, anim_count, std::move(boxes), end_markers,
+                                   keys, key_frames);
     c.parts = parts;
     c.load_family = 0;
     return c;
@@ -1080,16 +1196,16 @@ u32 Road_VersusSpeciesVoice(u32 kind) {
 
 double Road_VoiceHz(u32 voice) {
     switch (voice) {
-    case 1007: return kRoadVoice1007Hz;
-    case 1003: return kRoadVoice1003Hz;
-    case 1014: return 495.0;
-    case 1015: return 605.0;
-    case 1016: return 715.0;
-    case 1017: return 935.0;
-    case 1018: return 1045.0;
-    case 1019: return 1155.0;
-    case 1020: return 1210.0;
-    default: return 0.0;
+        case 1007: return kRoadVoice1007Hz;
+        case 1003: return kRoadVoice1003Hz;
+        case 1014: return 495.0;
+        case 1015: return 605.0;
+        case 1016: return 715.0;
+        case 1017: return 935.0;
+        case 1018: return 1045.0;
+        case 1019: return 1155.0;
+        case 1020: return 1210.0;
+        default: return 0.0;
     }
 }
 
@@ -1140,8 +1256,8 @@ std::vector<DataChunk> Road_CreatureChunks(const RoadCreature& c) {
         entries[at + 2] = 127;  // level
         entries[at + 3] = 64;   // pan: centre
         const std::string silence = WavImage(kRoadToneRate, std::vector<i16>(64, 0));
-        const std::string tone_c = WavImage(
-            kRoadToneRate, audio_makers::TonePcm(kRoadToneRate, 1, kRoadToneCFrames, {kRoadToneCHz}, 8000.0));
+        const std::string tone_c = WavImage(kRoadToneRate, audio_makers::TonePcm(kRoadToneRate, 1, kRoadToneCFrames,
+                                                                                 {kRoadToneCHz}, 8000.0));
         chunks.push_back(BankChunk(kRoadCreatureBank, BankData({silence, tone_c}, entries)));
         std::string desc(8, '\0');
         desc[1] = static_cast<char>(kRoadCreatureBank);
@@ -1221,16 +1337,16 @@ std::string Road_CoreDat(bool map_tones, bool start_tone, bool turret_tone) {
     constexpr u32 kTurretToneEntry = 7;
     if (turret_tone) {
         entry(1, kTurretToneEntry, static_cast<u8>(waves.size()));
-        waves.push_back(WavImage(kRoadToneRate,
-                                 audio_makers::TonePcm(kRoadToneRate, 1, kRoadToneCFrames, {kRoadToneDHz}, 8000.0)));
+        waves.push_back(
+            WavImage(kRoadToneRate, audio_makers::TonePcm(kRoadToneRate, 1, kRoadToneCFrames, {kRoadToneDHz}, 8000.0)));
     }
     chunks.push_back(BankChunk(0, BankData(waves, entries)));
 
     std::string desc(8 * (kRoadToneBId + 1), '\0');
-    desc[8 * kRoadToneAId + 2] = 1;            // bank 0, list 1
-    desc[8 * kRoadToneAId + 3] = 0 << 4;       // first entry 0
+    desc[8 * kRoadToneAId + 2] = 1;       // bank 0, list 1
+    desc[8 * kRoadToneAId + 3] = 0 << 4;  // first entry 0
     desc[8 * kRoadToneBId + 2] = 1;
-    desc[8 * kRoadToneBId + 3] = 1 << 4;       // first entry 1
+    desc[8 * kRoadToneBId + 3] = 1 << 4;  // first entry 1
     desc[8 * kRoadMenuOpenId + 2] = 1;
     desc[8 * kRoadMenuOpenId + 3] = 2 << 4;
     desc[8 * kRoadMenuCloseId + 2] = 1;
@@ -1469,15 +1585,16 @@ void WavesFiles(RoadFolder& road, const RoadOptions& options, const Add& add) {
     FreshGuest();
     std::vector<DataChunk> sets;
     for (u32 w = 0; w < kWaves; ++w)
-        sets.push_back(CopyChunk(g_u32(kWaveSets + 4 * w),
-                                 RaptorSetBytes(static_cast<u8>(g_u32(kWaveQuotas + 4 * w)), options)));
+        sets.push_back(
+            CopyChunk(g_u32(kWaveSets + 4 * w), RaptorSetBytes(static_cast<u8>(g_u32(kWaveQuotas + 4 * w)), options)));
     const GuestAddr first_set = g_u32(kWaveSets);
     RoomDesc room;
     std::string dbs;
     RoomFiles(room, kRoadRoom1Rgb, &dbs);
     WavesRoomScript(room.script, options.waves_record, options.wave_meter, options.wave_character != 0);
     std::string data = RoomData(room);
-    if (kRoomFileBase + data.size() > first_set && road.error.empty()) road.error = "ST905's room runs into the wave sets";
+    if (kRoomFileBase + data.size() > first_set && road.error.empty())
+        road.error = "ST905's room runs into the wave sets";
     std::vector<DataChunk> chunks = {CopyChunk(kRoomFileBase, std::move(data))};
     for (DataChunk& c : sets) chunks.push_back(std::move(c));
     add("ST905.DAT", ChunkFile(chunks));
@@ -1685,8 +1802,8 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         std::filesystem::create_directories(speech, ec);
         for (u32 n : {1007u, 1003u, Road_VersusSpeciesVoice(pair.side[0].kind)}) {
             if (n == 0) continue;
-            const std::string wav = WavImage(
-                kRoadToneRate, audio_makers::TonePcm(kRoadToneRate, 1, kRoadToneFrames, {Road_VoiceHz(n)}, 8000.0));
+            const std::string wav = WavImage(kRoadToneRate, audio_makers::TonePcm(kRoadToneRate, 1, kRoadToneFrames,
+                                                                                  {Road_VoiceHz(n)}, 8000.0));
             if (!WriteFile(speech + "/" + std::to_string(n) + ".DAT", wav) && road.error.empty())
                 road.error = "cannot write voice " + std::to_string(n);
         }
@@ -1707,8 +1824,8 @@ RoadFolder WriteRoadFolder(const std::string& base, const RoadOptions& options) 
         }
     }
     if (options.title2) {
-        const std::string save =
-            Road_SaveImage(0, kRoadTitle2Slot, 1, 2, options.title2_clears, 1, 0, options.title2_unlock);
+        const std::string save = Road_SaveImage(0, kRoadTitle2Slot, 1, 2, options.title2_clears, 1, 0,
+                                                options.title2_unlock);
         if (save.empty()) {
             road.save_missing = "Card_Build is not in this build";
         } else if (!WriteFile(road.saves + "/SAVE0" + std::to_string(kRoadTitle2Slot) + ".DAT", save)) {

@@ -95,7 +95,7 @@ inline constexpr i16 kRoadDoorQuad[4] = {-600, 1500, 600, 2700};
 inline constexpr u16 kRoadItemId = 50;
 inline constexpr i16 kRoadItemQuad[4] = {-400, -400, 400, 400};
 inline constexpr u8 kRoadItemArea = 1;
-inline constexpr u16 kRoadItemIconIndex = 1;    // every texel of the icon
+inline constexpr u16 kRoadItemIconIndex = 1;        // every texel of the icon
 inline constexpr u16 kRoadItemIconColour = 0x7C1F;  // magenta
 
 // The player's health room 1's script sets in the recovery-item run.
@@ -120,17 +120,17 @@ inline constexpr u8 kRoadKeyItemArea = 2;
 // in Road_Creatures; a family that joins the road adds its row there and
 // one to the placed-creature run.
 struct RoadAttackBoxes {
-    u32 anim;                        // the animation whose record names the list
+    u32 anim;                           // the animation whose record names the list
     std::vector<AttackBox> boxes = {};  // the `more` bytes are set by the maker
 };
 struct RoadCreature {
-    const char* family = "";         // as the family's routines are named ("TRex")
-    u32 kind = 0;                    // object kind: its entry of the creature-model table
+    const char* family = "";  // as the family's routines are named ("TRex")
+    u32 kind = 0;             // object kind: its entry of the creature-model table
     u32 slot = 1;
     i16 pos[3] = {0, 0, 20000};
     i16 yaw = 2048;
-    i32 spawn = 0;                   // op 0x1A's spawn parameter
-    i32 word = 0;                    // and family word
+    i32 spawn = 0;  // op 0x1A's spawn parameter
+    i32 word = 0;   // and family word
     GuestAddr model = 0;
     u32 parts = 0;
     i16 spacing = 100;
@@ -242,7 +242,7 @@ inline constexpr int kRoadBirdFlight = 100;
 // area) and its spawn point (x, y, z, yaw) off the walk.
 inline constexpr i16 kRoadSetZone[4] = {-1000, -1000, 1000, 3000};
 inline constexpr i16 kRoadSetPoint[4] = {4000, 0, 1000, 3072};
-inline constexpr u8 kRoadSetEntryMode = 5;   // the family word's low byte: the think delay
+inline constexpr u8 kRoadSetEntryMode = 5;  // the family word's low byte: the think delay
 // The raptor's model file (and any row's with tone_c) also carries sound
 // bank 1, whose one entry is tone C, a tenth of a second long (three passes
 // of play, so that the tones of shots a few passes apart stay apart), and
@@ -291,7 +291,7 @@ inline constexpr u8 kRoadWaterSpeed = 100;
 inline constexpr u16 kRoadWaterColour = 0x7C00;
 
 // The ending run's colours.
-inline constexpr u16 kRoadEndingGreen = 0x03E0;       // the scene's backdrop and sky
+inline constexpr u16 kRoadEndingGreen = 0x03E0;        // the scene's backdrop and sky
 inline constexpr RoadRgb kRoadMovie7Rgb{255, 0, 255};  // magenta
 inline constexpr RoadRgb kRoadMovie8Rgb{255, 128, 0};  // orange
 inline constexpr u16 kRoadBonusColour = 0x4210;        // grey (16, 16, 16)
@@ -307,9 +307,9 @@ inline constexpr u16 kRoadBonusColour = 0x4210;        // grey (16, 16, 16)
 // 17) in slot 3 and stage effects 20 (the cameras), 21 (the versus
 // controller) and 22; voices 1007 (the bout's call), 1003 (side 1's win)
 // and side 1's species voice are tones under Speech (Road_VoiceHz).
-inline constexpr u16 kRoadExtraMenuColour = 0x021F;    // orange (31, 16, 0)
-inline constexpr u16 kRoadSelect1Colour = 0x7E00;      // (0, 16, 31)
-inline constexpr u16 kRoadSelect2Colour = 0x7C10;      // (16, 0, 31)
+inline constexpr u16 kRoadExtraMenuColour = 0x021F;  // orange (31, 16, 0)
+inline constexpr u16 kRoadSelect1Colour = 0x7E00;    // (0, 16, 31)
+inline constexpr u16 kRoadSelect2Colour = 0x7C10;    // (16, 0, 31)
 // Side 1 stands far back: each landed blow throws side 2 some 3600 on, and
 // the bout runs the length of the stored i16 range without wrapping.
 inline constexpr i16 kRoadVersusSide1Z = -30000;
@@ -391,8 +391,8 @@ i32 Road_WaveFrameU(u32 rank_frame, u32 grade);
 // joins the wave runs adds its row to Road_WaveCharacters.
 struct RoadWaveCharacter {
     const char* name;
-    u32 character;   // the playable character number
-    u8 weapon;       // the weapon byte Player_Setup gives it
+    u32 character;  // the playable character number
+    u8 weapon;      // the weapon byte Player_Setup gives it
     // The body (model kPlayerModel) and the set (anims kAnimSetWeapon);
     // kind, slot and position are unused.
     RoadCreature body;
@@ -572,9 +572,9 @@ struct RoadFolder {
     // The script block's load address of each room, and room 1's text.
     GuestAddr room1_script = 0;
     GuestAddr room2_script = 0;
-    GuestAddr room1_text = 0;          // the GameText op 0x11 shows
-    u32 room1_text_offset = 0;         // op 0x11's argument: from the subroutine table
-    GuestAddr blink_mesh = 0;          // the blinking quad's mesh header (blink_quad)
+    GuestAddr room1_text = 0;   // the GameText op 0x11 shows
+    u32 room1_text_offset = 0;  // op 0x11's argument: from the subroutine table
+    GuestAddr blink_mesh = 0;   // the blinking quad's mesh header (blink_quad)
     // The effect sprite (effect_sprite): its entry's address, look 3's
     // animation address, texture page and CLUT word as read from the image.
     GuestAddr sprite_entry = 0;
@@ -605,10 +605,10 @@ std::string Road_CoreDat(bool map_tones = false);
 std::string Road_CoreDat(bool map_tones, bool start_tone, bool turret_tone = false);
 std::string Road_Picture(u16 colour);  // a raw 320 x 240 picture
 std::string Road_TitleDat();
-std::string Road_EmptyDirectory();     // 2048 zero bytes
-std::string Road_LoadDat();            // LOAD.DAT of the load run
-std::string Road_ItemDat();            // ITEM.DAT of the pick-up run
-std::string Road_CharacterDat();       // the player's body at the player's model address
+std::string Road_EmptyDirectory();                   // 2048 zero bytes
+std::string Road_LoadDat();                          // LOAD.DAT of the load run
+std::string Road_ItemDat();                          // ITEM.DAT of the pick-up run
+std::string Road_CharacterDat();                     // the player's body at the player's model address
 std::string Road_WeaponDat(bool arm_ahead = false);  // the weapon's animation set
 // The character's common file with look 3's animation and texels added
 // (RoadOptions::effect_sprite); fills the sprite fields of `road`.
@@ -634,7 +634,7 @@ std::vector<uint8_t> Road_RoomJpeg(RoadRgb rgb);
 std::string Road_SaveImage(i32 points = 0);
 // A save image of the given slot, room (stage and room), clear count,
 // difficulty and points earned in all.
-std::string Road_SaveImage(i32 points, u32 slot, u8 stage, u8 room, u8 clears, u8 difficulty = 1,
-                           i32 points_earned = 0, u16 unlock_bits = 0);
+std::string Road_SaveImage(i32 points, u32 slot, u8 stage, u8 room, u8 clears, u8 difficulty = 1, i32 points_earned = 0,
+                           u16 unlock_bits = 0);
 // TITLE2.DAT of the cleared-game run: the flat kRoadTitle2Colour picture.
 std::string Road_Title2Dat();

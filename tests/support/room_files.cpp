@@ -108,9 +108,9 @@ std::string RoomData(RoomDesc& room, RoomLayout* out) {
     data.resize(data.size() + l.pool_bytes, '\0');
     EXPECT_LE(kRoomFileBase + data.size(), kRoomFileEnd) << "room data runs past 0x5FA000";
 
-    const GuestAddr header[12] = {l.lights,      l.zone_table, l.collision_groups, l.camera_zones,
-                                  0,             l.script_block, l.sound_remap,    0,
-                                  0,             l.cameras,     l.camera_places,   l.pool_block};
+    const GuestAddr header[12] = {l.lights, l.zone_table,   l.collision_groups, l.camera_zones,
+                                  0,        l.script_block, l.sound_remap,      0,
+                                  0,        l.cameras,      l.camera_places,    l.pool_block};
     for (u32 i = 0; i < 12; ++i) Put32(data, 4 * i, header[i]);
     l.data_bytes = static_cast<u32>(data.size());
     if (out) *out = l;

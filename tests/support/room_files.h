@@ -43,9 +43,9 @@ using QuadXz = std::array<i16, 8>;
 QuadXz RectQuad(i16 x0, i16 z0, i16 x1, i16 z1);
 
 struct CameraZoneDesc {
-    u8 flags = 0;        // bit 7: the zone is off
+    u8 flags = 0;  // bit 7: the zone is off
     u8 camera = 0;
-    u8 tag = 0;          // byte +5
+    u8 tag = 0;  // byte +5
     u8 level_low = 0;
     u8 level_span = 0;
     QuadXz trigger{};
@@ -85,14 +85,14 @@ struct RoomLayout {
     GuestAddr lights = 0;
     GuestAddr zone_table = 0;
     GuestAddr collision_groups = 0;
-    GuestAddr camera_zones = 0;   // the count word
+    GuestAddr camera_zones = 0;  // the count word
     GuestAddr script_block = 0;
     GuestAddr sound_remap = 0;
-    GuestAddr cameras = 0;        // the block the header names (records 16 bytes on)
+    GuestAddr cameras = 0;  // the block the header names (records 16 bytes on)
     GuestAddr camera_places = 0;
     GuestAddr pool_block = 0;
     u32 pool_bytes = 0;
-    u32 data_bytes = 0;           // the copy chunk's bytes from 0x5E0000
+    u32 data_bytes = 0;  // the copy chunk's bytes from 0x5E0000
 };
 
 // The bytes of the room data as they lie from 0x5E0000 (header included).
@@ -106,7 +106,7 @@ u32 RoomPoolBytes(const ScriptPools& pools);
 
 struct MaskTileDesc {
     u8 cell_x = 0;
-    u8 cell_y = 0;   // low 4 bits are the row
+    u8 cell_y = 0;  // low 4 bits are the row
     i16 depth = 0;
 };
 
@@ -115,18 +115,18 @@ enum class MaskTexture { Heap, Vram, Dumm };
 struct CameraBlockDesc {
     std::vector<uint8_t> jpeg;
     std::vector<MaskTileDesc> masks;
-    std::optional<i16> mask_count;           // the list's count word when not masks.size()
+    std::optional<i16> mask_count;  // the list's count word when not masks.size()
     MaskTexture texture = MaskTexture::Heap;
     std::array<i16, 4> palette_rect{0, 496, 16, 1};
-    std::vector<u16> palette;                // palette_rect's w x h pixels (missing ones 0)
-    std::vector<u16> pixels;                 // the unpacked texture: cells or the image
+    std::vector<u16> palette;                         // palette_rect's w x h pixels (missing ones 0)
+    std::vector<u16> pixels;                          // the unpacked texture: cells or the image
     std::array<i16, 4> texture_rect{640, 0, 64, 32};  // video-memory variant
     // Header words written instead of the true values (damaged blocks).
     std::optional<u32> list_length;
     std::optional<u32> jpeg_length;
     std::optional<u32> packed_length;
-    std::optional<u32> texture_length;       // heap variant: the decoded length
-    std::optional<std::string> packed;       // the packed texture instead of LzssEncode(pixels)
+    std::optional<u32> texture_length;  // heap variant: the decoded length
+    std::optional<std::string> packed;  // the packed texture instead of LzssEncode(pixels)
 };
 
 struct CameraBlockPlace {

@@ -106,8 +106,7 @@ ScriptAsm& ScriptAsm::DataAddr(Data d, u32 at, Data e, u32 add) {
     if (d.id < 0 || d.id >= static_cast<int>(data_.size()) || e.id < 0 || e.id >= static_cast<int>(data_.size()) ||
         at + 4 > data_[d.id].size())
         ScriptAsm_Fail("script assembler: a data address outside its piece");
-    else
-        data_fixes_.push_back({d.id, at, e.id, add});
+    else data_fixes_.push_back({d.id, at, e.id, add});
     return *this;
 }
 

@@ -41,34 +41,62 @@ inline ScriptOperand RawOperand(u8 type, i32 n) { return {type, n}; }
 
 // Operators of Arith (op 0x03).
 enum ScriptOperator : u8 {
-    kOpAdd = 0, kOpSub = 1, kOpMul = 2, kOpDiv = 3, kOpMod = 4, kOpOr = 5, kOpAnd = 6, kOpXor = 7,
-    kOpNot = 8, kOpShl = 9, kOpSar = 10, kOpShl2 = 11, kOpSar2 = 12, kOpGt = 13, kOpLt = 14,
-    kOpGe = 15, kOpLe = 16, kOpEq = 17, kOpNe = 18, kOpIsZero = 19, kOpInc = 20, kOpDec = 21,
-    kOpSame = 22, kOpSame2 = 23, kOpEither = 24, kOpBoth = 25,
+    kOpAdd = 0,
+    kOpSub = 1,
+    kOpMul = 2,
+    kOpDiv = 3,
+    kOpMod = 4,
+    kOpOr = 5,
+    kOpAnd = 6,
+    kOpXor = 7,
+    kOpNot = 8,
+    kOpShl = 9,
+    kOpSar = 10,
+    kOpShl2 = 11,
+    kOpSar2 = 12,
+    kOpGt = 13,
+    kOpLt = 14,
+    kOpGe = 15,
+    kOpLe = 16,
+    kOpEq = 17,
+    kOpNe = 18,
+    kOpIsZero = 19,
+    kOpInc = 20,
+    kOpDec = 21,
+    kOpSame = 22,
+    kOpSame2 = 23,
+    kOpEither = 24,
+    kOpBoth = 25,
 };
 inline constexpr u8 kArithSp = 0xFF;  // Arith's destination byte for sp
 
 // Branch conditions: the condition bit numbers of a value test.
 enum ScriptCond : u8 {
-    kCondAlways = 0, kCondEq0 = 1, kCondGt0 = 2, kCondGe0 = 3, kCondLt0 = 4, kCondLe0 = 5, kCondNe0 = 6,
+    kCondAlways = 0,
+    kCondEq0 = 1,
+    kCondGt0 = 2,
+    kCondGe0 = 3,
+    kCondLt0 = 4,
+    kCondLe0 = 5,
+    kCondNe0 = 6,
 };
 
 // The pools of the header (bytes +2..+9) and the thread count (+0xB), in
 // records; the header stores them as the room set-up reads them.
 struct ScriptPools {
-    u32 objects = 4;          // byte +2 = objects - 1 (1..256)
-    u8 creature_floor = 1;    // byte +3
-    u32 effect_objects = 8;   // byte +4 (0..255)
-    u8 front_effects = 0;     // byte +5
-    u32 stage_effects = 4;    // byte +6 = stage effects - 1 (1..256)
+    u32 objects = 4;              // byte +2 = objects - 1 (1..256)
+    u8 creature_floor = 1;        // byte +3
+    u32 effect_objects = 8;       // byte +4 (0..255)
+    u8 front_effects = 0;         // byte +5
+    u32 stage_effects = 4;        // byte +6 = stage effects - 1 (1..256)
     u8 script_stage_effects = 0;  // byte +7
-    u32 obj_effects = 16;     // byte +8 = object effects - 12 (12..267)
-    u8 obj_eff_reserve = 0;   // byte +9
-    u32 threads = 10;         // byte +0xB (0..255)
+    u32 obj_effects = 16;         // byte +8 = object effects - 12 (12..267)
+    u8 obj_eff_reserve = 0;       // byte +9
+    u32 threads = 10;             // byte +0xB (0..255)
 };
 
 class ScriptAsm {
-public:
+   public:
     struct Label {
         int id = -1;
     };
@@ -84,9 +112,9 @@ public:
 
     // ---- Layout ----
     Label NewLabel();
-    ScriptAsm& Bind(Label l);   // the label is the next instruction
-    Label Here();               // a new label bound here
-    ScriptAsm& Sub(i32 n);      // subroutine n starts here
+    ScriptAsm& Bind(Label l);  // the label is the next instruction
+    Label Here();              // a new label bound here
+    ScriptAsm& Sub(i32 n);     // subroutine n starts here
     // Table entry n holds `offset` (from the table) instead of a code position.
     ScriptAsm& SubEntry(i32 n, u32 offset);
     // Globals 0..count-1 exist (0 until set); constants come after them.
@@ -110,7 +138,7 @@ public:
     ScriptAsm& Load(u32 reg, ScriptOperand src);
     ScriptAsm& Store(u32 reg, ScriptOperand dst);
     ScriptAsm& Arith(u32 op, u32 reg, ScriptOperand src);  // reg kArithSp: sp
-    ScriptAsm& Drop(i32 k);                                 // Arith 0, sp, k: drops k values
+    ScriptAsm& Drop(i32 k);                                // Arith 0, sp, k: drops k values
     ScriptAsm& Return();
     ScriptAsm& Push(ScriptOperand src);
     ScriptAsm& Pop(ScriptOperand dst);
@@ -144,17 +172,17 @@ public:
     // The whole block for load address `load`.
     std::vector<u8> Build(GuestAddr load);
     // After Build: where things landed.
-    GuestAddr AddrOf(Label l) const;     // a label's guest address
-    GuestAddr AddrOf(Data d) const;      // a data piece's guest address
-    u32 TableOffset(Data d) const;       // its offset from the subroutine table
+    GuestAddr AddrOf(Label l) const;  // a label's guest address
+    GuestAddr AddrOf(Data d) const;   // a data piece's guest address
+    u32 TableOffset(Data d) const;    // its offset from the subroutine table
     GuestAddr TableAddr() const { return load_ + 28; }
     GuestAddr GlobalsAddr() const;
     u32 CodeSize() const { return static_cast<u32>(code_.size()); }
 
-private:
+   private:
     struct Fix {
-        u32 at;      // offset in the code of the i16
-        u32 from;    // offset of the branch opcode
+        u32 at;    // offset in the code of the i16
+        u32 from;  // offset of the branch opcode
         int label;
     };
     struct GlobalValue {
@@ -176,7 +204,7 @@ private:
     std::vector<u8> code_;
     std::vector<i64> labels_;  // code offset, -1 unbound
     std::vector<Fix> fixes_;
-    std::vector<i64> subs_;    // code offset, or -2 - table offset for SubEntry, -1 none
+    std::vector<i64> subs_;  // code offset, or -2 - table offset for SubEntry, -1 none
     std::vector<GlobalValue> globals_;
     std::vector<std::vector<u8>> data_;
     std::vector<DataFix> data_fixes_;
@@ -186,7 +214,7 @@ private:
 
     // After Build.
     GuestAddr load_ = 0;
-    u32 code_at_ = 0;              // offsets from the block start
+    u32 code_at_ = 0;  // offsets from the block start
     std::vector<u32> data_at_;
     u32 globals_at_ = 0;
 };

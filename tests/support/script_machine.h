@@ -28,7 +28,7 @@ RoomPools InstallScriptBlock(const std::vector<u8>& block, GuestAddr at = kTestS
 
 // A fresh guest with an assembler; Start() installs the block and runs Script_Init.
 class ScriptTest : public GuestTest {
-protected:
+   protected:
     void SetUp() override;
 
     // Builds `a`, installs it at `at`.

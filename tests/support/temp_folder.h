@@ -9,7 +9,7 @@
 #include <system_error>
 
 class TempFolder {
-public:
+   public:
     // A fresh folder under `parent` (the system's temporary folder when empty).
     explicit TempFolder(const std::string& parent = "") {
         std::error_code ec;
@@ -37,7 +37,7 @@ public:
     // The path of a name inside the folder.
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+   private:
     std::string path_;
 };
 

@@ -12,7 +12,7 @@ inline constexpr GuestAddr kRoomAnimSet = 0x665D00;
 inline constexpr u32 kTRexParts = 17;
 
 class TRexRoomTest : public CreatureRoomTest {
-protected:
+   protected:
     void SetUp() override;
 
     // A TRex in slot `slot` through TRex_Init in the mode's setting (stage,

@@ -95,7 +95,7 @@ constexpr u32 Clut(u32 x, u32 line) { return (line << 6) | (x / 16); }
 constexpr u32 Tpage(u32 page, u32 mode) { return (mode << 7) | page; }
 
 class VramTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         FreshGuest();
         Gfx_Start(rec.ops(), 640, 480);

@@ -42,7 +42,7 @@ inline u32 LogStageState(u32 stage, u32 state, u32 value) {
 }
 
 class WalkerTest : public ::testing::Test {
-public:
+   public:
     void SetUp() override {
         FreshGuest();
         Gfx_Start(rec.ops(), 640, 480);
@@ -115,8 +115,8 @@ inline Picked PickedOf(const HostDrawState& s) {
 }
 inline bool operator==(const Picked& a, const Picked& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 inline std::ostream& operator<<(std::ostream& o, const Picked& p) {
-    return o << "{depth " << +p.depth_test << "/" << +p.depth_write << "/" << +p.depth_func << " blend "
-             << +p.src_blend << "/" << +p.dst_blend << " flat " << +p.flat << " fog " << +p.fog << "}";
+    return o << "{depth " << +p.depth_test << "/" << +p.depth_write << "/" << +p.depth_func << " blend " << +p.src_blend
+             << "/" << +p.dst_blend << " flat " << +p.flat << " fog " << +p.fog << "}";
 }
 
 }  // namespace walktest

@@ -18,7 +18,7 @@
 #include "support/temp_folder.h"
 
 class WavRunTest : public FrameLoopTest {
-protected:
+   protected:
     void SetUp() override {
         FrameLoopTest::SetUp();
         Mix_Reset();
@@ -89,6 +89,6 @@ protected:
     TempFolder base_;
     std::string wav_path_;
 
-private:
+   private:
     FrameCalls calls_{};
 };

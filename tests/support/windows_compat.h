@@ -31,7 +31,8 @@ inline char* mkdtemp(char* tmpl) {
     if (n < 6) return nullptr;
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        unsigned v = static_cast<unsigned>(_getpid()) * 2654435761u + static_cast<unsigned>(clock()) + (++counter * 7919u);
+        unsigned v = static_cast<unsigned>(_getpid()) * 2654435761u + static_cast<unsigned>(clock()) +
+                     (++counter * 7919u);
         for (size_t i = n - 6; i < n; ++i) {
             tmpl[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[v % 36];
             v /= 36;

@@ -29,7 +29,7 @@ i16 W(u32 off) { return g_i16(kMenuBlock + off); }
 u8& Dest() { return Gs().progress.destination; }
 
 class DestScreen : public uitest::UiTest {
-protected:
+   protected:
     void SetUp() override {
         UiTest::SetUp();
         Mb().mode = 2;
@@ -204,15 +204,12 @@ TEST_F(DestScreen, EachStepSoundsAsItsPadWordsAndTheRouteTicksOnItsTravelFrames)
         Sounds sounds;
     };
     const std::vector<Press> presses = {
-        {0, 0, 1, {}},
-        {0, kRight, 1, {13}},     // the choice toggles
-        {kConfirm, 0, 2, {2}},    // to the question
-        {0, 0x2000, 2, {0}},      // the answer toggles: no
-        {kConfirm, 0, 1, {1}},    // no
-        {kConfirm, 0, 2, {2}},
-        {kCancel, 0, 1, {1}},     // cancel at the question
-        {kConfirm, 0, 2, {2}},
-        {kConfirm, 0, 3, {}},     // yes: the route starts
+        {0, 0, 1, {}},         {0, kRight, 1, {13}},  // the choice toggles
+        {kConfirm, 0, 2, {2}},                        // to the question
+        {0, 0x2000, 2, {0}},                          // the answer toggles: no
+        {kConfirm, 0, 1, {1}},                        // no
+        {kConfirm, 0, 2, {2}}, {kCancel, 0, 1, {1}},  // cancel at the question
+        {kConfirm, 0, 2, {2}}, {kConfirm, 0, 3, {}},  // yes: the route starts
         {0, 0, 5, {}},
     };
     for (size_t i = 0; i < presses.size(); ++i) {

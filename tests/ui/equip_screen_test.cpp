@@ -65,7 +65,7 @@ std::vector<SpritePacket> Sprites(u32 slot) {
 u32 Colour(const PrimHead& h) { return h.r | (h.g << 8) | (h.b << 16); }
 
 class EquipScreen : public uitest::UiTest {
-protected:
+   protected:
     void SetUp() override {
         UiTest::SetUp();
         Task_EndAll();
@@ -284,15 +284,14 @@ TEST_F(EquipScreen, RingItemsSitWhereTheViewProjectsThem) {
     for (u32 i = 0; i < 7; ++i) {
         const i32 a = static_cast<i32>(i) * 585;
         // (0, 0, 440) turned about y by a.
-        g_ref<ShortVector>(v) = ShortVector{static_cast<i16>((440 * rsin(a)) >> 12), 0,
-                                            static_cast<i16>((440 * rcos(a)) >> 12), {}};
+        g_ref<ShortVector>(
+            v) = ShortVector{static_cast<i16>((440 * rsin(a)) >> 12), 0, static_cast<i16>((440 * rcos(a)) >> 12), {}};
         const i32 z = RotTransPers(v, sxy, sxy + 4, sxy + 4);
         const i32 x = g_i16(sxy), y = g_i16(sxy + 2);
         const u32 l = static_cast<u32>(160 - z / 3) & 0xFF;
         bool found = false;
         for (const SpritePacket& s : Sprites(static_cast<u32>(z)))
-            if (s.w == 128 && s.h == 32 && s.pos.x == static_cast<f32>(x - 64) &&
-                s.pos.y == static_cast<f32>(y + 12)) {
+            if (s.w == 128 && s.h == 32 && s.pos.x == static_cast<f32>(x - 64) && s.pos.y == static_cast<f32>(y + 12)) {
                 found = true;
                 EXPECT_EQ(Colour(s.head), l | (l << 8) | (l << 16)) << i;
             }
@@ -313,7 +312,8 @@ TEST_F(EquipScreen, CountsAreDrawnUnlessTheBonusOrTheFlagHidesThem) {
         u32 n = 0, icons = 0;
         for (u32 s = 100; s < 700; ++s) {
             bool here = false;
-            for (const SpritePacket& p : Sprites(s)) here |= p.w == 64 && p.h == 32 && p.clut == 0x7C80 && p.pos.y != 40;  // not the weapon panel
+            for (const SpritePacket& p : Sprites(s))
+                here |= p.w == 64 && p.h == 32 && p.clut == 0x7C80 && p.pos.y != 40;  // not the weapon panel
             if (!here) continue;
             ++icons;
             for (const SpritePacket& p : Sprites(s)) n += p.w == 8 && p.h == 8 && p.v == 16 ? 1 : 0;
@@ -516,7 +516,7 @@ TEST_F(EquipScreen, CheckWaitsForABusyLoaderBeforeQueuingThePicture) {
     Mb().step = 3;
     Mb().main_count = 1;
     Mb().main_list[0] = 0;
-    Mb().work[0] = 1;  // Check
+    Mb().work[0] = 1;                 // Check
     ASSERT_EQ(Item_LoadIcon(9), 1u);  // another page on its way
     Task_Start(0, kTestTask);
     Mb().pad = kConfirm;

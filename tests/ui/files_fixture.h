@@ -44,7 +44,7 @@ inline GlyphQuadPacket GlyphOf(const uitest::Pkt& p) {
 inline u32 ColourOf(const PrimHead& h) { return h.r | (h.g << 8) | (h.b << 16); }
 
 class ScreenTest : public uitest::UiTest {
-protected:
+   protected:
     void SetUp() override {
         UiTest::SetUp();
         Task_EndAll();
@@ -59,7 +59,9 @@ protected:
         Mix_Reset();
         sound_test::SetOptions(1, 15, 15);
         using sound_test::EntrySpec;
-        sound_test::MakeBank(0, {EntrySpec{0, 0, 1, 0, 127, 64}, EntrySpec{0, 1, 2, 0, 127, 64}, EntrySpec{0, 2, 3, 0, 127, 64}},
+        sound_test::MakeBank(0,
+                             {EntrySpec{0, 0, 1, 0, 127, 64}, EntrySpec{0, 1, 2, 0, 127, 64},
+                              EntrySpec{0, 2, 3, 0, 127, 64}},
                              {sound_test::ToneWav(), sound_test::ToneWav(), sound_test::ToneWav()});
         for (u8 id = 0; id < 3; ++id) sound_test::SetDescriptor(id, 0, 0, id);
         heard.clear();

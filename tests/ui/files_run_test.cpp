@@ -40,7 +40,7 @@ constexpr u32 kKeyItem = 40;
 constexpr u32 kDocument = 7;  // item 87
 
 class FilesRun : public MenuRunTest {
-protected:
+   protected:
     void SetUp() override {
         MenuRunTest::SetUp();
         folder.Add(kFileItemIcons, std::string(90 * 0x2800, '\x11'));

@@ -66,7 +66,7 @@ std::vector<u16> TextCodes(const std::string& s) {
 }
 
 class KeyItems : public ScreenTest {
-protected:
+   protected:
     void SetUp() override {
         ScreenTest::SetUp();
         Mb().screen = kScreenItems;
@@ -218,12 +218,9 @@ TEST_F(KeyItems, UseNeedsTheRoomsFlagAndAMatchingAreaWhereThePlayerStands) {
         {"another item", true, {{1, 9, 0, 0, 0, 1000, 1000, kId + 1}}, 500, 500, 0, 0, 1, 2, false},
         {"another floor level", true, {{1, 9, 1, 0, 0, 1000, 1000, kId}}, 500, 500, 0, 0, 1, 2, false},
         {"the same floor level 1", true, {{1, 9, 1, 0, 0, 1000, 1000, kId}}, 500, 500, 1, 0, 1, 2, true},
-        {"ahead inside, the position outside", true, {{3, 9, 0, 0, 0, 1000, 1000, kId}}, 500, -200, 0, 0, 1, 2,
-         true},
-        {"the position inside, ahead outside", true, {{3, 9, 0, 0, 0, 1000, 1000, kId}}, 500, 800, 0, 0, 1, 2,
-         false},
-        {"turned round: ahead is 400 behind", true, {{3, 9, 0, 0, 0, 1000, 1000, kId}}, 500, 1200, 0, 2048, 1, 2,
-         true},
+        {"ahead inside, the position outside", true, {{3, 9, 0, 0, 0, 1000, 1000, kId}}, 500, -200, 0, 0, 1, 2, true},
+        {"the position inside, ahead outside", true, {{3, 9, 0, 0, 0, 1000, 1000, kId}}, 500, 800, 0, 0, 1, 2, false},
+        {"turned round: ahead is 400 behind", true, {{3, 9, 0, 0, 0, 1000, 1000, kId}}, 500, 1200, 0, 2048, 1, 2, true},
         {"action 10 with sub-weapon 3", true, {{1, 9, 0, 0, 0, 1000, 1000, kId}}, 500, 500, 0, 0, 10, 3, false},
         {"action 10 with sub-weapon 6", true, {{1, 9, 0, 0, 0, 1000, 1000, kId}}, 500, 500, 0, 0, 10, 6, false},
         {"action 10 with sub-weapon 2", true, {{1, 9, 0, 0, 0, 1000, 1000, kId}}, 500, 500, 0, 0, 10, 2, true},
@@ -231,7 +228,13 @@ TEST_F(KeyItems, UseNeedsTheRoomsFlagAndAMatchingAreaWhereThePlayerStands) {
         {"the second area after one for another item",
          true,
          {{1, 9, 0, 0, 0, 1000, 1000, kId + 2}, {1, 9, 0, 0, 0, 1000, 1000, kId}},
-         500, 500, 0, 0, 1, 2, true},
+         500,
+         500,
+         0,
+         0,
+         1,
+         2,
+         true},
         {"the last of the 32 areas", true, {}, 500, 500, 0, 0, 1, 2, true},
     };
     for (const Case& c : cases) {

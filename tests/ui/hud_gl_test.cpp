@@ -20,7 +20,7 @@ namespace {
 constexpr GuestAddr kPlayer = 0x6B4000;
 
 class HudGl : public GuestGlTest {
-protected:
+   protected:
     void SetUp() override {
         GuestGlTest::SetUp();
         if (gl == nullptr) return;

@@ -72,7 +72,9 @@ Bytes Ft4(i32 x0, i32 y0, i32 x1, i32 y1, u32 u0, u32 v0, u32 u1, u32 v1, u32 cl
     q.tpage = static_cast<u16>(tpage);
     return Body(q);
 }
-Bytes Gly(i32 x, i32 y, u32 d, u32 colour) { return Ft4(x, y, x + 8, y + 11, 8 * d, 0, 8 * d + 8, 11, 0x7C8F, 12, colour); }
+Bytes Gly(i32 x, i32 y, u32 d, u32 colour) {
+    return Ft4(x, y, x + 8, y + 11, 8 * d, 0, 8 * d + 8, 11, 0x7C8F, 12, colour);
+}
 Bytes Area(i32 x, i32 y, i32 w, i32 h, u32 rows = 0) {
     const u32 top = static_cast<u32>(y) + rows;
     DrawAreaPacket p{0, 0xE4000000u | (static_cast<u32>(x) & 0x3FF) | ((top & 0x3FF) << 10),
@@ -95,7 +97,7 @@ u32 PulseModel(u32 c0, u32 c1, u32 n, u32 t) {
 }
 
 class HudTest : public UiTest {
-protected:
+   protected:
     void SetUp() override {
         UiTest::SetUp();
         g_fill(kPlayer, 0, sizeof(ObjectRecord));
@@ -144,8 +146,8 @@ TEST_F(HudTest, PictureDrawsPlainSpritesThenItsModePacket) {
     Hud_Picture(kPic, 50, 60, 13, 0x7C8F, 0x808080 | kHudSemi);
     Picture(kPic, {{8, 9, 4, 4, 0, 0, 0, 0}});  // frame count 0: no frame
     Hud_Picture(kPic, 0, 0, 12, 0x7C8F, 0x808080);
-    const List want = {Spr(45, 63, 256, 12, 8, 9, 0x7C8F, 0x808080, true), Spr(150, -40, 3, 4, 1, 2, 0x7C8F, 0x808080, true),
-                       Mode(13), Mode(12)};
+    const List want = {Spr(45, 63, 256, 12, 8, 9, 0x7C8F, 0x808080, true),
+                       Spr(150, -40, 3, 4, 1, 2, 0x7C8F, 0x808080, true), Mode(13), Mode(12)};
     EXPECT_EQ(Linked(), want);
 }
 
@@ -178,8 +180,9 @@ TEST_F(HudTest, ColorPulseFollowsItsFormulaAcrossEachBoundary) {
 
 TEST_F(HudTest, NumberDrawersShareTheDigitRule) {
     Hud_SmallNum(40, 200, 4, 0, 0x707070, 305);
-    EXPECT_EQ(Linked(), (List{Spr(47, 200, 8, 12, 24, 24, 0x7C8F, 0x707070), Spr(54, 200, 8, 12, 0, 24, 0x7C8F, 0x707070),
-                              Spr(61, 200, 8, 12, 40, 24, 0x7C8F, 0x707070), Mode(12)}));
+    EXPECT_EQ(Linked(),
+              (List{Spr(47, 200, 8, 12, 24, 24, 0x7C8F, 0x707070), Spr(54, 200, 8, 12, 0, 24, 0x7C8F, 0x707070),
+                    Spr(61, 200, 8, 12, 40, 24, 0x7C8F, 0x707070), Mode(12)}));
     Clear();
     Hud_SmallNum(40, 200, 3, 1, 0x707070, 0);  // zeros kept
     EXPECT_EQ(Hud().size(), 4u);
@@ -188,15 +191,16 @@ TEST_F(HudTest, NumberDrawersShareTheDigitRule) {
     EXPECT_EQ(Linked(), (List{Spr(54, 200, 8, 12, 0, 24, 0x7C8F, 0x707070), Mode(12)}));
     Clear();
     Hud_GlyphNum(10, 20, 2, 0, Rgb(1, 1, 1) | kHudSemi, 47);
-    EXPECT_EQ(Linked(), (List{Ft4(10, 20, 18, 31, 32, 0, 40, 11, 0x7C8F, 12, Rgb(1, 1, 1) | kHudSemi, true),
-                              Ft4(17, 20, 25, 31, 56, 0, 64, 11, 0x7C8F, 12, Rgb(1, 1, 1) | kHudSemi, true), Mode(12)}));
+    EXPECT_EQ(Linked(),
+              (List{Ft4(10, 20, 18, 31, 32, 0, 40, 11, 0x7C8F, 12, Rgb(1, 1, 1) | kHudSemi, true),
+                    Ft4(17, 20, 25, 31, 56, 0, 64, 11, 0x7C8F, 12, Rgb(1, 1, 1) | kHudSemi, true), Mode(12)}));
     Clear();
     Hud_PointsNum(28, 0x808080, 1200);
-    EXPECT_EQ(Linked(), (List{Spr(125, 28, 16, 11, 96 + 16, 176, 0x7C8F, 0x808080),
-                              Spr(140, 28, 16, 11, 96 + 32, 176, 0x7C8F, 0x808080),
-                              Spr(155, 28, 16, 11, 96, 176, 0x7C8F, 0x808080),
-                              Spr(170, 28, 16, 11, 96, 176, 0x7C8F, 0x808080),
-                              Spr(184, 28, 24, 11, 72, 176, 0x7C8F, 0x808080), Mode(12)}));
+    EXPECT_EQ(Linked(),
+              (List{Spr(125, 28, 16, 11, 96 + 16, 176, 0x7C8F, 0x808080),
+                    Spr(140, 28, 16, 11, 96 + 32, 176, 0x7C8F, 0x808080),
+                    Spr(155, 28, 16, 11, 96, 176, 0x7C8F, 0x808080), Spr(170, 28, 16, 11, 96, 176, 0x7C8F, 0x808080),
+                    Spr(184, 28, 24, 11, 72, 176, 0x7C8F, 0x808080), Mode(12)}));
     Clear();
     Hud_ChainCount(37, Rgb(96, 96, 128), 5);  // both digits, the tens too
     EXPECT_EQ(Linked(), (List{Gly(148, 37, 0, Rgb(96, 96, 128)), Gly(155, 37, 5, Rgb(96, 96, 128)), Mode(12)}));
@@ -214,7 +218,7 @@ List BarModel(i32 x, i32 y, i32 health, i32 maximum, i32 shown, u32 t, bool blee
     l.push_back(Mode(12));
     l.push_back(Spr(x, y, 64, 16, 0, 100, 0x7C8F, frame));
     l.push_back(Mode(13));
-    const u32 colour = (danger || bleeding)      ? PulseModel(128, 64, 3, t)
+    const u32 colour = (danger || bleeding)   ? PulseModel(128, 64, 3, t)
                        : health > maximum / 2 ? PulseModel(0x8000, 0x4000, 5, t)
                                               : PulseModel(0x8080, 0x4040, 4, t);
     auto len = [&](i32 v) { return maximum <= 0 ? 0 : std::clamp(v * 112 / maximum, 0, 112); };
@@ -303,7 +307,7 @@ TEST_F(HudTest, GaugeOpensCollapsesAndWipes) {
     EXPECT_EQ(timers[79], 6);
     EXPECT_EQ(timers[80], 1);
     EXPECT_EQ(timers[81], 0);
-    for (int f = 0; f < 61; ++f) EXPECT_EQ(sizes[f], 6u) << f;  // two frame pictures, bar, mode
+    for (int f = 0; f < 61; ++f) EXPECT_EQ(sizes[f], 6u) << f;   // two frame pictures, bar, mode
     for (int f = 61; f < 70; ++f) EXPECT_EQ(sizes[f], 9u) << f;  // mode, area, bar, area
     for (int f = 70; f < 82; ++f) EXPECT_EQ(sizes[f], 1u) << f;  // the wipe line
     for (int f = 82; f < 90; ++f) EXPECT_EQ(sizes[f], 0u) << f;
@@ -408,14 +412,16 @@ TEST_F(HudTest, ResetShowAndClearWriteTheirFields) {
         else if (i == 0x748) want = 777 & 0xFF;
         else if (i == 0x749) want = 777 >> 8;
         else if (i == 0x754) want = 1;
-        else if (i == 0x74A || i == 0x74B || i == 0x759 || (i >= 0x751 + 1 && i < 0x754)) want = static_cast<u8>(0x30 + i);
+        else if (i == 0x74A || i == 0x74B || i == 0x759 || (i >= 0x751 + 1 && i < 0x754))
+            want = static_cast<u8>(0x30 + i);
         EXPECT_EQ(g_u8(GsAddr(i)), want) << std::hex << i;
     }
     EXPECT_EQ(Flag_Check(kFlagGaugeShown), 1u);
     fill();
     Gauge_Clear(0);
     for (u32 i = 0x740; i < 0x75C; ++i) {
-        const bool named = i == 0x74C || i == 0x74D || i == 0x74E || i == 0x74F || (i >= 0x756 && i <= 0x757) || i >= 0x75A;
+        const bool named = i == 0x74C || i == 0x74D || i == 0x74E || i == 0x74F || (i >= 0x756 && i <= 0x757) ||
+                           i >= 0x75A;
         EXPECT_EQ(g_u8(GsAddr(i)), named ? 0 : static_cast<u8>(0x30 + i)) << std::hex << i;
     }
     fill();
@@ -454,12 +460,12 @@ TEST_F(HudTest, BossBar) {
         Gs().frame_counter = 3;
         Boss_Gauge(200, 208);
         const bool danger = c.value <= c.maximum / 4;
-        const u32 colour = danger ? PulseModel(128, 64, 3, 3)
+        const u32 colour = danger                    ? PulseModel(128, 64, 3, 3)
                            : c.value > c.maximum / 2 ? PulseModel(0x8000, 0x4000, 5, 3)
                                                      : PulseModel(0x8080, 0x4040, 4, 3);
-        List want = {Spr(200, 208, 64, 8, 0, 248, 0x7E8F, 0x808080), Mode(0x1A),
-                     Spr(264, 216, 48, 8, 64, 100, 0x7C8F, 0x808080), Mode(12),
-                     Spr(200, 208, 64, 16, 0, 100, 0x7C8F, 0x808080), Mode(13),
+        List want = {Spr(200, 208, 64, 8, 0, 248, 0x7E8F, 0x808080),   Mode(0x1A),
+                     Spr(264, 216, 48, 8, 64, 100, 0x7C8F, 0x808080),  Mode(12),
+                     Spr(200, 208, 64, 16, 0, 100, 0x7C8F, 0x808080),  Mode(13),
                      Spr(200, 208, c.bar, 16, 112, 80, 0x7C8F, colour)};
         if (c.trail >= 0) want.push_back(Spr(200, 208, c.trail, 16, 112, 80, 0x7C8F, (colour >> 1) & 0x7F7F7F));
         want.push_back(Mode(12));
@@ -492,11 +498,11 @@ TEST_F(HudTest, TimerCountsDrawsAndEnds) {
         const char* text;
         u32 colour;
     } cases[] = {
-        {6000, 5431, false, "03:01:00", green},    // 5430: 3 min, 1 s, 0
-        {6000, 3001, false, "01:40:00", green},    // 3000 is not below 6000 / 2
+        {6000, 5431, false, "03:01:00", green},  // 5430: 3 min, 1 s, 0
+        {6000, 3001, false, "01:40:00", green},  // 3000 is not below 6000 / 2
         {6000, 3000, false, "01:39:87", yellow},
-        {6000, 3001, true, "01:40:03", green},     // held: no count
-        {6000, 601, false, "00:20:00", yellow},    // 600 is not below 6000 / 10
+        {6000, 3001, true, "01:40:03", green},   // held: no count
+        {6000, 601, false, "00:20:00", yellow},  // 600 is not below 6000 / 10
         {6000, 600, false, "00:19:87", red},
         {1800 * 200, 1800 * 120 + 1, false, "120:00:0", green},  // the first 8 characters
     };
@@ -658,7 +664,7 @@ TEST_F(HudTest, PopupTimelines) {
         int shown, held;  // frames in state 2 (chain below 2) or 5 (a chain)
     } cases[] = {
         {1, 1, false, 213, 0}, {1, 0, false, 277, 0}, {1, 1, true, 277, 0}, {1, 0, true, 469, 0},
-        {3, 1, false, 0, 32}, {3, 0, false, 0, 96},   {3, 1, true, 0, 96},  {3, 0, true, 0, 288},
+        {3, 1, false, 0, 32},  {3, 0, false, 0, 96},  {3, 1, true, 0, 96},  {3, 0, true, 0, 288},
     };
     Gs().progress.character = 3;  // no weapon panel
     for (const auto& c : cases) {
@@ -689,13 +695,18 @@ TEST_F(HudTest, PopupPackets) {
     Gs().chain_length = 12;
     const u32 grey = 0x808080;
     auto points = [](i32 y, u32 colour, bool semi) {
-        return List{Spr(140, y, 16, 11, 96 + 48, 176, 0x7C8F, colour, semi), Spr(155, y, 16, 11, 96, 176, 0x7C8F, colour, semi),
+        return List{Spr(140, y, 16, 11, 96 + 48, 176, 0x7C8F, colour, semi),
+                    Spr(155, y, 16, 11, 96, 176, 0x7C8F, colour, semi),
                     Spr(170, y, 16, 11, 96 + 80, 176, 0x7C8F, colour, semi),
                     Spr(184, y, 24, 11, 72, 176, 0x7C8F, colour, semi), Mode(12)};
     };
     auto chain = [](i32 y, u32 label, u32 box, u32 count) {
-        return List{Spr(124, y, 64, 8, 152, 168, 0x7C8F, label), Til(132, y, 48, 8, box), Mode(12),
-                    Gly(148, y + 9, 1, count), Gly(155, y + 9, 2, count), Mode(12)};
+        return List{Spr(124, y, 64, 8, 152, 168, 0x7C8F, label),
+                    Til(132, y, 48, 8, box),
+                    Mode(12),
+                    Gly(148, y + 9, 1, count),
+                    Gly(155, y + 9, 2, count),
+                    Mode(12)};
     };
     auto cat = [](std::initializer_list<List> parts) {
         List out;
@@ -713,7 +724,9 @@ TEST_F(HudTest, PopupPackets) {
         {"state 3", 3, 10, chain(28, Rgb(78, 78, 126), 0x949494, Rgb(126, 126, 158))},
         {"state 5", 5, 10, chain(28, Rgb(48, 48, 96), 0xD0D0D0, Rgb(96, 96, 128))},
         {"state 6", 6, 4,
-         cat({{Area(0, 0, 320, 240)}, chain(24, Rgb(48, 48, 96), 0xD0D0D0, Rgb(96, 96, 128)), points(46, grey, false),
+         cat({{Area(0, 0, 320, 240)},
+              chain(24, Rgb(48, 48, 96), 0xD0D0D0, Rgb(96, 96, 128)),
+              points(46, grey, false),
               {Area(0, 0, 320, 240)}})},
         {"state 7", 7, 40, points(28, 0x505050 | kHudSemi, true)},
     };
@@ -776,12 +789,15 @@ TEST_F(HudTest, BannerTimeline) {
     EXPECT_EQ(Count(states, {4}), 31);
     // State 2 with timer 136: rows slide in 8 px apart, the first stopped at 24.
     List want;
-    for (i32 i = 0; i < 8; ++i) want.push_back(Spr(std::min(136 - 8 * i - 100, 24), 28 + i, 64, 1, 152, 160 + i, 0x7C8F, Rgb(224, 160, 0)));
+    for (i32 i = 0; i < 8; ++i)
+        want.push_back(Spr(std::min(136 - 8 * i - 100, 24), 28 + i, 64, 1, 152, 160 + i, 0x7C8F, Rgb(224, 160, 0)));
     want.push_back(Mode(12));
     EXPECT_EQ(frames[1 + 17], want);
     // State 3 at timer 10, state 4 (white tile).
-    EXPECT_EQ(frames[26 + 22], (List{Spr(24, 28, 64, 8, 152, 160, 0x7C8F, Rgb(158, 94, 0)), Til(32, 28, 48, 8, 0x9A9A9A), Mode(12)}));
-    EXPECT_EQ(frames[60], (List{Spr(24, 28, 64, 8, 152, 160, 0x7C8F, Rgb(128, 64, 0)), Til(32, 28, 48, 8, 0xFFFFFF), Mode(12)}));
+    EXPECT_EQ(frames[26 + 22],
+              (List{Spr(24, 28, 64, 8, 152, 160, 0x7C8F, Rgb(158, 94, 0)), Til(32, 28, 48, 8, 0x9A9A9A), Mode(12)}));
+    EXPECT_EQ(frames[60],
+              (List{Spr(24, 28, 64, 8, 152, 160, 0x7C8F, Rgb(128, 64, 0)), Til(32, 28, 48, 8, 0xFFFFFF), Mode(12)}));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ namespace {
 constexpr u16 kDown = 0x4000, kConfirm = 0x20, kCancel = 0x40;
 
 class ItemsRun : public MenuRunTest {
-protected:
+   protected:
     void SetUp() override {
         MenuRunTest::SetUp();
         folder.Add(121, std::string(32 * 0x2800, '\x11'));

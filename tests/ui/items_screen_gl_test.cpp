@@ -29,7 +29,7 @@ constexpr GuestAddr kScratch = 0x640000;
 constexpr GuestAddr kPlayer = 0x6B4000;
 
 class ItemsScreenGl : public GuestGlTest {
-protected:
+   protected:
     void SetUp() override {
         GuestGlTest::SetUp();
         if (gl == nullptr) return;
@@ -45,7 +45,9 @@ protected:
     }
     void TearDown() override { HeadlessGl_Close(); }
 
-    static void RunFrame() { gltest::RunTextFrame(6, [] { Items_Draw(kMenuBlock); }); }
+    static void RunFrame() {
+        gltest::RunTextFrame(6, [] { Items_Draw(kMenuBlock); });
+    }
 
     static u32 Pixel(i32 x, i32 y) { return gltest::UnitPixel(static_cast<f32>(x), static_cast<f32>(y)); }
 };
@@ -76,8 +78,8 @@ TEST_F(ItemsScreenGl, TheCursorBarShowsThroughItsRowsShimmer) {
     const u32 want = (static_cast<u32>(mix[0]) << 16) | (static_cast<u32>(mix[1]) << 8) | static_cast<u32>(mix[2]);
     const i32 y = 32 + 19 * 2;
     for (auto [x, dy] : {std::pair{140, 3}, {200, 9}, {250, 15}, {290, 10}})
-        EXPECT_TRUE(RgbNear(Pixel(x, y + dy), want, 8)) << x << ", " << y + dy << ": " << std::hex << Pixel(x, y + dy)
-                                                         << " want " << want;
+        EXPECT_TRUE(RgbNear(Pixel(x, y + dy), want, 8))
+            << x << ", " << y + dy << ": " << std::hex << Pixel(x, y + dy) << " want " << want;
     // A row without the bar: the shimmer over black alone.
     i32 bare[3] = {0, 0, 0};
     for (u32 c : {0x402000u, 0x003080u}) {
@@ -85,7 +87,8 @@ TEST_F(ItemsScreenGl, TheCursorBarShowsThroughItsRowsShimmer) {
         Modulate(c, f);
         for (int k = 0; k < 3; ++k) bare[k] = (bare[k] + f[k]) / 2;
     }
-    const u32 want_bare = (static_cast<u32>(bare[0]) << 16) | (static_cast<u32>(bare[1]) << 8) | static_cast<u32>(bare[2]);
+    const u32 want_bare = (static_cast<u32>(bare[0]) << 16) | (static_cast<u32>(bare[1]) << 8) |
+                          static_cast<u32>(bare[2]);
     EXPECT_TRUE(RgbNear(Pixel(200, 32 + 19 * 4 + 9), want_bare, 8)) << std::hex << Pixel(200, 32 + 19 * 4 + 9);
 }
 

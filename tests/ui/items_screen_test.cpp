@@ -37,7 +37,7 @@ ObjectRecord& Pl() { return g_ref<ObjectRecord>(kObjects); }
 InventorySlot& Rs(u32 k) { return Gs().progress.recovery[k]; }
 
 class ItemsScreen : public uitest::UiTest {
-protected:
+   protected:
     void SetUp() override {
         UiTest::SetUp();
         Task_EndAll();
@@ -91,10 +91,9 @@ TEST_F(ItemsScreen, EachRecoveryItemHasItsEffectCappedAtTheMaximum) {
         u16 want_bleeding;
     };
     const Case cases[] = {
-        {26, 50, 200, 30, 50, 0},   {27, 50, 200, 30, 150, 30}, {27, 150, 200, 0, 200, 0},
-        {27, 100, 201, 5, 200, 5},  {28, 10, 200, 30, 200, 30}, {29, 10, 200, 30, 200, 0},
-        {30, 10, 200, 30, 200, 0},  {31, 10, 200, 30, 200, 0},  {40, 10, 200, 30, 10, 30},
-        {25, 10, 200, 30, 10, 30},
+        {26, 50, 200, 30, 50, 0},   {27, 50, 200, 30, 150, 30}, {27, 150, 200, 0, 200, 0}, {27, 100, 201, 5, 200, 5},
+        {28, 10, 200, 30, 200, 30}, {29, 10, 200, 30, 200, 0},  {30, 10, 200, 30, 200, 0}, {31, 10, 200, 30, 200, 0},
+        {40, 10, 200, 30, 10, 30},  {25, 10, 200, 30, 10, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
@@ -137,8 +136,8 @@ TEST_F(ItemsScreen, TheLastUnitEmptiesTheSlotAndTheSortEndsOnSlotZero) {
         EXPECT_EQ(Mb().close_delay, 2);
         seen.push_back({Mb().sub_step, Mb().work[1]});
     }
-    const std::vector<std::pair<u8, u8>> want_start = {{1, 0}, {2, 0}, {2, 0}, {2, 0}, {1, 0}, {2, 1}, {2, 1},
-                                                       {2, 1}, {1, 1}, {3, 1}, {4, 0}};
+    const std::vector<std::pair<u8, u8>> want_start = {{1, 0}, {2, 0}, {2, 0}, {2, 0}, {1, 0}, {2, 1},
+                                                       {2, 1}, {2, 1}, {1, 1}, {3, 1}, {4, 0}};
     ASSERT_GE(seen.size(), want_start.size());
     for (size_t i = 0; i < want_start.size(); ++i) EXPECT_EQ(seen[i], want_start[i]) << i;
     EXPECT_EQ(Mb().step, 2);

@@ -74,7 +74,7 @@ bool UnitNear(i32 x, i32 y, u32 want, int tol) {
 }
 
 class MapGl : public GuestGlTest {
-protected:
+   protected:
     void SetUp() override {
         GuestGlTest::SetUp();
         if (gl == nullptr) return;
@@ -128,7 +128,8 @@ TEST_F(MapGl, TheSheetPictureItsDoorAndTheCrosshair) {
     for (auto [x, y] : {std::pair{80, 70}, {250, 100}, {120, 200}})
         EXPECT_TRUE(RgbNear(Pixel(x, y), red, 8)) << "page 21 at " << x << ", " << y << ": " << std::hex << Pixel(x, y);
     for (auto [x, y] : {std::pair{258, 70}, {300, 100}, {290, 60}})
-        EXPECT_TRUE(RgbNear(Pixel(x, y), blue, 8)) << "page 22 at " << x << ", " << y << ": " << std::hex << Pixel(x, y);
+        EXPECT_TRUE(RgbNear(Pixel(x, y), blue, 8))
+            << "page 22 at " << x << ", " << y << ": " << std::hex << Pixel(x, y);
     // The bands above and below at 0x50 of 0x80.
     EXPECT_TRUE(RgbNear(Pixel(150, 8), Texel(kRed, 0x50), 8)) << std::hex << Pixel(150, 8);
     EXPECT_TRUE(RgbNear(Pixel(290, 8), Texel(kBlue, 0x50), 8)) << std::hex << Pixel(290, 8);
@@ -137,7 +138,8 @@ TEST_F(MapGl, TheSheetPictureItsDoorAndTheCrosshair) {
     // The open door (packet colour 0xB03030, blue high): its tile over the
     // picture, the picture right beside it.
     for (auto [x, y] : {std::pair{100, 120}, {111, 127}, {105, 123}})
-        EXPECT_TRUE(RgbNear(Pixel(x, y), 0x3030B0, 6)) << "door at " << x << ", " << y << ": " << std::hex << Pixel(x, y);
+        EXPECT_TRUE(RgbNear(Pixel(x, y), 0x3030B0, 6))
+            << "door at " << x << ", " << y << ": " << std::hex << Pixel(x, y);
     EXPECT_TRUE(RgbNear(Pixel(112, 123), red, 8));
     EXPECT_TRUE(RgbNear(Pixel(105, 128), red, 8));
 
@@ -150,7 +152,7 @@ TEST_F(MapGl, TheSheetPictureItsDoorAndTheCrosshair) {
 }
 
 class MapDetailGl : public MapGl {
-protected:
+   protected:
     void SetUp() override {
         MapGl::SetUp();
         if (gl == nullptr) return;
@@ -171,7 +173,8 @@ TEST_F(MapDetailGl, AtZoom70ThePictureFillsTheWindowAndTheSheetShowsAround) {
     const u32 green = Texel(kGreen), red = Texel(kRed);
     // Inside the window (18, 60) .. (157, 199), off the grid's lines and the player's mark.
     for (auto [x, y] : {std::pair{19, 61}, {157, 199}, {60, 90}, {140, 180}, {44, 170}})
-        EXPECT_TRUE(RgbNear(Pixel(x, y), green, 8)) << "picture at " << x << ", " << y << ": " << std::hex << Pixel(x, y);
+        EXPECT_TRUE(RgbNear(Pixel(x, y), green, 8))
+            << "picture at " << x << ", " << y << ": " << std::hex << Pixel(x, y);
     // The grid's lines every 8 units: 0x303030 at half over the picture.
     EXPECT_TRUE(UnitNear(64, 90, Half(0x303030, green), 10)) << std::hex << Pixel(64, 90);
     // Around it the sheet, dimmed by the zoom's tile (70 x 0x000101).
@@ -193,14 +196,16 @@ TEST_F(MapDetailGl, WhileTheWindowGrowsItIsBlackInsideAndTheSheetDimmedAround) {
     ASSERT_EQ(top, 100);
     const u32 red = Minus(Texel(kRed), 36 * 0x000101u), blue = Minus(Texel(kBlue), 36 * 0x000101u);
     for (auto [x, y] : {std::pair{left, top}, {left + 71, top + 71}, {left + 36, top + 20}, {left + 10, top + 60}})
-        EXPECT_TRUE(RgbNear(Pixel(x, y), 0x000000, 4)) << "black at " << x << ", " << y << ": " << std::hex << Pixel(x, y);
-    for (auto [x, y] : {std::pair{left - 1, top + 20}, {left + 20, top - 1}, {left + 20, top + 72}, {left - 30, top + 30}})
+        EXPECT_TRUE(RgbNear(Pixel(x, y), 0x000000, 4))
+            << "black at " << x << ", " << y << ": " << std::hex << Pixel(x, y);
+    for (auto [x, y] :
+         {std::pair{left - 1, top + 20}, {left + 20, top - 1}, {left + 20, top + 72}, {left - 30, top + 30}})
         EXPECT_TRUE(RgbNear(Pixel(x, y), red, 8)) << "sheet at " << x << ", " << y << ": " << std::hex << Pixel(x, y);
     EXPECT_TRUE(RgbNear(Pixel(left + 72, top + 20), left + 72 < 256 ? red : blue, 8));
 }
 
 class DestGl : public GuestGlTest {
-protected:
+   protected:
     void SetUp() override {
         GuestGlTest::SetUp();
         if (gl == nullptr) return;
@@ -234,8 +239,8 @@ TEST_F(DestGl, TheRouteLogPast18EntriesShowsNoDigitOutsideItsWindow) {
     // Entries above and below the window are cut off at its edges.
     for (i32 y : {80, 88, 92, 95, 168, 170, 175})
         for (i32 x : {50, 60, 70, 82, 92, 102})
-            EXPECT_FALSE(Grey(Pixel(x, y))) << "a digit outside the window at " << x << ", " << y << ": " << std::hex
-                                            << Pixel(x, y);
+            EXPECT_FALSE(Grey(Pixel(x, y)))
+                << "a digit outside the window at " << x << ", " << y << ": " << std::hex << Pixel(x, y);
 }
 
 }  // namespace

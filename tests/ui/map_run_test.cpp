@@ -40,7 +40,7 @@ constexpr u16 kConfirm = 0x20;
 
 
 class MapRun : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         FreshGuest();
         Task_EndAll();

@@ -74,7 +74,7 @@ void PutRoom(u32 g, i32 c, i16 d, GuestAddr list, i16 x, i16 y) {
 }
 
 class MapScreen : public uitest::UiTest {
-protected:
+   protected:
     void SetUp() override {
         UiTest::SetUp();
         File_Reset();
@@ -147,13 +147,8 @@ TEST_F(MapScreen, FlipsRunOverTheOwnedSheetsBothWays) {
         u8 shown;
         u32 next, prev;
     } cases[] = {
-        {{1}, 1, 1, 1},
-        {{1, 3, 10}, 1, 3, 10},
-        {{1, 3, 10}, 10, 1, 3},
-        {{1, 3, 10}, 3, 10, 1},
-        {{0, 10}, 0, 10, 10},
-        {{0, 10}, 10, 0, 0},
-        {{0, 10}, 4, 10, 0},  // an unowned shown sheet
+        {{1}, 1, 1, 1},       {{1, 3, 10}, 1, 3, 10}, {{1, 3, 10}, 10, 1, 3}, {{1, 3, 10}, 3, 10, 1},
+        {{0, 10}, 0, 10, 10}, {{0, 10}, 10, 0, 0},    {{0, 10}, 4, 10, 0},  // an unowned shown sheet
     };
     for (const Case& c : cases) {
         for (u32 m = 0; m < kMapCount; ++m) Flag_Set(11, kMapOwnedFirst + m, 0);
@@ -242,13 +237,11 @@ TEST_F(MapScreen, DoorColoursFollowTheLockAndWhoMayOpenIt) {
         u32 frame;
         i64 colour;  // -1: nothing drawn
     } cases[] = {
-        {0, false, 255, false, 0, 0xB03030},
-        {12, true, 255, false, 0, 0xB03030},
-        {12, false, 255, false, 4, 0x1010D0},
-        {12, false, 1, false, 4, 0x1010D0},      // another character's door
-        {12, false, 255, true, 4, -2},           // key owned: blinking, lit
-        {12, false, 255, true, 0, -1},           // ... and dark
-        {12, false, 0, false, 4, -2},            // the player's character opens it
+        {0, false, 255, false, 0, 0xB03030},  {12, true, 255, false, 0, 0xB03030},
+        {12, false, 255, false, 4, 0x1010D0}, {12, false, 1, false, 4, 0x1010D0},  // another character's door
+        {12, false, 255, true, 4, -2},                                             // key owned: blinking, lit
+        {12, false, 255, true, 0, -1},                                             // ... and dark
+        {12, false, 0, false, 4, -2},                                              // the player's character opens it
     };
     for (const Case& c : cases) {
         SetUp();
@@ -382,7 +375,7 @@ TEST_F(MapScreen, TheCompassPointsAlongTheFacingAndTurnsInTheTwoRooms) {
     } cases[] = {
         {1, 0, 0, -20},
         {1, 0, 2048, 20},
-        {4, 10, 0, 20},     // room 0x040A turns by half a turn
+        {4, 10, 0, 20},  // room 0x040A turns by half a turn
         {4, 10, 2048, -20},
     };
     for (const Case& c : cases) {
@@ -414,7 +407,8 @@ TEST_F(MapScreen, InterferenceShiftsTheLinesItsRandomValuesName) {
     for (int i = 0; i < 100; ++i) {
         const u32 s = (Rand8() & 0xFF) % 15;
         const u32 r = Rand8() & 0xFF;
-        if (s != 8) want.push_back({static_cast<i32>(s) - 8, r < 239 ? static_cast<i32>(r) : static_cast<i32>(r) - 239});
+        if (s != 8)
+            want.push_back({static_cast<i32>(s) - 8, r < 239 ? static_cast<i32>(r) : static_cast<i32>(r) - 239});
     }
     g_set_u16(kRand8State, 0x1234);
     Mb().step = 7;
@@ -479,7 +473,7 @@ TEST_F(MapScreen, TheInterferenceBandWrapsPastRow139) {
 // ---- detail view ------------------------------------------------------------------
 
 class MapDetail : public MapScreen {
-protected:
+   protected:
     void SetUp() override {
         MapScreen::SetUp();
         PutRoom(6, 1000000, 70, kList, 271, 141);
@@ -587,8 +581,8 @@ TEST_F(MapDetail, DoorsOfTheRoomShowExceptOnTheirHiddenFloors) {
         SetUp();
         PlaceIn(c.area, c.room);
         Pl().floor_layer = c.floor;
-        g_ref<MapDoor>(kMapDetailDoors + 16 * 3) =
-            MapDoor{static_cast<u8>(c.room), static_cast<u8>(c.area), 0, 0, 0, 152, 70, 6, 3};
+        g_ref<MapDoor>(kMapDetailDoors +
+                       16 * 3) = MapDoor{static_cast<u8>(c.room), static_cast<u8>(c.area), 0, 0, 0, 152, 70, 6, 3};
         SetW(kMbScrollX, 128);
         SetW(kMbScrollY, 128);
         Map_Doors(kMenuBlock);
@@ -647,8 +641,8 @@ TEST_F(MapScreen, FlipsAndTheZoomRequestSoundAndTheRestIsQuiet) {
         u8 step;
         Sounds sounds;
     } cases[] = {
-        {1, kRight, 2, {13}}, {1, kLeft, 2, {13}}, {1, kConfirm, 4, {14}}, {3, kConfirm, 1, {}}, {1, kCancel, 8, {}},
-        {1, 0, 1, {}},
+        {1, kRight, 2, {13}}, {1, kLeft, 2, {13}}, {1, kConfirm, 4, {14}},
+        {3, kConfirm, 1, {}}, {1, kCancel, 8, {}}, {1, 0, 1, {}},
     };
     for (const Case& c : cases) {
         Mb().step = 1;
@@ -689,12 +683,10 @@ TEST_F(MapDetail, ScrollTicksOnlyOnAMoveAndCancelSoundsOnce) {
         Sounds sounds;
         u8 sub_step;
     } cases[] = {
-        {88, 130, 0, kDown, {12}, 1},
-        {31, 130, 0, kRight | kDown, {12}, 1},
+        {88, 130, 0, kDown, {12}, 1},       {31, 130, 0, kRight | kDown, {12}, 1},
         {31, 73, 0, kRight | kDown, {}, 1},  // both at their bounds
         {88, 130, kCancel, kUp, {12}, 1},    // a held direction keeps the cancel back
-        {88, 130, kCancel, 0, {13}, 2},
-        {88, 130, 0, 0, {}, 1},
+        {88, 130, kCancel, 0, {13}, 2},     {88, 130, 0, 0, {}, 1},
     };
     for (const Case& c : cases) {
         SetUp();

@@ -21,7 +21,7 @@ constexpr GuestAddr kWidths = 0x723D4C;
 constexpr f32 kWidthA = 12.0f, kWidthB = 9.0f;
 
 class MemosGl : public GuestGlTest {
-protected:
+   protected:
     void SetUp() override {
         GuestGlTest::SetUp();
         if (gl == nullptr) return;
@@ -44,8 +44,8 @@ TEST_F(MemosGl, ThePictureAndTheGlyphsLieWhereThePageSays) {
     // The picture: 128 x 96 at (88, 72), the page's red in 0x707070 (0x70 of 0x80).
     const u32 red = 0xDF0000;
     for (auto [x, y] : {std::pair{89.0f, 73.0f}, {150.0f, 120.0f}, {215.0f, 167.0f}})
-        EXPECT_TRUE(RgbNear(gltest::UnitPixel(x, y), red, 10)) << x << ", " << y << std::hex << " "
-                                                                 << gltest::UnitPixel(x, y);
+        EXPECT_TRUE(RgbNear(gltest::UnitPixel(x, y), red, 10))
+            << x << ", " << y << std::hex << " " << gltest::UnitPixel(x, y);
     for (auto [x, y] : {std::pair{86.0f, 100.0f}, {218.0f, 100.0f}, {150.0f, 70.0f}, {150.0f, 170.0f}})
         EXPECT_TRUE(RgbNear(gltest::UnitPixel(x, y), kClear, 4)) << "outside " << x << ", " << y;
     // The glyphs at 56, 56 + A and 56 + A + B.

@@ -48,7 +48,7 @@ size_t GlyphsIn(u32 s, u32 b) {
 }
 
 class MemosLoop : public FrameLoopTest {
-protected:
+   protected:
     void SetUp() override {
         FrameLoopTest::SetUp();
         Disc_CloseAll();

@@ -74,7 +74,8 @@ std::vector<Glyph> Glyphs(u32 slot) {
     for (const Pkt& p : SlotOf(slot))
         if (p.code() == kCodeGlyphQuad) {
             const GlyphQuadPacket g = GlyphOf(p);
-            out.insert(out.begin(), Glyph{g.corner[1].word, g.corner[0].x, g.corner[0].y, g.corner[1].x, ColourOf(g.head)});
+            out.insert(out.begin(),
+                       Glyph{g.corner[1].word, g.corner[0].x, g.corner[0].y, g.corner[1].x, ColourOf(g.head)});
         }
     return out;
 }
@@ -92,7 +93,7 @@ const std::vector<u16> kBodyUnits = [] {
 }();
 
 class Documents : public ScreenTest {
-protected:
+   protected:
     void SetUp() override {
         ScreenTest::SetUp();
         Mb().screen = kScreenMemos;
@@ -163,9 +164,9 @@ TEST_F(Documents, TheReaderDrawsEveryKindOfUnitAsTheModelSays) {
     };
     const u32 c1 = 0x2A2A80, c2 = 0x008000, c3 = 0x808000, c47 = 0x205080, grey = 0x808080;
     const std::vector<Want> want_units = {
-        {0x41, grey, false}, {0x42, c1, false},  {48 + 3, c2, false}, {0x43, c3, false},   {0x44, c3, true},
-        {0x45, c47, false},  {48 + 1, c47, true}, {0x46, c47, false}, {48 + 4, c47, false}, {0x47, c47, false},
-        {0x48, grey, false},
+        {0x41, grey, false},  {0x42, c1, false},  {48 + 3, c2, false}, {0x43, c3, false},
+        {0x44, c3, true},     {0x45, c47, false}, {48 + 1, c47, true}, {0x46, c47, false},
+        {48 + 4, c47, false}, {0x47, c47, false}, {0x48, grey, false},
     };
     std::vector<Glyph> want;
     f32 x = 56, y = 60;
@@ -187,7 +188,8 @@ TEST_F(Documents, TheReaderDrawsEveryKindOfUnitAsTheModelSays) {
     // Page 1: the digit unit starts from the first digit again; page 2: a kind-14 glyph.
     UseBuffer(0);
     EXPECT_EQ(Memo_Type(kBody, 56, 60, 1, 1000, 0x808080, 5, 1), 1u);
-    EXPECT_EQ(Glyphs(5), (std::vector<Glyph>{{0x49, 56, 60, 70, grey}, {51, 56 + Width(0x49), 60, 70 + Width(0x49), grey}}));
+    EXPECT_EQ(Glyphs(5),
+              (std::vector<Glyph>{{0x49, 56, 60, 70, grey}, {51, 56 + Width(0x49), 60, 70 + Width(0x49), grey}}));
     UseBuffer(0);
     EXPECT_EQ(Memo_Type(kBody, 56, 60, 2, 1000, 0x123456, 5, 1), 1u);
     EXPECT_EQ(Glyphs(5), (std::vector<Glyph>{{0x4A, 56, 60, 70, 0x123456}}));
@@ -279,8 +281,8 @@ TEST_F(Documents, PageMarksBlinkOnBit4OfTheFrameCounter) {
         bool lit, prev, next;
     };
     const Case cases[] = {
-        {"page 0 lit", 0, true, false, true},  {"page 0 dark", 0, false, false, false},
-        {"page 1 lit", 1, true, true, true},   {"page 1 dark", 1, false, false, false},
+        {"page 0 lit", 0, true, false, true},    {"page 0 dark", 0, false, false, false},
+        {"page 1 lit", 1, true, true, true},     {"page 1 dark", 1, false, false, false},
         {"last page lit", 2, true, true, false},
     };
     for (const Case& c : cases) {

@@ -137,8 +137,7 @@ TEST_F(MenuDraw, FrameListsDrawEachFrameThenTheirPage) {
     Frames(kFrames, {{0, 16, 0, 32, -4, 5, 3, 0}, {40, 50, 60, 70, 8, -9, 0, kFrameSheet}, {1, 2, 3, 4, 0, 0, 9, 1}});
     Menu_DrawFrames(kFrames, 100, 110, 13, 0x7C8E, 0x304050 | kSemi, 6);
     const List want = {
-        Mode(13),
-        SpriteBody(0x66, 100, 110, 1, 2, 0x7C8E, 3, 4, 0x304050),
+        Mode(13), SpriteBody(0x66, 100, 110, 1, 2, 0x7C8E, 3, 4, 0x304050),
         SpriteBody(0x82, 108, 101, 40, 50, 0x7DCE, 60, 70, 0x304050),  // flags bit 1: the 8-bit sheet
         SpriteBody(0x66, 96, 115, 0, 16, 0x7C8E, 256, 32, 0x304050),   // width 0 is 256
     };
@@ -210,8 +209,7 @@ TEST_F(MenuDraw, NumbersSkipLeadingZerosUnlessKeptAndAlwaysDrawTheUnits) {
 
 Bytes Small(f32 x, f32 y, char ch, u32 colour, u8 code = 0x80) {
     const i32 c = ch - 'a';
-    return SpriteBody(code, x, y, static_cast<u8>(c % 13 * 8), static_cast<u8>(128 + c / 13 * 8), 0x7DCE, 4, 4,
-                      colour);
+    return SpriteBody(code, x, y, static_cast<u8>(c % 13 * 8), static_cast<u8>(128 + c / 13 * 8), 0x7DCE, 4, 4, colour);
 }
 
 TEST_F(MenuDraw, SmallTextStopsAtItsLimitOrItsEnd) {
@@ -401,10 +399,14 @@ TEST_F(MenuDraw, TheFrameChoosesItsTitleAndCaption) {
 TEST_F(MenuDraw, TheBackdropSlidesItsBandsAndResetsPast960) {
     MenuBlock& m = g_ref<MenuBlock>(kMenuBlock);
     auto band = [](i32 left, i32 tr, i32 br, i32 p, i32 b, u32 colour) {
-        PolyG4 q{HeadOf(colour, 0x3A), P(static_cast<f32>(left - p), static_cast<f32>(b)),
-                 C(0x002000),          P(static_cast<f32>(tr - p), static_cast<f32>(b)),
-                 C(colour),            P(static_cast<f32>(left - p), static_cast<f32>(b + 3)),
-                 C(0x002000),          P(static_cast<f32>(br - p), static_cast<f32>(b + 3))};
+        PolyG4 q{HeadOf(colour, 0x3A),
+                 P(static_cast<f32>(left - p), static_cast<f32>(b)),
+                 C(0x002000),
+                 P(static_cast<f32>(tr - p), static_cast<f32>(b)),
+                 C(colour),
+                 P(static_cast<f32>(left - p), static_cast<f32>(b + 3)),
+                 C(0x002000),
+                 P(static_cast<f32>(br - p), static_cast<f32>(b + 3))};
         return Body(q);
     };
     // At position 0 the bases are three fresh random bytes.
@@ -416,7 +418,8 @@ TEST_F(MenuDraw, TheBackdropSlidesItsBandsAndResetsPast960) {
     m.band_speed = 0;
     Gs().frame_counter = 0x40;
     Menu_Backdrop(kMenuBlock);
-    List want = {Mode(13), band(400, 720, 700, 0, bases[2], 0x313A45), Mode(13), band(380, 740, 720, 0, bases[1], 0x3A4531),
+    List want = {Mode(13), band(400, 720, 700, 0, bases[2], 0x313A45),
+                 Mode(13), band(380, 740, 720, 0, bases[1], 0x3A4531),
                  Mode(13), band(320, 660, 640, 0, bases[0], 0x453A31)};
     EXPECT_EQ(Bodies(SlotOf(900)), want);
     for (u32 k = 0; k < 3; ++k) EXPECT_EQ(m.band_base[k], bases[k]);

@@ -46,15 +46,15 @@ void Info(u32 id, u8 u, u8 v, u16 flags) {
 }
 
 class MenuPanels : public uitest::UiTest {
-protected:
+   protected:
     void SetUp() override {
         UiTest::SetUp();
         g_set_u32(kGameStatePtrWord, kGameState);
-        Info(2, 64, 32, 0);            // a narrow main weapon
+        Info(2, 64, 32, 0);             // a narrow main weapon
         Info(4, 0, 96, kItemWideIcon);  // a wide one
         Info(5, 0, 0, kItemNoCount);    // one without a count
-        Info(19, 128, 0, 0);           // sub-weapon 3
-        Info(7, 0, 0, 0);              // a weapon not in the list
+        Info(19, 128, 0, 0);            // sub-weapon 3
+        Info(7, 0, 0, 0);               // a weapon not in the list
         ProgressBlock& p = Gs().progress;
         p.weapons[0] = InventorySlot{1, 2, 0, 0, 15, 30};
         p.weapons[1] = InventorySlot{1, 19, 0, 0, 7, 9};
@@ -78,15 +78,19 @@ TEST_F(MenuPanels, TheWeaponPanelShowsEachKindOfWeaponWord) {
     };
     struct Case {
         u16 word;
-        std::vector<Icon> icons;        // slot 502, linked order
-        std::vector<f32> digit_x;       // digits in slot 100
+        std::vector<Icon> icons;   // slot 502, linked order
+        std::vector<f32> digit_x;  // digits in slot 100
         std::vector<u8> digit_u;
     } cases[] = {
         {0x0002, {{144, 64, 64, 32, 0x7C80}}, {152, 159, 194, 201}, {8, 40, 24, 0}},
         {0x0004, {{152, 128, 0, 96, 0x7C80}}, {225, 232, 239, 267, 274, 281}, {8, 16, 0, 16, 0, 0}},
-        {0x0302, {{144, 64, 64, 32, 0x7C80}, {224, 64, 128, 0, 0x7C80}}, {152, 159, 194, 201, 239, 281},
+        {0x0302,
+         {{144, 64, 64, 32, 0x7C80}, {224, 64, 128, 0, 0x7C80}},
+         {152, 159, 194, 201, 239, 281},
          {8, 40, 24, 0, 56, 72}},
-        {0x0900, {{224, 64, 64, 64, 0x7F00}}, {218, 225, 232, 239, 260, 267, 274, 281},
+        {0x0900,
+         {{224, 64, 64, 64, 0x7F00}},
+         {218, 225, 232, 239, 260, 267, 274, 281},
          {72, 72, 72, 72, 72, 72, 72, 72}},
         {0x0005, {{144, 64, 0, 0, 0x7C80}}, {}, {}},  // no count: no digits
         {0x0007, {{144, 64, 0, 0, 0x7C80}}, {}, {}},  // not in the weapon list: no digits

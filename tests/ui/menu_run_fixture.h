@@ -25,7 +25,7 @@
 #include "ui/menu_task.h"
 
 class MenuRunTest : public ::testing::Test {
-protected:
+   protected:
     static constexpr GuestAddr kObjects = 0x900000;
     static constexpr GuestAddr kCameras = 0x910000;
 

@@ -38,7 +38,7 @@ constexpr u16 kConfirm = 0x20;
 constexpr u32 kKeyItem = 40;
 
 class PickupRun : public MenuRunTest {
-protected:
+   protected:
     void SetUp() override {
         MenuRunTest::SetUp();
         // ITEM.DAT: flat icon pages of 0x2800 bytes up to the key item's.

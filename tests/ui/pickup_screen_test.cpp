@@ -51,7 +51,7 @@ u8 AotFlags(u32 i) { return g_u8(kAots + kAotSize * i); }
 u32 EffFlags(u32 i) { return g_u32(kEffects + kObjEffSize * i + offsetof(ObjEffRecord, flags)); }
 
 class PickupScreen : public uitest::UiTest {
-protected:
+   protected:
     void SetUp() override {
         UiTest::SetUp();
         Task_EndAll();
@@ -138,13 +138,13 @@ TEST_F(PickupScreen, OnlyTheRoomsOwnTriggerAreasAndObjectEffectsAreRemoved) {
         int area;    // the area cleared, -1 none
         int effect;  // the effect cleared, -1 none
     } cases[] = {
-        {0x0B03, 3, -1},        // no marker: byte 11, a fixed owner's record
-        {0x0C04, 4, 12},        // the first room record
-        {0x1305, 5, 19},        // the last record of the pool
-        {0x1405, 5, -1},        // the pool count itself
-        {0xFF06, 6, -1},        // no object effect
-        {0x0EFF, -1, 14},       // no trigger area
-        {0x0E20, -1, 14},       // an area index past the table
+        {0x0B03, 3, -1},   // no marker: byte 11, a fixed owner's record
+        {0x0C04, 4, 12},   // the first room record
+        {0x1305, 5, 19},   // the last record of the pool
+        {0x1405, 5, -1},   // the pool count itself
+        {0xFF06, 6, -1},   // no object effect
+        {0x0EFF, -1, 14},  // no trigger area
+        {0x0E20, -1, 14},  // an area index past the table
     };
     for (const Case& c : cases) {
         SetUp();
@@ -166,8 +166,8 @@ TEST_F(PickupScreen, ARecoveryItemAskedAndTakenFillsItsSlotByDifficulty) {
     struct Case {
         u32 difficulty;
         std::vector<std::pair<u32, i16>> stock;  // (item, count) of used slots from 0, maximum 2
-        u32 slot;                                 // the slot that takes it
-        i16 count;                                // its count after
+        u32 slot;                                // the slot that takes it
+        i16 count;                               // its count after
         i16 maximum;
     } cases[] = {
         {0, {}, 0, 1, 5},

@@ -30,7 +30,7 @@ constexpr GuestAddr kScratch = 0x640000;
 constexpr GuestAddr kPlayer = 0x6B4000;
 
 class StatusPageGl : public GuestGlTest {
-protected:
+   protected:
     void SetUp() override {
         GuestGlTest::SetUp();
         if (gl == nullptr) return;
@@ -45,7 +45,9 @@ protected:
     }
     void TearDown() override { HeadlessGl_Close(); }
 
-    static void RunFrame() { gltest::RunTextFrame(6, [] { Menu_PauseScreen(kMenuBlock); }); }
+    static void RunFrame() {
+        gltest::RunTextFrame(6, [] { Menu_PauseScreen(kMenuBlock); });
+    }
 
     static u32 Pixel(i32 x, i32 y) { return gltest::UnitPixel(static_cast<f32>(x), static_cast<f32>(y)); }
 };

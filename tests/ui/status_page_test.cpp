@@ -69,7 +69,7 @@ std::vector<SpritePacket> Sprites(u32 slot) {
 u32 Colour(const PrimHead& h) { return h.r | (h.g << 8) | (h.b << 16); }
 
 class StatusPage : public uitest::UiTest {
-protected:
+   protected:
     void SetUp() override {
         UiTest::SetUp();
         Task_EndAll();
@@ -286,7 +286,10 @@ TEST_F(StatusPage, TheHealthBarsColourFollowsTheHudRule) {
         u32 frame;
         bool danger;
     } cases[] = {
-        {200, 0, 7, false}, {100, 0, 9, false}, {50, 0, 3, true}, {200, 5, 0, true},
+        {200, 0, 7, false},
+        {100, 0, 9, false},
+        {50, 0, 3, true},
+        {200, 5, 0, true},
     };
     for (const Case& c : cases) {
         UseBuffer(0);

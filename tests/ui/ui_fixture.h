@@ -40,18 +40,18 @@ inline void PutString(GuestAddr a, const std::string& s) {
 // The size of a packet by its code byte (the records of the packet layer).
 inline u32 PacketSize(u8 code) {
     switch (code & kCodeKindMask) {
-    case kCodeTile: return sizeof(TilePacket);
-    case kCodeSprite:
-    case kCodeSpriteHalf: return sizeof(SpritePacket);
-    case kCodeLineF2: return sizeof(LineF2);
-    case kCodePolyF3: return sizeof(PolyF3);
-    case kCodePolyG3: return sizeof(PolyG3);
-    case kCodePolyG4: return sizeof(PolyG4);
-    case kCodePolyF4: return sizeof(PolyF4);
-    case kCodePolyFT4: return sizeof(PolyFT4);
-    case kCodeGlyphQuad: return sizeof(GlyphQuadPacket);
-    case kCodeMoveImage: return sizeof(MoveImagePacket);
-    default: return 12;  // mode and drawing-area packets
+        case kCodeTile: return sizeof(TilePacket);
+        case kCodeSprite:
+        case kCodeSpriteHalf: return sizeof(SpritePacket);
+        case kCodeLineF2: return sizeof(LineF2);
+        case kCodePolyF3: return sizeof(PolyF3);
+        case kCodePolyG3: return sizeof(PolyG3);
+        case kCodePolyG4: return sizeof(PolyG4);
+        case kCodePolyF4: return sizeof(PolyF4);
+        case kCodePolyFT4: return sizeof(PolyFT4);
+        case kCodeGlyphQuad: return sizeof(GlyphQuadPacket);
+        case kCodeMoveImage: return sizeof(MoveImagePacket);
+        default: return 12;  // mode and drawing-area packets
     }
 }
 
@@ -129,14 +129,12 @@ inline std::vector<std::vector<u8>> Bodies(const std::vector<Pkt>& list) {
 
 // Buffer 0 current, its packet area empty, every list cleared.
 class UiTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         FreshGuest();
         UseBuffer(0);
     }
-    static void UseBuffer(u32 b) {
-        UseDrawBuffer(b);
-    }
+    static void UseBuffer(u32 b) { UseDrawBuffer(b); }
 };
 
 }  // namespace uitest

@@ -26,7 +26,7 @@ constexpr f32 kAdvance = 19.0f / 2.0f + 1.0f;
 constexpr i32 kSolidUnits = 5;
 
 class UiGl : public GuestGlTest {
-protected:
+   protected:
     void SetUp() override {
         GuestGlTest::SetUp();
         if (gl == nullptr) return;

@@ -33,12 +33,12 @@ TEST_F(Angles, DocumentedTurns) {
     EXPECT_EQ(Angle_Approach(0, 100, 2048), -100);  // bit 11 set: the negative way
     EXPECT_EQ(Angle_Approach(0, 100, 2047), 100);
     EXPECT_EQ(Angle_Approach(10, 100, 20), 10);
-    EXPECT_EQ(Angle_Approach(4090, 100, 5), 11);    // across 0 the short way
+    EXPECT_EQ(Angle_Approach(4090, 100, 5), 11);  // across 0 the short way
     EXPECT_EQ(Angle_Approach(5, 100, 4090), -11);
     EXPECT_EQ(Angle_ApproachLim(500, 64, 2096, 768), -64);  // -2000 lies beyond -768
     EXPECT_EQ(Angle_ApproachLim(500, 64, 600, 768), 64);
-    EXPECT_EQ(Angle_ApproachLim(0, 64, 2000, 768), 64);     // beyond +768: forward only
-    EXPECT_EQ(Angle_ApproachLim(2096, 64, 2096, 768), 0);   // on the target: no turn, either side
+    EXPECT_EQ(Angle_ApproachLim(0, 64, 2000, 768), 64);    // beyond +768: forward only
+    EXPECT_EQ(Angle_ApproachLim(2096, 64, 2096, 768), 0);  // on the target: no turn, either side
     EXPECT_EQ(Angle_ApproachLim(2000, 64, 2000, 768), 0);
     EXPECT_EQ(Angle_Diff(100, 50), -50);
     EXPECT_EQ(Angle_Diff(4000, 100), 196);
@@ -100,7 +100,7 @@ TEST_F(Angles, ValueApproachStopsOnTheTarget) {
         i32 step, target;
         i16 after;
         u32 result;
-    } cases[] = {{0, 10, 25, 10, 0},  {20, 10, 25, 25, 1}, {25, 10, 25, 25, 1},
+    } cases[] = {{0, 10, 25, 10, 0},   {20, 10, 25, 25, 1},    {25, 10, 25, 25, 1},
                  {0, 10, -25, -10, 0}, {-20, 10, -25, -25, 1}, {100, 300, -100, -100, 1}};
     for (const Case& c : cases) {
         g_set_i16(kA, c.start);
@@ -202,7 +202,8 @@ TEST_F(Angles, VectorTowardAPointSplitsTheSpeedByThePitch) {
         Point(kB, static_cast<i16>(10 + c.dx), static_cast<i16>(20 + c.dy), static_cast<i16>(30 + c.dz));
         Vec_Toward(kA, kB, c.speed, kOut);
         const i32 s = static_cast<i32>(c.speed & 0xFFFF);
-        const i32 p = ratan2(c.dy, static_cast<f32>(static_cast<i32>(std::sqrt(static_cast<double>(c.dx * c.dx + c.dz * c.dz)))));
+        const i32 p = ratan2(c.dy, static_cast<f32>(
+                                       static_cast<i32>(std::sqrt(static_cast<double>(c.dx * c.dx + c.dz * c.dz)))));
         EXPECT_EQ(g_i16(kOut), 0);
         EXPECT_EQ(g_i16(kOut + 2), static_cast<i16>((s * rsin(p)) >> 12)) << c.dy;
         EXPECT_EQ(g_i16(kOut + 4), static_cast<i16>((s * rcos(p)) >> 12)) << c.dy;

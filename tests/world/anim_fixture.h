@@ -19,7 +19,7 @@ namespace anim_test {
 using Vec = std::array<i32, 3>;
 
 // Test records below the heap, where no game table lies.
-inline constexpr GuestAddr kObjects = 0x600000;   // object slots, 608 bytes each
+inline constexpr GuestAddr kObjects = 0x600000;  // object slots, 608 bytes each
 inline constexpr u32 kSlots = 4;
 inline constexpr GuestAddr kPartPool = 0x610000;  // 25 part slots per object slot
 inline constexpr GuestAddr kAnims = 0x630000;     // animation records
@@ -85,7 +85,8 @@ struct Key {
 inline Key MakeKey(i16 duration, u32 parts, Vec root_offset, Vec root_pos, Vec angles, Vec angle_step = {}) {
     Key k{duration, {root_offset, root_pos}};
     for (u32 p = 0; p < parts; ++p)
-        k.pose.push_back({angles[0] + static_cast<i32>(p) * angle_step[0], angles[1] + static_cast<i32>(p) * angle_step[1],
+        k.pose.push_back({angles[0] + static_cast<i32>(p) * angle_step[0],
+                          angles[1] + static_cast<i32>(p) * angle_step[1],
                           angles[2] + static_cast<i32>(p) * angle_step[2]});
     return k;
 }
@@ -124,7 +125,7 @@ inline GuestAddr MakeEvents(GuestAddr at, const std::vector<std::array<u16, 2>>&
 
 // Room with an object array and a part pool, the objects active.
 class AnimTest : public GuestTest {
-protected:
+   protected:
     void SetUp() override {
         GuestTest::SetUp();
         Gs().objects = kObjects;

@@ -71,7 +71,7 @@ TEST_F(AnimLayers, TheLinearBlendGoesTheShortWayAndRewritesItsSecondOperand) {
         i32 w;
         Vec out, b_after;
     } cases[] = {
-        {{0, 100, 4000}, {200, 300, 100}, 2048, {100, 200, 2}, {200, 300, 4196}},  // 4098 wraps to 2
+        {{0, 100, 4000}, {200, 300, 100}, 2048, {100, 200, 2}, {200, 300, 4196}},        // 4098 wraps to 2
         {{-100, 5000, 0}, {100, 900, 2048}, 1024, {4046, 903, 512}, {4196, 900, 2048}},  // a is 3996, 904, 0
         {{10, 20, 30}, {4000, 3000, 2000}, 0, {10, 20, 30}, {-96, -1096, 2000}},
         {{10, 20, 30}, {4000, 3000, 2000}, 4096, {4000, 3000, 2000}, {-96, -1096, 2000}},
@@ -121,7 +121,8 @@ TEST_F(AnimLayers, StepLayersAtWeightsZeroAndFullGivesEachLayersOwnPose) {
                 EXPECT_EQ(r, r2) << s;
             }
             EXPECT_EQ(PoseMod(0), PoseMod(2)) << "step " << s << ", weight " << w;
-            EXPECT_EQ(Get(Slot(0) + offsetof(ObjectRecord, root_prev)), Get(Slot(2) + offsetof(ObjectRecord, root_prev)));
+            EXPECT_EQ(Get(Slot(0) + offsetof(ObjectRecord, root_prev)),
+                      Get(Slot(2) + offsetof(ObjectRecord, root_prev)));
             if (HasFailure()) return;
         }
     }
@@ -173,7 +174,8 @@ TEST_F(AnimLayers, LayerRecordsKeepTheFirstFifteenPartOffsets) {
                   (Vec{10 * static_cast<i32>(k), 20 * static_cast<i32>(k), 30 * static_cast<i32>(k)}))
             << k;
     EXPECT_EQ(Get(PartOf(0, 15) + offsetof(PartRecord, offset)), (Vec{-1, -2, -3}));  // the 16th is untouched
-    EXPECT_EQ(std::vector<u8>(g_ptr(kAnimLayers + kAnimLayerStride), g_ptr(kAnimLayers + 2 * kAnimLayerStride)), layer1);
+    EXPECT_EQ(std::vector<u8>(g_ptr(kAnimLayers + kAnimLayerStride), g_ptr(kAnimLayers + 2 * kAnimLayerStride)),
+              layer1);
     EXPECT_EQ(std::vector<u8>(g_ptr(kAnimLayerParts + kAnimLayerPartStride),
                               g_ptr(kAnimLayerParts + 2 * kAnimLayerPartStride)),
               offsets1);
@@ -190,9 +192,9 @@ TEST_F(AnimLayers, RootMotionTurnsWithTheObjectAndIsScaledInOneRoom) {
         {0, 0, 0, 4096, {0, 0, 100}, {0, 0, 100}},
         {1024, 0, 0, 4096, {0, 0, 100}, {100, 0, 0}},  // a quarter turn: along +x
         {2048, 0, 0, 4096, {30, -5, 100}, {-30, -5, -100}},
-        {1024, 9, 3, 2048, {0, 0, 100}, {50, 0, 0}},   // (100 x 8) >> 4
+        {1024, 9, 3, 2048, {0, 0, 100}, {50, 0, 0}},  // (100 x 8) >> 4
         {0, 9, 3, 8192, {0, -40, 0}, {0, -80, 0}},
-        {0, 9, 4, 2048, {0, 0, 100}, {0, 0, 100}},     // another room of stage 9
+        {0, 9, 4, 2048, {0, 0, 100}, {0, 0, 100}},  // another room of stage 9
         {0, 3, 3, 2048, {0, 0, 100}, {0, 0, 100}},
     };
     for (const Case& c : cases) {

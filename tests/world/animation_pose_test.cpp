@@ -14,8 +14,7 @@ using namespace anim_test;
 
 // Sets the four keys, the key index and the time of object 1 by hand, as a
 // step would leave them, and applies the frame.
-void ApplyAt(u32 parts, GuestAddr anim, const std::array<u32, 4>& keys, u32 index, u32 count, i16 time,
-             u32 step = 2) {
+void ApplyAt(u32 parts, GuestAddr anim, const std::array<u32, 4>& keys, u32 index, u32 count, i16 time, u32 step = 2) {
     ObjectRecord& o = O(1);
     for (u32 i = 0; i < 4; ++i) o.keys[i] = KeyAddr(anim, parts, keys[i]);
     o.anim_first_key = KeyAddr(anim, parts, 0);
@@ -67,8 +66,8 @@ TEST_F(AnimPose, TimeZeroIsTheCurrentKeyAndTheKeysEndIsTheNext) {
 }
 
 TEST_F(AnimPose, AnAngleCrossingTheTurnGoesTheShortWayForward) {
-    const GuestAddr anim =
-        MakeAnim(kAnims, 1, {MakeKey(16, 1, {}, {}, {4000, 100, 0}), MakeKey(16, 1, {}, {}, {100, 4000, 0})});
+    const GuestAddr anim = MakeAnim(kAnims, 1,
+                                    {MakeKey(16, 1, {}, {}, {4000, 100, 0}), MakeKey(16, 1, {}, {}, {100, 4000, 0})});
     MakeBody(1, 1);
     i32 last_x = 4000, last_y = 100 + 4096;
     for (i16 t = 0; t <= 16; t += 2) {
@@ -137,7 +136,8 @@ TEST_F(AnimPose, AtRandomTimesThePoseFollowsTheHermiteCurve) {
         for (u32 m = 0; m < kParts + 2; ++m)
             for (u32 c = 0; c < 3; ++c) {
                 const double want = Hermite(poses[0][m][c], poses[1][m][c], poses[2][m][c], poses[3][m][c],
-                                            durations[0], durations[1], durations[2], t, index == 0, index == count - 1);
+                                            durations[0], durations[1], durations[2], t, index == 0,
+                                            index == count - 1);
                 double diff = got[m][c] - want;
                 if (m >= 2) diff = std::remainder(diff, 4096.0);  // the same angle a turn apart
                 ASSERT_LE(std::fabs(diff), 2.0) << "round " << round << " vector " << m << " c " << c;
@@ -161,17 +161,15 @@ TEST_F(AnimPose, AOneKeyAnimationHoldsItsKeyAndEndsAfterItsDuration) {
             EXPECT_EQ(PoseOf(1), pose) << s;
             for (u32 i = 0; i < 4; ++i) EXPECT_EQ(O(1).keys[i], key0);
         }
-        if (loop)
-            EXPECT_EQ(results, (std::vector<u32>{0, 0, 1, 0, 0, 1}));
-        else
-            EXPECT_EQ(results, (std::vector<u32>{0, 0, 1, 0, 0, 0}));
+        if (loop) EXPECT_EQ(results, (std::vector<u32>{0, 0, 1, 0, 0, 1}));
+        else EXPECT_EQ(results, (std::vector<u32>{0, 0, 1, 0, 0, 0}));
     }
 }
 
 TEST_F(AnimPose, BlendFourGoesAQuarterAThirdAHalfThenAllOfTheWay) {
     constexpr u32 kParts = 2;
-    const GuestAddr anim =
-        MakeAnim(kAnims, kParts, {MakeKey(40, kParts, {1200, 400, -800}, {500, 600, 700}, {1200, 40, 4000})});
+    const GuestAddr anim = MakeAnim(kAnims, kParts,
+                                    {MakeKey(40, kParts, {1200, 400, -800}, {500, 600, 700}, {1200, 40, 4000})});
     MakeBody(1, kParts);
     Put(O(1).parts + offsetof(PartRecord, offset), {0, 0, 0});
     for (u32 k = 0; k < kParts; ++k) Put(PartOf(1, k) + offsetof(PartRecord, pitch), {0, 0, 0});
@@ -219,7 +217,8 @@ TEST_F(AnimPose, ShortBodiesAreNeverWrittenPastTheirChain) {
         EXPECT_EQ(Anim_Step(Slot(1)), 0u);
         EXPECT_EQ(Get(Slot(1) + offsetof(ObjectRecord, root_pos)), (Vec{4, 5, 6}));
         EXPECT_EQ(std::vector<u8>(g_ptr(next), g_ptr(next) + kPartSize), after_chain);
-        for (u32 k = 0; k < chain; ++k) EXPECT_EQ(Get(PartOf(1, k) + offsetof(PartRecord, pitch)), (Vec{100, 200, 300}));
+        for (u32 k = 0; k < chain; ++k)
+            EXPECT_EQ(Get(PartOf(1, k) + offsetof(PartRecord, pitch)), (Vec{100, 200, 300}));
         Anim_Start(Slot(1), anim, 0, 0, 3);  // a blend reads the chain the same way
         Anim_Step(Slot(1));
     }

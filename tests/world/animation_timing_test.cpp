@@ -58,14 +58,15 @@ TEST_F(AnimTiming, StartingAtAKeyStartsItsFrameAndClampsTheKeys) {
     EXPECT_EQ(O(1).keys[0], KeyAddr(anim, 1, 8));  // no earlier animation: K0 = K1
     const GuestAddr k1 = O(1).keys[1];
     Anim_Start(Slot(1), anim, 2, 0x80000000u | kAnimRootMotion, 0);
-    EXPECT_EQ(O(1).keys[0], k1);  // the old K1
+    EXPECT_EQ(O(1).keys[0], k1);                                      // the old K1
     EXPECT_EQ(O(1).anim_flags, kAnimRootMotion | kAnimNoRootMotion);  // bit 31 stored as bit 9, bit 6 restored
 }
 
 TEST_F(AnimTiming, ALoopingAnimationReportsEveryWrapAndANonLoopingOneItsEndOnce) {
     MakeBody(1, 1);
     const GuestAddr anim = MakeAnim(kAnims, 1,
-                                    {MakeKey(4, 1, {}, {0, 0, 0}, {0, 0, 0}), MakeKey(4, 1, {}, {0, 0, 40}, {400, 0, 0}),
+                                    {MakeKey(4, 1, {}, {0, 0, 0}, {0, 0, 0}),
+                                     MakeKey(4, 1, {}, {0, 0, 40}, {400, 0, 0}),
                                      MakeKey(4, 1, {}, {0, 0, 80}, {800, 0, 0})});
     // Three keys of two steps: a wrap every six steps.
     Anim_Start(Slot(1), anim, 0, kAnimLoop, 0);
@@ -129,7 +130,7 @@ TEST_F(AnimTiming, AProgressStartContinuesTheOldAnimationsProgress) {
         {new_anim, kAnimProgress, 1 + (30 / 2 * 7) / (20 / 2)},              // 11
         {new_anim, kAnimProgress | kAnimSlow, 2 + (30 / 2 * 7) / (20 / 1)},  // 7
         {new_anim, kAnimProgress | kAnimFast, 0 + (30 / 2 * 7) / (20 / 4)},  // 21: past the end, keys clamped
-        {high_anim, kAnimProgress, 1 + (0x2001Eu / 2 * 7) / (20 / 2)},        // the whole u32 count
+        {high_anim, kAnimProgress, 1 + (0x2001Eu / 2 * 7) / (20 / 2)},       // the whole u32 count
     };
     for (const Case& c : cases) {
         Anim_Start(Slot(1), old_anim, 0, 0, 0);
@@ -147,7 +148,8 @@ TEST_F(AnimTiming, AProgressStartWithNoAnimationYetStartsAtItsFirstKeyNumber) {
     std::vector<Key> keys;
     for (i32 i = 0; i < 5; ++i) keys.push_back(MakeKey(4, 1, {}, {}, {}));
     const GuestAddr anim = MakeAnim(kAnims, 1, keys);
-    for (auto [flags, want] : {std::pair{u32{kAnimProgress}, 1}, {kAnimProgress | kAnimSlow, 2}, {kAnimProgress | kAnimFast, 0}}) {
+    for (auto [flags, want] :
+         {std::pair{u32{kAnimProgress}, 1}, {kAnimProgress | kAnimSlow, 2}, {kAnimProgress | kAnimFast, 0}}) {
         O(1).key_count = 0;  // no animation yet: the divisor is 0
         O(1).keys[1] = 0;
         Anim_Start(Slot(1), anim, 4, flags, 0);
@@ -168,8 +170,8 @@ TEST_F(AnimTiming, AnAnimationThatIsNotThereStartsNothingAndIsReportedOnce) {
     std::vector<Key> keys{MakeKey(4, 2, {1, 1, 1}, {2, 2, 2}, {3, 3, 3})};
     const GuestAddr good = MakeAnim(kAnims, 2, keys);
     O(1).anim_set = kSet;
-    g_set_u32(kSet, 0);                      // an empty entry
-    g_set_u32(kSet + 4, 0x3FFFFC);           // below guest memory
+    g_set_u32(kSet, 0);             // an empty entry
+    g_set_u32(kSet + 4, 0x3FFFFC);  // below guest memory
     g_set_u32(kSet + 8, good);
     Anim_Start(Slot(1), 2, 0, 0, 0);
     ASSERT_EQ(O(1).keys[1], KeyAddr(good, 2, 0));
@@ -178,8 +180,8 @@ TEST_F(AnimTiming, AnAnimationThatIsNotThereStartsNothingAndIsReportedOnce) {
 
     const GuestAddr empty = MakeAnim(kAnims + 0x1000, 2, {});  // no keys
     testing::internal::CaptureStderr();
-    Anim_Start(Slot(1), 0, 0, 0, 0);             // empty set entry
-    Anim_Start(Slot(1), 1, 0, 0, 0);             // an entry below guest memory
+    Anim_Start(Slot(1), 0, 0, 0, 0);  // empty set entry
+    Anim_Start(Slot(1), 1, 0, 0, 0);  // an entry below guest memory
     Anim_Set(Slot(1), 0, 0, 0, 0);
     Anim_Start(Slot(1), 0x2887000 - 8, 0, 0, 0);  // a record past the end of guest memory
     Anim_Start(Slot(1), empty, 0, 0, 0);
@@ -187,11 +189,12 @@ TEST_F(AnimTiming, AnAnimationThatIsNotThereStartsNothingAndIsReportedOnce) {
     Anim_Start(Slot(1), 3, 0, 0, 0);
     O(1).anim_set = kSet;
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "anim: no animation 0x0 for object 0x" + [] {
-        char b[16];
-        std::snprintf(b, sizeof b, "%06X", Slot(1));
-        return std::string(b);
-    }() + "\n");
+    EXPECT_EQ(
+        err, "anim: no animation 0x0 for object 0x" + [] {
+            char b[16];
+            std::snprintf(b, sizeof b, "%06X", Slot(1));
+            return std::string(b);
+        }() + "\n");
     EXPECT_EQ(std::vector<u8>(g_ptr(Slot(1)), g_ptr(Slot(1)) + kObjectSize), obj);
     EXPECT_EQ(std::vector<u8>(g_ptr(PartOf(1, 0)), g_ptr(PartOf(1, 2))), parts);
 }
@@ -199,7 +202,7 @@ TEST_F(AnimTiming, AnAnimationThatIsNotThereStartsNothingAndIsReportedOnce) {
 // Events through the real sound routines: ids 5, 6, 7 each play their own
 // wave, so the channels taken in a step tell which ids fired in it.
 class AnimEvents : public sound_test::SoundTest {
-protected:
+   protected:
     void SetUp() override {
         SoundTest::SetUp();
         Gs().objects = kObjects;
@@ -209,7 +212,9 @@ protected:
         sound_test::PlaceObject(Slot(1), 0, 0, 100);
         MakeBody(1, 1);
         using sound_test::EntrySpec;
-        sound_test::MakeBank(0, {EntrySpec{1, 0, 1, 0, 127, 64}, EntrySpec{1, 1, 2, 0, 127, 64}, EntrySpec{1, 2, 3, 0, 127, 64}},
+        sound_test::MakeBank(0,
+                             {EntrySpec{1, 0, 1, 0, 127, 64}, EntrySpec{1, 1, 2, 0, 127, 64},
+                              EntrySpec{1, 2, 3, 0, 127, 64}},
                              {sound_test::ToneWav(), sound_test::ToneWav(), sound_test::ToneWav()});
         for (u32 i = 0; i < 3; ++i) sound_test::SetDescriptor(5 + i, 0, 1, static_cast<u8>(i));
     }
@@ -274,8 +279,11 @@ TEST_F(AnimTiming, FrameFlagsReadTheBitOfTheCurrentFrame) {
 // guest memory is taken as no list.
 TEST_F(AnimTiming, AnAttackBoxListOutsideGuestMemoryIsNoList) {
     MakeBody(1, 1);
-    for (auto [boxes, want] : {std::pair<GuestAddr, GuestAddr>{kLists, kLists}, {0x1000, 0}, {0x3FFFF0, 0},
-                               {0x2887000, 0}, {0xFFFFFFF0u, 0}}) {
+    for (auto [boxes, want] : {std::pair<GuestAddr, GuestAddr>{kLists, kLists},
+                               {0x1000, 0},
+                               {0x3FFFF0, 0},
+                               {0x2887000, 0},
+                               {0xFFFFFFF0u, 0}}) {
         O(1).attack_boxes = 0x12345678;
         Anim_Start(Slot(1), MakeAnim(kAnims, 1, {MakeKey(2, 1, {}, {}, {})}, 0, 0, 0, boxes), 0, 0, 0);
         EXPECT_EQ(O(1).attack_boxes, want) << std::hex << boxes;

@@ -55,27 +55,48 @@ TEST_F(AreaTables, KindsOfEveryAreaAreTheSameInAllTen) {
         u32 kind;
         u32 id;
     } every[] = {
-        {KindTable::Objects, 0, rid::Player_Handler},     {KindTable::Objects, 2, rid::Raptor_Handler},
-        {KindTable::Objects, 3, rid::TRex_Handler},       {KindTable::Objects, 4, rid::Ptera_Type},
-        {KindTable::Objects, 5, rid::Plesio_Handler},     {KindTable::Objects, 6, rid::Gig_Handler},
-        {KindTable::Objects, 8, rid::Allo_Handler},       {KindTable::Objects, 9, rid::Tri_Handler},
-        {KindTable::Objects, 10, rid::Mosa_Handler},      {KindTable::Objects, 11, rid::Ples11_Type},
-        {KindTable::Objects, 12, rid::Ples12_Type},       {KindTable::Objects, 14, rid::Ino_Handler},
-        {KindTable::Objects, 16, rid::Prop_Handler},      {KindTable::EffectObjects, 0, 0},
-        {KindTable::EffectObjects, 1, rid::WeaponObj_Type}, {KindTable::EffectObjects, 2, rid::SubWeaponObj_Type},
-        {KindTable::EffectObjects, 3, rid::K2_Handler},   {KindTable::EffectObjects, 5, rid::K2_Emitter},
-        {KindTable::EffectObjects, 6, rid::K2_Emitter2},  {KindTable::EffectObjects, 7, rid::K2_EShot},
-        {KindTable::EffectObjects, 8, rid::K2_PShot},     {KindTable::EffectObjects, 9, 0},
-        {KindTable::EffectObjects, 10, 0},                {KindTable::EffectObjects, 11, 0},
-        {KindTable::EffectObjects, 12, rid::K2_Flare},    {KindTable::EffectObjects, 13, rid::K2_Puff},
-        {KindTable::EffectObjects, 14, rid::K2_Glow},     {KindTable::EffectObjects, 15, rid::K2_Lone},
-        {KindTable::StageEffects, 0, rid::CamFx},         {KindTable::StageEffects, 1, rid::EffSlots},
-        {KindTable::StageEffects, 2, rid::Light_Step},    {KindTable::StageEffects, 3, rid::Water},
-        {KindTable::StageEffects, 4, rid::FxBurst},       {KindTable::StageEffects, 5, rid::Flame},
-        {KindTable::ObjEffects, 0, rid::DrawSync},        {KindTable::ObjEffects, 1, rid::ObjEff_Turning},
-        {KindTable::ObjEffects, 2, rid::DrawSync},        {KindTable::ObjEffects, 3, rid::DrawSync},
-        {KindTable::ObjEffects, 4, rid::ObjEff_Blink},    {KindTable::ObjEffects, 5, 0},
-        {KindTable::ObjEffects, 6, 0},                    {KindTable::ObjEffects, 7, 0},
+        {KindTable::Objects, 0, rid::Player_Handler},
+        {KindTable::Objects, 2, rid::Raptor_Handler},
+        {KindTable::Objects, 3, rid::TRex_Handler},
+        {KindTable::Objects, 4, rid::Ptera_Type},
+        {KindTable::Objects, 5, rid::Plesio_Handler},
+        {KindTable::Objects, 6, rid::Gig_Handler},
+        {KindTable::Objects, 8, rid::Allo_Handler},
+        {KindTable::Objects, 9, rid::Tri_Handler},
+        {KindTable::Objects, 10, rid::Mosa_Handler},
+        {KindTable::Objects, 11, rid::Ples11_Type},
+        {KindTable::Objects, 12, rid::Ples12_Type},
+        {KindTable::Objects, 14, rid::Ino_Handler},
+        {KindTable::Objects, 16, rid::Prop_Handler},
+        {KindTable::EffectObjects, 0, 0},
+        {KindTable::EffectObjects, 1, rid::WeaponObj_Type},
+        {KindTable::EffectObjects, 2, rid::SubWeaponObj_Type},
+        {KindTable::EffectObjects, 3, rid::K2_Handler},
+        {KindTable::EffectObjects, 5, rid::K2_Emitter},
+        {KindTable::EffectObjects, 6, rid::K2_Emitter2},
+        {KindTable::EffectObjects, 7, rid::K2_EShot},
+        {KindTable::EffectObjects, 8, rid::K2_PShot},
+        {KindTable::EffectObjects, 9, 0},
+        {KindTable::EffectObjects, 10, 0},
+        {KindTable::EffectObjects, 11, 0},
+        {KindTable::EffectObjects, 12, rid::K2_Flare},
+        {KindTable::EffectObjects, 13, rid::K2_Puff},
+        {KindTable::EffectObjects, 14, rid::K2_Glow},
+        {KindTable::EffectObjects, 15, rid::K2_Lone},
+        {KindTable::StageEffects, 0, rid::CamFx},
+        {KindTable::StageEffects, 1, rid::EffSlots},
+        {KindTable::StageEffects, 2, rid::Light_Step},
+        {KindTable::StageEffects, 3, rid::Water},
+        {KindTable::StageEffects, 4, rid::FxBurst},
+        {KindTable::StageEffects, 5, rid::Flame},
+        {KindTable::ObjEffects, 0, rid::DrawSync},
+        {KindTable::ObjEffects, 1, rid::ObjEff_Turning},
+        {KindTable::ObjEffects, 2, rid::DrawSync},
+        {KindTable::ObjEffects, 3, rid::DrawSync},
+        {KindTable::ObjEffects, 4, rid::ObjEff_Blink},
+        {KindTable::ObjEffects, 5, 0},
+        {KindTable::ObjEffects, 6, 0},
+        {KindTable::ObjEffects, 7, 0},
     };
     for (const auto& e : every)
         for (u32 a = 0; a < kAreas; ++a) EXPECT_EQ(Entry(a, e.t, e.kind), e.id) << a << "/" << e.kind;
@@ -93,10 +114,10 @@ TEST_F(AreaTables, AreaSpecificKinds) {
         }
     EXPECT_EQ(Entry(6, KindTable::Objects, 26), rid::Bug_Handler);
     // Area 9's fighters and vehicle.
-    const u32 fighters[] = {rid::KRap1_Handler, rid::KRap2_Handler,  rid::KOvi1_Handler,  rid::KOvi2_Handler,
-                            rid::KAllo1_Handler, rid::KAllo2_Handler, rid::KRex1_Handler, rid::KRex2_Handler,
-                            rid::KTri1_Handler, rid::KTri2_Handler,  rid::KComp1_Handler, rid::KComp2_Handler,
-                            rid::KIno1_Handler, rid::KIno2_Handler,  rid::Vgun_Handler};
+    const u32 fighters[] = {rid::KRap1_Handler,  rid::KRap2_Handler,  rid::KOvi1_Handler,  rid::KOvi2_Handler,
+                            rid::KAllo1_Handler, rid::KAllo2_Handler, rid::KRex1_Handler,  rid::KRex2_Handler,
+                            rid::KTri1_Handler,  rid::KTri2_Handler,  rid::KComp1_Handler, rid::KComp2_Handler,
+                            rid::KIno1_Handler,  rid::KIno2_Handler,  rid::Vgun_Handler};
     for (u32 i = 0; i < std::size(fighters); ++i) EXPECT_EQ(Entry(9, KindTable::Objects, 29 + i), fighters[i]) << i;
     EXPECT_EQ(Entry(9, KindTable::Objects, 28), 0u);
     EXPECT_EQ(Entry(9, KindTable::Objects, 15), rid::Player_Setup);
@@ -170,8 +191,8 @@ TEST_F(AreaTables, AZeroEntryIsReportedOnceAndSkipped) {
 // A kind outside its table would reach into the next one (or the one before):
 // each of these gives 0, although the neighbouring entry holds a routine.
 TEST_F(AreaTables, KindsOutsideTheCurrentTableGiveNoRoutine) {
-    ASSERT_NE(Entry(1, KindTable::Objects, 0), 0u);               // what area 0's object effect 8 would read
-    ASSERT_NE(Entry(0, KindTable::StageEffects, 20), 0u);          // what its object effect -1 would read
+    ASSERT_NE(Entry(1, KindTable::Objects, 0), 0u);        // what area 0's object effect 8 would read
+    ASSERT_NE(Entry(0, KindTable::StageEffects, 20), 0u);  // what its object effect -1 would read
     ASSERT_NE(Entry(0, KindTable::EffectObjects, 1), 0u);
     struct Case {
         const char* what;

@@ -40,7 +40,7 @@ double C8(u32 c5) { return std::round(c5 * 255.0 / 31.0); }
 u32 Rgb15(u16 p) { return gltest::Rgb(C8(p & 31), C8((p >> 5) & 31), C8((p >> 10) & 31)); }
 
 class CameraGl : public GuestGlTest {
-protected:
+   protected:
     void SetUp() override {
         GuestGlTest::SetUp();
         if (gl == nullptr) return;
@@ -84,7 +84,7 @@ TEST_F(CameraGl, ThePictureIsShownAndAMaskTileCoversOnlyWhatLiesBehindIt) {
     CameraBlockDesc cam;
     cam.jpeg = JpegEncode(MakeTestPicture(320, 240, 11));
     cam.masks = {{10, 7, static_cast<i16>(kTileSlot)}};  // picture (160, 112) to (176, 128)
-    cam.pixels = MaskCells(1, 0x801F, 0x801F);            // opaque red
+    cam.pixels = MaskCells(1, 0x801F, 0x801F);           // opaque red
     std::vector<CameraBlockPlace> places;
     const u32 camera_file = static_cast<u32>(RoomRecordAt(Room_Record(1, 0)).camera_file);
     folder.Add(camera_file, CameraFile({cam}, &places));
@@ -145,8 +145,7 @@ TEST_F(CameraGl, ThePictureIsShownAndAMaskTileCoversOnlyWhatLiesBehindIt) {
         {"near quad over the tile", 172, 120, gltest::Rgb(0, 0, 255)},
         {"near quad outside the tile", 185, 120, gltest::Rgb(0, 0, 255)},
     };
-    for (const Point& p : points)
-        EXPECT_TRUE(RgbNear(HeadlessGl_Pixel(2 * p.x + 1, 2 * p.y + 1), p.want, 8)) << p.name;
+    for (const Point& p : points) EXPECT_TRUE(RgbNear(HeadlessGl_Pixel(2 * p.x + 1, 2 * p.y + 1), p.want, 8)) << p.name;
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ u64 Hash(GuestAddr a, GuestAddr end) {
 }
 
 class CameraTest : public devtest::DeviceTest {
-protected:
+   protected:
     void SetUp() override {
         DeviceTest::SetUp();
         Disc_CloseAll();
@@ -126,7 +126,7 @@ protected:
 // ---- Camera zones ----
 
 class ZoneTest : public CameraTest {
-protected:
+   protected:
     void Zones(std::vector<CameraZoneDesc> zones) {
         room.zones = std::move(zones);
         room.cameras.resize(4);
@@ -148,15 +148,57 @@ TEST_F(ZoneTest, TheFirstZoneThatCountsSelectsItsCamera) {
         i16 x, level;
         u8 camera, zone, tag;
     } cases[] = {
-        {"levels 2 and 3 count", {{.camera = 1, .tag = 5, .level_low = 2, .level_span = 1, .trigger = left}}, -10, 2, 1, 0, 5},
-        {"level 3 counts", {{.camera = 1, .tag = 5, .level_low = 2, .level_span = 1, .trigger = left}}, -10, 3, 1, 0, 5},
-        {"level 1 does not", {{.camera = 1, .tag = 5, .level_low = 2, .level_span = 1, .trigger = left}}, -10, 1, 0, 0, 0},
-        {"level 4 does not", {{.camera = 1, .tag = 5, .level_low = 2, .level_span = 1, .trigger = left}}, -10, 4, 0, 0, 0},
+        {"levels 2 and 3 count",
+         {{.camera = 1, .tag = 5, .level_low = 2, .level_span = 1, .trigger = left}},
+         -10,
+         2,
+         1,
+         0,
+         5},
+        {"level 3 counts",
+         {{.camera = 1, .tag = 5, .level_low = 2, .level_span = 1, .trigger = left}},
+         -10,
+         3,
+         1,
+         0,
+         5},
+        {"level 1 does not",
+         {{.camera = 1, .tag = 5, .level_low = 2, .level_span = 1, .trigger = left}},
+         -10,
+         1,
+         0,
+         0,
+         0},
+        {"level 4 does not",
+         {{.camera = 1, .tag = 5, .level_low = 2, .level_span = 1, .trigger = left}},
+         -10,
+         4,
+         0,
+         0,
+         0},
         {"outside the quad", {{.camera = 1, .tag = 5, .trigger = left}}, 10, 0, 0, 0, 0},
-        {"the earlier of two overlapping zones", {{.camera = 2, .tag = 1, .trigger = left}, {.camera = 3, .tag = 2, .trigger = left}}, -10, 0, 2, 0, 1},
-        {"a zone that is off is passed over", {{.flags = 0x80, .camera = 2, .trigger = left}, {.camera = 3, .tag = 2, .trigger = left}}, -10, 0, 3, 1, 2},
+        {"the earlier of two overlapping zones",
+         {{.camera = 2, .tag = 1, .trigger = left}, {.camera = 3, .tag = 2, .trigger = left}},
+         -10,
+         0,
+         2,
+         0,
+         1},
+        {"a zone that is off is passed over",
+         {{.flags = 0x80, .camera = 2, .trigger = left}, {.camera = 3, .tag = 2, .trigger = left}},
+         -10,
+         0,
+         3,
+         1,
+         2},
         {"other flag bits do not", {{.flags = 0x7F, .camera = 2, .tag = 4, .trigger = left}}, -10, 0, 2, 0, 4},
-        {"the second quad", {{.camera = 2, .trigger = left}, {.camera = 3, .tag = 6, .trigger = right}}, 10, 0, 3, 1, 6},
+        {"the second quad",
+         {{.camera = 2, .trigger = left}, {.camera = 3, .tag = 6, .trigger = right}},
+         10,
+         0,
+         3,
+         1,
+         6},
     };
     for (const Case& c : cases) {
         FreshGuest();
@@ -423,10 +465,21 @@ TEST_F(CameraTest, DamagedBlocksAreRefusedWholeWithTheirLine) {
         i32 trim;  // bytes cut from the block's length in the room's record
     } cases[] = {
         {"a list over 0x8000 bytes", [](CameraBlockDesc& c) { c.list_length = 0x8004; }, 0},
-        {"a list past the block", [](CameraBlockDesc& c) { c.list_length = 0x7FF0; c.texture = MaskTexture::Dumm; c.jpeg.resize(64); }, 0},
-        {"a picture past the block", [](CameraBlockDesc& c) { c.jpeg_length = static_cast<u32>(c.jpeg.size()) + 0x10000; }, 0},
+        {"a list past the block",
+         [](CameraBlockDesc& c) {
+             c.list_length = 0x7FF0;
+             c.texture = MaskTexture::Dumm;
+             c.jpeg.resize(64);
+         },
+         0},
+        {"a picture past the block",
+         [](CameraBlockDesc& c) { c.jpeg_length = static_cast<u32>(c.jpeg.size()) + 0x10000; }, 0},
         {"a picture length that wraps", [](CameraBlockDesc& c) { c.jpeg_length = 0xFFFFF800; }, 0},
-        {"a palette over its 2048 bytes", [](CameraBlockDesc& c) { c.palette_rect = {0, 496, 1025, 1}; }, 0},
+        {"a palette over its 2048 bytes",
+         [](CameraBlockDesc& c) {
+             c.palette_rect = {0, 496, 1025, 1};
+         },
+         0},
         {"a palette past the block", [](CameraBlockDesc& c) { c.packed = ""; }, 2048 - 16},
         {"a texture past the block", [](CameraBlockDesc& c) { c.packed_length = 0x100000; }, 0},
         {"a block shorter than its header", [](CameraBlockDesc&) {}, -1},

@@ -30,10 +30,10 @@ namespace doortest {
 
 inline constexpr GuestAddr kRoomObjects = 0x600000;  // the room's objects, the player first
 inline constexpr GuestAddr kRoomParts = 0x608000;
-inline constexpr GuestAddr kModel = 0x640000;        // a one-part model
-inline constexpr GuestAddr kAnim = 0x630000;         // one animation of 1 part
-inline constexpr GuestAddr kAnimSet = 0x660000;      // 32 entries, all kAnim
-inline constexpr GuestAddr kDoor = 0x615000;         // the door record
+inline constexpr GuestAddr kModel = 0x640000;    // a one-part model
+inline constexpr GuestAddr kAnim = 0x630000;     // one animation of 1 part
+inline constexpr GuestAddr kAnimSet = 0x660000;  // 32 entries, all kAnim
+inline constexpr GuestAddr kDoor = 0x615000;     // the door record
 inline constexpr GuestAddr kW = kDoorWork;
 inline constexpr u32 kAnimKeys = 30;
 
@@ -41,7 +41,7 @@ inline DoorWork& W() { return Dw(kW); }
 inline ObjectRecord& Scene(u32 n) { return ObjAt(SceneObject(kW, n)); }
 
 class DoorTest : public loadtest::LoadTest {
-protected:
+   protected:
     void SetUp() override {
         LoadTest::SetUp();
         requests.clear();
@@ -51,7 +51,8 @@ protected:
         m.part_count = 1;
         ModelPartAt(kModel, 0).parent = -1;
         std::vector<anim_test::Key> keys;
-        for (u32 k = 0; k < kAnimKeys; ++k) keys.push_back(anim_test::MakeKey(4, 1, {}, {}, {}));  // key 3 starts at frame 6
+        for (u32 k = 0; k < kAnimKeys; ++k)
+            keys.push_back(anim_test::MakeKey(4, 1, {}, {}, {}));  // key 3 starts at frame 6
         anim_test::MakeAnim(kAnim, 1, keys);
         for (u32 i = 0; i < 32; ++i) g_set_u32(kAnimSet + 4 * i, kAnim);
 

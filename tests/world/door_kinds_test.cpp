@@ -21,12 +21,12 @@ namespace {
 struct Trace {
     u32 advanced_at = 0xFFFFFFFF;  // the call in which the scene step advanced
     u32 advances = 0;
-    std::vector<u8> steps;         // the routine's step after each call
+    std::vector<u8> steps;  // the routine's step after each call
     std::vector<i16> leaf0_x, leaf0_y, leaf0_yaw, leaf1_x, player_y, player_z;
 };
 
 class DoorKinds : public DoorTest {
-protected:
+   protected:
     void SetUp() override {
         DoorTest::SetUp();
         std::memset(&W(), 0, sizeof(DoorWork));
@@ -147,7 +147,7 @@ TEST_F(DoorKinds, SlidingAndDoubleDoorsOpenAndCloseTheirLeaves) {
         u32 open_at;   // |leaf 0 x| reaches the open threshold
         u32 close_at;  // the close threshold: the scene step advances
     } cases[] = {
-        {Door_SlideL, 50, 0, 19, 32},   {Door_SlideR, -50, 0, 19, 32},  {Door_DoubleA, 50, -50, 19, 28},
+        {Door_SlideL, 50, 0, 19, 32},    {Door_SlideR, -50, 0, 19, 32},   {Door_DoubleA, 50, -50, 19, 28},
         {Door_DoubleB, -50, 50, 19, 28}, {Door_DoubleC, -30, 30, 19, 31},
     };
     for (const auto& c : cases) {
@@ -228,7 +228,7 @@ TEST_F(DoorKinds, TheDropLowersTheEyeUntilItPassesMinus29999) {
 // ---- Stairs ----
 
 class DoorStairs : public DoorKinds {
-protected:
+   protected:
     // The routine run in the test task, one call per pass (the file load waits inside).
     Trace RunInTask(u32 (*routine)(u32), u32 calls) {
         Trace t;
@@ -329,8 +329,10 @@ TEST_F(DoorKinds, WaitKindsTakeSixtyFramesOrLongerForTheDoneBits) {
         u32 objects;
     } cases[] = {
         // 60 frames, then one call for the cover fade; a later done bit outlasts the fade.
-        {Door_Wait, 0, 60, 3},        {Door_Wait, 90, 90, 3},
-        {Door_WaitHidden, 0, 60, 0},  {Door_WaitHidden, 75, 75, 0},
+        {Door_Wait, 0, 60, 3},
+        {Door_Wait, 90, 90, 3},
+        {Door_WaitHidden, 0, 60, 0},
+        {Door_WaitHidden, 75, 75, 0},
     };
     for (const auto& c : cases) {
         SetUp();

@@ -234,7 +234,7 @@ TEST_F(DoorTest, APlayerWithoutAModelGivesTheScenePlayerNone) {
 // ---- Loading steps ----
 
 class DoorLoading : public DoorTest {
-protected:
+   protected:
     void SetUp() override {
         DoorTest::SetUp();
         Gs().room_word = 0x0000;
@@ -348,7 +348,10 @@ TEST_F(DoorTest, TheRoomNameIsPlacedByKind) {
         bool drawn;
         f32 x, y;
     } cases[] = {
-        {88, true, true, -1, 104}, {89, true, false, 0, 0}, {6, true, true, 16, 24}, {88, false, false, 0, 0},
+        {88, true, true, -1, 104},
+        {89, true, false, 0, 0},
+        {6, true, true, 16, 24},
+        {88, false, false, 0, 0},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -374,7 +377,8 @@ TEST_F(DoorTest, TheRoomNameIsPlacedByKind) {
             // The same text drawn where the kind puts it, into slot 6.
             Text_Draw(kName, static_cast<u32>(c.x < 0 ? 155 : c.x), static_cast<u32>(c.y), 100, 0x808080, 6, 0);
             const GuestAddr got = g_u32(slot) & 0xFFFFFF, want = g_u32(Ot_Slot(6)) & 0xFFFFFF;
-            for (u32 b = 4; b < sizeof(GlyphQuadPacket); ++b) EXPECT_EQ(g_u8(got + b), g_u8(want + b)) << c.kind << " " << b;
+            for (u32 b = 4; b < sizeof(GlyphQuadPacket); ++b)
+                EXPECT_EQ(g_u8(got + b), g_u8(want + b)) << c.kind << " " << b;
         }
     }
 }

@@ -36,7 +36,7 @@ EffectObject& Eff(u32 i) { return EffAt(EffectSlot(i)); }
 u32 IndexOf(GuestAddr e) { return (e - Gs().effect_objects) / kEffectObjectSize; }
 
 class EffectSlots : public RoomTest {
-protected:
+   protected:
     void SetUp() override {
         RoomTest::SetUp();
         MakeRoom({.effects = kPool, .effect_front = kFront, .stages_minus1 = 7, .stage_script = 3});
@@ -170,7 +170,7 @@ TEST_F(EffectSlots, CyclicChainIsGivenUp) {
 // back).
 TEST_F(EffectSlots, RandomRunKeepsTheChain) {
     std::mt19937 rng(23);
-    std::vector<u32> model;                // newest first
+    std::vector<u32> model;  // newest first
     std::set<u32> allocated, from_back;
     const u8 types[] = {1, 3, 4, 5, 6, 7, 12, 13};
     size_t longest = 0;
@@ -444,7 +444,13 @@ TEST_F(EffectSlots, KillRoomFreesByClass) {
         for (const Placed& p : placed) {
             bool freed;
             switch (p.type) {
-                case 1: case 2: case 4: case 6: case 7: case 12: case 13: freed = true; break;
+                case 1:
+                case 2:
+                case 4:
+                case 6:
+                case 7:
+                case 12:
+                case 13: freed = true; break;
                 case 3: {
                     const u8 l = p.look;
                     freed = !(l == 2 || l == 3 || l == 5 || l == 6 || l == 7 || l == 8 || l == 10 || l > 15);
@@ -555,7 +561,8 @@ TEST_F(EffectSlots, DetachPlacesTheEffectWhereItStood) {
     i16 want_p[3], want_v[3];
     const i16 pos[3] = {o.x, o.y, o.z};
     for (int row = 0; row < 3; ++row) {
-        want_p[row] = static_cast<i16>(((m[3 * row] * p[0] + m[3 * row + 1] * p[1] + m[3 * row + 2] * p[2]) >> 12) + pos[row]);
+        want_p[row] = static_cast<i16>(((m[3 * row] * p[0] + m[3 * row + 1] * p[1] + m[3 * row + 2] * p[2]) >> 12) +
+                                       pos[row]);
         want_v[row] = static_cast<i16>((m[3 * row] * v[0] + m[3 * row + 1] * v[1] + m[3 * row + 2] * v[2]) >> 12);
     }
     const u32 depth = Scratch_Depth();

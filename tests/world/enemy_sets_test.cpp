@@ -45,7 +45,7 @@ struct ZoneSpec {
 };
 
 class EnemySets : public GuestTest {
-protected:
+   protected:
     void SetUp() override {
         GuestTest::SetUp();
         objects_ = Crt_malloc(kSlots * kObjectSize);

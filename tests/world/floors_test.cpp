@@ -23,15 +23,15 @@ void Point(GuestAddr at, i16 x, i16 y, i16 z) {
 
 // A square floor outline of half-size h round the origin.
 CollGroupDesc Square(u16 layers, u8 kind = 1, i16 h = 1000) {
-    CollGroupDesc g = Outline({{static_cast<i16>(-h), static_cast<i16>(-h)}, {h, static_cast<i16>(-h)}, {h, h},
-                               {static_cast<i16>(-h), h}},
-                              layers);
+    CollGroupDesc g = Outline(
+        {{static_cast<i16>(-h), static_cast<i16>(-h)}, {h, static_cast<i16>(-h)}, {h, h}, {static_cast<i16>(-h), h}},
+        layers);
     g.kind = kind;
     return g;
 }
 
 class Floors : public WorldTest {
-protected:
+   protected:
     // The height met moving from (x, y1, z) to (x, y2, z), read as i16.
     static i32 Height(i16 x, i16 z, i16 y1, i16 y2, u32 mask = 0, GuestAddr out = 0) {
         Point(kP1, x, y1, z);
@@ -57,7 +57,7 @@ TEST_F(Floors, NothingFoundGivesTheTwoEmptyValues) {
     Point(kP2, 5000, -500, 0);
     EXPECT_EQ(Floor_Height(kP1, kP2, 0, 0), 0x8300u);  // moving down
     Point(kP2, 5000, -2500, 0);
-    EXPECT_EQ(Floor_Height(kP1, kP2, 0, 0), 0u);       // moving up
+    EXPECT_EQ(Floor_Height(kP1, kP2, 0, 0), 0u);  // moving up
     Gs().collision_groups = 0;
     EXPECT_EQ(Floor_Height(kP1, kP2, 0, 0), 0u);
 }
@@ -85,11 +85,11 @@ TEST_F(Floors, RampsOnBothAxesInBothDirections) {
     // Layer 0: bottom 0, top -1000. The ramp runs over 0..4000 on its axis.
     const struct {
         u8 kind;
-        i16 c;      // the coordinate on the ramp's axis
+        i16 c;  // the coordinate on the ramp's axis
         double want;
     } cases[] = {
-        {0x81, 1000, -250}, {0x81, 4000, -1000}, {0x81, 0, 0},      {0x81, 3000, -750},
-        {0xA1, 1000, -750}, {0xA1, 4000, 0},     {0xA1, 0, -1000},  {0xA1, 2000, -500},
+        {0x81, 1000, -250}, {0x81, 4000, -1000},   {0x81, 0, 0},       {0x81, 3000, -750},
+        {0xA1, 1000, -750}, {0xA1, 4000, 0},       {0xA1, 0, -1000},   {0xA1, 2000, -500},
         {0x91, 1000, -250}, {0x91, 3999, -999.75}, {0xB1, 1000, -750}, {0xB1, 2500, -375},
     };
     for (const auto& c : cases) {
@@ -146,7 +146,7 @@ TEST_F(Floors, ASlantedMoveIsTestedWhereItMeetsTheHeight) {
 // ---- The inside test --------------------------------------------------------
 
 class RayCount : public WorldTest {
-protected:
+   protected:
     u32 Count(GuestAddr group, i16 x1, i16 z1, i16 x2, i16 z2) {
         g_set_i16(kRay, x1);
         g_set_i16(kRay + 2, z1);
@@ -195,7 +195,8 @@ TEST_F(RayCount, RandomPointsAgainstAnEvenOddTest) {
         std::vector<CollPointDesc> pts;
         for (const double a : angles) {
             const double r = 500 + unit(rng) * 2500;
-            pts.push_back({static_cast<i16>(std::lround(r * std::cos(a))), static_cast<i16>(std::lround(r * std::sin(a)))});
+            pts.push_back(
+                {static_cast<i16>(std::lround(r * std::cos(a))), static_cast<i16>(std::lround(r * std::sin(a)))});
         }
         FreshGuest();
         SetSlots(1);
@@ -222,8 +223,8 @@ TEST_F(RayCount, RandomPointsAgainstAnEvenOddTest) {
                     if (z > pz) inside = !inside;
                 }
             }
-            EXPECT_EQ((Count(group, px, pz, px, 31999) & 1) != 0, inside) << "outline " << poly << " at " << px << ","
-                                                                          << pz;
+            EXPECT_EQ((Count(group, px, pz, px, 31999) & 1) != 0, inside)
+                << "outline " << poly << " at " << px << "," << pz;
             ++tested;
         }
     }

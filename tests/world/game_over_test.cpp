@@ -46,7 +46,7 @@ void WritePieces(GuestAddr at, std::initializer_list<Piece> pieces) {
 }
 
 class GameOver : public GameTaskTest {
-protected:
+   protected:
     void SetUp() override {
         GameTaskTest::SetUp();
         Mix_Reset();
@@ -122,8 +122,8 @@ TEST_F(GameOver, TheSoundPlaysButInRoomsSevenToNineOfStageFourOrUnderFlagTwoElev
         u8 stage, room;
         bool silenced;
         bool played;
-    } cases[] = {{4, 6, false, true}, {4, 8, false, false}, {4, 7, false, false}, {4, 9, false, false},
-                 {4, 10, false, true}, {3, 8, false, true}, {1, 1, true, false}};
+    } cases[] = {{4, 6, false, true},  {4, 8, false, false}, {4, 7, false, false}, {4, 9, false, false},
+                 {4, 10, false, true}, {3, 8, false, true},  {1, 1, true, false}};
     for (const Case& c : cases) {
         Task_EndAll();
         FreshGuest();
@@ -147,7 +147,7 @@ TEST_F(GameOver, TheSoundPlaysButInRoomsSevenToNineOfStageFourOrUnderFlagTwoElev
 // ---- The continue screen ---------------------------------------------------------------
 
 class Continue : public GameTaskTest {
-protected:
+   protected:
     void SetUp() override {
         GameTaskTest::SetUp();
         FrameBuffers();
@@ -302,7 +302,7 @@ TEST_F(Continue, GivingUpRaisesTheCountToNinetyNineAndShowsThePicture) {
 TEST_F(Continue, ContinuingUsesUpOneItemThirtyAndKeepsTheClock) {
     struct Case {
         const char* what;
-        i16 units;      // item 30 units at the checkpoint, 0 none
+        i16 units;  // item 30 units at the checkpoint, 0 none
         bool compacts;
         i16 left;
     } cases[] = {{"two units leave one", 2, false, 1},

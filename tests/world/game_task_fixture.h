@@ -28,7 +28,7 @@ inline std::vector<std::string> g_trace;
 inline void Record(const char* what) { g_trace.emplace_back(what); }
 
 class GameTaskTest : public loadtest::LoadTest {
-protected:
+   protected:
     void SetUp() override {
         LoadTest::SetUp();
         FrameBuffers();  // the play frame's fades and HUD draw into the current buffer

@@ -93,18 +93,25 @@ TEST(GameModeTables, TheImageHoldsTheEntriesAndTheModeRoutines) {
         u32 entry;
         u16 file;
         u32 routine;
-    } cases[] = {{0, 240, rid::Option_Task}, {1, 248, rid::Shop_Task}, {3, 478, 0},       {5, 139, 0},
-                 {15, 149, 0},              {16, 239, rid::OpeningTask}, {17, 116, rid::EndingTask},
-                 {18, 245, 0},              {21, 248, rid::Save_Task}, {22, 481, rid::Title2Task},
-                 {25, 236, rid::ExtraTask}, {29, 243, 0}};
+    } cases[] = {{0, 240, rid::Option_Task},
+                 {1, 248, rid::Shop_Task},
+                 {3, 478, 0},
+                 {5, 139, 0},
+                 {15, 149, 0},
+                 {16, 239, rid::OpeningTask},
+                 {17, 116, rid::EndingTask},
+                 {18, 245, 0},
+                 {21, 248, rid::Save_Task},
+                 {22, 481, rid::Title2Task},
+                 {25, 236, rid::ExtraTask},
+                 {29, 243, 0}};
     for (const Case& c : cases) {
         const GameModeEntry& e = g_ref<GameModeEntry>(kGameModeTable + 8 * c.entry);
         EXPECT_EQ(e.file, c.file) << c.entry;
         EXPECT_EQ(e.zero, 0) << c.entry;
         EXPECT_EQ(e.routine, c.routine) << c.entry;
     }
-    const u32 modes[] = {rid::Game_Init, rid::Game_AreaLoad, rid::Game_RoomEnter, rid::Game_Play,
-                         rid::Game_Continue};
+    const u32 modes[] = {rid::Game_Init, rid::Game_AreaLoad, rid::Game_RoomEnter, rid::Game_Play, rid::Game_Continue};
     for (u32 m = 0; m < 5; ++m) EXPECT_EQ(g_u32(kGameModeRoutines + 4 * m), modes[m]) << m;
 }
 
@@ -143,8 +150,8 @@ TEST_F(GameStart, ANewGameStepsThroughTheModesOneAFrame) {
     EXPECT_EQ(Gs().effect_chain_head, 0xFF);
     EXPECT_EQ(Gs().set_zone, 0xFF);
     EXPECT_EQ(Gs().set_small_zone, 0xFF);
-    for (GameFlag f : {kFlagDrawObjects, kFlagDrawObjEffects, kFlagDrawShadows, kFlagDrawEffectObjects,
-                       kFlagDrawMasks, kFlagDrawStageEffects})
+    for (GameFlag f : {kFlagDrawObjects, kFlagDrawObjEffects, kFlagDrawShadows, kFlagDrawEffectObjects, kFlagDrawMasks,
+                       kFlagDrawStageEffects})
         EXPECT_EQ(Flag_Check(f), 1u) << int(f.bit);
     EXPECT_EQ(Flag_Check(kFlagGroupRooms, Room_GlobalIndex(1, 1)), 1u) << "visited";
     EXPECT_EQ(Flag_Check(kFlagGroupRooms, kFlagAreaMapFirstBit + Area_SoundArea(1, 1)), 1u);
@@ -292,7 +299,7 @@ TEST_F(GameStartEntry, TintAndOneRequestAroundABusyLoader) {
 // not a pattern: the two are on lines of their own, and the death tests'
 // patterns on Windows match within one line only.
 class LoaderLineThenWaitLine : public testing::MatcherInterface<const std::string&> {
-public:
+   public:
     explicit LoaderLineThenWaitLine(u32 file) : file_(file) {}
     bool MatchAndExplain(const std::string& err, testing::MatchResultListener*) const override {
         const size_t loader = err.find("data file " + std::to_string(file_) + " (");
@@ -305,7 +312,7 @@ public:
         *os << "has the loader's line for data file " << file_ << ", then the main fiber's wait line";
     }
 
-private:
+   private:
     u32 file_;
 };
 
@@ -333,7 +340,7 @@ TEST_F(GameStartEntry, AnEntryWithARoutineChangesTheTask) {
 // ---- Game_Play's requests -------------------------------------------------------------
 
 class PlayRequests : public GameTaskTest {
-protected:
+   protected:
     void SetUp() override {
         GameTaskTest::SetUp();
         Objects(1);
@@ -491,19 +498,19 @@ constexpr u32 kScratchWindow = 128;        // the top of the scratch stack
 Marks MarksNow() {
     const GameState& gs = Gs();
     Marks m;
-    if (g_u8(VSN_GS_ADDR(flags10)) == 0) m.push_back("Aot_Tick");                 // group 10 cleared
-    if (gs.set_spawn_timer == 4) m.push_back("EnemySet_Tick");                     // counted down from 5
-    if (gs.set_small_timer > 1) m.push_back("EnemySet_Small");                     // ran out at 1 and was set again
-    if (gs.letterbox > 0) m.push_back("Dim_Tick");                                  // the bars rise
-    if (ObjEffAt(Gs().obj_effects).trail_count == 1) m.push_back("Eff0_Trail");    // the trail moved on
-    if (gs.gauge_timer == 120) m.push_back("Gauge_Draw");                           // reopened for the bleeding
-    if (ObjAt(ObjectSlot(1)).update_group == 1) m.push_back("Obj_PickLights");    // its phase turned
-    if (gs.shown_boss_value == 94) m.push_back("Boss_Gauge");                      // the boss bar's trail fell by 6
+    if (g_u8(VSN_GS_ADDR(flags10)) == 0) m.push_back("Aot_Tick");                // group 10 cleared
+    if (gs.set_spawn_timer == 4) m.push_back("EnemySet_Tick");                   // counted down from 5
+    if (gs.set_small_timer > 1) m.push_back("EnemySet_Small");                   // ran out at 1 and was set again
+    if (gs.letterbox > 0) m.push_back("Dim_Tick");                               // the bars rise
+    if (ObjEffAt(Gs().obj_effects).trail_count == 1) m.push_back("Eff0_Trail");  // the trail moved on
+    if (gs.gauge_timer == 120) m.push_back("Gauge_Draw");                        // reopened for the bleeding
+    if (ObjAt(ObjectSlot(1)).update_group == 1) m.push_back("Obj_PickLights");   // its phase turned
+    if (gs.shown_boss_value == 94) m.push_back("Boss_Gauge");                    // the boss bar's trail fell by 6
     return m;
 }
 
 class GameFrame : public GameTaskTest {
-protected:
+   protected:
     void SetUp() override {
         GameTaskTest::SetUp();
         Objects(3);  // slot 2 stays free for the small creature
@@ -628,10 +635,10 @@ protected:
 };
 
 TEST_F(GameFrame, EachSkipFlagRemovesExactlyItsStep) {
-    const std::vector<std::string> all = {"Script_Run",   "Aot_Tick",     "EnemySet_Tick",  "EnemySet_Small",
-                                          "small creature", "Dim_Tick",   "Eff0_Trail",     "Hud_Weapon",
-                                          "Gauge_Draw",   "Obj_PickLights", "stage effect", "player",
-                                          "object 1",     "object effect", "effect object"};
+    const std::vector<std::string> all = {"Script_Run",     "Aot_Tick",       "EnemySet_Tick", "EnemySet_Small",
+                                          "small creature", "Dim_Tick",       "Eff0_Trail",    "Hud_Weapon",
+                                          "Gauge_Draw",     "Obj_PickLights", "stage effect",  "player",
+                                          "object 1",       "object effect",  "effect object"};
     auto sorted = [](std::vector<std::string> v) {
         std::sort(v.begin(), v.end());
         return v;
@@ -849,7 +856,7 @@ TEST_F(GameStart, RoomMusicByTheRoomCodeAndTheCurrentCode) {
 // ---- Resume and leave -------------------------------------------------------------------
 
 class Resume : public GameTaskTest {
-protected:
+   protected:
     void SetUp() override {
         GameTaskTest::SetUp();
         Objects(1);
@@ -899,7 +906,8 @@ TEST_F(Resume, TheSecondResumeGoesBackToPlay) {
         EXPECT_EQ(ObjAt(ObjectSlot(0)).state_word, 1u);
         EXPECT_EQ(Gs().tint[0], c.tint) << int(c.stage);
         EXPECT_EQ(g_u32(kFrameDividerWord), c.divider) << int(c.stage);
-        for (GuestAddr w : {kPad1HeldOn, kPad1PressedOn, kPad1Held, kPad1Pressed}) EXPECT_EQ(g_u16(w), 0) << std::hex << w;
+        for (GuestAddr w : {kPad1HeldOn, kPad1PressedOn, kPad1Held, kPad1Pressed})
+            EXPECT_EQ(g_u16(w), 0) << std::hex << w;
         EXPECT_EQ(Gs().shop_return, 0);
     }
 }

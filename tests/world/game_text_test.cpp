@@ -42,7 +42,7 @@ std::vector<std::vector<u8>> Model(const std::vector<u16>& units, f32 x0, f32 y0
 }
 
 class GameTextTest : public UiTest {
-protected:
+   protected:
     void SetUp() override {
         UiTest::SetUp();
         SetWidth('A', 5.5f);
@@ -62,9 +62,9 @@ TEST_F(GameTextTest, DrawMakesOneQuadPerUnitLineBreaksIncluded) {
         u32 result;
         size_t quads;
     } cases[] = {
-        {"mode 0 to the end", 100, 0, 1, 5},   {"mode 2 to the end", 100, 2, 1, 5},
-        {"max cuts after two", 2, 0, 0, 2},    {"max cuts right at the end", 5, 0, 0, 5},
-        {"max 0 draws nothing", 0, 0, 0, 0},   {"a negative max draws nothing", -1, 0, 0, 0},
+        {"mode 0 to the end", 100, 0, 1, 5},         {"mode 2 to the end", 100, 2, 1, 5},
+        {"max cuts after two", 2, 0, 0, 2},          {"max cuts right at the end", 5, 0, 0, 5},
+        {"max 0 draws nothing", 0, 0, 0, 0},         {"a negative max draws nothing", -1, 0, 0, 0},
         {"mode 1 lays out as mode 0", 100, 1, 1, 5},
     };
     for (const Case& c : cases) {
@@ -111,7 +111,7 @@ TEST_F(GameTextTest, LeftCentresTheWidestLine) {
         std::vector<u16> text;
         i32 left;
     } cases[] = {
-        {"one line", {'A', 'B', kEnd}, 153},                        // 160 - 6.25
+        {"one line", {'A', 'B', kEnd}, 153},  // 160 - 6.25
         {"an empty first line centres the second", {0x4000, 'D', 'D', kEnd}, 151},
         {"the line break adds nothing", {'A', 0x4044, 'B', kEnd}, 156},  // widest 7: 160 - 3.5
         {"empty", {kEnd}, 160},
@@ -169,7 +169,8 @@ TEST_F(GameTextTest, ConcatWritesAtMost256UnitsEndingWithAnEndUnit) {
 // An 8-bit cell: code 0x80 (or the colour word's top byte), u, v on the 16-texel grid.
 std::vector<u8> Cell(u32 head, f32 x, f32 y, u8 ch) {
     const i32 c = ch - 33;
-    std::vector<u8> b = SpriteBody(0, x, y, static_cast<u8>(c % 16 * 16), static_cast<u8>(c / 16 * 16), 0x7DCE, 8, 8, 0);
+    std::vector<u8> b = SpriteBody(0, x, y, static_cast<u8>(c % 16 * 16), static_cast<u8>(c / 16 * 16), 0x7DCE, 8, 8,
+                                   0);
     std::memcpy(b.data(), &head, 4);
     return b;
 }
@@ -181,9 +182,9 @@ TEST_F(GameTextTest, TextAtDrawsCellsIntoMessageListEntryOne) {
     const u32 head = 0x80C00000;  // colour word 1: (0, 0, 192), code 0x80
     EXPECT_EQ(g_u32(kAsciiColours + 4), head);
     const std::vector<std::vector<u8>> want = {
-        Cell(head, 10, 28, '~'),                 // '\n': 8 lower at the start x
+        Cell(head, 10, 28, '~'),                    // '\n': 8 lower at the start x
         Cell(head, 10 + 4.5f + 4.5f + 6, 20, 'b'),  // a blank advances 6
-        Cell(head, 14.5f, 20, 'A'),              // width 5 - 0.5
+        Cell(head, 14.5f, 20, 'A'),                 // width 5 - 0.5
         Cell(head, 10, 20, 'A'),
     };
     const GuestAddr list = MsgOt_Addr(0);

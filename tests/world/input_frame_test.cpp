@@ -21,7 +21,7 @@ struct Frame {
 };
 
 class InputFrame : public GuestTest {
-protected:
+   protected:
     void SetUp() override {
         GuestTest::SetUp();
         Pad_SetHostWords(0, 0);

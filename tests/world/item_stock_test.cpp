@@ -64,7 +64,12 @@ TEST_F(ItemStock, StoryStockByDifficulty) {
         Row weapons, recovery;
     } cases[] = {
         {0,
-         {{1, 200, 200}, {2, 200, 200}, {6, 1000, 1000}, {10, 9999, 9999}, {17, 9999, 9999}, {18, 9999, 9999},
+         {{1, 200, 200},
+          {2, 200, 200},
+          {6, 1000, 1000},
+          {10, 9999, 9999},
+          {17, 9999, 9999},
+          {18, 9999, 9999},
           {21, 9999, 9999}},
          {{27, 3, 5}, {28, 3, 5}, {29, 3, 5}}},
         {1,
@@ -102,7 +107,12 @@ TEST_F(ItemStock, ExtraModeStockByCharacter) {
         {4, {}, one},
         {5, {{4, 9999, 9999}, {22, 20, 20}, {19, 10, 10}}, full},
         {6, {{5, 9999, 9999}, {9, 20, 20}, {22, 10, 10}}, full},
-        {7, {}, one},  {8, {}, one}, {9, {}, one}, {10, {}, one}, {11, {}, one}, {12, {}, one},
+        {7, {}, one},
+        {8, {}, one},
+        {9, {}, one},
+        {10, {}, one},
+        {11, {}, one},
+        {12, {}, one},
         {13, {}, {}},  // above 12: both lists empty
     };
     for (const auto& c : cases) {
@@ -137,8 +147,8 @@ struct C {
 
 void Put(GuestAddr list, const std::vector<C>& slots) {
     for (size_t i = 0; i < slots.size(); ++i) {
-        InventorySlot s{slots[i].used, slots[i].id, 0, static_cast<i32>(slots[i].used ? 100 + i : 0), slots[i].count,
-                        slots[i].max};
+        InventorySlot s{slots[i].used,  slots[i].id, 0, static_cast<i32>(slots[i].used ? 100 + i : 0),
+                        slots[i].count, slots[i].max};
         if (!slots[i].used) s = InventorySlot{};
         g_ref<InventorySlot>(list + 12 * static_cast<u32>(i)) = s;
     }
@@ -153,7 +163,9 @@ std::vector<C> Get(GuestAddr list, size_t n) {
     return out;
 }
 
-bool operator==(const C& a, const C& b) { return a.used == b.used && a.id == b.id && a.count == b.count && a.max == b.max; }
+bool operator==(const C& a, const C& b) {
+    return a.used == b.used && a.id == b.id && a.count == b.count && a.max == b.max;
+}
 std::ostream& operator<<(std::ostream& o, const C& c) {
     return o << "{" << int(c.used) << "," << int(c.id) << "," << c.count << "/" << c.max << "}";
 }
@@ -170,8 +182,13 @@ TEST_F(ItemStock, ListOperations) {
         u32 result;
     } cases[] = {
         {"gap at slot 0", Compact, 4, 0, {F, {1, 5, 1, 1}, F, {1, 6, 2, 2}}, {{1, 5, 1, 1}, {1, 6, 2, 2}, F, F}, 0},
-        {"gaps keep the order", Compact, 6, 0,
-         {{1, 1, 1, 1}, F, F, {1, 2, 1, 1}, F, {1, 3, 1, 1}}, {{1, 1, 1, 1}, {1, 2, 1, 1}, {1, 3, 1, 1}, F, F, F}, 0},
+        {"gaps keep the order",
+         Compact,
+         6,
+         0,
+         {{1, 1, 1, 1}, F, F, {1, 2, 1, 1}, F, {1, 3, 1, 1}},
+         {{1, 1, 1, 1}, {1, 2, 1, 1}, {1, 3, 1, 1}, F, F, F},
+         0},
         {"a used byte other than 1 is used", Compact, 3, 0, {F, {7, 4, 1, 1}, F}, {{7, 4, 1, 1}, F, F}, 0},
         {"count 1 does nothing", Compact, 1, 0, {F, {1, 5, 1, 1}}, {F, {1, 5, 1, 1}}, 0},
         {"count 0 does nothing", Compact, 0, 0, {F, {1, 5, 1, 1}}, {F, {1, 5, 1, 1}}, 0},
@@ -220,14 +237,18 @@ TEST_F(ItemStock, MergeSteps) {
         std::vector<C> before, after;
     } cases[] = {
         {"two of 1/2 make one full slot; later slots move up",
-         {{1, 27, 1, 2}, {1, 27, 1, 2}, {1, 28, 1, 2}, F, F, F}, {{1, 27, 2, 2}, {1, 28, 1, 2}, F, F, F, F}},
+         {{1, 27, 1, 2}, {1, 27, 1, 2}, {1, 28, 1, 2}, F, F, F},
+         {{1, 27, 2, 2}, {1, 28, 1, 2}, F, F, F, F}},
         {"the donor is the last slot of the id; emptied, it goes",
          {{1, 27, 1, 5}, {1, 27, 3, 5}, {1, 26, 1, 1}, {1, 27, 2, 5}, F, F},
          {{1, 27, 2, 5}, {1, 27, 4, 5}, {1, 26, 1, 1}, F, F, F}},
-        {"a full slot takes nothing", {{1, 27, 2, 2}, {1, 27, 1, 2}, F, F, F, F},
+        {"a full slot takes nothing",
+         {{1, 27, 2, 2}, {1, 27, 1, 2}, F, F, F, F},
          {{1, 27, 2, 2}, {1, 27, 1, 2}, F, F, F, F}},
         {"slot 5 gives but never takes", {F, F, F, F, {1, 29, 1, 3}, {1, 29, 1, 3}}, {{1, 29, 2, 3}, F, F, F, F, F}},
-        {"counts compare signed", {{1, 27, -3, 2}, {1, 27, 5, 9}, F, F, F, F}, {{1, 27, -2, 2}, {1, 27, 4, 9}, F, F, F, F}},
+        {"counts compare signed",
+         {{1, 27, -3, 2}, {1, 27, 5, 9}, F, F, F, F},
+         {{1, 27, -2, 2}, {1, 27, 4, 9}, F, F, F, F}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -284,12 +305,12 @@ TEST_F(ItemStock, FlagRanges) {
         u32 count;
         std::vector<u8> list;
     } cases[] = {
-        {32, 80, 0, 3, {32, 40, 79}},      // key items; max 0 lists the whole range
-        {80, 128, 0, 3, {80, 100, 127}},   // documents
-        {32, 128, 1, 6, {32}},             // max 1: one byte
+        {32, 80, 0, 3, {32, 40, 79}},     // key items; max 0 lists the whole range
+        {80, 128, 0, 3, {80, 100, 127}},  // documents
+        {32, 128, 1, 6, {32}},            // max 1: one byte
         {32, 128, 4, 6, {32, 40, 79, 80}},
-        {33, 79, 0, 1, {40}},              // end is not in the range
-        {80, 80, 0, 0, {}},                // first >= end
+        {33, 79, 0, 1, {40}},  // end is not in the range
+        {80, 80, 0, 0, {}},    // first >= end
         {100, 90, 0, 0, {}},
     };
     for (const auto& c : cases) {

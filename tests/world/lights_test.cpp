@@ -31,7 +31,7 @@ u32 LogRunner(u32 slot) {
 VSN_ROUTINE_TABLE(zz_lights_test, RoutineEntry{kLogRunner, LogRunner, "Test_LogRunner"});
 
 class LightsTest : public GuestTest {
-protected:
+   protected:
     void SetUp() override {
         GuestTest::SetUp();
         objects_ = Crt_malloc(3 * kObjectSize);
@@ -238,7 +238,7 @@ TEST_F(LightsTest, WithoutBitZeroOnlyTheFirstPartAndOnlyVisibleObjectsWithABody)
     S().fixed_bits = 1;
     S().fixed1_colour[0] = 1;
     const GuestAddr other = Parts(1, 1);
-    ObjAt(objects_ + kObjectSize).flags = kObjActive;  // not visible
+    ObjAt(objects_ + kObjectSize).flags = kObjActive;                    // not visible
     ObjAt(objects_ + 2 * kObjectSize).flags = kObjActive | kObjVisible;  // no body
     Obj_PickLights();
     EXPECT_EQ(Col(first, 0, 0), 128);
@@ -249,7 +249,7 @@ TEST_F(LightsTest, WithoutBitZeroOnlyTheFirstPartAndOnlyVisibleObjectsWithABody)
 // ---- The runners ----------------------------------------------------------------
 
 class LightRunners : public LightsTest {
-protected:
+   protected:
     // A slot in GameState with a script: header bytes then the lists.
     GuestAddr Slot(u8 flags, std::vector<u8> header, std::vector<u8> a, std::vector<u8> b) {
         const GuestAddr s = VSN_GS_ADDR(lights);
@@ -294,7 +294,9 @@ TEST_F(LightRunners, SequenceBRampsAndLandsOnEachLevel) {
         std::vector<u8> pairs;
         std::vector<int> levels;  // the 8.8 level after each run, as its 16 bits
     } cases[] = {
-        {"ramps and a 0-frame segment", 3, {4, 200, 2, 100, 0, 50},
+        {"ramps and a 0-frame segment",
+         3,
+         {4, 200, 2, 100, 0, 50},
          {12800, 25600, 38400, 51200, 38400, 25600, 12800, 12800}},  // level bytes 50, 100, 150, 200, ...
         {"a third of a step lands exactly", 1, {3, 100}, {8533, 17066, 25600, 25600}},
         // The first pair's 0 frames go straight on to the second, from its level 90.

@@ -37,7 +37,7 @@ struct Load {
 };
 
 class LoadTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         FreshRun();
         folder.Use();

@@ -61,7 +61,7 @@ std::string Page() { return Line(0) + "|" + Line(kBoxLineLength); }
 MessageBox& Box() { return g_ref<MessageBox>(kMessageBox); }
 
 class MessageBoxTest : public UiTest {
-protected:
+   protected:
     void SetUp() override {
         UiTest::SetUp();
         Msg_Reset();
@@ -135,7 +135,9 @@ struct TypingCase {
 
 TEST_F(MessageBoxTest, PagesFrameByFrame) {
     const std::vector<TypingCase> cases = {
-        {"0x2000 first shows the whole text in the first frame", Cat({{0x2000}, Units("Hello"), {kEnd}}), {{}},
+        {"0x2000 first shows the whole text in the first frame",
+         Cat({{0x2000}, Units("Hello"), {kEnd}}),
+         {{}},
          {"Hello|"}},
         {"0x4000 first starts on the second line", Cat({{0x4000, 0x2000}, Units("AB"), {kEnd}}), {{}}, {"|AB"}},
         {"a blank and a marker cost nothing", Cat({{'A', 0, 0x8003, 0, 'B', 'C'}, {kEnd}}), {{}, {}}, {"A|", "A_*_B|"}},
@@ -269,7 +271,8 @@ TEST_F(MessageBoxTest, YesNoMovesTogglesAndCancelAnswersOne) {
     struct Step {
         Pads pads;
         u8 answer;
-    } steps[] = {{{kLeft}, 0}, {{kRight}, 1}, {{kRight}, 1}, {{kLeft | kRight}, 0}, {{kLeft | kRight}, 1}, {{kLeft}, 0}};
+    } steps[] = {{{kLeft}, 0},          {{kRight}, 1},         {{kRight}, 1},
+                 {{kLeft | kRight}, 0}, {{kLeft | kRight}, 1}, {{kLeft}, 0}};
     for (const Step& st : steps) EXPECT_EQ(Frame(st.pads).answer, st.answer) << "pad " << std::hex << st.pads.pressed;
     const Snap cancel = Frame({kCancel});
     EXPECT_EQ(cancel.answer, 1) << "cancel answers 1 whatever was selected";
@@ -459,8 +462,13 @@ TEST_F(MessageBoxTest, KindsTakeSlotsOrTheBoxOrNothing) {
     struct Row {
         u32 kind;
         GuestAddr want;
-    } rows[] = {{0, TextSlot_Addr(0)}, {1, TextSlot_Addr(1)}, {4, TextSlot_Addr(2)}, {5, 0},
-                {0x103, kMessageBox},  {0x100, TextSlot_Addr(3)}, {255, 0}};
+    } rows[] = {{0, TextSlot_Addr(0)},
+                {1, TextSlot_Addr(1)},
+                {4, TextSlot_Addr(2)},
+                {5, 0},
+                {0x103, kMessageBox},
+                {0x100, TextSlot_Addr(3)},
+                {255, 0}};
     for (const Row& r : rows) EXPECT_EQ(Message_Show(-7, 300, kTexts, r.kind), r.want) << "kind " << r.kind;
     const TextSlot& s = g_ref<TextSlot>(TextSlot_Addr(2));
     EXPECT_EQ(s.flags, kTextSlotInUse);
@@ -499,7 +507,7 @@ TEST_F(MessageBoxTest, KindZeroAndFourLiveTwoTicksKindOneStays) {
 TEST_F(MessageBoxTest, TheSlotRoutineTableAndTheStateTable) {
     EXPECT_EQ(g_u32(kSlotRoutines + 4), rid::Nothing);
     for (u32 k : {0u, 2u, 3u, 4u, 5u, 6u}) EXPECT_EQ(g_u32(kSlotRoutines + 4 * k), rid::MsgSlot_Step);
-    const u32 halves[7] = {rid::Box_Type, rid::Box_Wait, rid::Box_Prompt, rid::Box_Release,
+    const u32 halves[7] = {rid::Box_Type,  rid::Box_Wait,   rid::Box_Prompt, rid::Box_Release,
                            rid::Box_YesNo, rid::Box_Choose, rid::Box_Close};
     for (u32 s = 0; s < 7; ++s) {
         EXPECT_EQ(g_u32(kBoxStates + 4 * s), halves[s]) << "state " << s;

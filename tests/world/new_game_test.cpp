@@ -22,10 +22,8 @@ void FillPattern(u32 first, u32 end) {
 }
 
 class GameStateRoutines : public GuestTest {
-protected:
-    void SetUp() override {
-        GuestTest::SetUp();
-    }
+   protected:
+    void SetUp() override { GuestTest::SetUp(); }
 };
 
 TEST_F(GameStateRoutines, ClearStateZeroesExactlyTheGameControlWords) {
@@ -215,9 +213,8 @@ TEST_F(GameStateRoutines, NewStateTouchesOnlyTheFieldsItsStepsName) {
 
     struct Range {
         u32 first, count;
-    } named[] = {{0x840, 8},  {0x108F, 3}, {0x1098, 4}, {0x10AA, 1}, {0x10AC, 16},
-                 {0x11F8, 2}, {0x11FC, 2}, {0x1204, 4},
-                 {0x10BC, 0x138}};  // the item stock's two lists
+    } named[] = {{0x840, 8},  {0x108F, 3}, {0x1098, 4}, {0x10AA, 1},    {0x10AC, 16},
+                 {0x11F8, 2}, {0x11FC, 2}, {0x1204, 4}, {0x10BC, 0x138}};  // the item stock's two lists
     auto is_named = [&](u32 i) {
         for (const Range& r : named)
             if (i >= r.first && i < r.first + r.count) return true;

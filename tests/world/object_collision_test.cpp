@@ -9,7 +9,7 @@
 namespace {
 
 class ObjectCollision : public WorldTest {
-protected:
+   protected:
     // Objects 0 and 1, each with one cylinder of radius 100, object 1 at
     // (x, y, z) from object 0 at the origin.
     void Pair(i16 x, i16 y, i16 z, u32 flags0 = kObjActive, u32 flags1 = kObjActive) {

@@ -72,7 +72,7 @@ void MakeModel(u32 n) {
 }
 
 class ObjectKinds : public AnimTest {
-protected:
+   protected:
     void SetUp() override {
         AnimTest::SetUp();
         g_log.clear();
@@ -89,8 +89,8 @@ protected:
 };
 
 TEST_F(ObjectKinds, TheStateAndActionTablesHoldTheirRoutines) {
-    const u32 generic[] = {rid::Generic_Init, rid::Generic_Step,   rid::Generic_Step, rid::Generic_Step,
-                           rid::Generic_Step, rid::Generic_Step,   rid::Generic_StepCb};
+    const u32 generic[] = {rid::Generic_Init, rid::Generic_Step, rid::Generic_Step,  rid::Generic_Step,
+                           rid::Generic_Step, rid::Generic_Step, rid::Generic_StepCb};
     for (u32 i = 0; i < 7; ++i) EXPECT_EQ(g_u32(kGenericStates + 4 * i), generic[i]) << i;
     const u32 states[] = {rid::Prop_Init, rid::Prop_Run, rid::Obj_Disable};
     const u32 actions[] = {rid::Prop_Play, rid::Nothing, rid::Prop_PlayTimed};
@@ -106,10 +106,8 @@ TEST_F(ObjectKinds, TheFigureSavesItsPositionRunsItsStateAndCollidesUnlessTold) 
         u8 state;
         std::vector<std::string> log;
     } cases[] = {
-        {0, 4, {"state", "objects", "walls"}},
-        {kObjNoObjTest, 4, {"state", "walls"}},
-        {kObjNoWalls, 4, {"state", "objects"}},
-        {kObjNoObjTest | kObjNoWalls, 4, {"state"}},
+        {0, 4, {"state", "objects", "walls"}},  {kObjNoObjTest, 4, {"state", "walls"}},
+        {kObjNoWalls, 4, {"state", "objects"}}, {kObjNoObjTest | kObjNoWalls, 4, {"state"}},
         {0, 7, {"objects", "walls"}},  // past the table: no state routine
     };
     g_set_u32(kGenericStates + 4 * 4, kLogState);

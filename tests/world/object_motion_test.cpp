@@ -39,7 +39,7 @@ void WriteBody(u32 n) {
 }
 
 class ObjectMotion : public RoomTest {
-protected:
+   protected:
     void SetUp() override {
         RoomTest::SetUp();
         MakeRoom({.objects_minus1 = 5, .stages_minus1 = 4});

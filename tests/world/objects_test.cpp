@@ -83,7 +83,7 @@ M3 Mul(const M3& a, const M3& b) {
 }
 
 class Objects : public RoomTest {
-protected:
+   protected:
     void SetUp() override {
         RoomTest::SetUp();
         MakeRoom({.objects_minus1 = 3, .obj_effs_minus12 = 4});
@@ -185,7 +185,9 @@ TEST_F(Objects, ModelBuildsChainAndBranchAndTheMatrixUpdatePlacesThem) {
         for (int i = 0; i < 9; ++i) EXPECT_EQ(got.m[i], want.m[i]) << i;
         const PartRecord& p = PartAt(parts[j]);
         for (int r = 0; r < 3; ++r) {
-            const i32 rotated = (pm.m[3 * r] * p.offset[0] + pm.m[3 * r + 1] * p.offset[1] + pm.m[3 * r + 2] * p.offset[2]) >> 12;
+            const i32 rotated = (pm.m[3 * r] * p.offset[0] + pm.m[3 * r + 1] * p.offset[1] +
+                                 pm.m[3 * r + 2] * p.offset[2]) >>
+                                12;
             EXPECT_EQ(g_i16(parts[j] + 0x40 + 2 * r), static_cast<i16>(rotated + g_i16(parent + 0x40 + 2 * r))) << r;
         }
     }

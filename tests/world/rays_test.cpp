@@ -83,10 +83,8 @@ TEST_F(WallRays, TheMostOpenDirectionAndItsTies) {
         i16 pz, px, nz, nx;
         int want;  // ray: 0 +z, 1 +x, 2 -z, 3 -x
     } cases[] = {
-        {"+x farthest", 1000, 3000, 1000, 1000, 1},
-        {"-x farthest", 1000, 1000, 1000, 3000, 3},
-        {"-z farthest", 1000, 1000, 3000, 1000, 2},
-        {"+z and +x tie: +z", 2000, 2000, 1000, 1000, 0},
+        {"+x farthest", 1000, 3000, 1000, 1000, 1},       {"-x farthest", 1000, 1000, 1000, 3000, 3},
+        {"-z farthest", 1000, 1000, 3000, 1000, 2},       {"+z and +x tie: +z", 2000, 2000, 1000, 1000, 0},
         {"-z and -x tie: -z", 1000, 1000, 2000, 2000, 2},
     };
     for (const auto& c : cases) {
@@ -138,7 +136,7 @@ TEST_F(WallRays, WallsOnlyToThePlusXSideChooseTheFirstRay) {
 // ---- Effect objects ---------------------------------------------------------
 
 class EffectWalls : public WorldTest {
-protected:
+   protected:
     void SetUp() override {
         WorldTest::SetUp();
         effect_ = Crt_malloc(kEffectObjectSize);
@@ -169,8 +167,8 @@ TEST_F(EffectWalls, AnEffectThatDidNotMoveHitsNothing) {
 }
 
 TEST_F(EffectWalls, AFrontCrossingNamesTheGroupAndTheSegment) {
-    SetCollisionGroups({Polyline({{-1000, 5000}, {1000, 5000}}),
-                        Polyline({{-3000, 0}, {-1000, 0}, {-500, 0}, {1000, 0}, {3000, 0}})});
+    SetCollisionGroups(
+        {Polyline({{-1000, 5000}, {1000, 5000}}), Polyline({{-3000, 0}, {-1000, 0}, {-500, 0}, {1000, 0}, {3000, 0}})});
     Shot(0, 300, 0, -300);
     EXPECT_EQ(Hit(), 1u + (1u << 24) + (2u << 16));
     EXPECT_EQ(RoutineCall(rid::Eff_WallHit, effect_), 1u + (1u << 24) + (2u << 16));

@@ -39,7 +39,7 @@ using namespace loadtest;
 namespace {
 
 class RoadFolderTest : public LoadTest {
-protected:
+   protected:
     void SetUp() override {
         road = WriteRoadFolder(tmp.path());
         ASSERT_TRUE(road.error.empty()) << road.error;

@@ -41,7 +41,7 @@ inline void WriteRoom(const PoolBytes& p, GuestAddr block = kPoolBlock) {
 
 // A fresh machine with the room's pools carved.
 class RoomTest : public GuestTest {
-protected:
+   protected:
     void SetUp() override {
         GuestTest::SetUp();
         Quit_Reset();

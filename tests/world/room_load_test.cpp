@@ -134,11 +134,11 @@ TEST_F(LoadTest, MusicLoadsTheListEntryUnlessResidentOrAbsent) {
         i16 resident;
         FileList files;
     } cases[] = {
-        {0x0302, -1, {197}},       // list 3, entry 2
-        {0x0302, 197, {}},         // resident
-        {0x0402, -1, {}},          // list word 0
-        {0x1B00, -1, {}},          // list 27 is past the table
-        {0x10302, -1, {197}},      // 16 bits of the code
+        {0x0302, -1, {197}},   // list 3, entry 2
+        {0x0302, 197, {}},     // resident
+        {0x0402, -1, {}},      // list word 0
+        {0x1B00, -1, {}},      // list 27 is past the table
+        {0x10302, -1, {197}},  // 16 bits of the code
     };
     for (const Case& c : cases) {
         Gs().loaded_music_file = c.resident;
@@ -252,7 +252,7 @@ TEST_F(LoadTest, ArmourFilesZeroAndOneLoadEveryTime) {
 // ---- The player's stage files ----
 
 class StageLoadTest : public LoadTest {
-protected:
+   protected:
     void SetUp() override {
         LoadTest::SetUp();
         // A room with its pools carved: the player is object slot 0.

@@ -30,7 +30,7 @@ u32 Rgb(int r, int g, int b) {
 }
 
 class FadeGl : public GuestGlTest {
-protected:
+   protected:
     // One frame: an opaque plate tile in screen entry 7 (walked first), then the fade.
     static void Frame() {
         const u32 b = gltest::BeginFrame();

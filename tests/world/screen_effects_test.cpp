@@ -24,7 +24,7 @@
 namespace {
 
 class ScreenEffectsTest : public GuestTest {
-protected:
+   protected:
     void SetUp() override {
         GuestTest::SetUp();
         // Buffer 0 current, its packet area empty, its screen list cleared.

@@ -43,11 +43,19 @@ TEST(ScriptAssembler, InstructionBytes) {
         {"branch 5 by -8", [](ScriptAsm& a) { a.BranchBy(5, -8); }, {0x07, 0x05, 0xF8, 0xFF}},
         {"call 7", [](ScriptAsm& a) { a.Call(7); }, {0x08, 0x00, 0x07, 0x00}},
         {"op 0x10", [](ScriptAsm& a) { a.Op(0x10); }, {0x10, 0x00}},
-        {"wait 3", [](ScriptAsm& a) { a.Wait(3); },
+        {"wait 3",
+         [](ScriptAsm& a) { a.Wait(3); },
          {0x05, 0x00, 0x03, 0x00, 0x10, 0x00, 0x03, 0x00, 0xFF, 0x00, 0x01, 0x00}},
-        {"game op 0x44 (sN first)", [](ScriptAsm& a) { a.GameOp(0x44, {1, -2}); },
+        {"game op 0x44 (sN first)",
+         [](ScriptAsm& a) {
+             a.GameOp(0x44, {1, -2});
+         },
          {0x05, 0x00, 0x01, 0x00, 0x05, 0x00, 0xFE, 0xFF, 0x44, 0x00}},
-        {"raw bytes", [](ScriptAsm& a) { a.Bytes({0x60, 0x01, 0x02}); }, {0x60, 0x01, 0x02}},
+        {"raw bytes",
+         [](ScriptAsm& a) {
+             a.Bytes({0x60, 0x01, 0x02});
+         },
+         {0x60, 0x01, 0x02}},
     };
     for (const Case& c : cases) {
         ScriptAsm a;
@@ -101,10 +109,10 @@ TEST(ScriptAssembler, LabelsForwardAndBack) {
     a.Sub(0);
     ScriptAsm::Label end = a.NewLabel();
     ScriptAsm::Label top = a.Here();
-    a.Branch(kCondEq0, end);  // at +0
-    a.Nop();                  // +4
+    a.Branch(kCondEq0, end);     // at +0
+    a.Nop();                     // +4
     a.Branch(kCondAlways, top);  // +6
-    a.Bind(end);              // +10
+    a.Bind(end);                 // +10
     a.Return();
     const std::vector<u8> code = CodeOf(a);
     EXPECT_EQ(code, (std::vector<u8>{0x07, 0x01, 0x0A, 0x00, 0x00, 0x00, 0x07, 0x00, 0xFA, 0xFF, 0x04}));
@@ -120,17 +128,32 @@ TEST(ScriptAssembler, WideArgumentsAndDataAddresses) {
     a.Sub(0).GameOp(0x4F, {0x5E2000, d, Reg(2)}, true);
     const std::vector<u8> b = a.Build(kLoad);
     const std::vector<u8> code(b.begin() + 32, b.begin() + 32 + a.CodeSize());
-    EXPECT_EQ(code, (std::vector<u8>{0x05, 0x06, 0x01, 0x00, 0x05, 0x06, 0x02, 0x00, 0x05, 0x01, 0x02, 0x00, 0x4F,
-                                     0x00, 0x03, 0x00, 0xFF, 0x00, 0x03, 0x00}));
+    EXPECT_EQ(code, (std::vector<u8>{0x05, 0x06, 0x01, 0x00, 0x05, 0x06, 0x02, 0x00, 0x05, 0x01,
+                                     0x02, 0x00, 0x4F, 0x00, 0x03, 0x00, 0xFF, 0x00, 0x03, 0x00}));
     EXPECT_EQ(Word(b, a.GlobalsAddr() - kLoad + 4), 0x5E2000u);
     EXPECT_EQ(Word(b, a.GlobalsAddr() - kLoad + 8), a.AddrOf(d));
 }
 
 // An operand outside its field fails the test at assembly.
 TEST(ScriptAssembler, OperandsOutsideTheirFieldFail) {
-    EXPECT_NONFATAL_FAILURE({ ScriptAsm a; a.Push(Imm(40000)); }, "does not fit 16 bits");
-    EXPECT_NONFATAL_FAILURE({ ScriptAsm a; a.Load(256, Imm(0)); }, "register byte 256");
-    EXPECT_NONFATAL_FAILURE({ ScriptAsm a; a.Call(-40000); }, "does not fit 16 bits");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptAsm a;
+            a.Push(Imm(40000));
+        },
+        "does not fit 16 bits");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptAsm a;
+            a.Load(256, Imm(0));
+        },
+        "register byte 256");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptAsm a;
+            a.Call(-40000);
+        },
+        "does not fit 16 bits");
     EXPECT_NONFATAL_FAILURE(
         {
             ScriptAsm a;

@@ -30,26 +30,56 @@ std::string Hex8(GuestAddr a) {
 struct FailCase {
     const char* what;
     std::function<ScriptAsm::Label(ScriptAsm&)> bad;  // emits the code; returns the failing instruction
-    std::string line;                                  // its text after "stopped at %08X: "
+    std::string line;                                 // its text after "stopped at %08X: "
     GuestAddr load = kTestScriptBlock;
     // Extra set-up after the install, with the failing instruction.
     std::function<void(ScriptAsm&, ScriptAsm::Label)> before = nullptr;
-    bool opcode_line = false;                          // the not-reimplemented line instead
+    bool opcode_line = false;  // the not-reimplemented line instead
 };
 
 std::vector<FailCase> Cases() {
     std::vector<FailCase> v;
-    v.push_back({"opcode 0x60", [](ScriptAsm& a) { auto l = a.Here(); a.Bytes({0x60, 0}); return l; }, "", kTestScriptBlock,
-                 nullptr, true});
-    v.push_back({"opcode 0xFF", [](ScriptAsm& a) { auto l = a.Here(); a.Bytes({0xFF, 0}); return l; }, "", kTestScriptBlock,
-                 nullptr, true});
-    v.push_back({"load into register 4", [](ScriptAsm& a) { auto l = a.Here(); a.Load(4, Imm(1)); return l; },
+    v.push_back({"opcode 0x60",
+                 [](ScriptAsm& a) {
+                     auto l = a.Here();
+                     a.Bytes({0x60, 0});
+                     return l;
+                 },
+                 "", kTestScriptBlock, nullptr, true});
+    v.push_back({"opcode 0xFF",
+                 [](ScriptAsm& a) {
+                     auto l = a.Here();
+                     a.Bytes({0xFF, 0});
+                     return l;
+                 },
+                 "", kTestScriptBlock, nullptr, true});
+    v.push_back({"load into register 4",
+                 [](ScriptAsm& a) {
+                     auto l = a.Here();
+                     a.Load(4, Imm(1));
+                     return l;
+                 },
                  "register out of range"});
-    v.push_back({"load from register 4", [](ScriptAsm& a) { auto l = a.Here(); a.Load(0, Reg(4)); return l; },
+    v.push_back({"load from register 4",
+                 [](ScriptAsm& a) {
+                     auto l = a.Here();
+                     a.Load(0, Reg(4));
+                     return l;
+                 },
                  "register out of range"});
-    v.push_back({"store from register 200", [](ScriptAsm& a) { auto l = a.Here(); a.Store(200, Global(0)); return l; },
+    v.push_back({"store from register 200",
+                 [](ScriptAsm& a) {
+                     auto l = a.Here();
+                     a.Store(200, Global(0));
+                     return l;
+                 },
                  "register out of range"});
-    v.push_back({"arith into register 0x80", [](ScriptAsm& a) { auto l = a.Here(); a.Arith(0, 0x80, Imm(1)); return l; },
+    v.push_back({"arith into register 0x80",
+                 [](ScriptAsm& a) {
+                     auto l = a.Here();
+                     a.Arith(0, 0x80, Imm(1));
+                     return l;
+                 },
                  "register out of range"});
     v.push_back({"the 32nd push",
                  [](ScriptAsm& a) {
@@ -67,12 +97,29 @@ std::vector<FailCase> Cases() {
                      return l;
                  },
                  "stack slot out of range"});
-    v.push_back({"a slot write at sp + 4 x 40", [](ScriptAsm& a) { auto l = a.Here(); a.Store(0, Slot(40)); return l; },
+    v.push_back({"a slot write at sp + 4 x 40",
+                 [](ScriptAsm& a) {
+                     auto l = a.Here();
+                     a.Store(0, Slot(40));
+                     return l;
+                 },
                  "stack slot out of range"});
     v.push_back({"a pop into the top slot's place, past the slots",
-                 [](ScriptAsm& a) { auto l = a.Here(); a.Pop(Slot(0)); return l; }, "stack slot out of range"});
-    v.push_back({"subroutine -1", [](ScriptAsm& a) { auto l = a.Here(); a.Call(-1); return l; }, "bad subroutine"});
-    v.push_back({"goto subroutine -5", [](ScriptAsm& a) {
+                 [](ScriptAsm& a) {
+                     auto l = a.Here();
+                     a.Pop(Slot(0));
+                     return l;
+                 },
+                 "stack slot out of range"});
+    v.push_back({"subroutine -1",
+                 [](ScriptAsm& a) {
+                     auto l = a.Here();
+                     a.Call(-1);
+                     return l;
+                 },
+                 "bad subroutine"});
+    v.push_back({"goto subroutine -5",
+                 [](ScriptAsm& a) {
                      a.Push(Imm(-5));
                      auto l = a.Here();
                      a.Op(0x19);
@@ -80,8 +127,13 @@ std::vector<FailCase> Cases() {
                  },
                  "bad subroutine"});
     v.push_back({"a branch to 0x2886FFE (a Load there)",
-                 [](ScriptAsm& a) { auto l = a.Here(); a.BranchBy(0, 4); return l; },
-                 "address outside guest memory", 0x2880000, [](ScriptAsm& a, ScriptAsm::Label l) {
+                 [](ScriptAsm& a) {
+                     auto l = a.Here();
+                     a.BranchBy(0, 4);
+                     return l;
+                 },
+                 "address outside guest memory", 0x2880000,
+                 [](ScriptAsm& a, ScriptAsm::Label l) {
                      const GuestAddr at = a.AddrOf(l);
                      g_set_i16(at + 2, static_cast<i16>(0x2886FFE - at));
                      g_set_u8(0x2886FFE, 0x01);  // 6 bytes long: does not fit
@@ -96,44 +148,54 @@ std::vector<FailCase> Cases() {
                  },
                  "address outside guest memory"});
     v.push_back({"a global outside guest memory",
-                 [](ScriptAsm& a) { auto l = a.Here(); a.Store(0, Global(-32768)); return l; },
+                 [](ScriptAsm& a) {
+                     auto l = a.Here();
+                     a.Store(0, Global(-32768));
+                     return l;
+                 },
                  "address outside guest memory", 0x400000 + 0x1000});
-    v.push_back({"start of thread 10", [](ScriptAsm& a) {
+    v.push_back({"start of thread 10",
+                 [](ScriptAsm& a) {
                      a.Push(Imm(10)).Push(Imm(1));
                      auto l = a.Here();
                      a.Op(0x15);
                      return l;
                  },
                  "bad thread"});
-    v.push_back({"kill of thread -1", [](ScriptAsm& a) {
+    v.push_back({"kill of thread -1",
+                 [](ScriptAsm& a) {
                      a.Push(Imm(-1));
                      auto l = a.Here();
                      a.Op(0x16);
                      return l;
                  },
                  "bad thread"});
-    v.push_back({"pause of thread 256", [](ScriptAsm& a) {
+    v.push_back({"pause of thread 256",
+                 [](ScriptAsm& a) {
                      a.Push(Imm(256));
                      auto l = a.Here();
                      a.Op(0x17);
                      return l;
                  },
                  "bad thread"});
-    v.push_back({"flag group 12", [](ScriptAsm& a) {
+    v.push_back({"flag group 12",
+                 [](ScriptAsm& a) {
                      a.Push(Imm(12)).Push(Imm(0)).Push(Imm(1));
                      auto l = a.Here();
                      a.Op(0x1C);
                      return l;
                  },
                  "index 12 out of range"});
-    v.push_back({"flag bit past GameState", [](ScriptAsm& a) {
+    v.push_back({"flag bit past GameState",
+                 [](ScriptAsm& a) {
                      a.Push(Imm(11)).Push(Imm(30000));
                      auto l = a.Here();
                      a.Op(0x1D);
                      return l;
                  },
                  "index 30000 out of range"});
-    v.push_back({"a runaway loop", [](ScriptAsm& a) {
+    v.push_back({"a runaway loop",
+                 [](ScriptAsm& a) {
                      auto l = a.Here();
                      a.Branch(kCondAlways, l);
                      return l;
@@ -168,10 +230,9 @@ TEST_F(ScriptFailures, EachStopsOnlyItsThread) {
         const std::string err = testing::internal::GetCapturedStderr();
 
         const GuestAddr at = a.AddrOf(bad);
-        const std::string want =
-            c.opcode_line ? "script: opcode " + Hex8(g_u8(at)).substr(6) + " at " + Hex8(at) +
-                                " not reimplemented, thread stopped\n"
-                          : "script: thread 0 stopped at " + Hex8(at) + ": " + c.line + "\n";
+        const std::string want = c.opcode_line ? "script: opcode " + Hex8(g_u8(at)).substr(6) + " at " + Hex8(at) +
+                                                     " not reimplemented, thread stopped\n"
+                                               : "script: thread 0 stopped at " + Hex8(at) + ": " + c.line + "\n";
         EXPECT_EQ(err, want) << c.what;
         EXPECT_EQ(T(0).state, kThreadEnded) << c.what;
         EXPECT_EQ(T(3).state, kThreadWaiting) << c.what;
@@ -266,7 +327,7 @@ TEST_F(ScriptFailures, HeaderOfSixThreads) {
     g_set_u16(kPad1Pressed, 0);
     EXPECT_EQ(T(5).state, kThreadEnded);
     for (int i = 0; i < 5; ++i) Fade_Tick();  // the skip's cover
-    Script_Tick();  // the skip subroutine starts
+    Script_Tick();                            // the skip subroutine starts
     Script_Tick();
     EXPECT_EQ(T(0).state, kThreadWaiting);
     EXPECT_EQ(g_i32(a.GlobalsAddr() + 20), 0);
@@ -351,8 +412,8 @@ TEST_F(ScriptFailures, RecordAddrByKind) {
             EXPECT_EQ(err, "");
         } else {
             EXPECT_EQ(T(0).state, kThreadEnded) << "kind " << c.kind << " index " << c.index;
-            EXPECT_EQ(err, "script: thread 0 stopped at 005F0000: index " + std::to_string(c.index) +
-                               " out of range\n");
+            EXPECT_EQ(err,
+                      "script: thread 0 stopped at 005F0000: index " + std::to_string(c.index) + " out of range\n");
         }
     }
     // Kinds that name no record: 0 without a stop.
@@ -389,20 +450,20 @@ TEST_F(ScriptFailures, SelectedRecord) {
 // The table: Nop slots, the interpreter's own ops, and every registration in a
 // slot of its own below 0x60.
 TEST(ScriptOpTable, Layout) {
-    const u32 kNops[] = {0x00, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x34, 0x3C, 0x3D, 0x3F,
-                         0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F};
+    const u32 kNops[] = {0x00, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x34,
+                         0x3C, 0x3D, 0x3F, 0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F};
     for (u32 op : kNops) {
         EXPECT_TRUE(ScriptOp_IsNopSlot(op)) << op;
         EXPECT_EQ(ScriptOp_Find(op), &ScrOp_Nop) << op;
     }
     const std::pair<u32, const char*> kCore[] = {
-        {0x01, "ScrOp_Load"},        {0x02, "ScrOp_Store"},        {0x03, "ScrOp_Arith"},
-        {0x04, "ScrOp_Return"},      {0x05, "ScrOp_Push"},         {0x06, "ScrOp_Pop"},
-        {0x07, "ScrOp_Branch"},      {0x08, "ScrOp_Call"},         {0x10, "ScrOp_Wait"},
-        {0x15, "ScrOp_ThreadStart"}, {0x16, "ScrOp_ThreadKill"},   {0x17, "ScrOp_ThreadPause"},
-        {0x18, "ScrOp_ThreadResume"}, {0x19, "ScrOp_ThreadGoto"},  {0x1C, "ScrOp_FlagSet"},
-        {0x1D, "ScrOp_FlagCheck"},   {0x22, "ScrOp_Set87FC47"},    {0x28, "ScrOp_WaitFlag"},
-        {0x2A, "ScrOp_WaitFrame"},   {0x48, "ScrOp_Random"},
+        {0x01, "ScrOp_Load"},         {0x02, "ScrOp_Store"},      {0x03, "ScrOp_Arith"},
+        {0x04, "ScrOp_Return"},       {0x05, "ScrOp_Push"},       {0x06, "ScrOp_Pop"},
+        {0x07, "ScrOp_Branch"},       {0x08, "ScrOp_Call"},       {0x10, "ScrOp_Wait"},
+        {0x15, "ScrOp_ThreadStart"},  {0x16, "ScrOp_ThreadKill"}, {0x17, "ScrOp_ThreadPause"},
+        {0x18, "ScrOp_ThreadResume"}, {0x19, "ScrOp_ThreadGoto"}, {0x1C, "ScrOp_FlagSet"},
+        {0x1D, "ScrOp_FlagCheck"},    {0x22, "ScrOp_Set87FC47"},  {0x28, "ScrOp_WaitFlag"},
+        {0x2A, "ScrOp_WaitFrame"},    {0x48, "ScrOp_Random"},
     };
     for (const auto& [op, name] : kCore) {
         ASSERT_NE(ScriptOp_Name(op), nullptr) << op;
@@ -437,8 +498,7 @@ TEST_F(ScriptFailures, UnregisteredSlotReports) {
     Script_Init();
     const GuestAddr at = g_u32(kTestScriptBlock + 28) + kTestScriptBlock + 28;
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "script: opcode " + Hex8(free_op).substr(6) + " at " + Hex8(at) +
-                  " not reimplemented, thread stopped\n");
+              "script: opcode " + Hex8(free_op).substr(6) + " at " + Hex8(at) + " not reimplemented, thread stopped\n");
     EXPECT_EQ(T(0).state, kThreadEnded);
 }
 
@@ -485,8 +545,8 @@ TEST_F(ScriptFailures, FlagBitsEndAtTheirGroupsCount) {
             EXPECT_EQ(Flag_Check(r.group, r.bit), 1u) << what;
             EXPECT_EQ(T(0).state, kThreadWaiting) << what;
         } else {
-            EXPECT_EQ(err, "script: thread 0 stopped at " + Hex8(a.AddrOf(op)) + ": index " +
-                               std::to_string(r.bit) + " out of range\n")
+            EXPECT_EQ(err, "script: thread 0 stopped at " + Hex8(a.AddrOf(op)) + ": index " + std::to_string(r.bit) +
+                               " out of range\n")
                 << what;
             EXPECT_EQ(std::memcmp(before.data(), g_ptr(kGameState), kGameStateSize), 0) << what;
             EXPECT_EQ(T(0).state, kThreadEnded) << what;

@@ -30,9 +30,9 @@ constexpr u8 kPattern = 0x5A;
 // and which directions know it.
 struct FieldSpec {
     i32 code;
-    u32 at;      // offset in the record
-    u8 size;     // 1, 2, 4
-    bool sign;   // a read sign-extends
+    u32 at;     // offset in the record
+    u8 size;    // 1, 2, 4
+    bool sign;  // a read sign-extends
     bool get, set;
 };
 
@@ -41,13 +41,19 @@ FieldSpec S8(i32 c, u32 at) { return {c, at, 1, true, true, true}; }
 FieldSpec I16(i32 c, u32 at) { return {c, at, 2, true, true, true}; }
 FieldSpec U16(i32 c, u32 at) { return {c, at, 2, false, true, true}; }
 FieldSpec U32(i32 c, u32 at) { return {c, at, 4, false, true, true}; }
-FieldSpec GetOnly(FieldSpec f) { f.set = false; return f; }
-FieldSpec SetOnly(FieldSpec f) { f.get = false; return f; }
+FieldSpec GetOnly(FieldSpec f) {
+    f.set = false;
+    return f;
+}
+FieldSpec SetOnly(FieldSpec f) {
+    f.get = false;
+    return f;
+}
 
 std::vector<FieldSpec> ObjectSpecs() {
-    std::vector<FieldSpec> v = {B(0, 0x54), B(1, 0x55), B(2, 0x56), B(3, 0x57), I16(4, 0x40), I16(5, 0x42),
-                                I16(6, 0x44), I16(7, 0x48), I16(8, 0x4A), I16(9, 0x4C), U16(10, 0x10C),
-                                I16(11, 0xF0), I16(12, 0xF2), I16(13, 0xF4), U32(14, 0x50)};
+    std::vector<FieldSpec> v = {B(0, 0x54),     B(1, 0x55),    B(2, 0x56),    B(3, 0x57),    I16(4, 0x40),
+                                I16(5, 0x42),   I16(6, 0x44),  I16(7, 0x48),  I16(8, 0x4A),  I16(9, 0x4C),
+                                U16(10, 0x10C), I16(11, 0xF0), I16(12, 0xF2), I16(13, 0xF4), U32(14, 0x50)};
     for (i32 c = 15; c <= 24; ++c) v.push_back(I16(c, 0x1C0 + 2 * (c - 15)));
     v.insert(v.end(), {GetOnly(U32(30, 0x1C0)), I16(31, 0x5A), I16(32, 0x108), B(34, 0x118), B(35, 0x11B),
                        SetOnly(U32(36, 0x88)), SetOnly(B(37, 0xFE)), U16(38, 0x102), U16(39, 0x174)});
@@ -55,18 +61,24 @@ std::vector<FieldSpec> ObjectSpecs() {
 }
 
 std::vector<FieldSpec> ObjEffSpecs() {
-    return {S8(0, 0x46), S8(1, 0x47), I16(4, 0x40), I16(5, 0x42), I16(6, 0x44), I16(7, 0x48), I16(8, 0x4A),
-            I16(9, 0x4C), S8(10, 0x4F), I16(11, 0x60), I16(12, 0x62), I16(13, 0x64), U32(14, 0x50),
-            U16(30, 0x6C), U16(31, 0x6E)};
+    return {S8(0, 0x46),   S8(1, 0x47),   I16(4, 0x40),  I16(5, 0x42),  I16(6, 0x44),
+            I16(7, 0x48),  I16(8, 0x4A),  I16(9, 0x4C),  S8(10, 0x4F),  I16(11, 0x60),
+            I16(12, 0x62), I16(13, 0x64), U32(14, 0x50), U16(30, 0x6C), U16(31, 0x6E)};
 }
 
 std::vector<FieldSpec> EffectSpecs() {
-    std::vector<FieldSpec> v = {B(0, 0x54),  I16(4, 0x40), I16(5, 0x42), I16(6, 0x44),
-                                SetOnly(I16(7, 0x48)), SetOnly(I16(8, 0x4A)), SetOnly(I16(9, 0x4C)),
-                                B(10, 0x7A), U32(14, 0x50)};
+    std::vector<FieldSpec> v = {B(0, 0x54),
+                                I16(4, 0x40),
+                                I16(5, 0x42),
+                                I16(6, 0x44),
+                                SetOnly(I16(7, 0x48)),
+                                SetOnly(I16(8, 0x4A)),
+                                SetOnly(I16(9, 0x4C)),
+                                B(10, 0x7A),
+                                U32(14, 0x50)};
     for (i32 c = 15; c <= 24; ++c) v.push_back(I16(c, 0x98 + 2 * (c - 15)));
-    v.insert(v.end(), {SetOnly(U32(30, 0x70)), SetOnly(I16(31, 0x68)), SetOnly(I16(32, 0x6A)), B(34, 0x64),
-                       B(35, 0x65), B(36, 0x66), U16(37, 0x6C), U16(38, 0x6E), B(39, 0x84)});
+    v.insert(v.end(), {SetOnly(U32(30, 0x70)), SetOnly(I16(31, 0x68)), SetOnly(I16(32, 0x6A)), B(34, 0x64), B(35, 0x65),
+                       B(36, 0x66), U16(37, 0x6C), U16(38, 0x6E), B(39, 0x84)});
     return v;  // 33 (both size words) is checked on its own
 }
 
@@ -106,7 +118,7 @@ struct RecordAt {
 };
 
 class ScriptFields : public ScriptOps {
-protected:
+   protected:
     void CheckKind(i32 kind, const std::vector<FieldSpec>& specs);
     // Thread 0: select (kind, index); write the code; read it into global 0; r0
     // and the condition bits then come from the read.
@@ -240,8 +252,8 @@ TEST_F(ScriptFields, CameraZoneAndCollisionGroupBytes) {
         Gs().camera_zone_count = 3;
         g_fill(zones, kPattern, 3 * 44);
         g_fill(list, 0, 0x100);
-        g_set_u8(list, 2);                 // two groups
-        g_set_u32(list + 8 + 4 * 1, 0x40); // group 1 at list + 0x40
+        g_set_u8(list, 2);                  // two groups
+        g_set_u32(list + 8 + 4 * 1, 0x40);  // group 1 at list + 0x40
         g_fill(list + 0x40, kPattern, 16);
         Script_Init();
         Gs().collision_groups = list;
@@ -344,16 +356,31 @@ GameSpec Gf(i32 c, u32 gs_offset, u8 size, bool sign, bool get = true, bool set 
 
 // The plain game fields (no side effects beyond the write).
 std::vector<GameSpec> GameSpecs() {
-    return {Gf(30, 0x10A8, 2, false, true, false), Gf(31, 0x7C6, 1, false, true, false),
-            Gf(32, 0x10B4, 2, false, true, false), {33, kObjectCount, 4, false, true, true},
-            Gf(34, 0x108F, 1, false, true, false), Gf(36, 0x7C4, 1, false, true, false),
-            Gf(37, 0xB58, 1, false), Gf(38, 0xB59, 1, false), Gf(39, 0xB5A, 1, false),
-            Gf(53, 0xB5B, 1, false), Gf(54, 0x1204, 1, false), Gf(55, 0x1205, 1, false),
-            Gf(56, 0x1206, 1, false), Gf(57, 0x1207, 1, false), Gf(58, 0xB54, 4, false),
-            {59, 0x87DE00, 4, false, false, true}, Gf(60, 0x108E, 1, true, true, false),
-            Gf(61, 0x1388, 2, true), Gf(62, 0x10AA, 1, true, true, false),
-            Gf(63, 0x10AA, 1, true, true, false), Gf(65, 0x10AA, 1, true), Gf(66, 0xB5C, 1, false),
-            Gf(67, 0xB5D, 1, true), Gf(70, 0x850, 1, false), Gf(71, 0x851, 1, false),
+    return {Gf(30, 0x10A8, 2, false, true, false),
+            Gf(31, 0x7C6, 1, false, true, false),
+            Gf(32, 0x10B4, 2, false, true, false),
+            {33, kObjectCount, 4, false, true, true},
+            Gf(34, 0x108F, 1, false, true, false),
+            Gf(36, 0x7C4, 1, false, true, false),
+            Gf(37, 0xB58, 1, false),
+            Gf(38, 0xB59, 1, false),
+            Gf(39, 0xB5A, 1, false),
+            Gf(53, 0xB5B, 1, false),
+            Gf(54, 0x1204, 1, false),
+            Gf(55, 0x1205, 1, false),
+            Gf(56, 0x1206, 1, false),
+            Gf(57, 0x1207, 1, false),
+            Gf(58, 0xB54, 4, false),
+            {59, 0x87DE00, 4, false, false, true},
+            Gf(60, 0x108E, 1, true, true, false),
+            Gf(61, 0x1388, 2, true),
+            Gf(62, 0x10AA, 1, true, true, false),
+            Gf(63, 0x10AA, 1, true, true, false),
+            Gf(65, 0x10AA, 1, true),
+            Gf(66, 0xB5C, 1, false),
+            Gf(67, 0xB5D, 1, true),
+            Gf(70, 0x850, 1, false),
+            Gf(71, 0x851, 1, false),
             Gf(72, 0x138A, 2, true)};
 }
 
@@ -476,9 +503,9 @@ TEST_F(ScriptFields, CameraFieldsRebuildTheEye) {
         i16 ax, ay, az;
         i16 eye[3];
     } cases[] = {
-        {0, 0, 0, {1000, -500, -1000}},        // looking along +z: the eye 3000 toward -z
-        {0, 1024, 0, {-2000, -500, 2000}},     // a quarter turn of yaw: the eye toward -x
-        {0, 2048, 0, {1000, -500, 5000}},      // a half turn: toward +z
+        {0, 0, 0, {1000, -500, -1000}},            // looking along +z: the eye 3000 toward -z
+        {0, 1024, 0, {-2000, -500, 2000}},         // a quarter turn of yaw: the eye toward -x
+        {0, 2048, 0, {1000, -500, 5000}},          // a half turn: toward +z
         {0, 1024 + 4096, 0, {-2000, -500, 2000}},  // angles are masked to 12 bits
     };
     for (const auto& c : cases) {
@@ -511,8 +538,8 @@ TEST_F(ScriptFields, LookAtTurnsTheNegatedOffset) {
     const GuestAddr pos = kFree, off = kFree + 8, ang = kFree + 16, out = kFree + 24;
     g_fill(kFree, 0, 64);
     g_set_i16(pos, 10), g_set_i16(pos + 2, 20), g_set_i16(pos + 4, 30);
-    g_set_i16(off, 400);                      // offset x 400
-    g_set_i16(ang + 4, 1024);                 // a quarter turn of roll: x goes to y
+    g_set_i16(off, 400);       // offset x 400
+    g_set_i16(ang + 4, 1024);  // a quarter turn of roll: x goes to y
     const u32 depth = Scratch_Depth();
     Camera_LookAt(pos, off, ang, out);
     EXPECT_EQ(g_i16(out), 10);

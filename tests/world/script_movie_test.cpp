@@ -20,7 +20,7 @@ constexpr u32 kDrawing = 0x00F0000F;
 constexpr u32 kUpdate = 0x00000204;
 
 class ScriptMovie : public MovieTest {
-protected:
+   protected:
     void SetUp() override {
         MovieTest::SetUp();
         if (IsSkipped()) return;
@@ -52,7 +52,7 @@ TEST_F(ScriptMovie, TheThreadWaitsForTheMovieAndTheSwitchesComeBack) {
     // The word is kept after Movie_Start has switched the background plate (3,0) off.
     EXPECT_EQ(g_u32(kSavedDrawing), kDrawing & ~1u);
     EXPECT_EQ(g_u32(kSavedUpdate), kUpdate);
-    EXPECT_EQ(Gs().flags3[0], 0u);           // nothing of the world is drawn
+    EXPECT_EQ(Gs().flags3[0], 0u);  // nothing of the world is drawn
     EXPECT_EQ(Flag_Check(1, 12), 1u);
     u32 frames = 0;
     while (Flag_Check(2, 23) && frames < 2000) {

@@ -20,7 +20,7 @@ namespace script_ops_test {
 inline constexpr GuestAddr kFree = 0x620000;
 
 class ScriptOps : public ScriptTest {
-protected:
+   protected:
     void SetUp() override {
         ScriptTest::SetUp();
         a.pools.objects = 8;

@@ -46,7 +46,7 @@ VSN_ROUTINE_TABLE(zz_script_records_test, RoutineEntry{kTestKindRoutine, TestKin
 namespace {
 
 class ScriptRecords : public ScriptOps {
-protected:
+   protected:
     void Reset() {
         a = ScriptAsm{};
         SetUp();
@@ -118,7 +118,7 @@ TEST_F(ScriptRecords, StageEffectSetUpIsByteExact) {
 // ---- Placing objects ---------------------------------------------------------------
 
 class ScriptSpawn : public ScriptRecords {
-protected:
+   protected:
     // Area 0's object kind table runs the test routine for `kind`.
     void KindRoutine(u32 kind) {
         Area0_SetTables();
@@ -213,7 +213,7 @@ TEST_F(ScriptSpawn, AddressesOutsideGuestMemoryStopTheThread) {
 using namespace sound_test;
 
 class ScriptSounds : public ScriptRecords {
-protected:
+   protected:
     void SetUp() override {
         ScriptRecords::SetUp();
         Mix_Reset();
@@ -291,19 +291,17 @@ TEST_F(ScriptSounds, KindOneCountsFromThePoolStart) {
 TEST_F(ScriptRecords, SwitchingEachKindOnAndOff) {
     struct Case {
         i32 kind;
-        u32 at;      // the switched field
-        u32 before;  // its value before (u32 or byte)
-        u32 on, off; // after s0 = 1 and s0 = 0
+        u32 at;       // the switched field
+        u32 before;   // its value before (u32 or byte)
+        u32 on, off;  // after s0 = 1 and s0 = 0
         u8 size;
     };
     const Case cases[] = {
-        {1, 0x50, 0xF0, 0xF7, 0xF0, 4},          // record n + 12: bits 0-2
-        {1, 0x50, 0x0F, 0x0F, 0x08, 4},
-        {2, 0x50, 0x104, 0x107, 0x104, 4},       // bits 0 and 1
-        {3, 0, 0x82, 0x83, 0x82, 1},           // record n + 1: bit 0
-        {6, 0, 0x05, 0x05, 0x85, 1},                           // zone byte +0 bit 7: set is off
-        {6, 0, 0x85, 0x05, 0x85, 1},
-        {8, 3, 0x5A, 0x02, 0xFE, 1},                           // group byte +3
+        {1, 0x50, 0xF0, 0xF7, 0xF0, 4},                                     // record n + 12: bits 0-2
+        {1, 0x50, 0x0F, 0x0F, 0x08, 4}, {2, 0x50, 0x104, 0x107, 0x104, 4},  // bits 0 and 1
+        {3, 0, 0x82, 0x83, 0x82, 1},                                        // record n + 1: bit 0
+        {6, 0, 0x05, 0x05, 0x85, 1},                                        // zone byte +0 bit 7: set is off
+        {6, 0, 0x85, 0x05, 0x85, 1},    {8, 3, 0x5A, 0x02, 0xFE, 1},        // group byte +3
     };
     for (const Case& c : cases) {
         for (const i32 on : {1, 0, 2}) {
@@ -374,8 +372,8 @@ TEST_F(ScriptRecords, LinkCountsMoveAlongTheChain) {
         i32 sel_kind, src_kind, count;
         int want;  // index into the chain below, -1 the source object effect itself, -2 untouched
     } cases[] = {
-        {1, 0, 0, 0}, {1, 0, 1, 1}, {1, 0, 3, 3}, {2, 0, 0, 0}, {2, 0, 3, 3},
-        {1, 1, 0, -1}, {1, 1, 1, 1},  // an object effect's owner word links on to the part it hangs on
+        {1, 0, 0, 0},   {1, 0, 1, 1},  {1, 0, 3, 3},  {2, 0, 0, 0},
+        {2, 0, 3, 3},   {1, 1, 0, -1}, {1, 1, 1, 1},  // an object effect's owner word links on to the part it hangs on
         {10, 0, 1, -2}, {0, 0, 1, -2}, {1, 2, 1, -2},
     };
     for (const auto& c : cases) {
@@ -475,7 +473,7 @@ TEST_F(ScriptRecords, PartsHideAndShow) {
 // ---- The enemy set ---------------------------------------------------------------------
 
 class ScriptEnemySet : public ScriptRecords {
-protected:
+   protected:
     // The current room (area 0, room 0) and its global index.
     u32 Room() const { return Room_GlobalIndex(0, 0); }
     static constexpr GuestAddr kSet = kFree + 0x1000;
@@ -562,10 +560,8 @@ TEST_F(ScriptEnemySet, RecordsOutsideGuestMemoryAreRefused) {
     for (const auto& [op, addr] : {std::pair<u32, GuestAddr>{0x4F, near_end}, {0x4F, 0x2890000}, {0x23, near_end}}) {
         SCOPED_TRACE(testing::Message() << std::hex << op << " " << addr);
         Reset();
-        if (op == 0x4F)
-            a.GameOp(0x4F, {static_cast<i32>(addr)}, true).Return();
-        else
-            a.GameOp(0x23, {static_cast<i32>(addr), 0}, true).Return();
+        if (op == 0x4F) a.GameOp(0x4F, {static_cast<i32>(addr)}, true).Return();
+        else a.GameOp(0x23, {static_cast<i32>(addr), 0}, true).Return();
         Begin();
         if (addr == near_end) g_set_u8(near_end, 2);
         Gs().enemy_set = kSet;
@@ -595,7 +591,7 @@ TEST_F(ScriptRecords, EffectCleanUpFreesTheKindThreeObjectEffects) {
         i8 kind;
         u8 state;
         bool freed;
-    } recs[] = {{0, 1, 3, 3, true},   {1, 1, 3, 2, false},  {2, 1, 3, 16, false}, {3, 1, 3, 17, true},
+    } recs[] = {{0, 1, 3, 3, true},    {1, 1, 3, 2, false}, {2, 1, 3, 16, false},  {3, 1, 3, 17, true},
                 {4, 0x6, 3, 9, false}, {5, 1, 2, 9, false}, {13, 3, 3, 200, true}, {15, 1, 4, 9, false}};
     for (const Rec& r : recs) {
         ObjEffAt(ObjEff(r.n)).flags = r.flags;

@@ -21,7 +21,7 @@ namespace {
 constexpr u16 kMenuButton = 0x100;
 
 class ScriptSkip : public ScriptTest {
-protected:
+   protected:
     i32 G(u32 n) const { return g_i32(a.GlobalsAddr() + 4 * n); }
     ScriptControl& Ctl() const { return g_ref<ScriptControl>(kScriptControl); }
 

@@ -16,7 +16,7 @@
 namespace {
 
 class ScriptThreads : public ScriptTest {
-protected:
+   protected:
     i32 G(u32 n) const { return g_i32(a.GlobalsAddr() + 4 * n); }
     // Emits global n += 1.
     void Count(u32 n) { a.Load(0, Global(n)).Arith(kOpAdd, 0, Imm(1)).Store(0, Global(n)); }
@@ -186,7 +186,7 @@ TEST_F(ScriptThreads, GotoRestartsTheThread) {
     const ScriptThread& t = T(0);
     EXPECT_EQ(t.state, kThreadWaiting);
     EXPECT_EQ(t.depth, 0);
-    EXPECT_EQ(t.last_camera, 0);  // as the clearing leaves it
+    EXPECT_EQ(t.last_camera, 0);                // as the clearing leaves it
     EXPECT_EQ(t.sp, ThreadAddr(0) + 0x80 - 4);  // only the wait's argument
 }
 
@@ -246,8 +246,8 @@ TEST_F(ScriptThreads, WaitFlagWantedZeroOneTwo) {
         i32 want;
         bool passes;
     };
-    const Case cases[] = {{0, 0, true}, {1, 0, false}, {1, 1, true}, {0, 1, false}, {1, 2, false},
-                          {0, 2, false}, {1, 0x101, false}};
+    const Case cases[] = {{0, 0, true},  {1, 0, false}, {1, 1, true},     {0, 1, false},
+                          {1, 2, false}, {0, 2, false}, {1, 0x101, false}};
     for (const Case& c : cases) {
         FreshGuest();
         a = ScriptAsm{};

@@ -18,22 +18,65 @@ struct BinCase {
 // Every operator, shift counts 31/32/33, the signed comparisons at the
 // extremes, and the decided divisions (nothing traps).
 const BinCase kBinCases[] = {
-    {0, 5, 3, 8},           {0, INT_MAX, 1, INT_MIN},  {1, 5, 3, 2},           {1, INT_MIN, 1, INT_MAX},
-    {2, -4, 3, -12},        {2, 0x10000, 0x10000, 0},  {3, 7, 2, 3},           {3, -7, 2, -3},
-    {3, 7, 0, 0},           {3, INT_MIN, -1, INT_MIN}, {3, INT_MIN, 1, INT_MIN}, {4, 7, 3, 1},
-    {4, -7, 3, -1},         {4, 7, 0, 0},              {4, INT_MIN, -1, 0},    {4, 7, -1, 0},
-    {5, 0xF0, 0x0F, 0xFF},  {6, 0xF0, 0x3C, 0x30},     {7, 0xFF, 0x0F, 0xF0},  {8, 5, 99, ~5},
-    {9, 1, 31, INT_MIN},    {9, 1, 32, 1},             {9, 1, 33, 2},          {11, 3, 33, 6},
-    {10, -8, 1, -4},        {10, INT_MIN, 31, -1},     {10, -8, 32, -8},       {10, -8, 33, -4},
-    {12, 0x40000000, 31, 0}, {12, -1, 33, -1},
-    {13, INT_MAX, INT_MIN, 1}, {13, INT_MIN, INT_MAX, 0}, {13, -1, 0, 0},       {13, 4, 4, 0},
-    {14, -1, 0, 1},         {14, INT_MIN, INT_MAX, 1}, {14, INT_MAX, INT_MIN, 0},
-    {15, 5, 5, 1},          {15, -1, 0, 0},            {15, INT_MAX, INT_MIN, 1},
-    {16, 5, 5, 1},          {16, 0, -1, 0},            {16, INT_MIN, INT_MAX, 1},
-    {17, 5, 5, 1},          {17, 5, 6, 0},             {18, 5, 6, 1},          {18, -2, -2, 0},
-    {19, 0, 7, 1},          {19, 3, 0, 0},             {20, INT_MAX, 0, INT_MIN}, {21, INT_MIN, 0, INT_MAX},
-    {22, 9, 4, 9},          {23, 9, 4, 9},             {24, 0, 0, 0},          {24, 0, -4, 1},
-    {25, 1, 0, 0},          {25, 0, 1, 0},             {25, 3, -2, 1},         {26, 9, 4, 9},
+    {0, 5, 3, 8},
+    {0, INT_MAX, 1, INT_MIN},
+    {1, 5, 3, 2},
+    {1, INT_MIN, 1, INT_MAX},
+    {2, -4, 3, -12},
+    {2, 0x10000, 0x10000, 0},
+    {3, 7, 2, 3},
+    {3, -7, 2, -3},
+    {3, 7, 0, 0},
+    {3, INT_MIN, -1, INT_MIN},
+    {3, INT_MIN, 1, INT_MIN},
+    {4, 7, 3, 1},
+    {4, -7, 3, -1},
+    {4, 7, 0, 0},
+    {4, INT_MIN, -1, 0},
+    {4, 7, -1, 0},
+    {5, 0xF0, 0x0F, 0xFF},
+    {6, 0xF0, 0x3C, 0x30},
+    {7, 0xFF, 0x0F, 0xF0},
+    {8, 5, 99, ~5},
+    {9, 1, 31, INT_MIN},
+    {9, 1, 32, 1},
+    {9, 1, 33, 2},
+    {11, 3, 33, 6},
+    {10, -8, 1, -4},
+    {10, INT_MIN, 31, -1},
+    {10, -8, 32, -8},
+    {10, -8, 33, -4},
+    {12, 0x40000000, 31, 0},
+    {12, -1, 33, -1},
+    {13, INT_MAX, INT_MIN, 1},
+    {13, INT_MIN, INT_MAX, 0},
+    {13, -1, 0, 0},
+    {13, 4, 4, 0},
+    {14, -1, 0, 1},
+    {14, INT_MIN, INT_MAX, 1},
+    {14, INT_MAX, INT_MIN, 0},
+    {15, 5, 5, 1},
+    {15, -1, 0, 0},
+    {15, INT_MAX, INT_MIN, 1},
+    {16, 5, 5, 1},
+    {16, 0, -1, 0},
+    {16, INT_MIN, INT_MAX, 1},
+    {17, 5, 5, 1},
+    {17, 5, 6, 0},
+    {18, 5, 6, 1},
+    {18, -2, -2, 0},
+    {19, 0, 7, 1},
+    {19, 3, 0, 0},
+    {20, INT_MAX, 0, INT_MIN},
+    {21, INT_MIN, 0, INT_MAX},
+    {22, 9, 4, 9},
+    {23, 9, 4, 9},
+    {24, 0, 0, 0},
+    {24, 0, -4, 1},
+    {25, 1, 0, 0},
+    {25, 0, 1, 0},
+    {25, 3, -2, 1},
+    {26, 9, 4, 9},
     {255, -9, 4, -9},
 };
 
@@ -43,7 +86,7 @@ TEST(ScriptBinOp, EveryOperator) {
 }
 
 class ScriptValues : public ScriptTest {
-protected:
+   protected:
     i32 G(u32 n) const { return g_i32(a.GlobalsAddr() + 4 * n); }
     u32 Sp0() const { return T(0).sp - ThreadAddr(0); }  // sp of thread 0 from its record
 };
@@ -52,13 +95,13 @@ protected:
 TEST_F(ScriptValues, LoadFromEveryOperandType) {
     a.Globals(8).SetGlobal(3, -123456);
     a.Sub(0);
-    a.Load(1, Imm(-5)).Store(1, Global(0));                    // immediate, sign-extended
-    a.Load(2, Reg(1)).Store(2, Global(1));                     // register
+    a.Load(1, Imm(-5)).Store(1, Global(0));  // immediate, sign-extended
+    a.Load(2, Reg(1)).Store(2, Global(1));   // register
     a.Push(Imm(11)).Push(Imm(22));
-    a.Load(0, Slot(0)).Store(0, Global(2));                    // top slot
-    a.Load(0, Slot(1)).Store(0, Global(4));                    // the one below
-    a.Load(0, Global(3)).Store(0, Global(5));                  // global
-    a.Load(0, RawOperand(7, 42)).Store(0, Global(6));          // any other type: the value
+    a.Load(0, Slot(0)).Store(0, Global(2));            // top slot
+    a.Load(0, Slot(1)).Store(0, Global(4));            // the one below
+    a.Load(0, Global(3)).Store(0, Global(5));          // global
+    a.Load(0, RawOperand(7, 42)).Store(0, Global(6));  // any other type: the value
     a.Load(0, RawOperand(3, -1)).Store(0, Global(7));
     a.Return();
     Start();
@@ -85,8 +128,8 @@ TEST_F(ScriptValues, StoreToEveryOperandType) {
     const ScriptThread& t = T(0);
     EXPECT_EQ(t.reg[3], 77);
     ASSERT_EQ(t.sp, ThreadAddr(0) + 0x80 - 12);  // two pushes and the wait's argument
-    EXPECT_EQ(g_i32(t.sp + 4), 2);   // the top before the wait is unchanged
-    EXPECT_EQ(g_i32(t.sp + 8), 77);  // the slot below it took the value
+    EXPECT_EQ(g_i32(t.sp + 4), 2);               // the top before the wait is unchanged
+    EXPECT_EQ(g_i32(t.sp + 8), 77);              // the slot below it took the value
     EXPECT_EQ(G(2), 77);
     EXPECT_EQ(G(0), 0);
     EXPECT_EQ(G(1), 0);
@@ -135,8 +178,8 @@ TEST_F(ScriptValues, ArithOnTheStackPointer) {
 TEST_F(ScriptValues, ArithOnRegistersWithEverySource) {
     a.Globals(4).SetGlobal(0, 1000);
     a.Sub(0);
-    a.Load(1, Imm(6)).Arith(kOpMul, 1, Imm(7)).Store(1, Global(1));   // 42
-    a.Push(Imm(5)).Arith(kOpSub, 1, Slot(0)).Store(1, Global(2));     // 37
+    a.Load(1, Imm(6)).Arith(kOpMul, 1, Imm(7)).Store(1, Global(1));              // 42
+    a.Push(Imm(5)).Arith(kOpSub, 1, Slot(0)).Store(1, Global(2));                // 37
     a.Arith(kOpAdd, 1, Global(0)).Arith(kOpDiv, 1, Reg(1)).Store(1, Global(3));  // 1037 / 1037
     a.Arith(kOpSub, 1, Imm(1));
     a.Return();
@@ -151,17 +194,15 @@ TEST_F(ScriptValues, ArithOnRegistersWithEverySource) {
 // The value test, and branches on conditions 0..8, 31, 32, 33.
 struct BranchCase {
     const char* what;
-    i32 value;        // loaded into r0 (when flag < 0)
-    int flag;         // -1: a value test; 0/1: op 0x1D on a clear/set flag
-    u8 cond;          // the condition bits it leaves
-    u32 taken_mask;   // bit c set: condition c branches (c = 0..8)
+    i32 value;       // loaded into r0 (when flag < 0)
+    int flag;        // -1: a value test; 0/1: op 0x1D on a clear/set flag
+    u8 cond;         // the condition bits it leaves
+    u32 taken_mask;  // bit c set: condition c branches (c = 0..8)
 };
 
 const BranchCase kBranchCases[] = {
-    {"value -1", -1, -1, 0x70, 0b0'0111'0001},
-    {"value 0", 0, -1, 0x2A, 0b0'0010'1011},
-    {"value 1", 1, -1, 0x4C, 0b0'0100'1101},
-    {"flag set", 0, 1, 0x40, 0b0'0100'0001},
+    {"value -1", -1, -1, 0x70, 0b0'0111'0001}, {"value 0", 0, -1, 0x2A, 0b0'0010'1011},
+    {"value 1", 1, -1, 0x4C, 0b0'0100'1101},   {"flag set", 0, 1, 0x40, 0b0'0100'0001},
     {"flag clear", 0, 0, 0x02, 0b0'0000'0011},
 };
 

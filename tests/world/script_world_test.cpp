@@ -44,7 +44,7 @@ VSN_ROUTINE_TABLE(zz_script_world_test, RoutineEntry{kTestPlayerKind, PlayerKind
 namespace {
 
 class ScriptWorld : public ScriptOps {
-protected:
+   protected:
     void Reset() {
         a = ScriptAsm{};
         SetUp();
@@ -87,8 +87,12 @@ std::vector<WaitCase> WaitCases() {
         {"0x4A while a voice plays", 0x4A, {3}, flag(2, 0, 1), flag(2, 0, 0), false},
         {"0x4A camera -1", 0x4A, {-1}, flag(2, 0, 1), flag(2, 0, 0), true},
         {"0x4B camera unchanged", 0x4B, {}, [&] { gs.camera = 0xFF; }, [&] { gs.camera = 4; }, false, 4},
-        {"0x4E loader busy", 0x4E, {}, [] { g_set_u16(kFileRequestAddr + 0xA, 1); },
-         [] { g_set_u16(kFileRequestAddr + 0xA, 0); }, false},
+        {"0x4E loader busy",
+         0x4E,
+         {},
+         [] { g_set_u16(kFileRequestAddr + 0xA, 1); },
+         [] { g_set_u16(kFileRequestAddr + 0xA, 0); },
+         false},
         {"0x51 movie plays", 0x51, {}, flag(2, 23, 1), flag(2, 23, 0), true},
     };
 }
@@ -161,9 +165,9 @@ TEST_F(ScriptWorld, MessageOpensTheBoxWithTheBlocksText) {
     Begin();
     g_ref<ScriptControl>(kScriptControl).answer = 3;
     Frame();
-    EXPECT_EQ(g_u8(0x87FF80) & 1, 1);             // the box is open
+    EXPECT_EQ(g_u8(0x87FF80) & 1, 1);  // the box is open
     EXPECT_EQ(g_u32(0x87FF84), a.TableAddr() + 0x40);
-    EXPECT_EQ(g_u8(0x87FF82), 0);                 // a kind-2 box starts in state 0
+    EXPECT_EQ(g_u8(0x87FF82), 0);  // a kind-2 box starts in state 0
     EXPECT_EQ(g_ref<ScriptControl>(kScriptControl).answer, 0xFF);
 }
 
@@ -330,7 +334,7 @@ void LoadStream(u32 n) {
 }
 
 class ScriptMusic : public ScriptWorld {
-protected:
+   protected:
     void SetUp() override {
         ScriptWorld::SetUp();
         Mix_Reset();
@@ -385,7 +389,8 @@ TEST_F(ScriptMusic, EachBitOfTheSoundOp) {
              EXPECT_EQ(Stream_Channel(2).active, 1);
          }},
         // A channel above 3 is left to the stream routines, which refuse it.
-        {0x07, 0x0500, nullptr, [] {
+        {0x07, 0x0500, nullptr,
+         [] {
              for (u32 n = 0; n < 4; ++n) EXPECT_EQ(Stream_Channel(n).fade_flags, 0) << n;
          }},
     };
@@ -458,7 +463,7 @@ TEST_F(ScriptWorld, CutsceneCameraTakesAndGivesBackTheCamera) {
 // ---- Armour pictures ------------------------------------------------------------------
 
 class ScriptArmour : public ScriptWorld {
-protected:
+   protected:
     // Picture and palette in the places the armour file fills.
     void Pictures() {
         for (u32 i = 0; i < 128 * 256; ++i) g_set_u16(0x6C1500 + 2 * i, static_cast<u16>(i * 7 + 1));

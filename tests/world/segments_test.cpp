@@ -85,8 +85,8 @@ TEST_F(Segments, CrossingPointsLieOnBothSegments) {
 
 TEST_F(Segments, NoCrossingClearsTheOutput) {
     const i16 misses[][8] = {{0, 0, 100, 0, 0, 10, 100, 10},      // parallel
-                             {0, 0, 100, 100, 60, 0, 100, 30},     // beyond an end
-                             {0, 0, 100, 0, 200, -50, 200, 50}};   // beyond the other's end
+                             {0, 0, 100, 100, 60, 0, 100, 30},    // beyond an end
+                             {0, 0, 100, 0, 200, -50, 200, 50}};  // beyond the other's end
     for (const auto& m : misses) {
         PutSeg(kA, m[0], m[1], m[2], m[3]);
         PutSeg(kB, m[4], m[5], m[6], m[7]);

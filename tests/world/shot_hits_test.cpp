@@ -183,7 +183,7 @@ TEST(HitSort, AscendingUnsignedWithTiesInTheirPartitionOrder) {
 // ---- Weapon_Hit ---------------------------------------------------------------------
 
 class ShotTest : public PlayerRoomTest {
-protected:
+   protected:
     void SetUp() override {
         PlayerRoomTest::SetUp();
         // The floors only: the fixture's ledge would stand across every shot.
@@ -209,8 +209,8 @@ protected:
     void Spheres(GuestAddr t, const std::vector<i16>& dz) {
         const GuestAddr list = Crt_malloc(static_cast<u32>(sizeof(HitSphere) * dz.size()));
         for (u32 i = 0; i < dz.size(); ++i) {
-            g_ref<HitSphere>(list + 12 * i) =
-                HitSphere{{0, 0, dz[i]}, 100, 800, 0, static_cast<u8>(i + 1 < dz.size() ? 1 : 0)};
+            g_ref<HitSphere>(
+                list + 12 * i) = HitSphere{{0, 0, dz[i]}, 100, 800, 0, static_cast<u8>(i + 1 < dz.size() ? 1 : 0)};
         }
         ObjAt(t).hit_spheres = list;
     }
@@ -261,13 +261,12 @@ TEST_F(ShotTest, KnockClassesAndFlagsByKind) {
         u8 cls;
         i16 knock, damage, flags;
     } cases[] = {
-        {5, 1500, 2, 4, 300, 2},      // 0x400, the flags' high half 2
-        {9, 700, 2, 3, 1600, 0},      // class distances 0: every key is class 2
-        {9, 20000, 2, 3, 1600, 0},
-        {32, 2000, 2, 5, 1600, 0},    // 0x1000
-        {3, 350, 0, 2, 1500, 0},      // 0x800: the class is the low byte, 0
-        {13, 400, 1, 1, 120, 0},      // 0x801
-        {16, 200, 1, 1, 100, 1},      // 0x00010801
+        {5, 1500, 2, 4, 300, 2},                               // 0x400, the flags' high half 2
+        {9, 700, 2, 3, 1600, 0},                               // class distances 0: every key is class 2
+        {9, 20000, 2, 3, 1600, 0}, {32, 2000, 2, 5, 1600, 0},  // 0x1000
+        {3, 350, 0, 2, 1500, 0},                               // 0x800: the class is the low byte, 0
+        {13, 400, 1, 1, 120, 0},                               // 0x801
+        {16, 200, 1, 1, 100, 1},                               // 0x00010801
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " z " << c.z);
@@ -417,9 +416,9 @@ TEST_F(ShotTest, TheWaveModesCreatureCharactersStrikeFiveTimesAsHard) {
         i16 damage;
         u8 confirm;
     } cases[] = {
-        {1, 4, 1, 3000, 10}, {1, 9, 1, 3000, 10}, {1, 5, 1, 600, 0}, {0, 4, 1, 600, 0},
-        {1, 6, 1, 600, 0},   {1, 7, 1, 3000, 10},  // either side of "past 6"
-        {1, 4, 28, 32767, 10},  // 50000 saturates
+        {1, 4, 1, 3000, 10},   {1, 9, 1, 3000, 10}, {1, 5, 1, 600, 0},
+        {0, 4, 1, 600, 0},     {1, 6, 1, 600, 0},   {1, 7, 1, 3000, 10},  // either side of "past 6"
+        {1, 4, 28, 32767, 10},                                            // 50000 saturates
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << int(c.game_type) << " character " << int(c.character));

@@ -33,7 +33,7 @@ using namespace gametest;
 namespace {
 
 class SpoiledRoom : public GameTaskTest {
-protected:
+   protected:
     // Room (1, 1) with its header word at `off` set to `value`.
     void AddSpoiledRoom(u32 off, u32 value) {
         AddRoom(1, 1);
@@ -78,7 +78,8 @@ TEST_F(SpoiledRoom, AListOutsideGuestMemoryReportsTheRoomFile) {
             const std::string err = testing::internal::GetCapturedStderr();
             EXPECT_TRUE(Quit_Requested());
             EXPECT_EQ(Quit_ExitCode(), 1);
-            EXPECT_NE(err.find("Vessane: data file " + std::to_string(RoomFileNumber()) + " (ST101.DAT) could not be read."),
+            EXPECT_NE(err.find("Vessane: data file " + std::to_string(RoomFileNumber()) +
+                               " (ST101.DAT) could not be read."),
                       std::string::npos)
                 << err;
         }
@@ -95,8 +96,7 @@ TEST_F(SpoiledRoom, TheCollisionListFitsOnlyInsideGuestMemory) {
     };
     EXPECT_TRUE(Coll_ListFits(0)) << "no list";
     EXPECT_TRUE(Coll_ListFits(place(kGuestEnd - size, one))) << "ending at the end of guest memory";
-    EXPECT_FALSE(Coll_ListFits(place(kGuestEnd - size + 1, one.substr(0, size - 1))))
-        << "its last point past the end";
+    EXPECT_FALSE(Coll_ListFits(place(kGuestEnd - size + 1, one.substr(0, size - 1)))) << "its last point past the end";
     EXPECT_FALSE(Coll_ListFits(0x100)) << "below guest memory";
     EXPECT_FALSE(Coll_ListFits(kGuestEnd - 4)) << "its head past the end";
 

@@ -56,7 +56,7 @@ VSN_ROUTINE_TABLE(zz_trigger_areas_test, RoutineEntry{kScanTaskId, ScanTask, "Te
 constexpr u32 kStoryGroup = 6;  // flag areas of the scan tests set (6, area)
 
 class TriggerTest : public GuestTest {
-protected:
+   protected:
     void SetUp() override {
         GuestTest::SetUp();
         Task_EndAll();
@@ -259,12 +259,10 @@ TEST_F(TriggerTest, ProbeAreasTestTheProbePointItsLevelAndKind) {
         i16 y;
         bool in, fires;
     } cases[] = {
-        {0x00, 0x77, 0, true, true},      {0x00, 0x77, 0, false, false},
-        {0x10, 0x10, 0, true, true},      {0x10, 0x20, 0, true, false},
-        {0x20, 0x20, 0, true, true},      {0x20, 0x1020, 0, true, false},
-        {0x30, 0x1230, 0, true, true},    {0x30, 0x31, 0, true, false},
-        {0x40, 0x99, 0, true, true},      {0x00, 0x77, -999, true, true},
-        {0x00, 0x77, -1000, true, false}, {0x00, 0x77, 999, true, true},
+        {0x00, 0x77, 0, true, true},    {0x00, 0x77, 0, false, false},    {0x10, 0x10, 0, true, true},
+        {0x10, 0x20, 0, true, false},   {0x20, 0x20, 0, true, true},      {0x20, 0x1020, 0, true, false},
+        {0x30, 0x1230, 0, true, true},  {0x30, 0x31, 0, true, false},     {0x40, 0x99, 0, true, true},
+        {0x00, 0x77, -999, true, true}, {0x00, 0x77, -1000, true, false}, {0x00, 0x77, 999, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << int(c.nibble) << " " << c.kind << std::dec << " " << c.y);
@@ -431,7 +429,7 @@ TEST_F(TriggerTest, ALockHitThreeTimesThrowsEightDebrisEachAndOpens) {
     lock.data[0] = 2;   // lock type 2
     lock.data[1] = 21;  // door flag bit
     lock.data[2] = 3;
-    lock.data[3] = 1;   // EffectObject 1 shows the lock
+    lock.data[3] = 1;  // EffectObject 1 shows the lock
     g_set_u32(Area(0) + 0x18, 0xABCD);
     Gs().progress.weapon_word = 0x0100;
     Player().yaw = 3500;
@@ -532,7 +530,7 @@ TEST_F(AreaOps, EachOpWritesItsKindAndData) {
     struct Want {
         u32 area;
         u8 flags, kind, level;
-    } wants[] = {{2, 0x0D, 0, 1}, {3, 0x01, 1, 0xFF}, {4, 0x09, 2, 0}, {5, 0x05, 3, 0}, {6, 0x05, 6, 0},
+    } wants[] = {{2, 0x0D, 0, 1}, {3, 0x01, 1, 0xFF}, {4, 0x09, 2, 0}, {5, 0x05, 3, 0},  {6, 0x05, 6, 0},
                  {7, 0x05, 7, 0}, {8, 0x05, 8, 0},    {9, 0x05, 9, 0}, {10, 0x05, 11, 0}};
     for (const Want& w : wants) {
         const AotRecord& r = AotAt(kAotTable + w.area * kAotSize);

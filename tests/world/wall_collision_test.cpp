@@ -13,7 +13,7 @@ namespace {
 const CollGroupDesc kWallX = Polyline({{-1000, 0}, {1000, 0}});
 
 class WallCollision : public WorldTest {
-protected:
+   protected:
     // Object j with a wall circle of radius r, moving from (px, pz) to (x, z).
     ObjectRecord& Mover(u32 j, i16 px, i16 pz, i16 x, i16 z, i16 r = 100, u32 flags = kObjActive, i16 y = 0) {
         ObjectRecord& o = Place(j, x, y, z, flags);
@@ -174,11 +174,10 @@ TEST_F(WallCollision, OnlyGroupsOnTheMoversLayerCount) {
         i16 y;
         bool passes;
     } cases[] = {
-        {0x0002, 0, true},        // layer 0 on a layer-1 group
-        {0x0002, -1500, false},   // layer 1
-        {0x0001, -1500, true},
-        {0xFFFF, 1500, true},     // layer -1: no group has bit 31
-        {0xFFFF, 17500, false},   // layer -17 reads as bit 15
+        {0x0002, 0, true},                             // layer 0 on a layer-1 group
+        {0x0002, -1500, false},                        // layer 1
+        {0x0001, -1500, true},  {0xFFFF, 1500, true},  // layer -1: no group has bit 31
+        {0xFFFF, 17500, false},                        // layer -17 reads as bit 15
         {0x7FFF, 17500, true},
     };
     for (const auto& c : cases) {

@@ -17,7 +17,7 @@
 #include "support/guest_machine.h"
 
 class WorldTest : public GuestTest {
-protected:
+   protected:
     void SetUp() override {
         GuestTest::SetUp();
         SetSlots(8);

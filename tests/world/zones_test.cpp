@@ -22,7 +22,7 @@ void Point(GuestAddr at, i16 x, i16 y, i16 z) {
 const ZoneNode& Node(u32 z) { return g_ref<ZoneNode>(kZoneNodes + z * sizeof(ZoneNode)); }
 
 class Zones : public WorldTest {
-protected:
+   protected:
     void SetUp() override {
         WorldTest::SetUp();
         g_set_u32(kPlayerWorkWord, kSentinel);
@@ -210,7 +210,7 @@ TEST_F(Zones, EqualPathLengthsPickTheHigherZone) {
 // path of zones round its end: 0 at the player, 1 at the creature, then 2
 // and 3 past the wall's end.
 class Tracking : public Zones {
-protected:
+   protected:
     void SetUp() override {
         Zones::SetUp();
         SetCollisionGroups({Polyline({{2500, 1000}, {2500, -1000}})});
@@ -315,7 +315,8 @@ TEST_F(Tracking, WithNoZoneInSightItHeadsForTheNearestZone) {
 TEST_F(Zones, ZoneSearchTakesLayersAndEqualDistancesInOrder) {
     Place(1, 0, -1500, 0);  // layer 1
     // Zone 0 on another layer; zones 1 and 2 the same distance away.
-    SetZones({{.x = 0, .y = 0, .z = 10, .layer = 0}, {.x = 100, .y = -1500, .z = 0, .layer = 1},
+    SetZones({{.x = 0, .y = 0, .z = 10, .layer = 0},
+              {.x = 100, .y = -1500, .z = 0, .layer = 1},
               {.x = -100, .y = -1500, .z = 0, .layer = 1}});
     EXPECT_EQ(Zone_Find(Slot(1)), 0u);
     EXPECT_EQ(Obj(1).zone, 1);

@@ -27,7 +27,7 @@ namespace geom {
 // SoftExt
 
 class SoftExt {
-public:
+   public:
     // Integers and floats convert exactly.
     static SoftExt FromI32(i32 v) noexcept {
         if (v == 0) return Zero(false);
@@ -104,10 +104,10 @@ public:
         const u32 sign = neg_ ? 0x80000000u : 0u;
         u32 bits = sign;
         switch (kind_) {
-        case Kind::Zero: break;
-        case Kind::Inf: bits |= 0x7F800000u; break;
-        case Kind::NaN: bits |= 0x7F800000u | static_cast<u32>((m_ >> 40) & 0x7FFFFF); break;
-        case Kind::Finite: bits |= FiniteToF32Bits(); break;
+            case Kind::Zero: break;
+            case Kind::Inf: bits |= 0x7F800000u; break;
+            case Kind::NaN: bits |= 0x7F800000u | static_cast<u32>((m_ >> 40) & 0x7FFFFF); break;
+            case Kind::Finite: bits |= FiniteToF32Bits(); break;
         }
         f32 f;
         std::memcpy(&f, &bits, 4);
@@ -128,7 +128,7 @@ public:
         return static_cast<i32>(u32{0} - static_cast<u32>(whole));
     }
 
-private:
+   private:
     using u128 = unsigned __int128;
     enum class Kind : u8 { Zero, Finite, Inf, NaN };
 
@@ -242,7 +242,7 @@ private:
 #define VSN_GEOM_HARD_EXT 1
 
 class HardExt {
-public:
+   public:
     static HardExt FromI32(i32 v) noexcept { return HardExt(static_cast<long double>(v)); }
     static HardExt FromF32(f32 f) noexcept { return HardExt(static_cast<long double>(f)); }
     friend HardExt operator+(HardExt a, HardExt b) noexcept { return HardExt(a.v_ + b.v_); }
@@ -267,7 +267,7 @@ public:
         return static_cast<i32>(t);
     }
 
-private:
+   private:
     explicit HardExt(long double v) noexcept : v_(v) {}
     long double v_;
 };
@@ -392,7 +392,8 @@ inline QuickPoint ProjectPointQuick(i32 offset_x, i32 offset_y, i32 product_x, i
     std::memcpy(&lo_bits, &lo, 8);
     std::memcpy(&hi_bits, &hi, 8);
     if (divisor != 0 && lo_bits == hi_bits) return {lo[0], lo[1]};
-    return {ProjectAxisOutOfLine<E>(offset_x, product_x, divisor), ProjectAxisOutOfLine<E>(offset_y, product_y, divisor)};
+    return {ProjectAxisOutOfLine<E>(offset_x, product_x, divisor),
+            ProjectAxisOutOfLine<E>(offset_y, product_y, divisor)};
 }
 
 // DepthCueRatio<E>(num, den). The double quotient is off by at most 2^-53 of
@@ -419,8 +420,8 @@ inline i32 DepthCueRatioQuick(i32 num, i32 den) noexcept {
 typedef double QuickD2 __attribute__((vector_size(16)));
 
 inline bool NormalClipQuickWide(QuickD2 w0, QuickD2 w1, QuickD2 w2, i32& out) noexcept {
-    const QuickD2 d1 = w1 - w0;                    // (x1 - x0, y1 - y0)
-    const QuickD2 d2 = w2 - w0;                    // (x2 - x0, y2 - y0)
+    const QuickD2 d1 = w1 - w0;                     // (x1 - x0, y1 - y0)
+    const QuickD2 d2 = w2 - w0;                     // (x2 - x0, y2 - y0)
     const QuickD2 ab = d1 * QuickD2{d2[1], d2[0]};  // (a, b)
     const double a = ab[0], b = ab[1];
     const double r = a - b;
@@ -453,8 +454,8 @@ struct ClipCrossing {
 };
 
 template <class E>
-inline ClipCrossing CrossNearPlane(i32 xc, i32 yc, i32 zc, i32 xn, i32 yn, i32 zn, i32 near, i32 ofx, i32 ofy,
-                                   i32 uc, i32 un, i32 vc, i32 vn) noexcept {
+inline ClipCrossing CrossNearPlane(i32 xc, i32 yc, i32 zc, i32 xn, i32 yn, i32 zn, i32 near, i32 ofx, i32 ofy, i32 uc,
+                                   i32 un, i32 vc, i32 vn) noexcept {
     const E t = E::FromI32(WrapSub(zc, near)) / E::FromI32(WrapSub(zc, zn));
     const f32 cx = (E::FromI32(xc) - E::FromI32(WrapSub(xc, xn)) * t).ToF32();
     const f32 cy = (E::FromI32(yc) - E::FromI32(WrapSub(yc, yn)) * t).ToF32();

@@ -28,8 +28,7 @@ namespace geom {
 // 0..32767; K = (colour . clamped L) >> 12; per channel
 // e = ((bk + K) x c) >> 12, 255 when e > 255, else the low byte of e. Every
 // product and sum is 32-bit and wraps.
-inline u32 NormalColorScalar(const u8* light, const u8* colour, const u8* bk, i32 nx, i32 ny, i32 nz,
-                             u32 c) noexcept {
+inline u32 NormalColorScalar(const u8* light, const u8* colour, const u8* bk, i32 nx, i32 ny, i32 nz, u32 c) noexcept {
     auto e = [](const u8* m, int k) -> i32 {
         i16 v;
         std::memcpy(&v, m + 2 * k, 2);
@@ -160,7 +159,7 @@ inline __m128i MulLanes(__m128i a, __m128i b) noexcept {
 // pairs, r | g << 8 | b << 16 per lane.
 inline __m128i NormalColorFour(const NormalColorLanes& m, __m128i xy, __m128i z0) noexcept {
     __m128i l[3];
-    #pragma GCC unroll 3
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i)
         l[i] = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(xy, m.light_xy[i]), _mm_madd_epi16(z0, m.light_z[i])), 12);
     const __m128i zero = _mm_setzero_si128();
@@ -169,10 +168,11 @@ inline __m128i NormalColorFour(const NormalColorLanes& m, __m128i xy, __m128i z0
     const __m128i pairs = _mm_unpacklo_epi16(l01, _mm_srli_si128(l01, 8));  // (l0, l1) per lane
     const __m128i last = _mm_unpacklo_epi16(l2, zero);                      // (l2, 0) per lane
     __m128i out = zero;
-    #pragma GCC unroll 3
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
-        const __m128i k = _mm_srai_epi32(
-            _mm_add_epi32(_mm_madd_epi16(pairs, m.colour_01[i]), _mm_madd_epi16(last, m.colour_2[i])), 12);
+        const __m128i k = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, m.colour_01[i]),
+                                                       _mm_madd_epi16(last, m.colour_2[i])),
+                                         12);
         const __m128i e = _mm_srai_epi32(MulLanes(_mm_add_epi32(m.bk[i], k), m.c[i]), 12);
         const __m128i over = _mm_cmpgt_epi32(e, _mm_set1_epi32(255));
         const __m128i byte = _mm_or_si128(over, _mm_and_si128(e, _mm_set1_epi32(0xFF)));
@@ -181,8 +181,7 @@ inline __m128i NormalColorFour(const NormalColorLanes& m, __m128i xy, __m128i z0
     return out;
 }
 
-inline u32 NormalColorSse2(const u8* light, const u8* colour, const u8* bk, i32 nx, i32 ny, i32 nz,
-                           u32 c) noexcept {
+inline u32 NormalColorSse2(const u8* light, const u8* colour, const u8* bk, i32 nx, i32 ny, i32 nz, u32 c) noexcept {
     const u64 normal = (static_cast<u64>(nx) & 0xFFFF) | (static_cast<u64>(ny) & 0xFFFF) << 16 |
                        (static_cast<u64>(nz) & 0xFFFF) << 32;
     return NormalColorPrepared(PrepareNormalColor(light, colour, bk, c), normal);
@@ -204,8 +203,7 @@ inline u32 NormalColorPrepared(const NormalColorRows& m, u64 normal) noexcept {
 #endif
 
 // The form the library uses.
-inline u32 NormalColorStep(const u8* light, const u8* colour, const u8* bk, i32 nx, i32 ny, i32 nz,
-                           u32 c) noexcept {
+inline u32 NormalColorStep(const u8* light, const u8* colour, const u8* bk, i32 nx, i32 ny, i32 nz, u32 c) noexcept {
 #if VSN_GEOM_SSE2
     return NormalColorSse2(light, colour, bk, nx, ny, nz, c);
 #else

@@ -77,10 +77,8 @@ u32 Value_Approach(GuestAddr value, i32 step, i32 target) noexcept {
     const i32 want = static_cast<i16>(target);
     if (v == want) return 1;
     i32 next;
-    if (v < want)
-        next = v + step >= want ? want : v + step;
-    else
-        next = v - step <= want ? want : v - step;
+    if (v < want) next = v + step >= want ? want : v + step;
+    else next = v - step <= want ? want : v - step;
     g_set_i16(value, static_cast<i16>(next));
     return static_cast<i16>(next) == want ? 1 : 0;
 }

@@ -140,7 +140,7 @@ void Vram_Move(GuestAddr rect, i32 x, i32 y) noexcept {
     r = GfxRect{static_cast<i16>(dx), static_cast<i16>(dy), static_cast<i16>(w), static_cast<i16>(h)};
     g_write(rect, &r, sizeof r);
     StaleOver(static_cast<i32>(std::clamp<i64>(dx, -65536, 65536)),
-                      static_cast<i32>(std::clamp<i64>(dy, -65536, 65536)), w, h);
+              static_cast<i32>(std::clamp<i64>(dy, -65536, 65536)), w, h);
 }
 
 // Line by line, the lines that differ are copied and their span of the

@@ -19,8 +19,8 @@
 
 // What the caches built from video memory are told after a write.
 struct VramCacheHooks {
-    void (*release_over)(i32 x, i32 y, i32 w, i32 h) noexcept;   // textures over a rewritten rectangle
-    void (*stale_over)(i32 x, i32 y, i32 w, i32 h) noexcept;     // textures over a moved-into rectangle
+    void (*release_over)(i32 x, i32 y, i32 w, i32 h) noexcept;     // textures over a rewritten rectangle
+    void (*stale_over)(i32 x, i32 y, i32 w, i32 h) noexcept;       // textures over a moved-into rectangle
     void (*palette_refresh)(u32 x, u32 line, u32 count) noexcept;  // a palette line span that changed
     void (*palette_stale)(u32 line, u32 count) noexcept;           // palette lines rewritten wholesale
 };

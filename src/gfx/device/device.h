@@ -26,7 +26,7 @@ inline constexpr u32 kDevHandleCount = 2047;  // handles 1..2047
 inline constexpr u32 kDevRenderStates = 256;
 inline constexpr u32 kDevStages = 2;
 inline constexpr u32 kDevStageStates = 32;
-inline constexpr u32 kDevFvfTl = 0x1C4;        // the one vertex format: TlVertex
+inline constexpr u32 kDevFvfTl = 0x1C4;             // the one vertex format: TlVertex
 inline constexpr u32 kDevSurfaceLost = 0x887601C2;  // the lost-surface result of a flip
 
 // Kinds of a handle record.
@@ -84,9 +84,9 @@ inline constexpr u32 kBltColorFill = 0x400;
 inline constexpr u32 kBltWait = 0x1000000;
 
 // DirectDraw's description flags and caps of the surfaces the graphics layer makes.
-inline constexpr u32 kDevDescFlags = 0x1007;        // caps, height, width and pixel format given
-inline constexpr u32 kDevCapsTexture = 0x1000;      // a texture (also the caps of its texture interface)
-inline constexpr u32 kDevCapsSystemMemory = 0x1800; // an off-screen plain surface in system memory
+inline constexpr u32 kDevDescFlags = 0x1007;         // caps, height, width and pixel format given
+inline constexpr u32 kDevCapsTexture = 0x1000;       // a texture (also the caps of its texture interface)
+inline constexpr u32 kDevCapsSystemMemory = 0x1800;  // an off-screen plain surface in system memory
 
 // ---- records exchanged with the device -----------------------------------------
 
@@ -99,8 +99,8 @@ static_assert(sizeof(DevRect) == 16);
 
 // DirectDraw's pixel format.
 struct DevPixelFormat {
-    u32 size;       // 32
-    u32 flags;      // 0x41: RGB with alpha
+    u32 size;   // 32
+    u32 flags;  // 0x41: RGB with alpha
     u32 four_cc;
     u32 bit_count;
     u32 r_mask, g_mask, b_mask, a_mask;
@@ -111,20 +111,20 @@ static_assert(sizeof(DevPixelFormat) == 32);
 // bit count (above 16: 4 bytes per pixel); Lock writes the height, width,
 // pitch and pixel pointer.
 struct DevSurfaceDesc {
-    u32 size;              // +0
-    u32 flags;             // +4
-    u32 height;            // +8
-    u32 width;             // +12
-    i32 pitch;             // +16
-    u32 back_buffers;      // +20
-    u32 refresh;           // +24
-    u32 alpha_depth;       // +28
-    u32 reserved;          // +32
-    void* surface;         // +36: the pixels, 8 bytes
-    u8 colour_keys[28];    // +44
-    DevPixelFormat format; // +72
-    u32 caps[4];           // +104
-    u32 texture_stage;     // +120
+    u32 size;               // +0
+    u32 flags;              // +4
+    u32 height;             // +8
+    u32 width;              // +12
+    i32 pitch;              // +16
+    u32 back_buffers;       // +20
+    u32 refresh;            // +24
+    u32 alpha_depth;        // +28
+    u32 reserved;           // +32
+    void* surface;          // +36: the pixels, 8 bytes
+    u8 colour_keys[28];     // +44
+    DevPixelFormat format;  // +72
+    u32 caps[4];            // +104
+    u32 texture_stage;      // +120
 };
 static_assert(sizeof(DevSurfaceDesc) == 124);
 static_assert(offsetof(DevSurfaceDesc, pitch) == 16);
@@ -163,17 +163,17 @@ static_assert(sizeof(DevVertexBufferDesc) == 16);
 // becomes a device colour, ((channel5 << 19) >> shift) AND mask per channel,
 // followed by the DirectDraw form that surface descriptions copy.
 struct GuestPixelFormat {
-    u16 zero;          // +0
-    u8 bits;           // +2: bits per pixel
-    u8 bytes;          // +3: bytes per pixel
-    u32 r_shift;       // +4
-    u32 g_shift;       // +8
-    u32 b_shift;       // +12
-    u32 r_mask;        // +16
-    u32 g_mask;        // +20
-    u32 b_mask;        // +24
-    u32 a_mask;        // +28
-    DevPixelFormat dd; // +32
+    u16 zero;           // +0
+    u8 bits;            // +2: bits per pixel
+    u8 bytes;           // +3: bytes per pixel
+    u32 r_shift;        // +4
+    u32 g_shift;        // +8
+    u32 b_shift;        // +12
+    u32 r_mask;         // +16
+    u32 g_mask;         // +20
+    u32 b_mask;         // +24
+    u32 a_mask;         // +28
+    DevPixelFormat dd;  // +32
 };
 static_assert(sizeof(GuestPixelFormat) == 64);
 static_assert(offsetof(GuestPixelFormat, r_shift) == 4);
@@ -198,17 +198,17 @@ inline constexpr GuestAddr kDevViewportWord = 0x865EDC;
 inline constexpr GuestAddr kDevMaterialWord = 0x865EE0;
 
 inline constexpr GuestAddr kRendererModeWord = 0x75DEF0;  // cleared with the 4 bytes before it
-inline constexpr GuestAddr kTexelTable = 0x865940;  // 256 f32: i / 256 + 0.002
-inline constexpr GuestAddr kTexSizeFlags = 0x865E44;  // byte: 2 = power-of-two sizes
+inline constexpr GuestAddr kTexelTable = 0x865940;        // 256 f32: i / 256 + 0.002
+inline constexpr GuestAddr kTexSizeFlags = 0x865E44;      // byte: 2 = power-of-two sizes
 inline constexpr GuestAddr kTexMinWidth = 0x865E6C;
 inline constexpr GuestAddr kTexMinHeight = 0x865E70;
 inline constexpr GuestAddr kTexMaxWidth = 0x865E74;
 inline constexpr GuestAddr kTexMaxHeight = 0x865E78;
-inline constexpr GuestAddr kRendererByte = 0x87BAF8;  // set to 1
-inline constexpr GuestAddr kClearRect = 0x73B660;    // {i32 0, 0, width, height}
-inline constexpr GuestAddr kScreenRect = 0x75BE58;   // {i32 0, 0, width, height}
-inline constexpr GuestAddr kScaleY = 0x8644B8;       // f32 height / 240
-inline constexpr GuestAddr kScaleX = 0x8644BC;       // f32 width / 320
+inline constexpr GuestAddr kRendererByte = 0x87BAF8;    // set to 1
+inline constexpr GuestAddr kClearRect = 0x73B660;       // {i32 0, 0, width, height}
+inline constexpr GuestAddr kScreenRect = 0x75BE58;      // {i32 0, 0, width, height}
+inline constexpr GuestAddr kScaleY = 0x8644B8;          // f32 height / 240
+inline constexpr GuestAddr kScaleX = 0x8644BC;          // f32 width / 320
 inline constexpr GuestAddr kWalkerVertices = 0x8658C0;  // 4 x TlVertex
 
 // ---- surface descriptions ----------------------------------------------------------
@@ -222,29 +222,29 @@ DevSurfaceDesc Dev_SurfaceDesc(u32 w, u32 h, GuestAddr format, u32 caps) noexcep
 
 // The 22 operations, in slot order.
 struct DeviceOps {
-    u32 (*begin_scene)();                                                            // 0
-    u32 (*end_scene)();                                                              // 1
-    u32 (*set_render_state)(u32 state, u32 value);                                   // 2
+    u32 (*begin_scene)();                                                               // 0
+    u32 (*end_scene)();                                                                 // 1
+    u32 (*set_render_state)(u32 state, u32 value);                                      // 2
     u32 (*draw_primitive)(u32 type, u32 fvf, const TlVertex* v, u32 count, u32 flags);  // 3
-    u32 (*draw_primitive_vb)(u32 type, u32 buffer, u32 first, u32 count, u32 flags); // 4
-    u32 (*set_texture)(u32 stage, u32 handle);                                       // 5
-    u32 (*set_texture_stage_state)(u32 stage, u32 state, u32 value);                 // 6
-    u32 (*clear)(u32 count, const DevRect* rects, u32 flags);                        // 7
-    u32 (*set_viewport)(u32 viewport, u32 value);                                    // 8
-    u32 (*set_material)(u32 handle, const DevMaterial* material);                    // 9
-    u32 (*create_surface)(const DevSurfaceDesc* desc, u32* handle_out);              // 10
-    u32 (*get_attached_surface)(u32 surface, u32 caps, u32* handle_out);             // 11
-    u32 (*release)(u32 handle);                                                      // 12
+    u32 (*draw_primitive_vb)(u32 type, u32 buffer, u32 first, u32 count, u32 flags);    // 4
+    u32 (*set_texture)(u32 stage, u32 handle);                                          // 5
+    u32 (*set_texture_stage_state)(u32 stage, u32 state, u32 value);                    // 6
+    u32 (*clear)(u32 count, const DevRect* rects, u32 flags);                           // 7
+    u32 (*set_viewport)(u32 viewport, u32 value);                                       // 8
+    u32 (*set_material)(u32 handle, const DevMaterial* material);                       // 9
+    u32 (*create_surface)(const DevSurfaceDesc* desc, u32* handle_out);                 // 10
+    u32 (*get_attached_surface)(u32 surface, u32 caps, u32* handle_out);                // 11
+    u32 (*release)(u32 handle);                                                         // 12
     u32 (*blt)(u32 dst, const DevRect* dst_rect, u32 src, const DevRect* src_rect, u32 flags,
-               const DevBltFx* fx);                                                   // 13
-    u32 (*flip)(u32 front, u32 back, u32 flags);                                     // 14
+               const DevBltFx* fx);                                                      // 13
+    u32 (*flip)(u32 front, u32 back, u32 flags);                                         // 14
     u32 (*lock)(u32 surface, const DevRect* rect, DevSurfaceDesc* desc_out, u32 flags);  // 15
-    u32 (*restore)(u32 surface);                                                     // 16
-    u32 (*set_colour_key)(u32 surface, u32 flags, u32 key);                          // 17
-    u32 (*unlock)(u32 handle, const DevRect* rect);                                  // 18
-    u32 (*create_vertex_buffer)(const DevVertexBufferDesc* desc, u32* handle_out);   // 19
-    u32 (*lock_vertex_buffer)(u32 buffer, TlVertex** vertices_out);                  // 20
-    u32 (*unlock_vertex_buffer)(u32 buffer);                                         // 21
+    u32 (*restore)(u32 surface);                                                         // 16
+    u32 (*set_colour_key)(u32 surface, u32 flags, u32 key);                              // 17
+    u32 (*unlock)(u32 handle, const DevRect* rect);                                      // 18
+    u32 (*create_vertex_buffer)(const DevVertexBufferDesc* desc, u32* handle_out);       // 19
+    u32 (*lock_vertex_buffer)(u32 buffer, TlVertex** vertices_out);                      // 20
+    u32 (*unlock_vertex_buffer)(u32 buffer);                                             // 21
 };
 static_assert(sizeof(DeviceOps) == 22 * sizeof(void*));
 
@@ -298,8 +298,7 @@ u32 Device_UnlockVertexBuffer(u32 buffer) noexcept;
 void Dev_Submit(u32 type, const TlVertex* vertices, u32 count) noexcept;
 // Slot 13: colour fill, copy, scaled copy and 2/4-byte conversion between
 // surfaces; into the window's picture it clears or draws the source image.
-u32 Dev_Blt(u32 dst, const DevRect* dst_rect, u32 src, const DevRect* src_rect, u32 flags,
-            const DevBltFx* fx) noexcept;
+u32 Dev_Blt(u32 dst, const DevRect* dst_rect, u32 src, const DevRect* src_rect, u32 flags, const DevBltFx* fx) noexcept;
 // Slot 15: the surface's pixels (made when missing); a picture surface first
 // gets the current picture read back into it.
 u32 Dev_Lock(u32 surface, const DevRect* rect, DevSurfaceDesc* desc_out, u32 flags) noexcept;
@@ -307,8 +306,8 @@ u32 Dev_Lock(u32 surface, const DevRect* rect, DevSurfaceDesc* desc_out, u32 fla
 // Draws a pixel image stretched over the window rectangle (x0, y0)-(x1, y1)
 // as one host draw, with linear filtering and nothing else switched on.
 // Nothing is drawn without a host draw operation, pixels or a size.
-void Gfx_DrawImage(u32 id, u32 version, const void* pixels, u32 width, u32 height, u32 bytes_per_pixel, i32 x0,
-                   i32 y0, i32 x1, i32 y1) noexcept;
+void Gfx_DrawImage(u32 id, u32 version, const void* pixels, u32 width, u32 height, u32 bytes_per_pixel, i32 x0, i32 y0,
+                   i32 x1, i32 y1) noexcept;
 
 // Builds the device on a host table for a window of width x height and sets
 // every guest word the graphics layer starts from.
@@ -323,16 +322,16 @@ void Gfx_SetSurfLog(bool on) noexcept;
 
 // One handle record.
 struct DevHandle {
-    u8 kind;             // DevKind
-    u8 frame;            // 1: the surface stands for the window's picture
+    u8 kind;   // DevKind
+    u8 frame;  // 1: the surface stands for the window's picture
     u32 width;
     u32 height;
     u32 bytes_per_pixel;  // 2 or 4
     u32 version;
-    u32 aliased;          // kind 5: the surface it stands for
-    u8* pixels;           // made on first need
-    TlVertex* vertices;   // kind 8
-    u32 vertex_count;     // kind 8
+    u32 aliased;         // kind 5: the surface it stands for
+    u8* pixels;          // made on first need
+    TlVertex* vertices;  // kind 8
+    u32 vertex_count;    // kind 8
     // Nonzero: the top left host_w x host_h of the surface's picture is held
     // only by the host's texture of it (a copy made on the GL side); the
     // pixels there are read back from the host before anything reads them.

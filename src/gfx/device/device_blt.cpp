@@ -149,8 +149,7 @@ bool HostCopy(DevHandle& d, const DevRect& rd, DevHandle& s, const DevRect& rs) 
     const u32 w = static_cast<u32>(rd.right), h = static_cast<u32>(rd.bottom);
     if (s.frame != 0) {
         const DevRect all = Whole(s);
-        if (rs.left != all.left || rs.top != all.top || rs.right != all.right || rs.bottom != all.bottom)
-            return false;
+        if (rs.left != all.left || rs.top != all.top || rs.right != all.right || rs.bottom != all.bottom) return false;
     } else if (s.host_w == 0 || s.bytes_per_pixel != 2 || rs.left != 0 || rs.top != 0 || rs.right != rd.right ||
                rs.bottom != rd.bottom || w > s.host_w || h > s.host_h) {
         return false;
@@ -214,8 +213,7 @@ u32 Dev_Blt(u32 dst, const DevRect* dst_rect, u32 src, const DevRect* src_rect, 
                            i64{rd.bottom} - rd.top == i64{rs.bottom} - rs.top;
     if (s != d && same_size && s->bytes_per_pixel == d->bytes_per_pixel && Inside(*d, rd) && Inside(*s, rs))
         CopyRows(*d, rd, *s, rs);
-    else
-        CopyScaled(*d, rd, *s, rs);
+    else CopyScaled(*d, rd, *s, rs);
     d->version += 1;  // the host uploads the surface again when it is drawn
     return 0;
 }
@@ -236,12 +234,11 @@ u32 Dev_Lock(u32 surface, const DevRect* /*rect*/, DevSurfaceDesc* desc_out, u32
 
 // A triangle strip of four corners with the whole image over them: z 0, rhw 1,
 // white, no fog; the draw state is all off but linear filtering.
-void Gfx_DrawImage(u32 id, u32 version, const void* pixels, u32 width, u32 height, u32 bytes_per_pixel, i32 x0,
-                   i32 y0, i32 x1, i32 y1) noexcept {
+void Gfx_DrawImage(u32 id, u32 version, const void* pixels, u32 width, u32 height, u32 bytes_per_pixel, i32 x0, i32 y0,
+                   i32 x1, i32 y1) noexcept {
     const HostGfxOps* host = g_dev.host;
     if (host == nullptr || host->draw == nullptr || width == 0 || height == 0 || pixels == nullptr) return;
-    const f32 l = static_cast<f32>(x0), t = static_cast<f32>(y0), r = static_cast<f32>(x1),
-              b = static_cast<f32>(y1);
+    const f32 l = static_cast<f32>(x0), t = static_cast<f32>(y0), r = static_cast<f32>(x1), b = static_cast<f32>(y1);
     const TlVertex v[4] = {
         {l, t, 0.0f, 1.0f, 0xFFFFFFFF, 0, 0.0f, 0.0f},
         {r, t, 0.0f, 1.0f, 0xFFFFFFFF, 0, 1.0f, 0.0f},

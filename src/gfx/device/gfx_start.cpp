@@ -110,9 +110,9 @@ void SetDefaults() noexcept {
     Device_SetTextureStageState(1, kTssAlphaOp, 1);
 
     static constexpr u32 kRender[][2] = {
-        {kRsTexturePerspective, 1}, {kRsZEnable, 1},     {kRsZWriteEnable, 1},     {kRsAlphaTestEnable, 1},
-        {kRsAlphaBlendEnable, 1},   {kRsFogEnable, 0},   {kRsSpecularEnable, 0},   {kRsFogTableMode, 0},
-        {kRsCullMode, 1},           {kRsZFunc, 4},       {kRsAlphaRef, 8},         {kRsAlphaFunc, 5},
+        {kRsTexturePerspective, 1}, {kRsZEnable, 1},   {kRsZWriteEnable, 1},   {kRsAlphaTestEnable, 1},
+        {kRsAlphaBlendEnable, 1},   {kRsFogEnable, 0}, {kRsSpecularEnable, 0}, {kRsFogTableMode, 0},
+        {kRsCullMode, 1},           {kRsZFunc, 4},     {kRsAlphaRef, 8},       {kRsAlphaFunc, 5},
     };
     for (const auto& s : kRender) Device_SetRenderState(s[0], s[1]);
 }
@@ -130,7 +130,8 @@ void Gfx_Start(const HostGfxOps* host, u32 width, u32 height) noexcept {
     MakeHandles(width, height);
     SetDefaults();
 
-    for (u32 i = 0; i < 4; ++i) g_set_u32(kWalkerVertices + sizeof(TlVertex) * i + offsetof(TlVertex, diffuse), 0xFFFFFFFF);
+    for (u32 i = 0; i < 4; ++i)
+        g_set_u32(kWalkerVertices + sizeof(TlVertex) * i + offsetof(TlVertex, diffuse), 0xFFFFFFFF);
 
     if (host != nullptr && host->frame_hook != nullptr) host->frame_hook();
 

@@ -17,13 +17,13 @@
 
 // One of the 256 glyph textures.
 struct GlyphRecord {
-    u16 glyph;        // +0: glyph number, kGlyphNone when the record holds none
-    u16 clut;         // +2: CLUT word
-    u32 version;      // +4: version of the CLUT's palette line when built
-    u32 surface;      // +8: device surface, 32 x 32
-    u32 texture;      // +12: its texture handle
-    u16 used;         // +16: used in this frame (the walker clears it after every walk)
-    u8 unused[2];     // +18
+    u16 glyph;     // +0: glyph number, kGlyphNone when the record holds none
+    u16 clut;      // +2: CLUT word
+    u32 version;   // +4: version of the CLUT's palette line when built
+    u32 surface;   // +8: device surface, 32 x 32
+    u32 texture;   // +12: its texture handle
+    u16 used;      // +16: used in this frame (the walker clears it after every walk)
+    u8 unused[2];  // +18
 };
 static_assert(sizeof(GlyphRecord) == 20);
 static_assert(offsetof(GlyphRecord, surface) == 8);
@@ -31,22 +31,22 @@ static_assert(offsetof(GlyphRecord, used) == 16);
 
 // The composed image: tiles of video memory drawn into one texture.
 struct ComposedImage {
-    u16 width;        // +0: W = box right - left
-    u16 height;       // +2: H = box bottom - top
-    u16 tex_width;    // +4: TW
-    u16 tex_height;   // +6: TH
-    i16 left;         // +8: box, in image units around the image's origin
-    i16 right;        // +10
-    i16 top;          // +12
-    i16 bottom;       // +14
-    u16 clut;         // +16
-    u16 tile_count;   // +18
-    u16 used;         // +20: used in this frame (the walker clears it after every walk)
-    u16 uses;         // +22: use counter
-    u32 checksum;     // +24: 32-bit sum of the two words of every tile record
-    u32 version;      // +28: version of the CLUT's palette line when built
-    u32 surface;      // +32: device surface, TW x TH
-    u32 texture;      // +36: its texture handle
+    u16 width;       // +0: W = box right - left
+    u16 height;      // +2: H = box bottom - top
+    u16 tex_width;   // +4: TW
+    u16 tex_height;  // +6: TH
+    i16 left;        // +8: box, in image units around the image's origin
+    i16 right;       // +10
+    i16 top;         // +12
+    i16 bottom;      // +14
+    u16 clut;        // +16
+    u16 tile_count;  // +18
+    u16 used;        // +20: used in this frame (the walker clears it after every walk)
+    u16 uses;        // +22: use counter
+    u32 checksum;    // +24: 32-bit sum of the two words of every tile record
+    u32 version;     // +28: version of the CLUT's palette line when built
+    u32 surface;     // +32: device surface, TW x TH
+    u32 texture;     // +36: its texture handle
 };
 static_assert(sizeof(ComposedImage) == 40);
 static_assert(offsetof(ComposedImage, left) == 8);
@@ -77,14 +77,14 @@ inline constexpr GuestAddr kComposedImageAddr = 0x865D98;
 inline constexpr u32 kImageNoRecord = 1;  // Image_Bind without a texture
 
 // Screen-copy state.
-inline constexpr GuestAddr kCaptureExistsWord = 0x865D48;   // u16: a capture of the previous frame exists
-inline constexpr GuestAddr kScreenCopyMetWord = 0x865D4A;   // u16: a ScreenCopy packet was met in this walk
-inline constexpr GuestAddr kCaptureWidthWord = 0x865D4C;    // u16: 320
-inline constexpr GuestAddr kCaptureHeightWord = 0x865D4E;   // u16: 240
-inline constexpr GuestAddr kScreenCopyTexWidth = 0x865D50;  // u16: TW
-inline constexpr GuestAddr kScreenCopyTexHeight = 0x865D52; // u16: TH
-inline constexpr GuestAddr kCaptureScale = 0x865D54;        // f32: k
-inline constexpr GuestAddr kCaptureSurfaceWord = 0x865D58;  // 320 x 240 capture surface
+inline constexpr GuestAddr kCaptureExistsWord = 0x865D48;    // u16: a capture of the previous frame exists
+inline constexpr GuestAddr kScreenCopyMetWord = 0x865D4A;    // u16: a ScreenCopy packet was met in this walk
+inline constexpr GuestAddr kCaptureWidthWord = 0x865D4C;     // u16: 320
+inline constexpr GuestAddr kCaptureHeightWord = 0x865D4E;    // u16: 240
+inline constexpr GuestAddr kScreenCopyTexWidth = 0x865D50;   // u16: TW
+inline constexpr GuestAddr kScreenCopyTexHeight = 0x865D52;  // u16: TH
+inline constexpr GuestAddr kCaptureScale = 0x865D54;         // f32: k
+inline constexpr GuestAddr kCaptureSurfaceWord = 0x865D58;   // 320 x 240 capture surface
 inline constexpr GuestAddr kScreenCopySurfaceWord = 0x865D5C;
 inline constexpr GuestAddr kScreenCopyTextureWord = 0x865D60;
 

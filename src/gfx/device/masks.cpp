@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr u32 kCameraTileCount = 0x50;   // camera record: i16 number of mask tiles
+constexpr u32 kCameraTileCount = 0x50;  // camera record: i16 number of mask tiles
 constexpr u32 kStagingWidth = 256;
-constexpr u32 kStagingHeight = 768;      // three 256 x 256 pages
+constexpr u32 kStagingHeight = 768;  // three 256 x 256 pages
 constexpr u32 kPageSize = 256;
 constexpr f32 kTileZ = 0.01f;
 constexpr f32 kTileRhw = 10.0f;

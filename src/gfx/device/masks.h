@@ -18,16 +18,16 @@ inline constexpr GuestAddr kMaskVertexBufferWord = 0x86449C;  // device vertex b
 inline constexpr GuestAddr kMaskSurfaceWords = 0x8644A0;      // 3 texture surfaces
 inline constexpr GuestAddr kMaskTextureWords = 0x8644AC;      // their 3 texture handles
 inline constexpr u32 kMaskTexturePairs = 3;
-inline constexpr GuestAddr kMaskShiftApplied = 0x746C9C;      // i32: rows last applied
+inline constexpr GuestAddr kMaskShiftApplied = 0x746C9C;  // i32: rows last applied
 
 inline constexpr u32 kMaskTileSize = 16;
-inline constexpr u32 kMaskCellSize = 18;                        // the tile with a one-pixel border
+inline constexpr u32 kMaskCellSize = 18;                                  // the tile with a one-pixel border
 inline constexpr u32 kMaskCellBytes = kMaskCellSize * kMaskCellSize * 2;  // 648
 inline constexpr u32 kMaskTilesPerRow = 14;
-inline constexpr u32 kMaskTilesPerPage = 196;                   // 14 x 14 cells in 256 x 256
-inline constexpr u32 kMaskMaxTiles = 588;                       // three pages of the staging surface
+inline constexpr u32 kMaskTilesPerPage = 196;  // 14 x 14 cells in 256 x 256
+inline constexpr u32 kMaskMaxTiles = 588;      // three pages of the staging surface
 inline constexpr u32 kMaskVerticesPerTile = 6;
-inline constexpr u32 kMaskMaxDepth = 1023;                      // the last ordering-table slot
+inline constexpr u32 kMaskMaxDepth = 1023;  // the last ordering-table slot
 inline constexpr u32 kMaskTextureSize = 512;
 
 #pragma pack(push, 1)

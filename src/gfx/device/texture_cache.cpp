@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr u32 kPageWidthPixels = 64;     // a page's column in video memory
+constexpr u32 kPageWidthPixels = 64;  // a page's column in video memory
 constexpr u32 kPageHeightLines = 256;
 constexpr u32 kPagesPerRow = 16;
 
@@ -370,4 +370,5 @@ void Tex_ReleaseOver(i32 x, i32 y, i32 w, i32 h) noexcept { ForPagesOver(x, y, w
 void Tex_MarkStaleOver(i32 x, i32 y, i32 w, i32 h) noexcept { ForPagesOver(x, y, w, h, MarkStalePage); }
 
 // Every write into video memory tells these caches what it changed.
-static const VramCacheReg vram_cache_reg(VramCacheHooks{Tex_ReleaseOver, Tex_MarkStaleOver, Palette_Refresh, Palette_MarkStale});
+static const VramCacheReg vram_cache_reg(VramCacheHooks{Tex_ReleaseOver, Tex_MarkStaleOver, Palette_Refresh,
+                                                        Palette_MarkStale});

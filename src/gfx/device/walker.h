@@ -24,12 +24,12 @@ inline constexpr GuestAddr kWalkerDither = 0x87BAF6;     // byte, stored only
 inline constexpr GuestAddr kWalkerOnDisplay = 0x87BAF7;  // byte: 0 skips the whole walk
 
 // Cached device states (all start at -1 from the graphics start-up).
-inline constexpr GuestAddr kCacheFog = 0x73B680;      // tpage bit 0x2000 of the last fog decision
-inline constexpr GuestAddr kCacheColourOp = 0x73B684; // 1: modulate set
-inline constexpr GuestAddr kCacheBlend = 0x73B688;    // blend mode 0-3
-inline constexpr GuestAddr kCacheShade = 0x73B68C;    // 1 flat, 2 gouraud
-inline constexpr GuestAddr kCacheDepth = 0x73B690;    // 0 normal, 1024 off, else tpage AND 0xC00
-inline constexpr u32 kWalkerStateCacheWords = 5;      // the five words above, in that order
+inline constexpr GuestAddr kCacheFog = 0x73B680;       // tpage bit 0x2000 of the last fog decision
+inline constexpr GuestAddr kCacheColourOp = 0x73B684;  // 1: modulate set
+inline constexpr GuestAddr kCacheBlend = 0x73B688;     // blend mode 0-3
+inline constexpr GuestAddr kCacheShade = 0x73B68C;     // 1 flat, 2 gouraud
+inline constexpr GuestAddr kCacheDepth = 0x73B690;     // 0 normal, 1024 off, else tpage AND 0xC00
+inline constexpr u32 kWalkerStateCacheWords = 5;       // the five words above, in that order
 
 inline constexpr u32 kDepthKeyNormal = 0;
 inline constexpr u32 kDepthKey2d = 1024;

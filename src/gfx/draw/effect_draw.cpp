@@ -24,11 +24,11 @@ constexpr u32 kVisibleBits = kObjActive | kObjVisible;
 constexpr u32 kMeshTriBytes = sizeof(ObjEffTri);
 constexpr u32 kMeshQuadBytes = sizeof(ObjEffQuad);
 constexpr u32 kSpriteEntryBytes = 8;
-constexpr u32 kFlatColour = 0x2C808080;       // flat quads: code 0x2C, colour 128, 128, 128
-constexpr u32 kRopeCode = 0x3A000000;         // gouraud quad, semi-transparent
-constexpr u16 kRopeTpage = 0xA5;              // additive blending
-constexpr u32 kSpriteSlotMask = 0x80;         // draw flags: 2D sprites
-constexpr u32 kSlotFromFarthest = 0x04;       // draw flags: 3D quad slot from the farthest corner
+constexpr u32 kFlatColour = 0x2C808080;  // flat quads: code 0x2C, colour 128, 128, 128
+constexpr u32 kRopeCode = 0x3A000000;    // gouraud quad, semi-transparent
+constexpr u16 kRopeTpage = 0xA5;         // additive blending
+constexpr u32 kSpriteSlotMask = 0x80;    // draw flags: 2D sprites
+constexpr u32 kSlotFromFarthest = 0x04;  // draw flags: 3D quad slot from the farthest corner
 
 // Link sizes of the packets.
 constexpr u32 kSizeGT3 = 9, kSizeGT4 = 12, kSizeFT4 = 9, kSizeSprite = 4, kSizeG4 = 8;
@@ -170,24 +170,24 @@ u32 Prim_DepthSlot(u32 mode) noexcept {
     const u32 s = Draw_DepthShift();
     u32 slot;
     switch (mode) {
-    case rid::Z_Fixed: {
-        // Read unsigned: a slot of 1024 or more (or a negative word) is first made 1023.
-        slot = g_u32(kWorkFixedSlot);
-        if (slot >= kSceneOtSlots) {
-            slot = kLastSlot;
-            g_set_u32(kWorkFixedSlot, slot);
+        case rid::Z_Fixed: {
+            // Read unsigned: a slot of 1024 or more (or a negative word) is first made 1023.
+            slot = g_u32(kWorkFixedSlot);
+            if (slot >= kSceneOtSlots) {
+                slot = kLastSlot;
+                g_set_u32(kWorkFixedSlot, slot);
+            }
+            break;
         }
-        break;
-    }
-    case rid::Z_Min3: slot = CapSlot(MinDepth(3) >> s); break;
-    case rid::Z_Min4: slot = CapSlot(MinDepth(4) >> s); break;
-    case rid::Z_Max3: slot = CapSlot(MaxDepth(3) >> s); break;
-    case rid::Z_Max4: slot = CapSlot(MaxDepth(4) >> s); break;
-    default:
-        // A depth routine of the data's own; what it leaves is kept inside the table.
-        RoutineCall(mode, 0);
-        slot = static_cast<u32>(std::clamp<i32>(g_i32(kDepthCopies), 0, kLastSlot));
-        break;
+        case rid::Z_Min3: slot = CapSlot(MinDepth(3) >> s); break;
+        case rid::Z_Min4: slot = CapSlot(MinDepth(4) >> s); break;
+        case rid::Z_Max3: slot = CapSlot(MaxDepth(3) >> s); break;
+        case rid::Z_Max4: slot = CapSlot(MaxDepth(4) >> s); break;
+        default:
+            // A depth routine of the data's own; what it leaves is kept inside the table.
+            RoutineCall(mode, 0);
+            slot = static_cast<u32>(std::clamp<i32>(g_i32(kDepthCopies), 0, kLastSlot));
+            break;
     }
     g_set_u32(kDepthCopies, slot);
     return slot;
@@ -328,33 +328,33 @@ void Eff_DrawAll() noexcept {
         SetRotMatrix(a);
         SetTransMatrix(a);
         switch (mode) {
-        case 0:
-            Mesh_QuadTex(m.quads, m.quad_count, rid::Z_Min4);
-            Mesh_TriTex(m.tris, m.tri_count, rid::Z_Min3);
-            break;
-        case 1:
-            Mesh_QuadTex(m.quads, m.quad_count, rid::Z_Max4);
-            Mesh_TriTex(m.tris, m.tri_count, rid::Z_Max3);
-            break;
-        case 2:
-        case 3:
-            if (mode == 2) {
-                g_set_u32(kWorkFixedSlot, static_cast<u16>(e.fixed_slot));
-            } else {
-                // The slot of the record's origin: its depth through the registers.
-                g_fill(kWorkVector, 0, 8);
-                gte_ldv0(kWorkVector);
-                gte_rtps();
-                gte_stsz(kWorkVector);
-                g_set_u32(kWorkFixedSlot, CapSlot(g_u32(kWorkVector) >> s));
-            }
-            Mesh_QuadTex(m.quads, m.quad_count, rid::Z_Fixed);
-            Mesh_TriTex(m.tris, m.tri_count, rid::Z_Fixed);
-            break;
-        case 4:
-            Mesh_QuadFlat(m.quads, m.quad_count, rid::Z_Max4);
-            Mesh_TriTex(m.tris, m.tri_count, rid::Z_Max3);
-            break;
+            case 0:
+                Mesh_QuadTex(m.quads, m.quad_count, rid::Z_Min4);
+                Mesh_TriTex(m.tris, m.tri_count, rid::Z_Min3);
+                break;
+            case 1:
+                Mesh_QuadTex(m.quads, m.quad_count, rid::Z_Max4);
+                Mesh_TriTex(m.tris, m.tri_count, rid::Z_Max3);
+                break;
+            case 2:
+            case 3:
+                if (mode == 2) {
+                    g_set_u32(kWorkFixedSlot, static_cast<u16>(e.fixed_slot));
+                } else {
+                    // The slot of the record's origin: its depth through the registers.
+                    g_fill(kWorkVector, 0, 8);
+                    gte_ldv0(kWorkVector);
+                    gte_rtps();
+                    gte_stsz(kWorkVector);
+                    g_set_u32(kWorkFixedSlot, CapSlot(g_u32(kWorkVector) >> s));
+                }
+                Mesh_QuadTex(m.quads, m.quad_count, rid::Z_Fixed);
+                Mesh_TriTex(m.tris, m.tri_count, rid::Z_Fixed);
+                break;
+            case 4:
+                Mesh_QuadFlat(m.quads, m.quad_count, rid::Z_Max4);
+                Mesh_TriTex(m.tris, m.tri_count, rid::Z_Max3);
+                break;
         }
     }
 }
@@ -458,5 +458,5 @@ VSN_IMAGE_TABLES(gfx_effect_draw) {
     b.words(kTrailSteps0, {0x202020, 0, 0x202010, 0x201020});
 }
 
-VSN_ROUTINE_TABLE(gfx_effect_draw, VSN_ROUTINE(Z_Fixed), VSN_ROUTINE(Z_Min3), VSN_ROUTINE(Z_Min4),
-                  VSN_ROUTINE(Z_Max3), VSN_ROUTINE(Z_Max4));
+VSN_ROUTINE_TABLE(gfx_effect_draw, VSN_ROUTINE(Z_Fixed), VSN_ROUTINE(Z_Min3), VSN_ROUTINE(Z_Min4), VSN_ROUTINE(Z_Max3),
+                  VSN_ROUTINE(Z_Max4));

@@ -44,10 +44,9 @@ bool HasAvx2() noexcept {
 #endif
 
 // Natural (row-major) position of each zigzag index.
-constexpr u8 kZigzag[64] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
-    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
-    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+constexpr u8 kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+                            41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+                            30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 constexpr u32 kMaxSymbols = 256;
 // Bits of the Huffman lookahead: codes of up to this many bits decode in one lookup.
@@ -95,9 +94,9 @@ struct BitReader {
     const u8* cur;
     const u8* end;
     u64 buf;
-    u32 count;      // buffered bits
-    u64 filler;     // filler zero bits fed so far
-    bool marker;    // a marker was reached: only zeros are fed from now on
+    u32 count;    // buffered bits
+    u64 filler;   // filler zero bits fed so far
+    bool marker;  // a marker was reached: only zeros are fed from now on
 };
 
 // The sample planes of the largest picture, one after another.
@@ -416,8 +415,7 @@ struct LiveBits {
     u32 count;
     const u8* cur;
 
-    explicit LiveBits(BitReader& reader) noexcept
-        : r(reader), buf(reader.buf), count(reader.count), cur(reader.cur) {}
+    explicit LiveBits(BitReader& reader) noexcept : r(reader), buf(reader.buf), count(reader.count), cur(reader.cur) {}
 
     // Writes the locals back into the reader.
     void Save() noexcept {
@@ -662,7 +660,8 @@ void InverseDct(i16* coef, i32 dc, const f32* mult, u8* dst, u32 stride) noexcep
         _mm_store_si128(at, zero);
     }
     const __m128i bottom = _mm_or_si128(_mm_or_si128(rows[4], rows[5]), _mm_or_si128(rows[6], rows[7]));
-    const __m128i all = _mm_or_si128(_mm_or_si128(_mm_or_si128(rows[0], rows[1]), _mm_or_si128(rows[2], rows[3])), bottom);
+    const __m128i all = _mm_or_si128(_mm_or_si128(_mm_or_si128(rows[0], rows[1]), _mm_or_si128(rows[2], rows[3])),
+                                     bottom);
     const bool bottom_zero = _mm_movemask_epi8(_mm_cmpeq_epi8(bottom, zero)) == 0xFFFF;
     const bool right_zero = (_mm_movemask_epi8(_mm_cmpeq_epi8(all, zero)) & 0xFF00) == 0xFF00;
     if (bottom_zero) {
@@ -859,8 +858,7 @@ enum class WalkEnd { kNormal, kFailed };
 
 // Whether a frame marker is one of the unsupported kinds.
 inline bool IsUnsupportedFrame(u32 m) noexcept {
-    return m == 0xC2 || m == 0xC3 || (m >= 0xC5 && m <= 0xC7) || (m >= 0xC9 && m <= 0xCB) ||
-           (m >= 0xCD && m <= 0xCF);
+    return m == 0xC2 || m == 0xC3 || (m >= 0xC5 && m <= 0xC7) || (m >= 0xC9 && m <= 0xCB) || (m >= 0xCD && m <= 0xCF);
 }
 
 // Walks the markers from the first byte, reading tables and decoding scans.
@@ -967,7 +965,7 @@ std::atomic_flag g_kept_busy = ATOMIC_FLAG_INIT;
 
 // One call's decoder: the kept one where it is free, else one of its own.
 class DecoderLease {
-public:
+   public:
     DecoderLease() noexcept {
         if (!g_kept_busy.test_and_set(std::memory_order_acquire)) {
             decoder_ = &g_kept.decoder;
@@ -976,14 +974,14 @@ public:
             // The decoder's tables are read with aligned vector loads: plain
             // malloc gives only 16 bytes of alignment.
             decoder_ = static_cast<Decoder*>(
-                ::operator new(sizeof(Decoder), std::align_val_t{alignof(Decoder)}, std::nothrow));
+                ::operator new (sizeof(Decoder), std::align_val_t{alignof(Decoder)}, std::nothrow));
         }
     }
     ~DecoderLease() {
         if (kept_) {
             g_kept_busy.clear(std::memory_order_release);
         } else {
-            ::operator delete(decoder_, std::align_val_t{alignof(Decoder)});
+            ::operator delete (decoder_, std::align_val_t{alignof(Decoder)});
         }
     }
     DecoderLease(const DecoderLease&) = delete;
@@ -994,7 +992,7 @@ public:
     // The kept planes where the decoder is the kept one, else null.
     u8* PlaneStore() const noexcept { return kept_ ? g_kept.planes : nullptr; }
 
-private:
+   private:
     Decoder* decoder_ = nullptr;
     bool kept_ = false;
 };
@@ -1053,8 +1051,8 @@ inline __m128i Pixels8(__m128i y, __m128i cb, __m128i cr) noexcept {
     const __m128i u = _mm_sub_epi16(cb, c128), v = _mm_sub_epi16(cr, c128);
     const __m128i kr = _mm_set1_epi32(static_cast<i32>(16384u << 16 | 26345u));
     const __m128i kb = _mm_set1_epi32(static_cast<i32>(16384u << 16 | static_cast<u16>(-14942)));
-    const __m128i kg = _mm_set1_epi32(static_cast<i32>(static_cast<u32>(static_cast<u16>(-14034)) << 16 |
-                                                       static_cast<u16>(-22554)));
+    const __m128i kg = _mm_set1_epi32(
+        static_cast<i32>(static_cast<u32>(static_cast<u16>(-14034)) << 16 | static_cast<u16>(-22554)));
     const __m128i kv = _mm_set1_epi32(static_cast<i32>(16384u << 16 | static_cast<u16>(-32768)));
     const __m128i v2l = _mm_unpacklo_epi16(v, two), v2h = _mm_unpackhi_epi16(v, two);
     const __m128i u2l = _mm_unpacklo_epi16(u, two), u2h = _mm_unpackhi_epi16(u, two);
@@ -1068,9 +1066,7 @@ inline __m128i Pixels8(__m128i y, __m128i cb, __m128i cr) noexcept {
     const __m128i gh = _mm_add_epi32(_mm_madd_epi16(uvh, kg), _mm_madd_epi16(v2h, kv));
     const __m128i green = _mm_packs_epi32(_mm_srai_epi32(gl, 16), _mm_srai_epi32(gh, 16));
     const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
-    auto top5 = [&](__m128i sum) {
-        return _mm_srli_epi16(_mm_max_epi16(_mm_min_epi16(sum, k255), zero), 3);
-    };
+    auto top5 = [&](__m128i sum) { return _mm_srli_epi16(_mm_max_epi16(_mm_min_epi16(sum, k255), zero), 3); };
     const __m128i r5 = top5(_mm_add_epi16(y, red));
     const __m128i g5 = top5(_mm_add_epi16(y, green));
     const __m128i b5 = top5(_mm_add_epi16(y, blue));
@@ -1148,7 +1144,8 @@ void BgJpeg_ConvertPlanes(const BgJpegPlanes& p, u8* dst) noexcept {
     for (u32 j = 0; j < p.height; ++j) {
         ColumnSums(p.plane[1], p.stride[1], crows, cw, j, cb + 1);
         ColumnSums(p.plane[2], p.stride[2], crows, cw, j, cr + 1);
-        ConvertRow(t, p.plane[0] + j * p.stride[0], cb + 1, cr + 1, p.width, dst + 2 * static_cast<size_t>(j) * p.width);
+        ConvertRow(t, p.plane[0] + j * p.stride[0], cb + 1, cr + 1, p.width,
+                   dst + 2 * static_cast<size_t>(j) * p.width);
     }
 }
 

@@ -91,7 +91,8 @@ void Avx2InverseDct(i16* coef, i32 dc, const f32* mult, u8* dst, u32 stride) noe
 #pragma GCC unroll 8
     for (u32 r = 0; r < 8; ++r) rows[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(coef + 8 * r));
     const __m128i bottom = _mm_or_si128(_mm_or_si128(rows[4], rows[5]), _mm_or_si128(rows[6], rows[7]));
-    const __m128i all = _mm_or_si128(_mm_or_si128(_mm_or_si128(rows[0], rows[1]), _mm_or_si128(rows[2], rows[3])), bottom);
+    const __m128i all = _mm_or_si128(_mm_or_si128(_mm_or_si128(rows[0], rows[1]), _mm_or_si128(rows[2], rows[3])),
+                                     bottom);
     const bool bottom_zero = _mm_testz_si128(bottom, bottom);
     const bool right_zero = _mm_testz_si128(all, _mm_set_epi64x(-1, 0));
     __m256 o[8];
@@ -154,8 +155,8 @@ inline __m256i Pixels16(__m256i yy, __m256i cb, __m256i cr) noexcept {
     const __m256i c128 = _mm256_set1_epi16(128), two = _mm256_set1_epi16(2);
     const __m256i kr = _mm256_set1_epi32(static_cast<i32>(16384u << 16 | 26345u));
     const __m256i kb = _mm256_set1_epi32(static_cast<i32>(16384u << 16 | static_cast<u16>(-14942)));
-    const __m256i kg = _mm256_set1_epi32(static_cast<i32>(static_cast<u32>(static_cast<u16>(-14034)) << 16 |
-                                                          static_cast<u16>(-22554)));
+    const __m256i kg = _mm256_set1_epi32(
+        static_cast<i32>(static_cast<u32>(static_cast<u16>(-14034)) << 16 | static_cast<u16>(-22554)));
     const __m256i kv = _mm256_set1_epi32(static_cast<i32>(16384u << 16 | static_cast<u16>(-32768)));
     const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
     auto top5 = [&](__m256i sum) { return _mm256_srli_epi16(_mm256_max_epi16(_mm256_min_epi16(sum, k255), zero), 3); };
@@ -165,9 +166,9 @@ inline __m256i Pixels16(__m256i yy, __m256i cb, __m256i cr) noexcept {
     const __m256i uvl = _mm256_unpacklo_epi16(u, v), uvh = _mm256_unpackhi_epi16(u, v);
     const __m256i red = _mm256_add_epi16(v, _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(v2l, kr), 16),
                                                                _mm256_srai_epi32(_mm256_madd_epi16(v2h, kr), 16)));
-    const __m256i blue =
-        _mm256_add_epi16(_mm256_add_epi16(u, u), _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(u2l, kb), 16),
-                                                                   _mm256_srai_epi32(_mm256_madd_epi16(u2h, kb), 16)));
+    const __m256i blue = _mm256_add_epi16(_mm256_add_epi16(u, u),
+                                          _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(u2l, kb), 16),
+                                                             _mm256_srai_epi32(_mm256_madd_epi16(u2h, kb), 16)));
     const __m256i gl = _mm256_add_epi32(_mm256_madd_epi16(uvl, kg), _mm256_madd_epi16(v2l, kv));
     const __m256i gh = _mm256_add_epi32(_mm256_madd_epi16(uvh, kg), _mm256_madd_epi16(v2h, kv));
     const __m256i green = _mm256_packs_epi32(_mm256_srai_epi32(gl, 16), _mm256_srai_epi32(gh, 16));

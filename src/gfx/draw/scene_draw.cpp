@@ -41,9 +41,9 @@ constexpr u8 kShadowFloor = 0x20;
 constexpr u8 kShadowPart = 0x0F;
 constexpr u32 kShadowColour = 0x2E202020;  // textured quad, semi-transparent, colour 32
 constexpr u16 kShadowClut = 0x7DC1;
-constexpr u16 kShadowTpage = 0x44B;        // depth test off, subtractive, page x 704
+constexpr u16 kShadowTpage = 0x44B;  // depth test off, subtractive, page x 704
 constexpr i16 kShadowCorner = 400;
-constexpr u32 kShadowScratch = 56;         // angles 8, scale 16, corners 32
+constexpr u32 kShadowScratch = 56;  // angles 8, scale 16, corners 32
 
 // Letterbox.
 constexpr f32 kBarHeight = 28.0f;
@@ -137,7 +137,7 @@ constexpr u8 kOffLeft = 1, kOffRight = 2, kOffAbove = 4, kOffBelow = 8;
 // clip's scratch vector, never the work area, so a vertex read once stays
 // as the work area holds it for every list of the call.
 class WorkVertices {
-public:
+   public:
     explicit WorkVertices(const Mem& m, u32 s) noexcept : m_(m), s_(s) {
         if (++generation_ == 0) {  // wrapped: no stamp may match by chance
             std::fill(std::begin(stamp_), std::end(stamp_), 0u);
@@ -153,7 +153,7 @@ public:
         return vertex_[v];
     }
 
-private:
+   private:
     void Read(u32 v) noexcept {
         PolyVertex& w = vertex_[v];
         const f32 x = m_.Get<f32>(kWorkScreen + 8 * v), y = m_.Get<f32>(kWorkScreen + 8 * v + 4);
@@ -162,8 +162,8 @@ private:
         w.z = Draw_DepthZ(depth, s_);
         w.colour = m_.Get<u32>(kWorkColour + 4 * v);
         w.slot = static_cast<u32>(std::clamp<i32>(m_.Get<i16>(kWorkSlot + 2 * v), 0, kLastSlot));
-        w.off = static_cast<u8>((x < 0.0f ? kOffLeft : 0) | (x > 320.0f ? kOffRight : 0) |
-                                (y < 0.0f ? kOffAbove : 0) | (y > 240.0f ? kOffBelow : 0));
+        w.off = static_cast<u8>((x < 0.0f ? kOffLeft : 0) | (x > 320.0f ? kOffRight : 0) | (y < 0.0f ? kOffAbove : 0) |
+                                (y > 240.0f ? kOffBelow : 0));
         w.behind = depth == 0;
     }
 
@@ -180,11 +180,12 @@ private:
 // them; elsewhere a clip is worked out from the points at hand and only
 // the last one of the list is made through the registers.
 class ListClips {
-public:
+   public:
     ListClips(GuestAddr list, u32 bytes) noexcept
         : through_registers_(list < kGeomRegistersEnd && kGeomRegisters < u64{list} + bytes) {}
     ~ListClips() {
-        if (last_[0] != kNone) Gte_NormalClip3(kWorkScreen + 8 * last_[0], kWorkScreen + 8 * last_[1], kWorkScreen + 8 * last_[2]);
+        if (last_[0] != kNone)
+            Gte_NormalClip3(kWorkScreen + 8 * last_[0], kWorkScreen + 8 * last_[1], kWorkScreen + 8 * last_[2]);
     }
     template <size_t N>
     i32 operator()(const Mem& m, const u32 (&idx)[N], const PolyVertex* const (&w)[N]) noexcept {
@@ -199,7 +200,7 @@ public:
         return opz;
     }
 
-private:
+   private:
     static constexpr u32 kNone = ~0u;
     const bool through_registers_;
     u32 last_[3] = {kNone, kNone, kNone};
@@ -211,7 +212,7 @@ private:
 // fit, or a pointer outside its area, goes through Packet_Alloc, which
 // refuses it as it refuses every other.
 class ListPackets {
-public:
+   public:
     explicit ListPackets(const Mem& m) noexcept : m_(m) {
         const u32 b = m.Get<u32>(kBufferIndexWord);
         const GuestAddr start = PacketArea_Addr(b);
@@ -236,7 +237,7 @@ public:
         return p;
     }
 
-private:
+   private:
     const Mem& m_;
     GuestAddr end_, next_;
     bool inside_;
@@ -396,8 +397,8 @@ void DrawObject(GuestAddr a, u32 s) noexcept {
     if (model == 0 || first == 0) return;
     const ModelHeader& mh = ModelAt(model);
     // Vertices past the work area, or past the end of guest memory, are not transformed.
-    const u32 limit = std::min({kWorkVertices, Draw_ListCount(mh.vertices, kWorkVertices, 8),
-                                Draw_ListCount(mh.normals, kWorkVertices, 8)});
+    const u32 limit = std::min(
+        {kWorkVertices, Draw_ListCount(mh.vertices, kWorkVertices, 8), Draw_ListCount(mh.normals, kWorkVertices, 8)});
     SetUpLights(first);
     u32 mask = ~0u;
     u32 k = 0;
@@ -440,15 +441,15 @@ void DrawShadow(u32 index, GuestAddr a, GuestAddr scratch, u32 s) noexcept {
     const PartRecord& pr = PartAt(part);
     i32 h;
     switch (o.shadow & kShadowHeight) {
-    case kShadowOwnY: h = o.y; break;
-    case kShadowFloor: {
-        const u32 mask = (o.flags & kObjWallClass20) ? 32 : index == 0 ? 128 : 64;
-        const GuestAddr at = part + offsetof(PartRecord, x);
-        h = Draw_WorldCalls().floor_height(at, at, mask, 0);
-        o.shadow_height = static_cast<i16>(h);
-        break;
-    }
-    default: h = o.floor_layer * -1000; break;  // 0x00, and 0x30 taken as 0x00
+        case kShadowOwnY: h = o.y; break;
+        case kShadowFloor: {
+            const u32 mask = (o.flags & kObjWallClass20) ? 32 : index == 0 ? 128 : 64;
+            const GuestAddr at = part + offsetof(PartRecord, x);
+            h = Draw_WorldCalls().floor_height(at, at, mask, 0);
+            o.shadow_height = static_cast<i16>(h);
+            break;
+        }
+        default: h = o.floor_layer * -1000; break;  // 0x00, and 0x30 taken as 0x00
     }
     const GuestAddr rc = CameraMatrix();
     MulMatrix0(rc, kWorkMatrix, a);

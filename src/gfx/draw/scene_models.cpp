@@ -115,8 +115,8 @@ void StoreUv(GuestAddr normals, u32 triples, const i16 (&rot)[9], const u8* norm
 // The transform pass shared by Mesh_Light and EnvMapDraw: depths are stored
 // raw or as slots. The scratch stack lends 20 bytes: three depths and the
 // rotated normal.
-void LightPass(u32 triples, GuestAddr vertices, GuestAddr normals, GuestAddr positions, GuestAddr depths,
-               bool raw, GuestAddr colours, GuestAddr uv) noexcept {
+void LightPass(u32 triples, GuestAddr vertices, GuestAddr normals, GuestAddr positions, GuestAddr depths, bool raw,
+               GuestAddr colours, GuestAddr uv) noexcept {
     triples = std::min({triples, Draw_ListCount(vertices, triples, 24), Draw_ListCount(normals, triples, 24)});
     const GuestAddr scratch = Scratch_Alloc(20);
     const GuestAddr sz = scratch, ir = scratch + 12;
@@ -175,13 +175,14 @@ void LightPass(u32 triples, GuestAddr vertices, GuestAddr normals, GuestAddr pos
 
 // The textured list drawers: n vertices per polygon (3 or 4).
 template <u32 N>
-void TexList(GuestAddr list, u32 count, GuestAddr texture, GuestAddr positions, GuestAddr depths,
-             GuestAddr colours, GuestAddr uv, u32 slot_mode) noexcept {
+void TexList(GuestAddr list, u32 count, GuestAddr texture, GuestAddr positions, GuestAddr depths, GuestAddr colours,
+             GuestAddr uv, u32 slot_mode) noexcept {
     constexpr bool kQuad = N == 4;
     constexpr u32 kRecord = kQuad ? kQuadBytes : kTriBytes;
     const SceneTexture& t = g_ref<SceneTexture>(texture);
     const u32 s = Draw_DepthShift();
-    const u8 code = static_cast<u8>((kQuad ? kCodePolyGT4 : kCodePolyGT3) | ((t.flags & kSceneTexSemi) ? kCodeSemi : 0));
+    const u8 code = static_cast<u8>((kQuad ? kCodePolyGT4 : kCodePolyGT3) |
+                                    ((t.flags & kSceneTexSemi) ? kCodeSemi : 0));
     for (u32 i = 0; i < count; ++i) {
         const GuestAddr r = list + kRecord * i;
         u32 idx[N];

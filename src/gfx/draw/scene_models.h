@@ -22,11 +22,11 @@ struct SceneCamera {
     GeomMatrix rotation;  // +0: its translation words are not used
     i16 angles[3];        // +32: from the eye to the target
     u8 unused38[2];
-    i16 eye[3];           // +40
+    i16 eye[3];  // +40
     u8 unused46[2];
-    i16 view[3];          // +48: 0, 0, eye-to-target distance (read unsigned)
+    i16 view[3];  // +48: 0, 0, eye-to-target distance (read unsigned)
     u8 unused54[2];
-    i16 target[3];        // +56
+    i16 target[3];  // +56
     u8 unused62[2];
 };
 

@@ -30,11 +30,14 @@ f32 FromBits(u32 b) {
 [[maybe_unused]] i32 AnyInt(std::mt19937& rng) {
     const u32 r = rng();
     switch (r % 8) {
-    case 0: return static_cast<i32>(rng());
-    case 1: return static_cast<i32>(rng()) >> (rng() % 31);
-    case 2: return static_cast<i32>(rng() % 2001) - 1000;
-    case 3: { const i32 e[] = {0, 1, -1, INT_MAX, INT_MIN, INT_MIN + 1, 160, 120, 320}; return e[rng() % 9]; }
-    default: return static_cast<i32>(rng()) >> (8 + rng() % 20);
+        case 0: return static_cast<i32>(rng());
+        case 1: return static_cast<i32>(rng()) >> (rng() % 31);
+        case 2: return static_cast<i32>(rng() % 2001) - 1000;
+        case 3: {
+            const i32 e[] = {0, 1, -1, INT_MAX, INT_MIN, INT_MIN + 1, 160, 120, 320};
+            return e[rng() % 9];
+        }
+        default: return static_cast<i32>(rng()) >> (8 + rng() % 20);
     }
 }
 
@@ -132,10 +135,10 @@ TEST(SoftExt, NearPlaneCrossingAgreesWithLongDouble) {
         const i32 xc = AnyInt(rng), yc = AnyInt(rng), xn = AnyInt(rng), yn = AnyInt(rng);
         const i32 uc = static_cast<i32>(rng() % 256), un = static_cast<i32>(rng() % 256);
         const i32 vc = static_cast<i32>(rng() % 256), vn = static_cast<i32>(rng() % 256);
-        const geom::ClipCrossing s =
-            geom::CrossNearPlane<SoftExt>(xc, yc, zc, xn, yn, zn, near, 160, 120, uc, un, vc, vn);
-        const geom::ClipCrossing h =
-            geom::CrossNearPlane<HardExt>(xc, yc, zc, xn, yn, zn, near, 160, 120, uc, un, vc, vn);
+        const geom::ClipCrossing s = geom::CrossNearPlane<SoftExt>(xc, yc, zc, xn, yn, zn, near, 160, 120, uc, un, vc,
+                                                                   vn);
+        const geom::ClipCrossing h = geom::CrossNearPlane<HardExt>(xc, yc, zc, xn, yn, zn, near, 160, 120, uc, un, vc,
+                                                                   vn);
         ASSERT_EQ(Bits(s.x), Bits(h.x)) << i;
         ASSERT_EQ(Bits(s.y), Bits(h.y)) << i;
         ASSERT_EQ(Bits(s.z), Bits(h.z)) << i;
@@ -180,9 +183,14 @@ TEST(SoftExt, TruncationOfValuesAHairFromAWholeNumber) {
         i32 whole, scale;  // whole +- 2^-60 x scale
         i32 below, above;  // truncations of whole - hair and whole + hair
     };
-    const Case cases[] = {{3, 1, 2, 3},       {-3, 1, -3, -2},          {1, 1, 0, 1},     {-1, 1, -1, 0},
-                          {1000000, 1 << 20, 999999, 1000000}, {-1000000, 1 << 20, -1000000, -999999},
-                          {0, 1, 0, 0},       {2147483647, 1 << 30, 2147483646, 2147483647}};
+    const Case cases[] = {{3, 1, 2, 3},
+                          {-3, 1, -3, -2},
+                          {1, 1, 0, 1},
+                          {-1, 1, -1, 0},
+                          {1000000, 1 << 20, 999999, 1000000},
+                          {-1000000, 1 << 20, -1000000, -999999},
+                          {0, 1, 0, 0},
+                          {2147483647, 1 << 30, 2147483646, 2147483647}};
     for (const Case& c : cases) {
         const SoftExt sw = SoftExt::FromI32(c.whole), shair = s_tiny * SoftExt::FromI32(c.scale);
         const HardExt hw = HardExt::FromI32(c.whole), hhair = h_tiny * HardExt::FromI32(c.scale);
@@ -232,7 +240,8 @@ void QuickProjectionCases() {
     for (int i = 0; i < 100000; ++i) {
         const i32 off = static_cast<i32>(rng() % 321), num = static_cast<i32>(rng() % 4000001) - 2000000;
         const i32 den = static_cast<i32>(rng() % 30000) + 1;
-        ExpectSameProjection<E>(off, num, den, static_cast<i32>(rng() % 241), static_cast<i32>(rng() % 4000001) - 2000000);
+        ExpectSameProjection<E>(off, num, den, static_cast<i32>(rng() % 241),
+                                static_cast<i32>(rng() % 4000001) - 2000000);
     }
     // Sums exactly half-way between two floats, and 2^-30 to either side:
     // offset + product / 2^30 with the half-way point of a float between

@@ -13,10 +13,10 @@ namespace {
 // A 16-bit value, often one of the extremes.
 i16 Any16(std::mt19937& rng) {
     switch (rng() % 6) {
-    case 0: return -32768;
-    case 1: return 32767;
-    case 2: return static_cast<i16>(static_cast<i32>(rng() % 8193) - 4096);
-    default: return static_cast<i16>(rng());
+        case 0: return -32768;
+        case 1: return 32767;
+        case 2: return static_cast<i16>(static_cast<i32>(rng() % 8193) - 4096);
+        default: return static_cast<i16>(rng());
     }
 }
 

@@ -39,17 +39,15 @@ M3 ModelMul(const M3& a, const M3& b) {
     return r;
 }
 
-i32 ModelSin(i32 angle) {
-    return static_cast<i32>(std::lround(4096.0 * std::sin((angle & 0xFFF) * M_PI / 2048.0)));
-}
+i32 ModelSin(i32 angle) { return static_cast<i32>(std::lround(4096.0 * std::sin((angle & 0xFFF) * M_PI / 2048.0))); }
 i32 ModelCos(i32 angle) { return ModelSin((angle & 0xFFF) + 1024); }
 
 M3 ModelRot(char axis, i32 angle) {
     const i32 c = ModelCos(angle), s = ModelSin(angle);
     switch (axis) {
-    case 'x': return {{{4096, 0, 0}, {0, c, -s}, {0, s, c}}};
-    case 'y': return {{{c, 0, s}, {0, 4096, 0}, {-s, 0, c}}};
-    default: return {{{c, -s, 0}, {s, c, 0}, {0, 0, 4096}}};
+        case 'x': return {{{4096, 0, 0}, {0, c, -s}, {0, s, c}}};
+        case 'y': return {{{c, 0, s}, {0, 4096, 0}, {-s, 0, c}}};
+        default: return {{{c, -s, 0}, {s, c, 0}, {0, 0, 4096}}};
     }
 }
 
@@ -69,8 +67,7 @@ M3 GetMatrix(GuestAddr a) {
 M3 RandomMatrix(std::mt19937& rng, bool full_range) {
     M3 m{};
     for (auto& row : m)
-        for (i32& v : row)
-            v = full_range ? static_cast<i16>(rng()) : static_cast<i32>(rng() % 8193) - 4096;
+        for (i32& v : row) v = full_range ? static_cast<i16>(rng()) : static_cast<i32>(rng() % 8193) - 4096;
     return m;
 }
 
@@ -163,7 +160,7 @@ TEST_F(GeometryMath, MulMatrix0MatchesTheModelAndMayWriteAnInput) {
         MulMatrix0(kA, kB, kOut);
         ASSERT_EQ(GetMatrix(kOut), want);
         EXPECT_EQ(g_u16(kOut + 18), 0xBEEF);  // only the 3x3 parts
-        MulMatrix0(kA, kB, kA);  // out = a
+        MulMatrix0(kA, kB, kA);               // out = a
         ASSERT_EQ(GetMatrix(kA), want);
         PutMatrix(kA, a);
         MulMatrix0(kA, kB, kB);  // out = b
@@ -210,7 +207,7 @@ TEST_P(RotationOrder, BuildsFromTheIdentityAndKeepsTheTranslation) {
         M3 want = Identity();
         for (const char* p = o.order; *p; ++p) want = ModelMul(ModelRot(*p, ang[*p - 'x']), want);
         ASSERT_EQ(GetMatrix(kA), want) << o.name << " " << ang[0] << " " << ang[1] << " " << ang[2];
-        ASSERT_EQ(g_u16(kA + 18), 0);  // from the identity matrix
+        ASSERT_EQ(g_u16(kA + 18), 0);                                 // from the identity matrix
         for (u32 k = 20; k < 32; ++k) ASSERT_EQ(g_u8(kA + k), 0x5A);  // translation untouched
         // Close to the real rotation: within 3 units of 4096 for every entry.
         if (i < 300) {
@@ -324,12 +321,15 @@ TEST_F(GeometryMath, Averages) {
         }
         LoadAverageShort0(kA, kB, wa, wb, kOut);
         for (u32 k = 0; k < 3; ++k)
-            ASSERT_EQ(g_i16(kOut + 2 * k),
-                      static_cast<i16>(W(static_cast<i64>(g_i16(kA + 2 * k)) * wa + static_cast<i64>(g_i16(kB + 2 * k)) * wb) >> 12));
+            ASSERT_EQ(g_i16(kOut + 2 * k), static_cast<i16>(W(static_cast<i64>(g_i16(kA + 2 * k)) * wa +
+                                                              static_cast<i64>(g_i16(kB + 2 * k)) * wb) >>
+                                                            12));
         g_set_u8(kOut + 3, 0x77);
         LoadAverageCol(kA, kB, wa, wb, kOut);
         for (u32 k = 0; k < 3; ++k)
-            ASSERT_EQ(g_u8(kOut + k), static_cast<u8>(W(static_cast<i64>(g_u8(kA + k)) * wa + static_cast<i64>(g_u8(kB + k)) * wb) >> 12));
+            ASSERT_EQ(g_u8(kOut + k),
+                      static_cast<u8>(W(static_cast<i64>(g_u8(kA + k)) * wa + static_cast<i64>(g_u8(kB + k)) * wb) >>
+                                      12));
         ASSERT_EQ(g_u8(kOut + 3), 0x77);
     }
     // A colour byte average above 255 keeps its low byte.
@@ -363,13 +363,14 @@ TEST_F(GeometryMath, VectorNormalSScalesBothTriples) {
         VectorNormalS(kA, kOut);
         for (int t = 0; t < 2; ++t)
             for (int k = 0; k < 3; ++k)
-                ASSERT_EQ(g_i16(kOut + 6 * t + 2 * k), ReferenceNormal(v[3 * t + k], v[3 * t], v[3 * t + 1], v[3 * t + 2]))
+                ASSERT_EQ(g_i16(kOut + 6 * t + 2 * k),
+                          ReferenceNormal(v[3 * t + k], v[3 * t], v[3 * t + 1], v[3 * t + 2]))
                     << v[3 * t] << " " << v[3 * t + 1] << " " << v[3 * t + 2];
     }
     // Exact lengths and the cases at the edges.
     const i16 in[6] = {3, 4, 0, 0, 0, 0};
     g_write(kA, in, 12);
-    VectorNormalS(kA, kA);  // in place
+    VectorNormalS(kA, kA);       // in place
     EXPECT_EQ(g_i16(kA), 2457);  // 3/5 x 4096 = 2457.6
     EXPECT_EQ(g_i16(kA + 2), 3276);
     EXPECT_EQ(g_i16(kA + 6), 0);  // a zero vector stays zero

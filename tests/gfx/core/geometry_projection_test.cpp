@@ -19,8 +19,8 @@
 namespace {
 
 constexpr GuestAddr kMatrix = 0x900000;
-constexpr GuestAddr kVerts = 0x900100;  // ShortVectors, stride 8
-constexpr GuestAddr kPoints = 0x900200; // screen points / packet / outputs
+constexpr GuestAddr kVerts = 0x900100;   // ShortVectors, stride 8
+constexpr GuestAddr kPoints = 0x900200;  // screen points / packet / outputs
 constexpr GuestAddr kWork = 0x900400;
 
 // Register addresses, for looking at what no store routine returns.
@@ -77,10 +77,10 @@ Projected RefProject(const Screen& s, View v) {
     const i32 near = s.near();
     const i32 div = v.z >= near ? v.z : near;
     Projected p;
-    p.x = static_cast<f32>(static_cast<long double>(s.ofx) + static_cast<long double>(W(static_cast<i64>(v.x) * s.h)) /
-                                                                  static_cast<long double>(div));
-    p.y = static_cast<f32>(static_cast<long double>(s.ofy) + static_cast<long double>(W(static_cast<i64>(v.y) * s.h)) /
-                                                                  static_cast<long double>(div));
+    p.x = static_cast<f32>(static_cast<long double>(s.ofx) +
+                           static_cast<long double>(W(static_cast<i64>(v.x) * s.h)) / static_cast<long double>(div));
+    p.y = static_cast<f32>(static_cast<long double>(s.ofy) +
+                           static_cast<long double>(W(static_cast<i64>(v.y) * s.h)) / static_cast<long double>(div));
     p.behind = v.z < near && v.z <= 0;
     p.depth = p.behind ? 0 : v.z;
     return p;
@@ -103,7 +103,7 @@ void PutShort(GuestAddr a, i32 x, i32 y, i32 z, u16 extra = 0) {
 f32 GetF(GuestAddr a) { return g_f32(a); }
 
 class GeometryProjection : public GuestTest {
-protected:
+   protected:
     std::mt19937 rng{2024};
 
     void UseScreen(const Screen& s) {
@@ -284,8 +284,8 @@ TEST_F(GeometryProjection, RotTransPers3And4WriteTheirOwnPoints) {
         const i32 old_sz3 = Depths()[3];
         const GuestAddr pt[4] = {kPoints, kPoints + 16, kPoints + 40, kPoints + 64};
         const i32 ret = n == 3 ? RotTransPers3(kVerts, kVerts + 8, kVerts + 16, pt[0], pt[1], pt[2], kWork)
-                               : RotTransPers4(kVerts, kVerts + 8, kVerts + 16, kVerts + 24, pt[0], pt[1], pt[2],
-                                               pt[3], kWork);
+                               : RotTransPers4(kVerts, kVerts + 8, kVerts + 16, kVerts + 24, pt[0], pt[1], pt[2], pt[3],
+                                               kWork);
         const i32 dq = g_i32(kWork);
         Projected p[4];
         bool behind = false;
@@ -497,19 +497,18 @@ TEST_P(ClipProject, ReturnsTheClippedPolygon) {
     EXPECT_EQ(PC_ClipProject(kVerts, kWork, kPoints, 0, c.n), c.count);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClipProject,
-    ::testing::Values(ClipCase{"TriangleInFront", 3, {1000, 900, 800, 0}, 3},
-                      ClipCase{"TriangleOneBehind", 3, {1000, 100, 800, 0}, 4},
-                      ClipCase{"TriangleTwoBehind", 3, {1000, -50, 10, 0}, 3},
-                      ClipCase{"TriangleAllBehind", 3, {159, 0, -400, 0}, 0},
-                      ClipCase{"QuadInFront", 4, {1000, 900, 800, 700}, 4},
-                      ClipCase{"QuadOneBehind", 4, {1000, 900, 800, -20}, 5},
-                      ClipCase{"QuadFirstBehind", 4, {20, 900, 800, 700}, 5},
-                      ClipCase{"QuadTwoBehind", 4, {1000, 900, 100, 100}, 4},
-                      ClipCase{"QuadAllBehind", 4, {0, 1, 2, 159}, 0},
-                      ClipCase{"AtTheNearLimit", 3, {160, 160, 160, 0}, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ClipProject,
+                         ::testing::Values(ClipCase{"TriangleInFront", 3, {1000, 900, 800, 0}, 3},
+                                           ClipCase{"TriangleOneBehind", 3, {1000, 100, 800, 0}, 4},
+                                           ClipCase{"TriangleTwoBehind", 3, {1000, -50, 10, 0}, 3},
+                                           ClipCase{"TriangleAllBehind", 3, {159, 0, -400, 0}, 0},
+                                           ClipCase{"QuadInFront", 4, {1000, 900, 800, 700}, 4},
+                                           ClipCase{"QuadOneBehind", 4, {1000, 900, 800, -20}, 5},
+                                           ClipCase{"QuadFirstBehind", 4, {20, 900, 800, 700}, 5},
+                                           ClipCase{"QuadTwoBehind", 4, {1000, 900, 100, 100}, 4},
+                                           ClipCase{"QuadAllBehind", 4, {0, 1, 2, 159}, 0},
+                                           ClipCase{"AtTheNearLimit", 3, {160, 160, 160, 0}, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GeometryProjection, ClipProjectEdgeOrderAndEmptyCalls) {
     UseScreen({320, 160, 120});
@@ -566,7 +565,8 @@ TEST_F(GeometryProjection, NormalClip3IsTheLoadThenTheClip) {
         f32 v[6];
         for (f32& x : v) x = static_cast<f32>(static_cast<i32>(rng() % 64001) - 32000) / 64.0f;
         g_write(kWork, v, 24);
-        const GuestAddr src[3] = {kWork + 16 * static_cast<u32>(rng() % 2), kWork + 8, (i % 4 == 0) ? kSxy : kWork + 16};
+        const GuestAddr src[3] = {kWork + 16 * static_cast<u32>(rng() % 2), kWork + 8,
+                                  (i % 4 == 0) ? kSxy : kWork + 16};
         g_fill(kSxy, static_cast<u8>(i), 24);
         gte_ldsxy3(src[0], src[1], src[2]);
         gte_nclip();
@@ -670,16 +670,16 @@ TEST_F(GeometryProjection, NormalColourSaturatesHighAndWrapsLow) {
         Gte_NormalColor(kVerts, kWork, kPoints);
         return g_u8(kPoints);
     };
-    EXPECT_EQ(light(8191), 255);   // (8191 x 128) >> 12 = 255
-    EXPECT_EQ(light(8192), 255);   // exactly 4096 x 256: saturates
+    EXPECT_EQ(light(8191), 255);  // (8191 x 128) >> 12 = 255
+    EXPECT_EQ(light(8192), 255);  // exactly 4096 x 256: saturates
     EXPECT_EQ(light(32767), 255);
     EXPECT_EQ(light(4096), 128);
-    EXPECT_EQ(light(-4096), 0);    // the light clamp stops negative light
+    EXPECT_EQ(light(-4096), 0);  // the light clamp stops negative light
     // A negative ambient is not clamped: the low byte of the result.
-    SetBackColor(-1, -1, -1);      // BK = -16
-    EXPECT_EQ(light(0), 0xFF);     // (-16 x 128) >> 12 = -1
-    SetBackColor(-64, 0, 0);       // BK = -1024
-    EXPECT_EQ(light(0), 0xE0);     // -32
+    SetBackColor(-1, -1, -1);   // BK = -16
+    EXPECT_EQ(light(0), 0xFF);  // (-16 x 128) >> 12 = -1
+    SetBackColor(-64, 0, 0);    // BK = -1024
+    EXPECT_EQ(light(0), 0xE0);  // -32
 }
 
 TEST_F(GeometryProjection, ClampIR) {
@@ -913,8 +913,8 @@ TEST_F(GeometryProjection, TransformLitTriplesIsTheCallsInTurn) {
         {"lists over each other", 9, kArea, kArea + 8, kArea + 0x400, kArea + 0x600, kArea + 0x800},
         {"screen points over the depths", 5, kArea, kArea + 0x200, kArea + 0x400, kArea + 0x400 + 52, kArea + 0x800},
         {"colours over the depths", 5, kArea, kArea + 0x200, kArea + 0x400, kArea + 0x600, kArea + 0x600 + 20},
-        {"normals read after the screen points are stored over them", 5, kArea, kArea + 0x400 + 16,
-         kArea + 0x400, kArea + 0x600, kArea + 0x800},
+        {"normals read after the screen points are stored over them", 5, kArea, kArea + 0x400 + 16, kArea + 0x400,
+         kArea + 0x600, kArea + 0x800},
         {"vertices overwritten by the depths before the next triple", 6, kArea, kArea + 0x200, kArea + 0x400,
          kArea + 12, kArea + 0x800},
         {"colours over the next triple's normals", 4, kArea, kArea + 0x200, kArea + 0x400, kArea + 0x600,
@@ -943,11 +943,12 @@ TEST_F(GeometryProjection, TransformLitTriplesIsTheCallsInTurn) {
             SetLightMatrix(kWork);
             for (u32 k = 0; k < 16; ++k) g_set_u16(kWork + 2 * k, static_cast<u16>(rng()));
             SetColorMatrix(kWork);
-            SetBackColor(static_cast<i32>(rng() % 512) - 128, static_cast<i32>(rng() % 512), static_cast<i32>(rng() % 300));
+            SetBackColor(static_cast<i32>(rng() % 512) - 128, static_cast<i32>(rng() % 512),
+                         static_cast<i32>(rng() % 300));
             g_set_u32(kWork, static_cast<u32>(rng()));
             gte_ldrgb(kWork);
             for (u32 k = 0; k < 3; ++k) g_set_u8(kRegs + 4 + 4 * k + 3, static_cast<u8>(rng()));
-            g_set_i32(0x87B420, static_cast<i32>(rng() % 2000));  // near depth-cue limit
+            g_set_i32(0x87B420, static_cast<i32>(rng() % 2000));   // near depth-cue limit
             g_set_i32(0x87B370, static_cast<i32>(rng() % 40000));  // far
             for (u32 k = 0; k < kAreaBytes / 2; ++k) g_set_u16(kArea + 2 * k, static_cast<u16>(RandomCoord()));
             const std::vector<u8> area = save(kArea, kAreaBytes), regs = save(kRegs, kRegsEnd - kRegs);

@@ -24,8 +24,9 @@ class MotionMath : public GuestTest {};
 TEST_F(MotionMath, DistanceIsTheRefinedRootOfTheSquaredDifferences) {
     struct Case {
         i16 ax, ay, az, bx, by, bz;
-    } cases[] = {{0, 0, 0, 0, 0, 10000},     {0, 0, 0, 3, 4, 12},        {-5, 7, 9, -5, 7, 9},
-                 {100, -200, 300, -400, 500, -600}, {0, 0, 0, 25000, 0, 30000}, {-20000, 0, 0, 20000, 20000, 0},
+    } cases[] = {{0, 0, 0, 0, 0, 10000},     {0, 0, 0, 3, 4, 12},
+                 {-5, 7, 9, -5, 7, 9},       {100, -200, 300, -400, 500, -600},
+                 {0, 0, 0, 25000, 0, 30000}, {-20000, 0, 0, 20000, 20000, 0},
                  {0, 0, 0, 1, 1, 1},         {0, 0, 0, 2, 0, 0}};
     for (const Case& c : cases) {
         Point(kA, c.ax, c.ay, c.az);
@@ -95,8 +96,8 @@ TEST_F(MotionMath, PointsInsideAndOnTheEdgesOfAQuadAreIn) {
     struct Case {
         i16 x, z;
         u32 in;
-    } cases[] = {{50, 50, 1}, {0, 50, 1},    {100, 50, 1}, {50, 0, 1},    {50, 100, 1}, {0, 0, 1},
-                 {100, 100, 1}, {-1, 50, 0}, {101, 50, 0}, {50, -1, 0},  {50, 101, 0}, {-1, -1, 0}};
+    } cases[] = {{50, 50, 1},   {0, 50, 1},  {100, 50, 1}, {50, 0, 1},  {50, 100, 1}, {0, 0, 1},
+                 {100, 100, 1}, {-1, 50, 0}, {101, 50, 0}, {50, -1, 0}, {50, 101, 0}, {-1, -1, 0}};
     for (const Case& c : cases) {
         Point(kA, c.x, 12345, c.z);
         EXPECT_EQ(PointInQuad(kA, kQuad), c.in) << c.x << "," << c.z;
@@ -109,8 +110,8 @@ TEST_F(MotionMath, QuadsNeedNotBeSquare) {
     struct Case {
         i16 x, z;
         u32 in;
-    } cases[] = {{60, 50, 1}, {10, 50, 1}, {5, 50, 0}, {70, 105, 1}, {70, 108, 0}, {105, 50, 1}, {115, 50, 0},
-                 {45, -3, 1}, {45, -6, 0}};
+    } cases[] = {{60, 50, 1},  {10, 50, 1},  {5, 50, 0},  {70, 105, 1}, {70, 108, 0},
+                 {105, 50, 1}, {115, 50, 0}, {45, -3, 1}, {45, -6, 0}};
     for (const Case& c : cases) {
         Point(kA, c.x, 0, c.z);
         EXPECT_EQ(PointInQuad(kA, kQuad), c.in) << c.x << "," << c.z;

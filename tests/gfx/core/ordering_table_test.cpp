@@ -156,7 +156,7 @@ TEST(OrderingTableLayout, BuffersAndListsSitWhereTheGameReadsThem) {
 // ---- packet allocator ---------------------------------------------------------
 
 class PacketArea : public GuestTest {
-protected:
+   protected:
     void StartFrame(u32 b) {
         g_set_u32(kBufferIndexWord, b);
         g_set_u32(kPacketPointerWord, PacketArea_Addr(b));

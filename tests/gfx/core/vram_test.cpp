@@ -26,8 +26,8 @@ TEST_F(Vram, WriteCopiesLinesAndRefusesRectanglesPastAnEdge) {
         bool written;
     };
     const Case cases[] = {
-        {{992, 0, 32, 1}, true},  {{1000, 0, 32, 1}, false}, {{0, 500, 4, 12}, true}, {{0, 501, 4, 12}, false},
-        {{-1, 0, 4, 1}, false},   {{0, -1, 4, 2}, false},    {{5, 5, -3, 2}, false},  {{5, 5, 0, 2}, false},
+        {{992, 0, 32, 1}, true}, {{1000, 0, 32, 1}, false}, {{0, 500, 4, 12}, true}, {{0, 501, 4, 12}, false},
+        {{-1, 0, 4, 1}, false},  {{0, -1, 4, 2}, false},    {{5, 5, -3, 2}, false},  {{5, 5, 0, 2}, false},
     };
     for (const Case& c : cases) {
         SetUp();

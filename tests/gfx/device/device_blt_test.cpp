@@ -11,7 +11,7 @@ using namespace devtest;
 namespace {
 
 class DeviceBlt : public DeviceTest {
-protected:
+   protected:
     u32 Back() const { return g_u32(kDevBackSurfaceWord); }
     u32 Front() const { return g_u32(kDevFrontSurfaceWord); }
 };
@@ -92,8 +92,8 @@ TEST_F(DeviceBlt, ScaledCopyPicksSourcePixelsByIntegerScaling) {
     Put(small, 0, 1, 0x33);
     Put(small, 1, 1, 0x44);
     EXPECT_EQ(Device_Blt(big, nullptr, small, nullptr, 0, nullptr), 0u);
-    EXPECT_EQ(All(big), (std::vector<u32>{0x11, 0x11, 0x22, 0x22, 0x11, 0x11, 0x22, 0x22, 0x33, 0x33, 0x44, 0x44,
-                                          0x33, 0x33, 0x44, 0x44}));
+    EXPECT_EQ(All(big), (std::vector<u32>{0x11, 0x11, 0x22, 0x22, 0x11, 0x11, 0x22, 0x22, 0x33, 0x33, 0x44, 0x44, 0x33,
+                                          0x33, 0x44, 0x44}));
 
     // Down: every other pixel, starting at the rectangle's corner.
     for (u32 y = 0; y < 4; ++y)
@@ -108,7 +108,6 @@ TEST_F(DeviceBlt, ScaledCopyPicksSourcePixelsByIntegerScaling) {
     for (u32 x = 0; x < 4; ++x) Put(dst, x, 0, 0xEE);
     EXPECT_EQ(Device_Blt(dst, &rd, big, &rs, 0, nullptr), 0u);
     EXPECT_EQ(All(dst), (std::vector<u32>{0x02, 0x03, 0xEE, 0xEE}));
-
 }
 
 // Pixels between 2-byte (1-5-5-5) and 4-byte (A8R8G8B8) surfaces.
@@ -119,12 +118,9 @@ TEST_F(DeviceBlt, CopyConvertsBetweenPixelSizes) {
         {2, 0x801F, 0xFF0000F8},  // blue, opaque
         {2, 0x7C00, 0x00F80000},  // red, no alpha bit
         {2, 0x03E0, 0x0000F800},  // green
-        {2, 0x7FFF, 0x00F8F8F8},
-        {2, 0x0000, 0x00000000},
-        {4, 0xFFFFFFFF, 0xFFFF},
-        {4, 0xFF808080, 0xC210},
-        {4, 0x7F0000F8, 0x001F},  // alpha below 0x80 gives no bit 15
-        {4, 0x00070707, 0x0000},  // only the top five bits of a channel count
+        {2, 0x7FFF, 0x00F8F8F8}, {2, 0x0000, 0x00000000}, {4, 0xFFFFFFFF, 0xFFFF},
+        {4, 0xFF808080, 0xC210}, {4, 0x7F0000F8, 0x001F},  // alpha below 0x80 gives no bit 15
+        {4, 0x00070707, 0x0000},                           // only the top five bits of a channel count
     };
     for (const auto& c : cases) {
         const u32 from = NewSurface(1, 1, c.from_bpp), to = NewSurface(1, 1, 6 - c.from_bpp);

@@ -13,7 +13,7 @@ using gltest::RgbNear;
 namespace {
 
 class DeviceGl : public HeadlessGlTest {
-protected:
+   protected:
     void SetUp() override {
         HeadlessGlTest::SetUp();
         if (gl == nullptr) return;

@@ -78,7 +78,8 @@ TEST_F(DeviceTest, DrawStateRecordIsPackedFromTheStoredStates) {
          With([](HostDrawState& s) { s.fog_color = 0x123456; })},
         {"fog start bits", false, 0, kRsFogStart, std::bit_cast<u32>(0.25f),
          With([](HostDrawState& s) { s.fog_start = 0.25f; })},
-        {"fog end bits", false, 0, kRsFogEnd, std::bit_cast<u32>(7.5f), With([](HostDrawState& s) { s.fog_end = 7.5f; })},
+        {"fog end bits", false, 0, kRsFogEnd, std::bit_cast<u32>(7.5f),
+         With([](HostDrawState& s) { s.fog_end = 7.5f; })},
         {"doubled modulation", true, 0, kTssColorOp, 5, With([](HostDrawState& s) { s.modulate2x = 1; })},
         {"plain modulation", true, 0, kTssColorOp, 4, HostDrawState{}},
         {"linear filtering", true, 0, kTssMagFilter, 2, With([](HostDrawState& s) { s.linear_filter = 1; })},
@@ -90,18 +91,14 @@ TEST_F(DeviceTest, DrawStateRecordIsPackedFromTheStoredStates) {
         for (u32 i = 0; i < 32; ++i) Device_SetTextureStageState(s, i, 0);
 
     for (const PackCase& c : cases) {
-        if (c.stage_state)
-            Device_SetTextureStageState(c.stage, c.state, c.value);
-        else
-            Device_SetRenderState(c.state, c.value);
+        if (c.stage_state) Device_SetTextureStageState(c.stage, c.state, c.value);
+        else Device_SetRenderState(c.state, c.value);
         const RecordedHostCall* d = DrawTriangle();
         ASSERT_NE(d, nullptr) << c.name;
         ASSERT_TRUE(d->has_state) << c.name;
         EXPECT_EQ(std::memcmp(&d->state, &c.expect, sizeof(HostDrawState)), 0) << c.name;
-        if (c.stage_state)
-            Device_SetTextureStageState(c.stage, c.state, 0);
-        else
-            Device_SetRenderState(c.state, 0);
+        if (c.stage_state) Device_SetTextureStageState(c.stage, c.state, 0);
+        else Device_SetRenderState(c.state, 0);
     }
 }
 
@@ -189,8 +186,8 @@ TEST_F(DeviceTest, VertexBufferDrawsOnlyInsideItsCount) {
     for (u32 i = 0; i < 4; ++i) EXPECT_EQ(d->vertices[i].x, static_cast<f32>(2 + i));
 
     rec.calls.clear();
-    Device_DrawPrimitiveVB(kPrimTriangleStrip, vb, 3, 4, 0);            // one past the end
-    Device_DrawPrimitiveVB(kPrimTriangleStrip, vb, 0xFFFFFFFF, 2, 0);   // first + count wraps
+    Device_DrawPrimitiveVB(kPrimTriangleStrip, vb, 3, 4, 0);                             // one past the end
+    Device_DrawPrimitiveVB(kPrimTriangleStrip, vb, 0xFFFFFFFF, 2, 0);                    // first + count wraps
     Device_DrawPrimitiveVB(kPrimTriangleStrip, g_u32(kDevStagingSurfaceWord), 0, 1, 0);  // not a buffer
     Device_DrawPrimitiveVB(kPrimTriangleStrip, 0, 0, 1, 0);
     EXPECT_TRUE(rec.calls.empty());

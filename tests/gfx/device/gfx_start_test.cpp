@@ -15,7 +15,7 @@ using namespace devtest;
 namespace {
 
 class GfxStart : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { FreshGuest(); }
     RecordingHostGfx rec;
 };
@@ -85,22 +85,22 @@ TEST_F(GfxStart, WritesTheGuestWordsOfTheLayer) {
 
     // Three identical 16-bit A1R5G5B5 formats.
     const u8 want[64] = {
-        0, 0, 16, 2,             // +0: 0, 16 bits, 2 bytes
-        9, 0, 0, 0,              // +4: red shift
-        14, 0, 0, 0,             // +8: green shift
-        19, 0, 0, 0,             // +12: blue shift
-        0x00, 0x7C, 0, 0,        // +16: red mask
-        0xE0, 0x03, 0, 0,        // +20: green mask
-        0x1F, 0x00, 0, 0,        // +24: blue mask
-        0x00, 0x80, 0, 0,        // +28: alpha mask
-        32, 0, 0, 0,             // +32: DirectDraw format: size
-        0x41, 0, 0, 0,           // +36: RGB with alpha
-        0, 0, 0, 0,              // +40: no four-character code
-        16, 0, 0, 0,             // +44: bit count
-        0x00, 0x7C, 0, 0,        // +48
-        0xE0, 0x03, 0, 0,        // +52
-        0x1F, 0x00, 0, 0,        // +56
-        0x00, 0x80, 0, 0,        // +60
+        0,    0,    16, 2,  // +0: 0, 16 bits, 2 bytes
+        9,    0,    0,  0,  // +4: red shift
+        14,   0,    0,  0,  // +8: green shift
+        19,   0,    0,  0,  // +12: blue shift
+        0x00, 0x7C, 0,  0,  // +16: red mask
+        0xE0, 0x03, 0,  0,  // +20: green mask
+        0x1F, 0x00, 0,  0,  // +24: blue mask
+        0x00, 0x80, 0,  0,  // +28: alpha mask
+        32,   0,    0,  0,  // +32: DirectDraw format: size
+        0x41, 0,    0,  0,  // +36: RGB with alpha
+        0,    0,    0,  0,  // +40: no four-character code
+        16,   0,    0,  0,  // +44: bit count
+        0x00, 0x7C, 0,  0,  // +48
+        0xE0, 0x03, 0,  0,  // +52
+        0x1F, 0x00, 0,  0,  // +56
+        0x00, 0x80, 0,  0,  // +60
     };
     for (GuestAddr a : {kPixelFormatTexture, kPixelFormatSecond, kPixelFormatPicture})
         EXPECT_EQ(std::memcmp(g_ptr(a), want, 64), 0) << std::hex << a;
@@ -133,12 +133,12 @@ TEST_F(GfxStart, SetsTheDeviceDefaults) {
     Gfx_Start(rec.ops(), 640, 480);
     struct {
         u32 state, value;
-    } const render[] = {{4, 1}, {7, 1}, {14, 1}, {15, 1}, {27, 1}, {28, 0},
+    } const render[] = {{4, 1},  {7, 1},  {14, 1}, {15, 1}, {27, 1}, {28, 0},
                         {29, 0}, {35, 0}, {22, 1}, {23, 4}, {24, 8}, {25, 5}};
     for (const auto& r : render) EXPECT_EQ(Dev_RenderState(r.state), r.value) << r.state;
     struct {
         u32 stage, state, value;
-    } const stage[] = {{0, 1, 4}, {0, 2, 2}, {0, 3, 0}, {0, 4, 4},  {0, 5, 2}, {0, 6, 0},
+    } const stage[] = {{0, 1, 4},  {0, 2, 2},  {0, 3, 0},  {0, 4, 4}, {0, 5, 2}, {0, 6, 0},
                        {0, 12, 3}, {0, 16, 2}, {0, 17, 2}, {1, 1, 1}, {1, 4, 1}};
     for (const auto& s : stage) EXPECT_EQ(Dev_StageState(s.stage, s.state), s.value) << s.stage << "," << s.state;
     EXPECT_EQ(Dev_Table(), Dev_DeviceOps());

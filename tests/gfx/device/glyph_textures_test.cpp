@@ -32,7 +32,8 @@ GuestAddr PatternBlock(u32 n) {
     const GuestAddr block = Crt_malloc(kGlyphBytes * n);
     for (u32 g = 0; g < n; ++g)
         for (u32 line = 0; line < 28; ++line)
-            for (u32 col = 0; col < 28; ++col) SetGlyphPixel(block, g, col, line, static_cast<u8>((g + col + line) & 15));
+            for (u32 col = 0; col < 28; ++col)
+                SetGlyphPixel(block, g, col, line, static_cast<u8>((g + col + line) & 15));
     Gfx_SetImageBlock(block, kGlyphBytes * n);
     return block;
 }

@@ -258,7 +258,8 @@ TEST(TexSize, PowersOfTwoFromTheMinimumUpToTheMaximum) {
     g_set_u32(kTexMinHeight, 8);
     g_set_u32(kTexMaxWidth, 1024);
     g_set_u32(kTexMaxHeight, 1024);
-    const u32 cases[][2] = {{0, 8}, {1, 8}, {8, 8}, {9, 16}, {32, 32}, {240, 256}, {320, 512}, {1024, 1024}, {5000, 1024}};
+    const u32 cases[][2] = {{0, 8},     {1, 8},     {8, 8},       {9, 16},     {32, 32},
+                            {240, 256}, {320, 512}, {1024, 1024}, {5000, 1024}};
     for (const auto& c : cases) EXPECT_EQ(Tex_SizeFor(c[0], false), c[1]) << c[0];
     g_set_u32(kTexMaxHeight, 128);
     EXPECT_EQ(Tex_SizeFor(240, true), 128u);

@@ -17,7 +17,7 @@ namespace {
 constexpr GuestAddr kCamera = 0x6A0000;
 
 class MasksTest : public WalkerTest {
-public:
+   public:
     // n tiles with a fresh heap pixel buffer (the masks own it and free it).
     void Alloc(u32 tiles) {
         pixels = Crt_malloc(648 * tiles + 4);
@@ -213,7 +213,7 @@ TEST_F(MasksTest, ShiftsAreExactlyUndone) {
 // ---- a frame's runs ---------------------------------------------------------------
 
 class MaskFrame : public MasksTest {
-public:
+   public:
     void SetUp() override {
         MasksTest::SetUp();
         g_set_u32(kBufferIndexWord, 0);
@@ -276,8 +276,8 @@ TEST_F(MaskFrame, AChangedShiftMovesTheMasksByTheDifference) {
 TEST_F(MaskFrame, TheWalkerDrawsARunFromTheBuffer) {
     Fog_Enable(1);
     Masks_Draw(kCamera, 0);
-    const GuestAddr fogged = Put(PolyFT3{Head(kCodePolyFT3), Xyz(0, 0), {0, 0}, 0, Xyz(9, 0), {8, 0}, kTpageFog,
-                                         Xyz(0, 9), {0, 8}, 0});
+    const GuestAddr fogged = Put(
+        PolyFT3{Head(kCodePolyFT3), Xyz(0, 0), {0, 0}, 0, Xyz(9, 0), {8, 0}, kTpageFog, Xyz(0, 9), {0, 8}, 0});
     const GuestAddr run = RunsAt(20)[0];
     Walk({fogged, run});
     const auto d = Draws();

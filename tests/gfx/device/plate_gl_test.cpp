@@ -20,12 +20,10 @@ constexpr u16 kInside = (25 << 10) | (21 << 5) | 5;  // 41,173,206
 constexpr u16 kRight = (3 << 10) | (30 << 5) | 28;   // the last column: 231,247,24
 constexpr u16 kBottom = (31 << 10) | (2 << 5) | 12;  // the last row: 99,16,255
 constexpr u32 Widened(u32 v) { return (v << 3) | (v >> 2); }
-constexpr u32 Shown(u16 p) {
-    return Widened(p & 31u) << 16 | Widened((p >> 5) & 31u) << 8 | Widened((p >> 10) & 31u);
-}
+constexpr u32 Shown(u16 p) { return Widened(p & 31u) << 16 | Widened((p >> 5) & 31u) << 8 | Widened((p >> 10) & 31u); }
 
 class PlateGl : public GuestGlTest, public ::testing::WithParamInterface<i32> {
-protected:
+   protected:
     i32 Scale() const override { return GetParam(); }
     // A platform of its own: the back end keys its textures by surface handle
     // and version, which a fresh device hands out again, so a texture an

@@ -16,7 +16,7 @@ constexpr GuestAddr kPicture = 0x6C1500;
 constexpr GuestAddr kEnv = 0x630000;  // a ScreenBuffer of the test's own
 
 class PresentTest : public WalkerTest {
-public:
+   public:
     void SetUp() override {
         WalkerTest::SetUp();
         g_fill(kEnv, 0, sizeof(ScreenBuffer));
@@ -203,11 +203,11 @@ TEST_F(PresentTest, AFirstBlackPictureIsStillUploaded) {
 TEST_F(PresentTest, OnlyASampleChangeUploadsAgain) {
     const u32 v0 = PlateDraw()->texture.version;
     EXPECT_EQ(PlateDraw()->texture.version, v0);
-    SetPixel(2, 0, 0x1234);    // byte 4 of row 0: between two samples
-    SetPixel(40, 1, 0x1234);   // row 1 is not sampled
+    SetPixel(2, 0, 0x1234);      // byte 4 of row 0: between two samples
+    SetPixel(40, 1, 0x1234);     // row 1 is not sampled
     SetPixel(319, 224, 0x1234);  // byte 638: past the last sample of the row
     EXPECT_EQ(PlateDraw()->texture.version, v0);
-    SetPixel(1, 0, 0x0001);      // the second pixel of the first sampled word
+    SetPixel(1, 0, 0x0001);  // the second pixel of the first sampled word
     const u32 v1 = PlateDraw()->texture.version;
     EXPECT_NE(v1, v0);
     SetPixel(304, 224, 0x0042);  // the last sampled word

@@ -27,7 +27,7 @@ struct Captured {
 };
 
 class ScreenCopyGl : public GuestGlTest, public ::testing::WithParamInterface<i32> {
-protected:
+   protected:
     i32 Scale() const override { return GetParam(); }
     // The copies on the GL side are asked for even on the software renderer
     // the tests run on (which by itself reads back instead).
@@ -92,7 +92,8 @@ protected:
 
         gl->clear(1, 1, 0);
         const DevHandle* s = Dev_Handle(copy);
-        const HostTexture tex{copy, s->version, s->width, s->height, s->bytes_per_pixel, s->width * s->bytes_per_pixel,
+        const HostTexture tex{copy,      s->version,         s->width,
+                              s->height, s->bytes_per_pixel, s->width * s->bytes_per_pixel,
                               s->pixels};
         const f32 u1 = 320.0f / static_cast<f32>(s->width), v1 = 240.0f / static_cast<f32>(s->height);
         const std::vector<TlVertex> q = {gltest::V(0, 0, 0xFFFFFFFF, 0.5f, 1, 0xFF000000u, 0, 0),
@@ -115,9 +116,9 @@ protected:
         for (size_t i = 0; i < got.size(); ++i)
             if (got[i] != want[i] && diff++ == 0) first = i;
         if (diff == 0) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << diff << " pixels differ, first at (" << first % width << ", "
-                                             << first / width << "): " << std::hex << got[first] << " vs "
-                                             << want[first];
+        return ::testing::AssertionFailure()
+               << diff << " pixels differ, first at (" << first % width << ", " << first / width << "): " << std::hex
+               << got[first] << " vs " << want[first];
     }
 };
 

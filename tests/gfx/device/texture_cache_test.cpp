@@ -104,7 +104,8 @@ TEST_F(TexCache, BoundSurfaceHoldsTheWindowRepeatedOverTheWholeTexture) {
 TEST_F(TexCache, TheHostDrawsWithTheConvertedTexels) {
     FillVram();
     const u32 h = Tex_Bind(Tpage(7, 1), Clut(0, 490));
-    const TlVertex v[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}, {9, 0, 0.5f, 1, 0xFFFFFFFF, 0, 1, 0},
+    const TlVertex v[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},
+                           {9, 0, 0.5f, 1, 0xFFFFFFFF, 0, 1, 0},
                            {0, 9, 0.5f, 1, 0xFFFFFFFF, 0, 0, 1}};
     g_write(kBuf, v, sizeof v);
     Device_DrawPrimitive(kPrimTriangleList, kDevFvfTl, kBuf, 3, 0);
@@ -134,7 +135,7 @@ TEST_F(TexCache, PaletteColourZeroIsTransparentAndOthersOpaque) {
 
 TEST_F(TexCache, WindowsTheConversionCannotRepeatAreTheWholePage) {
     FillVram();
-    const GfxRect bad[] = {{0, 0, 0, 0}, {0, 0, 24, 16}, {0, 0, 512, 256}, {200, 0, 64, 64},
+    const GfxRect bad[] = {{0, 0, 0, 0},     {0, 0, 24, 16},  {0, 0, 512, 256}, {200, 0, 64, 64},
                            {0, 200, 64, 64}, {-8, 0, 64, 64}, {0, 0, 4, 256}};
     const u32 full = Tex_Bind(Tpage(8, 2), 0);
     const std::vector<u16> want = Texels(full);
@@ -197,7 +198,8 @@ TEST_F(TexCache, ClutLineWriteMakesItsTexturesStaleAndLeavesOthersAlone) {
     Vram_WriteClut(Rect(0, 480, 16, 1), kBuf);
     EXPECT_EQ(Tex_Bind(Tpage(5, 0), Clut(0, 480)), on480) << "reconverted in place";
     EXPECT_GT(SurfaceOf(on480)->version, v480);
-    for (u32 u = 0; u < 256; u += 37) EXPECT_EQ(Texel(on480, u, 9), Expected(0, 5, Clut(0, 480), {0, 0, 256, 256}, u, 9));
+    for (u32 u = 0; u < 256; u += 37)
+        EXPECT_EQ(Texel(on480, u, 9), Expected(0, 5, Clut(0, 480), {0, 0, 256, 256}, u, 9));
     EXPECT_EQ(EntryOf(5, 0).version, Palette_Version(480));
 
     EXPECT_EQ(Tex_Bind(Tpage(5, 0), Clut(0, 481)), on481);

@@ -25,10 +25,10 @@ using namespace walktest;
 namespace {
 
 constexpr GuestAddr kCamera = 0x6A0000;
-constexpr u32 kShift = 16;          // plate and masks moved up by 16 rows
-constexpr u16 kRed = 0x001F;        // picture pixels: red in bits 0-4
+constexpr u32 kShift = 16;    // plate and masks moved up by 16 rows
+constexpr u16 kRed = 0x001F;  // picture pixels: red in bits 0-4
 constexpr u16 kGrey = 16 | 16 << 5 | 16 << 10;
-constexpr u16 kYellow = 0x83FF;     // mask pixels, opaque (bit 15)
+constexpr u16 kYellow = 0x83FF;                 // mask pixels, opaque (bit 15)
 constexpr u16 kTexel = 8 | 16 << 5 | 24 << 10;  // the quad's texture colour
 constexpr u16 kQuadClut = 480 << 6;             // CLUT at video-memory line 480
 constexpr u16 kQuadTpage = 10;                  // 4-bit page at video-memory x 640
@@ -39,7 +39,7 @@ constexpr u32 kClearRgb = 0x000040;
 double Channel8(u32 c5) { return std::round(c5 * 255.0 / 31.0); }
 
 class WalkerGl : public GuestGlTest {
-protected:
+   protected:
     void SetUp() override {
         GuestGlTest::SetUp();
         if (gl == nullptr) return;
@@ -92,9 +92,18 @@ protected:
         const GuestAddr quad = Packet_Alloc<PolyFT4>();
         const f32 z = 0.55f;  // fog factor 127
         g_ref<PolyFT4>(quad) = PolyFT4{Head(kCodePolyFT4 | kCodeSemi, 0x40, 0x40, 0x40),
-                                       Xyz(80, 60, z), {0, 0}, kQuadClut, Xyz(176, 60, z), {63, 0},
-                                       kTpageFog | kQuadTpage, Xyz(80, 120, z), {0, 63}, 0, Xyz(176, 120, z),
-                                       {63, 63}, 0};
+                                       Xyz(80, 60, z),
+                                       {0, 0},
+                                       kQuadClut,
+                                       Xyz(176, 60, z),
+                                       {63, 0},
+                                       kTpageFog | kQuadTpage,
+                                       Xyz(80, 120, z),
+                                       {0, 63},
+                                       0,
+                                       Xyz(176, 120, z),
+                                       {63, 63},
+                                       0};
         OtAdd(SceneOt_Addr(b) + 4 * 500, quad);
         gltest::LinkScene(b, 6);
         Text_DrawAll();
@@ -153,7 +162,7 @@ TEST_F(WalkerGl, AFrameOfPlateMasksAndAFoggedSemiTransparentQuad) {
 // ---- drawing areas on real GL ----------------------------------------------------------
 
 class DrawAreaGl : public HeadlessGlTest {
-protected:
+   protected:
     void SetUp() override {
         HeadlessGlTest::SetUp();
         if (gl == nullptr) return;
@@ -192,7 +201,7 @@ TEST_F(DrawAreaGl, AQuadAfterADrawingAreaLandsOnlyInsideItAndTheNextFrameIsWhole
         i32 x, y;
         u32 want;
     } clipped[] = {
-        {40, 40, kBlue},   {300, 200, kGreen}, {201, 101, kGreen}, {398, 298, kGreen}, {197, 200, kBlack},
+        {40, 40, kBlue},    {300, 200, kGreen}, {201, 101, kGreen}, {398, 298, kGreen}, {197, 200, kBlack},
         {402, 200, kBlack}, {300, 97, kBlack},  {300, 302, kBlack}, {600, 450, kBlack},
     };
     for (const auto& c : clipped)

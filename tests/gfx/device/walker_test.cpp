@@ -51,7 +51,8 @@ struct CodeTable : WalkerTest {
         return t.Put(PolyFT3{Head(kCodePolyFT3), P(0), {1, 2}, 0x1234, P(1), {3, 4}, 0, P(2), {5, 6}, 0});
     }
     static GuestAddr FT4(WalkerTest& t) {
-        return t.Put(PolyFT4{Head(kCodePolyFT4), P(0), {1, 2}, 0x1234, P(1), {3, 4}, 0, P(2), {5, 6}, 0, P(3), {7, 8}, 0});
+        return t.Put(
+            PolyFT4{Head(kCodePolyFT4), P(0), {1, 2}, 0x1234, P(1), {3, 4}, 0, P(2), {5, 6}, 0, P(3), {7, 8}, 0});
     }
     static GuestAddr G3(WalkerTest& t) {
         return t.Put(PolyG3{Head(kCodePolyG3, 1, 2, 3), P(0), {4, 5, 6, 0}, P(1), {7, 8, 9, 0}, P(2)});
@@ -61,12 +62,36 @@ struct CodeTable : WalkerTest {
             PolyG4{Head(kCodePolyG4, 1, 2, 3), P(0), {4, 5, 6, 0}, P(1), {7, 8, 9, 0}, P(2), {10, 11, 12, 0}, P(3)});
     }
     static GuestAddr GT3(WalkerTest& t) {
-        return t.Put(PolyGT3{Head(kCodePolyGT3, 0x10, 0x20, 0x30), P(0), {1, 2}, 0x1234, {0x40, 0x50, 0x60, 0},
-                             P(1), {3, 4}, 0, {0x70, 0x80, 0x90, 0}, P(2), {5, 6}, 0});
+        return t.Put(PolyGT3{Head(kCodePolyGT3, 0x10, 0x20, 0x30),
+                             P(0),
+                             {1, 2},
+                             0x1234,
+                             {0x40, 0x50, 0x60, 0},
+                             P(1),
+                             {3, 4},
+                             0,
+                             {0x70, 0x80, 0x90, 0},
+                             P(2),
+                             {5, 6},
+                             0});
     }
     static GuestAddr GT4(WalkerTest& t) {
-        return t.Put(PolyGT4{Head(kCodePolyGT4, 0x10, 0x20, 0x30), P(0), {1, 2}, 0x1234, {0x40, 0x50, 0x60, 0},
-                             P(1), {3, 4}, 0, {0x70, 0x80, 0x90, 0}, P(2), {5, 6}, 0, {1, 2, 3, 0}, P(3), {7, 8}, 0});
+        return t.Put(PolyGT4{Head(kCodePolyGT4, 0x10, 0x20, 0x30),
+                             P(0),
+                             {1, 2},
+                             0x1234,
+                             {0x40, 0x50, 0x60, 0},
+                             P(1),
+                             {3, 4},
+                             0,
+                             {0x70, 0x80, 0x90, 0},
+                             P(2),
+                             {5, 6},
+                             0,
+                             {1, 2, 3, 0},
+                             P(3),
+                             {7, 8},
+                             0});
     }
     static GuestAddr LF2(WalkerTest& t) { return t.Put(LineF2{Head(kCodeLineF2), P(0), P(1)}); }
     static GuestAddr LF3(WalkerTest& t) { return t.Put(LineF3{Head(kCodeLineF3), P(0), P(1), P(2)}); }
@@ -85,8 +110,9 @@ struct CodeTable : WalkerTest {
     }
     static GuestAddr Tile1(WalkerTest& t) { return t.Put(Tile1Packet{Head(kCodeTile1), Xyz(10, 20, 0.25f)}); }
     static GuestAddr Glyph(WalkerTest& t) {
-        return t.Put(GlyphQuadPacket{Head(kCodeGlyphQuad),
-                                     {{10, 20, 0, 0, 0x1234}, {24, 20, 14, 0, 65}, {10, 34, 0, 14, 0}, {24, 34, 14, 14, 0}}});
+        return t.Put(
+            GlyphQuadPacket{Head(kCodeGlyphQuad),
+                            {{10, 20, 0, 0, 0x1234}, {24, 20, 14, 0, 65}, {10, 34, 0, 14, 0}, {24, 34, 14, 14, 0}}});
     }
     static GuestAddr Sprite8(WalkerTest& t) {
         return t.Put(SpriteFixedPacket{Head(kCodeSprite8), Xyz(10, 20, 0.25f), 16, 32, 0x1234});
@@ -114,22 +140,33 @@ TEST_F(CodeTable, EveryDrawingCodeGivesItsPrimitive) {
     const f32 g = 2.0f / 32.0f;  // one glyph step
     const CodeCase cases[] = {
         {"PolyF3", F3, kPrimTriangleList, {E(0, kFlat), E(1, kFlat), E(2, kFlat)}, kFlatOpaque},
-        {"PolyFT3", FT3, kPrimTriangleList,
+        {"PolyFT3",
+         FT3,
+         kPrimTriangleList,
          {E(0, kDoubled, Texel(1), Texel(2)), E(1, kDoubled, Texel(3), Texel(4)), E(2, kDoubled, Texel(5), Texel(6))},
          kFlatOpaque},
         {"PolyF4", F4, kPrimTriangleStrip, {E(0, kFlat), E(1, kFlat), E(2, kFlat), E(3, kFlat)}, kFlatOpaque},
-        {"PolyFT4", FT4, kPrimTriangleStrip,
+        {"PolyFT4",
+         FT4,
+         kPrimTriangleStrip,
          {E(0, kDoubled, Texel(1), Texel(2)), E(1, kDoubled, Texel(3), Texel(4)), E(2, kDoubled, Texel(5), Texel(6)),
           E(3, kDoubled, Texel(7), Texel(8))},
          kFlatOpaque},
         {"PolyG3", G3, kPrimTriangleList, {E(0, 0xFF010203), E(1, 0xFF040506), E(2, 0xFF070809)}, kGouraudOpaque},
-        {"PolyG4", G4, kPrimTriangleStrip,
-         {E(0, 0xFF010203), E(1, 0xFF040506), E(2, 0xFF070809), E(3, 0xFF0A0B0C)}, kGouraudOpaque},
-        {"PolyGT3", GT3, kPrimTriangleList,
+        {"PolyG4",
+         G4,
+         kPrimTriangleStrip,
+         {E(0, 0xFF010203), E(1, 0xFF040506), E(2, 0xFF070809), E(3, 0xFF0A0B0C)},
+         kGouraudOpaque},
+        {"PolyGT3",
+         GT3,
+         kPrimTriangleList,
          {E(0, 0xFF204060, Texel(1), Texel(2)), E(1, 0xFF80A0C0, Texel(3), Texel(4)),
           E(2, 0xFFE0FFFF, Texel(5), Texel(6))},
          kGouraudOpaque},
-        {"PolyGT4", GT4, kPrimTriangleStrip,
+        {"PolyGT4",
+         GT4,
+         kPrimTriangleStrip,
          {E(0, 0xFF204060, Texel(1), Texel(2)), E(1, 0xFF80A0C0, Texel(3), Texel(4)),
           E(2, 0xFFE0FFFF, Texel(5), Texel(6)), E(3, 0xFF020406, Texel(7), Texel(8))},
          kGouraudOpaque},
@@ -139,20 +176,25 @@ TEST_F(CodeTable, EveryDrawingCodeGivesItsPrimitive) {
         {"LineF4", LF4, kPrimLineStrip, {E(0, kDoubled), E(1, kDoubled), E(2, kDoubled), E(3, kDoubled)}, kFlatOpaque},
         {"LineG2", LG2, kPrimLineStrip, {E(0, 0xFF010203), E(1, 0xFF040506)}, kGouraudOpaque},
         {"LineG3", LG3, kPrimLineStrip, {E(0, 0xFF010203), E(1, 0xFF040506), E(2, 0xFF070809)}, kGouraudOpaque},
-        {"LineG4", LG4, kPrimLineStrip,
-         {E(0, 0xFF020406), E(1, 0xFF080A0C), E(2, 0xFF0E1012), E(3, 0xFF141618)}, kGouraudOpaque},
+        {"LineG4",
+         LG4,
+         kPrimLineStrip,
+         {E(0, 0xFF020406), E(1, 0xFF080A0C), E(2, 0xFF0E1012), E(3, 0xFF141618)},
+         kGouraudOpaque},
         {"Tile", Tile, kPrimTriangleStrip, Rect(30, 40, kFlat, -1, -1, -1, -1), k2d},
         {"Sprite", Sprite, kPrimTriangleStrip, Rect(30, 40, kDoubled, Texel(16), Texel(45), Texel(32), Texel(71)), k2d},
         {"Tile1", Tile1, kPrimPointList, {{20, 40, 0.25f, 0.4f, kFlat}}, k2d},
-        {"GlyphQuad", Glyph, kPrimTriangleStrip,
+        {"GlyphQuad",
+         Glyph,
+         kPrimTriangleStrip,
          {{20, 40, 0.01f, 0.1f, kDoubled, 0, 0},
           {48, 40, 0.01f, 0.1f, kDoubled, 14 * g, 0},
           {20, 68, 0.01f, 0.1f, kDoubled, 0, 14 * g},
           {48, 68, 0.01f, 0.1f, kDoubled, 14 * g, 14 * g}},
          k2d},
         {"Sprite8", Sprite8, kPrimTriangleStrip, Rect(8, 8, kDoubled, Texel(16), Texel(23), Texel(32), Texel(39)), k2d},
-        {"Sprite16", Sprite16, kPrimTriangleStrip,
-         Rect(16, 16, kDoubled, Texel(16), Texel(31), Texel(32), Texel(47)), k2d},
+        {"Sprite16", Sprite16, kPrimTriangleStrip, Rect(16, 16, kDoubled, Texel(16), Texel(31), Texel(32), Texel(47)),
+         k2d},
         {"SpriteHalf", SpriteHalf, kPrimTriangleStrip,
          Rect(30, 40, kDoubled, Texel(16), Texel(16 + 59), Texel(32), Texel(32 + 79)), k2d},
     };
@@ -206,8 +248,9 @@ TEST_F(CodeTable, TexturedCodesDrawWithTheirTexture) {
         const char* name;
         GuestAddr (*make)(WalkerTest&);
         u32 page;
-    } cases[] = {{"PolyFT3", FT3, 0}, {"PolyFT4", FT4, 0},      {"PolyGT3", GT3, 0},      {"PolyGT4", GT4, 0},
-                 {"Sprite", Sprite, 5}, {"Sprite8", Sprite8, 5}, {"Sprite16", Sprite16, 5}, {"SpriteHalf", SpriteHalf, 5}};
+    } cases[] = {{"PolyFT3", FT3, 0},       {"PolyFT4", FT4, 0},          {"PolyGT3", GT3, 0},
+                 {"PolyGT4", GT4, 0},       {"Sprite", Sprite, 5},        {"Sprite8", Sprite8, 5},
+                 {"Sprite16", Sprite16, 5}, {"SpriteHalf", SpriteHalf, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         next = kPackets;
@@ -280,8 +323,8 @@ std::string ClipAndDraws(const RecordingHostGfx& rec) {
     for (const RecordedHostCall& c : rec.calls) {
         if (c.kind == HostCall::Draw) out += "draw ";
         if (c.kind == HostCall::Scissor)
-            out += "clip " + std::to_string(static_cast<i32>(c.a)) + "," + std::to_string(static_cast<i32>(c.b)) +
-                   " " + std::to_string(static_cast<i32>(c.c)) + "x" + std::to_string(static_cast<i32>(c.d)) + " ";
+            out += "clip " + std::to_string(static_cast<i32>(c.a)) + "," + std::to_string(static_cast<i32>(c.b)) + " " +
+                   std::to_string(static_cast<i32>(c.c)) + "x" + std::to_string(static_cast<i32>(c.d)) + " ";
     }
     return out;
 }
@@ -293,7 +336,9 @@ std::string ClipAndDraws(const RecordingHostGfx& rec) {
 // off the screen keeps its part on it; in buffer 1 the callers' 256 rows are
 // taken off.
 TEST_F(WalkerTest, ADrawingAreaClipsTheDrawsAfterItUntilTheWalkEnds) {
-    const auto quad = [this] { return Put(PolyF4{Head(kCodePolyF4), Xyz(0, 0), Xyz(320, 0), Xyz(0, 240), Xyz(320, 240)}); };
+    const auto quad = [this] {
+        return Put(PolyF4{Head(kCodePolyF4), Xyz(0, 0), Xyz(320, 0), Xyz(0, 240), Xyz(320, 240)});
+    };
     const struct {
         const char* what;
         u32 buffer;
@@ -328,13 +373,13 @@ TEST_F(WalkerTest, ADrawingAreaClipsTheDrawsAfterItUntilTheWalkEnds) {
 // into the packet, drops the texture and is drawn untextured: the texel is
 // read as a 4-bit index whatever the page's colour mode.
 TEST_F(WalkerTest, AOneTexelTriangleBecomesFlatColoured) {
-    const u16 tpage = (1 << 7) | 3 | kTpageFog;  // 8-bit page 3
-    const u16 clut = (300 << 6) | 2;             // CLUT at (32, 300)
-    g_set_u8(Vram_Addr(193, 7), 0x90);           // page 3, line 7, byte 2: u = 5 is the high nibble
+    const u16 tpage = (1 << 7) | 3 | kTpageFog;       // 8-bit page 3
+    const u16 clut = (300 << 6) | 2;                  // CLUT at (32, 300)
+    g_set_u8(Vram_Addr(193, 7), 0x90);                // page 3, line 7, byte 2: u = 5 is the high nibble
     g_set_u16(Vram_Addr(32 + 9, 300), 31 | 10 << 5);  // entry 9: red 31, green 10
     Fog_Enable(1);
-    const GuestAddr p = Put(PolyFT3{Head(kCodePolyFT3), Xyz(0, 0, 0.1f), {5, 7}, clut, Xyz(9, 0, 0.1f), {5, 7}, tpage,
-                                    Xyz(0, 9, 0.1f), {5, 7}, 0});
+    const GuestAddr p = Put(PolyFT3{
+        Head(kCodePolyFT3), Xyz(0, 0, 0.1f), {5, 7}, clut, Xyz(9, 0, 0.1f), {5, 7}, tpage, Xyz(0, 9, 0.1f), {5, 7}, 0});
     Walk({p});
     ASSERT_EQ(Draws().size(), 1u);
     const RecordedHostCall& d = *Draws()[0];
@@ -354,10 +399,10 @@ TEST_F(WalkerTest, AOneTexelTriangleBecomesFlatColoured) {
     g_set_u16(Vram_Addr(32 + 9, 300), 31 | 31 << 5 | 31 << 10);
     Palette_Refresh(32, 300, 16);
     next = kPackets;
-    const GuestAddr bright = Put(PolyFT3{Head(kCodePolyFT3, 0x80, 0xFF, 0x01), Xyz(0, 0), {5, 7}, clut, Xyz(9, 0),
-                                         {5, 7}, tpage, Xyz(0, 9), {5, 7}, 0});
-    const GuestAddr two = Put(PolyFT3{Head(kCodePolyFT3), Xyz(0, 0), {5, 7}, clut, Xyz(9, 0), {6, 7}, tpage,
-                                      Xyz(0, 9), {5, 7}, 0});
+    const GuestAddr bright = Put(PolyFT3{
+        Head(kCodePolyFT3, 0x80, 0xFF, 0x01), Xyz(0, 0), {5, 7}, clut, Xyz(9, 0), {5, 7}, tpage, Xyz(0, 9), {5, 7}, 0});
+    const GuestAddr two = Put(
+        PolyFT3{Head(kCodePolyFT3), Xyz(0, 0), {5, 7}, clut, Xyz(9, 0), {6, 7}, tpage, Xyz(0, 9), {5, 7}, 0});
     Walk({bright, two});
     EXPECT_EQ(g_u8(bright + 4), 248u);
     EXPECT_EQ(g_u8(bright + 5), 255u);
@@ -381,9 +426,10 @@ TEST_F(WalkerTest, TexturedColoursAreDoubledAndRawTexturesWhite) {
     };
     for (const Case& c : cases) {
         next = kPackets;
-        const GuestAddr p = (c.code & kCodeTextured) != 0
-                                ? Put(PolyFT3{Head(c.code), Xyz(0, 0), {1, 2}, 0, Xyz(9, 0), {3, 4}, 0, Xyz(0, 9), {5, 6}, 0})
-                                : Put(PolyF3{Head(c.code), Xyz(0, 0), Xyz(9, 0), Xyz(0, 9)});
+        const GuestAddr p =
+            (c.code & kCodeTextured) != 0
+                ? Put(PolyFT3{Head(c.code), Xyz(0, 0), {1, 2}, 0, Xyz(9, 0), {3, 4}, 0, Xyz(0, 9), {5, 6}, 0})
+                : Put(PolyF3{Head(c.code), Xyz(0, 0), Xyz(9, 0), Xyz(0, 9)});
         Walk({p});
         ASSERT_EQ(Draws().size(), 1u);
         EXPECT_EQ(Draws()[0]->vertices[0].diffuse, c.diffuse) << std::hex << +c.code;
@@ -412,8 +458,19 @@ TEST_F(WalkerTest, SemiTransparencyFollowsTheBlendTable) {
 // The blend of a textured packet comes from its own tpage; a following opaque
 // polygon sets the opaque factors back.
 TEST_F(WalkerTest, SemiQuadThenOpaqueTriangle) {
-    const GuestAddr quad = Put(PolyFT4{Head(kCodePolyFT4 | kCodeSemi), Xyz(0, 0), {0, 0}, 0, Xyz(9, 0), {8, 0}, 3 << 5,
-                                       Xyz(0, 9), {0, 8}, 0, Xyz(9, 9), {8, 8}, 0});
+    const GuestAddr quad = Put(PolyFT4{Head(kCodePolyFT4 | kCodeSemi),
+                                       Xyz(0, 0),
+                                       {0, 0},
+                                       0,
+                                       Xyz(9, 0),
+                                       {8, 0},
+                                       3 << 5,
+                                       Xyz(0, 9),
+                                       {0, 8},
+                                       0,
+                                       Xyz(9, 9),
+                                       {8, 8},
+                                       0});
     const GuestAddr tri = Put(PolyF3{Head(kCodePolyF3), Xyz(0, 0), Xyz(9, 0), Xyz(0, 9)});
     Walk({quad, tri});
     const auto d = Draws();
@@ -446,7 +503,8 @@ TEST_F(WalkerTest, DepthFollowsTheTpageBitsOfFlatTexturedPolygons) {
     } cases[] = {{0, 1, 1, 4}, {0x400, 0, 0, 8}, {0x800, 1, 1, 8}, {0xC00, 0, 0, 8}, {0x400, 0, 0, 8}, {0, 1, 1, 4}};
     for (const Case& c : cases) {
         next = kPackets;
-        Walk({Put(PolyFT3{Head(kCodePolyFT3), Xyz(0, 0), {0, 0}, 0, Xyz(9, 0), {8, 0}, c.tpage, Xyz(0, 9), {0, 8}, 0})});
+        Walk(
+            {Put(PolyFT3{Head(kCodePolyFT3), Xyz(0, 0), {0, 0}, 0, Xyz(9, 0), {8, 0}, c.tpage, Xyz(0, 9), {0, 8}, 0})});
         ASSERT_EQ(Draws().size(), 1u);
         const HostDrawState& s = Draws()[0]->state;
         EXPECT_EQ(s.depth_test, c.test) << std::hex << c.tpage;
@@ -456,7 +514,8 @@ TEST_F(WalkerTest, DepthFollowsTheTpageBitsOfFlatTexturedPolygons) {
 }
 
 TEST_F(WalkerTest, GouraudTexturedPolygonsKeepNormalDepthWhateverTheTpage) {
-    Walk({Put(PolyGT3{Head(kCodePolyGT3), Xyz(0, 0), {0, 0}, 0, {}, Xyz(9, 0), {8, 0}, 0x400, {}, Xyz(0, 9), {0, 8}, 0})});
+    Walk({Put(
+        PolyGT3{Head(kCodePolyGT3), Xyz(0, 0), {0, 0}, 0, {}, Xyz(9, 0), {8, 0}, 0x400, {}, Xyz(0, 9), {0, 8}, 0})});
     ASSERT_EQ(Draws().size(), 1u);
     EXPECT_EQ(PickedOf(Draws()[0]->state), kGouraudOpaque);
 }
@@ -475,8 +534,19 @@ TEST_F(WalkerTest, FlatPolygonsTakeDepthFromTheCurrentTpage) {
 // Fog 1.0 to 10.0 against 10 x z: 255 at z 0.1 (no fog), 127 at 0.55, 0 from 1.0 on.
 TEST_F(WalkerTest, FogFactorsPerVertex) {
     Fog_Enable(1);
-    const GuestAddr quad = Put(PolyFT4{Head(kCodePolyFT4), Xyz(0, 0, 0.1f), {0, 0}, 0, Xyz(9, 0, 0.55f), {8, 0},
-                                       kTpageFog, Xyz(0, 9, 1.0f), {0, 8}, 0, Xyz(9, 9, 2.0f), {8, 8}, 0});
+    const GuestAddr quad = Put(PolyFT4{Head(kCodePolyFT4),
+                                       Xyz(0, 0, 0.1f),
+                                       {0, 0},
+                                       0,
+                                       Xyz(9, 0, 0.55f),
+                                       {8, 0},
+                                       kTpageFog,
+                                       Xyz(0, 9, 1.0f),
+                                       {0, 8},
+                                       0,
+                                       Xyz(9, 9, 2.0f),
+                                       {8, 8},
+                                       0});
     const GuestAddr plain = Put(PolyF3{Head(kCodePolyF3), Xyz(0, 0), Xyz(9, 0), Xyz(0, 9)});
     Walk({quad, plain});
     const auto d = Draws();
@@ -494,8 +564,16 @@ TEST_F(WalkerTest, FogFactorsPerVertex) {
 TEST_F(WalkerTest, FogCoversAllFourSlots) {
     Fog_Enable(1);
     Walk({Put(PolyF4{Head(kCodePolyF4), Xyz(0, 0), Xyz(9, 0), Xyz(0, 9), Xyz(9, 9, 0.1f)}),
-          Put(PolyFT3{Head(kCodePolyFT3), Xyz(0, 0, 1.0f), {0, 0}, 0, Xyz(9, 0, 1.0f), {8, 0}, kTpageFog, Xyz(0, 9, 1.0f),
-                      {0, 8}, 0})});
+          Put(PolyFT3{Head(kCodePolyFT3),
+                      Xyz(0, 0, 1.0f),
+                      {0, 0},
+                      0,
+                      Xyz(9, 0, 1.0f),
+                      {8, 0},
+                      kTpageFog,
+                      Xyz(0, 9, 1.0f),
+                      {0, 8},
+                      0})});
     EXPECT_EQ(g_u32(kWalkerVertices + 3 * 32 + 20), 255u << 24);
 }
 
@@ -503,8 +581,8 @@ TEST_F(WalkerTest, FogCoversAllFourSlots) {
 TEST_F(WalkerTest, FogSwitchedOffLeavesFogAlone) {
     Fog_Enable(0);
     g_set_u32(kWalkerVertices + 20, 0x12345678);
-    Walk({Put(PolyFT3{Head(kCodePolyFT3), Xyz(0, 0, 2.0f), {0, 0}, 0, Xyz(9, 0), {8, 0}, kTpageFog, Xyz(0, 9), {0, 8},
-                      0})});
+    Walk({Put(
+        PolyFT3{Head(kCodePolyFT3), Xyz(0, 0, 2.0f), {0, 0}, 0, Xyz(9, 0), {8, 0}, kTpageFog, Xyz(0, 9), {0, 8}, 0})});
     ASSERT_EQ(Draws().size(), 1u);
     EXPECT_EQ(Draws()[0]->state.fog, 0);
     EXPECT_EQ(Draws()[0]->vertices[0].specular, 0x12345678u);
@@ -516,8 +594,16 @@ TEST_F(WalkerTest, FogFactorOfABadRangeIsZero) {
     Fog_Enable(1);
     g_set_f32(kFogStart, 5.0f);
     g_set_f32(kFogEnd, 5.0f);
-    Walk({Put(PolyFT3{Head(kCodePolyFT3), Xyz(0, 0, 0.5f), {0, 0}, 0, Xyz(9, 0, 0.1f), {8, 0}, kTpageFog, Xyz(0, 9, 0.9f),
-                      {0, 8}, 0})});
+    Walk({Put(PolyFT3{Head(kCodePolyFT3),
+                      Xyz(0, 0, 0.5f),
+                      {0, 0},
+                      0,
+                      Xyz(9, 0, 0.1f),
+                      {8, 0},
+                      kTpageFog,
+                      Xyz(0, 9, 0.9f),
+                      {0, 8},
+                      0})});
     ASSERT_EQ(Draws().size(), 1u);
     EXPECT_EQ(Draws()[0]->vertices[0].specular, 0u) << "0 / 0";
     EXPECT_EQ(Draws()[0]->vertices[1].specular, 255u << 24) << "+inf";
@@ -530,15 +616,26 @@ TEST_F(WalkerTest, FogFactorOfABadRangeIsZero) {
 TEST_F(WalkerTest, StatesAreSetOnlyWhenTheyDiffer) {
     Fog_Enable(1);
     auto quad = [&](u16 tpage) {
-        return Put(PolyFT4{Head(kCodePolyFT4 | kCodeSemi), Xyz(0, 0), {0, 0}, 0, Xyz(9, 0), {8, 0}, tpage, Xyz(0, 9),
-                           {0, 8}, 0, Xyz(9, 9), {8, 8}, 0});
+        return Put(PolyFT4{Head(kCodePolyFT4 | kCodeSemi),
+                           Xyz(0, 0),
+                           {0, 0},
+                           0,
+                           Xyz(9, 0),
+                           {8, 0},
+                           tpage,
+                           Xyz(0, 9),
+                           {0, 8},
+                           0,
+                           Xyz(9, 9),
+                           {8, 8},
+                           0});
     };
     const u16 t = kTpageFog | (1 << 5);
     Walk({quad(t), quad(t), quad(t)});
     ASSERT_EQ(Draws().size(), 3u);
     const std::vector<SetState> first = {
-        {0, kTssColorOp, 4},       {-1, kRsZWriteEnable, 1}, {-1, kRsZFunc, 4}, {-1, kRsZEnable, 1},
-        {-1, kRsFogEnable, 1},     {-1, kRsSrcBlend, 2},     {-1, kRsDestBlend, 2}, {-1, kRsShadeMode, 1},
+        {0, kTssColorOp, 4},   {-1, kRsZWriteEnable, 1}, {-1, kRsZFunc, 4},     {-1, kRsZEnable, 1},
+        {-1, kRsFogEnable, 1}, {-1, kRsSrcBlend, 2},     {-1, kRsDestBlend, 2}, {-1, kRsShadeMode, 1},
     };
     EXPECT_EQ(states, first);
 
@@ -558,7 +655,8 @@ TEST_F(WalkerTest, TwoDimensionalDepthKey) {
     Walk({Put(TilePacket{Head(kCodeTile), Xyz(0, 0, 0.01f), 4, 4})});
     EXPECT_EQ(g_u32(kCacheDepth), kDepthKey2d);
     next = kPackets;
-    Walk({Put(PolyFT3{Head(kCodePolyFT3), Xyz(0, 0), {0, 0}, 0, Xyz(9, 0), {8, 0}, kTpageNoDepth, Xyz(0, 9), {0, 8}, 0})});
+    Walk({Put(
+        PolyFT3{Head(kCodePolyFT3), Xyz(0, 0), {0, 0}, 0, Xyz(9, 0), {8, 0}, kTpageNoDepth, Xyz(0, 9), {0, 8}, 0})});
     EXPECT_TRUE(Set(kRsZEnable).empty()) << "same key, no state set";
 }
 

@@ -33,13 +33,13 @@
 
 namespace drawtest {
 
-inline constexpr GuestAddr kObjects = 0x600000;   // 8 objects
-inline constexpr GuestAddr kParts = 0x602000;     // parts, 204 bytes each
+inline constexpr GuestAddr kObjects = 0x600000;  // 8 objects
+inline constexpr GuestAddr kParts = 0x602000;    // parts, 204 bytes each
 inline constexpr GuestAddr kObjEffs = 0x610000;
 inline constexpr GuestAddr kEffects = 0x618000;
 inline constexpr GuestAddr kStageEffs = 0x620000;
-inline constexpr GuestAddr kModels = 0x630000;    // models and their lists
-inline constexpr GuestAddr kMeshes = 0x660000;    // mesh headers and lists, sprite frames
+inline constexpr GuestAddr kModels = 0x630000;  // models and their lists
+inline constexpr GuestAddr kMeshes = 0x660000;  // mesh headers and lists, sprite frames
 
 inline GeomMatrix Matrix(i16 xx = 4096, i16 yy = 4096, i16 zz = 4096, i32 tx = 0, i32 ty = 0, i32 tz = 0) {
     GeomMatrix m{};
@@ -176,7 +176,7 @@ inline ObjectRecord& ShowBox(u32 i, i32 z0 = 1500, i32 z1 = 1000) {
 }
 
 class DrawTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         FreshGuest();
         InitGeom();

@@ -31,19 +31,14 @@ TEST_F(EffectDraw, DepthModesPickTheirSlot) {
         u32 want;
     };
     const Case cases[] = {
-        {rid::Z_Min3, 900, 300, 600, 10, 0, 0, 300},    // d3 is not one of the three
-        {rid::Z_Min3, 900, 300, 600, 10, 2, 0, 75},
-        {rid::Z_Min4, 900, 300, 600, 10, 0, 0, 10},
-        {rid::Z_Max3, 900, 300, 600, 5000, 0, 0, 900},
-        {rid::Z_Max3, 2000, 300, 600, 0, 0, 0, 1023},   // capped
-        {rid::Z_Max4, 900, 300, 600, 5000, 2, 0, 1023},
-        {rid::Z_Max4, 900, 300, 600, 5000, 4, 0, 312},
-        {rid::Z_Fixed, 1, 2, 3, 4, 4, 700, 700},        // no shift
-        {rid::Z_Fixed, 1, 2, 3, 4, 0, 1500, 1023},
-        {rid::Z_Fixed, 1, 2, 3, 4, 0, 1023, 1023},
+        {rid::Z_Min3, 900, 300, 600, 10, 0, 0, 300},  // d3 is not one of the three
+        {rid::Z_Min3, 900, 300, 600, 10, 2, 0, 75},      {rid::Z_Min4, 900, 300, 600, 10, 0, 0, 10},
+        {rid::Z_Max3, 900, 300, 600, 5000, 0, 0, 900},   {rid::Z_Max3, 2000, 300, 600, 0, 0, 0, 1023},  // capped
+        {rid::Z_Max4, 900, 300, 600, 5000, 2, 0, 1023},  {rid::Z_Max4, 900, 300, 600, 5000, 4, 0, 312},
+        {rid::Z_Fixed, 1, 2, 3, 4, 4, 700, 700},  // no shift
+        {rid::Z_Fixed, 1, 2, 3, 4, 0, 1500, 1023},       {rid::Z_Fixed, 1, 2, 3, 4, 0, 1023, 1023},
         {rid::kDuelDrawNone, 5000, 0, 0, 0, 0, 0, 1023},  // not one of the five: d0 kept in the table
-        {rid::kDuelDrawNone, -7, 0, 0, 0, 0, 0, 0},
-        {rid::kDuelDrawNone, 640, 0, 0, 0, 0, 0, 640},
+        {rid::kDuelDrawNone, -7, 0, 0, 0, 0, 0, 0},      {rid::kDuelDrawNone, 640, 0, 0, 0, 0, 0, 640},
     };
     for (const Case& c : cases) {
         SetDepths(static_cast<u32>(c.d0), static_cast<u32>(c.d1), static_cast<u32>(c.d2), static_cast<u32>(c.d3));
@@ -68,15 +63,13 @@ TEST_F(EffectDraw, RejectionNeedsEveryVertexBeyondOneEdge) {
         u32 want;
     };
     const Case cases[] = {
-        {{{-1, 10}, {-0.5f, 100}, {-100, 300}}, 1},   // all left
-        {{{0, 10}, {-0.5f, 100}, {-100, 300}}, 0},    // one on x = 0
-        {{{321, 10}, {400, 100}, {320.5f, 300}}, 1},  // all right
-        {{{320, 10}, {400, 100}, {320.5f, 300}}, 0},  // one on x = 320
-        {{{10, -1}, {100, -50}, {500, -0.1f}}, 1},    // all above
-        {{{10, 0}, {100, -50}, {500, -0.1f}}, 0},
-        {{{10, 241}, {-100, 300}, {500, 240.5f}}, 1}, // all below
-        {{{10, 240}, {-100, 300}, {500, 240.5f}}, 0},
-        {{{-10, -10}, {330, 250}, {-10, 250}}, 0},    // spans the screen
+        {{{-1, 10}, {-0.5f, 100}, {-100, 300}}, 1},                                                  // all left
+        {{{0, 10}, {-0.5f, 100}, {-100, 300}}, 0},                                                   // one on x = 0
+        {{{321, 10}, {400, 100}, {320.5f, 300}}, 1},                                                 // all right
+        {{{320, 10}, {400, 100}, {320.5f, 300}}, 0},                                                 // one on x = 320
+        {{{10, -1}, {100, -50}, {500, -0.1f}}, 1},                                                   // all above
+        {{{10, 0}, {100, -50}, {500, -0.1f}}, 0},     {{{10, 241}, {-100, 300}, {500, 240.5f}}, 1},  // all below
+        {{{10, 240}, {-100, 300}, {500, 240.5f}}, 0}, {{{-10, -10}, {330, 250}, {-10, 250}}, 0},     // spans the screen
         {{{0, 0}, {320, 240}, {0, 240}}, 0},
     };
     const GuestAddr p = kMeshes;
@@ -215,12 +208,11 @@ TEST_F(EffectDraw, EachDepthModeDrawsItsKindsAtItsSlots) {
         u8 quad_code;
     };
     const Case cases[] = {
-        {0, 0, 62, 62, 0x3E},      // nearest corner
-        {1, 0, 87, 75, 0x3E},      // farthest
-        {2, 1500, 1023, 1023, 0x3E},  // the record's fixed slot, capped
-        {2, 300, 300, 300, 0x3E},
-        {3, 0, 62, 62, 0x3E},      // the origin's depth 1000
-        {4, 0, 87, 75, 0x2C},      // flat quads in neutral colour
+        {0, 0, 62, 62, 0x3E},                               // nearest corner
+        {1, 0, 87, 75, 0x3E},                               // farthest
+        {2, 1500, 1023, 1023, 0x3E},                        // the record's fixed slot, capped
+        {2, 300, 300, 300, 0x3E},    {3, 0, 62, 62, 0x3E},  // the origin's depth 1000
+        {4, 0, 87, 75, 0x2C},                               // flat quads in neutral colour
     };
     BuildMesh();
     for (const Case& c : cases) {
@@ -384,8 +376,8 @@ TEST_F(EffectDraw, ThreeDSpriteQuadsTakeTheirSlotFromTheCornerDepths) {
         u32 slot;
     };
     // Corner depths are all 2000: sum >> 4 = 500, or the farthest 2000, then >> (s - 2).
-    const Case cases[] = {{4, 0, 125}, {4, 0x04, 500}, {8, 0, 7}, {2, 0, 500}, {3, 0x04, 1000},
-                          {1, 0, 0},   {0, 0x04, 0}};
+    const Case cases[] = {{4, 0, 125},     {4, 0x04, 500}, {8, 0, 7},   {2, 0, 500},
+                          {3, 0x04, 1000}, {1, 0, 0},      {0, 0x04, 0}};
     for (const Case& c : cases) {
         NextFrame();
         Gs().depth_shift = c.s;
@@ -463,7 +455,7 @@ TEST_F(EffectDraw, MatToViewTurnsAFreeMatrixIntoTheView) {
 }
 
 class Trail : public EffectDraw {
-protected:
+   protected:
     void SetUp() override {
         EffectDraw::SetUp();
         Flag_Set(3, 2, 1);
@@ -474,7 +466,8 @@ protected:
         e.flags = kObjEffInUse | kObjEffVisible | kObjEffTrail;
         e.trail_count = 2;
         for (u32 i = 0; i < 4; ++i)
-            g_ref<GeomMatrix>(kTrailMatrices + 32 * i) = Matrix(4096, 4096, 4096, 0, 0, 1000 + 100 * static_cast<i32>(i));
+            g_ref<GeomMatrix>(kTrailMatrices + 32 * i) = Matrix(4096, 4096, 4096, 0, 0,
+                                                                1000 + 100 * static_cast<i32>(i));
     }
 };
 

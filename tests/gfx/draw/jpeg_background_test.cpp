@@ -23,15 +23,15 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr GuestAddr kSource = 0x1000000;
-constexpr GuestAddr kPlateEnd = 0x6E6D00;   // next guest data after the 320 x 240 plate
-constexpr u8 kPattern = 0xA5;               // 0xA5A5 has bit 15 set: never a decoded pixel
-constexpr u16 kGrey = 0x4210;               // Y = Cb = Cr = 128
+constexpr GuestAddr kPlateEnd = 0x6E6D00;  // next guest data after the 320 x 240 plate
+constexpr u8 kPattern = 0xA5;              // 0xA5A5 has bit 15 set: never a decoded pixel
+constexpr u16 kGrey = 0x4210;              // Y = Cb = Cr = 128
 
 // A 5-bit channel of one of our pixels (0 red, 1 green, 2 blue).
 int Channel(u16 px, int c) { return (px >> (5 * c)) & 31; }
 
 class JpegBackground : public GuestTest {
-protected:
+   protected:
     // Covers the plate and a margin on both sides with the pattern.
     void FillPlate() { g_fill(kPictureBuffer - 64, kPattern, kPlateEnd - kPictureBuffer + 128); }
 
@@ -50,9 +50,7 @@ protected:
     }
     void Decode(const Bytes& jpeg, u32 mode = kBgModePixels15) { DecodeAt(jpeg, kSource, mode); }
     // Places the JPEG so that its last byte is the last byte of guest memory.
-    void DecodeAtGuestEnd(const Bytes& jpeg) {
-        DecodeAt(jpeg, kGuestEnd - static_cast<u32>(jpeg.size()));
-    }
+    void DecodeAtGuestEnd(const Bytes& jpeg) { DecodeAt(jpeg, kGuestEnd - static_cast<u32>(jpeg.size())); }
 
     // Every pixel within one step of each 5-bit channel of the reference, and
     // not a byte written past width x height pixels.
@@ -102,8 +100,7 @@ struct ReferenceCase {
     JpegOptions options;
 };
 
-class JpegBackgroundReference : public JpegBackground,
-                                public ::testing::WithParamInterface<ReferenceCase> {};
+class JpegBackgroundReference : public JpegBackground, public ::testing::WithParamInterface<ReferenceCase> {};
 
 TEST_P(JpegBackgroundReference, EveryChannelWithinOneStepOfLibjpeg) {
     const ReferenceCase& k = GetParam();
@@ -178,8 +175,7 @@ TEST(JpegBackgroundPlanes, InverseDctMatchesLibjpegUpToTruncation) {
             for (int y = 0; y < h; ++y) {
                 for (int x = 0; x < w; ++x) {
                     const int d = ours.plane[c][y * ours.stride[c] + x] - ref.plane[c][y * ref.stride[c] + x];
-                    ASSERT_LE(std::abs(d), 1) << "quality " << quality << " component " << c << " at " << x << ","
-                                              << y;
+                    ASSERT_LE(std::abs(d), 1) << "quality " << quality << " component " << c << " at " << x << "," << y;
                     higher += d > 0;
                     lower += d < 0;
                     ++samples;
@@ -237,8 +233,7 @@ TEST_P(JpegBackgroundFlat, GivesThePixel) {
 INSTANTIATE_TEST_SUITE_P(
     Samples, JpegBackgroundFlat,
     ::testing::Values(FlatCase{"y76_cb85_cr255_red", -416, -344, 1016, 0x001F},  // red 254, green 0, blue 0
-                      FlatCase{"y255_white", 1016, 0, 0, 0x7FFF},
-                      FlatCase{"v250_clamps_white", 2000, 0, 0, 0x7FFF},
+                      FlatCase{"y255_white", 1016, 0, 0, 0x7FFF}, FlatCase{"v250_clamps_white", 2000, 0, 0, 0x7FFF},
                       FlatCase{"y0_black", -1024, 0, 0, 0x0000},
                       FlatCase{"zero_blocks_grey", 0, 0, 0, kGrey},  // 128 everywhere
                       FlatCase{"y138", 80, 0, 0, 0x4631}),           // 17 in every channel
@@ -352,7 +347,8 @@ TEST(JpegBackgroundConvert, DcOnlyPicturesEqualLibjpegExactly) {
         for (int i = 0; i < w * h; ++i) {
             const u16 px = static_cast<u16>(out[2 * i] | out[2 * i + 1] << 8);
             for (int c = 0; c < 3; ++c) {
-                ASSERT_EQ(Channel(px, c), ref.rgb[3 * i + c] >> 3) << w << "x" << h << " pixel " << i << " channel " << c;
+                ASSERT_EQ(Channel(px, c), ref.rgb[3 * i + c] >> 3)
+                    << w << "x" << h << " pixel " << i << " channel " << c;
             }
         }
     }
@@ -427,7 +423,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"taller_than_plate_241", [] { return Picture(320, 241, {}); }},
         RefusalCase{"restart_interval_4", [] { return Picture(48, 32, {.restart_interval = 4}); }},
         RefusalCase{"precision_12", [] { return Patched(0xC0, 4, 12); }},
-        RefusalCase{"second_frame", [] {
+        RefusalCase{"second_frame",
+                    [] {
                         const Bytes& g = Good();
                         const long at = JpegFindMarker(g, 0xC0);
                         const size_t len = 2 + (static_cast<size_t>(g[at + 2]) << 8 | g[at + 3]);
@@ -435,33 +432,44 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         RefusalCase{"scan_id_not_the_frames", [] { return Patched(0xDA, 7, 0x77); }},
         RefusalCase{"scan_of_one_component", [] { return Patched(0xDA, 4, 1); }},
-        RefusalCase{"dht_counts_past_256", [] {
-                        return JpegSpliceSegment(Good(), 0, Segment(0xC4, DhtBody(0x00, std::vector<uint8_t>(16, 17), 272)));
+        RefusalCase{"dht_counts_past_256",
+                    [] {
+                        return JpegSpliceSegment(Good(), 0,
+                                                 Segment(0xC4, DhtBody(0x00, std::vector<uint8_t>(16, 17), 272)));
                     }},
-        RefusalCase{"dht_oversubscribed", [] {
-                        return JpegSpliceSegment(Good(), 0, Segment(0xC4, DhtBody(0x10, {3}, 3)));
-                    }},
-        RefusalCase{"dht_oversubscribed_long_codes", [] {
-                        return JpegSpliceSegment(Good(), 0, Segment(0xC4, DhtBody(0x01, {2, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 3)));
-                    }},
-        RefusalCase{"dht_symbols_past_segment", [] {
+        RefusalCase{"dht_oversubscribed",
+                    [] { return JpegSpliceSegment(Good(), 0, Segment(0xC4, DhtBody(0x10, {3}, 3))); }},
+        RefusalCase{
+            "dht_oversubscribed_long_codes",
+            [] {
+                return JpegSpliceSegment(Good(), 0, Segment(0xC4, DhtBody(0x01, {2, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 3)));
+            }},
+        RefusalCase{"dht_symbols_past_segment",
+                    [] {
                         Bytes body = DhtBody(0x00, {0, 12}, 5);
                         return JpegSpliceSegment(Good(), 0, Segment(0xC4, body));
                     }},
         RefusalCase{"dqt_short_8bit", [] { return JpegSpliceSegment(Good(), 0, Segment(0xDB, Bytes(33, 1))); }},
-        RefusalCase{"dqt_short_16bit", [] {
+        RefusalCase{"dqt_short_16bit",
+                    [] {
                         Bytes body(65, 1);
                         body[0] = 0x10;
                         return JpegSpliceSegment(Good(), 0, Segment(0xDB, body));
                     }},
-        RefusalCase{"sof_shorter_than_three_components", [] {
-                        return JpegSpliceSegment(Good(), 0xC0, Segment(0xC0, {8, 0, 32, 0, 48, 3, 1, 0x22, 0, 2, 0x11, 1}));
-                    }},
-        RefusalCase{"sos_without_spectral_bytes", [] {
+        RefusalCase{
+            "sof_shorter_than_three_components",
+            [] {
+                return JpegSpliceSegment(Good(), 0xC0, Segment(0xC0, {8, 0, 32, 0, 48, 3, 1, 0x22, 0, 2, 0x11, 1}));
+            }},
+        RefusalCase{"sos_without_spectral_bytes",
+                    [] {
                         return JpegSpliceSegment(Good(), 0xDA, Segment(0xDA, {3, 1, 0x00, 2, 0x11, 3, 0x11}));
                     }},
         RefusalCase{"dri_interval_without_body", [] { return JpegSpliceSegment(Good(), 0, Segment(0xDD, {})); }},
-        RefusalCase{"dri_interval_1", [] { return JpegSpliceSegment(Good(), 0, Segment(0xDD, {0, 1})); }}),
+        RefusalCase{"dri_interval_1",
+                    [] {
+                        return JpegSpliceSegment(Good(), 0, Segment(0xDD, {0, 1}));
+                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every unsupported frame kind is refused; SOF1 decodes as SOF0 does.
@@ -620,7 +628,8 @@ TEST_F(JpegBackground, EveryPrefixAndSpoiledByteStaysInside) {
     for (size_t n = 0; n <= full.size(); ++n) {
         FillPlate();
         DecodeAtGuestEnd(Bytes(full.begin(), full.begin() + static_cast<long>(n)));
-        for (GuestAddr a = kPictureBuffer + 2 * 32 * 32; a < kPictureBuffer + 2 * 32 * 32 + 64; ++a) ASSERT_EQ(g_u8(a), kPattern) << n;
+        for (GuestAddr a = kPictureBuffer + 2 * 32 * 32; a < kPictureBuffer + 2 * 32 * 32 + 64; ++a)
+            ASSERT_EQ(g_u8(a), kPattern) << n;
     }
     for (size_t i = 2; i < full.size(); ++i) {
         for (uint8_t v : {uint8_t(0xFF), uint8_t(full[i] ^ 0x5A)}) {
@@ -628,7 +637,8 @@ TEST_F(JpegBackground, EveryPrefixAndSpoiledByteStaysInside) {
             spoiled[i] = v;
             FillPlate();
             DecodeAtGuestEnd(spoiled);
-            for (GuestAddr a = kPictureBuffer + 2 * 320 * 240; a < kPlateEnd + 64; ++a) ASSERT_EQ(g_u8(a), kPattern) << i;
+            for (GuestAddr a = kPictureBuffer + 2 * 320 * 240; a < kPlateEnd + 64; ++a)
+                ASSERT_EQ(g_u8(a), kPattern) << i;
         }
     }
 }

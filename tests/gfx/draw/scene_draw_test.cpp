@@ -24,7 +24,7 @@ using ottest::Linked;
 namespace {
 
 class SceneDraw : public DrawTest {
-protected:
+   protected:
     void SetUp() override {
         DrawTest::SetUp();
         BuildBox();
@@ -241,7 +241,8 @@ M3 Mul(const M3& a, const M3& b) {
     return r;
 }
 std::array<i32, 3> Apply(const M3& a, i32 x, i32 y, i32 z) {
-    return {(a.m[0][0] * x + a.m[0][1] * y + a.m[0][2] * z) >> 12, (a.m[1][0] * x + a.m[1][1] * y + a.m[1][2] * z) >> 12,
+    return {(a.m[0][0] * x + a.m[0][1] * y + a.m[0][2] * z) >> 12,
+            (a.m[1][0] * x + a.m[1][1] * y + a.m[1][2] * z) >> 12,
             (a.m[2][0] * x + a.m[2][1] * y + a.m[2][2] * z) >> 12};
 }
 void ExpectRot(const GeomMatrix& g, const M3& want, const char* what) {
@@ -351,7 +352,7 @@ TEST_F(SceneDraw, WorldMatricesPlaceBodiesEffectsAndEffectObjects) {
 // ---- shadows ------------------------------------------------------------------------------
 
 class Shadows : public SceneDraw {
-protected:
+   protected:
     // Object i with the box, its shadow under part 1 at (300, -50, 2000).
     ObjectRecord& ShadowObject(u32 i, u8 shadow) {
         ObjectRecord& o = ShowBox(i);
@@ -419,10 +420,10 @@ TEST_F(Shadows, HeightSourcesAndFloorMasks) {
         u32 mask;  // 0: no floor query
     };
     const Case cases[] = {
-        {0x00, 0, 0, -2000, 0},                // floor level 2 x -1000
-        {0x30, 0, 0, -2000, 0},                // taken as 0x00
-        {0x10, 0, 0, -77, 0},                  // the object's own y
-        {0x20, 0, 0, 123, 128},                // the player
+        {0x00, 0, 0, -2000, 0},  // floor level 2 x -1000
+        {0x30, 0, 0, -2000, 0},  // taken as 0x00
+        {0x10, 0, 0, -77, 0},    // the object's own y
+        {0x20, 0, 0, 123, 128},  // the player
         {0x20, 1, kObjWallClass20, 123, 32},
         {0x20, 2, 0, 123, 64},
     };
@@ -506,7 +507,7 @@ u32 StageDraw(u32 record) {
 VSN_ROUTINE_TABLE(zz_test_scene_draw, RoutineEntry{kStageDraw, StageDraw, "Test_StageDraw"});
 
 class Frame : public SceneDraw {
-protected:
+   protected:
     void SetUp() override {
         SceneDraw::SetUp();
         for (u32 b : {1, 2, 3, 4, 5, 8}) Flag_Set(3, b, 1);
@@ -576,7 +577,8 @@ protected:
             std::string k = "other";
             if (code == kCodeMaskRun) k = "masks";
             else if ((code & 0xFC) == kCodePolyFT4 && clut == 0x7DC1) k = "shadows";
-            else if ((code & 0xFC) == kCodePolyGT3 || (code & 0xFC) == kCodePolyGT4) k = clut == kBoxClut ? "models" : "effects";
+            else if ((code & 0xFC) == kCodePolyGT3 || (code & 0xFC) == kCodePolyGT4)
+                k = clut == kBoxClut ? "models" : "effects";
             else if ((code & 0xFC) == kCodeSprite) k = "sprites";
             else if (code == kCodeDrawMode) k = g_u16(l.at + 4) == 0xA5 ? "rope" : "sprites";
             else if ((code & 0xFC) == kCodePolyG4) k = "rope";
@@ -590,8 +592,8 @@ protected:
 
 TEST_F(Frame, EveryStepRunsAndTheTableGoesIntoEntrySixFarthestFirst) {
     Frame_Draw();
-    const std::map<std::string, u32> want = {{"masks", 1}, {"models", 3}, {"shadows", 1}, {"effects", 1},
-                                             {"sprites", 2}, {"stage", 2}, {"rope", 2}};
+    const std::map<std::string, u32> want = {{"masks", 1},   {"models", 3}, {"shadows", 1}, {"effects", 1},
+                                             {"sprites", 2}, {"stage", 2},  {"rope", 2}};
     EXPECT_EQ(Kinds(), want);
     EXPECT_EQ(g_stage_calls, 2) << "the stage effect added by a draw routine is drawn too";
     const GuestAddr ot = SceneOt_Addr(0);
@@ -612,8 +614,8 @@ TEST_F(Frame, EachFlagRemovesExactlyItsStep) {
     const struct {
         u32 bit;
         std::vector<std::string> gone;
-    } cases[] = {{1, {"models"}}, {2, {"effects", "rope"}}, {3, {"shadows"}}, {4, {"sprites"}}, {5, {"masks"}},
-                 {8, {"stage"}}};
+    } cases[] = {{1, {"models"}},  {2, {"effects", "rope"}}, {3, {"shadows"}},
+                 {4, {"sprites"}}, {5, {"masks"}},           {8, {"stage"}}};
     Frame_Draw();
     const std::map<std::string, u32> all = Kinds();
     for (const auto& c : cases) {

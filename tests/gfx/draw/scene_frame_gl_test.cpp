@@ -19,11 +19,11 @@ using namespace drawtest;
 namespace {
 
 constexpr u16 kPlateGrey = 16 | 16 << 5 | 16 << 10;
-constexpr u16 kBoxTexel = 8 | 20 << 5 | 28 << 10;    // the box's texture colour
-constexpr u16 kQuadTexel = 30 | 4 << 5 | 2 << 10;    // the 3D sprite's
+constexpr u16 kBoxTexel = 8 | 20 << 5 | 28 << 10;         // the box's texture colour
+constexpr u16 kQuadTexel = 30 | 4 << 5 | 2 << 10;         // the 3D sprite's
 constexpr u16 kSpriteTexel = 2 << 0 | 30 << 5 | 6 << 10;  // the 2D sprite's
 constexpr u16 kShadowTexel = 20 | 20 << 5 | 20 << 10;
-constexpr u16 kPage = 10;                            // 4-bit page at video-memory x 640
+constexpr u16 kPage = 10;                 // 4-bit page at video-memory x 640
 constexpr GuestAddr kScratch = 0x680000;  // source rectangles for video memory
 constexpr u8 kLetterbox = 60;
 
@@ -33,7 +33,7 @@ double G8(u16 p) { return C8((p >> 5) & 31); }
 double B8(u16 p) { return C8(p >> 10); }
 
 class SceneFrameGl : public GuestGlTest {
-protected:
+   protected:
     void SetUp() override {
         GuestGlTest::SetUp();
         if (gl == nullptr) return;
@@ -151,7 +151,8 @@ TEST_F(SceneFrameGl, ABoxItsShadowTwoSpritesAndTheBarsOverThePlate) {
         {"between the bars", 600, 400, gltest::Rgb(grey, grey, grey)},
     };
     for (const Region& r : regions)
-        EXPECT_TRUE(RgbNear(HeadlessGl_Pixel(r.x, r.y), r.want, 4)) << r.name << " at " << std::dec << r.x << "," << r.y;
+        EXPECT_TRUE(RgbNear(HeadlessGl_Pixel(r.x, r.y), r.want, 4))
+            << r.name << " at " << std::dec << r.x << "," << r.y;
 }
 
 }  // namespace

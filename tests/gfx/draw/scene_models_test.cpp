@@ -23,15 +23,15 @@ constexpr GuestAddr kNorms = kModels + 0x2000;
 constexpr GuestAddr kTris = kModels + 0x4000;
 constexpr GuestAddr kQuads = kModels + 0x4100;
 constexpr GuestAddr kTexture = kModels + 0x4200;
-constexpr GuestAddr kPos = kModels + 0x5000;     // caller arrays
+constexpr GuestAddr kPos = kModels + 0x5000;  // caller arrays
 constexpr GuestAddr kDepth = kModels + 0x6000;
 constexpr GuestAddr kColour = kModels + 0x7000;
 constexpr GuestAddr kUv = kModels + 0x8000;
 constexpr GuestAddr kRgbc = kModels + 0x9000;
-constexpr GuestAddr kRegs = kModels + 0x9100;     // matrices for the registers
+constexpr GuestAddr kRegs = kModels + 0x9100;  // matrices for the registers
 
 class SceneModels : public DrawTest {
-protected:
+   protected:
     void SetUp() override {
         DrawTest::SetUp();
         // The registers as a scene loads them: no turn, 1000 ahead, ambient light only.

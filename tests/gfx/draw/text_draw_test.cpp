@@ -42,10 +42,10 @@ Glyph ReadGlyph(GuestAddr p) {
 }
 
 class TextDraw : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         FreshGuest();
-        UseDrawBuffer(0, kClearText);  // list_ is buffer 0's text table
+        UseDrawBuffer(0, kClearText);                                  // list_ is buffer 0's text table
         g_set_u16(kMessageBox + offsetof(MessageBox, x_half), 22540);  // x 24, y 176
         g_set_u16(kMessageBox + offsetof(MessageBox, timer), 20);
     }
@@ -83,7 +83,8 @@ TEST_F(TextDraw, ANewLineStartsSixteenBelowAtTheSlotX) {
     const std::vector<GuestAddr> p = Entry(1);
     ASSERT_EQ(p.size(), 3u) << "nothing after the end unit";
     // Later glyphs are linked in front.
-    const Glyph want[] = {{0x60, 0x40, 0x20, 50.5f, 116, 0x41}, {0x60, 0x40, 0x20, 40, 116, 0x42},
+    const Glyph want[] = {{0x60, 0x40, 0x20, 50.5f, 116, 0x41},
+                          {0x60, 0x40, 0x20, 40, 116, 0x42},
                           {0x60, 0x40, 0x20, 40, 100, 0x41}};
     for (size_t i = 0; i < 3; ++i) {
         const Glyph g = ReadGlyph(p[i]);
@@ -152,9 +153,11 @@ TEST_F(TextDraw, SlotsDrawInOrderAndAReadyPacketIsCopied) {
 
 TEST_F(TextDraw, BoxLinesAdvanceByWidthsMarksAndTheLastGlyph) {
     SetWidth(0x41, 10.0f);
-    auto set = [](u32 i, u32 kind, u32 colour, u32 code) { g_set_u32(kBoxLines + 4 * i, kind << 24 | colour << 16 | code); };
+    auto set = [](u32 i, u32 kind, u32 colour, u32 code) {
+        g_set_u32(kBoxLines + 4 * i, kind << 24 | colour << 16 | code);
+    };
     set(0, 1, 1, 0x41);
-    set(1, 0, 0, 0);  // empty: as wide as the glyph before it
+    set(1, 0, 0, 0);     // empty: as wide as the glyph before it
     set(2, 1, 9, 0x42);  // colour outside the table: the last colour stays
     set(3, 2, 0, 1);
     set(4, 2, 0, 2);
@@ -167,8 +170,10 @@ TEST_F(TextDraw, BoxLinesAdvanceByWidthsMarksAndTheLastGlyph) {
     Text_DrawAll();
     std::vector<GuestAddr> p = Entry(1);
     ASSERT_EQ(p.size(), 5u);
-    const Glyph want[] = {{0, 128, 128, 24, 192, 0x44}, {128, 128, 128, 588, 176, 0x43},
-                          {0, 128, 0, 76, 176, 0x80},   {128, 42, 42, 44, 176, 0x42},
+    const Glyph want[] = {{0, 128, 128, 24, 192, 0x44},
+                          {128, 128, 128, 588, 176, 0x43},
+                          {0, 128, 0, 76, 176, 0x80},
+                          {128, 42, 42, 44, 176, 0x42},
                           {128, 42, 42, 24, 176, 0x41}};
     for (size_t i = 0; i < 5; ++i) {
         const Glyph g = ReadGlyph(p[i]);
