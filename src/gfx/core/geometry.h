@@ -181,6 +181,8 @@ i32 Gte_NormalClip3(GuestAddr a, GuestAddr b, GuestAddr c) noexcept;
 // The normal clip gte_nclip would give three screen points, the registers
 // left alone.
 i32 Gte_NormalClipOf(const ScreenPoint& a, const ScreenPoint& b, const ScreenPoint& c) noexcept;
+// Whether that normal clip is at or above 0: the side a polygon list keeps.
+bool Gte_NormalClipKeeps(const ScreenPoint& a, const ScreenPoint& b, const ScreenPoint& c) noexcept;
 
 // ---- Register loads and stores --------------------------------------------
 

@@ -117,25 +117,28 @@ void TransformTriples(GuestAddr vertices, GuestAddr normals, u32 v, u32 triples,
     }
 }
 
-// What a polygon takes from one work-area vertex, read once a list: its
-// packet point and colour, its slot (kept inside the table), the sides of
-// the screen it lies off (one bit each) and whether its depth is 0 (at or
-// behind the eye).
-struct PolyVertex {
+// What a polygon takes from one work-area vertex: the 16 bytes a packet
+// holds for it, in their packet order (colour word, point, z: a depth past
+// the eye's plane as the packet takes it), its slot (kept inside the table)
+// and its cull bits: one for each side of the screen it lies off, and
+// kInFront when its depth is not 0 (a depth of 0 is at or behind the eye).
+// A polygon is kept where the cull bits of its vertices ANDed are kInFront.
+struct alignas(32) PolyVertex {
+    u32 colour;
     ScreenPoint xy;
     f32 z;
-    u32 colour;
     u32 slot;
-    u8 off;
-    bool behind;
+    u32 cull;
 };
+static_assert(offsetof(PolyVertex, xy) == 4 && offsetof(PolyVertex, z) == 12 && sizeof(PolyVertex) == 32);
 
-constexpr u8 kOffLeft = 1, kOffRight = 2, kOffAbove = 4, kOffBelow = 8;
+constexpr u32 kOffLeft = 1, kOffRight = 2, kOffAbove = 4, kOffBelow = 8, kInFront = 16;
 
-// The work-area vertices of one call's lists, each read the first time a
-// polygon names it. The lists write packets, links, the registers and the
-// clip's scratch vector, never the work area, so a vertex read once stays
-// as the work area holds it for every list of the call.
+// The work-area vertices of one call's lists: those the transform has just
+// written taken all at once (Fill), any other read the first time a polygon
+// names it. The lists write packets, links, the registers and the clip's
+// scratch vector, never the work area, so a vertex read once stays as the
+// work area holds it for every list of the call.
 class WorkVertices {
 public:
     explicit WorkVertices(const Mem& m, u32 s) noexcept : m_(m), s_(s) {
@@ -144,14 +147,23 @@ public:
             generation_ = 1;
         }
     }
+    // Vertices 0 .. n - 1 (n at most kWorkVertices) read now.
+    void Fill(u32 n) noexcept {
+        for (u32 v = 0; v < n; ++v) Read(v);
+        filled_ = n;
+    }
+    // How many vertices Fill took.
+    u32 Filled() const noexcept { return filled_; }
     // Vertex v, below kWorkVertices.
     const PolyVertex& operator[](u32 v) noexcept {
-        if (stamp_[v] != generation_) {
+        if (v >= filled_ && stamp_[v] != generation_) {
             stamp_[v] = generation_;
             Read(v);
         }
         return vertex_[v];
     }
+    // Vertex v, below Filled().
+    const PolyVertex& Taken(u32 v) const noexcept { return vertex_[v]; }
 
 private:
     void Read(u32 v) noexcept {
@@ -162,13 +174,13 @@ private:
         w.z = Draw_DepthZ(depth, s_);
         w.colour = m_.Get<u32>(kWorkColour + 4 * v);
         w.slot = static_cast<u32>(std::clamp<i32>(m_.Get<i16>(kWorkSlot + 2 * v), 0, kLastSlot));
-        w.off = static_cast<u8>((x < 0.0f ? kOffLeft : 0) | (x > 320.0f ? kOffRight : 0) |
-                                (y < 0.0f ? kOffAbove : 0) | (y > 240.0f ? kOffBelow : 0));
-        w.behind = depth == 0;
+        w.cull = (x < 0.0f ? kOffLeft : 0) | (x > 320.0f ? kOffRight : 0) | (y < 0.0f ? kOffAbove : 0) |
+                 (y > 240.0f ? kOffBelow : 0) | (depth != 0 ? kInFront : 0);
     }
 
     const Mem& m_;
     const u32 s_;
+    u32 filled_ = 0;
     static inline u32 generation_ = 0;
     static inline u32 stamp_[kWorkVertices] = {};
     static inline PolyVertex vertex_[kWorkVertices];
@@ -255,14 +267,10 @@ bool LoadPolygon(const Mem& m, WorkVertices& work, ListClips& clip, const u32 (&
 #pragma GCC unroll 4
     for (size_t k = 0; k < N; ++k) w[k] = &work[idx[k]];
     if (clip(m, idx, w) < 0) return false;
-    u8 off = 0xFF;
-    bool behind = false;
+    u32 cull = ~0u;
 #pragma GCC unroll 4
-    for (size_t k = 0; k < N; ++k) {
-        off &= w[k]->off;
-        behind = behind || w[k]->behind;
-    }
-    return off == 0 && !behind;
+    for (size_t k = 0; k < N; ++k) cull &= w[k]->cull;
+    return cull == kInFront;
 }
 
 // The gouraud-textured packets of a triangle (N = 3) or quad list from the
@@ -273,13 +281,12 @@ bool LoadPolygon(const Mem& m, WorkVertices& work, ListClips& clip, const u32 (&
 // are stored in the order of the packet's rules: colours, points, texel
 // pairs read from the record one by one, code, page and palette.
 template <size_t N>
-void ModelList(const Mem& m, WorkVertices& work, GuestAddr list, u32 count, u32 texture) noexcept {
+void ModelListInTurn(const Mem& m, WorkVertices& work, GuestAddr list, u32 count, u32 texture) noexcept {
     constexpr u32 kRecord = N == 4 ? kModelQuadBytes : kModelTriBytes;
     constexpr u32 kSize = N == 4 ? kSizeGT4 : kSizeGT3;
     constexpr u32 kBytes = N == 4 ? sizeof(PolyGT4) : sizeof(PolyGT3);
     constexpr u8 kCode = N == 4 ? kCodePolyGT4 : kCodePolyGT3;
     constexpr u32 kUv[4] = {8, 10, N == 4 ? 12u : 6u, 14};
-    count = Draw_ListCount(list, count, kRecord);
     ListClips clip(list, kRecord * count);
     ListPackets packets(m);
     const GuestAddr table = Draw_SceneSlot(0);
@@ -310,6 +317,126 @@ void ModelList(const Mem& m, WorkVertices& work, GuestAddr list, u32 count, u32 
         m.Put<u16>(p + offsetof(PolyGT3, tpage), tpage);
         m.Put<u16>(p + offsetof(PolyGT3, clut), clut);
         Draw_LinkSized(table + 4 * slot, p, kSize);
+    }
+}
+
+// True when n bytes at a lie over none of what a polygon list writes: the
+// packet areas, the scene tables, the packet pointer, the registers and the
+// clip's scratch vector.
+bool ListApart(GuestAddr a, u32 n) noexcept {
+    auto over = [a, n](GuestAddr b, u32 bn) { return a < u64{b} + bn && b < u64{a} + n; };
+    return !over(kPacketArea0, kPacketAreaSize) && !over(kPacketArea1, kPacketAreaSize) &&
+           !over(kSceneOt0, kSceneOtStride + 4 * kSceneOtSlots) && !over(kPacketPointerWord, 4) &&
+           !over(kGeomRegisters, kGeomRegistersEnd - kGeomRegisters) && !over(kWorkVector, 4);
+}
+
+// ModelListInTurn for a list that lies over nothing it writes, so that the
+// order of its stores cannot show: a record read whole, the cull bits
+// before the normal clip, and of the clip only its sign, the last polygon's
+// clip made through the registers and into kWorkVector when the list ends;
+// each vertex's 16 packet bytes stored as one.
+template <size_t N>
+void ModelListApart(const Mem& m, WorkVertices& work, GuestAddr list, u32 count, u32 texture) noexcept {
+    constexpr u32 kRecord = N == 4 ? kModelQuadBytes : kModelTriBytes;
+    constexpr u32 kSize = N == 4 ? kSizeGT4 : kSizeGT3;
+    constexpr u32 kBytes = N == 4 ? sizeof(PolyGT4) : sizeof(PolyGT3);
+    constexpr u32 kCode = N == 4 ? kCodePolyGT4 : kCodePolyGT3;
+    ListPackets packets(m);
+    u8* const base = m.base;
+    u8* const table = base + Draw_SceneSlot(0);
+    const u32 filled = work.Filled();
+    const u16 tpage = static_cast<u16>(texture | kTpageFog), clut = static_cast<u16>(texture >> 16);
+    u32 last[3] = {0, 0, 0};
+    bool clipped = false;
+    for (u32 i = 0; i < count; ++i) {
+        const u8* const r = base + list + kRecord * i;
+        // A triangle's record: three indices and the third texel pair, then
+        // the first two; a quad's: four indices, then the four pairs.
+        u64 head;
+        std::memcpy(&head, r, 8);
+        u32 idx[N];
+#pragma GCC unroll 4
+        for (size_t k = 0; k < N; ++k) idx[k] = static_cast<u32>(head >> (16 * k)) & 0xFFFF;
+        u32 top = idx[0];
+#pragma GCC unroll 4
+        for (size_t k = 1; k < N; ++k) top = std::max(top, idx[k]);
+        if (top >= kWorkVertices) continue;
+        clipped = true;
+        last[0] = idx[0], last[1] = idx[1], last[2] = idx[2];
+        const PolyVertex* w[N];
+        if (top < filled) {
+#pragma GCC unroll 4
+            for (size_t k = 0; k < N; ++k) w[k] = &work.Taken(idx[k]);
+        } else {
+#pragma GCC unroll 4
+            for (size_t k = 0; k < N; ++k) w[k] = &work[idx[k]];
+        }
+        u32 cull = w[0]->cull;
+#pragma GCC unroll 4
+        for (size_t k = 1; k < N; ++k) cull &= w[k]->cull;
+        if (cull != kInFront || !Gte_NormalClipKeeps(w[0]->xy, w[1]->xy, w[2]->xy)) continue;
+        const GuestAddr p = packets.Take(kBytes);
+        if (p == 0) break;
+        u8* const q = base + p;
+        u32 uv[N];
+        if constexpr (N == 4) {
+            u64 pairs;
+            std::memcpy(&pairs, r + 8, 8);
+            for (size_t k = 0; k < 4; ++k) uv[k] = static_cast<u32>(pairs >> (16 * k)) & 0xFFFF;
+        } else {
+            u32 pairs;
+            std::memcpy(&pairs, r + 8, 4);
+            uv[0] = pairs & 0xFFFF;
+            uv[1] = pairs >> 16;
+            uv[2] = static_cast<u32>(head >> 48);
+        }
+        u8 first[16];
+        std::memcpy(first, w[0], 16);
+        first[3] = static_cast<u8>(first[3] | kCode);
+        std::memcpy(q + 4, first, 16);
+        const u32 uv0 = uv[0] | u32{clut} << 16, uv1 = uv[1] | u32{tpage} << 16;
+        std::memcpy(q + 20, &uv0, 4);
+        std::memcpy(q + 24, w[1], 16);
+        std::memcpy(q + 40, &uv1, 4);
+#pragma GCC unroll 4
+        for (size_t k = 2; k < N; ++k) {
+            std::memcpy(q + 4 + 20 * k, w[k], 16);
+            const u16 t = static_cast<u16>(uv[k]);
+            std::memcpy(q + 20 + 20 * k, &t, 2);
+        }
+        u32 slot = w[0]->slot;
+#pragma GCC unroll 4
+        for (size_t k = 1; k < N; ++k) slot = std::max(slot, w[k]->slot);
+        u8* const at = table + 4 * slot;
+        u32 link;
+        std::memcpy(&link, at, 4);
+        link = (link & kLinkAddrMask) | kSize << 24;
+        std::memcpy(q, &link, 4);
+        std::memcpy(at, &p, 4);
+    }
+    if (clipped)
+        m.Put<i32>(kWorkVector, Gte_NormalClip3(kWorkScreen + 8 * last[0], kWorkScreen + 8 * last[1],
+                                                kWorkScreen + 8 * last[2]));
+}
+
+// A list of records that lie wholly in guest memory, apart from what it
+// writes or not.
+template <size_t N>
+void ModelList(const Mem& m, WorkVertices& work, GuestAddr list, u32 count, u32 texture) noexcept {
+    constexpr u32 kRecord = N == 4 ? kModelQuadBytes : kModelTriBytes;
+    count = Draw_ListCount(list, count, kRecord);
+    if (ListApart(list, kRecord * count)) ModelListApart<N>(m, work, list, count, texture);
+    else ModelListInTurn<N>(m, work, list, count, texture);
+}
+
+// Per part entry whose mask bit is set: its triangles, then its quads.
+void DrawGroups(const Mem& m, WorkVertices& work, GuestAddr model, u32 part_mask, u32 texture) noexcept {
+    const u32 parts = std::min(ModelAt(model).part_count, kMaskBits);
+    for (u32 j = 0; j < parts; ++j) {
+        if (!(part_mask & (1u << j))) continue;
+        const ModelPartEntry& e = ModelPartAt(model, j);
+        ModelList<3>(m, work, e.tris, e.tri_count, texture);
+        ModelList<4>(m, work, e.quads, e.quad_count, texture);
     }
 }
 
@@ -418,7 +545,10 @@ void DrawObject(GuestAddr a, u32 s) noexcept {
         TransformTriples(mh.vertices, mh.normals, v, triples, s);
         v += 3 * triples;
     }
-    Model_DrawGroups(model, mask, u32{o.clut} << 16 | o.tpage);
+    const Mem m;
+    WorkVertices work(m, Draw_DepthShift());
+    work.Fill(v);
+    DrawGroups(m, work, model, mask, u32{o.clut} << 16 | o.tpage);
 }
 
 // One object's shadow quad, its view matrix laid flat under part P.
@@ -522,15 +652,9 @@ void Obj_DrawAll() noexcept {
 }
 
 void Model_DrawGroups(GuestAddr model, u32 part_mask, u32 texture) noexcept {
-    const u32 parts = std::min(ModelAt(model).part_count, kMaskBits);
     const Mem m;
     WorkVertices work(m, Draw_DepthShift());
-    for (u32 j = 0; j < parts; ++j) {
-        if (!(part_mask & (1u << j))) continue;
-        const ModelPartEntry& e = ModelPartAt(model, j);
-        ModelList<3>(m, work, e.tris, e.tri_count, texture);
-        ModelList<4>(m, work, e.quads, e.quad_count, texture);
-    }
+    DrawGroups(m, work, model, part_mask, texture);
 }
 
 void Model_Tris(GuestAddr list, u32 count, u32 texture) noexcept {
