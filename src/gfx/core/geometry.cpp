@@ -1179,23 +1179,11 @@ inline void LoadScreenRegisters(GuestAddr a, GuestAddr b, GuestAddr c) noexcept 
 // OPZ = normal clip of SXY0..SXY2.
 void gte_nclip() noexcept { NormalClipOfRegisters(); }
 
+static_assert(kNormalClipSlack == geom::kQuickSlack);
+
 // The normal clip alone.
 i32 Gte_NormalClipOf(const ScreenPoint& a, const ScreenPoint& b, const ScreenPoint& c) noexcept {
     return NormalClipOfPoints(a, b, c);
-}
-
-// Only the sign: the double steps of the quick clip decide it wherever the
-// whole interval round their result truncates to one side of 0 (at or above
-// -1 exclusive, and under 2^31, is kept; at or below -1 is dropped), which
-// spares the conversions and their checks of the whole value.
-bool Gte_NormalClipKeeps(const ScreenPoint& a, const ScreenPoint& b, const ScreenPoint& c) noexcept {
-    const geom::QuickD2 w0 = WidePoint(a), d1 = WidePoint(b) - w0, d2 = WidePoint(c) - w0;
-    const geom::QuickD2 ab = d1 * geom::QuickD2{d2[1], d2[0]};
-    const double r = ab[0] - ab[1];
-    const double slack = (std::fabs(ab[0]) + std::fabs(ab[1]) + std::fabs(r)) * geom::kQuickSlack;
-    if (r - slack > -1.0 && r + slack < 2147483647.0) return true;
-    if (r + slack <= -1.0) return false;
-    return NormalClipOfPoints(a, b, c) >= 0;
 }
 
 // The screen loads and the normal clip in one call, as the drawers use them.

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gfx/device/masks.h"
 #include "gfx/draw/draw_common.h"
@@ -147,9 +150,14 @@ public:
             generation_ = 1;
         }
     }
-    // Vertices 0 .. n - 1 (n at most kWorkVertices) read now.
+    // Vertices 0 .. n - 1 (n at most kWorkVertices) read now, four at a
+    // time where the vector steps are at hand.
     void Fill(u32 n) noexcept {
-        for (u32 v = 0; v < n; ++v) Read(v);
+        u32 v = 0;
+#if defined(__SSE2__)
+        for (; v + 4 <= n; v += 4) ReadFour(v);
+#endif
+        for (; v < n; ++v) Read(v);
         filled_ = n;
     }
     // How many vertices Fill took.
@@ -164,6 +172,8 @@ public:
     }
     // Vertex v, below Filled().
     const PolyVertex& Taken(u32 v) const noexcept { return vertex_[v]; }
+    // Vertex v, below kWorkVertices, out of line: for the polygons that name one past Filled().
+    [[gnu::noinline]] const PolyVertex& Lookup(u32 v) noexcept { return (*this)[v]; }
 
 private:
     void Read(u32 v) noexcept {
@@ -177,6 +187,51 @@ private:
         w.cull = (x < 0.0f ? kOffLeft : 0) | (x > 320.0f ? kOffRight : 0) | (y < 0.0f ? kOffAbove : 0) |
                  (y > 240.0f ? kOffBelow : 0) | (depth != 0 ? kInFront : 0);
     }
+
+#if defined(__SSE2__)
+    // Read(v) .. Read(v + 3) side by side: the same comparisons, and the
+    // same exact product of the depth and the power of two rounded once.
+    void ReadFour(u32 v) noexcept {
+        const u8* const b = m_.base;
+        const __m128 a = _mm_loadu_ps(reinterpret_cast<const f32*>(b + kWorkScreen + 8 * v));       // x0 y0 x1 y1
+        const __m128 c = _mm_loadu_ps(reinterpret_cast<const f32*>(b + kWorkScreen + 8 * v + 16));  // x2 y2 x3 y3
+        const __m128 x = _mm_shuffle_ps(a, c, _MM_SHUFFLE(2, 0, 2, 0)), y = _mm_shuffle_ps(a, c, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128i depth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + kWorkDepth + 4 * v));
+        const __m128i colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + kWorkColour + 4 * v));
+        __m128i slot = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + kWorkSlot + 2 * v));
+        slot = _mm_min_epi16(_mm_max_epi16(slot, _mm_setzero_si128()), _mm_set1_epi16(static_cast<i16>(kLastSlot)));
+        slot = _mm_unpacklo_epi16(slot, _mm_setzero_si128());
+        // The depths as unsigned: flipped into the signed range, widened, and 2^31 added back.
+        const __m128i flipped = _mm_xor_si128(depth, _mm_set1_epi32(static_cast<i32>(0x80000000u)));
+        const __m128d bias = _mm_set1_pd(2147483648.0), scale = _mm_set1_pd(Draw_DepthScale(s_));
+        const __m128d lo = _mm_mul_pd(_mm_add_pd(_mm_cvtepi32_pd(flipped), bias), scale);
+        const __m128d hi = _mm_mul_pd(_mm_add_pd(_mm_cvtepi32_pd(_mm_srli_si128(flipped, 8)), bias), scale);
+        const __m128 z = _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+        const __m128 zero = _mm_setzero_ps();
+        auto bits = [](__m128 mask, u32 bit) { return _mm_and_si128(_mm_castps_si128(mask), _mm_set1_epi32(static_cast<i32>(bit))); };
+        __m128i cull = _mm_or_si128(bits(_mm_cmplt_ps(x, zero), kOffLeft), bits(_mm_cmpgt_ps(x, _mm_set1_ps(320.0f)), kOffRight));
+        cull = _mm_or_si128(cull, _mm_or_si128(bits(_mm_cmplt_ps(y, zero), kOffAbove),
+                                               bits(_mm_cmpgt_ps(y, _mm_set1_ps(240.0f)), kOffBelow)));
+        cull = _mm_or_si128(cull, _mm_andnot_si128(_mm_cmpeq_epi32(depth, _mm_setzero_si128()),
+                                                   _mm_set1_epi32(static_cast<i32>(kInFront))));
+        // Four vertices' (colour, x, y, z) rows out of the four columns.
+        const __m128 cx0 = _mm_unpacklo_ps(_mm_castsi128_ps(colour), y);  // c0 y0 c1 y1
+        const __m128 cx1 = _mm_unpackhi_ps(_mm_castsi128_ps(colour), y);  // c2 y2 c3 y3
+        const __m128 xz0 = _mm_unpacklo_ps(x, z);                         // x0 z0 x1 z1
+        const __m128 xz1 = _mm_unpackhi_ps(x, z);                         // x2 z2 x3 z3
+        const __m128i sc0 = _mm_unpacklo_epi32(slot, cull), sc1 = _mm_unpackhi_epi32(slot, cull);
+        PolyVertex* const w = vertex_ + v;
+        _mm_store_ps(reinterpret_cast<f32*>(&w[0]), _mm_unpacklo_ps(cx0, xz0));
+        _mm_store_ps(reinterpret_cast<f32*>(&w[1]), _mm_unpackhi_ps(cx0, xz0));
+        _mm_store_ps(reinterpret_cast<f32*>(&w[2]), _mm_unpacklo_ps(cx1, xz1));
+        _mm_store_ps(reinterpret_cast<f32*>(&w[3]), _mm_unpackhi_ps(cx1, xz1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&w[0].slot), sc0);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&w[1].slot), _mm_srli_si128(sc0, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&w[2].slot), sc1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&w[3].slot), _mm_srli_si128(sc1, 8));
+    }
+
+#endif
 
     const Mem& m_;
     const u32 s_;
@@ -226,10 +281,9 @@ class ListPackets {
 public:
     explicit ListPackets(const Mem& m) noexcept : m_(m) {
         const u32 b = m.Get<u32>(kBufferIndexWord);
-        const GuestAddr start = PacketArea_Addr(b);
-        end_ = start + kPacketAreaSize;
+        const GuestAddr start = PacketArea_Addr(b), end = start + kPacketAreaSize;
         next_ = m.Get<u32>(kPacketPointerWord);
-        inside_ = b <= 1 && next_ >= start && next_ <= end_;
+        room_ = b <= 1 && next_ >= start && next_ <= end ? end - next_ : 0;
     }
     ~ListPackets() { m_.Put<u32>(kPacketPointerWord, next_); }
     ListPackets(const ListPackets&) = delete;
@@ -237,21 +291,27 @@ public:
 
     // Packet_Alloc(size) with the pointer at hand.
     GuestAddr Take(u32 size) noexcept {
-        if (inside_ && size <= end_ - next_) {
+        if (size <= room_) {
             const GuestAddr p = next_;
             next_ += size;
+            room_ -= size;
             return p;
         }
+        return Refused(size);
+    }
+
+private:
+    // Where the area has no room left, or the pointer lies outside it.
+    [[gnu::noinline]] GuestAddr Refused(u32 size) noexcept {
         m_.Put<u32>(kPacketPointerWord, next_);
         const GuestAddr p = Packet_Alloc(size);
         next_ = m_.Get<u32>(kPacketPointerWord);
         return p;
     }
 
-private:
     const Mem& m_;
-    GuestAddr end_, next_;
-    bool inside_;
+    GuestAddr next_;
+    u32 room_;  // the bytes left in the area, 0 for a pointer outside it
 };
 
 // One model polygon's vertices from the work area; false when it is
@@ -340,16 +400,17 @@ void ModelListApart(const Mem& m, WorkVertices& work, GuestAddr list, u32 count,
     constexpr u32 kRecord = N == 4 ? kModelQuadBytes : kModelTriBytes;
     constexpr u32 kSize = N == 4 ? kSizeGT4 : kSizeGT3;
     constexpr u32 kBytes = N == 4 ? sizeof(PolyGT4) : sizeof(PolyGT3);
-    constexpr u32 kCode = N == 4 ? kCodePolyGT4 : kCodePolyGT3;
+    typedef u32 Block __attribute__((vector_size(16)));
+    const Block code = {u32{N == 4 ? kCodePolyGT4 : kCodePolyGT3} << 24, 0, 0, 0};
     ListPackets packets(m);
     u8* const base = m.base;
     u8* const table = base + Draw_SceneSlot(0);
     const u32 filled = work.Filled();
-    const u16 tpage = static_cast<u16>(texture | kTpageFog), clut = static_cast<u16>(texture >> 16);
-    u32 last[3] = {0, 0, 0};
-    bool clipped = false;
-    for (u32 i = 0; i < count; ++i) {
-        const u8* const r = base + list + kRecord * i;
+    const u32 clut = texture >> 16 << 16, tpage = (texture | kTpageFog) << 16;
+    const u8* const first = base + list;
+    const u8* const end = first + kRecord * count;
+    const u8* clipped = nullptr;  // the record of the last polygon to reach the normal clip
+    for (const u8* r = first; r != end; r += kRecord) {
         // A triangle's record: three indices and the third texel pair, then
         // the first two; a quad's: four indices, then the four pairs.
         u64 head;
@@ -361,15 +422,14 @@ void ModelListApart(const Mem& m, WorkVertices& work, GuestAddr list, u32 count,
 #pragma GCC unroll 4
         for (size_t k = 1; k < N; ++k) top = std::max(top, idx[k]);
         if (top >= kWorkVertices) continue;
-        clipped = true;
-        last[0] = idx[0], last[1] = idx[1], last[2] = idx[2];
+        clipped = r;
         const PolyVertex* w[N];
-        if (top < filled) {
+        if (top < filled) [[likely]] {
 #pragma GCC unroll 4
             for (size_t k = 0; k < N; ++k) w[k] = &work.Taken(idx[k]);
         } else {
 #pragma GCC unroll 4
-            for (size_t k = 0; k < N; ++k) w[k] = &work[idx[k]];
+            for (size_t k = 0; k < N; ++k) w[k] = &work.Lookup(idx[k]);
         }
         u32 cull = w[0]->cull;
 #pragma GCC unroll 4
@@ -390,17 +450,18 @@ void ModelListApart(const Mem& m, WorkVertices& work, GuestAddr list, u32 count,
             uv[1] = pairs >> 16;
             uv[2] = static_cast<u32>(head >> 48);
         }
-        u8 first[16];
-        std::memcpy(first, w[0], 16);
-        first[3] = static_cast<u8>(first[3] | kCode);
-        std::memcpy(q + 4, first, 16);
-        const u32 uv0 = uv[0] | u32{clut} << 16, uv1 = uv[1] | u32{tpage} << 16;
+        Block b[N];
+#pragma GCC unroll 4
+        for (size_t k = 0; k < N; ++k) std::memcpy(&b[k], w[k], 16);
+        b[0] |= code;
+        const u32 uv0 = uv[0] | clut, uv1 = uv[1] | tpage;
+        std::memcpy(q + 4, &b[0], 16);
         std::memcpy(q + 20, &uv0, 4);
-        std::memcpy(q + 24, w[1], 16);
+        std::memcpy(q + 24, &b[1], 16);
         std::memcpy(q + 40, &uv1, 4);
 #pragma GCC unroll 4
         for (size_t k = 2; k < N; ++k) {
-            std::memcpy(q + 4 + 20 * k, w[k], 16);
+            std::memcpy(q + 4 + 20 * k, &b[k], 16);
             const u16 t = static_cast<u16>(uv[k]);
             std::memcpy(q + 20 + 20 * k, &t, 2);
         }
@@ -414,9 +475,14 @@ void ModelListApart(const Mem& m, WorkVertices& work, GuestAddr list, u32 count,
         std::memcpy(q, &link, 4);
         std::memcpy(at, &p, 4);
     }
-    if (clipped)
-        m.Put<i32>(kWorkVector, Gte_NormalClip3(kWorkScreen + 8 * last[0], kWorkScreen + 8 * last[1],
-                                                kWorkScreen + 8 * last[2]));
+    if (clipped != nullptr) {
+        u64 head;
+        std::memcpy(&head, clipped, 8);
+        const GuestAddr a = kWorkScreen + 8 * static_cast<u32>(head & 0xFFFF);
+        const GuestAddr b = kWorkScreen + 8 * static_cast<u32>(head >> 16 & 0xFFFF);
+        const GuestAddr c = kWorkScreen + 8 * static_cast<u32>(head >> 32 & 0xFFFF);
+        m.Put<i32>(kWorkVector, Gte_NormalClip3(a, b, c));
+    }
 }
 
 // A list of records that lie wholly in guest memory, apart from what it
