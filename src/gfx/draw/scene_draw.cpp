@@ -109,7 +109,26 @@ void TransformTriples(GuestAddr vertices, GuestAddr normals, u32 v, u32 triples,
         Gte_TransformLitTriples(run, vertices + 8 * at, normals + 8 * at, kWorkScreen + 8 * at, kWorkDepth + 4 * at,
                                 kWorkColour + 4 * at);
         const Mem m;
-        for (u32 k = at; k < at + 3 * run; ++k) {
+        u32 k = at;
+#if defined(__SSE2__)
+        // Four at a time: a depth whose slot is past the last is replaced
+        // (the others stored as they are), then the slots, every one under
+        // 1024 and so packed exactly.
+        const __m128i shift = _mm_cvtsi32_si128(static_cast<i32>(s));
+        const __m128i flip = _mm_set1_epi32(static_cast<i32>(0x80000000u));
+        const __m128i last = _mm_set1_epi32(static_cast<i32>(kLastSlot ^ 0x80000000u));
+        const __m128i capped = _mm_set1_epi32(static_cast<i32>(kLastSlot << s));
+        for (; k + 4 <= at + 3 * run; k += 4) {
+            __m128i* const at_depth = reinterpret_cast<__m128i*>(m.base + kWorkDepth + 4 * k);
+            __m128i depth = _mm_loadu_si128(at_depth);
+            const __m128i over = _mm_cmpgt_epi32(_mm_xor_si128(_mm_srl_epi32(depth, shift), flip), last);
+            depth = _mm_or_si128(_mm_and_si128(over, capped), _mm_andnot_si128(over, depth));
+            _mm_storeu_si128(at_depth, depth);
+            const __m128i slot = _mm_srl_epi32(depth, shift);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(m.base + kWorkSlot + 2 * k), _mm_packs_epi32(slot, slot));
+        }
+#endif
+        for (; k < at + 3 * run; ++k) {
             u32 depth = m.Get<u32>(kWorkDepth + 4 * k);
             if ((depth >> s) >= kSceneOtSlots) {
                 depth = kLastSlot << s;
@@ -297,16 +316,22 @@ public:
             room_ -= size;
             return p;
         }
-        return Refused(size);
+        const Refusal r = Refused(next_, size);
+        next_ = r.next;
+        return r.packet;
     }
 
 private:
-    // Where the area has no room left, or the pointer lies outside it.
-    [[gnu::noinline]] GuestAddr Refused(u32 size) noexcept {
-        m_.Put<u32>(kPacketPointerWord, next_);
+    // Where the area has no room left, or the pointer lies outside it: the
+    // packet Packet_Alloc gives (0) and the pointer after it, out of line
+    // and by value, so that the pointer stays in a register.
+    struct Refusal {
+        GuestAddr packet, next;
+    };
+    [[gnu::noinline]] static Refusal Refused(GuestAddr next, u32 size) noexcept {
+        g_set_u32(kPacketPointerWord, next);
         const GuestAddr p = Packet_Alloc(size);
-        next_ = m_.Get<u32>(kPacketPointerWord);
-        return p;
+        return {p, g_u32(kPacketPointerWord)};
     }
 
     const Mem& m_;
