@@ -565,7 +565,21 @@ void ApplyMatrix(GuestAddr m, GuestAddr v, GuestAddr out) noexcept {
 
 // out = (m . v) >> 12, 16-bit results; v is read whole before out is written.
 void ApplyMatrixSV(GuestAddr m, GuestAddr v, GuestAddr out) noexcept {
+#if VSN_GEOM_SSE2
+    // The rows by pmaddwd as the lighting takes them, the sums wrapping
+    // alike; each 32-bit result cut to its low 16 bits, sign-extended so
+    // that the pack keeps them.
+    __m128i rows01, row2;
+    geom::MatrixRows(g_ptr(m), rows01, row2);
+    u64 w = 0;
+    std::memcpy(&w, g_ptr(v), 6);
+    const __m128i r = geom::MatVecRows(rows01, row2, _mm_set1_epi64x(static_cast<long long>(w)));
+    const __m128i low = _mm_srai_epi32(_mm_slli_epi32(r, 16), 16);
+    const u64 packed = static_cast<u64>(_mm_cvtsi128_si64(_mm_packs_epi32(low, low)));
+    std::memcpy(g_ptr(out), &packed, 6);
+#else
     StoreShort(out, MatVec(LoadMat3(m), LoadShort(v)));
+#endif
 }
 
 // out = (m . v) >> 12 for a 32-bit vector.
