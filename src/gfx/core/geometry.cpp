@@ -29,46 +29,46 @@ using geom::GeomExt;
 
 #pragma pack(push, 1)
 struct GeomRegisters {
-    i32 far_cue_limit;           // 0x87B370
-    u8 rgb[3][4];                // 0x87B374: RGB0..RGB2; byte 3 is never written
-    GeomMatrix color_matrix;     // 0x87B380
+    i32 far_cue_limit;        // 0x87B370
+    u8 rgb[3][4];             // 0x87B374: RGB0..RGB2; byte 3 is never written
+    GeomMatrix color_matrix;  // 0x87B380
     u8 unused_3a0[8];
-    i16 back_color[3];           // 0x87B3A8: BK
+    i16 back_color[3];  // 0x87B3A8: BK
     u8 unused_3ae[6];
-    i32 ir0;                     // 0x87B3B4: depth cue of the last rtps / rtpt
-    ShortVector v1;              // 0x87B3B8
-    ShortVector v0;              // 0x87B3C0
-    ShortVector v2;              // 0x87B3C8
-    i32 near_cue_base;           // 0x87B3D0
+    i32 ir0;            // 0x87B3B4: depth cue of the last rtps / rtpt
+    ShortVector v1;     // 0x87B3B8
+    ShortVector v0;     // 0x87B3C0
+    ShortVector v2;     // 0x87B3C8
+    i32 near_cue_base;  // 0x87B3D0
     u8 unused_3d4[4];
-    i32 mac[3];                  // 0x87B3D8
+    i32 mac[3];  // 0x87B3D8
     u8 unused_3e4[4];
-    i16 ir[3];                   // 0x87B3E8: IR1..IR3
-    u8 ir_tail[2];               // 0x87B3EE: stored with IR by gte_stsv
-    i32 near_limit;              // 0x87B3F0: NearLimit = H / 2
+    i16 ir[3];       // 0x87B3E8: IR1..IR3
+    u8 ir_tail[2];   // 0x87B3EE: stored with IR by gte_stsv
+    i32 near_limit;  // 0x87B3F0: NearLimit = H / 2
     u8 unused_3f4[4];
-    i16 rotation[9];             // 0x87B3F8
+    i16 rotation[9];  // 0x87B3F8
     u8 rotation_extra[2];
-    i32 translation[3];          // 0x87B40C
-    u32 flag;                    // 0x87B418: FLAG
-    i32 far_cue_base;            // 0x87B41C
-    i32 near_cue_limit;          // 0x87B420
+    i32 translation[3];  // 0x87B40C
+    u32 flag;            // 0x87B418: FLAG
+    i32 far_cue_base;    // 0x87B41C
+    i32 near_cue_limit;  // 0x87B420
     u8 unused_424[4];
-    ScreenPoint sxy[3];          // 0x87B428: SXY0..SXY2
-    f32 depth_scale;             // 0x87B440: DepthScale
+    ScreenPoint sxy[3];  // 0x87B428: SXY0..SXY2
+    f32 depth_scale;     // 0x87B440: DepthScale
     u8 unused_444[4];
-    GeomMatrix light_matrix;     // 0x87B448
+    GeomMatrix light_matrix;  // 0x87B448
     u8 unused_468[0x87B6E8 - 0x87B468];
-    i32 h;                       // 0x87B6E8: H
-    u8 rgbc[4];                  // 0x87B6EC: r, g, b, code
-    i32 opz;                     // 0x87B6F0
-    i32 ofy;                     // 0x87B6F4
-    i32 ofx;                     // 0x87B6F8
+    i32 h;       // 0x87B6E8: H
+    u8 rgbc[4];  // 0x87B6EC: r, g, b, code
+    i32 opz;     // 0x87B6F0
+    i32 ofy;     // 0x87B6F4
+    i32 ofx;     // 0x87B6F8
     u8 unused_6fc[4];
-    i32 sz2;                     // 0x87B700 (the depth registers lie in this order)
-    i32 sz1;                     // 0x87B704
-    i32 sz0;                     // 0x87B708
-    i32 sz3;                     // 0x87B70C
+    i32 sz2;  // 0x87B700 (the depth registers lie in this order)
+    i32 sz1;  // 0x87B704
+    i32 sz0;  // 0x87B708
+    i32 sz3;  // 0x87B70C
 };
 #pragma pack(pop)
 
@@ -302,11 +302,11 @@ struct Transformer {
         return Word(word);
     }
 
-private:
+   private:
     // x | y << 16 | z << 32 (the bits above z are not used).
     Vec3 Word(u64 word) const noexcept {
         const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&word));
-        const __m128i xy = _mm_shuffle_epi32(w, 0x00);                                 // x y x y x y x y
+        const __m128i xy = _mm_shuffle_epi32(w, 0x00);                                        // x y x y x y x y
         const __m128i z = _mm_and_si128(_mm_shuffle_epi32(w, 0x55), _mm_set1_epi32(0xFFFF));  // z 0 z 0 ...
         const __m128i sum = _mm_add_epi32(_mm_madd_epi16(xy_rows, xy), _mm_madd_epi16(z_rows, z));
         const __m128i p = _mm_add_epi32(_mm_srai_epi32(sum, 12), t);
@@ -626,24 +626,16 @@ void RotMatrixZ(i32 angle, GuestAddr m) noexcept {
 }
 
 // Identity, then Z, Y, X: m = Rx.Ry.Rz.
-void RotMatrix(GuestAddr angles, GuestAddr m) noexcept {
-    BuildRotation<2, 1, 0>(angles, m);
-}
+void RotMatrix(GuestAddr angles, GuestAddr m) noexcept { BuildRotation<2, 1, 0>(angles, m); }
 
 // Identity, then Z, X, Y: m = Ry.Rx.Rz.
-void RotMatrixYXZ(GuestAddr angles, GuestAddr m) noexcept {
-    BuildRotation<2, 0, 1>(angles, m);
-}
+void RotMatrixYXZ(GuestAddr angles, GuestAddr m) noexcept { BuildRotation<2, 0, 1>(angles, m); }
 
 // Identity, then Y, X, Z: m = Rz.Rx.Ry.
-void RotMatrixZXY(GuestAddr angles, GuestAddr m) noexcept {
-    BuildRotation<1, 0, 2>(angles, m);
-}
+void RotMatrixZXY(GuestAddr angles, GuestAddr m) noexcept { BuildRotation<1, 0, 2>(angles, m); }
 
 // Identity, then X, Y, Z: m = Rz.Ry.Rx.
-void RotMatrixZYX(GuestAddr angles, GuestAddr m) noexcept {
-    BuildRotation<0, 1, 2>(angles, m);
-}
+void RotMatrixZYX(GuestAddr angles, GuestAddr m) noexcept { BuildRotation<0, 1, 2>(angles, m); }
 
 // m[r][c] = (m[r][c] x s[c]) >> 12.
 void ScaleMatrix(GuestAddr m, GuestAddr s) noexcept {
@@ -845,15 +837,16 @@ bool Overlap(GuestAddr a, u64 an, GuestAddr b, u64 bn) noexcept { return a < b +
 // projection the double steps cannot settle (see ProjectPointQuick) is
 // worked out again by the scalar steps.
 class FourLanes {
-public:
+   public:
     explicit FourLanes(const Transformer& xf, const Projector& proj, const GeomRegisters& g) noexcept
-        : xf_(xf), proj_(proj),
+        : xf_(xf),
+          proj_(proj),
           light_(geom::PrepareNormalColorLanes(g_ptr(GEOM_REG(light_matrix)), g_ptr(GEOM_REG(color_matrix)),
                                                g_ptr(GEOM_REG(back_color)), LoadColor(GEOM_REG(rgbc)))) {
         const Mat3 r = LoadMat3(GEOM_REG(rotation));
         for (int i = 0; i < 3; ++i) {
-            row_xy_[i] = _mm_set1_epi32(static_cast<i32>((static_cast<u32>(r.m[3 * i]) & 0xFFFF) |
-                                                         static_cast<u32>(r.m[3 * i + 1]) << 16));
+            row_xy_[i] = _mm_set1_epi32(
+                static_cast<i32>((static_cast<u32>(r.m[3 * i]) & 0xFFFF) | static_cast<u32>(r.m[3 * i + 1]) << 16));
             row_z_[i] = _mm_set1_epi32(static_cast<i32>(static_cast<u32>(r.m[3 * i + 2]) & 0xFFFF));
             t_[i] = _mm_set1_epi32(g.translation[i]);
         }
@@ -870,10 +863,11 @@ public:
         __m128i xy, z0;
         Split(words, xy, z0);
         __m128i p[3];
-        #pragma GCC unroll 3
+#pragma GCC unroll 3
         for (int i = 0; i < 3; ++i)
             p[i] = _mm_add_epi32(
-                _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(xy, row_xy_[i]), _mm_madd_epi16(z0, row_z_[i])), 12), t_[i]);
+                _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(xy, row_xy_[i]), _mm_madd_epi16(z0, row_z_[i])), 12),
+                t_[i]);
         // The projection's divisor is the depth, or the near limit in front
         // of it; a depth at or below 0 there is stored as 0.
         const __m128i nearer = _mm_cmpgt_epi32(near_, p[2]);
@@ -882,7 +876,8 @@ public:
         const __m128i d = _mm_andnot_si128(behind, p[2]);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(depth), d);
         const __m128i px = geom::MulLanes(p[0], h_), py = geom::MulLanes(p[1], h_);
-        u32 unsettled = static_cast<u32>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(divisor, _mm_setzero_si128()))));
+        u32 unsettled = static_cast<u32>(
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(divisor, _mm_setzero_si128()))));
         unsettled |= Project(_mm_cvtepi32_pd(divisor), _mm_cvtepi32_pd(px), _mm_cvtepi32_pd(py), screen);
         unsettled |= Project(_mm_cvtepi32_pd(_mm_srli_si128(divisor, 8)), _mm_cvtepi32_pd(_mm_srli_si128(px, 8)),
                              _mm_cvtepi32_pd(_mm_srli_si128(py, 8)), screen + 16)
@@ -907,16 +902,16 @@ public:
         }
     }
 
-private:
+   private:
     friend class EightLanes;
 
     // Four register words as (x, y) pairs and (z, 0) pairs, one a lane.
     static void Split(const u8* words, __m128i& xy, __m128i& z0) noexcept {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));       // w0 w1
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 16));  // w2 w3
-        const __m128i lo = _mm_unpacklo_epi32(a, b);  // xy0 xy2 z0 z2
-        const __m128i hi = _mm_unpackhi_epi32(a, b);  // xy1 xy3 z1 z3
-        xy = _mm_unpacklo_epi32(lo, hi);              // xy0 xy1 xy2 xy3
+        const __m128i lo = _mm_unpacklo_epi32(a, b);                                      // xy0 xy2 z0 z2
+        const __m128i hi = _mm_unpackhi_epi32(a, b);                                      // xy1 xy3 z1 z3
+        xy = _mm_unpacklo_epi32(lo, hi);                                                  // xy0 xy1 xy2 xy3
         z0 = _mm_and_si128(_mm_unpackhi_epi32(lo, hi), _mm_set1_epi32(0xFFFF));
     }
 
@@ -939,8 +934,8 @@ private:
         ends(ofy_, py, ylo, yhi);
         const __m128 lo = _mm_unpacklo_ps(xlo, ylo), hi = _mm_unpacklo_ps(xhi, yhi);  // x0 y0 x1 y1
         _mm_storeu_ps(reinterpret_cast<f32*>(screen), lo);
-        const u32 same = static_cast<u32>(_mm_movemask_ps(_mm_castsi128_ps(
-            _mm_cmpeq_epi32(_mm_castps_si128(lo), _mm_castps_si128(hi)))));
+        const u32 same = static_cast<u32>(
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(lo), _mm_castps_si128(hi)))));
         return ((same & 3) != 3 ? 1u : 0u) | ((same & 12) != 12 ? 2u : 0u);
     }
 
@@ -966,7 +961,7 @@ bool HasAvx2() noexcept {
 // steps FourLanes takes (the integer steps work within each half), and the
 // double steps four lanes at a time. Its runs give FourLanes's bits.
 class EightLanes {
-public:
+   public:
     [[gnu::target("avx2")]] explicit EightLanes(const FourLanes& f) noexcept : four_(f) {
         for (int i = 0; i < 3; ++i) {
             row_xy_[i] = _mm256_broadcastsi128_si256(f.row_xy_[i]);
@@ -991,11 +986,12 @@ public:
         __m256i xy, z0;
         Split(words, xy, z0);
         __m256i p[3];
-        #pragma GCC unroll 3
+#pragma GCC unroll 3
         for (int i = 0; i < 3; ++i)
-            p[i] = _mm256_add_epi32(
-                _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(xy, row_xy_[i]), _mm256_madd_epi16(z0, row_z_[i])), 12),
-                t_[i]);
+            p[i] = _mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(xy, row_xy_[i]),
+                                                                       _mm256_madd_epi16(z0, row_z_[i])),
+                                                      12),
+                                    t_[i]);
         const __m256i nearer = _mm256_cmpgt_epi32(near_, p[2]);
         const __m256i divisor = _mm256_or_si256(_mm256_andnot_si256(nearer, p[2]), _mm256_and_si256(nearer, near_));
         const __m256i behind = _mm256_and_si256(nearer, _mm256_cmpgt_epi32(_mm256_set1_epi32(1), p[2]));
@@ -1013,7 +1009,7 @@ public:
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(colour), _mm256_or_si256(Colours(xy, z0), tails));
     }
 
-private:
+   private:
     // Eight register words as (x, y) pairs and (z, 0) pairs, one a lane:
     // words 0-3 in the low half and 4-7 in the high one, split as FourLanes splits four.
     [[gnu::target("avx2")]] static void Split(const u8* words, __m256i& xy, __m256i& z0) noexcept {
@@ -1044,8 +1040,8 @@ private:
         const __m256 lo = _mm256_set_m128(_mm_unpackhi_ps(xlo, ylo), _mm_unpacklo_ps(xlo, ylo));  // x0 y0 .. x3 y3
         const __m256 hi = _mm256_set_m128(_mm_unpackhi_ps(xhi, yhi), _mm_unpacklo_ps(xhi, yhi));
         _mm256_storeu_ps(reinterpret_cast<f32*>(screen), lo);
-        const u32 same = static_cast<u32>(
-            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(lo), _mm256_castps_si256(hi)))));
+        const u32 same = static_cast<u32>(_mm256_movemask_ps(
+            _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(lo), _mm256_castps_si256(hi)))));
         u32 bits = 0;
         for (u32 k = 0; k < 4; ++k) bits |= ((same >> (2 * k)) & 3) != 3 ? 1u << k : 0u;
         return bits;
@@ -1066,20 +1062,22 @@ private:
     // geom::NormalColorFour in each half.
     [[gnu::target("avx2")]] __m256i Colours(__m256i xy, __m256i z0) const noexcept {
         __m256i l[3];
-        #pragma GCC unroll 3
+#pragma GCC unroll 3
         for (int i = 0; i < 3; ++i)
-            l[i] = _mm256_srai_epi32(
-                _mm256_add_epi32(_mm256_madd_epi16(xy, light_xy_[i]), _mm256_madd_epi16(z0, light_z_[i])), 12);
+            l[i] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(xy, light_xy_[i]),
+                                                      _mm256_madd_epi16(z0, light_z_[i])),
+                                     12);
         const __m256i zero = _mm256_setzero_si256();
         const __m256i l01 = _mm256_max_epi16(_mm256_packs_epi32(l[0], l[1]), zero);
         const __m256i l2 = _mm256_max_epi16(_mm256_packs_epi32(l[2], l[2]), zero);
         const __m256i pairs = _mm256_unpacklo_epi16(l01, _mm256_bsrli_epi128(l01, 8));
         const __m256i last = _mm256_unpacklo_epi16(l2, zero);
         __m256i out = zero;
-        #pragma GCC unroll 3
+#pragma GCC unroll 3
         for (int i = 0; i < 3; ++i) {
-            const __m256i k = _mm256_srai_epi32(
-                _mm256_add_epi32(_mm256_madd_epi16(pairs, colour_01_[i]), _mm256_madd_epi16(last, colour_2_[i])), 12);
+            const __m256i k = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, colour_01_[i]),
+                                                                 _mm256_madd_epi16(last, colour_2_[i])),
+                                                12);
             const __m256i e = _mm256_srai_epi32(MulLanes(_mm256_add_epi32(bk_[i], k), c_[i]), 12);
             const __m256i over = _mm256_cmpgt_epi32(e, _mm256_set1_epi32(255));
             const __m256i byte = _mm256_or_si256(over, _mm256_and_si256(e, _mm256_set1_epi32(0xFF)));
@@ -1122,8 +1120,8 @@ private:
 // depths are stored, and its normals after, so that lists lying over the
 // outputs read what the calls would read. Where a list or an output lies
 // over the registers themselves the calls run.
-void Gte_TransformLitTriples(u32 triples, GuestAddr vertices, GuestAddr normals, GuestAddr screen,
-                             GuestAddr depth, GuestAddr colour) noexcept {
+void Gte_TransformLitTriples(u32 triples, GuestAddr vertices, GuestAddr normals, GuestAddr screen, GuestAddr depth,
+                             GuestAddr colour) noexcept {
     if (triples == 0) return;
     const u64 n = triples;
     if (InRegisters(vertices, 24 * n) || InRegisters(normals, 24 * n) || InRegisters(screen, 24 * n) ||
@@ -1142,9 +1140,10 @@ void Gte_TransformLitTriples(u32 triples, GuestAddr vertices, GuestAddr normals,
     GeomRegisters& g = Regs();
     const Transformer xf;
     const Projector proj;
-    const geom::NormalColorRows light =
-        geom::PrepareNormalColor(g_ptr(GEOM_REG(light_matrix)), g_ptr(GEOM_REG(color_matrix)),
-                                 g_ptr(GEOM_REG(back_color)), LoadColor(GEOM_REG(rgbc)));
+    const geom::NormalColorRows light = geom::PrepareNormalColor(g_ptr(GEOM_REG(light_matrix)),
+                                                                 g_ptr(GEOM_REG(color_matrix)),
+                                                                 g_ptr(GEOM_REG(back_color)),
+                                                                 LoadColor(GEOM_REG(rgbc)));
     // Byte 3 of each colour register is never written: gte_strgb3 copies it as it is.
     const u32 tails[3] = {u32{g.rgb[0][3]} << 24, u32{g.rgb[1][3]} << 24, u32{g.rgb[2][3]} << 24};
     i32 last_sz3 = g.sz3, sz0 = 0;
@@ -1161,13 +1160,12 @@ void Gte_TransformLitTriples(u32 triples, GuestAddr vertices, GuestAddr normals,
     if (apart && triples > 1) {
         const FourLanes four(xf, proj, g);
         // The tail bytes of vertices k .. k + 3 of a run start at k % 12 = 0, 4 and 8.
-        const __m128i lane_tails[3] = {
-            _mm_setr_epi32(static_cast<i32>(tails[0]), static_cast<i32>(tails[1]), static_cast<i32>(tails[2]),
-                           static_cast<i32>(tails[0])),
-            _mm_setr_epi32(static_cast<i32>(tails[1]), static_cast<i32>(tails[2]), static_cast<i32>(tails[0]),
-                           static_cast<i32>(tails[1])),
-            _mm_setr_epi32(static_cast<i32>(tails[2]), static_cast<i32>(tails[0]), static_cast<i32>(tails[1]),
-                           static_cast<i32>(tails[2]))};
+        const __m128i lane_tails[3] = {_mm_setr_epi32(static_cast<i32>(tails[0]), static_cast<i32>(tails[1]),
+                                                      static_cast<i32>(tails[2]), static_cast<i32>(tails[0])),
+                                       _mm_setr_epi32(static_cast<i32>(tails[1]), static_cast<i32>(tails[2]),
+                                                      static_cast<i32>(tails[0]), static_cast<i32>(tails[1])),
+                                       _mm_setr_epi32(static_cast<i32>(tails[2]), static_cast<i32>(tails[0]),
+                                                      static_cast<i32>(tails[1]), static_cast<i32>(tails[2]))};
         const u32 count = 3 * (triples - 1);
         u32 v = 0;
 #if VSN_GEOM_AVX2
@@ -1279,9 +1277,10 @@ i32 PC_ClipProject(GuestAddr vertices, GuestAddr uv, GuestAddr out, GuestAddr nc
             emit(cv);
         }
         if (cur_front != next_front) {
-            const geom::ClipCrossing c = geom::CrossNearPlane<GeomExt>(
-                p[cur].x, p[cur].y, p[cur].z, p[next].x, p[next].y, p[next].z, proj.near, proj.ofx, proj.ofy, uc,
-                g_u8(uv + 2 * next), vc, g_u8(uv + 2 * next + 1));
+            const geom::ClipCrossing c = geom::CrossNearPlane<GeomExt>(p[cur].x, p[cur].y, p[cur].z, p[next].x,
+                                                                       p[next].y, p[next].z, proj.near, proj.ofx,
+                                                                       proj.ofy, uc, g_u8(uv + 2 * next), vc,
+                                                                       g_u8(uv + 2 * next + 1));
             ClipVertex cv{};
             cv.x = c.x;
             cv.y = c.y;

@@ -29,9 +29,9 @@ struct ScreenPoint {
 
 // One corner of a near-plane-clipped polygon (PC_ClipProject).
 struct ClipVertex {
-    f32 x, y;   // screen point
-    f32 z;      // view depth
-    u8 u, v;    // texture coordinates
+    f32 x, y;     // screen point
+    f32 z;        // view depth
+    u8 u, v;      // texture coordinates
     u8 extra[2];  // not written
 };
 
@@ -155,8 +155,8 @@ i32 Gte_DepthCue(i32 depth) noexcept;
 // gte_strgb3(colour + 12 j). Memory and the registers end as those calls
 // leave them; the registers are read once and the depth cue worked out for
 // the last triple only.
-void Gte_TransformLitTriples(u32 triples, GuestAddr vertices, GuestAddr normals, GuestAddr screen,
-                             GuestAddr depth, GuestAddr colour) noexcept;
+void Gte_TransformLitTriples(u32 triples, GuestAddr vertices, GuestAddr normals, GuestAddr screen, GuestAddr depth,
+                             GuestAddr colour) noexcept;
 // Clips a triangle (n = 3) or quad (n = 4; corners 0, 1, 3, 2 round it) of
 // ShortVectors at the near plane and projects it: up to n + 1 ClipVertex
 // records at out, in order round the polygon, with texture coordinates
@@ -204,31 +204,31 @@ inline bool Gte_NormalClipKeeps(const ScreenPoint& a, const ScreenPoint& b, cons
 
 void gte_ldv0(GuestAddr v) noexcept;
 void gte_ldv3(GuestAddr a, GuestAddr b, GuestAddr c) noexcept;
-void gte_ldv3c(GuestAddr v) noexcept;   // three consecutive ShortVectors
-void gte_ldrgb(GuestAddr p) noexcept;   // RGBC
+void gte_ldv3c(GuestAddr v) noexcept;  // three consecutive ShortVectors
+void gte_ldrgb(GuestAddr p) noexcept;  // RGBC
 void gte_ldsxy3(GuestAddr a, GuestAddr b, GuestAddr c) noexcept;
-void gte_ldclmv(GuestAddr m) noexcept;  // IR = column 0 of m (m + 2, m + 4: other columns)
-void gte_stclmv(GuestAddr m) noexcept;  // column 0 of m = IR
-void gte_stsv(GuestAddr p) noexcept;    // IR1..IR3 and the two bytes after
-void gte_stlvnl(GuestAddr p) noexcept;  // MAC1..MAC3
-void gte_stsxy(GuestAddr p) noexcept;   // SXY2
-void gte_stsxy3c(GuestAddr p) noexcept; // SXY0..SXY2, 24 bytes
+void gte_ldclmv(GuestAddr m) noexcept;           // IR = column 0 of m (m + 2, m + 4: other columns)
+void gte_stclmv(GuestAddr m) noexcept;           // column 0 of m = IR
+void gte_stsv(GuestAddr p) noexcept;             // IR1..IR3 and the two bytes after
+void gte_stlvnl(GuestAddr p) noexcept;           // MAC1..MAC3
+void gte_stsxy(GuestAddr p) noexcept;            // SXY2
+void gte_stsxy3c(GuestAddr p) noexcept;          // SXY0..SXY2, 24 bytes
 void gte_stsxy3_g3(GuestAddr packet) noexcept;   // gouraud triangle vertices
 void gte_stsxy3_gt3(GuestAddr packet) noexcept;  // gouraud-textured triangle vertices
-void gte_stsz(GuestAddr p) noexcept;    // SZ3
-void gte_stsz3(GuestAddr p) noexcept;   // SZ1, SZ2, SZ3
-void gte_stsz4(GuestAddr p) noexcept;   // SZ0..SZ3
-i32 gte_stszotz(GuestAddr p) noexcept;  // SZ3 >> 2, also returned
-void gte_stopz(GuestAddr p) noexcept;   // OPZ
-void gte_stflg(GuestAddr p) noexcept;   // FLAG
-void gte_strgb(GuestAddr p) noexcept;   // RGB2
-void gte_strgb3(GuestAddr p) noexcept;  // RGB0, RGB1, RGB2
+void gte_stsz(GuestAddr p) noexcept;             // SZ3
+void gte_stsz3(GuestAddr p) noexcept;            // SZ1, SZ2, SZ3
+void gte_stsz4(GuestAddr p) noexcept;            // SZ0..SZ3
+i32 gte_stszotz(GuestAddr p) noexcept;           // SZ3 >> 2, also returned
+void gte_stopz(GuestAddr p) noexcept;            // OPZ
+void gte_stflg(GuestAddr p) noexcept;            // FLAG
+void gte_strgb(GuestAddr p) noexcept;            // RGB2
+void gte_strgb3(GuestAddr p) noexcept;           // RGB0, RGB1, RGB2
 void gte_strgb3_gt3(GuestAddr packet) noexcept;  // colour words of a gouraud-textured triangle
 
 // ---- Packet depth stores: depth / DepthScale into each vertex z ------------
 
-void PC_stsz3_g3(GuestAddr packet) noexcept;     // SZ1..SZ3 at +16, +32, +48
-void PC_stsz3_gt3(GuestAddr packet) noexcept;    // SZ1..SZ3 at +16, +36, +56
-void PC_stsz4_g4(GuestAddr packet) noexcept;     // SZ0..SZ3 at +16, +32, +48, +64
-void PC_stsz4_gt4(GuestAddr packet) noexcept;    // SZ0..SZ3 at +16, +36, +56, +76
-void PC_stsz_g4_flat(GuestAddr packet) noexcept; // SZ3 into all four
+void PC_stsz3_g3(GuestAddr packet) noexcept;      // SZ1..SZ3 at +16, +32, +48
+void PC_stsz3_gt3(GuestAddr packet) noexcept;     // SZ1..SZ3 at +16, +36, +56
+void PC_stsz4_g4(GuestAddr packet) noexcept;      // SZ0..SZ3 at +16, +32, +48, +64
+void PC_stsz4_gt4(GuestAddr packet) noexcept;     // SZ0..SZ3 at +16, +36, +56, +76
+void PC_stsz_g4_flat(GuestAddr packet) noexcept;  // SZ3 into all four

@@ -189,12 +189,28 @@ u32 Op_LockVertexBuffer(u32 buffer, TlVertex** out) {
 u32 Op_UnlockVertexBuffer(u32 /*buffer*/) { return 0; }
 
 const DeviceOps kDeviceOps = {
-    Op_BeginScene,        Op_EndScene,          Op_SetRenderState,     Op_DrawPrimitive,
-    Op_DrawPrimitiveVB,   Op_SetTexture,        Op_SetTextureStageState, Op_Clear,
-    Op_SetViewport,       Op_SetMaterial,       Op_CreateSurface,      Op_GetAttachedSurface,
-    Op_Release,           Dev_Blt,              Op_Flip,               Dev_Lock,
-    Op_Restore,           Op_SetColourKey,      Op_Unlock,             Op_CreateVertexBuffer,
-    Op_LockVertexBuffer,  Op_UnlockVertexBuffer,
+    Op_BeginScene,
+    Op_EndScene,
+    Op_SetRenderState,
+    Op_DrawPrimitive,
+    Op_DrawPrimitiveVB,
+    Op_SetTexture,
+    Op_SetTextureStageState,
+    Op_Clear,
+    Op_SetViewport,
+    Op_SetMaterial,
+    Op_CreateSurface,
+    Op_GetAttachedSurface,
+    Op_Release,
+    Dev_Blt,
+    Op_Flip,
+    Dev_Lock,
+    Op_Restore,
+    Op_SetColourKey,
+    Op_Unlock,
+    Op_CreateVertexBuffer,
+    Op_LockVertexBuffer,
+    Op_UnlockVertexBuffer,
 };
 
 // The texture record of the stage-0 handle, or false for no texture.

@@ -118,7 +118,7 @@ void PutUv(u32 slot, const PacketUv& uv) noexcept {
 // alpha from the semi-transparency mode of tpage, textured channels doubled
 // (white for a raw texture). Worked out once a packet.
 class Tint {
-public:
+   public:
     Tint(u32 code, u32 tpage) noexcept {
         if ((code & kCodeSemi) != 0) {
             const u32 mode = (tpage >> 5) & 3;
@@ -139,7 +139,7 @@ public:
         return alpha_ << 24 | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
     }
 
-private:
+   private:
     u32 alpha_ = 0xFF;
     bool textured_ = false, raw_ = false;
 };
@@ -262,10 +262,8 @@ void FlatUntextured(GuestAddr p, u32 code, u32 n, u32 type, bool depth_by_tpage)
     for (u32 i = 0; i < n; ++i) PutXyz(i, XyzAt(p, 12, i));
     PutDiffuse(n, HeadColour(h, code, tpage));
     Device_SetTexture(0, 0);
-    if (depth_by_tpage)
-        DepthByTpage(tpage);
-    else
-        DepthNormal();
+    if (depth_by_tpage) DepthByTpage(tpage);
+    else DepthNormal();
     FogOff();
     Blend(code, tpage);
     Shade(kShadeFlat);
@@ -337,10 +335,8 @@ void FlatTextured(GuestAddr p, u32 n, u32 type) noexcept {
         PutUv(i, g_ref<PacketUv>(p + 20 + 16 * i));
     }
     PutDiffuse(n, HeadColour(h, code, tpage));
-    if (one_texel)
-        Device_SetTexture(0, 0);
-    else
-        Tex_Bind(tpage, g_u16(p + offsetof(PolyFT3, clut)));
+    if (one_texel) Device_SetTexture(0, 0);
+    else Tex_Bind(tpage, g_u16(p + offsetof(PolyFT3, clut)));
     DepthByTpage(tpage);
     FogByTpage(tpage);
     Blend(code, tpage);
@@ -442,7 +438,8 @@ void SpriteRect(GuestAddr p, u32 code, f32 w, f32 h, i32 tw, i32 th, u32 step) n
     const u32 tpage = CurrentTpage();
     PutRect(s.pos.x, s.pos.y, w, h, s.pos.z, 0.1f / s.pos.z);
     const i32 u = s.u, v = s.v;
-    PutRectUv(Texel(u), Texel(u + static_cast<i32>(step) * tw - 1), Texel(v), Texel(v + static_cast<i32>(step) * th - 1));
+    PutRectUv(Texel(u), Texel(u + static_cast<i32>(step) * tw - 1), Texel(v),
+              Texel(v + static_cast<i32>(step) * th - 1));
     PutDiffuse(4, HeadColour(s.head, code | kCodeTextured, tpage));
     Tex_Bind(tpage, s.clut);
     Draw2d(code, tpage, kPrimTriangleStrip, 4);

@@ -20,16 +20,16 @@
 // ---- the model work area --------------------------------------------------------
 
 inline constexpr u32 kWorkVertices = 420;
-inline constexpr GuestAddr kWorkDepth = 0x759F70;       // 420 x u32 view depth (SZ)
-inline constexpr GuestAddr kWorkViewTrans = 0x75A600;   // 3 x i32 view translation copy
-inline constexpr GuestAddr kWorkCamTarget = 0x75A610;   // 3 x i16 camera target copy
-inline constexpr GuestAddr kWorkFixedSlot = 0x75A618;   // i32 slot of the fixed depth mode
-inline constexpr GuestAddr kWorkColour = 0x75A61C;      // 420 x {r, g, b, 0} lit colour
-inline constexpr GuestAddr kWorkSlot = 0x75ACAC;        // 420 x i16 ordering-table slot
-inline constexpr GuestAddr kWorkMatrix = 0x75AFF8;      // GeomMatrix scratch
-inline constexpr GuestAddr kWorkVector = 0x75B018;      // LongVector scratch
-inline constexpr GuestAddr kWorkScreen = 0x75B028;      // 420 x {f32 x, f32 y}
-inline constexpr GuestAddr kDepthCopies = 0x75BD48;     // 4 x i32 d0..d3; d0 gets the slot
+inline constexpr GuestAddr kWorkDepth = 0x759F70;         // 420 x u32 view depth (SZ)
+inline constexpr GuestAddr kWorkViewTrans = 0x75A600;     // 3 x i32 view translation copy
+inline constexpr GuestAddr kWorkCamTarget = 0x75A610;     // 3 x i16 camera target copy
+inline constexpr GuestAddr kWorkFixedSlot = 0x75A618;     // i32 slot of the fixed depth mode
+inline constexpr GuestAddr kWorkColour = 0x75A61C;        // 420 x {r, g, b, 0} lit colour
+inline constexpr GuestAddr kWorkSlot = 0x75ACAC;          // 420 x i16 ordering-table slot
+inline constexpr GuestAddr kWorkMatrix = 0x75AFF8;        // GeomMatrix scratch
+inline constexpr GuestAddr kWorkVector = 0x75B018;        // LongVector scratch
+inline constexpr GuestAddr kWorkScreen = 0x75B028;        // 420 x {f32 x, f32 y}
+inline constexpr GuestAddr kDepthCopies = 0x75BD48;       // 4 x i32 d0..d3; d0 gets the slot
 inline constexpr GuestAddr kWorkEnd = kDepthCopies + 16;  // one past the area (4 x i32)
 static_assert(kWorkDepth + 4 * kWorkVertices == kWorkViewTrans);
 static_assert(kWorkColour + 4 * kWorkVertices == kWorkSlot);

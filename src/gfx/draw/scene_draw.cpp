@@ -44,9 +44,9 @@ constexpr u8 kShadowFloor = 0x20;
 constexpr u8 kShadowPart = 0x0F;
 constexpr u32 kShadowColour = 0x2E202020;  // textured quad, semi-transparent, colour 32
 constexpr u16 kShadowClut = 0x7DC1;
-constexpr u16 kShadowTpage = 0x44B;        // depth test off, subtractive, page x 704
+constexpr u16 kShadowTpage = 0x44B;  // depth test off, subtractive, page x 704
 constexpr i16 kShadowCorner = 400;
-constexpr u32 kShadowScratch = 56;         // angles 8, scale 16, corners 32
+constexpr u32 kShadowScratch = 56;  // angles 8, scale 16, corners 32
 
 // Letterbox.
 constexpr f32 kBarHeight = 28.0f;
@@ -162,7 +162,7 @@ constexpr u32 kOffLeft = 1, kOffRight = 2, kOffAbove = 4, kOffBelow = 8, kInFron
 // scratch vector, never the work area, so a vertex read once stays as the
 // work area holds it for every list of the call.
 class WorkVertices {
-public:
+   public:
     explicit WorkVertices(const Mem& m, u32 s) noexcept : m_(m), s_(s) {
         if (++generation_ == 0) {  // wrapped: no stamp may match by chance
             std::fill(std::begin(stamp_), std::end(stamp_), 0u);
@@ -194,7 +194,7 @@ public:
     // Vertex v, below kWorkVertices, out of line: for the polygons that name one past Filled().
     [[gnu::noinline]] const PolyVertex& Lookup(u32 v) noexcept { return (*this)[v]; }
 
-private:
+   private:
     void Read(u32 v) noexcept {
         PolyVertex& w = vertex_[v];
         const f32 x = m_.Get<f32>(kWorkScreen + 8 * v), y = m_.Get<f32>(kWorkScreen + 8 * v + 4);
@@ -214,7 +214,8 @@ private:
         const u8* const b = m_.base;
         const __m128 a = _mm_loadu_ps(reinterpret_cast<const f32*>(b + kWorkScreen + 8 * v));       // x0 y0 x1 y1
         const __m128 c = _mm_loadu_ps(reinterpret_cast<const f32*>(b + kWorkScreen + 8 * v + 16));  // x2 y2 x3 y3
-        const __m128 x = _mm_shuffle_ps(a, c, _MM_SHUFFLE(2, 0, 2, 0)), y = _mm_shuffle_ps(a, c, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 x = _mm_shuffle_ps(a, c, _MM_SHUFFLE(2, 0, 2, 0)),
+                     y = _mm_shuffle_ps(a, c, _MM_SHUFFLE(3, 1, 3, 1));
         const __m128i depth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + kWorkDepth + 4 * v));
         const __m128i colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + kWorkColour + 4 * v));
         __m128i slot = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + kWorkSlot + 2 * v));
@@ -227,8 +228,11 @@ private:
         const __m128d hi = _mm_mul_pd(_mm_add_pd(_mm_cvtepi32_pd(_mm_srli_si128(flipped, 8)), bias), scale);
         const __m128 z = _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
         const __m128 zero = _mm_setzero_ps();
-        auto bits = [](__m128 mask, u32 bit) { return _mm_and_si128(_mm_castps_si128(mask), _mm_set1_epi32(static_cast<i32>(bit))); };
-        __m128i cull = _mm_or_si128(bits(_mm_cmplt_ps(x, zero), kOffLeft), bits(_mm_cmpgt_ps(x, _mm_set1_ps(320.0f)), kOffRight));
+        auto bits = [](__m128 mask, u32 bit) {
+            return _mm_and_si128(_mm_castps_si128(mask), _mm_set1_epi32(static_cast<i32>(bit)));
+        };
+        __m128i cull = _mm_or_si128(bits(_mm_cmplt_ps(x, zero), kOffLeft),
+                                    bits(_mm_cmpgt_ps(x, _mm_set1_ps(320.0f)), kOffRight));
         cull = _mm_or_si128(cull, _mm_or_si128(bits(_mm_cmplt_ps(y, zero), kOffAbove),
                                                bits(_mm_cmpgt_ps(y, _mm_set1_ps(240.0f)), kOffBelow)));
         cull = _mm_or_si128(cull, _mm_andnot_si128(_mm_cmpeq_epi32(depth, _mm_setzero_si128()),
@@ -266,11 +270,12 @@ private:
 // them; elsewhere a clip is worked out from the points at hand and only
 // the last one of the list is made through the registers.
 class ListClips {
-public:
+   public:
     ListClips(GuestAddr list, u32 bytes) noexcept
         : through_registers_(list < kGeomRegistersEnd && kGeomRegisters < u64{list} + bytes) {}
     ~ListClips() {
-        if (last_[0] != kNone) Gte_NormalClip3(kWorkScreen + 8 * last_[0], kWorkScreen + 8 * last_[1], kWorkScreen + 8 * last_[2]);
+        if (last_[0] != kNone)
+            Gte_NormalClip3(kWorkScreen + 8 * last_[0], kWorkScreen + 8 * last_[1], kWorkScreen + 8 * last_[2]);
     }
     template <size_t N>
     i32 operator()(const Mem& m, const u32 (&idx)[N], const PolyVertex* const (&w)[N]) noexcept {
@@ -285,7 +290,7 @@ public:
         return opz;
     }
 
-private:
+   private:
     static constexpr u32 kNone = ~0u;
     const bool through_registers_;
     u32 last_[3] = {kNone, kNone, kNone};
@@ -297,7 +302,7 @@ private:
 // fit, or a pointer outside its area, goes through Packet_Alloc, which
 // refuses it as it refuses every other.
 class ListPackets {
-public:
+   public:
     explicit ListPackets(const Mem& m) noexcept : m_(m) {
         const u32 b = m.Get<u32>(kBufferIndexWord);
         const GuestAddr start = PacketArea_Addr(b), end = start + kPacketAreaSize;
@@ -321,7 +326,7 @@ public:
         return r.packet;
     }
 
-private:
+   private:
     // Where the area has no room left, or the pointer lies outside it: the
     // packet Packet_Alloc gives (0) and the pointer after it, out of line
     // and by value, so that the pointer stays in a register.
@@ -614,8 +619,8 @@ void DrawObject(GuestAddr a, u32 s) noexcept {
     if (model == 0 || first == 0) return;
     const ModelHeader& mh = ModelAt(model);
     // Vertices past the work area, or past the end of guest memory, are not transformed.
-    const u32 limit = std::min({kWorkVertices, Draw_ListCount(mh.vertices, kWorkVertices, 8),
-                                Draw_ListCount(mh.normals, kWorkVertices, 8)});
+    const u32 limit = std::min(
+        {kWorkVertices, Draw_ListCount(mh.vertices, kWorkVertices, 8), Draw_ListCount(mh.normals, kWorkVertices, 8)});
     SetUpLights(first);
     u32 mask = ~0u;
     u32 k = 0;
@@ -661,15 +666,15 @@ void DrawShadow(u32 index, GuestAddr a, GuestAddr scratch, u32 s) noexcept {
     const PartRecord& pr = PartAt(part);
     i32 h;
     switch (o.shadow & kShadowHeight) {
-    case kShadowOwnY: h = o.y; break;
-    case kShadowFloor: {
-        const u32 mask = (o.flags & kObjWallClass20) ? 32 : index == 0 ? 128 : 64;
-        const GuestAddr at = part + offsetof(PartRecord, x);
-        h = Draw_WorldCalls().floor_height(at, at, mask, 0);
-        o.shadow_height = static_cast<i16>(h);
-        break;
-    }
-    default: h = o.floor_layer * -1000; break;  // 0x00, and 0x30 taken as 0x00
+        case kShadowOwnY: h = o.y; break;
+        case kShadowFloor: {
+            const u32 mask = (o.flags & kObjWallClass20) ? 32 : index == 0 ? 128 : 64;
+            const GuestAddr at = part + offsetof(PartRecord, x);
+            h = Draw_WorldCalls().floor_height(at, at, mask, 0);
+            o.shadow_height = static_cast<i16>(h);
+            break;
+        }
+        default: h = o.floor_layer * -1000; break;  // 0x00, and 0x30 taken as 0x00
     }
     const GuestAddr rc = CameraMatrix();
     MulMatrix0(rc, kWorkMatrix, a);

@@ -109,8 +109,8 @@ void RefObject(GuestAddr a, u32 s) {
     const ObjectRecord& o = ObjAt(a);
     if (o.model == 0 || o.parts == 0) return;
     const ModelHeader& mh = ModelAt(o.model);
-    const u32 limit = std::min({kWorkVertices, Draw_ListCount(mh.vertices, kWorkVertices, 8),
-                                Draw_ListCount(mh.normals, kWorkVertices, 8)});
+    const u32 limit = std::min(
+        {kWorkVertices, Draw_ListCount(mh.vertices, kWorkVertices, 8), Draw_ListCount(mh.normals, kWorkVertices, 8)});
     RefLights(o.parts);
     u32 mask = ~0u, k = 0;
     for (GuestAddr p = o.parts; p != 0; p = PartAt(p).next, ++k)
@@ -153,7 +153,7 @@ constexpr u32 kRoomObjects = 12, kPartsEach = 4, kRoomModels = 5;
 constexpr u32 kModelBytes = 0xA000;
 
 class SceneDrawPaths : public DrawTest {
-protected:
+   protected:
     std::mt19937 rng{103};
 
     i32 Between(i32 lo, i32 hi) { return lo + static_cast<i32>(rng() % static_cast<u32>(hi - lo + 1)); }
@@ -187,7 +187,9 @@ protected:
                 const GuestAddr at = list;
                 for (u32 i = 0; i < words * n; ++i) {
                     const bool index = i % words < corners;
-                    g_set_u16(list + 2 * i, static_cast<u16>(!index ? rng() : rng() % 50 == 0 ? 420 + rng() % 80 : rng() % 420));
+                    g_set_u16(list + 2 * i, static_cast<u16>(!index            ? rng()
+                                                             : rng() % 50 == 0 ? 420 + rng() % 80
+                                                                               : rng() % 420));
                 }
                 list += 2 * words * n;
                 return at;
@@ -230,7 +232,8 @@ protected:
                 for (u32 k = 0; k < 3; ++k)
                     p.light_dirs[k] = ShortVector{static_cast<i16>(Between(-4096, 4096)),
                                                   static_cast<i16>(Between(-4096, 4096)),
-                                                  static_cast<i16>(Between(-4096, 4096)), {0, 0}};
+                                                  static_cast<i16>(Between(-4096, 4096)),
+                                                  {0, 0}};
                 for (u32 k = 0; k < 16; ++k)
                     g_set_u16(pa + offsetof(PartRecord, light_colour) + 2 * k, static_cast<u16>(Between(0, 4096)));
             }
@@ -251,7 +254,8 @@ GuestAddr OverWorkArea(GuestAddr model0) {
 
 // What the drawer may write and what it reads: the packet areas, the
 // room's records and models, the work area and the lists and registers.
-constexpr GuestAddr kWindows[][2] = {{kPacketArea1, kPacketArea0 + kPacketAreaSize}, {0x600000, 0x680000},
+constexpr GuestAddr kWindows[][2] = {{kPacketArea1, kPacketArea0 + kPacketAreaSize},
+                                     {0x600000, 0x680000},
                                      {0x740000, 0x880000}};
 
 std::vector<u8> Memory() {
