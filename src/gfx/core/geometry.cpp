@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 #include "gfx/core/geometry_extended.h"
 #include "gfx/core/geometry_lighting.h"
@@ -562,7 +565,21 @@ void ApplyMatrix(GuestAddr m, GuestAddr v, GuestAddr out) noexcept {
 
 // out = (m . v) >> 12, 16-bit results; v is read whole before out is written.
 void ApplyMatrixSV(GuestAddr m, GuestAddr v, GuestAddr out) noexcept {
+#if VSN_GEOM_SSE2
+    // The rows by pmaddwd as the lighting takes them, the sums wrapping
+    // alike; each 32-bit result cut to its low 16 bits, sign-extended so
+    // that the pack keeps them.
+    __m128i rows01, row2;
+    geom::MatrixRows(g_ptr(m), rows01, row2);
+    u64 w = 0;
+    std::memcpy(&w, g_ptr(v), 6);
+    const __m128i r = geom::MatVecRows(rows01, row2, _mm_set1_epi64x(static_cast<long long>(w)));
+    const __m128i low = _mm_srai_epi32(_mm_slli_epi32(r, 16), 16);
+    const u64 packed = static_cast<u64>(_mm_cvtsi128_si64(_mm_packs_epi32(low, low)));
+    std::memcpy(g_ptr(out), &packed, 6);
+#else
     StoreShort(out, MatVec(LoadMat3(m), LoadShort(v)));
+#endif
 }
 
 // out = (m . v) >> 12 for a 32-bit vector.
@@ -865,6 +882,15 @@ class FourLanes {
         unsettled |= Project(_mm_cvtepi32_pd(_mm_srli_si128(divisor, 8)), _mm_cvtepi32_pd(_mm_srli_si128(px, 8)),
                              _mm_cvtepi32_pd(_mm_srli_si128(py, 8)), screen + 16)
                      << 2;
+        Settle(words, screen, unsettled);
+        Split(normals, xy, z0);
+        const __m128i c = _mm_or_si128(geom::NormalColorFour(light_, xy, z0), tails);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour), c);
+    }
+
+    // The points of the vertices at `words` whose bit is set in `unsettled`
+    // worked out again by the scalar steps into `screen`.
+    void Settle(const u8* words, u8* screen, u32 unsettled) const noexcept {
         for (u32 k = 0; unsettled != 0; ++k, unsettled >>= 1) {
             if ((unsettled & 1) == 0) continue;
             ShortVector v;
@@ -874,12 +900,11 @@ class FourLanes {
             proj_(xf_(v), s, flag);
             std::memcpy(screen + 8 * k, &s, sizeof s);
         }
-        Split(normals, xy, z0);
-        const __m128i c = _mm_or_si128(geom::NormalColorFour(light_, xy, z0), tails);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour), c);
     }
 
    private:
+    friend class EightLanes;
+
     // Four register words as (x, y) pairs and (z, 0) pairs, one a lane.
     static void Split(const u8* words, __m128i& xy, __m128i& z0) noexcept {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));       // w0 w1
@@ -920,6 +945,172 @@ class FourLanes {
     __m128i row_xy_[3], row_z_[3], t_[3], h_, near_;
     __m128d ofx_, ofy_;
 };
+#endif
+
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VSN_GEOM_AVX2 1
+
+// Whether the processor runs AVX2, asked once.
+bool HasAvx2() noexcept {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// FourLanes twice as wide for processors with AVX2: eight vertices a run,
+// each 128-bit half of a register holding four of them through the very
+// steps FourLanes takes (the integer steps work within each half), and the
+// double steps four lanes at a time. Its runs give FourLanes's bits.
+class EightLanes {
+   public:
+    [[gnu::target("avx2")]] explicit EightLanes(const FourLanes& f) noexcept : four_(f) {
+        for (int i = 0; i < 3; ++i) {
+            row_xy_[i] = _mm256_broadcastsi128_si256(f.row_xy_[i]);
+            row_z_[i] = _mm256_broadcastsi128_si256(f.row_z_[i]);
+            t_[i] = _mm256_broadcastsi128_si256(f.t_[i]);
+            light_xy_[i] = _mm256_broadcastsi128_si256(f.light_.light_xy[i]);
+            light_z_[i] = _mm256_broadcastsi128_si256(f.light_.light_z[i]);
+            colour_01_[i] = _mm256_broadcastsi128_si256(f.light_.colour_01[i]);
+            colour_2_[i] = _mm256_broadcastsi128_si256(f.light_.colour_2[i]);
+            bk_[i] = _mm256_broadcastsi128_si256(f.light_.bk[i]);
+            c_[i] = _mm256_broadcastsi128_si256(f.light_.c[i]);
+        }
+        h_ = _mm256_broadcastsi128_si256(f.h_);
+        near_ = _mm256_broadcastsi128_si256(f.near_);
+        ofx_ = _mm256_set1_pd(_mm_cvtsd_f64(f.ofx_));
+        ofy_ = _mm256_set1_pd(_mm_cvtsd_f64(f.ofy_));
+    }
+
+    // FourLanes::Run over vertices v .. v + 7, `tails` their eight tail bytes.
+    [[gnu::target("avx2")]] void Run(const u8* words, const u8* normals, u8* screen, u8* depth, u8* colour,
+                                     __m256i tails) const noexcept {
+        __m256i xy, z0;
+        Split(words, xy, z0);
+        __m256i p[3];
+#pragma GCC unroll 3
+        for (int i = 0; i < 3; ++i)
+            p[i] = _mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(xy, row_xy_[i]),
+                                                                       _mm256_madd_epi16(z0, row_z_[i])),
+                                                      12),
+                                    t_[i]);
+        const __m256i nearer = _mm256_cmpgt_epi32(near_, p[2]);
+        const __m256i divisor = _mm256_or_si256(_mm256_andnot_si256(nearer, p[2]), _mm256_and_si256(nearer, near_));
+        const __m256i behind = _mm256_and_si256(nearer, _mm256_cmpgt_epi32(_mm256_set1_epi32(1), p[2]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth), _mm256_andnot_si256(behind, p[2]));
+        const __m256i px = MulLanes(p[0], h_), py = MulLanes(p[1], h_);
+        u32 unsettled = static_cast<u32>(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(divisor, _mm256_setzero_si256()))));
+        unsettled |= Project(_mm256_castsi256_si128(divisor), _mm256_castsi256_si128(px), _mm256_castsi256_si128(py),
+                             screen);
+        unsettled |= Project(_mm256_extracti128_si256(divisor, 1), _mm256_extracti128_si256(px, 1),
+                             _mm256_extracti128_si256(py, 1), screen + 32)
+                     << 4;
+        four_.Settle(words, screen, unsettled);
+        Split(normals, xy, z0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(colour), _mm256_or_si256(Colours(xy, z0), tails));
+    }
+
+   private:
+    // Eight register words as (x, y) pairs and (z, 0) pairs, one a lane:
+    // words 0-3 in the low half and 4-7 in the high one, split as FourLanes splits four.
+    [[gnu::target("avx2")]] static void Split(const u8* words, __m256i& xy, __m256i& z0) noexcept {
+        auto load = [words](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + at)); };
+        const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(load(0)), load(32), 1);   // w0 w1 | w4 w5
+        const __m256i b = _mm256_inserti128_si256(_mm256_castsi128_si256(load(16)), load(48), 1);  // w2 w3 | w6 w7
+        const __m256i lo = _mm256_unpacklo_epi32(a, b);
+        const __m256i hi = _mm256_unpackhi_epi32(a, b);
+        xy = _mm256_unpacklo_epi32(lo, hi);
+        z0 = _mm256_and_si256(_mm256_unpackhi_epi32(lo, hi), _mm256_set1_epi32(0xFFFF));
+    }
+
+    // geom::MulLanes in each half.
+    [[gnu::target("avx2")]] static __m256i MulLanes(__m256i a, __m256i b) noexcept {
+        const __m256i p02 = _mm256_mul_epu32(a, b);
+        const __m256i p13 = _mm256_mul_epu32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32));
+        return _mm256_unpacklo_epi32(_mm256_shuffle_epi32(p02, _MM_SHUFFLE(0, 0, 2, 0)),
+                                     _mm256_shuffle_epi32(p13, _MM_SHUFFLE(0, 0, 2, 0)));
+    }
+
+    // FourLanes::Project over four lanes: their points into `screen`, a bit
+    // for each lane whose two ends of the interval round apart.
+    [[gnu::target("avx2")]] u32 Project(__m128i divisor, __m128i px, __m128i py, u8* screen) const noexcept {
+        const __m256d inverse = _mm256_div_pd(_mm256_set1_pd(1.0), _mm256_cvtepi32_pd(divisor));
+        __m128 xlo, xhi, ylo, yhi;
+        Ends(ofx_, _mm256_cvtepi32_pd(px), inverse, xlo, xhi);
+        Ends(ofy_, _mm256_cvtepi32_pd(py), inverse, ylo, yhi);
+        const __m256 lo = _mm256_set_m128(_mm_unpackhi_ps(xlo, ylo), _mm_unpacklo_ps(xlo, ylo));  // x0 y0 .. x3 y3
+        const __m256 hi = _mm256_set_m128(_mm_unpackhi_ps(xhi, yhi), _mm_unpacklo_ps(xhi, yhi));
+        _mm256_storeu_ps(reinterpret_cast<f32*>(screen), lo);
+        const u32 same = static_cast<u32>(_mm256_movemask_ps(
+            _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(lo), _mm256_castps_si256(hi)))));
+        u32 bits = 0;
+        for (u32 k = 0; k < 4; ++k) bits |= ((same >> (2 * k)) & 3) != 3 ? 1u << k : 0u;
+        return bits;
+    }
+
+    // The two ends of the interval round offset + product x inverse, as floats.
+    [[gnu::target("avx2")]] static void Ends(__m256d offset, __m256d product, __m256d inverse, __m128& lo,
+                                             __m128& hi) noexcept {
+        const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+        const __m256d q = _mm256_mul_pd(product, inverse);
+        const __m256d s = _mm256_add_pd(offset, q);
+        const __m256d w = _mm256_mul_pd(_mm256_add_pd(_mm256_and_pd(q, magnitude), _mm256_and_pd(s, magnitude)),
+                                        _mm256_set1_pd(geom::kQuickSlack));
+        lo = _mm256_cvtpd_ps(_mm256_sub_pd(s, w));
+        hi = _mm256_cvtpd_ps(_mm256_add_pd(s, w));
+    }
+
+    // geom::NormalColorFour in each half.
+    [[gnu::target("avx2")]] __m256i Colours(__m256i xy, __m256i z0) const noexcept {
+        __m256i l[3];
+#pragma GCC unroll 3
+        for (int i = 0; i < 3; ++i)
+            l[i] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(xy, light_xy_[i]),
+                                                      _mm256_madd_epi16(z0, light_z_[i])),
+                                     12);
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i l01 = _mm256_max_epi16(_mm256_packs_epi32(l[0], l[1]), zero);
+        const __m256i l2 = _mm256_max_epi16(_mm256_packs_epi32(l[2], l[2]), zero);
+        const __m256i pairs = _mm256_unpacklo_epi16(l01, _mm256_bsrli_epi128(l01, 8));
+        const __m256i last = _mm256_unpacklo_epi16(l2, zero);
+        __m256i out = zero;
+#pragma GCC unroll 3
+        for (int i = 0; i < 3; ++i) {
+            const __m256i k = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, colour_01_[i]),
+                                                                 _mm256_madd_epi16(last, colour_2_[i])),
+                                                12);
+            const __m256i e = _mm256_srai_epi32(MulLanes(_mm256_add_epi32(bk_[i], k), c_[i]), 12);
+            const __m256i over = _mm256_cmpgt_epi32(e, _mm256_set1_epi32(255));
+            const __m256i byte = _mm256_or_si256(over, _mm256_and_si256(e, _mm256_set1_epi32(0xFF)));
+            out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_and_si256(byte, _mm256_set1_epi32(0xFF)), 8 * i));
+        }
+        return out;
+    }
+
+    const FourLanes& four_;
+    __m256i row_xy_[3], row_z_[3], t_[3], h_, near_;
+    __m256i light_xy_[3], light_z_[3], colour_01_[3], colour_2_[3], bk_[3], c_[3];
+    __m256d ofx_, ofy_;
+};
+
+// Vertices 0 .. 8n - 1 of a run eight at a time, n the most that fit in
+// `count`; returns 8n. tails[k] is the tail byte of vertex k % 3.
+[[gnu::target("avx2")]] u32 RunEights(const FourLanes& four, u32 count, GuestAddr vertices, GuestAddr normals,
+                                      GuestAddr screen, GuestAddr depth, GuestAddr colour,
+                                      const u32 (&tails)[3]) noexcept {
+    const EightLanes eight(four);
+    // The tail bytes of vertices v .. v + 7 start at v % 3 = 0, 2 and 1.
+    __m256i lane_tails[3];
+    for (u32 r = 0; r < 3; ++r) {
+        alignas(32) u32 t[8];
+        for (u32 j = 0; j < 8; ++j) t[j] = tails[(r + j) % 3];
+        lane_tails[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(t));
+    }
+    u32 v = 0;
+    for (; v + 8 <= count; v += 8)
+        eight.Run(g_ptr(vertices + 8 * v), g_ptr(normals + 8 * v), g_ptr(screen + 8 * v), g_ptr(depth + 4 * v),
+                  g_ptr(colour + 4 * v), lane_tails[v % 3]);
+    return v;
+}
 #endif
 
 }  // namespace
@@ -977,6 +1168,9 @@ void Gte_TransformLitTriples(u32 triples, GuestAddr vertices, GuestAddr normals,
                                                       static_cast<i32>(tails[1]), static_cast<i32>(tails[2]))};
         const u32 count = 3 * (triples - 1);
         u32 v = 0;
+#if VSN_GEOM_AVX2
+        if (HasAvx2()) v = RunEights(four, count, vertices, normals, screen, depth, colour, tails);
+#endif
         for (; v + 4 <= count; v += 4)
             four.Run(g_ptr(vertices + 8 * v), g_ptr(normals + 8 * v), g_ptr(screen + 8 * v), g_ptr(depth + 4 * v),
                      g_ptr(colour + 4 * v), lane_tails[v % 12 / 4]);
@@ -1174,6 +1368,8 @@ inline void LoadScreenRegisters(GuestAddr a, GuestAddr b, GuestAddr c) noexcept 
 
 // OPZ = normal clip of SXY0..SXY2.
 void gte_nclip() noexcept { NormalClipOfRegisters(); }
+
+static_assert(kNormalClipSlack == geom::kQuickSlack);
 
 // The normal clip alone.
 i32 Gte_NormalClipOf(const ScreenPoint& a, const ScreenPoint& b, const ScreenPoint& c) noexcept {

@@ -182,6 +182,24 @@ i32 Gte_NormalClip3(GuestAddr a, GuestAddr b, GuestAddr c) noexcept;
 // left alone.
 i32 Gte_NormalClipOf(const ScreenPoint& a, const ScreenPoint& b, const ScreenPoint& c) noexcept;
 
+// Whether that normal clip is at or above 0: the side a polygon list keeps.
+// The quick clip's double steps decide it wherever the whole interval round
+// their result (kNormalClipSlack of the magnitudes summed on either side,
+// which holds the clip's exact value) truncates to one side of 0: above -1
+// and under 2^31 is kept, at or below -1 dropped. Elsewhere the clip itself
+// decides.
+inline constexpr double kNormalClipSlack = 0x1p-50;
+inline bool Gte_NormalClipKeeps(const ScreenPoint& a, const ScreenPoint& b, const ScreenPoint& c) noexcept {
+    const double x0 = a.x, y0 = a.y;
+    const double e = (static_cast<double>(b.x) - x0) * (static_cast<double>(c.y) - y0);
+    const double f = (static_cast<double>(b.y) - y0) * (static_cast<double>(c.x) - x0);
+    const double r = e - f;
+    const double slack = (__builtin_fabs(e) + __builtin_fabs(f) + __builtin_fabs(r)) * kNormalClipSlack;
+    if (r - slack > -1.0 && r + slack < 2147483647.0) return true;
+    if (r + slack <= -1.0) return false;
+    return Gte_NormalClipOf(a, b, c) >= 0;
+}
+
 // ---- Register loads and stores --------------------------------------------
 
 void gte_ldv0(GuestAddr v) noexcept;

@@ -44,6 +44,7 @@ u32 Op_EndScene() { return 0; }
 // 2: stores the value of a render state 0..255.
 u32 Op_SetRenderState(u32 state, u32 value) {
     if (state < kDevRenderStates) g_dev.render[state] = value;
+    g_dev.packed_current = false;
     return 0;
 }
 
@@ -71,6 +72,7 @@ u32 Op_SetTexture(u32 stage, u32 handle) {
 // 6: stages 0 and 1, states 0..31.
 u32 Op_SetTextureStageState(u32 stage, u32 state, u32 value) {
     if (stage < kDevStages && state < kDevStageStates) g_dev.stage[stage][state] = value;
+    g_dev.packed_current = false;
     return 0;
 }
 
@@ -333,6 +335,7 @@ void Dev_Reset() noexcept {
     g_dev.ops = nullptr;
     std::memset(g_dev.render, 0, sizeof g_dev.render);
     std::memset(g_dev.stage, 0, sizeof g_dev.stage);
+    g_dev.packed_current = false;
     g_dev.texture = 0;
     g_dev.clear_colour = 0;
     g_dev.surface_bytes = 0;
@@ -342,8 +345,13 @@ void Dev_Reset() noexcept {
 // ---- the draw ---------------------------------------------------------------------
 
 // BeginScene and EndScene do not hold draws back: each reaches the host here.
+// The draw-state record is made again only after a state was set.
 void Dev_Submit(u32 type, const TlVertex* vertices, u32 count) noexcept {
-    const HostDrawState state = PackDrawState();
+    if (!g_dev.packed_current) {
+        g_dev.packed = PackDrawState();
+        g_dev.packed_current = true;
+    }
+    const HostDrawState state = g_dev.packed;
     HostTexture tex{};
     const bool textured = BoundTexture(tex);
     if (g_dev.host != nullptr && g_dev.host->draw != nullptr)

@@ -8,8 +8,10 @@ struct DeviceState {
     const DeviceOps* ops = nullptr;
     u32 render[kDevRenderStates] = {};
     u32 stage[kDevStages][kDevStageStates] = {};
-    u32 texture = 0;       // stage-0 texture handle
-    u32 clear_colour = 0;  // 0xRRGGBB
+    u32 texture = 0;              // stage-0 texture handle
+    HostDrawState packed{};       // the draw-state record of the states above, while
+    bool packed_current = false;  // no state has been set since it was made
+    u32 clear_colour = 0;         // 0xRRGGBB
     u32 surface_bytes = 0;
     u32 surface_peak = 0;
     DevHandle handles[kDevHandleCount + 1] = {};  // [0] is never used

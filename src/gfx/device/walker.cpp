@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include "gfx/device/device.h"
 #include "gfx/device/fog.h"
@@ -113,9 +114,6 @@ void PutUv(u32 slot, const PacketUv& uv) noexcept {
     Slot(slot).v = Texel(uv.v);
 }
 
-// A channel of a textured colour: doubled, 255 from 128 up.
-u32 Doubled(u32 c) noexcept { return c >= 128 ? 255 : 2 * c; }
-
 // How a packet's code and tpage turn its colour bytes into diffuse ARGB:
 // alpha from the semi-transparency mode of tpage, textured channels doubled
 // (white for a raw texture). Worked out once a packet.
@@ -130,19 +128,16 @@ class Tint {
         textured_ = (code & kCodeTextured) != 0;
         raw_ = (code & kCodeRaw) != 0;
     }
-    u32 operator()(u32 r, u32 g, u32 b) const noexcept {
-        if (textured_) {
-            if (raw_) {
-                r = g = b = 0xFF;
-            } else {
-                r = Doubled(r);
-                g = Doubled(g);
-                b = Doubled(b);
-            }
-        }
-        return alpha_ << 24 | r << 16 | g << 8 | b;
-    }
+    u32 operator()(u32 r, u32 g, u32 b) const noexcept { return Word(r | g << 8 | b << 16); }
     u32 operator()(const PacketRgb& c) const noexcept { return (*this)(c.r, c.g, c.b); }
+    // The same of a packet's colour word r | g << 8 | b << 16 (its top byte
+    // not read): the three channels doubled side by side, a channel from
+    // 128 up made 255.
+    u32 Word(u32 rgb) const noexcept {
+        u32 c = rgb & 0xFFFFFF;
+        if (textured_) c = raw_ ? 0xFFFFFF : (c & 0x7F7F7F) << 1 | ((c & 0x808080) >> 7) * 0xFF;
+        return alpha_ << 24 | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+    }
 
    private:
     u32 alpha_ = 0xFF;
@@ -356,11 +351,30 @@ void GouraudTextured(GuestAddr p, u32 n, u32 type) noexcept {
     const u32 tpage = g_u16(p + offsetof(PolyGT3, tpage));
     // The first colour sets the device's colour operation; the walker's
     // slots lie apart from its cache word, so the others find it set.
+    // Each vertex's fields are read in the order the slots are written, so
+    // that a packet lying over them reads what the steps one by one read.
     const Tint tint(code, tpage);
+    const u8* const q = g_ptr(p);
+    TlVertex* const slot = &Slot(0);
+    const f32 sx = g_scale.x, sy = g_scale.y;
+    auto f32_at = [](const u8* a) {
+        f32 f;
+        std::memcpy(&f, a, 4);
+        return f;
+    };
     for (u32 i = 0; i < n; ++i) {
-        PutXyz(i, XyzAt(p, 20, i));
-        PutUv(i, g_ref<PacketUv>(p + 20 + 20 * i));
-        Slot(i).diffuse = i == 0 ? HeadColour(h, code, tpage) : tint(g_ref<PacketRgb>(p + 4 + 20 * i));
+        const u8* const at = q + 20 * i;
+        slot[i].x = f32_at(at + 8) * sx;
+        slot[i].y = f32_at(at + 12) * sy;
+        slot[i].z = f32_at(at + 16);
+        slot[i].rhw = 0.1f / f32_at(at + 16);
+        slot[i].u = Texel(at[20]);
+        slot[i].v = Texel(at[21]);
+        u32 rgb;
+        std::memcpy(&rgb, at + 4, 4);
+        const u32 diffuse = tint.Word(rgb);
+        if (i == 0) ModulateTexture();
+        slot[i].diffuse = diffuse;
     }
     Tex_Bind(tpage, g_u16(p + offsetof(PolyGT3, clut)));
     DepthNormal();

@@ -47,13 +47,16 @@ inline u32 Draw_DepthShift() noexcept { return Gs().depth_shift & 31u; }
 // power of two 2^(11 + s), which equals the integer for every shift the game
 // uses and never overflows; the quotient is exact in double and rounded to
 // f32 once.
-inline f32 Draw_DepthZ(u32 depth, u32 s) noexcept {
-    // 2^-(11 + s) built from its bits (s < 32): the product is exact, as the
-    // scaling would be.
+// 2^-(11 + s) built from its bits (s < 32): its product with a depth is
+// exact, as the scaling would be.
+inline double Draw_DepthScale(u32 s) noexcept {
     const u64 bits = static_cast<u64>(1023 - 11 - static_cast<i32>(s & 31)) << 52;
     double scale;
     std::memcpy(&scale, &bits, sizeof scale);
-    return static_cast<f32>(static_cast<double>(depth) * scale);
+    return scale;
+}
+inline f32 Draw_DepthZ(u32 depth, u32 s) noexcept {
+    return static_cast<f32>(static_cast<double>(depth) * Draw_DepthScale(s));
 }
 
 // True when every one of the n points xy (x, y pairs) lies off one side of

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gfx/device/masks.h"
 #include "gfx/draw/draw_common.h"
@@ -106,7 +109,26 @@ void TransformTriples(GuestAddr vertices, GuestAddr normals, u32 v, u32 triples,
         Gte_TransformLitTriples(run, vertices + 8 * at, normals + 8 * at, kWorkScreen + 8 * at, kWorkDepth + 4 * at,
                                 kWorkColour + 4 * at);
         const Mem m;
-        for (u32 k = at; k < at + 3 * run; ++k) {
+        u32 k = at;
+#if defined(__SSE2__)
+        // Four at a time: a depth whose slot is past the last is replaced
+        // (the others stored as they are), then the slots, every one under
+        // 1024 and so packed exactly.
+        const __m128i shift = _mm_cvtsi32_si128(static_cast<i32>(s));
+        const __m128i flip = _mm_set1_epi32(static_cast<i32>(0x80000000u));
+        const __m128i last = _mm_set1_epi32(static_cast<i32>(kLastSlot ^ 0x80000000u));
+        const __m128i capped = _mm_set1_epi32(static_cast<i32>(kLastSlot << s));
+        for (; k + 4 <= at + 3 * run; k += 4) {
+            __m128i* const at_depth = reinterpret_cast<__m128i*>(m.base + kWorkDepth + 4 * k);
+            __m128i depth = _mm_loadu_si128(at_depth);
+            const __m128i over = _mm_cmpgt_epi32(_mm_xor_si128(_mm_srl_epi32(depth, shift), flip), last);
+            depth = _mm_or_si128(_mm_and_si128(over, capped), _mm_andnot_si128(over, depth));
+            _mm_storeu_si128(at_depth, depth);
+            const __m128i slot = _mm_srl_epi32(depth, shift);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(m.base + kWorkSlot + 2 * k), _mm_packs_epi32(slot, slot));
+        }
+#endif
+        for (; k < at + 3 * run; ++k) {
             u32 depth = m.Get<u32>(kWorkDepth + 4 * k);
             if ((depth >> s) >= kSceneOtSlots) {
                 depth = kLastSlot << s;
@@ -117,25 +139,28 @@ void TransformTriples(GuestAddr vertices, GuestAddr normals, u32 v, u32 triples,
     }
 }
 
-// What a polygon takes from one work-area vertex, read once a list: its
-// packet point and colour, its slot (kept inside the table), the sides of
-// the screen it lies off (one bit each) and whether its depth is 0 (at or
-// behind the eye).
-struct PolyVertex {
+// What a polygon takes from one work-area vertex: the 16 bytes a packet
+// holds for it, in their packet order (colour word, point, z: a depth past
+// the eye's plane as the packet takes it), its slot (kept inside the table)
+// and its cull bits: one for each side of the screen it lies off, and
+// kInFront when its depth is not 0 (a depth of 0 is at or behind the eye).
+// A polygon is kept where the cull bits of its vertices ANDed are kInFront.
+struct alignas(32) PolyVertex {
+    u32 colour;
     ScreenPoint xy;
     f32 z;
-    u32 colour;
     u32 slot;
-    u8 off;
-    bool behind;
+    u32 cull;
 };
+static_assert(offsetof(PolyVertex, xy) == 4 && offsetof(PolyVertex, z) == 12 && sizeof(PolyVertex) == 32);
 
-constexpr u8 kOffLeft = 1, kOffRight = 2, kOffAbove = 4, kOffBelow = 8;
+constexpr u32 kOffLeft = 1, kOffRight = 2, kOffAbove = 4, kOffBelow = 8, kInFront = 16;
 
-// The work-area vertices of one call's lists, each read the first time a
-// polygon names it. The lists write packets, links, the registers and the
-// clip's scratch vector, never the work area, so a vertex read once stays
-// as the work area holds it for every list of the call.
+// The work-area vertices of one call's lists: those the transform has just
+// written taken all at once (Fill), any other read the first time a polygon
+// names it. The lists write packets, links, the registers and the clip's
+// scratch vector, never the work area, so a vertex read once stays as the
+// work area holds it for every list of the call.
 class WorkVertices {
    public:
     explicit WorkVertices(const Mem& m, u32 s) noexcept : m_(m), s_(s) {
@@ -144,14 +169,30 @@ class WorkVertices {
             generation_ = 1;
         }
     }
+    // Vertices 0 .. n - 1 (n at most kWorkVertices) read now, four at a
+    // time where the vector steps are at hand.
+    void Fill(u32 n) noexcept {
+        u32 v = 0;
+#if defined(__SSE2__)
+        for (; v + 4 <= n; v += 4) ReadFour(v);
+#endif
+        for (; v < n; ++v) Read(v);
+        filled_ = n;
+    }
+    // How many vertices Fill took.
+    u32 Filled() const noexcept { return filled_; }
     // Vertex v, below kWorkVertices.
     const PolyVertex& operator[](u32 v) noexcept {
-        if (stamp_[v] != generation_) {
+        if (v >= filled_ && stamp_[v] != generation_) {
             stamp_[v] = generation_;
             Read(v);
         }
         return vertex_[v];
     }
+    // Vertex v, below Filled().
+    const PolyVertex& Taken(u32 v) const noexcept { return vertex_[v]; }
+    // Vertex v, below kWorkVertices, out of line: for the polygons that name one past Filled().
+    [[gnu::noinline]] const PolyVertex& Lookup(u32 v) noexcept { return (*this)[v]; }
 
    private:
     void Read(u32 v) noexcept {
@@ -162,13 +203,62 @@ class WorkVertices {
         w.z = Draw_DepthZ(depth, s_);
         w.colour = m_.Get<u32>(kWorkColour + 4 * v);
         w.slot = static_cast<u32>(std::clamp<i32>(m_.Get<i16>(kWorkSlot + 2 * v), 0, kLastSlot));
-        w.off = static_cast<u8>((x < 0.0f ? kOffLeft : 0) | (x > 320.0f ? kOffRight : 0) | (y < 0.0f ? kOffAbove : 0) |
-                                (y > 240.0f ? kOffBelow : 0));
-        w.behind = depth == 0;
+        w.cull = (x < 0.0f ? kOffLeft : 0) | (x > 320.0f ? kOffRight : 0) | (y < 0.0f ? kOffAbove : 0) |
+                 (y > 240.0f ? kOffBelow : 0) | (depth != 0 ? kInFront : 0);
     }
+
+#if defined(__SSE2__)
+    // Read(v) .. Read(v + 3) side by side: the same comparisons, and the
+    // same exact product of the depth and the power of two rounded once.
+    void ReadFour(u32 v) noexcept {
+        const u8* const b = m_.base;
+        const __m128 a = _mm_loadu_ps(reinterpret_cast<const f32*>(b + kWorkScreen + 8 * v));       // x0 y0 x1 y1
+        const __m128 c = _mm_loadu_ps(reinterpret_cast<const f32*>(b + kWorkScreen + 8 * v + 16));  // x2 y2 x3 y3
+        const __m128 x = _mm_shuffle_ps(a, c, _MM_SHUFFLE(2, 0, 2, 0)),
+                     y = _mm_shuffle_ps(a, c, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128i depth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + kWorkDepth + 4 * v));
+        const __m128i colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + kWorkColour + 4 * v));
+        __m128i slot = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + kWorkSlot + 2 * v));
+        slot = _mm_min_epi16(_mm_max_epi16(slot, _mm_setzero_si128()), _mm_set1_epi16(static_cast<i16>(kLastSlot)));
+        slot = _mm_unpacklo_epi16(slot, _mm_setzero_si128());
+        // The depths as unsigned: flipped into the signed range, widened, and 2^31 added back.
+        const __m128i flipped = _mm_xor_si128(depth, _mm_set1_epi32(static_cast<i32>(0x80000000u)));
+        const __m128d bias = _mm_set1_pd(2147483648.0), scale = _mm_set1_pd(Draw_DepthScale(s_));
+        const __m128d lo = _mm_mul_pd(_mm_add_pd(_mm_cvtepi32_pd(flipped), bias), scale);
+        const __m128d hi = _mm_mul_pd(_mm_add_pd(_mm_cvtepi32_pd(_mm_srli_si128(flipped, 8)), bias), scale);
+        const __m128 z = _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+        const __m128 zero = _mm_setzero_ps();
+        auto bits = [](__m128 mask, u32 bit) {
+            return _mm_and_si128(_mm_castps_si128(mask), _mm_set1_epi32(static_cast<i32>(bit)));
+        };
+        __m128i cull = _mm_or_si128(bits(_mm_cmplt_ps(x, zero), kOffLeft),
+                                    bits(_mm_cmpgt_ps(x, _mm_set1_ps(320.0f)), kOffRight));
+        cull = _mm_or_si128(cull, _mm_or_si128(bits(_mm_cmplt_ps(y, zero), kOffAbove),
+                                               bits(_mm_cmpgt_ps(y, _mm_set1_ps(240.0f)), kOffBelow)));
+        cull = _mm_or_si128(cull, _mm_andnot_si128(_mm_cmpeq_epi32(depth, _mm_setzero_si128()),
+                                                   _mm_set1_epi32(static_cast<i32>(kInFront))));
+        // Four vertices' (colour, x, y, z) rows out of the four columns.
+        const __m128 cx0 = _mm_unpacklo_ps(_mm_castsi128_ps(colour), y);  // c0 y0 c1 y1
+        const __m128 cx1 = _mm_unpackhi_ps(_mm_castsi128_ps(colour), y);  // c2 y2 c3 y3
+        const __m128 xz0 = _mm_unpacklo_ps(x, z);                         // x0 z0 x1 z1
+        const __m128 xz1 = _mm_unpackhi_ps(x, z);                         // x2 z2 x3 z3
+        const __m128i sc0 = _mm_unpacklo_epi32(slot, cull), sc1 = _mm_unpackhi_epi32(slot, cull);
+        PolyVertex* const w = vertex_ + v;
+        _mm_store_ps(reinterpret_cast<f32*>(&w[0]), _mm_unpacklo_ps(cx0, xz0));
+        _mm_store_ps(reinterpret_cast<f32*>(&w[1]), _mm_unpackhi_ps(cx0, xz0));
+        _mm_store_ps(reinterpret_cast<f32*>(&w[2]), _mm_unpacklo_ps(cx1, xz1));
+        _mm_store_ps(reinterpret_cast<f32*>(&w[3]), _mm_unpackhi_ps(cx1, xz1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&w[0].slot), sc0);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&w[1].slot), _mm_srli_si128(sc0, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&w[2].slot), sc1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&w[3].slot), _mm_srli_si128(sc1, 8));
+    }
+
+#endif
 
     const Mem& m_;
     const u32 s_;
+    u32 filled_ = 0;
     static inline u32 generation_ = 0;
     static inline u32 stamp_[kWorkVertices] = {};
     static inline PolyVertex vertex_[kWorkVertices];
@@ -215,10 +305,9 @@ class ListPackets {
    public:
     explicit ListPackets(const Mem& m) noexcept : m_(m) {
         const u32 b = m.Get<u32>(kBufferIndexWord);
-        const GuestAddr start = PacketArea_Addr(b);
-        end_ = start + kPacketAreaSize;
+        const GuestAddr start = PacketArea_Addr(b), end = start + kPacketAreaSize;
         next_ = m.Get<u32>(kPacketPointerWord);
-        inside_ = b <= 1 && next_ >= start && next_ <= end_;
+        room_ = b <= 1 && next_ >= start && next_ <= end ? end - next_ : 0;
     }
     ~ListPackets() { m_.Put<u32>(kPacketPointerWord, next_); }
     ListPackets(const ListPackets&) = delete;
@@ -226,21 +315,33 @@ class ListPackets {
 
     // Packet_Alloc(size) with the pointer at hand.
     GuestAddr Take(u32 size) noexcept {
-        if (inside_ && size <= end_ - next_) {
+        if (size <= room_) {
             const GuestAddr p = next_;
             next_ += size;
+            room_ -= size;
             return p;
         }
-        m_.Put<u32>(kPacketPointerWord, next_);
-        const GuestAddr p = Packet_Alloc(size);
-        next_ = m_.Get<u32>(kPacketPointerWord);
-        return p;
+        const Refusal r = Refused(next_, size);
+        next_ = r.next;
+        return r.packet;
     }
 
    private:
+    // Where the area has no room left, or the pointer lies outside it: the
+    // packet Packet_Alloc gives (0) and the pointer after it, out of line
+    // and by value, so that the pointer stays in a register.
+    struct Refusal {
+        GuestAddr packet, next;
+    };
+    [[gnu::noinline]] static Refusal Refused(GuestAddr next, u32 size) noexcept {
+        g_set_u32(kPacketPointerWord, next);
+        const GuestAddr p = Packet_Alloc(size);
+        return {p, g_u32(kPacketPointerWord)};
+    }
+
     const Mem& m_;
-    GuestAddr end_, next_;
-    bool inside_;
+    GuestAddr next_;
+    u32 room_;  // the bytes left in the area, 0 for a pointer outside it
 };
 
 // One model polygon's vertices from the work area; false when it is
@@ -256,14 +357,10 @@ bool LoadPolygon(const Mem& m, WorkVertices& work, ListClips& clip, const u32 (&
 #pragma GCC unroll 4
     for (size_t k = 0; k < N; ++k) w[k] = &work[idx[k]];
     if (clip(m, idx, w) < 0) return false;
-    u8 off = 0xFF;
-    bool behind = false;
+    u32 cull = ~0u;
 #pragma GCC unroll 4
-    for (size_t k = 0; k < N; ++k) {
-        off &= w[k]->off;
-        behind = behind || w[k]->behind;
-    }
-    return off == 0 && !behind;
+    for (size_t k = 0; k < N; ++k) cull &= w[k]->cull;
+    return cull == kInFront;
 }
 
 // The gouraud-textured packets of a triangle (N = 3) or quad list from the
@@ -274,13 +371,12 @@ bool LoadPolygon(const Mem& m, WorkVertices& work, ListClips& clip, const u32 (&
 // are stored in the order of the packet's rules: colours, points, texel
 // pairs read from the record one by one, code, page and palette.
 template <size_t N>
-void ModelList(const Mem& m, WorkVertices& work, GuestAddr list, u32 count, u32 texture) noexcept {
+void ModelListInTurn(const Mem& m, WorkVertices& work, GuestAddr list, u32 count, u32 texture) noexcept {
     constexpr u32 kRecord = N == 4 ? kModelQuadBytes : kModelTriBytes;
     constexpr u32 kSize = N == 4 ? kSizeGT4 : kSizeGT3;
     constexpr u32 kBytes = N == 4 ? sizeof(PolyGT4) : sizeof(PolyGT3);
     constexpr u8 kCode = N == 4 ? kCodePolyGT4 : kCodePolyGT3;
     constexpr u32 kUv[4] = {8, 10, N == 4 ? 12u : 6u, 14};
-    count = Draw_ListCount(list, count, kRecord);
     ListClips clip(list, kRecord * count);
     ListPackets packets(m);
     const GuestAddr table = Draw_SceneSlot(0);
@@ -311,6 +407,132 @@ void ModelList(const Mem& m, WorkVertices& work, GuestAddr list, u32 count, u32 
         m.Put<u16>(p + offsetof(PolyGT3, tpage), tpage);
         m.Put<u16>(p + offsetof(PolyGT3, clut), clut);
         Draw_LinkSized(table + 4 * slot, p, kSize);
+    }
+}
+
+// True when n bytes at a lie over none of what a polygon list writes: the
+// packet areas, the scene tables, the packet pointer, the registers and the
+// clip's scratch vector.
+bool ListApart(GuestAddr a, u32 n) noexcept {
+    auto over = [a, n](GuestAddr b, u32 bn) { return a < u64{b} + bn && b < u64{a} + n; };
+    return !over(kPacketArea0, kPacketAreaSize) && !over(kPacketArea1, kPacketAreaSize) &&
+           !over(kSceneOt0, kSceneOtStride + 4 * kSceneOtSlots) && !over(kPacketPointerWord, 4) &&
+           !over(kGeomRegisters, kGeomRegistersEnd - kGeomRegisters) && !over(kWorkVector, 4);
+}
+
+// ModelListInTurn for a list that lies over nothing it writes, so that the
+// order of its stores cannot show: a record read whole, the cull bits
+// before the normal clip, and of the clip only its sign, the last polygon's
+// clip made through the registers and into kWorkVector when the list ends;
+// each vertex's 16 packet bytes stored as one.
+template <size_t N>
+void ModelListApart(const Mem& m, WorkVertices& work, GuestAddr list, u32 count, u32 texture) noexcept {
+    constexpr u32 kRecord = N == 4 ? kModelQuadBytes : kModelTriBytes;
+    constexpr u32 kSize = N == 4 ? kSizeGT4 : kSizeGT3;
+    constexpr u32 kBytes = N == 4 ? sizeof(PolyGT4) : sizeof(PolyGT3);
+    typedef u32 Block __attribute__((vector_size(16)));
+    const Block code = {u32{N == 4 ? kCodePolyGT4 : kCodePolyGT3} << 24, 0, 0, 0};
+    ListPackets packets(m);
+    u8* const base = m.base;
+    u8* const table = base + Draw_SceneSlot(0);
+    const u32 filled = work.Filled();
+    const u32 clut = texture >> 16 << 16, tpage = (texture | kTpageFog) << 16;
+    const u8* const first = base + list;
+    const u8* const end = first + kRecord * count;
+    const u8* clipped = nullptr;  // the record of the last polygon to reach the normal clip
+    for (const u8* r = first; r != end; r += kRecord) {
+        // A triangle's record: three indices and the third texel pair, then
+        // the first two; a quad's: four indices, then the four pairs.
+        u64 head;
+        std::memcpy(&head, r, 8);
+        u32 idx[N];
+#pragma GCC unroll 4
+        for (size_t k = 0; k < N; ++k) idx[k] = static_cast<u32>(head >> (16 * k)) & 0xFFFF;
+        u32 top = idx[0];
+#pragma GCC unroll 4
+        for (size_t k = 1; k < N; ++k) top = std::max(top, idx[k]);
+        if (top >= kWorkVertices) continue;
+        clipped = r;
+        const PolyVertex* w[N];
+        if (top < filled) [[likely]] {
+#pragma GCC unroll 4
+            for (size_t k = 0; k < N; ++k) w[k] = &work.Taken(idx[k]);
+        } else {
+#pragma GCC unroll 4
+            for (size_t k = 0; k < N; ++k) w[k] = &work.Lookup(idx[k]);
+        }
+        u32 cull = w[0]->cull;
+#pragma GCC unroll 4
+        for (size_t k = 1; k < N; ++k) cull &= w[k]->cull;
+        if (cull != kInFront || !Gte_NormalClipKeeps(w[0]->xy, w[1]->xy, w[2]->xy)) continue;
+        const GuestAddr p = packets.Take(kBytes);
+        if (p == 0) break;
+        u8* const q = base + p;
+        u32 uv[N];
+        if constexpr (N == 4) {
+            u64 pairs;
+            std::memcpy(&pairs, r + 8, 8);
+            for (size_t k = 0; k < 4; ++k) uv[k] = static_cast<u32>(pairs >> (16 * k)) & 0xFFFF;
+        } else {
+            u32 pairs;
+            std::memcpy(&pairs, r + 8, 4);
+            uv[0] = pairs & 0xFFFF;
+            uv[1] = pairs >> 16;
+            uv[2] = static_cast<u32>(head >> 48);
+        }
+        Block b[N];
+#pragma GCC unroll 4
+        for (size_t k = 0; k < N; ++k) std::memcpy(&b[k], w[k], 16);
+        b[0] |= code;
+        const u32 uv0 = uv[0] | clut, uv1 = uv[1] | tpage;
+        std::memcpy(q + 4, &b[0], 16);
+        std::memcpy(q + 20, &uv0, 4);
+        std::memcpy(q + 24, &b[1], 16);
+        std::memcpy(q + 40, &uv1, 4);
+#pragma GCC unroll 4
+        for (size_t k = 2; k < N; ++k) {
+            std::memcpy(q + 4 + 20 * k, &b[k], 16);
+            const u16 t = static_cast<u16>(uv[k]);
+            std::memcpy(q + 20 + 20 * k, &t, 2);
+        }
+        u32 slot = w[0]->slot;
+#pragma GCC unroll 4
+        for (size_t k = 1; k < N; ++k) slot = std::max(slot, w[k]->slot);
+        u8* const at = table + 4 * slot;
+        u32 link;
+        std::memcpy(&link, at, 4);
+        link = (link & kLinkAddrMask) | kSize << 24;
+        std::memcpy(q, &link, 4);
+        std::memcpy(at, &p, 4);
+    }
+    if (clipped != nullptr) {
+        u64 head;
+        std::memcpy(&head, clipped, 8);
+        const GuestAddr a = kWorkScreen + 8 * static_cast<u32>(head & 0xFFFF);
+        const GuestAddr b = kWorkScreen + 8 * static_cast<u32>(head >> 16 & 0xFFFF);
+        const GuestAddr c = kWorkScreen + 8 * static_cast<u32>(head >> 32 & 0xFFFF);
+        m.Put<i32>(kWorkVector, Gte_NormalClip3(a, b, c));
+    }
+}
+
+// A list of records that lie wholly in guest memory, apart from what it
+// writes or not.
+template <size_t N>
+void ModelList(const Mem& m, WorkVertices& work, GuestAddr list, u32 count, u32 texture) noexcept {
+    constexpr u32 kRecord = N == 4 ? kModelQuadBytes : kModelTriBytes;
+    count = Draw_ListCount(list, count, kRecord);
+    if (ListApart(list, kRecord * count)) ModelListApart<N>(m, work, list, count, texture);
+    else ModelListInTurn<N>(m, work, list, count, texture);
+}
+
+// Per part entry whose mask bit is set: its triangles, then its quads.
+void DrawGroups(const Mem& m, WorkVertices& work, GuestAddr model, u32 part_mask, u32 texture) noexcept {
+    const u32 parts = std::min(ModelAt(model).part_count, kMaskBits);
+    for (u32 j = 0; j < parts; ++j) {
+        if (!(part_mask & (1u << j))) continue;
+        const ModelPartEntry& e = ModelPartAt(model, j);
+        ModelList<3>(m, work, e.tris, e.tri_count, texture);
+        ModelList<4>(m, work, e.quads, e.quad_count, texture);
     }
 }
 
@@ -419,7 +641,10 @@ void DrawObject(GuestAddr a, u32 s) noexcept {
         TransformTriples(mh.vertices, mh.normals, v, triples, s);
         v += 3 * triples;
     }
-    Model_DrawGroups(model, mask, u32{o.clut} << 16 | o.tpage);
+    const Mem m;
+    WorkVertices work(m, Draw_DepthShift());
+    work.Fill(v);
+    DrawGroups(m, work, model, mask, u32{o.clut} << 16 | o.tpage);
 }
 
 // One object's shadow quad, its view matrix laid flat under part P.
@@ -523,15 +748,9 @@ void Obj_DrawAll() noexcept {
 }
 
 void Model_DrawGroups(GuestAddr model, u32 part_mask, u32 texture) noexcept {
-    const u32 parts = std::min(ModelAt(model).part_count, kMaskBits);
     const Mem m;
     WorkVertices work(m, Draw_DepthShift());
-    for (u32 j = 0; j < parts; ++j) {
-        if (!(part_mask & (1u << j))) continue;
-        const ModelPartEntry& e = ModelPartAt(model, j);
-        ModelList<3>(m, work, e.tris, e.tri_count, texture);
-        ModelList<4>(m, work, e.quads, e.quad_count, texture);
-    }
+    DrawGroups(m, work, model, part_mask, texture);
 }
 
 void Model_Tris(GuestAddr list, u32 count, u32 texture) noexcept {

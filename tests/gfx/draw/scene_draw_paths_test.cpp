@@ -5,7 +5,8 @@
 // back faces, indices past the work area, models larger than the work
 // area, vertices read from the work area as it is written, a packet area
 // that runs full) guest memory must end byte for byte the same: packets,
-// links, the work area and the registers.
+// links, the work area and the registers. So must it for lists that lie
+// over what the drawer writes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -314,6 +315,58 @@ TEST_F(SceneDrawPaths, ModelPacketsAreThoseOfTheRegisterCalls) {
     testing::internal::GetCapturedStderr();
     EXPECT_GT(packets, 10000u) << "the rooms draw";
     EXPECT_GT(rooms_full, 0u) << "some rooms fill their packet area";
+}
+
+// Lists that lie over what the drawer writes, drawn from a work area of
+// 420 vertices at one point on the screen (every normal clip 0, every
+// polygon kept): each record must be read after the packets and the clips
+// before it. At the packet pointer, the list's own packets overwrite the
+// records ahead of them, and the one being drawn. Over the registers, the
+// last record's third index is the low half of OPZ, which the clips before
+// it make 0 (the register starts at 0xFFFF, an index past the work area);
+// the records before it lie in unused register bytes, the first two
+// indices of the last one in RGBC.
+TEST_F(SceneDrawPaths, ListsOverWhatTheyWriteAreReadInTurn) {
+    constexpr GuestAddr kOpz = 0x87B6F0, kRgbc = 0x87B6EC;
+    struct Case {
+        const char* name;
+        GuestAddr list;
+        u32 count;
+        bool quads;
+    };
+    const Case cases[] = {
+        {"triangles at the packet pointer", kPacketArea0, 200, false},
+        {"quads at the packet pointer", kPacketArea0, 200, true},
+        {"triangles over the registers up to OPZ", kRgbc - 12 * 20, 21, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NextFrame();
+        for (u32 v = 0; v < kWorkVertices; ++v) {
+            g_set_f32(kWorkScreen + 8 * v, 100.0f);
+            g_set_f32(kWorkScreen + 8 * v + 4, 120.0f);
+            g_set_u32(kWorkDepth + 4 * v, 1000 + 37 * v);
+            g_set_u32(kWorkColour + 4 * v, static_cast<u32>(rng()) & 0xFFFFFF);
+            g_set_i16(kWorkSlot + 2 * v, static_cast<i16>(rng() % 1024));
+        }
+        const u32 words = c.quads ? 8 : 6, corners = c.quads ? 4 : 3;
+        for (u32 i = 0; i < words * c.count; ++i)
+            g_set_u16(c.list + 2 * i, static_cast<u16>(i % words < corners ? rng() % 420 : rng()));
+        g_set_u32(kOpz, 0xFFFF);
+        g_set_u32(kRgbc, 5 | 7 << 16);
+        const std::vector<u8> start = Memory();
+        if (c.quads) RefList<4>(c.list, c.count, 0x12345678);
+        else RefList<3>(c.list, c.count, 0x12345678);
+        const std::vector<u8> want = Memory();
+        PutMemory(start);
+        if (c.quads) Model_Quads(c.list, c.count, 0x12345678);
+        else Model_Tris(c.list, c.count, 0x12345678);
+        const std::vector<u8> got = Memory();
+        if (got != want) {
+            const auto at = std::mismatch(got.begin(), got.end(), want.begin());
+            ADD_FAILURE() << "guest memory differs first at 0x" << std::hex << AddressOf(at.first - got.begin());
+        }
+    }
 }
 
 }  // namespace
