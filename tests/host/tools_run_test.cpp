@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/run_process.h"
 #include "support/temp_folder.h"
@@ -79,6 +80,78 @@ TEST(ToolsRun, HelpPrintsTheUsageAndDoesNothingElse) {
             EXPECT_EQ(ReadFile(log), "") << "a tool was called";
             EXPECT_EQ(r.err, "");
         }
+}
+
+// tools/test with its builds, tests and legs replaced by stand-ins that
+// record their calls: the Windows dependencies start before the Linux
+// builds (they build alongside them) and the Windows suite runs after the
+// fuzz pass; --windows runs the Windows leg alone. A failing Windows step
+// fails the run.
+TEST(ToolsTest, TheWindowsLegRunsAfterTheLinuxPartsAndItsFailureFailsTheRun) {
+    VSN_SKIP_ON_WINDOWS("tools/test is a bash script of the Linux build");
+    struct Case {
+        const char* arg;  // nullptr: the whole run
+        int deps_code, suite_code;
+        int exit_code;
+        bool linux_parts, suite_runs;
+    };
+    const Case cases[] = {
+        {nullptr, 0, 0, 0, true, true},
+        {nullptr, 0, 1, 1, true, true},
+        {nullptr, 1, 0, 1, true, false},  // no suite on dependencies that failed to build
+        {"--windows", 0, 0, 0, false, true},
+        {"--windows", 0, 1, 1, false, true},
+    };
+    const fs::path tools = fs::path(VSN_SOURCE_DIR).parent_path() / "tools";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.arg ? c.arg : "(whole run)") + ", dependencies exit " + std::to_string(c.deps_code) +
+                     ", suite exits " + std::to_string(c.suite_code));
+        TempFolder t;
+        const std::string root = t / "root", log = t / "calls.log";
+        fs::create_directories(root + "/tools");
+        for (const char* name : {"test", "setup.sh"})
+            fs::copy_file(tools / name, root + "/tools/" + name);
+        for (const char* build : {"/build/", "/build-asan/"})
+            ASSERT_TRUE(WriteFile(root + build + "CMakeCache.txt", ""));
+        ASSERT_TRUE(WriteScript(root + "/tools/fuzz", "echo \"fuzz $*\" >> " + log + "\n"));
+        ASSERT_TRUE(WriteScript(root + "/tools/build-windows",
+                                "echo \"build-windows $*\" >> " + log + "\n" + "case $1 in --deps) exit " +
+                                    std::to_string(c.deps_code) + " ;; --test) exit " + std::to_string(c.suite_code) +
+                                    " ;; esac\nexit 3\n"));
+        const std::string bin = t / "bin";
+        for (const char* tool : {"cmake", "ctest"})
+            ASSERT_TRUE(WriteScript(bin + "/" + tool, std::string("echo \"") + tool + " $*\" >> " + log + "\n"));
+        ASSERT_TRUE(WriteScript(bin + "/dpkg-query", "printf 'install ok installed'\n"));
+        ASSERT_TRUE(WriteScript(bin + "/apt-get", "exit 1\n"));
+        const char* path = std::getenv("PATH");
+        std::vector<std::string> args{root + "/tools/test"};
+        if (c.arg) args.push_back(c.arg);
+        const ProcessResult r =
+            RunProcess("/bin/bash", args, {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+
+        const std::string calls = ReadFile(log);
+        const size_t deps = calls.find("build-windows --deps\n"), suite = calls.find("build-windows --test\n");
+        const size_t linux_tests = calls.find("ctest"), fuzz = calls.find("fuzz 20\n");
+        if (c.linux_parts) {
+            ASSERT_NE(deps, std::string::npos) << calls;
+            ASSERT_NE(calls.find("--build " + root + "/build-asan"), std::string::npos) << calls;
+            ASSERT_NE(fuzz, std::string::npos) << calls;
+            EXPECT_LT(calls.rfind("ctest"), fuzz) << calls;
+        } else {
+            EXPECT_EQ(linux_tests, std::string::npos) << "a Linux part ran: " << calls;
+            EXPECT_EQ(fuzz, std::string::npos) << calls;
+            EXPECT_EQ(deps, std::string::npos) << "--test builds what it needs itself: " << calls;
+        }
+        if (c.suite_runs) {
+            ASSERT_NE(suite, std::string::npos) << calls;
+            if (c.linux_parts) {
+                EXPECT_LT(fuzz, suite) << calls;
+            }
+        } else {
+            EXPECT_EQ(suite, std::string::npos) << calls;
+        }
+    }
 }
 
 }  // namespace
