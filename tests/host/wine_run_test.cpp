@@ -1,7 +1,8 @@
 // cmake/wine-run with a stand-in wine on the PATH that prints what a test
 // program may print and then ends as given: the program's code is kept, save
 // for a SIGKILL after a whole passing summary (the wineserver's kill of a
-// process slow to go after its last thread).
+// process slow to go after its last thread); a bad end without a word is
+// named with its code.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,15 +26,18 @@ TEST(WineRun, OnlyAKillAfterAPassingSummaryCountsAsPassed) {
         const char* end;  // how the stand-in ends
         int code;
         bool note;
+        bool silent_note;  // the line that names a silent bad end
     } cases[] = {
-        {"killed after the summary", passed, "kill -9 $$", 0, true},
-        {"killed after one test passed", "[  PASSED  ] 1 test.\\n", "kill -9 $$", 0, true},
-        {"killed before any summary", "[ RUN      ] A.B\\n", "kill -9 $$", 137, false},
+        {"killed after the summary", passed, "kill -9 $$", 0, true, false},
+        {"killed after one test passed", "[  PASSED  ] 1 test.\\n", "kill -9 $$", 0, true, false},
+        {"killed before any summary", "[ RUN      ] A.B\\n", "kill -9 $$", 137, false, false},
         {"killed after a failing summary",
-         "[  PASSED  ] 1 test.\\n[  FAILED  ] 1 test, listed below:\\n[  FAILED  ] A.B\\n", "kill -9 $$", 137, false},
-        {"a summary and another end", passed, "exit 3", 3, false},
-        {"a page fault's code", passed, "exit 5", 5, false},
-        {"a plain end", passed, "exit 0", 0, false},
+         "[  PASSED  ] 1 test.\\n[  FAILED  ] 1 test, listed below:\\n[  FAILED  ] A.B\\n", "kill -9 $$", 137, false, false},
+        {"a summary and another end", passed, "exit 3", 3, false, false},
+        {"a page fault's code", passed, "exit 5", 5, false, false},
+        {"a plain end", passed, "exit 0", 0, false, false},
+        {"a silent bad end (wine could not start it)", "", "exit 53", 53, false, true},
+        {"a silent plain end", "", "exit 0", 0, false, false},
     };
     const std::string script = (fs::path(VSN_SOURCE_DIR).parent_path() / "cmake" / "wine-run").string();
     for (const auto& c : cases) {
@@ -47,6 +51,10 @@ TEST(WineRun, OnlyAKillAfterAPassingSummaryCountsAsPassed) {
             RunProcess("/bin/sh", {script, "prog.exe"}, {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
         EXPECT_EQ(r.exit_code, c.code) << r.err;
         EXPECT_EQ(r.err.find("killed by the wineserver after its tests passed") != std::string::npos, c.note) << r.err;
+        EXPECT_EQ(r.err.find("wine-run: prog.exe ended with code " + std::to_string(c.code) + " and printed nothing") !=
+                      std::string::npos,
+                  c.silent_note)
+            << r.err;
         EXPECT_NE(r.out.find(c.out.substr(0, 12)), std::string::npos) << "the program's output is passed on";
     }
 }
