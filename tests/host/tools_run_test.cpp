@@ -30,8 +30,7 @@ TEST(ToolsRun, BuildsOnlyTheProgramThenRunsIt) {
     const fs::path tools = fs::path(VSN_SOURCE_DIR).parent_path() / "tools";
     const std::string root = t / "root";
     fs::create_directories(root + "/tools");
-    for (const char* name : {"run", "setup.sh"})
-        fs::copy_file(tools / name, root + "/tools/" + name);
+    for (const char* name : {"run", "setup.sh"}) fs::copy_file(tools / name, root + "/tools/" + name);
     // A configured build folder whose program echoes what it was given.
     ASSERT_TRUE(WriteFile(root + "/build/CMakeCache.txt", ""));
     ASSERT_TRUE(WriteScript(root + "/build/src/vessane", "echo \"game $*\"\n"));
@@ -47,7 +46,8 @@ TEST(ToolsRun, BuildsOnlyTheProgramThenRunsIt) {
     EXPECT_EQ(r.out, "game /some/Data 5\n");
     const std::string calls = ReadFile(log);
     EXPECT_NE(calls.find("--build " + root + "/build "), std::string::npos) << calls;
-    EXPECT_NE(calls.find(" --target vessane\n"), std::string::npos) << "the tests and benchmarks are built too: " << calls;
+    EXPECT_NE(calls.find(" --target vessane\n"), std::string::npos)
+        << "the tests and benchmarks are built too: " << calls;
 }
 
 // --help (or -h) prints the script's usage lines and exits 0 before anything
@@ -96,11 +96,9 @@ TEST(ToolsTest, TheWindowsLegRunsAfterTheLinuxPartsAndItsFailureFailsTheRun) {
         bool linux_parts, suite_runs;
     };
     const Case cases[] = {
-        {nullptr, 0, 0, 0, true, true},
-        {nullptr, 0, 1, 1, true, true},
+        {nullptr, 0, 0, 0, true, true},      {nullptr, 0, 1, 1, true, true},
         {nullptr, 1, 0, 1, true, false},  // no suite on dependencies that failed to build
-        {"--windows", 0, 0, 0, false, true},
-        {"--windows", 0, 1, 1, false, true},
+        {"--windows", 0, 0, 0, false, true}, {"--windows", 0, 1, 1, false, true},
     };
     const fs::path tools = fs::path(VSN_SOURCE_DIR).parent_path() / "tools";
     for (const Case& c : cases) {
@@ -109,8 +107,7 @@ TEST(ToolsTest, TheWindowsLegRunsAfterTheLinuxPartsAndItsFailureFailsTheRun) {
         TempFolder t;
         const std::string root = t / "root", log = t / "calls.log";
         fs::create_directories(root + "/tools");
-        for (const char* name : {"test", "setup.sh"})
-            fs::copy_file(tools / name, root + "/tools/" + name);
+        for (const char* name : {"test", "setup.sh"}) fs::copy_file(tools / name, root + "/tools/" + name);
         for (const char* build : {"/build/", "/build-asan/"})
             ASSERT_TRUE(WriteFile(root + build + "CMakeCache.txt", ""));
         ASSERT_TRUE(WriteScript(root + "/tools/fuzz", "echo \"fuzz $*\" >> " + log + "\n"));
@@ -126,8 +123,7 @@ TEST(ToolsTest, TheWindowsLegRunsAfterTheLinuxPartsAndItsFailureFailsTheRun) {
         const char* path = std::getenv("PATH");
         std::vector<std::string> args{root + "/tools/test"};
         if (c.arg) args.push_back(c.arg);
-        const ProcessResult r =
-            RunProcess("/bin/bash", args, {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
+        const ProcessResult r = RunProcess("/bin/bash", args, {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
         EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
 
         const std::string calls = ReadFile(log);

@@ -35,16 +35,18 @@ TEST(WineRun, OnlyAnEndCutByTheWineserverAfterAPassingSummaryCountsAsPassed) {
         {"killed after one test passed", "[  PASSED  ] 1 test.\\n", "kill -9 $$", 0, true, false, false},
         {"killed before any summary", "[ RUN      ] A.B\\n", "kill -9 $$", 137, false, false, false},
         {"killed after a failing summary",
-         "[  PASSED  ] 1 test.\\n[  FAILED  ] 1 test, listed below:\\n[  FAILED  ] A.B\\n", "kill -9 $$", 137, false, false, false},
+         "[  PASSED  ] 1 test.\\n[  FAILED  ] 1 test, listed below:\\n[  FAILED  ] A.B\\n", "kill -9 $$", 137, false,
+         false, false},
         {"a summary and another end", passed, "exit 3", 3, false, false, false},
         {"a page fault's code", passed, "exit 5", 5, false, false, false},
         {"a plain end", passed, "exit 0", 0, false, false, false},
         {"a silent bad end (wine could not start it)", "", "exit 53", 53, false, true, false},
         {"a silent plain end", "", "exit 0", 0, false, false, false},
-        {"cut off from the wineserver after the summary", passed, "echo '" + cut + "' >&2; exit 1", 0, false, false, true},
+        {"cut off from the wineserver after the summary", passed, "echo '" + cut + "' >&2; exit 1", 0, false, false,
+         true},
         {"cut off before any summary", "[ RUN      ] A.B\\n", "echo '" + cut + "' >&2; exit 1", 1, false, false, false},
-        {"cut off after a failing summary", "[  FAILED  ] 1 test, listed below:\\n", "echo '" + cut + "' >&2; exit 1", 1,
-         false, false, false},
+        {"cut off after a failing summary", "[  FAILED  ] 1 test, listed below:\\n", "echo '" + cut + "' >&2; exit 1",
+         1, false, false, false},
     };
     const std::string script = (fs::path(VSN_SOURCE_DIR).parent_path() / "cmake" / "wine-run").string();
     for (const auto& c : cases) {
@@ -54,8 +56,8 @@ TEST(WineRun, OnlyAnEndCutByTheWineserverAfterAPassingSummaryCountsAsPassed) {
         ASSERT_TRUE(WriteFile(bin + "/wine", "#!/bin/sh\nprintf '" + c.out + "'\n" + c.end + "\n"));
         fs::permissions(bin + "/wine", fs::perms::owner_all, fs::perm_options::add);
         const char* path = std::getenv("PATH");
-        const ProcessResult r =
-            RunProcess("/bin/sh", {script, "prog.exe"}, {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
+        const ProcessResult r = RunProcess("/bin/sh", {script, "prog.exe"},
+                                           {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
         EXPECT_EQ(r.exit_code, c.code) << r.err;
         EXPECT_EQ(r.err.find("killed by the wineserver after its tests passed") != std::string::npos, c.note) << r.err;
         EXPECT_EQ(r.err.find("wine-run: prog.exe ended with code " + std::to_string(c.code) + " and printed nothing") !=

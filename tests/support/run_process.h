@@ -84,9 +84,8 @@ inline ProcessResult RunProcess(const std::string& program, const std::vector<st
     }
     for (const EnvChange& c : env)
         if (c.second) envs.push_back(c.first + "=" + *c.second);
-    std::sort(envs.begin(), envs.end(), [](const std::string& a, const std::string& b) {
-        return _stricmp(a.c_str(), b.c_str()) < 0;
-    });
+    std::sort(envs.begin(), envs.end(),
+              [](const std::string& a, const std::string& b) { return _stricmp(a.c_str(), b.c_str()) < 0; });
     std::wstring block;
     for (const std::string& e : envs) block += Win_Wide(e) + L'\0';
     block += L'\0';
