@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/run_process.h"
 #include "support/temp_folder.h"
@@ -124,6 +125,73 @@ TEST(ToolsRun, FormatCheckNamesTheUnformattedFilesAndTheRunMendsThem) {
     EXPECT_EQ(ReadFile(root + "/build/messy.cpp"), messy);
     const ProcessResult again = RunProcess("/bin/bash", {root + "/tools/format", "--check"}, env);
     EXPECT_EQ(again.exit_code, 0) << again.err;
+}
+
+// tools/test with its builds, tests and the other tools replaced by stand-ins
+// that record their calls. The whole run checks the format, runs both Linux
+// builds' tests and then the fuzz pass, and leaves the Windows leg out; an
+// unformatted tree fails it though the builds still run. --windows runs the
+// Windows leg alone, and its failure fails the run.
+TEST(ToolsTest, TheWholeRunChecksTheFormatAndRunsTheLinuxPartsAndWindowsRunsItsLegAlone) {
+    VSN_SKIP_ON_WINDOWS("tools/test is a bash script of the Linux build");
+    struct Case {
+        const char* arg;  // nullptr: the whole run
+        int format_code, suite_code;
+        int exit_code;
+        bool linux_parts, suite_runs;
+    };
+    const Case cases[] = {
+        {nullptr, 0, 0, 0, true, false},
+        {nullptr, 1, 0, 1, true, false},  // an unformatted file fails the run, the builds still run
+        {"--windows", 0, 0, 0, false, true},
+        {"--windows", 0, 1, 1, false, true},
+    };
+    const fs::path tools = fs::path(VSN_SOURCE_DIR).parent_path() / "tools";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.arg ? c.arg : "(whole run)") + ", format check exits " +
+                     std::to_string(c.format_code) + ", Windows suite exits " + std::to_string(c.suite_code));
+        TempFolder t;
+        const std::string root = t / "root", log = t / "calls.log";
+        fs::create_directories(root + "/tools");
+        for (const char* name : {"test", "setup.sh"}) fs::copy_file(tools / name, root + "/tools/" + name);
+        for (const char* build : {"/build/", "/build-asan/"})
+            ASSERT_TRUE(WriteFile(root + build + "CMakeCache.txt", ""));
+        ASSERT_TRUE(WriteScript(root + "/tools/fuzz", "echo \"fuzz $*\" >> " + log + "\n"));
+        ASSERT_TRUE(WriteScript(root + "/tools/format",
+                                "echo \"format $*\" >> " + log + "\nexit " + std::to_string(c.format_code) + "\n"));
+        ASSERT_TRUE(WriteScript(root + "/tools/build-windows", "echo \"build-windows $*\" >> " + log + "\nexit " +
+                                                                   std::to_string(c.suite_code) + "\n"));
+        const std::string bin = t / "bin";
+        for (const char* tool : {"cmake", "ctest"})
+            ASSERT_TRUE(WriteScript(bin + "/" + tool, std::string("echo \"") + tool + " $*\" >> " + log + "\n"));
+        ASSERT_TRUE(WriteScript(bin + "/dpkg-query", "printf 'install ok installed'\n"));
+        ASSERT_TRUE(WriteScript(bin + "/apt-get", "exit 1\n"));
+        const char* path = std::getenv("PATH");
+        std::vector<std::string> args{root + "/tools/test"};
+        if (c.arg) args.push_back(c.arg);
+        const ProcessResult r = RunProcess("/bin/bash", args, {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+
+        const std::string calls = ReadFile(log);
+        const size_t format = calls.find("format --check\n"), suite = calls.find("build-windows --test\n");
+        const size_t linux_tests = calls.find("ctest"), fuzz = calls.find("fuzz 20\n");
+        if (c.linux_parts) {
+            ASSERT_NE(format, std::string::npos) << calls;
+            ASSERT_NE(calls.find("--build " + root + "/build-asan"), std::string::npos) << calls;
+            ASSERT_NE(fuzz, std::string::npos) << calls;
+            EXPECT_LT(format, linux_tests) << calls;
+            EXPECT_LT(calls.rfind("ctest"), fuzz) << calls;
+        } else {
+            EXPECT_EQ(format, std::string::npos) << calls;
+            EXPECT_EQ(linux_tests, std::string::npos) << "a Linux part ran: " << calls;
+            EXPECT_EQ(fuzz, std::string::npos) << calls;
+        }
+        if (c.suite_runs) {
+            EXPECT_EQ(calls, "build-windows --test\n");
+        } else {
+            EXPECT_EQ(calls.find("build-windows"), std::string::npos) << calls;
+        }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // cmake/wine-run with a stand-in wine on the PATH that prints what a test
 // program may print and then ends as given: the program's code is kept, save
 // for a SIGKILL after a whole passing summary (the wineserver's kill of a
-// process slow to go after its last thread).
+// process slow to go after its last thread) and wine's client error of a
+// process cut off from the wineserver as it ends after such a summary; a
+// bad end without a word is named with its code.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,24 +18,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(WineRun, OnlyAKillAfterAPassingSummaryCountsAsPassed) {
+TEST(WineRun, OnlyAnEndCutByTheWineserverAfterAPassingSummaryCountsAsPassed) {
     VSN_SKIP_ON_WINDOWS("cmake/wine-run is a shell script of the Linux host");
     const std::string passed = "[==========] 2 tests from 1 test suite ran. (5 ms total)\\n[  PASSED  ] 2 tests.\\n";
+    const std::string cut = "wine client error:4ec: write: Bad file descriptor";
     const struct {
         const char* what;
         std::string out;  // printf's text
-        const char* end;  // how the stand-in ends
+        std::string end;  // how the stand-in ends
         int code;
         bool note;
+        bool silent_note;  // the line that names a silent bad end
+        bool cut_note;     // the line of a process cut off from the wineserver as it ended
     } cases[] = {
-        {"killed after the summary", passed, "kill -9 $$", 0, true},
-        {"killed after one test passed", "[  PASSED  ] 1 test.\\n", "kill -9 $$", 0, true},
-        {"killed before any summary", "[ RUN      ] A.B\\n", "kill -9 $$", 137, false},
+        {"killed after the summary", passed, "kill -9 $$", 0, true, false, false},
+        {"killed after one test passed", "[  PASSED  ] 1 test.\\n", "kill -9 $$", 0, true, false, false},
+        {"killed before any summary", "[ RUN      ] A.B\\n", "kill -9 $$", 137, false, false, false},
         {"killed after a failing summary",
-         "[  PASSED  ] 1 test.\\n[  FAILED  ] 1 test, listed below:\\n[  FAILED  ] A.B\\n", "kill -9 $$", 137, false},
-        {"a summary and another end", passed, "exit 3", 3, false},
-        {"a page fault's code", passed, "exit 5", 5, false},
-        {"a plain end", passed, "exit 0", 0, false},
+         "[  PASSED  ] 1 test.\\n[  FAILED  ] 1 test, listed below:\\n[  FAILED  ] A.B\\n", "kill -9 $$", 137, false,
+         false, false},
+        {"a summary and another end", passed, "exit 3", 3, false, false, false},
+        {"a page fault's code", passed, "exit 5", 5, false, false, false},
+        {"a plain end", passed, "exit 0", 0, false, false, false},
+        {"a silent bad end (wine could not start it)", "", "exit 53", 53, false, true, false},
+        {"a silent plain end", "", "exit 0", 0, false, false, false},
+        {"cut off from the wineserver after the summary", passed, "echo '" + cut + "' >&2; exit 1", 0, false, false,
+         true},
+        {"cut off before any summary", "[ RUN      ] A.B\\n", "echo '" + cut + "' >&2; exit 1", 1, false, false, false},
+        {"cut off after a failing summary", "[  FAILED  ] 1 test, listed below:\\n", "echo '" + cut + "' >&2; exit 1",
+         1, false, false, false},
     };
     const std::string script = (fs::path(VSN_SOURCE_DIR).parent_path() / "cmake" / "wine-run").string();
     for (const auto& c : cases) {
@@ -47,6 +60,12 @@ TEST(WineRun, OnlyAKillAfterAPassingSummaryCountsAsPassed) {
                                            {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
         EXPECT_EQ(r.exit_code, c.code) << r.err;
         EXPECT_EQ(r.err.find("killed by the wineserver after its tests passed") != std::string::npos, c.note) << r.err;
+        EXPECT_EQ(r.err.find("wine-run: prog.exe ended with code " + std::to_string(c.code) + " and printed nothing") !=
+                      std::string::npos,
+                  c.silent_note)
+            << r.err;
+        EXPECT_EQ(r.err.find("cut off from the wineserver after its tests passed") != std::string::npos, c.cut_note)
+            << r.err;
         EXPECT_NE(r.out.find(c.out.substr(0, 12)), std::string::npos) << "the program's output is passed on";
     }
 }

@@ -38,7 +38,7 @@ struct ProcessResult {
     int exit_code = -1;  // -1 when it could not be run; 128 + n when killed by signal n
     std::string out;
     std::string err;
-    long peak_kb = 0;  // the child's peak resident memory (its rusage), in KB
+    long peak_kb = 0;  // the child's peak resident memory (its rusage; its peak working set on Windows), in KB
 };
 
 // An environment change: set name to value, or remove name (nullopt).
@@ -121,13 +121,22 @@ inline ProcessResult RunProcess(const std::string& program, const std::vector<st
     CloseHandle(err);
     if (!started) return r;
     MessageBoxCloser_Watch(pi.dwProcessId);
-    WaitForSingleObject(pi.hProcess, INFINITE);
+    // The peak working set (the resident peak, as rusage gives it on Linux)
+    // is read while the child runs as well as once it has ended: under wine
+    // an ended process has no counters left to read (they came from its
+    // Linux process). The peak only grows, so the last reading before the
+    // end misses at most the growth of the last few milliseconds.
+    SIZE_T peak = 0;
+    const auto read_peak = [&] {
+        PROCESS_MEMORY_COUNTERS mem{};
+        if (GetProcessMemoryInfo(pi.hProcess, &mem, sizeof mem)) peak = std::max(peak, mem.PeakWorkingSetSize);
+    };
+    while (WaitForSingleObject(pi.hProcess, 5) == WAIT_TIMEOUT) read_peak();
+    read_peak();
     MessageBoxCloser_Forget(pi.dwProcessId);
     DWORD code = 0;
     if (GetExitCodeProcess(pi.hProcess, &code)) r.exit_code = static_cast<int>(code);
-    PROCESS_MEMORY_COUNTERS mem{};
-    if (GetProcessMemoryInfo(pi.hProcess, &mem, sizeof mem))
-        r.peak_kb = static_cast<long>(mem.PeakWorkingSetSize / 1024);
+    r.peak_kb = static_cast<long>(peak / 1024);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     r.out = ReadFile(out_path);
