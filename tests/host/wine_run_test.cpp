@@ -6,6 +6,7 @@
 // bad end without a word is named with its code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -67,6 +68,48 @@ TEST(WineRun, OnlyAnEndCutByTheWineserverAfterAPassingSummaryCountsAsPassed) {
         EXPECT_EQ(r.err.find("cut off from the wineserver after its tests passed") != std::string::npos, c.cut_note)
             << r.err;
         EXPECT_NE(r.out.find(c.out.substr(0, 12)), std::string::npos) << "the program's output is passed on";
+    }
+}
+
+// A program that ends badly without a word is started once more: a second
+// start that passes counts, one that ends silently again keeps its code and is
+// named, and one that fails keeps its failure. Only a silent bad end is
+// started again.
+TEST(WineRun, ASilentBadEndIsStartedOnceMore) {
+    VSN_SKIP_ON_WINDOWS("cmake/wine-run is a shell script of the Linux host");
+    const std::string passed = "[==========] 1 test from 1 test suite ran. (5 ms total)\\n[  PASSED  ] 1 test.\\n";
+    const struct {
+        const char* what;
+        std::string first, second;  // how the stand-in's first and second starts end
+        int code;
+        int starts;
+        bool silent_note;
+    } cases[] = {
+        {"silent, then passing", "exit 1", "printf '" + passed + "'; exit 0", 0, 2, false},
+        {"silent twice", "exit 53", "exit 53", 53, 2, true},
+        {"silent, then failing", "exit 1", "printf '[  FAILED  ] A.B\\n'; exit 1", 1, 2, false},
+        {"a failure with output", "printf '[  FAILED  ] A.B\\n'; exit 1", "exit 0", 1, 1, false},
+        {"a silent plain end", "exit 0", "exit 1", 0, 1, false},
+    };
+    const std::string script = (fs::path(VSN_SOURCE_DIR).parent_path() / "cmake" / "wine-run").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder t;
+        const std::string bin = t / "bin", starts = t / "starts";
+        ASSERT_TRUE(WriteFile(bin + "/wine", "#!/bin/sh\necho start >> '" + starts + "'\nif [ $(wc -l < '" + starts +
+                                                 "') -eq 1 ]; then " + c.first + "; fi\n" + c.second + "\n"));
+        fs::permissions(bin + "/wine", fs::perms::owner_all, fs::perm_options::add);
+        const char* path = std::getenv("PATH");
+        const ProcessResult r = RunProcess("/bin/sh", {script, "prog.exe"},
+                                           {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
+        EXPECT_EQ(r.exit_code, c.code) << r.err;
+        const std::string s = ReadFile(starts);
+        EXPECT_EQ(static_cast<int>(std::count(s.begin(), s.end(), '\n')), c.starts) << r.err;
+        EXPECT_EQ(r.err.find("started once more") != std::string::npos, c.starts == 2) << r.err;
+        EXPECT_EQ(r.err.find("wine-run: prog.exe ended with code " + std::to_string(c.code) + " and printed nothing") !=
+                      std::string::npos,
+                  c.silent_note)
+            << r.err;
     }
 }
 
