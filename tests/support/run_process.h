@@ -116,10 +116,14 @@ inline ProcessResult RunProcess(const std::string& program, const std::vector<st
     PROCESS_INFORMATION pi{};
     const BOOL started = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
                                         block.data(), nullptr, &si, &pi);
+    const DWORD start_error = GetLastError();
     CloseHandle(in);
     CloseHandle(out);
     CloseHandle(err);
-    if (!started) return r;
+    if (!started) {
+        r.err = "RunProcess: the program could not be started (Windows error " + std::to_string(start_error) + ")\n";
+        return r;
+    }
     MessageBoxCloser_Watch(pi.dwProcessId);
     // The peak working set (the resident peak, as rusage gives it on Linux)
     // is read while the child runs as well as once it has ended: under wine
@@ -135,12 +139,15 @@ inline ProcessResult RunProcess(const std::string& program, const std::vector<st
     read_peak();
     MessageBoxCloser_Forget(pi.dwProcessId);
     DWORD code = 0;
-    if (GetExitCodeProcess(pi.hProcess, &code)) r.exit_code = static_cast<int>(code);
+    const bool ended = GetExitCodeProcess(pi.hProcess, &code);
+    const DWORD code_error = GetLastError();
+    if (ended) r.exit_code = static_cast<int>(code);
     r.peak_kb = static_cast<long>(peak / 1024);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     r.out = ReadFile(out_path);
     r.err = ReadFile(err_path);
+    if (!ended) r.err += "RunProcess: no exit code (Windows error " + std::to_string(code_error) + ")\n";
     return r;
 }
 #else
