@@ -128,28 +128,33 @@ TEST(ToolsRun, FormatCheckNamesTheUnformattedFilesAndTheRunMendsThem) {
 }
 
 // tools/test with its builds, tests and the other tools replaced by stand-ins
-// that record their calls. The whole run checks the format, runs both Linux
-// builds' tests and then the fuzz pass, and leaves the Windows leg out; an
-// unformatted tree fails it though the builds still run. --windows runs the
-// Windows leg alone, and its failure fails the run.
-TEST(ToolsTest, TheWholeRunChecksTheFormatAndRunsTheLinuxPartsAndWindowsRunsItsLegAlone) {
+// that record their calls. The whole run starts the Windows dependencies
+// (they build alongside the Linux builds), checks the format, runs both Linux
+// builds' tests and the fuzz pass, then the Windows suite; an unformatted tree
+// fails it though the builds still run, and so does a failing Windows step
+// (no suite on dependencies that failed to build). --windows runs the Windows
+// leg alone.
+TEST(ToolsTest, TheWholeRunChecksTheFormatRunsTheLinuxPartsThenTheWindowsLeg) {
     VSN_SKIP_ON_WINDOWS("tools/test is a bash script of the Linux build");
     struct Case {
         const char* arg;  // nullptr: the whole run
-        int format_code, suite_code;
+        int format_code, deps_code, suite_code;
         int exit_code;
         bool linux_parts, suite_runs;
     };
     const Case cases[] = {
-        {nullptr, 0, 0, 0, true, false},
-        {nullptr, 1, 0, 1, true, false},  // an unformatted file fails the run, the builds still run
-        {"--windows", 0, 0, 0, false, true},
-        {"--windows", 0, 1, 1, false, true},
+        {nullptr, 0, 0, 0, 0, true, true},
+        {nullptr, 1, 0, 0, 1, true, true},  // an unformatted file fails the run, the builds still run
+        {nullptr, 0, 0, 1, 1, true, true},
+        {nullptr, 0, 1, 0, 1, true, false},
+        {"--windows", 0, 0, 0, 0, false, true},
+        {"--windows", 0, 0, 1, 1, false, true},
     };
     const fs::path tools = fs::path(VSN_SOURCE_DIR).parent_path() / "tools";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.arg ? c.arg : "(whole run)") + ", format check exits " +
-                     std::to_string(c.format_code) + ", Windows suite exits " + std::to_string(c.suite_code));
+                     std::to_string(c.format_code) + ", Windows dependencies exit " + std::to_string(c.deps_code) +
+                     ", Windows suite exits " + std::to_string(c.suite_code));
         TempFolder t;
         const std::string root = t / "root", log = t / "calls.log";
         fs::create_directories(root + "/tools");
@@ -159,8 +164,10 @@ TEST(ToolsTest, TheWholeRunChecksTheFormatAndRunsTheLinuxPartsAndWindowsRunsItsL
         ASSERT_TRUE(WriteScript(root + "/tools/fuzz", "echo \"fuzz $*\" >> " + log + "\n"));
         ASSERT_TRUE(WriteScript(root + "/tools/format",
                                 "echo \"format $*\" >> " + log + "\nexit " + std::to_string(c.format_code) + "\n"));
-        ASSERT_TRUE(WriteScript(root + "/tools/build-windows", "echo \"build-windows $*\" >> " + log + "\nexit " +
-                                                                   std::to_string(c.suite_code) + "\n"));
+        ASSERT_TRUE(WriteScript(root + "/tools/build-windows",
+                                "echo \"build-windows $*\" >> " + log + "\ncase $1 in --deps) exit " +
+                                    std::to_string(c.deps_code) + " ;; --test) exit " + std::to_string(c.suite_code) +
+                                    " ;; esac\nexit 3\n"));
         const std::string bin = t / "bin";
         for (const char* tool : {"cmake", "ctest"})
             ASSERT_TRUE(WriteScript(bin + "/" + tool, std::string("echo \"") + tool + " $*\" >> " + log + "\n"));
@@ -181,15 +188,20 @@ TEST(ToolsTest, TheWholeRunChecksTheFormatAndRunsTheLinuxPartsAndWindowsRunsItsL
             ASSERT_NE(fuzz, std::string::npos) << calls;
             EXPECT_LT(format, linux_tests) << calls;
             EXPECT_LT(calls.rfind("ctest"), fuzz) << calls;
+            // The dependencies were started (alongside the builds: their
+            // place among the other calls is not fixed).
+            EXPECT_NE(calls.find("build-windows --deps\n"), std::string::npos) << calls;
+            if (c.suite_runs) EXPECT_LT(fuzz, suite) << calls;
         } else {
             EXPECT_EQ(format, std::string::npos) << calls;
             EXPECT_EQ(linux_tests, std::string::npos) << "a Linux part ran: " << calls;
             EXPECT_EQ(fuzz, std::string::npos) << calls;
+            EXPECT_EQ(calls, "build-windows --test\n");
         }
         if (c.suite_runs) {
-            EXPECT_EQ(calls, "build-windows --test\n");
+            EXPECT_NE(suite, std::string::npos) << calls;
         } else {
-            EXPECT_EQ(calls.find("build-windows"), std::string::npos) << calls;
+            EXPECT_EQ(suite, std::string::npos) << "the suite ran on dependencies that failed: " << calls;
         }
     }
 }
