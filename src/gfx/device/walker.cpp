@@ -120,13 +120,16 @@ void PutUv(TlVertex& v, const PacketUv& uv) noexcept {
 class Tint {
    public:
     Tint(u32 code, u32 tpage) noexcept {
+        u32 alpha = 0xFF;
         if ((code & kCodeSemi) != 0) {
             const u32 mode = (tpage >> 5) & 3;
-            if (mode == 0) alpha_ = 0x80;
-            if (mode == 3) alpha_ = 0x40;
+            if (mode == 0) alpha = 0x80;
+            if (mode == 3) alpha = 0x40;
         }
-        textured_ = (code & kCodeTextured) != 0;
-        raw_ = (code & kCodeRaw) != 0;
+        alpha_ = alpha << 24;
+        const bool textured = (code & kCodeTextured) != 0;
+        white_ = textured && (code & kCodeRaw) != 0 ? 0xFFFFFF : 0;
+        doubled_ = textured && white_ == 0;
     }
     u32 operator()(u32 r, u32 g, u32 b) const noexcept { return Word(r | g << 8 | b << 16); }
     u32 operator()(const PacketRgb& c) const noexcept { return (*this)(c.r, c.g, c.b); }
@@ -138,16 +141,17 @@ class Tint {
     }
     // The same of a packet's colour word r | g << 8 | b << 16 (its top byte
     // not read): the three channels doubled side by side, a channel from
-    // 128 up made 255.
+    // 128 up made 255; red and blue change places by a byte swap.
     u32 Word(u32 rgb) const noexcept {
-        u32 c = rgb & 0xFFFFFF;
-        if (textured_) c = raw_ ? 0xFFFFFF : (c & 0x7F7F7F) << 1 | ((c & 0x808080) >> 7) * 0xFF;
-        return alpha_ << 24 | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+        u32 c = (rgb & 0xFFFFFF) | white_;
+        if (doubled_) c = (c & 0x7F7F7F) << 1 | ((c & 0x808080) >> 7) * 0xFF;
+        return alpha_ | __builtin_bswap32(c) >> 8;
     }
 
    private:
-    u32 alpha_ = 0xFF;
-    bool textured_ = false, raw_ = false;
+    u32 alpha_;  // in the top byte
+    u32 white_;  // 0xFFFFFF for a raw texture
+    bool doubled_;
 };
 
 // Makes sure the device modulates the texture by the diffuse colour.
