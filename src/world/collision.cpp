@@ -278,26 +278,28 @@ Cylinder Placed(const TurnedCylinder& t) noexcept {
 }
 
 // The cylinders of one object's list turned once each, the first kKept of
-// them kept; any further one is turned again at every use.
+// them kept; any further one is turned again at every use. They are asked
+// for in list order, each list walk from the first.
 class TurnedList {
    public:
     static constexpr u32 kKept = 16;
     TurnedList(GuestAddr owner, GuestAddr rot, GuestAddr work) noexcept : owner_(owner), rot_(rot), work_(work) {}
     // Cylinder i of the list, at cyl.
     const TurnedCylinder& At(u32 i, GuestAddr cyl) noexcept {
-        if (i >= kKept) return spare_ = Turned(owner_, cyl, rot_, work_);
-        while (made_ <= i) {
-            kept_[made_] = Turned(owner_, cyl - sizeof(CollCylinder) * (i - made_), rot_, work_);
-            ++made_;
-        }
-        return kept_[i];
+        if (i < made_) return *(last_ = &kept_[i]);
+        TurnedCylinder& t = i < kKept ? kept_[made_++] : spare_;
+        t = Turned(owner_, cyl, rot_, work_);
+        return *(last_ = &t);
     }
+    // The cylinder asked for last.
+    const TurnedCylinder& Last() const noexcept { return *last_; }
 
    private:
     GuestAddr owner_, rot_, work_;
     u32 made_ = 0;
     TurnedCylinder kept_[kKept];
     TurnedCylinder spare_{};
+    const TurnedCylinder* last_ = &spare_;
 };
 
 // The rotation RotMatrix makes from an object's angles, kept per slot with
@@ -364,15 +366,14 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
         u32 ia = 0;
         for (GuestAddr ca = o.cylinders_b;; ca += sizeof(CollCylinder), ++ia) {
             const CollCylinder& a = g_ref<CollCylinder>(ca);
+            const TurnedCylinder& ta = ours.At(ia, ca);
+            // Each centre as it stands for every pair: a push moves the object
+            // and its parts before the next pair is tested.
+            Cylinder wa = Placed(ta);
             u32 ib = 0;
             for (GuestAddr cb = p.cylinders_b;; cb += sizeof(CollCylinder), ++ib) {
                 const CollCylinder& b = g_ref<CollCylinder>(cb);
-                // Both centres as they stand for every pair: a push moves the
-                // object and its parts before the next pair is tested.
-                const Cylinder wa = Placed(ours.At(ia, ca));
-                last = theirs.At(ib, cb);
-                const Cylinder wb = Placed(last);
-                tested = true;
+                const Cylinder wb = Placed(theirs.At(ib, cb));
                 const u32 halves = (static_cast<u32>(static_cast<u16>(a.half_height)) << 16) |
                                    static_cast<u16>(b.half_height);
                 Pt push;
@@ -384,6 +385,7 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
                         }
                         MoveXZ(o, push.x, push.z);
                         ShiftParts(o, push.x, push.z);
+                        wa = Placed(ta);
                     }
                     o.touched |= 1u << (j & 31);
                     ++contacts;
@@ -392,6 +394,8 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
             }
             if (!(a.flags & kCylMore)) break;
         }
+        last = theirs.Last();
+        tested = true;
     }
     // The scratch ends holding the last pair's other offset, as when every
     // centre is turned afresh.
