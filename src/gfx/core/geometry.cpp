@@ -594,6 +594,37 @@ void ApplyRotMatrixLV(GuestAddr v, GuestAddr out) noexcept {
 
 // out = (a x b) >> 12; both inputs are read before the first store.
 void MulMatrix0(GuestAddr a, GuestAddr b, GuestAddr out) noexcept {
+#if VSN_GEOM_SSE2
+    // Row r of the product is a[r][0] b[0] + a[r][1] b[1] + a[r][2] b[2]:
+    // pmaddwd of b's rows 0 and 1 interleaved by the pair a[r][0], a[r][1]
+    // in every lane, plus row 2 beside zeros by a[r][2], the 32-bit sums
+    // wrapping alike. Each sum is cut to its low 16 bits, sign-extended so
+    // that the pack keeps them.
+    const u8* const x = g_ptr(a);
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g_ptr(b)));  // b00..b21
+    i16 y22;
+    std::memcpy(&y22, g_ptr(b) + 16, 2);
+    const __m128i y01 = _mm_unpacklo_epi16(y, _mm_srli_si128(y, 6));  // b00 b10 b01 b11 b02 b12
+    const __m128i y2 = _mm_unpacklo_epi16(_mm_insert_epi16(_mm_srli_si128(y, 12), y22, 2), _mm_setzero_si128());
+    auto row = [x, y01, y2](u32 r) {
+        u32 pair;
+        u16 third;
+        std::memcpy(&pair, x + 6 * r, 4);
+        std::memcpy(&third, x + 6 * r + 4, 2);
+        const __m128i s = _mm_add_epi32(_mm_madd_epi16(y01, _mm_set1_epi32(static_cast<i32>(pair))),
+                                        _mm_madd_epi16(y2, _mm_set1_epi32(third)));
+        return _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(s, 12), 16), 16);
+    };
+    const __m128i r0 = row(0), r1 = row(1), r2 = row(2);  // every input read before out is written
+    const __m128i r01 = _mm_packs_epi32(r0, r1);
+    const u64 first = static_cast<u64>(_mm_cvtsi128_si64(r01));
+    const u64 second = static_cast<u64>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(r01, r01)));
+    const u64 third = static_cast<u64>(_mm_cvtsi128_si64(_mm_packs_epi32(r2, r2)));
+    u8* const o = g_ptr(out);
+    std::memcpy(o, &first, 6);
+    std::memcpy(o + 6, &second, 6);
+    std::memcpy(o + 12, &third, 6);
+#else
     const Mat3 x = LoadMat3(a);
     const Mat3 y = LoadMat3(b);
     auto cell = [&x, &y](int row, int col) -> i32 {
@@ -602,6 +633,7 @@ void MulMatrix0(GuestAddr a, GuestAddr b, GuestAddr out) noexcept {
     };
     StoreMat3(out, {{cell(0, 0), cell(0, 1), cell(0, 2), cell(1, 0), cell(1, 1), cell(1, 2), cell(2, 0), cell(2, 1),
                      cell(2, 2)}});
+#endif
 }
 
 // m = Rx x m.

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <random>
+#include <utility>
 
 #include "gfx/core/geometry.h"
 #include "guest/memory.h"
@@ -151,8 +152,15 @@ TEST_F(GeometryMath, SquareRootsTruncate) {
 
 TEST_F(GeometryMath, MulMatrix0MatchesTheModelAndMayWriteAnInput) {
     std::mt19937 rng(11);
-    for (int i = 0; i < 2000; ++i) {
-        const M3 a = RandomMatrix(rng, i % 2 == 0), b = RandomMatrix(rng, i % 3 == 0);
+    // The ends of the range first: sums of two and of three products past 2^31.
+    const M3 low{{{-32768, -32768, -32768}, {-32768, -32768, -32768}, {-32768, -32768, -32768}}};
+    const M3 high{{{32767, 32767, 32767}, {32767, 32767, 32767}, {32767, 32767, 32767}}};
+    const M3 mixed{{{-32768, 32767, -32768}, {32767, -32768, 32767}, {-32768, -32768, 32767}}};
+    const std::pair<M3, M3> ends[] = {{low, low}, {high, high}, {low, high}, {mixed, low}, {mixed, mixed}};
+    for (int i = 0; i < 2000 + 5; ++i) {
+        const bool end = i < 5;
+        const M3 a = end ? ends[i].first : RandomMatrix(rng, i % 2 == 0);
+        const M3 b = end ? ends[i].second : RandomMatrix(rng, i % 3 == 0);
         const M3 want = ModelMul(a, b);
         PutMatrix(kA, a);
         PutMatrix(kB, b);
