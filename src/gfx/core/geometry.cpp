@@ -250,9 +250,69 @@ inline void RotateZ(Mat3& m, i32 angle) noexcept {
 // Rotation part of m := IdentityMatrix (with its two bytes at +18), then the
 // three axis rotations in the order given, each applied as R x m. Axis 0 is
 // x, 1 y, 2 z.
+#if VSN_GEOM_SSE2
+// The same by pmaddwd, each row of the matrix in the low three of eight i16
+// lanes (the fourth 0): a rotation takes the two rows it turns interleaved,
+// by the pairs of its sine and cosine, each 32-bit sum wrapping as the
+// integer form's and cut to its low 16 bits, sign-extended so that the pack
+// keeps them. False, with nothing written, when a sine or cosine (or a
+// negated sine) does not fit in 16 bits (a sine table holding -32768), which
+// the pairs cannot hold.
+template <int First, int Second, int Third>
+inline bool BuildRotationRows(const i32 (&a)[3], GuestAddr m) noexcept {
+    i32 c[3], s[3];
+    for (int k = 0; k < 3; ++k) {
+        c[k] = CosineOf(a[k]);
+        s[k] = SineOf(a[k]);
+        if (c[k] > 32767 || s[k] < -32767 || s[k] > 32767) return false;
+    }
+    const __m128i low3 = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
+    auto load = [low3](const u8* at) {
+        u64 w;
+        std::memcpy(&w, at, 8);
+        return _mm_and_si128(_mm_cvtsi64_si128(static_cast<long long>(w)), low3);
+    };
+    const u8* const id = g_ptr(kIdentityMatrix);
+    __m128i row[3] = {load(id), load(id + 6), load(id + 12)};
+    auto pair = [](i32 lo, i32 hi) {
+        return _mm_set1_epi32(static_cast<i32>((static_cast<u32>(lo) & 0xFFFF) | static_cast<u32>(hi) << 16));
+    };
+    auto cut = [](__m128i v) {
+        const __m128i w = _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(v, 12), 16), 16);
+        return _mm_packs_epi32(w, w);
+    };
+    // Rows p and q become (A p + B q, C p + D q) >> 12.
+    auto turn = [&row, pair, cut](int p, int q, i32 A, i32 B, i32 C, i32 D) {
+        const __m128i pq = _mm_unpacklo_epi16(row[p], row[q]);
+        row[p] = cut(_mm_madd_epi16(pq, pair(A, B)));
+        row[q] = cut(_mm_madd_epi16(pq, pair(C, D)));
+    };
+    auto rotate = [&turn, &c, &s](int axis) {
+        if (axis == 0) turn(1, 2, c[0], -s[0], s[0], c[0]);
+        if (axis == 1) turn(0, 2, c[1], s[1], -s[1], c[1]);
+        if (axis == 2) turn(0, 1, c[2], -s[2], s[2], c[2]);
+    };
+    rotate(First);
+    rotate(Second);
+    rotate(Third);
+    u8* const out = g_ptr(m);
+    for (int r = 0; r < 3; ++r) {
+        const u64 w = static_cast<u64>(_mm_cvtsi128_si64(row[r]));
+        std::memcpy(out + 6 * r, &w, 6);
+    }
+    return true;
+}
+#endif
+
 template <int First, int Second, int Third>
 inline void BuildRotation(GuestAddr angles, GuestAddr m) noexcept {
     const i32 a[3] = {g_i16(angles), g_i16(angles + 2), g_i16(angles + 4)};
+#if VSN_GEOM_SSE2
+    if (BuildRotationRows<First, Second, Third>(a, m)) {
+        g_set_u16(m + 18, g_u16(kIdentityMatrix + 18));
+        return;
+    }
+#endif
     Mat3 r = LoadMat3(kIdentityMatrix);
     auto rotate = [&r, &a](int axis) {
         if (axis == 0) RotateX(r, a[0]);
