@@ -241,26 +241,66 @@ int Cylinders(const Cylinder& a, const Cylinder& b, u32 halves, Pt& out) noexcep
     return 1;
 }
 
-// A cylinder's world centre: its part's matrix and position, or the owner's
-// fresh rotation and position. A part the chain does not reach (a short
-// chain) leaves the cylinder on the owner. `rot` is the owner's rotation,
-// `work` 8 bytes of scratch.
-Cylinder WorldCylinder(GuestAddr owner, GuestAddr cyl, GuestAddr rot, GuestAddr work) noexcept {
+// A cylinder as its frame (the part it hangs from, or the owner) and its
+// offset turned by the frame's matrix: its world centre is the frame's
+// position plus that offset, read when a pair is tested, so that a push,
+// which moves the object and its parts on x and z and turns nothing, moves
+// the centre with them.
+struct TurnedCylinder {
+    GuestAddr frame;
+    i16 offset[3];
+    i16 radius;
+};
+
+// The part's matrix and position, or the owner's fresh rotation and
+// position. A part the chain does not reach (a short chain) leaves the
+// cylinder on the owner. `rot` is the owner's rotation, `work` 8 bytes of
+// scratch that receive the turned offset.
+TurnedCylinder Turned(GuestAddr owner, GuestAddr cyl, GuestAddr rot, GuestAddr work) noexcept {
     const CollCylinder& c = g_ref<CollCylinder>(cyl);
-    const ObjectRecord& o = ObjAt(owner);
     GuestAddr frame = owner, m = rot;
     if (c.part != kCylOnObject) {
-        const GuestAddr part = Obj_Part(o.parts, c.part);
+        const GuestAddr part = Obj_Part(ObjAt(owner).parts, c.part);
         if (part != 0) {
             frame = part;
             m = part + offsetof(PartRecord, world);
         }
     }
     ApplyMatrixSV(m, cyl, work);
-    const ObjectRecord& f = ObjAt(frame);  // a part's position sits where an object's does
-    return {static_cast<i16>(g_i16(work) + f.x), static_cast<i16>(g_i16(work + 2) + f.y),
-            static_cast<i16>(g_i16(work + 4) + f.z), c.radius};
+    return {frame, {g_i16(work), g_i16(work + 2), g_i16(work + 4)}, c.radius};
 }
+
+// The world centre and radius of a turned cylinder as its frame stands now.
+Cylinder Placed(const TurnedCylinder& t) noexcept {
+    const ObjectRecord& f = ObjAt(t.frame);  // a part's position sits where an object's does
+    return {static_cast<i16>(t.offset[0] + f.x), static_cast<i16>(t.offset[1] + f.y),
+            static_cast<i16>(t.offset[2] + f.z), t.radius};
+}
+
+// The cylinders of one object's list turned once each, the first kKept of
+// them kept; any further one is turned again at every use. They are asked
+// for in list order, each list walk from the first.
+class TurnedList {
+   public:
+    static constexpr u32 kKept = 16;
+    TurnedList(GuestAddr owner, GuestAddr rot, GuestAddr work) noexcept : owner_(owner), rot_(rot), work_(work) {}
+    // Cylinder i of the list, at cyl.
+    const TurnedCylinder& At(u32 i, GuestAddr cyl) noexcept {
+        if (i < made_) return *(last_ = &kept_[i]);
+        TurnedCylinder& t = i < kKept ? kept_[made_++] : spare_;
+        t = Turned(owner_, cyl, rot_, work_);
+        return *(last_ = &t);
+    }
+    // The cylinder asked for last.
+    const TurnedCylinder& Last() const noexcept { return *last_; }
+
+   private:
+    GuestAddr owner_, rot_, work_;
+    u32 made_ = 0;
+    TurnedCylinder kept_[kKept];
+    TurnedCylinder spare_{};
+    const TurnedCylinder* last_ = &spare_;
+};
 
 // The rotation RotMatrix makes from an object's angles, kept per slot with
 // the angles it was made from. Every object's test asks for the rotation of
@@ -311,6 +351,9 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
     const GuestAddr base = Gs().objects;
     const u32 count = ObjectCount();
     u32 contacts = 0;
+    TurnedList ours(obj, own_rot, work);
+    TurnedCylinder last{};
+    bool tested = false;
     for (u32 j = 0; j < count; ++j) {
         const GuestAddr other = base + j * kObjectSize;
         if (other == obj) continue;
@@ -319,14 +362,18 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
         const i32 dx = p.x - o.x, dz = p.z - o.z;
         if (dx < -kObjTestRange || dx > kObjTestRange || dz < -kObjTestRange || dz > kObjTestRange) continue;
         SlotRotation(j, other, other_rot);
-        for (GuestAddr ca = o.cylinders_b;; ca += sizeof(CollCylinder)) {
+        TurnedList theirs(other, other_rot, work);
+        u32 ia = 0;
+        for (GuestAddr ca = o.cylinders_b;; ca += sizeof(CollCylinder), ++ia) {
             const CollCylinder& a = g_ref<CollCylinder>(ca);
-            for (GuestAddr cb = p.cylinders_b;; cb += sizeof(CollCylinder)) {
+            const TurnedCylinder& ta = ours.At(ia, ca);
+            // Each centre as it stands for every pair: a push moves the object
+            // and its parts before the next pair is tested.
+            Cylinder wa = Placed(ta);
+            u32 ib = 0;
+            for (GuestAddr cb = p.cylinders_b;; cb += sizeof(CollCylinder), ++ib) {
                 const CollCylinder& b = g_ref<CollCylinder>(cb);
-                // Both centres afresh for every pair: a push moves the object
-                // and its parts before the next pair is tested.
-                const Cylinder wa = WorldCylinder(obj, ca, own_rot, work);
-                const Cylinder wb = WorldCylinder(other, cb, other_rot, work);
+                const Cylinder wb = Placed(theirs.At(ib, cb));
                 const u32 halves = (static_cast<u32>(static_cast<u16>(a.half_height)) << 16) |
                                    static_cast<u16>(b.half_height);
                 Pt push;
@@ -338,6 +385,7 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
                         }
                         MoveXZ(o, push.x, push.z);
                         ShiftParts(o, push.x, push.z);
+                        wa = Placed(ta);
                     }
                     o.touched |= 1u << (j & 31);
                     ++contacts;
@@ -346,7 +394,12 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
             }
             if (!(a.flags & kCylMore)) break;
         }
+        last = theirs.Last();
+        tested = true;
     }
+    // The scratch ends holding the last pair's other offset, as when every
+    // centre is turned afresh.
+    if (tested) g_write(work, last.offset, sizeof last.offset);
     Scratch_Free(kScratch);
     return contacts;
 }

@@ -94,6 +94,32 @@ constexpr u32 Clut(u32 x, u32 line) { return (line << 6) | (x / 16); }
 // A tpage word for a page and colour mode.
 constexpr u32 Tpage(u32 page, u32 mode) { return (mode << 7) | page; }
 
+// The program's A1R5G5B5 colour of a video-memory pixel, written out on its own.
+inline u16 ModelColour(u16 p) {
+    if (p == 0) return 0;
+    if ((p & 0x7FFF) == 0) return 0x8001;
+    return static_cast<u16>(0x8000 | ((p & 31) << 10) | (p & 0x3E0) | ((p >> 10) & 31));
+}
+
+// A palette entry as the cache sees it: entries past the line's end are transparent.
+inline u16 ModelClutEntry(u32 clut, u32 i) {
+    const u32 x = 16 * (clut & 63) + i;
+    return x < kVramWidth ? Px(x, (clut >> 6) & 511) : 0;
+}
+
+// Texel (u, v) of the texture of (page, mode, CLUT, window), read straight
+// from the guest addresses of the window in its page.
+inline u16 ModelTexel(u32 mode, u32 page, u32 clut, GfxRect w, u32 u, u32 v) {
+    const u32 wu = u % static_cast<u32>(w.w), wv = v % static_cast<u32>(w.h);
+    const GuestAddr line = kVram + kVramPitch * (256 * (page >> 4) + w.y + wv) + 128 * (page & 15);
+    if (mode == 0) {
+        const u8 b = g_u8(line + w.x / 2 + wu / 2);
+        return ModelColour(ModelClutEntry(clut, (wu & 1) ? b >> 4 : b & 15));
+    }
+    if (mode == 1) return ModelColour(ModelClutEntry(clut, g_u8(line + w.x + wu)));
+    return ModelColour(g_u16(line + 2 * w.x + 2 * wu));
+}
+
 class VramTest : public ::testing::Test {
    protected:
     void SetUp() override {

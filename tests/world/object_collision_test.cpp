@@ -239,6 +239,27 @@ TEST_F(ObjectCollision, GenericFigureCylinderLists) {
     EXPECT_EQ(b.flags, 0);
 }
 
+// A push moves the object and its parts before its next pair is tested: the
+// other object's second cylinder, overlapping before the push and clear
+// after it, pushes no more; for a cylinder on the object and one on a part.
+TEST_F(ObjectCollision, APushMovesTheObjectBeforeItsNextPairIsTested) {
+    for (const u8 part : {u8{kCylOnObject}, u8{1}}) {
+        SCOPED_TRACE(+part);
+        FreshGuest();
+        SetSlots(2);
+        Place(0, 0, 0, 0).cylinders_b = Cylinders({Cyl(100, 1000, 0, 0, 0, 0, part)});
+        const GuestAddr first = Parts(0, 2);
+        for (int i = 0; i < 3; ++i) PartAt(first + kPartSize).world.m[i][i] = 4096;
+        // Object 1 at x = 150: a cylinder on its centre, which pushes object 0
+        // to x = -54 (200 + 4 - 150), and one 40 further on, 190 from object 0
+        // before that push and 244 after it.
+        Place(1, 150, 0, 0).cylinders_b = Cylinders({Cyl(100), Cyl(100, 1000, 40)});
+        EXPECT_EQ(Obj_CollideObjs(Slot(0)), 1u);
+        EXPECT_EQ(Obj(0).x, -54);
+        EXPECT_EQ(PartAt(first + kPartSize).x, -54);
+    }
+}
+
 // A cylinder hung from a part is placed by the part's
 // matrix and position.
 TEST_F(ObjectCollision, ACylinderOnAPartFollowsThePart) {

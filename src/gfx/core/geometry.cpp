@@ -250,9 +250,69 @@ inline void RotateZ(Mat3& m, i32 angle) noexcept {
 // Rotation part of m := IdentityMatrix (with its two bytes at +18), then the
 // three axis rotations in the order given, each applied as R x m. Axis 0 is
 // x, 1 y, 2 z.
+#if VSN_GEOM_SSE2
+// The same by pmaddwd, each row of the matrix in the low three of eight i16
+// lanes (the fourth 0): a rotation takes the two rows it turns interleaved,
+// by the pairs of its sine and cosine, each 32-bit sum wrapping as the
+// integer form's and cut to its low 16 bits, sign-extended so that the pack
+// keeps them. False, with nothing written, when a sine or cosine (or a
+// negated sine) does not fit in 16 bits (a sine table holding -32768), which
+// the pairs cannot hold.
+template <int First, int Second, int Third>
+inline bool BuildRotationRows(const i32 (&a)[3], GuestAddr m) noexcept {
+    i32 c[3], s[3];
+    for (int k = 0; k < 3; ++k) {
+        c[k] = CosineOf(a[k]);
+        s[k] = SineOf(a[k]);
+        if (c[k] > 32767 || s[k] < -32767 || s[k] > 32767) return false;
+    }
+    const __m128i low3 = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
+    auto load = [low3](const u8* at) {
+        u64 w;
+        std::memcpy(&w, at, 8);
+        return _mm_and_si128(_mm_cvtsi64_si128(static_cast<long long>(w)), low3);
+    };
+    const u8* const id = g_ptr(kIdentityMatrix);
+    __m128i row[3] = {load(id), load(id + 6), load(id + 12)};
+    auto pair = [](i32 lo, i32 hi) {
+        return _mm_set1_epi32(static_cast<i32>((static_cast<u32>(lo) & 0xFFFF) | static_cast<u32>(hi) << 16));
+    };
+    auto cut = [](__m128i v) {
+        const __m128i w = _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(v, 12), 16), 16);
+        return _mm_packs_epi32(w, w);
+    };
+    // Rows p and q become (A p + B q, C p + D q) >> 12.
+    auto turn = [&row, pair, cut](int p, int q, i32 A, i32 B, i32 C, i32 D) {
+        const __m128i pq = _mm_unpacklo_epi16(row[p], row[q]);
+        row[p] = cut(_mm_madd_epi16(pq, pair(A, B)));
+        row[q] = cut(_mm_madd_epi16(pq, pair(C, D)));
+    };
+    auto rotate = [&turn, &c, &s](int axis) {
+        if (axis == 0) turn(1, 2, c[0], -s[0], s[0], c[0]);
+        if (axis == 1) turn(0, 2, c[1], s[1], -s[1], c[1]);
+        if (axis == 2) turn(0, 1, c[2], -s[2], s[2], c[2]);
+    };
+    rotate(First);
+    rotate(Second);
+    rotate(Third);
+    u8* const out = g_ptr(m);
+    for (int r = 0; r < 3; ++r) {
+        const u64 w = static_cast<u64>(_mm_cvtsi128_si64(row[r]));
+        std::memcpy(out + 6 * r, &w, 6);
+    }
+    return true;
+}
+#endif
+
 template <int First, int Second, int Third>
 inline void BuildRotation(GuestAddr angles, GuestAddr m) noexcept {
     const i32 a[3] = {g_i16(angles), g_i16(angles + 2), g_i16(angles + 4)};
+#if VSN_GEOM_SSE2
+    if (BuildRotationRows<First, Second, Third>(a, m)) {
+        g_set_u16(m + 18, g_u16(kIdentityMatrix + 18));
+        return;
+    }
+#endif
     Mat3 r = LoadMat3(kIdentityMatrix);
     auto rotate = [&r, &a](int axis) {
         if (axis == 0) RotateX(r, a[0]);
@@ -594,6 +654,37 @@ void ApplyRotMatrixLV(GuestAddr v, GuestAddr out) noexcept {
 
 // out = (a x b) >> 12; both inputs are read before the first store.
 void MulMatrix0(GuestAddr a, GuestAddr b, GuestAddr out) noexcept {
+#if VSN_GEOM_SSE2
+    // Row r of the product is a[r][0] b[0] + a[r][1] b[1] + a[r][2] b[2]:
+    // pmaddwd of b's rows 0 and 1 interleaved by the pair a[r][0], a[r][1]
+    // in every lane, plus row 2 beside zeros by a[r][2], the 32-bit sums
+    // wrapping alike. Each sum is cut to its low 16 bits, sign-extended so
+    // that the pack keeps them.
+    const u8* const x = g_ptr(a);
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g_ptr(b)));  // b00..b21
+    i16 y22;
+    std::memcpy(&y22, g_ptr(b) + 16, 2);
+    const __m128i y01 = _mm_unpacklo_epi16(y, _mm_srli_si128(y, 6));  // b00 b10 b01 b11 b02 b12
+    const __m128i y2 = _mm_unpacklo_epi16(_mm_insert_epi16(_mm_srli_si128(y, 12), y22, 2), _mm_setzero_si128());
+    auto row = [x, y01, y2](u32 r) {
+        u32 pair;
+        u16 third;
+        std::memcpy(&pair, x + 6 * r, 4);
+        std::memcpy(&third, x + 6 * r + 4, 2);
+        const __m128i s = _mm_add_epi32(_mm_madd_epi16(y01, _mm_set1_epi32(static_cast<i32>(pair))),
+                                        _mm_madd_epi16(y2, _mm_set1_epi32(third)));
+        return _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(s, 12), 16), 16);
+    };
+    const __m128i r0 = row(0), r1 = row(1), r2 = row(2);  // every input read before out is written
+    const __m128i r01 = _mm_packs_epi32(r0, r1);
+    const u64 first = static_cast<u64>(_mm_cvtsi128_si64(r01));
+    const u64 second = static_cast<u64>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(r01, r01)));
+    const u64 third = static_cast<u64>(_mm_cvtsi128_si64(_mm_packs_epi32(r2, r2)));
+    u8* const o = g_ptr(out);
+    std::memcpy(o, &first, 6);
+    std::memcpy(o + 6, &second, 6);
+    std::memcpy(o + 12, &third, 6);
+#else
     const Mat3 x = LoadMat3(a);
     const Mat3 y = LoadMat3(b);
     auto cell = [&x, &y](int row, int col) -> i32 {
@@ -602,6 +693,7 @@ void MulMatrix0(GuestAddr a, GuestAddr b, GuestAddr out) noexcept {
     };
     StoreMat3(out, {{cell(0, 0), cell(0, 1), cell(0, 2), cell(1, 0), cell(1, 1), cell(1, 2), cell(2, 0), cell(2, 1),
                      cell(2, 2)}});
+#endif
 }
 
 // m = Rx x m.

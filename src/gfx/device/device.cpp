@@ -65,7 +65,10 @@ u32 Op_DrawPrimitiveVB(u32 type, u32 buffer, u32 first, u32 count, u32 /*flags*/
 
 // 5: stage 0 only.
 u32 Op_SetTexture(u32 stage, u32 handle) {
-    if (stage == 0) g_dev.texture = handle;
+    if (stage == 0 && handle != g_dev.texture) {
+        g_dev.texture = handle;
+        g_dev.bound_current = false;
+    }
     return 0;
 }
 
@@ -118,6 +121,7 @@ u32 Op_GetAttachedSurface(u32 surface, u32 /*caps*/, u32* out) {
     const u32 h = Dev_TakeHandle(kDevAlias);
     if (h != 0 && Dev_Used(surface) != nullptr) {
         g_dev.handles[h].aliased = surface;
+        g_dev.bound_current = false;
         if (out != nullptr) *out = h;
         return 0;
     }
@@ -136,6 +140,7 @@ u32 Op_Release(u32 handle) {
     std::free(r->pixels);
     std::free(r->vertices);
     *r = DevHandle{};
+    g_dev.bound_current = false;
     return 0;
 }
 
@@ -213,19 +218,15 @@ const DeviceOps kDeviceOps = {
     Op_UnlockVertexBuffer,
 };
 
-// The texture record of the stage-0 handle, or false for no texture.
-bool BoundTexture(HostTexture& t) noexcept {
+// The surface record the stage-0 handle stands for (an alias resolved), or
+// nullptr for none; found again only after the handle or a record changed.
+DevHandle* BoundSurface() noexcept {
+    if (g_dev.bound_current) return g_dev.bound;
     DevHandle* r = Dev_Used(g_dev.texture);
-    u32 handle = g_dev.texture;
-    if (r != nullptr && r->kind == kDevAlias) {
-        handle = r->aliased;
-        r = Dev_Used(handle);
-    }
-    // A surface whose picture the host's texture holds is drawn from that
-    // texture as it is: its version is the one the host counts it at.
-    if (r == nullptr || r->kind != kDevSurface || !Dev_EnsurePixels(*r)) return false;
-    t = Dev_TextureRecord(*r);
-    return true;
+    if (r != nullptr && r->kind == kDevAlias) r = Dev_Used(r->aliased);
+    g_dev.bound = r != nullptr && r->kind == kDevSurface ? r : nullptr;
+    g_dev.bound_current = true;
+    return g_dev.bound;
 }
 
 // The draw-state record from the stored states.
@@ -274,6 +275,7 @@ u32 Dev_TakeHandle(DevKind kind) noexcept {
         if (g_dev.handles[h].kind != kDevFree) continue;
         g_dev.handles[h] = DevHandle{};
         g_dev.handles[h].kind = kind;
+        g_dev.bound_current = false;
         return h;
     }
     if (!g_no_handle_reported) {
@@ -337,6 +339,7 @@ void Dev_Reset() noexcept {
     std::memset(g_dev.stage, 0, sizeof g_dev.stage);
     g_dev.packed_current = false;
     g_dev.texture = 0;
+    g_dev.bound_current = false;
     g_dev.clear_colour = 0;
     g_dev.surface_bytes = 0;
     g_dev.surface_peak = 0;
@@ -345,17 +348,21 @@ void Dev_Reset() noexcept {
 // ---- the draw ---------------------------------------------------------------------
 
 // BeginScene and EndScene do not hold draws back: each reaches the host here.
-// The draw-state record is made again only after a state was set.
+// The draw-state record is made again only after a state was set. A surface
+// whose picture the host's texture holds is drawn from that texture as it
+// is: its version is the one the host counts it at.
 void Dev_Submit(u32 type, const TlVertex* vertices, u32 count) noexcept {
     if (!g_dev.packed_current) {
         g_dev.packed = PackDrawState();
         g_dev.packed_current = true;
     }
-    const HostDrawState state = g_dev.packed;
-    HostTexture tex{};
-    const bool textured = BoundTexture(tex);
-    if (g_dev.host != nullptr && g_dev.host->draw != nullptr)
-        g_dev.host->draw(type, vertices, count, &state, textured ? &tex : nullptr);
+    DevHandle* const r = BoundSurface();
+    const bool textured = r != nullptr && (r->pixels != nullptr || Dev_EnsurePixels(*r));
+    const HostGfxOps* const host = g_dev.host;
+    if (host == nullptr || host->draw == nullptr) return;
+    HostTexture tex;
+    if (textured) tex = Dev_TextureRecord(*r);
+    host->draw(type, vertices, count, &g_dev.packed, textured ? &tex : nullptr);
 }
 
 // The host's scissor, when it has one.

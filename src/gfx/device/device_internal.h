@@ -9,6 +9,8 @@ struct DeviceState {
     u32 render[kDevRenderStates] = {};
     u32 stage[kDevStages][kDevStageStates] = {};
     u32 texture = 0;              // stage-0 texture handle
+    DevHandle* bound = nullptr;   // the surface record it stands for (nullptr: none), while
+    bool bound_current = false;   // no record has been taken or freed since it was found
     HostDrawState packed{};       // the draw-state record of the states above, while
     bool packed_current = false;  // no state has been set since it was made
     u32 clear_colour = 0;         // 0xRRGGBB

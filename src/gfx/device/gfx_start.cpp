@@ -43,6 +43,7 @@ GuestPixelFormat PixelFormat() noexcept {
 void ClearCaches() noexcept {
     g_fill(kTexCache, 0, TexCache_Entry(kTexPages, 0) - kTexCache);
     g_fill(kClutCache, 0, kClutCacheLines * sizeof(ClutCacheEntry));
+    Tex_ForgetBind();
     g_fill(kGlyphRecords, 0, kGlyphRecordCount * sizeof(GlyphRecord));
     for (u32 i = 0; i < kGlyphRecordCount; ++i) g_set_u16(kGlyphRecords + sizeof(GlyphRecord) * i, kGlyphNone);
     g_fill(kComposedImageAddr, 0, sizeof(ComposedImage));

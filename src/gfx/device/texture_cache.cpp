@@ -23,6 +23,31 @@ TexCacheEntry& Entry(u32 p, u32 e) noexcept { return g_ref<TexCacheEntry>(TexCac
 ClutCacheEntry& Line(u32 n) noexcept { return g_ref<ClutCacheEntry>(ClutCache_Line(n)); }
 const GuestPixelFormat& Format() noexcept { return g_ref<GuestPixelFormat>(kPixelFormatTexture); }
 
+// The texture Tex_Bind found last and what it was found for: the tpage's
+// page and colour mode with the CLUT, the texture window as the walker holds
+// it, and the count of changes to the two caches at the time. Every step
+// here that changes an entry or a palette line's version moves the count
+// on, so a bind of the same key with the count unchanged finds the same
+// entry, still valid, without looking it up; the entry's state and texture
+// are checked as well, for memory written otherwise.
+struct LastBind {
+    u64 key = ~u64{0};  // the tpage's page and mode bits | CLUT << 32; ~0: nothing found yet
+    u64 window = 0;
+    u32 changes = 0;
+    u32 texture = 0;
+    GuestAddr entry = kTexCache;
+};
+LastBind g_last_bind;
+u32 g_changes = 0;
+
+void Changed() noexcept { ++g_changes; }
+
+u64 RawWindow() noexcept {
+    u64 w;
+    std::memcpy(&w, g_ptr(kWalkerTexWindow), sizeof w);
+    return w;
+}
+
 bool SameWindow(const GfxRect& a, const GfxRect& b) noexcept { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // A window size the conversion can repeat: a power of two from 8 to 256.
@@ -60,6 +85,7 @@ void ConvertLine(u32 n, u32 x, u32 count, GuestAddr copy) noexcept {
 std::bitset<kClutCacheLines> g_stale_lines;
 
 bool MakeCopy(u32 n) noexcept {
+    Changed();
     g_stale_lines.reset(n);
     const GuestAddr a = Crt_malloc(kClutCopyBytes);
     if (a == 0) return false;
@@ -145,6 +171,7 @@ void ReleaseReaching(u32 q, u32 k) noexcept {
 
 // Releases every entry of page p and the wider entries to its left that read it.
 void ReleasePage(u32 p) noexcept {
+    Changed();
     for (u32 i = 0; i < kTexPageEntries && Entry(p, i).state != kTexEmpty; ++i) {
         ReleaseHandles(Entry(p, i));
         Entry(p, i) = TexCacheEntry{};
@@ -154,6 +181,7 @@ void ReleasePage(u32 p) noexcept {
 
 // Marks stale every entry of page p and the wider entries to its left that read it.
 void MarkStalePage(u32 p) noexcept {
+    Changed();
     for (u32 k = 0; k <= 3 && k <= (p & 15); ++k)
         for (u32 i = 0; i < kTexPageEntries && Entry(p - k, i).state != kTexEmpty; ++i)
             if (Reaches(Entry(p - k, i).mode, k)) Entry(p - k, i).state = kTexStale;
@@ -213,6 +241,7 @@ void Palette_Refresh(u32 x, u32 line, u32 count) noexcept {
         ConvertLine(line, x, std::min(count, kVramWidth - x), e.copy);
     }
     ++e.version;
+    Changed();
 }
 
 u32 Palette_Version(u32 line) noexcept { return Line(line & (kClutCacheLines - 1)).version; }
@@ -224,6 +253,7 @@ void Palette_MarkStale(u32 line, u32 count) noexcept {
         if (e.copy == 0) continue;
         g_stale_lines.set(n);
         ++e.version;
+        Changed();
     }
 }
 
@@ -251,7 +281,10 @@ u32 Tex_Lookup(u32 page, u32 clut, u32 mode) noexcept {
             continue;
         }
         if (e.mode == 2 || e.clut != clut) continue;
-        if (e.version != Palette_Version(clut >> 6)) e.state = kTexStale;
+        if (e.version != Palette_Version(clut >> 6)) {
+            e.state = kTexStale;
+            Changed();
+        }
         return i;
     }
     return kTexNotFound;
@@ -259,6 +292,7 @@ u32 Tex_Lookup(u32 page, u32 clut, u32 mode) noexcept {
 
 // The first empty entry of the page, converted from the current window.
 u32 Tex_Create(u32 page, u32 clut, u32 mode) noexcept {
+    Changed();
     const u32 p = page & (kTexPages - 1);
     const u8 m = static_cast<u8>(std::min<u32>(mode, 2));
     u32 i = 0;
@@ -282,6 +316,7 @@ u32 Tex_Create(u32 page, u32 clut, u32 mode) noexcept {
 // Converts the entry in place; one that cannot be converted now stays stale
 // (its old texels are drawn) and is tried again on its next use.
 void Tex_Refresh(u32 page, u32 entry) noexcept {
+    Changed();
     TexCacheEntry& e = Entry(page & (kTexPages - 1), entry % kTexPageEntries);
     e.state = kTexValid;
     if (!ConvertEntry(page & (kTexPages - 1), e)) e.state = kTexStale;
@@ -334,31 +369,52 @@ bool Tex_Convert(u32 mode, GuestAddr source, u32 clut, u32 w, u32 h) noexcept {
     return true;
 }
 
+namespace {
+
 // Looks the texture up, converts it between an EndScene and a BeginScene
-// when it is missing or stale, and binds it.
-u32 Tex_Bind(u32 tpage, u32 clut) noexcept {
-    const u32 p = tpage & (kTexPages - 1);
-    const u32 mode = std::min<u32>((tpage >> 7) & 3, 2);
-    const u32 i = Tex_Lookup(p, clut, mode);
+// when it is missing or stale, and binds it; a valid entry found is kept
+// for the next bind.
+[[gnu::noinline]] u32 LookUpAndBind(u32 p, u32 mode, u32 clut, u64 key) noexcept {
+    u32 i = Tex_Lookup(p, clut, mode);
     u32 handle = 0;
     if (i == kTexNotFound) {
         Device_EndScene();
         handle = Tex_Create(p, clut, mode);
         Device_BeginScene();
+        if (handle != 0) i = Tex_Lookup(p, clut, mode);
     } else {
-        TexCacheEntry& e = Entry(p, i);
-        if (e.state == kTexStale) {
+        if (Entry(p, i).state == kTexStale) {
             Device_EndScene();
             Tex_Refresh(p, i);
             Device_BeginScene();
         }
-        handle = e.texture;
+        handle = Entry(p, i).texture;
     }
+    if (i != kTexNotFound && handle != 0 && Entry(p, i).state == kTexValid && Entry(p, i).texture == handle)
+        g_last_bind = LastBind{key, RawWindow(), g_changes, handle, TexCache_Entry(p, i)};
     Device_SetTexture(0, handle);
     return handle;
 }
 
+}  // namespace
+
+// A bind of what the last one found, with nothing changed since, binds the
+// same texture at once.
+u32 Tex_Bind(u32 tpage, u32 clut) noexcept {
+    const u64 key = (tpage & ((kTexPages - 1) | 3u << 7)) | u64{clut} << 32;
+    const LastBind& b = g_last_bind;
+    if (b.key == key && b.changes == g_changes && b.window == RawWindow() && g_u8(b.entry) == kTexValid &&
+        g_u32(b.entry + offsetof(TexCacheEntry, texture)) == b.texture) {
+        Device_SetTexture(0, b.texture);
+        return b.texture;
+    }
+    return LookUpAndBind(tpage & (kTexPages - 1), std::min<u32>((tpage >> 7) & 3, 2), clut, key);
+}
+
+void Tex_ForgetBind() noexcept { Changed(); }
+
 void Gfx_ReleaseTextures() noexcept {
+    Changed();
     for (u32 p = 0; p < kTexPages; ++p)
         for (u32 i = 0; i < kTexPageEntries; ++i)
             if (Entry(p, i).state != kTexEmpty) ReleaseHandles(Entry(p, i));

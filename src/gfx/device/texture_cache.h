@@ -79,6 +79,10 @@ static_assert(TexCache_Entry(kTexPages, 0) == kTexCache + 0x6000);
 // converting it first when it is missing or stale. Returns the texture handle
 // set: 0 when none could be made (the primitive is drawn untextured).
 u32 Tex_Bind(u32 tpage, u32 clut) noexcept;
+// Tex_Bind keeps the texture it found last and binds it again, without a
+// lookup, while neither cache has changed; every change made here tells it.
+// This tells it the caches' memory was written by other means (cleared).
+void Tex_ForgetBind() noexcept;
 
 // Guest address of the CLUT's first converted colour, converting its line on
 // first use; 0 when the heap has no room for the line's copy.

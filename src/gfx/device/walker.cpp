@@ -91,11 +91,11 @@ constexpr u8 PacketSize(u32 code) noexcept {
 
 // ---- common steps ---------------------------------------------------------------------
 
-// Position of a vertex slot from a packet's xyz: scaled to the window, rhw 0.1 / z.
-void PutXyz(u32 slot, const PacketXyz& p) noexcept {
-    TlVertex& v = Slot(slot);
-    v.x = p.x * g_scale.x;
-    v.y = p.y * g_scale.y;
+// Position of a vertex slot from a packet's xyz: scaled to the window (a
+// loop passes the walk's scale read once), rhw 0.1 / z.
+void PutXyz(TlVertex& v, const PacketXyz& p, WalkScale scale = g_scale) noexcept {
+    v.x = p.x * scale.x;
+    v.y = p.y * scale.y;
     v.z = p.z;
     v.rhw = 0.1f / p.z;
 }
@@ -109,9 +109,9 @@ f32 Texel(i32 t) noexcept {
 }
 
 // Texture coordinates of a slot from a texel pair.
-void PutUv(u32 slot, const PacketUv& uv) noexcept {
-    Slot(slot).u = Texel(uv.u);
-    Slot(slot).v = Texel(uv.v);
+void PutUv(TlVertex& v, const PacketUv& uv) noexcept {
+    v.u = Texel(uv.u);
+    v.v = Texel(uv.v);
 }
 
 // How a packet's code and tpage turn its colour bytes into diffuse ARGB:
@@ -120,28 +120,38 @@ void PutUv(u32 slot, const PacketUv& uv) noexcept {
 class Tint {
    public:
     Tint(u32 code, u32 tpage) noexcept {
+        u32 alpha = 0xFF;
         if ((code & kCodeSemi) != 0) {
             const u32 mode = (tpage >> 5) & 3;
-            if (mode == 0) alpha_ = 0x80;
-            if (mode == 3) alpha_ = 0x40;
+            if (mode == 0) alpha = 0x80;
+            if (mode == 3) alpha = 0x40;
         }
-        textured_ = (code & kCodeTextured) != 0;
-        raw_ = (code & kCodeRaw) != 0;
+        alpha_ = alpha << 24;
+        const bool textured = (code & kCodeTextured) != 0;
+        white_ = textured && (code & kCodeRaw) != 0 ? 0xFFFFFF : 0;
+        doubled_ = textured && white_ == 0;
     }
     u32 operator()(u32 r, u32 g, u32 b) const noexcept { return Word(r | g << 8 | b << 16); }
     u32 operator()(const PacketRgb& c) const noexcept { return (*this)(c.r, c.g, c.b); }
+    // The same of the colour bytes read as one word.
+    u32 Word(const PacketRgb& c) const noexcept {
+        u32 rgb;
+        std::memcpy(&rgb, &c, sizeof rgb);
+        return Word(rgb);
+    }
     // The same of a packet's colour word r | g << 8 | b << 16 (its top byte
     // not read): the three channels doubled side by side, a channel from
-    // 128 up made 255.
+    // 128 up made 255; red and blue change places by a byte swap.
     u32 Word(u32 rgb) const noexcept {
-        u32 c = rgb & 0xFFFFFF;
-        if (textured_) c = raw_ ? 0xFFFFFF : (c & 0x7F7F7F) << 1 | ((c & 0x808080) >> 7) * 0xFF;
-        return alpha_ << 24 | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+        u32 c = (rgb & 0xFFFFFF) | white_;
+        if (doubled_) c = (c & 0x7F7F7F) << 1 | ((c & 0x808080) >> 7) * 0xFF;
+        return alpha_ | __builtin_bswap32(c) >> 8;
     }
 
    private:
-    u32 alpha_ = 0xFF;
-    bool textured_ = false, raw_ = false;
+    u32 alpha_;  // in the top byte
+    u32 white_;  // 0xFFFFFF for a raw texture
+    bool doubled_;
 };
 
 // Makes sure the device modulates the texture by the diffuse colour.
@@ -259,7 +269,7 @@ const PacketXyz& XyzAt(GuestAddr p, u32 stride, u32 n) noexcept { return g_ref<P
 void FlatUntextured(GuestAddr p, u32 code, u32 n, u32 type, bool depth_by_tpage) noexcept {
     const PrimHead& h = g_ref<PrimHead>(p);
     const u32 tpage = CurrentTpage();
-    for (u32 i = 0; i < n; ++i) PutXyz(i, XyzAt(p, 12, i));
+    for (u32 i = 0; i < n; ++i) PutXyz(Slot(i), XyzAt(p, 12, i));
     PutDiffuse(n, HeadColour(h, code, tpage));
     Device_SetTexture(0, 0);
     if (depth_by_tpage) DepthByTpage(tpage);
@@ -276,7 +286,7 @@ void GouraudUntextured(GuestAddr p, u32 code, u32 n, u32 type) noexcept {
     const u32 tpage = CurrentTpage();
     const Tint tint(code, tpage);  // the first colour sets the colour operation, as in GouraudTextured
     for (u32 i = 0; i < n; ++i) {
-        PutXyz(i, XyzAt(p, 16, i));
+        PutXyz(Slot(i), XyzAt(p, 16, i));
         Slot(i).diffuse = i == 0 ? HeadColour(g_ref<PrimHead>(p), code, tpage) : tint(g_ref<PacketRgb>(p + 4 + 16 * i));
     }
     Device_SetTexture(0, 0);
@@ -331,8 +341,8 @@ void FlatTextured(GuestAddr p, u32 n, u32 type) noexcept {
     const u32 code = h.code;
     const u32 tpage = g_u16(p + offsetof(PolyFT3, tpage));
     for (u32 i = 0; i < n; ++i) {
-        PutXyz(i, XyzAt(p, 16, i));
-        PutUv(i, g_ref<PacketUv>(p + 20 + 16 * i));
+        PutXyz(Slot(i), XyzAt(p, 16, i));
+        PutUv(Slot(i), g_ref<PacketUv>(p + 20 + 16 * i));
     }
     PutDiffuse(n, HeadColour(h, code, tpage));
     if (one_texel) Device_SetTexture(0, 0);
@@ -344,6 +354,20 @@ void FlatTextured(GuestAddr p, u32 n, u32 type) noexcept {
     Draw(type, n);
 }
 
+// One vertex of a gouraud-textured packet, from +4: its colour bytes (the
+// first in the head), xyz, texel pair and a word (CLUT, tpage or nothing).
+#pragma pack(push, 1)
+struct GouraudTexturedVertex {
+    PacketRgb rgb;
+    PacketXyz xyz;
+    PacketUv uv;
+    u16 word;
+};
+#pragma pack(pop)
+static_assert(sizeof(GouraudTexturedVertex) == offsetof(PolyGT3, rgb1) - 4);
+static_assert(offsetof(PolyGT3, xyz1) == 4 + sizeof(GouraudTexturedVertex) + offsetof(GouraudTexturedVertex, xyz));
+static_assert(offsetof(PolyGT3, uv1) == 4 + sizeof(GouraudTexturedVertex) + offsetof(GouraudTexturedVertex, uv));
+
 // Gouraud textured triangles and quads: colour, xyz, uv and a word, 20 bytes a vertex.
 void GouraudTextured(GuestAddr p, u32 n, u32 type) noexcept {
     const PrimHead& h = g_ref<PrimHead>(p);
@@ -351,28 +375,14 @@ void GouraudTextured(GuestAddr p, u32 n, u32 type) noexcept {
     const u32 tpage = g_u16(p + offsetof(PolyGT3, tpage));
     // The first colour sets the device's colour operation; the walker's
     // slots lie apart from its cache word, so the others find it set.
-    // Each vertex's fields are read in the order the slots are written, so
-    // that a packet lying over them reads what the steps one by one read.
     const Tint tint(code, tpage);
-    const u8* const q = g_ptr(p);
+    const WalkScale scale = g_scale;
+    const auto* const vertex = reinterpret_cast<const GouraudTexturedVertex*>(g_ptr(p) + 4);
     TlVertex* const slot = &Slot(0);
-    const f32 sx = g_scale.x, sy = g_scale.y;
-    auto f32_at = [](const u8* a) {
-        f32 f;
-        std::memcpy(&f, a, 4);
-        return f;
-    };
     for (u32 i = 0; i < n; ++i) {
-        const u8* const at = q + 20 * i;
-        slot[i].x = f32_at(at + 8) * sx;
-        slot[i].y = f32_at(at + 12) * sy;
-        slot[i].z = f32_at(at + 16);
-        slot[i].rhw = 0.1f / f32_at(at + 16);
-        slot[i].u = Texel(at[20]);
-        slot[i].v = Texel(at[21]);
-        u32 rgb;
-        std::memcpy(&rgb, at + 4, 4);
-        const u32 diffuse = tint.Word(rgb);
+        PutXyz(slot[i], vertex[i].xyz, scale);
+        PutUv(slot[i], vertex[i].uv);
+        const u32 diffuse = tint.Word(vertex[i].rgb);
         if (i == 0) ModulateTexture();
         slot[i].diffuse = diffuse;
     }
@@ -425,7 +435,7 @@ void TileRect(GuestAddr p, u32 code) noexcept {
 void TilePoint(GuestAddr p, u32 code) noexcept {
     const Tile1Packet& t = g_ref<Tile1Packet>(p);
     const u32 tpage = CurrentTpage();
-    PutXyz(0, t.pos);
+    PutXyz(Slot(0), t.pos);
     Slot(0).diffuse = HeadColour(t.head, code, tpage);
     Device_SetTexture(0, 0);
     Draw2d(code, tpage, kPrimPointList, 1);

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <random>
+#include <utility>
 
 #include "gfx/core/geometry.h"
 #include "guest/memory.h"
@@ -151,8 +152,15 @@ TEST_F(GeometryMath, SquareRootsTruncate) {
 
 TEST_F(GeometryMath, MulMatrix0MatchesTheModelAndMayWriteAnInput) {
     std::mt19937 rng(11);
-    for (int i = 0; i < 2000; ++i) {
-        const M3 a = RandomMatrix(rng, i % 2 == 0), b = RandomMatrix(rng, i % 3 == 0);
+    // The ends of the range first: sums of two and of three products past 2^31.
+    const M3 low{{{-32768, -32768, -32768}, {-32768, -32768, -32768}, {-32768, -32768, -32768}}};
+    const M3 high{{{32767, 32767, 32767}, {32767, 32767, 32767}, {32767, 32767, 32767}}};
+    const M3 mixed{{{-32768, 32767, -32768}, {32767, -32768, 32767}, {-32768, -32768, 32767}}};
+    const std::pair<M3, M3> ends[] = {{low, low}, {high, high}, {low, high}, {mixed, low}, {mixed, mixed}};
+    for (int i = 0; i < 2000 + 5; ++i) {
+        const bool end = i < 5;
+        const M3 a = end ? ends[i].first : RandomMatrix(rng, i % 2 == 0);
+        const M3 b = end ? ends[i].second : RandomMatrix(rng, i % 3 == 0);
         const M3 want = ModelMul(a, b);
         PutMatrix(kA, a);
         PutMatrix(kB, b);
@@ -233,6 +241,42 @@ TEST_P(RotationOrder, BuildsFromTheIdentityAndKeepsTheTranslation) {
     g_fill(kAngles, 0, 6);
     o.fn(kAngles, kA);
     EXPECT_EQ(GetMatrix(kA), Identity());
+}
+
+// The identity and sine tables are read as they stand in guest memory: a
+// changed identity matrix is the one turned, and a sine of -32768 or a
+// cosine of 32768 from a changed sine table gives the products of the
+// integer rules all the same.
+TEST_P(RotationOrder, TakesTheTablesAsTheyStand) {
+    const RotOrder& o = GetParam();
+    std::mt19937 rng(15);
+    const M3 start = RandomMatrix(rng, true);
+    PutMatrix(kIdentityMatrix, start);
+    g_set_i16(kSineTable + 2 * 100, -32768);
+    // Sine and cosine by the table's rule: the first quarter mirrored in the
+    // second, negative in the second half turn.
+    auto sine = [](i32 angle) {
+        const u32 a = static_cast<u32>(angle), k = a & 0x7FF;
+        const i32 mag = g_i16(kSineTable + 2 * ((a & 0x400) ? 0x800 - k : k));
+        return (a & 0x800) ? -mag : mag;
+    };
+    auto rot = [&sine](char axis, i32 angle) {
+        const i32 c = sine(angle + 0x400), s = sine(angle);
+        switch (axis) {
+            case 'x': return M3{{{4096, 0, 0}, {0, c, -s}, {0, s, c}}};
+            case 'y': return M3{{{c, 0, s}, {0, 4096, 0}, {-s, 0, c}}};
+            default: return M3{{{c, -s, 0}, {s, c, 0}, {0, 0, 4096}}};
+        }
+    };
+    // Sines of -32768 (angle 100), cosines of 32768 (0x464), and both.
+    const i32 cases[][3] = {{100, 100, 100}, {0x464, 0x464, 0x464}, {100, 7, 0x464}, {3000, 100, 0x464}, {5, 6, 7}};
+    for (const auto& ang : cases) {
+        for (int k = 0; k < 3; ++k) g_set_i16(kAngles + 2 * k, static_cast<i16>(ang[k]));
+        o.fn(kAngles, kA);
+        M3 want = start;
+        for (const char* p = o.order; *p; ++p) want = ModelMul(rot(*p, ang[*p - 'x']), want);
+        EXPECT_EQ(GetMatrix(kA), want) << o.name << " " << ang[0] << " " << ang[1] << " " << ang[2];
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, RotationOrder,

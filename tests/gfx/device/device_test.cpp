@@ -242,6 +242,39 @@ TEST_F(DeviceTest, AliasTexturesTheDrawWithItsSurface) {
     }
 }
 
+// A draw takes the texture of the stage-0 handle's record as it is at the
+// draw: a record released, or taken again for another surface or alias,
+// under the handle bound all along.
+TEST_F(DeviceTest, ADrawTakesTheBoundRecordAsItIsNow) {
+    const u32 a = NewSurface(4, 2, 2), b = NewSurface(8, 4, 2);
+    u32 alias = 0;
+    ASSERT_EQ(Device_GetAttachedSurface(a, 0x1000, &alias), 0u);
+    Device_SetTexture(0, alias);
+    ASSERT_EQ(DrawTriangle()->texture.handle, a);
+
+    Device_Release(alias);
+    u32 again = 0;
+    ASSERT_EQ(Device_GetAttachedSurface(b, 0x1000, &again), 0u);
+    ASSERT_EQ(again, alias) << "the lowest free record";
+    Device_SetTexture(0, alias);
+    EXPECT_EQ(DrawTriangle()->texture.handle, b) << "the record taken again for an alias of another surface";
+
+    Device_Release(b);
+    EXPECT_FALSE(DrawTriangle()->has_texture) << "the alias's surface released";
+    ASSERT_EQ(NewSurface(16, 16, 2), b);
+    EXPECT_EQ(DrawTriangle()->texture.width, 16u) << "the surface's record taken again";
+
+    Device_SetTexture(0, a);
+    EXPECT_EQ(DrawTriangle()->texture.width, 4u);
+    Device_Release(a);
+    EXPECT_FALSE(DrawTriangle()->has_texture) << "the bound surface released";
+    ASSERT_EQ(NewSurface(2, 2, 4), a);
+    const RecordedHostCall* d = DrawTriangle();
+    ASSERT_TRUE(d->has_texture);
+    EXPECT_EQ(d->texture.width, 2u);
+    EXPECT_EQ(d->texture.bytes_per_pixel, 4u);
+}
+
 TEST_F(DeviceTest, EveryUnlockIsOneVersionStep) {
     const u32 surf = NewSurface(8, 8, 2);
     Device_SetTexture(0, surf);

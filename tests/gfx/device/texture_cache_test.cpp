@@ -16,32 +16,6 @@ using namespace vramtest;
 
 namespace {
 
-// The program's A1R5G5B5 colour of a video-memory pixel, written out on its own.
-u16 Colour(u16 p) {
-    if (p == 0) return 0;
-    if ((p & 0x7FFF) == 0) return 0x8001;
-    return static_cast<u16>(0x8000 | ((p & 31) << 10) | (p & 0x3E0) | ((p >> 10) & 31));
-}
-
-// A palette entry as the cache sees it: entries past the line's end are transparent.
-u16 ClutEntry(u32 clut, u32 i) {
-    const u32 x = 16 * (clut & 63) + i;
-    return x < kVramWidth ? Px(x, (clut >> 6) & 511) : 0;
-}
-
-// Texel (u, v) of the texture of (page, mode, CLUT, window), read straight
-// from the guest addresses of the window in its page.
-u16 Expected(u32 mode, u32 page, u32 clut, GfxRect w, u32 u, u32 v) {
-    const u32 wu = u % static_cast<u32>(w.w), wv = v % static_cast<u32>(w.h);
-    const GuestAddr line = kVram + kVramPitch * (256 * (page >> 4) + w.y + wv) + 128 * (page & 15);
-    if (mode == 0) {
-        const u8 b = g_u8(line + w.x / 2 + wu / 2);
-        return Colour(ClutEntry(clut, (wu & 1) ? b >> 4 : b & 15));
-    }
-    if (mode == 1) return Colour(ClutEntry(clut, g_u8(line + w.x + wu)));
-    return Colour(g_u16(line + 2 * w.x + 2 * wu));
-}
-
 class TexCache : public VramTest {};
 
 TEST_F(TexCache, ColourRuleOfPalettesAndDirectTexels) {
@@ -90,7 +64,7 @@ TEST_F(TexCache, BoundSurfaceHoldsTheWindowRepeatedOverTheWholeTexture) {
         u32 wrong = 0;
         for (u32 v = 0; v < 256; ++v)
             for (u32 u = 0; u < 256; ++u)
-                if (Texel(h, u, v) != Expected(c.mode, c.page, c.clut, c.window, u, v) && wrong++ < 3)
+                if (Texel(h, u, v) != ModelTexel(c.mode, c.page, c.clut, c.window, u, v) && wrong++ < 3)
                     ADD_FAILURE() << "texel " << u << "," << v;
         EXPECT_EQ(wrong, 0u);
         const TexCacheEntry e = EntryOf(c.page, 0);
@@ -130,7 +104,7 @@ TEST_F(TexCache, PaletteColourZeroIsTransparentAndOthersOpaque) {
     EXPECT_EQ(Texel(h, 0, 0), 0u);
     EXPECT_EQ(Texel(h, 16, 77), 0u);
     EXPECT_EQ(Texel(h, 1, 0), 0x8001u);
-    for (u32 u = 2; u < 16; ++u) EXPECT_EQ(Texel(h, u, 200), Colour(static_cast<u16>(u * 0x0421))) << u;
+    for (u32 u = 2; u < 16; ++u) EXPECT_EQ(Texel(h, u, 200), ModelColour(static_cast<u16>(u * 0x0421))) << u;
 }
 
 TEST_F(TexCache, WindowsTheConversionCannotRepeatAreTheWholePage) {
@@ -199,7 +173,7 @@ TEST_F(TexCache, ClutLineWriteMakesItsTexturesStaleAndLeavesOthersAlone) {
     EXPECT_EQ(Tex_Bind(Tpage(5, 0), Clut(0, 480)), on480) << "reconverted in place";
     EXPECT_GT(SurfaceOf(on480)->version, v480);
     for (u32 u = 0; u < 256; u += 37)
-        EXPECT_EQ(Texel(on480, u, 9), Expected(0, 5, Clut(0, 480), {0, 0, 256, 256}, u, 9));
+        EXPECT_EQ(Texel(on480, u, 9), ModelTexel(0, 5, Clut(0, 480), {0, 0, 256, 256}, u, 9));
     EXPECT_EQ(EntryOf(5, 0).version, Palette_Version(480));
 
     EXPECT_EQ(Tex_Bind(Tpage(5, 0), Clut(0, 481)), on481);
@@ -286,7 +260,7 @@ TEST_F(TexCache, AMoveMarksTheDestinationStaleAndTheNextBindReconverts) {
     EXPECT_EQ(Tex_Bind(Tpage(18, 0), Clut(0, 490)), dst);
     EXPECT_GT(SurfaceOf(dst)->version, v);
     EXPECT_EQ(EntryOf(18, 0).state, kTexValid);
-    EXPECT_EQ(Texel(dst, 4, 44), Expected(0, 18, Clut(0, 490), {0, 0, 256, 256}, 4, 44));
+    EXPECT_EQ(Texel(dst, 4, 44), ModelTexel(0, 18, Clut(0, 490), {0, 0, 256, 256}, 4, 44));
     EXPECT_EQ(Tex_Bind(Tpage(2, 0), Clut(0, 490)), other);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "gfx/device/texture_cache.h"
@@ -304,6 +305,66 @@ TEST_F(CodeTable, AClutLineRewrittenWithVramWriteShowsItsNewColours) {
     };
     EXPECT_EQ(draw_with(0x0001), 0u);
     EXPECT_EQ(draw_with(0x0003), 0u) << "the rewritten line's colours";
+}
+
+// Two quads of one page and CLUT with a packet between them that changes
+// what the second must show: the CLUT's line copied over (MoveClut), the
+// page's texels moved over (MoveImage), another texture window (TexWindow).
+// The second quad draws the texture of video memory and window as they are
+// after the change, not the one the first quad drew; with nothing between,
+// both draw the same texture.
+TEST_F(CodeTable, APacketBetweenTwoQuadsOfOnePageChangesWhatTheSecondShows) {
+    constexpr u32 kClut = 0x1234;
+    constexpr i32 kClutX = 16 * (kClut & 63), kClutY = kClut >> 6;
+    constexpr GuestAddr kWindowRect = 0x610000;
+    const GfxRect whole{0, 0, 256, 256}, window{16, 32, 64, 32};
+    struct Case {
+        const char* name;
+        GuestAddr (*between)(WalkerTest&);  // nullptr: nothing between
+        GfxRect window_after;
+    } cases[] = {
+        {"nothing", nullptr, whole},
+        {"MoveClut",
+         [](WalkerTest& t) {
+             return t.Put(MoveImagePacket{0, u32{kCodeMoveClut} << 24, {0, 300, 16, 1}, kClutX, kClutY});
+         },
+         whole},
+        {"MoveImage",
+         [](WalkerTest& t) {
+             return t.Put(MoveImagePacket{0, u32{kCodeMoveImage} << 24, {64, 0, 64, 256}, 0, 0});
+         },
+         whole},
+        {"TexWindow",
+         [](WalkerTest& t) {
+             return t.Put(TexWindowPacket{0, u32{kCodeTexWindow} << 24, kWindowRect});
+         },
+         window},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();  // a fresh machine: video memory is filled past the caches
+        vramtest::FillVram();
+        vramtest::SetWindow(0, 0, 256, 256);
+        g_write(kWindowRect, &window, sizeof window);
+        const GuestAddr first = GT4(*this);
+        std::vector<GuestAddr> list{first};
+        if (c.between != nullptr) list.push_back(c.between(*this));
+        list.push_back(GT4(*this));
+        Walk(list);
+        ASSERT_EQ(Draws().size(), 2u);
+        const RecordedHostCall &a = *Draws()[0], &b = *Draws()[1];
+        ASSERT_TRUE(a.has_texture && b.has_texture);
+        ASSERT_EQ(b.pixels.size(), 2u * 256 * 256);
+        size_t wrong = 0;
+        for (u32 v = 0; v < 256; ++v)
+            for (u32 u = 0; u < 256; ++u) {
+                u16 t;
+                std::memcpy(&t, &b.pixels[2 * (256 * v + u)], 2);
+                wrong += t != vramtest::ModelTexel(0, 0, kClut, c.window_after, u, v);
+            }
+        EXPECT_EQ(wrong, 0u) << "texels of the second quad unlike video memory's";
+        EXPECT_EQ(a.pixels == b.pixels, c.between == nullptr) << "the change shows between the two";
+    }
 }
 
 // ---- drawing areas --------------------------------------------------------------------
