@@ -39,6 +39,7 @@ struct LastBind {
 };
 LastBind g_last_bind;
 u32 g_changes = 0;
+bool g_bind_kept = false;  // the last bind's texture is the one kept in g_last_bind
 
 void Changed() noexcept { ++g_changes; }
 
@@ -390,8 +391,8 @@ namespace {
         }
         handle = Entry(p, i).texture;
     }
-    if (i != kTexNotFound && handle != 0 && Entry(p, i).state == kTexValid && Entry(p, i).texture == handle)
-        g_last_bind = LastBind{key, RawWindow(), g_changes, handle, TexCache_Entry(p, i)};
+    g_bind_kept = i != kTexNotFound && handle != 0 && Entry(p, i).state == kTexValid && Entry(p, i).texture == handle;
+    if (g_bind_kept) g_last_bind = LastBind{key, RawWindow(), g_changes, handle, TexCache_Entry(p, i)};
     Device_SetTexture(0, handle);
     return handle;
 }
@@ -405,6 +406,7 @@ u32 Tex_Bind(u32 tpage, u32 clut) noexcept {
     const LastBind& b = g_last_bind;
     if (b.key == key && b.changes == g_changes && b.window == RawWindow() && g_u8(b.entry) == kTexValid &&
         g_u32(b.entry + offsetof(TexCacheEntry, texture)) == b.texture) {
+        g_bind_kept = true;
         Device_SetTexture(0, b.texture);
         return b.texture;
     }
@@ -412,6 +414,8 @@ u32 Tex_Bind(u32 tpage, u32 clut) noexcept {
 }
 
 void Tex_ForgetBind() noexcept { Changed(); }
+
+bool Tex_BindKept() noexcept { return g_bind_kept; }
 
 void Gfx_ReleaseTextures() noexcept {
     Changed();

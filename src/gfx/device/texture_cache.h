@@ -83,6 +83,10 @@ u32 Tex_Bind(u32 tpage, u32 clut) noexcept;
 // lookup, while neither cache has changed; every change made here tells it.
 // This tells it the caches' memory was written by other means (cleared).
 void Tex_ForgetBind() noexcept;
+// True when the last Tex_Bind found a valid entry and kept it: the same bind
+// again, with nothing else done between, binds the same texture and changes
+// nothing.
+bool Tex_BindKept() noexcept;
 
 // Guest address of the CLUT's first converted colour, converting its line on
 // first use; 0 when the heap has no room for the line's copy.

@@ -42,6 +42,14 @@ WalkScale g_scale;
 bool g_stop_reported = false;
 bool g_clipped = false;  // a drawing area of this walk limits the draws
 
+// The texture, depth, blend and shade states a gouraud-textured packet set,
+// by its tpage, CLUT and semi-transparency bit; kNoStates when the packet
+// walked last was of another kind or its texture was not kept. A packet of
+// the same key straight after it would set the same states again and
+// change nothing, so it leaves them as they stand.
+constexpr u64 kNoStates = ~u64{0};
+u64 g_textured_states = kNoStates;
+
 // Vertex slot i (0..3) of the current primitive.
 TlVertex& Slot(u32 i) noexcept { return g_ref<TlVertex>(kWalkerVertices + sizeof(TlVertex) * i); }
 
@@ -386,11 +394,20 @@ void GouraudTextured(GuestAddr p, u32 n, u32 type) noexcept {
         if (i == 0) ModulateTexture();
         slot[i].diffuse = diffuse;
     }
-    Tex_Bind(tpage, g_u16(p + offsetof(PolyGT3, clut)));
+    const u32 clut = g_u16(p + offsetof(PolyGT3, clut));
+    const u64 states = tpage | clut << 16 | u64{code & kCodeSemi} << 32;
+    if (states == g_textured_states) {
+        FogByTpage(tpage);  // the fog factors are the vertices' own
+        Draw(type, n);
+        return;
+    }
+    Tex_Bind(tpage, clut);
+    const bool kept = Tex_BindKept();
     DepthNormal();
     FogByTpage(tpage);
     Blend(code, tpage);
     Shade(kShadeGouraud);
+    g_textured_states = kept ? states : kNoStates;
     Draw(type, n);
 }
 
@@ -616,7 +633,9 @@ bool ModePacket(GuestAddr p, u32 code) noexcept {
 
 // One primitive packet by its code; false when it carries a bad address.
 bool DrawPacket(GuestAddr p, u32 code) noexcept {
-    switch (code & kCodeKindMask) {
+    const u32 kind = code & kCodeKindMask;
+    if (kind != kCodePolyGT3 && kind != kCodePolyGT4) g_textured_states = kNoStates;
+    switch (kind) {
         case kCodePolyF3: FlatUntextured(p, code, 3, kPrimTriangleList, true); return true;
         case kCodePolyFT3: FlatTextured(p, 3, kPrimTriangleList); return true;
         case kCodePolyF4: FlatUntextured(p, code, 4, kPrimTriangleStrip, true); return true;
@@ -681,6 +700,7 @@ void OtDraw(GuestAddr start) noexcept {
     g_scale.x = g_f32(kScaleX);
     g_scale.y = g_f32(kScaleY);
     g_clipped = false;
+    g_textured_states = kNoStates;
     Device_BeginScene();
     WalkList(start);
     // The next walk, and whatever draws between, starts on the whole screen.

@@ -367,6 +367,78 @@ TEST_F(CodeTable, APacketBetweenTwoQuadsOfOnePageChangesWhatTheSecondShows) {
     }
 }
 
+// Gouraud-textured quads right after another packet draw as they do walked
+// alone: the same texture, depth, blend and shading, whatever the packet
+// before them set (an untextured quad unbinds the texture, a flat textured
+// one of another page binds its own and turns depth off, a sprite draws flat
+// without depth, a semi-transparent quad of the same page and CLUT blends),
+// and after a quad like them. So does every packet between.
+TEST_F(CodeTable, GouraudTexturedQuadsDrawAsAloneAfterAnyPacket) {
+    using Maker = GuestAddr (*)(WalkerTest&);
+    constexpr u16 kTpage = 0x20;  // page 0, blend mode 1 for a semi-transparent code
+    const Maker quad = [](WalkerTest& t) {
+        const GuestAddr p = GT4(t);
+        g_set_u16(p + offsetof(PolyGT4, tpage), kTpage);
+        return p;
+    };
+    const Maker semi = [](WalkerTest& t) {
+        const GuestAddr p = GT4(t);
+        g_set_u8(p + kPacketCodeOffset, kCodePolyGT4 | kCodeSemi);
+        g_set_u16(p + offsetof(PolyGT4, tpage), kTpage);
+        return p;
+    };
+    const Maker other_page = [](WalkerTest& t) {
+        const GuestAddr p = FT4(t);
+        g_set_u16(p + offsetof(PolyFT4, tpage), 0x401);
+        return p;
+    };
+    struct Case {
+        const char* name;
+        Maker between;
+    } cases[] = {
+        {"a quad like them", quad},
+        {"an untextured quad", G4},
+        {"a flat textured quad of another page without depth", other_page},
+        {"a sprite", Sprite},
+        {"a semi-transparent quad of the same page and CLUT", semi},
+    };
+    const auto walk = [this](const std::vector<Maker>& makers) {
+        SetUp();  // a fresh machine: video memory is filled past the caches
+        vramtest::FillVram();
+        vramtest::SetWindow(0, 0, 256, 256);
+        g_set_u16(kWalkerTpage, 0x401);
+        std::vector<GuestAddr> list;
+        for (Maker m : makers) list.push_back(m(*this));
+        Walk(list);
+        std::vector<RecordedHostCall> draws;
+        for (const RecordedHostCall* d : Draws()) draws.push_back(*d);
+        return draws;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Maker> makers{quad, c.between, quad};
+        const std::vector<RecordedHostCall> together = walk(makers);
+        ASSERT_EQ(together.size(), makers.size());
+        for (size_t k = 0; k < makers.size(); ++k) {
+            SCOPED_TRACE("packet " + std::to_string(k));
+            const std::vector<RecordedHostCall> alone = walk({makers[k]});
+            ASSERT_EQ(alone.size(), 1u);
+            const RecordedHostCall &a = alone[0], &t = together[k];
+            EXPECT_EQ(PickedOf(t.state), PickedOf(a.state));
+            EXPECT_EQ(t.has_texture, a.has_texture);
+            EXPECT_TRUE(t.pixels == a.pixels) << "another texture";
+            // An untextured draw leaves the slots' texture coordinates as they were.
+            ASSERT_EQ(t.vertices.size(), a.vertices.size());
+            for (size_t i = 0; i < t.vertices.size(); ++i) {
+                const TlVertex &x = t.vertices[i], &y = a.vertices[i];
+                EXPECT_TRUE(x.x == y.x && x.y == y.y && x.z == y.z && x.rhw == y.rhw) << "vertex " << i;
+                EXPECT_EQ(x.diffuse, y.diffuse) << "vertex " << i;
+                if (a.has_texture) EXPECT_TRUE(x.u == y.u && x.v == y.v) << "vertex " << i;
+            }
+        }
+    }
+}
+
 // ---- drawing areas --------------------------------------------------------------------
 
 // A drawing-area packet as the callers write it: (x, y) w x h, y in the rows
