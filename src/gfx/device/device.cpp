@@ -48,9 +48,12 @@ u32 Op_SetRenderState(u32 state, u32 value) {
     return 0;
 }
 
+// The draw itself (Dev_Submit), in line where the walker's draws come in.
+[[gnu::always_inline]] inline void Submit(u32 type, const TlVertex* vertices, u32 count) noexcept;
+
 // 3: TlVertex draws only.
 u32 Op_DrawPrimitive(u32 type, u32 fvf, const TlVertex* v, u32 count, u32 /*flags*/) {
-    if (fvf == kDevFvfTl) Dev_Submit(type, v, count);
+    if (fvf == kDevFvfTl) Submit(type, v, count);
     return 0;
 }
 
@@ -351,7 +354,10 @@ void Dev_Reset() noexcept {
 // The draw-state record is made again only after a state was set. A surface
 // whose picture the host's texture holds is drawn from that texture as it
 // is: its version is the one the host counts it at.
-void Dev_Submit(u32 type, const TlVertex* vertices, u32 count) noexcept {
+void Dev_Submit(u32 type, const TlVertex* vertices, u32 count) noexcept { Submit(type, vertices, count); }
+
+namespace {
+void Submit(u32 type, const TlVertex* vertices, u32 count) noexcept {
     if (!g_dev.packed_current) {
         g_dev.packed = PackDrawState();
         g_dev.packed_current = true;
@@ -364,6 +370,7 @@ void Dev_Submit(u32 type, const TlVertex* vertices, u32 count) noexcept {
     if (textured) tex = Dev_TextureRecord(*r);
     host->draw(type, vertices, count, &g_dev.packed, textured ? &tex : nullptr);
 }
+}  // namespace
 
 // The host's scissor, when it has one.
 void Device_SetScissor(i32 x, i32 y, i32 w, i32 h) noexcept {

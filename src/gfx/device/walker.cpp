@@ -376,29 +376,32 @@ static_assert(sizeof(GouraudTexturedVertex) == offsetof(PolyGT3, rgb1) - 4);
 static_assert(offsetof(PolyGT3, xyz1) == 4 + sizeof(GouraudTexturedVertex) + offsetof(GouraudTexturedVertex, xyz));
 static_assert(offsetof(PolyGT3, uv1) == 4 + sizeof(GouraudTexturedVertex) + offsetof(GouraudTexturedVertex, uv));
 
-// Gouraud textured triangles and quads: colour, xyz, uv and a word, 20 bytes a vertex.
-void GouraudTextured(GuestAddr p, u32 n, u32 type) noexcept {
+// Gouraud textured triangles and quads (N vertices): colour, xyz, uv and a
+// word, 20 bytes a vertex.
+template <u32 N>
+void GouraudTextured(GuestAddr p, u32 type) noexcept {
     const PrimHead& h = g_ref<PrimHead>(p);
     const u32 code = h.code;
     const u32 tpage = g_u16(p + offsetof(PolyGT3, tpage));
-    // The first colour sets the device's colour operation; the walker's
-    // slots lie apart from its cache word, so the others find it set.
+    // The colours need the device to modulate the texture; the walker's
+    // slots lie apart from its cache word, so setting it first is setting
+    // it with the first colour.
     const Tint tint(code, tpage);
+    ModulateTexture();
     const WalkScale scale = g_scale;
     const auto* const vertex = reinterpret_cast<const GouraudTexturedVertex*>(g_ptr(p) + 4);
     TlVertex* const slot = &Slot(0);
-    for (u32 i = 0; i < n; ++i) {
+#pragma GCC unroll 4
+    for (u32 i = 0; i < N; ++i) {
         PutXyz(slot[i], vertex[i].xyz, scale);
         PutUv(slot[i], vertex[i].uv);
-        const u32 diffuse = tint.Word(vertex[i].rgb);
-        if (i == 0) ModulateTexture();
-        slot[i].diffuse = diffuse;
+        slot[i].diffuse = tint.Word(vertex[i].rgb);
     }
     const u32 clut = g_u16(p + offsetof(PolyGT3, clut));
     const u64 states = tpage | clut << 16 | u64{code & kCodeSemi} << 32;
     if (states == g_textured_states) {
         FogByTpage(tpage);  // the fog factors are the vertices' own
-        Draw(type, n);
+        Draw(type, N);
         return;
     }
     Tex_Bind(tpage, clut);
@@ -408,7 +411,7 @@ void GouraudTextured(GuestAddr p, u32 n, u32 type) noexcept {
     Blend(code, tpage);
     Shade(kShadeGouraud);
     g_textured_states = kept ? states : kNoStates;
-    Draw(type, n);
+    Draw(type, N);
 }
 
 // ---- 2D primitives ----------------------------------------------------------------------
@@ -641,9 +644,9 @@ bool DrawPacket(GuestAddr p, u32 code) noexcept {
         case kCodePolyF4: FlatUntextured(p, code, 4, kPrimTriangleStrip, true); return true;
         case kCodePolyFT4: FlatTextured(p, 4, kPrimTriangleStrip); return true;
         case kCodePolyG3: GouraudUntextured(p, code, 3, kPrimTriangleList); return true;
-        case kCodePolyGT3: GouraudTextured(p, 3, kPrimTriangleList); return true;
+        case kCodePolyGT3: GouraudTextured<3>(p, kPrimTriangleList); return true;
         case kCodePolyG4: GouraudUntextured(p, code, 4, kPrimTriangleStrip); return true;
-        case kCodePolyGT4: GouraudTextured(p, 4, kPrimTriangleStrip); return true;
+        case kCodePolyGT4: GouraudTextured<4>(p, kPrimTriangleStrip); return true;
         case kCodeLineF2: FlatUntextured(p, code, 2, kPrimLineStrip, false); return true;
         case kCodeLineF3: FlatUntextured(p, code, 3, kPrimLineStrip, false); return true;
         case kCodeLineF4: FlatUntextured(p, code, 4, kPrimLineStrip, false); return true;
@@ -671,21 +674,34 @@ void ReportStop(GuestAddr node) noexcept {
     std::fprintf(stderr, "gfx: ordering-table walk stopped at 0x%06X\n", node);
 }
 
-// Follows the list from start to the end node, drawing every primitive.
+// The most bytes PacketSize gives.
+constexpr u32 LargestPacket() noexcept {
+    u32 most = 0;
+    for (u32 code = 0; code < 256; ++code) most = std::max<u32>(most, PacketSize(code));
+    return most;
+}
+constexpr u32 kLargestPacket = LargestPacket();
+
+// Follows the list from start to the end node, drawing every primitive. A
+// node that lies far enough inside guest memory holds the largest packet
+// whole, so its link, code and size pass their checks without asking.
 void WalkList(GuestAddr start) noexcept {
     GuestAddr node = start;
     for (u32 visited = 0;; ++visited) {
-        if (!InGuest(node, 4)) return ReportStop(node);
+        const bool inside = node - kGuestLow <= kGuestSize - kLargestPacket;
+        if (!inside && !InGuest(node, 4)) return ReportStop(node);
         const u32 link = g_u32(node);
         if (link == kLinkEnd) return;
         if (visited >= kWalkMaxNodes) return ReportStop(node);
-        if (Link_IsPrim(link)) {
-            if (!InGuest(node, 8)) return ReportStop(node);
-            const u32 code = g_u8(node + kPacketCodeOffset);
-            if (!InGuest(node, PacketSize(code & kCodeKindMask))) return ReportStop(node);
-            if (!DrawPacket(node, code)) return ReportStop(node);
+        if (!Link_IsPrim(link)) {
+            node = Link_Next(link);
+            continue;
         }
-        node = Link_Next(g_u32(node));
+        if (!inside && !InGuest(node, 8)) return ReportStop(node);
+        const u32 code = g_u8(node + kPacketCodeOffset);
+        if (!inside && !InGuest(node, PacketSize(code & kCodeKindMask))) return ReportStop(node);
+        if (!DrawPacket(node, code)) return ReportStop(node);
+        node = Link_Next(g_u32(node));  // as the packet left it
     }
 }
 
