@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gfx/device/device.h"
 #include "gfx/device/fog.h"
@@ -137,7 +140,7 @@ class Tint {
         alpha_ = alpha << 24;
         const bool textured = (code & kCodeTextured) != 0;
         white_ = textured && (code & kCodeRaw) != 0 ? 0xFFFFFF : 0;
-        doubled_ = textured && white_ == 0;
+        doubled_ = textured && white_ == 0 ? ~0u : 0;
     }
     u32 operator()(u32 r, u32 g, u32 b) const noexcept { return Word(r | g << 8 | b << 16); }
     u32 operator()(const PacketRgb& c) const noexcept { return (*this)(c.r, c.g, c.b); }
@@ -149,17 +152,24 @@ class Tint {
     }
     // The same of a packet's colour word r | g << 8 | b << 16 (its top byte
     // not read): the three channels doubled side by side, a channel from
-    // 128 up made 255; red and blue change places by a byte swap.
+    // 128 up made 255 (a saturating byte add of the word to itself); red
+    // and blue change places by a byte swap, which shifts the top byte out.
     u32 Word(u32 rgb) const noexcept {
-        u32 c = (rgb & 0xFFFFFF) | white_;
-        if (doubled_) c = (c & 0x7F7F7F) << 1 | ((c & 0x808080) >> 7) * 0xFF;
+        u32 c = rgb | white_;
+#if defined(__SSE2__)
+        const __m128i v = _mm_cvtsi32_si128(static_cast<i32>(c));
+        c = static_cast<u32>(
+            _mm_cvtsi128_si32(_mm_adds_epu8(v, _mm_and_si128(v, _mm_cvtsi32_si128(static_cast<i32>(doubled_))))));
+#else
+        if (doubled_ != 0) c = (c & 0x7F7F7F) << 1 | ((c & 0x808080) >> 7) * 0xFF;
+#endif
         return alpha_ | __builtin_bswap32(c) >> 8;
     }
 
    private:
-    u32 alpha_;  // in the top byte
-    u32 white_;  // 0xFFFFFF for a raw texture
-    bool doubled_;
+    u32 alpha_;    // in the top byte
+    u32 white_;    // 0xFFFFFF for a raw texture
+    u32 doubled_;  // ~0 when the channels are doubled, else 0
 };
 
 // Makes sure the device modulates the texture by the diffuse colour.
