@@ -187,6 +187,66 @@ TEST_F(ObjectCollision, AnOtherObjectTurningBetweenTestsIsTurnedAnew) {
     }
 }
 
+// Each object's test turns the others' part cylinders by the parts'
+// matrices as they stand then: between two tests the part's matrix, the
+// chain the cylinder's part is found by, the cylinder's offset or the
+// part's place may change, and the second test sees the change; with no
+// change it pushes as the first did.
+TEST_F(ObjectCollision, AnOtherObjectsPartChangingBetweenTestsIsTurnedAnew) {
+    // Object 1 at x = 300; its cylinder on part 1, 200 along z turned to
+    // -x by the part's matrix: at x = 100, overlapping object 0's, which
+    // the push takes to x = -104 (200 + 4 - 100).
+    const struct {
+        const char* name;
+        void (*change)(GuestAddr first, GuestAddr cylinder);
+        i16 want_x;  // object 0 after the second test
+    } cases[] = {
+        {"nothing", [](GuestAddr, GuestAddr) {}, -104},
+        {"the part's matrix turned back to the identity",
+         [](GuestAddr first, GuestAddr) {
+             GeomMatrix& m = PartAt(first + kPartSize).world;
+             m = GeomMatrix{};
+             for (int i = 0; i < 3; ++i) m.m[i][i] = 4096;  // the cylinder at (300, 200): apart
+         },
+         0},
+        {"the chain leading to another part",
+         [](GuestAddr first, GuestAddr) {
+             const GuestAddr other = first + 2 * kPartSize;  // the identity, at x = 300
+             PartAt(first).next = other;
+         },
+         0},
+        {"the cylinder's offset",
+         [](GuestAddr, GuestAddr cylinder) { g_ref<CollCylinder>(cylinder).offset[2] = 0; },  // at x = 300: apart
+         0},
+        {"the part's place",
+         [](GuestAddr first, GuestAddr) { PartAt(first + kPartSize).x = 500; },  // at x = 300: apart
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshGuest();
+        SetSlots(2);
+        Place(0, 0, 0, 0).cylinders_b = Cylinders({Cyl(100)});
+        ObjectRecord& other = Place(1, 300, 0, 0);
+        other.cylinders_b = Cylinders({Cyl(100, 1000, 0, 0, 200, 0, 1)});
+        const GuestAddr first = Parts(1, 3);
+        PartAt(first + 2 * kPartSize).next = 0;  // a third part off the chain
+        GeomMatrix& m = PartAt(first + kPartSize).world;
+        m.m[0][2] = -4096;
+        m.m[1][1] = 4096;
+        m.m[2][0] = 4096;
+        for (int i = 0; i < 3; ++i) PartAt(first + 2 * kPartSize).world.m[i][i] = 4096;
+        PartAt(first + kPartSize).next = 0;
+        EXPECT_EQ(Obj_CollideObjs(Slot(0)), 1u);
+        EXPECT_EQ(Obj(0).x, -104);
+        Obj(0).x = 0;
+        c.change(first, other.cylinders_b);
+        Obj_CollideObjs(Slot(0));
+        EXPECT_EQ(Obj(0).x, c.want_x);
+        EXPECT_EQ(Obj(0).z, 0);
+    }
+}
+
 TEST_F(ObjectCollision, CylinderTestOnItsOwn) {
     constexpr GuestAddr kA = 0x610000, kB = 0x610010, kOut = 0x610020;
     auto put = [](GuestAddr at, i16 x, i16 y, i16 z, i16 r) {
