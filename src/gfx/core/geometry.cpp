@@ -288,6 +288,7 @@ inline bool BuildRotationRows(const i32 (&a)[3], GuestAddr m) noexcept {
         row[q] = cut(_mm_madd_epi16(pq, pair(C, D)));
     };
     auto rotate = [&turn, &c, &s](int axis) {
+        if (c[axis] == 4096 && s[axis] == 0) return;  // turns nothing: each row comes back as it was
         if (axis == 0) turn(1, 2, c[0], -s[0], s[0], c[0]);
         if (axis == 1) turn(0, 2, c[1], s[1], -s[1], c[1]);
         if (axis == 2) turn(0, 1, c[2], -s[2], s[2], c[2]);
@@ -307,6 +308,13 @@ inline bool BuildRotationRows(const i32 (&a)[3], GuestAddr m) noexcept {
 template <int First, int Second, int Third>
 inline void BuildRotation(GuestAddr angles, GuestAddr m) noexcept {
     const i32 a[3] = {g_i16(angles), g_i16(angles + 2), g_i16(angles + 4)};
+    // Whole turns (angles 0 most often) where the table holds a sine of 0
+    // and a cosine of 4096 for them turn nothing: (4096 r) >> 12 is r for
+    // every 16-bit entry, so the rotation is the identity as it stands.
+    if (((a[0] | a[1] | a[2]) & 0xFFF) == 0 && SineOf(0) == 0 && CosineOf(0) == 4096) {
+        GuestCopy<20>(m, kIdentityMatrix);
+        return;
+    }
 #if VSN_GEOM_SSE2
     if (BuildRotationRows<First, Second, Third>(a, m)) {
         g_set_u16(m + 18, g_u16(kIdentityMatrix + 18));

@@ -268,14 +268,22 @@ TEST_P(RotationOrder, TakesTheTablesAsTheyStand) {
             default: return M3{{{c, -s, 0}, {s, c, 0}, {0, 0, 4096}}};
         }
     };
-    // Sines of -32768 (angle 100), cosines of 32768 (0x464), and both.
-    const i32 cases[][3] = {{100, 100, 100}, {0x464, 0x464, 0x464}, {100, 7, 0x464}, {3000, 100, 0x464}, {5, 6, 7}};
-    for (const auto& ang : cases) {
-        for (int k = 0; k < 3; ++k) g_set_i16(kAngles + 2 * k, static_cast<i16>(ang[k]));
-        o.fn(kAngles, kA);
-        M3 want = start;
-        for (const char* p = o.order; *p; ++p) want = ModelMul(rot(*p, ang[*p - 'x']), want);
-        EXPECT_EQ(GetMatrix(kA), want) << o.name << " " << ang[0] << " " << ang[1] << " " << ang[2];
+    // Sines of -32768 (angle 100), cosines of 32768 (0x464), and both;
+    // whole turns, which turn nothing, with the table's own 0 and 4096 for
+    // them and then with other values there.
+    const i32 cases[][3] = {{100, 100, 100}, {0x464, 0x464, 0x464}, {100, 7, 0x464}, {3000, 100, 0x464}, {5, 6, 7},
+                            {0, 0, 0},       {4096, 0, -4096},      {0, 100, 0},     {8192, 5, 0}};
+    for (const std::array<i16, 2> zero : {std::array<i16, 2>{0, 4096}, std::array<i16, 2>{1, 4095}}) {
+        g_set_i16(kSineTable, zero[0]);
+        g_set_i16(kSineTable + 2 * 0x400, zero[1]);
+        for (const auto& ang : cases) {
+            for (int k = 0; k < 3; ++k) g_set_i16(kAngles + 2 * k, static_cast<i16>(ang[k]));
+            o.fn(kAngles, kA);
+            M3 want = start;
+            for (const char* p = o.order; *p; ++p) want = ModelMul(rot(*p, ang[*p - 'x']), want);
+            EXPECT_EQ(GetMatrix(kA), want) << o.name << " " << ang[0] << " " << ang[1] << " " << ang[2] << ", sine "
+                                           << zero[0] << " and cosine " << zero[1] << " at 0";
+        }
     }
 }
 
