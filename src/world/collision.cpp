@@ -225,8 +225,9 @@ void MoveXZ(ObjectRecord& o, i32 dx, i32 dz) noexcept {
 }
 
 // -1 when the heights are apart (out untouched); 0 when apart on x/z (out
-// cleared); 1 and the push of a out of b.
-int Cylinders(const Cylinder& a, const Cylinder& b, u32 halves, Pt& out) noexcept {
+// cleared); 1 and the push of a out of b. In line in the pair loop, where
+// nearly every pair is apart.
+[[gnu::always_inline]] inline int Cylinders(const Cylinder& a, const Cylinder& b, u32 halves, Pt& out) noexcept {
     const i32 dy = a.y - b.y;
     const i32 reach = (static_cast<i32>(halves) >> 16) + static_cast<i16>(halves & 0xFFFF);
     if ((dy < 0 ? -dy : dy) > reach) return -1;

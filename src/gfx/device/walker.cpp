@@ -238,7 +238,8 @@ u32 FogFactor(f32 z, f32 start, f32 end) noexcept {
 
 // With fog switched on, a tpage with bit 0x2000 gets a factor in the specular
 // word of all four slots and the device's fog on; one without it fog off.
-void FogByTpage(u32 tpage) noexcept {
+// In line: every polygon asks, and with fog off that is one test.
+[[gnu::always_inline]] inline void FogByTpage(u32 tpage) noexcept {
     if (g_u32(kFogOnWord) == 0) return;
     const u32 bits = tpage & kTpageFog;
     if (bits != 0) {
