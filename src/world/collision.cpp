@@ -256,8 +256,9 @@ struct TurnedCylinder {
 // The part's matrix and position, or the owner's fresh rotation and
 // position. A part the chain does not reach (a short chain) leaves the
 // cylinder on the owner. `rot` is the owner's rotation, `work` 8 bytes of
-// scratch that receive the turned offset.
-TurnedCylinder Turned(GuestAddr owner, GuestAddr cyl, GuestAddr rot, GuestAddr work) noexcept {
+// scratch that receive the turned offset. In line where a list asks for it.
+[[gnu::always_inline]] inline TurnedCylinder Turned(GuestAddr owner, GuestAddr cyl, GuestAddr rot,
+                                                    GuestAddr work) noexcept {
     const CollCylinder& c = g_ref<CollCylinder>(cyl);
     GuestAddr frame = owner, m = rot;
     if (c.part != kCylOnObject) {
