@@ -133,7 +133,9 @@ TEST(ToolsRun, FormatCheckNamesTheUnformattedFilesAndTheRunMendsThem) {
 // builds' tests and the fuzz pass, then the Windows suite; an unformatted tree
 // fails it though the builds still run, and so does a failing Windows step
 // (no suite on dependencies that failed to build). --windows runs the Windows
-// leg alone.
+// leg alone. A lean run (VSN_LEAN_DISK=1) removes the downloaded packages once
+// installed and each build once its part has passed: the normal build before
+// the sanitizer build starts; a build whose tests failed stays.
 TEST(ToolsTest, TheWholeRunChecksTheFormatRunsTheLinuxPartsThenTheWindowsLeg) {
     VSN_SKIP_ON_WINDOWS("tools/test is a bash script of the Linux build");
     struct Case {
@@ -141,6 +143,8 @@ TEST(ToolsTest, TheWholeRunChecksTheFormatRunsTheLinuxPartsThenTheWindowsLeg) {
         int format_code, deps_code, suite_code;
         int exit_code;
         bool linux_parts, suite_runs;
+        bool lean = false;
+        int linux_tests_code = 0;  // both Linux suites' ctest
     };
     const Case cases[] = {
         {nullptr, 0, 0, 0, 0, true, true},
@@ -149,17 +153,20 @@ TEST(ToolsTest, TheWholeRunChecksTheFormatRunsTheLinuxPartsThenTheWindowsLeg) {
         {nullptr, 0, 1, 0, 1, true, false},
         {"--windows", 0, 0, 0, 0, false, true},
         {"--windows", 0, 0, 1, 1, false, true},
+        {nullptr, 0, 0, 0, 0, true, true, true},
+        {nullptr, 0, 0, 0, 1, true, true, true, 8},
     };
     const fs::path tools = fs::path(VSN_SOURCE_DIR).parent_path() / "tools";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.arg ? c.arg : "(whole run)") + ", format check exits " +
                      std::to_string(c.format_code) + ", Windows dependencies exit " + std::to_string(c.deps_code) +
-                     ", Windows suite exits " + std::to_string(c.suite_code));
+                     ", Windows suite exits " + std::to_string(c.suite_code) + ", Linux suites exit " +
+                     std::to_string(c.linux_tests_code) + (c.lean ? ", lean" : ""));
         TempFolder t;
         const std::string root = t / "root", log = t / "calls.log";
         fs::create_directories(root + "/tools");
         for (const char* name : {"test", "setup.sh"}) fs::copy_file(tools / name, root + "/tools/" + name);
-        for (const char* build : {"/build/", "/build-asan/"})
+        for (const char* build : {"/build/", "/build-asan/", "/build-fuzz/"})
             ASSERT_TRUE(WriteFile(root + build + "CMakeCache.txt", ""));
         ASSERT_TRUE(WriteScript(root + "/tools/fuzz", "echo \"fuzz $*\" >> " + log + "\n"));
         ASSERT_TRUE(WriteScript(root + "/tools/format",
@@ -169,14 +176,21 @@ TEST(ToolsTest, TheWholeRunChecksTheFormatRunsTheLinuxPartsThenTheWindowsLeg) {
                                     std::to_string(c.deps_code) + " ;; --test) exit " + std::to_string(c.suite_code) +
                                     " ;; esac\nexit 3\n"));
         const std::string bin = t / "bin";
-        for (const char* tool : {"cmake", "ctest"})
-            ASSERT_TRUE(WriteScript(bin + "/" + tool, std::string("echo \"") + tool + " $*\" >> " + log + "\n"));
-        ASSERT_TRUE(WriteScript(bin + "/dpkg-query", "printf 'install ok installed'\n"));
-        ASSERT_TRUE(WriteScript(bin + "/apt-get", "exit 1\n"));
+        ASSERT_TRUE(WriteScript(bin + "/cmake", "echo \"cmake $*\" >> " + log + "\n"));
+        // Each suite says whether the normal build was still there as it ran.
+        ASSERT_TRUE(WriteScript(bin + "/ctest", "echo \"ctest $* (normal build $(test -d " + root +
+                                                    "/build && echo kept || echo gone))\" >> " + log + "\nexit " +
+                                                    std::to_string(c.linux_tests_code) + "\n"));
+        // A lean run is seen installing (as root) so that its clean-up shows.
+        ASSERT_TRUE(WriteScript(bin + "/dpkg-query", c.lean ? "exit 1\n" : "printf 'install ok installed'\n"));
+        ASSERT_TRUE(WriteScript(bin + "/apt-get", "echo \"apt-get $*\" >> " + log + "\nexit 1\n"));
+        ASSERT_TRUE(WriteScript(bin + "/id", "echo 0\n"));
         const char* path = std::getenv("PATH");
         std::vector<std::string> args{root + "/tools/test"};
         if (c.arg) args.push_back(c.arg);
-        const ProcessResult r = RunProcess("/bin/bash", args, {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
+        const ProcessResult r = RunProcess("/bin/bash", args,
+                                           {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")},
+                                            {"VSN_LEAN_DISK", c.lean ? "1" : "0"}});
         EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
 
         const std::string calls = ReadFile(log);
@@ -191,7 +205,9 @@ TEST(ToolsTest, TheWholeRunChecksTheFormatRunsTheLinuxPartsThenTheWindowsLeg) {
             // The dependencies were started (alongside the builds: their
             // place among the other calls is not fixed).
             EXPECT_NE(calls.find("build-windows --deps\n"), std::string::npos) << calls;
-            if (c.suite_runs) EXPECT_LT(fuzz, suite) << calls;
+            if (c.suite_runs) {
+                EXPECT_LT(fuzz, suite) << calls;
+            }
         } else {
             EXPECT_EQ(format, std::string::npos) << calls;
             EXPECT_EQ(linux_tests, std::string::npos) << "a Linux part ran: " << calls;
@@ -203,7 +219,68 @@ TEST(ToolsTest, TheWholeRunChecksTheFormatRunsTheLinuxPartsThenTheWindowsLeg) {
         } else {
             EXPECT_EQ(suite, std::string::npos) << "the suite ran on dependencies that failed: " << calls;
         }
+        if (!c.linux_parts) continue;
+        const bool dropped = c.lean && c.linux_tests_code == 0;
+        EXPECT_EQ(fs::exists(root + "/build"), !dropped) << calls;
+        EXPECT_EQ(fs::exists(root + "/build-asan"), !dropped) << calls;
+        EXPECT_EQ(fs::exists(root + "/build-fuzz"), !c.lean) << calls;  // the fuzz stand-in found nothing
+        const size_t asan_tests = calls.rfind("ctest");
+        ASSERT_NE(asan_tests, std::string::npos) << calls;
+        const std::string asan_line = calls.substr(asan_tests, calls.find('\n', asan_tests) - asan_tests);
+        EXPECT_NE(asan_line.find(dropped ? "(normal build gone)" : "(normal build kept)"), std::string::npos) << calls;
+        const size_t install = calls.find("apt-get install"), clean = calls.find("apt-get clean");
+        if (c.lean) {
+            ASSERT_NE(install, std::string::npos) << calls;
+            EXPECT_GT(clean, install) << calls;
+            EXPECT_LT(clean, format) << calls;
+        } else {
+            EXPECT_EQ(clean, std::string::npos) << calls;
+        }
     }
+}
+
+// The digest of a failed suite (vsn_ctest_digest in tools/setup.sh) read from
+// the log of a real ctest run: each failed test with the lines that say why,
+// or its last lines when none does, or that it printed nothing; a passing
+// test's output stays out of it.
+TEST(ToolsTest, TheDigestGivesEachFailedTestsTellingLinesFromCtestsOwnLog) {
+    VSN_SKIP_ON_WINDOWS("the digest is part of the Linux build's bash tools");
+    TempFolder t;
+    const std::string src = t / "src", build = t / "build";
+    ASSERT_TRUE(WriteFile(src + "/CMakeLists.txt", R"(cmake_minimum_required(VERSION 3.16)
+project(digest NONE)
+enable_testing()
+add_test(NAME A.Passes COMMAND sh -c "echo 'Value of: all fine'")
+add_test(NAME B.Fails COMMAND sh -c "echo 'noise before'; echo 'x.cpp:12: Failure'; echo 'Value of: n'; echo 'noise after'; echo 'wine-run: started once more' >&2; exit 1")
+add_test(NAME C.Silent COMMAND sh -c "exit 1")
+add_test(NAME D.Quiet COMMAND sh -c "for i in 1 2 3 4 5 6 7 8 9; do echo step $i; done; exit 3")
+)"));
+    const ProcessResult configure = RunProcess("/bin/sh", {"-c", "cmake -S \"$1\" -B \"$2\"", "sh", src, build});
+    ASSERT_EQ(configure.exit_code, 0) << configure.out << configure.err;
+    const ProcessResult suite = RunProcess("/bin/sh", {"-c", "cd \"$1\" && ctest", "sh", build});
+    ASSERT_NE(suite.exit_code, 0) << suite.out;
+
+    const std::string setup = (fs::path(VSN_SOURCE_DIR).parent_path() / "tools" / "setup.sh").string();
+    const ProcessResult r =
+        RunProcess("/bin/bash", {"-c", "source \"$1\" && vsn_ctest_digest \"$2\"", "bash", setup, build});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string& d = r.out;
+    EXPECT_EQ(d.find("A.Passes"), std::string::npos) << d;
+    EXPECT_EQ(d.find("all fine"), std::string::npos) << d;
+    const size_t b = d.find("  B.Fails ("), c = d.find("  C.Silent ("), q = d.find("  D.Quiet (");
+    ASSERT_NE(b, std::string::npos) << d;
+    ASSERT_NE(c, std::string::npos) << d;
+    ASSERT_NE(q, std::string::npos) << d;
+    const std::string b_part = d.substr(b, c - b), c_part = d.substr(c, q - c), q_part = d.substr(q);
+    for (const char* line : {"x.cpp:12: Failure", "Value of: n", "wine-run: started once more"}) {
+        EXPECT_NE(b_part.find(line), std::string::npos) << line << "\n" << d;
+    }
+    EXPECT_EQ(b_part.find("noise"), std::string::npos) << d;
+    EXPECT_NE(c_part.find("(it printed nothing)"), std::string::npos) << d;
+    EXPECT_NE(q_part.find("step 9"), std::string::npos) << d;
+    EXPECT_NE(q_part.find("step 4"), std::string::npos) << d;
+    EXPECT_EQ(q_part.find("step 3"), std::string::npos) << d;
+    EXPECT_NE(q_part.find("free: "), std::string::npos) << d;
 }
 
 }  // namespace
