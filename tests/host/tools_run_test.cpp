@@ -261,8 +261,8 @@ add_test(NAME D.Quiet COMMAND sh -c "for i in 1 2 3 4 5 6 7 8 9; do echo step $i
     ASSERT_NE(suite.exit_code, 0) << suite.out;
 
     const std::string setup = (fs::path(VSN_SOURCE_DIR).parent_path() / "tools" / "setup.sh").string();
-    const ProcessResult r =
-        RunProcess("/bin/bash", {"-c", "source \"$1\" && vsn_ctest_digest \"$2\"", "bash", setup, build});
+    const ProcessResult r = RunProcess("/bin/bash",
+                                       {"-c", "source \"$1\" && vsn_ctest_digest \"$2\"", "bash", setup, build});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string& d = r.out;
     EXPECT_EQ(d.find("A.Passes"), std::string::npos) << d;
