@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,86 @@ TEST(ToolsTest, TheWholeRunChecksTheFormatRunsTheLinuxPartsThenTheWindowsLeg) {
             EXPECT_LT(clean, format) << calls;
         } else {
             EXPECT_EQ(clean, std::string::npos) << calls;
+        }
+    }
+}
+
+// tools/build-windows --test with the cross build, wine, Xvfb and ctest
+// replaced by stand-ins: the suite runs at every job, a failing test is named
+// and run once more with a quarter of the jobs, and only a second failure
+// fails the leg, ending with the digest of that second run. The suite runs
+// with the soft limit on open files raised to the hard one (the wineserver
+// serves every test program at once), from a shell that had it low.
+TEST(ToolsTest, TheWindowsLegRunsItsFailuresOnceMoreWithFewerJobsAndTheFileLimitRaised) {
+    VSN_SKIP_ON_WINDOWS("tools/build-windows is a bash script of the Linux build");
+    const fs::path tools = fs::path(VSN_SOURCE_DIR).parent_path() / "tools";
+    for (const int rerun_code : {0, 1}) {
+        SCOPED_TRACE("the rerun exits " + std::to_string(rerun_code));
+        TempFolder t;
+        const std::string root = t / "root", log = t / "calls.log", bin = t / "bin";
+        fs::create_directories(root + "/tools");
+        for (const char* name : {"build-windows", "setup.sh"}) fs::copy_file(tools / name, root + "/tools/" + name);
+        ASSERT_TRUE(WriteFile(root + "/build-win/CMakeCache.txt", ""));
+        ASSERT_TRUE(WriteFile(root + "/build-win/wine/system.reg", ""));
+        // The dependencies as built before, under the key the stand-in versions give.
+        const std::string prefix = t / "cache/vessane/win64-sdl2-1.0-ffmpeg-1.0-gtest-1.0-jpeg-1.0-gcc-1.0/prefix";
+        for (const char* lib : {"sdl2", "ffmpeg", "gtest", "jpeg"})
+            ASSERT_TRUE(WriteFile(prefix + "/.done-" + lib, ""));
+        ASSERT_TRUE(WriteScript(bin + "/dpkg-query",
+                                "case \"$*\" in *Status*) printf 'install ok installed' ;;"
+                                " *source:Package*) printf 'src=1.0' ;; *) printf '1.0' ;; esac\n"));
+        ASSERT_TRUE(WriteScript(bin + "/apt-get", "exit 1\n"));
+        ASSERT_TRUE(WriteScript(bin + "/cmake", "echo \"cmake $*\" >> " + log + "\n"));
+        ASSERT_TRUE(WriteScript(bin + "/xvfb-run",
+                                "while [ $# -gt 0 ]; do case $1 in -a) shift ;; -s) shift 2 ;;"
+                                " *) break ;; esac; done\nexec \"$@\"\n"));
+        ASSERT_TRUE(WriteScript(bin + "/wineserver", "echo \"wineserver $*\" >> " + log + "\n"));
+        ASSERT_TRUE(WriteScript(bin + "/wine", "exit 0\n"));
+        // The first pass fails Suite.Flaky; the rerun passes or fails it again,
+        // each writing ctest's own logs as ctest does.
+        const std::string ctest =
+            "echo \"ctest $* (open files $(ulimit -Sn) of $(ulimit -Hn))\" >> " + log +
+            "\nmkdir -p Testing/Temporary\n"
+            "case \"$*\" in *--rerun-failed*) line='Flaky.cpp:9: Failure (second run)'; code=" +
+            std::to_string(rerun_code) +
+            " ;;\n"
+            "  *) line='Flaky.cpp:9: Failure (first run)'; code=8;"
+            " echo 7:Suite.Flaky > Testing/Temporary/LastTestsFailed.log ;; esac\n"
+            "printf '%s\\n' '1/1 Testing: Suite.Flaky' 'Output:' '----' \"$line\" '<end of output>'"
+            " 'Test time =   0.50 sec' '----' 'Test Failed.' > Testing/Temporary/LastTest.log\n"
+            "exit $code\n";
+        ASSERT_TRUE(WriteScript(bin + "/ctest", ctest));
+        const char* path = std::getenv("PATH");
+        const ProcessResult r = RunProcess("/bin/bash",
+                                           {"-c", "ulimit -Sn 256; exec bash \"$1\" --test", "bash",
+                                            root + "/tools/build-windows"},
+                                           {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")},
+                                            {"XDG_CACHE_HOME", t / "cache"},
+                                            {"VSN_JOBS", "8"}});
+        EXPECT_EQ(r.exit_code == 0, rerun_code == 0) << r.out << r.err;
+
+        const std::string calls = ReadFile(log);
+        const size_t first = calls.find("ctest --output-on-failure -j 8 "), rerun = calls.find("ctest --rerun-failed");
+        ASSERT_NE(first, std::string::npos) << calls;
+        ASSERT_NE(rerun, std::string::npos) << calls;
+        EXPECT_LT(first, rerun) << calls;
+        EXPECT_NE(calls.find("-j 2 ", rerun), std::string::npos) << calls;
+        EXPECT_NE(calls.find("wineserver -k", rerun), std::string::npos) << calls;
+        // Each pass ran with the soft limit at the hard one.
+        for (size_t at = calls.find("(open files "); at != std::string::npos; at = calls.find("(open files ", at + 1)) {
+            std::istringstream in(calls.substr(at + 12));
+            std::string soft, of, hard;
+            in >> soft >> of >> hard;
+            EXPECT_EQ(soft + ")", hard) << calls;
+        }
+        EXPECT_NE(r.out.find("windows: the tests that failed above, once more:\n  Suite.Flaky\n"), std::string::npos)
+            << r.out;
+        const size_t digest = r.out.find("Why the tests of");
+        if (rerun_code == 0) {
+            EXPECT_EQ(digest, std::string::npos) << r.out;
+        } else {
+            ASSERT_NE(digest, std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("Flaky.cpp:9: Failure (second run)", digest), std::string::npos) << r.out;
         }
     }
 }
