@@ -245,12 +245,20 @@ TEST(ToolsTest, TheWholeRunChecksTheFormatRunsTheLinuxPartsThenTheWindowsLeg) {
 // and run once more with a quarter of the jobs, and only a second failure
 // fails the leg, ending with the digest of that second run. The suite runs
 // with the soft limit on open files raised to the hard one (the wineserver
-// serves every test program at once), from a shell that had it low.
+// serves every test program at once), from a shell that had it low; where the
+// hard limit itself is low, fewer programs run side by side.
 TEST(ToolsTest, TheWindowsLegRunsItsFailuresOnceMoreWithFewerJobsAndTheFileLimitRaised) {
     VSN_SKIP_ON_WINDOWS("tools/build-windows is a bash script of the Linux build");
     const fs::path tools = fs::path(VSN_SOURCE_DIR).parent_path() / "tools";
-    for (const int rerun_code : {0, 1}) {
-        SCOPED_TRACE("the rerun exits " + std::to_string(rerun_code));
+    struct Case {
+        int rerun_code;
+        const char* hard_limit;  // nullptr: as the test runs
+        const char* jobs;        // of the first pass (VSN_JOBS=8)
+    };
+    for (const Case c : {Case{0, nullptr, "8"}, Case{1, nullptr, "8"}, Case{0, "1024", "7"}}) {
+        const int rerun_code = c.rerun_code;
+        SCOPED_TRACE("the rerun exits " + std::to_string(rerun_code) + ", hard limit " +
+                     (c.hard_limit ? c.hard_limit : "as it is"));
         TempFolder t;
         const std::string root = t / "root", log = t / "calls.log", bin = t / "bin";
         fs::create_directories(root + "/tools");
@@ -286,16 +294,20 @@ TEST(ToolsTest, TheWindowsLegRunsItsFailuresOnceMoreWithFewerJobsAndTheFileLimit
             "exit $code\n";
         ASSERT_TRUE(WriteScript(bin + "/ctest", ctest));
         const char* path = std::getenv("PATH");
-        const ProcessResult r = RunProcess("/bin/bash",
-                                           {"-c", "ulimit -Sn 256; exec bash \"$1\" --test", "bash",
-                                            root + "/tools/build-windows"},
-                                           {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")},
-                                            {"XDG_CACHE_HOME", t / "cache"},
-                                            {"VSN_JOBS", "8"}});
+        const ProcessResult r = RunProcess(
+            "/bin/bash",
+            {"-c",
+             std::string("ulimit -Sn 256 && ") +
+                 (c.hard_limit ? "ulimit -Hn " + std::string(c.hard_limit) + " && " : "") + "exec bash \"$1\" --test",
+             "bash", root + "/tools/build-windows"},
+            {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")},
+             {"XDG_CACHE_HOME", t / "cache"},
+             {"VSN_JOBS", "8"}});
         EXPECT_EQ(r.exit_code == 0, rerun_code == 0) << r.out << r.err;
 
         const std::string calls = ReadFile(log);
-        const size_t first = calls.find("ctest --output-on-failure -j 8 "), rerun = calls.find("ctest --rerun-failed");
+        const size_t first = calls.find(std::string("ctest --output-on-failure -j ") + c.jobs + " ");
+        const size_t rerun = calls.find("ctest --rerun-failed");
         ASSERT_NE(first, std::string::npos) << calls;
         ASSERT_NE(rerun, std::string::npos) << calls;
         EXPECT_LT(first, rerun) << calls;
