@@ -113,4 +113,46 @@ TEST(WineRun, ASilentBadEndIsStartedOnceMore) {
     }
 }
 
+// A listing of a program's tests (what ctest's discovery reads) that ends
+// badly is made once more, its second output alone passed on; a second bad end
+// keeps its code. A test run killed before its summary is not started again.
+TEST(WineRun, AListingThatEndsBadlyIsMadeOnceMore) {
+    VSN_SKIP_ON_WINDOWS("cmake/wine-run is a shell script of the Linux host");
+    const std::string list = "Suite.\\n  First\\n  Second\\n";
+    const struct {
+        const char* what;
+        const char* arg;
+        std::string first, second;  // how the stand-in's first and second starts end
+        int code;
+        int starts;
+    } cases[] = {
+        {"a listing killed, then whole", "--gtest_list_tests", "printf 'Suite.\\n'; kill -9 $$",
+         "printf '" + list + "'; exit 0", 0, 2},
+        {"a listing killed twice", "--gtest_list_tests", "printf '" + list + "'; kill -9 $$",
+         "printf '" + list + "'; kill -9 $$", 137, 2},
+        {"a whole listing", "--gtest_list_tests", "printf '" + list + "'; exit 0", "exit 9", 0, 1},
+        {"a test run killed before its summary", "--gtest_filter=Suite.First",
+         "printf '[ RUN      ] Suite.First\\n'; kill -9 $$", "exit 0", 137, 1},
+    };
+    const std::string script = (fs::path(VSN_SOURCE_DIR).parent_path() / "cmake" / "wine-run").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder t;
+        const std::string bin = t / "bin", starts = t / "starts";
+        ASSERT_TRUE(WriteFile(bin + "/wine", "#!/bin/sh\necho start >> '" + starts + "'\nif [ $(wc -l < '" + starts +
+                                                 "') -eq 1 ]; then " + c.first + "; fi\n" + c.second + "\n"));
+        fs::permissions(bin + "/wine", fs::perms::owner_all, fs::perm_options::add);
+        const char* path = std::getenv("PATH");
+        const ProcessResult r = RunProcess("/bin/sh", {script, "prog.exe", c.arg},
+                                           {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
+        EXPECT_EQ(r.exit_code, c.code) << r.err;
+        const std::string s = ReadFile(starts);
+        EXPECT_EQ(static_cast<int>(std::count(s.begin(), s.end(), '\n')), c.starts) << r.err;
+        EXPECT_EQ(r.err.find("listed once more") != std::string::npos, c.starts == 2) << r.err;
+        if (c.code == 0) {
+            EXPECT_EQ(r.out, "Suite.\n  First\n  Second\n");
+        }
+    }
+}
+
 }  // namespace
