@@ -80,7 +80,7 @@ vsn_ctest_digest() {
   awk -v names="$failed" -v most=25 '
     function cut(s) { return length(s) > 200 ? substr(s, 1, 200) " [...]" : s }
     BEGIN {
-      while ((getline l < names) > 0) { sub(/^[0-9]+:/, "", l); want[l] = 1; total++ }
+      while ((getline l < names) > 0) { sub(/^[0-9]+:/, "", l); want[l] = 1 }
     }
     /^[0-9]+\/[0-9]+ Testing: / {
       name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name)

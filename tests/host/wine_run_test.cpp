@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/run_process.h"
 #include "support/temp_folder.h"
@@ -71,6 +72,29 @@ TEST(WineRun, OnlyAnEndCutByTheWineserverAfterAPassingSummaryCountsAsPassed) {
     }
 }
 
+// cmake/wine-run with a stand-in wine whose first start ends as `first` and
+// every later one as `second`; how many times it was started.
+struct TwoStarts {
+    ProcessResult result;
+    int starts = 0;
+};
+TwoStarts RunWithTwoStarts(const std::string& first, const std::string& second, std::vector<std::string> args) {
+    const std::string script = (fs::path(VSN_SOURCE_DIR).parent_path() / "cmake" / "wine-run").string();
+    TempFolder t;
+    const std::string bin = t / "bin", starts = t / "starts";
+    TwoStarts out;
+    if (!WriteFile(bin + "/wine", "#!/bin/sh\necho start >> '" + starts + "'\nif [ $(wc -l < '" + starts +
+                                      "') -eq 1 ]; then " + first + "; fi\n" + second + "\n"))
+        return out;
+    fs::permissions(bin + "/wine", fs::perms::owner_all, fs::perm_options::add);
+    const char* path = std::getenv("PATH");
+    args.insert(args.begin(), script);
+    out.result = RunProcess("/bin/sh", args, {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
+    const std::string s = ReadFile(starts);
+    out.starts = static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+    return out;
+}
+
 // A program that ends badly without a word is started once more: a second
 // start that passes counts, one that ends silently again keeps its code and is
 // named, and one that fails keeps its failure. Only a silent bad end is
@@ -91,20 +115,12 @@ TEST(WineRun, ASilentBadEndIsStartedOnceMore) {
         {"a failure with output", "printf '[  FAILED  ] A.B\\n'; exit 1", "exit 0", 1, 1, false},
         {"a silent plain end", "exit 0", "exit 1", 0, 1, false},
     };
-    const std::string script = (fs::path(VSN_SOURCE_DIR).parent_path() / "cmake" / "wine-run").string();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TempFolder t;
-        const std::string bin = t / "bin", starts = t / "starts";
-        ASSERT_TRUE(WriteFile(bin + "/wine", "#!/bin/sh\necho start >> '" + starts + "'\nif [ $(wc -l < '" + starts +
-                                                 "') -eq 1 ]; then " + c.first + "; fi\n" + c.second + "\n"));
-        fs::permissions(bin + "/wine", fs::perms::owner_all, fs::perm_options::add);
-        const char* path = std::getenv("PATH");
-        const ProcessResult r = RunProcess("/bin/sh", {script, "prog.exe"},
-                                           {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
+        const TwoStarts run = RunWithTwoStarts(c.first, c.second, {"prog.exe"});
+        const ProcessResult& r = run.result;
         EXPECT_EQ(r.exit_code, c.code) << r.err;
-        const std::string s = ReadFile(starts);
-        EXPECT_EQ(static_cast<int>(std::count(s.begin(), s.end(), '\n')), c.starts) << r.err;
+        EXPECT_EQ(run.starts, c.starts) << r.err;
         EXPECT_EQ(r.err.find("started once more") != std::string::npos, c.starts == 2) << r.err;
         EXPECT_EQ(r.err.find("wine-run: prog.exe ended with code " + std::to_string(c.code) + " and printed nothing") !=
                       std::string::npos,
@@ -134,20 +150,12 @@ TEST(WineRun, AListingThatEndsBadlyIsMadeOnceMore) {
         {"a test run killed before its summary", "--gtest_filter=Suite.First",
          "printf '[ RUN      ] Suite.First\\n'; kill -9 $$", "exit 0", 137, 1},
     };
-    const std::string script = (fs::path(VSN_SOURCE_DIR).parent_path() / "cmake" / "wine-run").string();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TempFolder t;
-        const std::string bin = t / "bin", starts = t / "starts";
-        ASSERT_TRUE(WriteFile(bin + "/wine", "#!/bin/sh\necho start >> '" + starts + "'\nif [ $(wc -l < '" + starts +
-                                                 "') -eq 1 ]; then " + c.first + "; fi\n" + c.second + "\n"));
-        fs::permissions(bin + "/wine", fs::perms::owner_all, fs::perm_options::add);
-        const char* path = std::getenv("PATH");
-        const ProcessResult r = RunProcess("/bin/sh", {script, "prog.exe", c.arg},
-                                           {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
+        const TwoStarts run = RunWithTwoStarts(c.first, c.second, {"prog.exe", c.arg});
+        const ProcessResult& r = run.result;
         EXPECT_EQ(r.exit_code, c.code) << r.err;
-        const std::string s = ReadFile(starts);
-        EXPECT_EQ(static_cast<int>(std::count(s.begin(), s.end(), '\n')), c.starts) << r.err;
+        EXPECT_EQ(run.starts, c.starts) << r.err;
         EXPECT_EQ(r.err.find("listed once more") != std::string::npos, c.starts == 2) << r.err;
         if (c.code == 0) {
             EXPECT_EQ(r.out, "Suite.\n  First\n  Second\n");
