@@ -83,4 +83,6 @@ void Packet_ReportFull(bool on) noexcept {
     g_area_full_reported = false;
 }
 
+bool Packet_FullReported() noexcept { return !g_report_full || g_area_full_reported; }
+
 VSN_IMAGE_TABLES(gfx_ordering_table) { b.words(kOtEndNode, {kLinkEnd}); }

@@ -57,6 +57,9 @@ GuestAddr Packet_Alloc(u32 size) noexcept;
 // The trace switch of the refusal report (off until start-up sets it from
 // VSN_TRACE); setting it arms the one report again.
 void Packet_ReportFull(bool on) noexcept;
+// True when a refused packet has nothing left to print: the trace switch is
+// off or the run's one report is made.
+bool Packet_FullReported() noexcept;
 
 // Takes a packet of record type T.
 template <typename T>

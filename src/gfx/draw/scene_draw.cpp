@@ -610,6 +610,41 @@ void EffectMatrices() noexcept {
     }
 }
 
+// The vertices of a model that are transformed at most: those that fit the
+// work area and whose vertex and normal lie in guest memory.
+u32 VertexLimit(const ModelHeader& mh) noexcept {
+    return std::min(
+        {kWorkVertices, Draw_ListCount(mh.vertices, kWorkVertices, 8), Draw_ListCount(mh.normals, kWorkVertices, 8)});
+}
+
+// The triples transformed of a part whose vertices start at v: all of them
+// while they fit under the limit, else those that fit, and then the parts
+// after it none (full is set).
+u32 TriplesThatFit(u32 v, u32 triples, u32 limit, bool& full) noexcept {
+    if (v + 3 * triples <= limit) return triples;
+    full = true;
+    return (limit - v) / 3;
+}
+
+// The part mask of a part chain: a bit cleared for each part that hides its polygons.
+u32 PartMask(GuestAddr first) noexcept {
+    u32 mask = ~0u;
+    u32 k = 0;
+    for (GuestAddr p = first; p != 0; p = PartAt(p).next, ++k)
+        if ((PartAt(p).flags & kPartHidePolygons) && k < kMaskBits) mask &= ~(1u << k);
+    return mask;
+}
+
+// The vertices DrawObject transforms for a model and its part chain.
+u32 TransformedVertices(const ModelHeader& mh, GuestAddr first) noexcept {
+    const u32 limit = VertexLimit(mh);
+    u32 v = 0;
+    bool full = false;
+    for (GuestAddr p = first; p != 0 && !full; p = PartAt(p).next)
+        v += 3 * TriplesThatFit(v, PartAt(p).vertex_triples, limit, full);
+    return v;
+}
+
 // One object's model: lights, part mask, every part's triples into the work
 // area (420 vertices at most), then the polygons.
 void DrawObject(GuestAddr a, u32 s) noexcept {
@@ -618,14 +653,9 @@ void DrawObject(GuestAddr a, u32 s) noexcept {
     const GuestAddr first = o.parts;
     if (model == 0 || first == 0) return;
     const ModelHeader& mh = ModelAt(model);
-    // Vertices past the work area, or past the end of guest memory, are not transformed.
-    const u32 limit = std::min(
-        {kWorkVertices, Draw_ListCount(mh.vertices, kWorkVertices, 8), Draw_ListCount(mh.normals, kWorkVertices, 8)});
+    const u32 limit = VertexLimit(mh);
     SetUpLights(first);
-    u32 mask = ~0u;
-    u32 k = 0;
-    for (GuestAddr p = first; p != 0; p = PartAt(p).next, ++k)
-        if ((PartAt(p).flags & kPartHidePolygons) && k < kMaskBits) mask &= ~(1u << k);
+    const u32 mask = PartMask(first);
     u32 v = 0;
     bool full = false;
     for (GuestAddr p = first; p != 0 && !full; p = PartAt(p).next) {
@@ -633,11 +663,7 @@ void DrawObject(GuestAddr a, u32 s) noexcept {
         gte_ldrgb(p + offsetof(PartRecord, r));
         SetRotMatrix(p);
         SetTransMatrix(p);
-        u32 triples = PartAt(p).vertex_triples;
-        if (v + 3 * triples > limit) {
-            triples = (limit - v) / 3;
-            full = true;
-        }
+        const u32 triples = TriplesThatFit(v, PartAt(p).vertex_triples, limit, full);
         TransformTriples(mh.vertices, mh.normals, v, triples, s);
         v += 3 * triples;
     }
@@ -645,6 +671,84 @@ void DrawObject(GuestAddr a, u32 s) noexcept {
     WorkVertices work(m, Draw_DepthShift());
     work.Fill(v);
     DrawGroups(m, work, model, mask, u32{o.clut} << 16 | o.tpage);
+}
+
+// ---- a full packet area ----------------------------------------------------------
+//
+// Once the packet area cannot take a polygon's packet, a model's lists give
+// no packets: each stops at its first kept polygon, refused. What a model
+// drawn then leaves is only the work area, the registers (those of its last
+// triple and its last normal clip) and the clip's scratch vector, and the
+// next model's draw overwrites all of it when it transforms as many
+// vertices and reaches a normal clip. So such a model is not drawn at all.
+
+// True when the current packet area has less than a triangle's packet left
+// and a refusal would print nothing more.
+bool PolygonAreaFull() noexcept {
+    const u32 b = g_u32(kBufferIndexWord);
+    const GuestAddr start = PacketArea_Addr(b), end = start + kPacketAreaSize;
+    const GuestAddr p = g_u32(kPacketPointerWord);
+    return b <= 1 && p >= start && p <= end && end - p < sizeof(PolyGT3) && Packet_FullReported();
+}
+
+// True when n bytes at a lie over nothing a model drawn into a full area
+// writes: the work area and the registers.
+bool ApartFromModelDraw(GuestAddr a, u64 n) noexcept {
+    auto over = [a, n](GuestAddr b, GuestAddr e) { return a < e && b < u64{a} + n; };
+    return !over(kWorkDepth, kWorkEnd) && !over(kGeomRegisters, kGeomRegistersEnd);
+}
+
+// True when a list of the model reaches a normal clip: a record whose
+// vertices all lie in the work area.
+template <size_t N>
+bool ListReachesClip(GuestAddr list, u32 count) noexcept {
+    constexpr u32 kRecord = N == 4 ? kModelQuadBytes : kModelTriBytes;
+    for (u32 i = 0; i < count; ++i) {
+        u32 top = 0;
+        for (size_t k = 0; k < N; ++k) top = std::max<u32>(top, g_u16(list + kRecord * i + 2 * k));
+        if (top < kWorkVertices) return true;
+    }
+    return false;
+}
+
+// True when drawing object b into a full packet area, right after an
+// earlier model that transforms `earlier` vertices, leaves nothing of the
+// earlier draw: b reads nothing the earlier draw writes (its record, part
+// chain, model, vertices, normals and lists lie apart from the work area and
+// the registers; its lists read no vertex it does not transform itself),
+// transforms two triples or more (so every depth register is its own) and
+// its lists reach a normal clip.
+bool Overdraws(GuestAddr b, u32 earlier) noexcept {
+    const ObjectRecord& o = ObjAt(b);
+    const GuestAddr first = o.parts;
+    if (!ApartFromModelDraw(o.model, sizeof(ModelHeader))) return false;
+    const ModelHeader& mh = ModelAt(o.model);
+    const u32 parts = std::min(mh.part_count, kMaskBits);
+    if (!ApartFromModelDraw(ModelPartEntryAddr(o.model, 0), u64{sizeof(ModelPartEntry)} * parts)) return false;
+    for (GuestAddr p = first; p != 0; p = PartAt(p).next)
+        if (!ApartFromModelDraw(p, kPartSize)) return false;
+    const u32 v = TransformedVertices(mh, first);
+    if (v < std::max(earlier, 6u) || !ApartFromModelDraw(mh.vertices, u64{8} * v) ||
+        !ApartFromModelDraw(mh.normals, u64{8} * v))
+        return false;
+    const u32 mask = PartMask(first);
+    bool clips = false;
+    for (u32 j = 0; j < parts; ++j) {
+        if (!(mask & (1u << j))) continue;
+        const ModelPartEntry& e = ModelPartAt(o.model, j);
+        const u32 tris = Draw_ListCount(e.tris, e.tri_count, kModelTriBytes);
+        const u32 quads = Draw_ListCount(e.quads, e.quad_count, kModelQuadBytes);
+        if (!ApartFromModelDraw(e.tris, u64{kModelTriBytes} * tris) ||
+            !ApartFromModelDraw(e.quads, u64{kModelQuadBytes} * quads))
+            return false;
+        clips = clips || ListReachesClip<3>(e.tris, tris) || ListReachesClip<4>(e.quads, quads);
+    }
+    return clips;
+}
+
+bool HasModel(GuestAddr a) noexcept {
+    const ObjectRecord& o = ObjAt(a);
+    return Shown(o.flags) && o.model != 0 && o.parts != 0;
 }
 
 // One object's shadow quad, its view matrix laid flat under part P.
@@ -743,7 +847,17 @@ void Obj_DrawAll() noexcept {
     const u32 s = Draw_DepthShift();
     for (u32 i = 0; i < n; ++i) {
         const GuestAddr a = base + kObjectSize * i;
-        if (Shown(RecordFlags(a))) DrawObject(a, s);
+        if (!HasModel(a)) continue;
+        if (PolygonAreaFull()) {
+            // The next model to draw, the records up to it apart from what this draw writes.
+            u32 j = i + 1;
+            while (j < n && !HasModel(base + kObjectSize * j)) ++j;
+            const GuestAddr b = base + kObjectSize * j;
+            if (j < n && ApartFromModelDraw(a, u64{kObjectSize} * (j + 1 - i)) &&
+                Overdraws(b, TransformedVertices(ModelAt(ObjAt(a).model), ObjAt(a).parts)))
+                continue;
+        }
+        DrawObject(a, s);
     }
 }
 

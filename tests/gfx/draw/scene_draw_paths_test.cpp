@@ -317,6 +317,68 @@ TEST_F(SceneDrawPaths, ModelPacketsAreThoseOfTheRegisterCalls) {
     EXPECT_GT(rooms_full, 0u) << "some rooms fill their packet area";
 }
 
+// Into a packet area already full, models whose draw shows nowhere are left
+// out; guest memory must still end as the drawing of every model leaves it.
+// Each case gives every other object of random rooms a model that keeps
+// the one before it from being left out: fewer vertices (the next lists
+// read the rest), vertices read from the work area, lists that reach no
+// normal clip or every part hidden (the clip's result and scratch vector
+// stay), one triple (the first depth register stays).
+TEST_F(SceneDrawPaths, AFullAreaEndsAsIfEveryModelWereDrawn) {
+    GuestAddr models[kRoomModels];
+    for (u32 m = 0; m + 1 < kRoomModels; ++m) models[m] = BuildModel(m);
+    models[4] = models[1];
+    const GuestAddr over_work = OverWorkArea(models[0]);
+    // Model 0 again, every list record naming a vertex past the work area.
+    const GuestAddr no_clip = over_work + 0x1000, far_list = over_work + 0x2000;
+    g_write(no_clip, g_ptr(models[0]), 0x200);
+    for (u32 i = 0; i < 8 * 120; ++i) g_set_u16(far_list + 2 * i, static_cast<u16>(kWorkVertices + i % 9));
+    for (u32 j = 0; j < ModelAt(no_clip).part_count; ++j) {
+        ModelPartAt(no_clip, j).tris = far_list;
+        ModelPartAt(no_clip, j).quads = far_list;
+    }
+    enum Kind { kAlike, kFewer, kReadsWork, kNoClip, kAllHidden, kOneTriple };
+    const struct {
+        const char* name;
+        Kind kind;
+    } cases[] = {{"models alike", kAlike},
+                 {"fewer vertices", kFewer},
+                 {"vertices from the work area", kReadsWork},
+                 {"no list reaches a clip", kNoClip},
+                 {"every part hidden", kAllHidden},
+                 {"one triple", kOneTriple}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            BuildRoom(models);
+            for (u32 i = 1; i < kRoomObjects; i += 2) {
+                ObjectRecord& o = ObjAt(Obj(i));
+                if (c.kind == kReadsWork) o.model = over_work;
+                if (c.kind == kNoClip) o.model = no_clip;
+                u32 k = 0;
+                for (GuestAddr p = o.parts; p != 0; p = PartAt(p).next, ++k) {
+                    if (c.kind == kFewer) PartAt(p).vertex_triples = static_cast<u8>(3 + k);
+                    if (c.kind == kOneTriple) PartAt(p).vertex_triples = k == 0 ? 1 : 0;
+                    if (c.kind == kAllHidden) PartAt(p).flags |= kPartHidePolygons;
+                }
+            }
+            NextFrame();
+            g_set_u32(kPacketPointerWord, kPacketArea0 + kPacketAreaSize - 8 * round);
+            const std::vector<u8> start = Memory();
+            RefDrawAll();
+            const std::vector<u8> want = Memory();
+            PutMemory(start);
+            Obj_DrawAll();
+            const std::vector<u8> got = Memory();
+            if (got != want) {
+                const auto at = std::mismatch(got.begin(), got.end(), want.begin());
+                ADD_FAILURE() << "guest memory differs first at 0x" << std::hex << AddressOf(at.first - got.begin());
+            }
+        }
+    }
+}
+
 // Lists that lie over what the drawer writes, drawn from a work area of
 // 420 vertices at one point on the screen (every normal clip 0, every
 // polygon kept): each record must be read after the packets and the clips

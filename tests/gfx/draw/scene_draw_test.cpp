@@ -222,6 +222,20 @@ TEST_F(SceneDraw, AFullPacketAreaDropsTheRestWithOneLine) {
     EXPECT_TRUE(err == "gfx: packet area full\n" || err.empty()) << err;
 }
 
+TEST_F(SceneDraw, AFullAreaSaysSoWhenOnlyAnEarlierModelIsRefused) {
+    // Object 0's polygons are refused; object 1's, behind the eye, never reach the area.
+    ShowBox(0);
+    ShowBox(1, -2000, -2000);
+    g_set_u32(kPacketPointerWord, kPacketArea0 + kPacketAreaSize - 8);
+    Packet_ReportFull(true);
+    testing::internal::CaptureStderr();
+    Obj_DrawAll();
+    const std::string err = testing::internal::GetCapturedStderr();
+    Packet_ReportFull(false);
+    EXPECT_EQ(err, "gfx: packet area full\n");
+    EXPECT_EQ(g_u32(kPacketPointerWord), kPacketArea0 + kPacketAreaSize - 8);
+}
+
 // ---- view matrices ------------------------------------------------------------------
 
 struct M3 {
