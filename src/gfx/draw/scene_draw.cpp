@@ -610,6 +610,15 @@ void EffectMatrices() noexcept {
     }
 }
 
+// True when the current packet area has less than a triangle's packet left
+// and a refusal would print nothing more.
+bool PolygonAreaFull() noexcept {
+    const u32 b = g_u32(kBufferIndexWord);
+    const GuestAddr start = PacketArea_Addr(b), end = start + kPacketAreaSize;
+    const GuestAddr p = g_u32(kPacketPointerWord);
+    return b <= 1 && p >= start && p <= end && end - p < sizeof(PolyGT3) && Packet_FullReported();
+}
+
 // The vertices of a model that are transformed at most: those that fit the
 // work area and whose vertex and normal lie in guest memory.
 u32 VertexLimit(const ModelHeader& mh) noexcept {
@@ -669,7 +678,9 @@ void DrawObject(GuestAddr a, u32 s) noexcept {
     }
     const Mem m;
     WorkVertices work(m, Draw_DepthShift());
-    work.Fill(v);
+    // Into a full area each list stops at its first kept polygon: only the
+    // vertices its polygons name up to there are read.
+    if (!PolygonAreaFull()) work.Fill(v);
     DrawGroups(m, work, model, mask, u32{o.clut} << 16 | o.tpage);
 }
 
@@ -681,15 +692,6 @@ void DrawObject(GuestAddr a, u32 s) noexcept {
 // triple and its last normal clip) and the clip's scratch vector, and the
 // next model's draw overwrites all of it when it transforms as many
 // vertices and reaches a normal clip. So such a model is not drawn at all.
-
-// True when the current packet area has less than a triangle's packet left
-// and a refusal would print nothing more.
-bool PolygonAreaFull() noexcept {
-    const u32 b = g_u32(kBufferIndexWord);
-    const GuestAddr start = PacketArea_Addr(b), end = start + kPacketAreaSize;
-    const GuestAddr p = g_u32(kPacketPointerWord);
-    return b <= 1 && p >= start && p <= end && end - p < sizeof(PolyGT3) && Packet_FullReported();
-}
 
 // True when n bytes at a lie over nothing a model drawn into a full area
 // writes: the work area and the registers.

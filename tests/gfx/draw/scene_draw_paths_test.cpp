@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -285,6 +286,19 @@ GuestAddr AddressOf(size_t i) {
     return 0;
 }
 
+// The room drawn by the reference and, from the same guest memory, by
+// Obj_DrawAll: the first address where they leave memory different.
+std::optional<GuestAddr> DrawAllDiffers() {
+    const std::vector<u8> start = Memory();
+    RefDrawAll();
+    const std::vector<u8> want = Memory();
+    PutMemory(start);
+    Obj_DrawAll();
+    const std::vector<u8> got = Memory();
+    if (got == want) return std::nullopt;
+    return AddressOf(static_cast<size_t>(std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin()));
+}
+
 TEST_F(SceneDrawPaths, ModelPacketsAreThoseOfTheRegisterCalls) {
     GuestAddr models[kRoomModels];
     for (u32 m = 0; m + 1 < kRoomModels; ++m) models[m] = BuildModel(m);
@@ -299,16 +313,8 @@ TEST_F(SceneDrawPaths, ModelPacketsAreThoseOfTheRegisterCalls) {
         NextFrame();
         // Every fourth room starts with the packet area nearly full.
         if (round % 4 == 3) g_set_u32(kPacketPointerWord, kPacketArea0 + kPacketAreaSize - 40000 - 4 * round);
-        const std::vector<u8> start = Memory();
-        RefDrawAll();
-        const std::vector<u8> want = Memory();
-        PutMemory(start);
-        Obj_DrawAll();
-        const std::vector<u8> got = Memory();
-        if (got != want) {
-            const auto at = std::mismatch(got.begin(), got.end(), want.begin());
-            FAIL() << "guest memory differs first at 0x" << std::hex << AddressOf(at.first - got.begin());
-        }
+        if (const std::optional<GuestAddr> at = DrawAllDiffers())
+            FAIL() << "guest memory differs first at 0x" << std::hex << *at;
         packets += static_cast<u32>(Scene().size());
         rooms_full += kPacketArea0 + kPacketAreaSize - g_u32(kPacketPointerWord) < sizeof(PolyGT4);
     }
@@ -365,16 +371,8 @@ TEST_F(SceneDrawPaths, AFullAreaEndsAsIfEveryModelWereDrawn) {
             }
             NextFrame();
             g_set_u32(kPacketPointerWord, kPacketArea0 + kPacketAreaSize - 8 * round);
-            const std::vector<u8> start = Memory();
-            RefDrawAll();
-            const std::vector<u8> want = Memory();
-            PutMemory(start);
-            Obj_DrawAll();
-            const std::vector<u8> got = Memory();
-            if (got != want) {
-                const auto at = std::mismatch(got.begin(), got.end(), want.begin());
-                ADD_FAILURE() << "guest memory differs first at 0x" << std::hex << AddressOf(at.first - got.begin());
-            }
+            if (const std::optional<GuestAddr> at = DrawAllDiffers())
+                ADD_FAILURE() << "guest memory differs first at 0x" << std::hex << *at;
         }
     }
 }
