@@ -521,6 +521,7 @@ template <size_t N>
 void ModelList(const Mem& m, WorkVertices& work, GuestAddr list, u32 count, u32 texture) noexcept {
     constexpr u32 kRecord = N == 4 ? kModelQuadBytes : kModelTriBytes;
     count = Draw_ListCount(list, count, kRecord);
+    if (count == 0) return;  // an empty list writes nothing, not even the packet pointer
     if (ListApart(list, kRecord * count)) ModelListApart<N>(m, work, list, count, texture);
     else ModelListInTurn<N>(m, work, list, count, texture);
 }
@@ -717,7 +718,8 @@ bool ListReachesClip(GuestAddr list, u32 count) noexcept {
 // earlier model that transforms `earlier` vertices, leaves nothing of the
 // earlier draw: b reads nothing the earlier draw writes (its record, part
 // chain, model, vertices, normals and lists lie apart from the work area and
-// the registers; its lists read no vertex it does not transform itself),
+// the registers, and it transforms at least as many vertices, so those its
+// lists name past its own were not written by the earlier one either),
 // transforms two triples or more (so every depth register is its own) and
 // its lists reach a normal clip.
 bool Overdraws(GuestAddr b, u32 earlier) noexcept {
