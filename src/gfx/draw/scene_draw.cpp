@@ -532,8 +532,8 @@ void DrawGroups(const Mem& m, WorkVertices& work, GuestAddr model, u32 part_mask
     for (u32 j = 0; j < parts; ++j) {
         if (!(part_mask & (1u << j))) continue;
         const ModelPartEntry& e = ModelPartAt(model, j);
-        ModelList<3>(m, work, e.tris, e.tri_count, texture);
-        ModelList<4>(m, work, e.quads, e.quad_count, texture);
+        if (e.tri_count != 0) ModelList<3>(m, work, e.tris, e.tri_count, texture);
+        if (e.quad_count != 0) ModelList<4>(m, work, e.quads, e.quad_count, texture);
     }
 }
 
