@@ -268,7 +268,7 @@ void Shade(u32 mode) noexcept {
 }
 
 // One primitive from the walker's slots.
-void Draw(u32 type, u32 count) noexcept { Device_DrawPrimitive(type, kDevFvfTl, kWalkerVertices, count, 0); }
+void Draw(u32 type, u32 count) noexcept { Device_DrawTl(type, kWalkerVertices, count); }
 
 // 2D primitives: no depth, no fog, the blend of code and tpage, flat.
 void Draw2d(u32 code, u32 tpage, u32 type, u32 count) noexcept {
