@@ -9,6 +9,7 @@
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 #include "gfx/device/device.h"
@@ -165,6 +166,18 @@ class Tint {
 #endif
         return alpha_ | __builtin_bswap32(c) >> 8;
     }
+#if defined(__SSE2__)
+    // The same of four colour words side by side: red and blue change places
+    // by shifts, green stays where it is.
+    __m128i Words(__m128i rgb) const noexcept {
+        __m128i c = _mm_or_si128(rgb, _mm_set1_epi32(static_cast<i32>(white_)));
+        c = _mm_adds_epu8(c, _mm_and_si128(c, _mm_set1_epi32(static_cast<i32>(doubled_))));
+        const __m128i g = _mm_and_si128(c, _mm_set1_epi32(0xFF00));
+        const __m128i r = _mm_and_si128(_mm_slli_epi32(c, 16), _mm_set1_epi32(0xFF0000));
+        const __m128i b = _mm_srli_epi32(_mm_slli_epi32(c, 8), 24);
+        return _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<i32>(alpha_)), g), _mm_or_si128(r, b));
+    }
+#endif
 
    private:
     u32 alpha_;    // in the top byte
@@ -387,6 +400,33 @@ static_assert(sizeof(GouraudTexturedVertex) == offsetof(PolyGT3, rgb1) - 4);
 static_assert(offsetof(PolyGT3, xyz1) == 4 + sizeof(GouraudTexturedVertex) + offsetof(GouraudTexturedVertex, xyz));
 static_assert(offsetof(PolyGT3, uv1) == 4 + sizeof(GouraudTexturedVertex) + offsetof(GouraudTexturedVertex, uv));
 
+#if defined(__SSE2__)
+// The slots' positions and colours of N (3 or 4) gouraud-textured vertices,
+// four lanes at once: the vertices' rows (colour, x, y, z) turned into
+// columns, x and y scaled, rhw 0.1 / z, the colours tinted, and turned back
+// into the slots' rows (x, y, z, rhw). A triangle's fourth lane repeats its
+// third vertex and is not stored. The same single operations as one vertex
+// at a time, so the same bits.
+template <u32 N>
+void PutGouraudLanes(TlVertex* slot, const GouraudTexturedVertex* vertex, const Tint& tint, WalkScale scale) noexcept {
+    const auto row = [vertex](u32 i) { return _mm_loadu_ps(reinterpret_cast<const float*>(&vertex[i])); };
+    __m128 c = row(0), x = row(1), y = row(2), z = row(N == 4 ? 3 : 2);
+    _MM_TRANSPOSE4_PS(c, x, y, z);
+    x = _mm_mul_ps(x, _mm_set1_ps(scale.x));
+    y = _mm_mul_ps(y, _mm_set1_ps(scale.y));
+    __m128 rhw = _mm_div_ps(_mm_set1_ps(0.1f), z);
+    alignas(16) u32 diffuse[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(diffuse), tint.Words(_mm_castps_si128(c)));
+    _MM_TRANSPOSE4_PS(x, y, z, rhw);
+    const __m128 position[4] = {x, y, z, rhw};
+#pragma GCC unroll 4
+    for (u32 i = 0; i < N; ++i) {
+        _mm_storeu_ps(&slot[i].x, position[i]);
+        slot[i].diffuse = diffuse[i];
+    }
+}
+#endif
+
 // Gouraud textured triangles and quads (N vertices): colour, xyz, uv and a
 // word, 20 bytes a vertex.
 template <u32 N>
@@ -402,12 +442,18 @@ void GouraudTextured(GuestAddr p, u32 type) noexcept {
     const WalkScale scale = g_scale;
     const auto* const vertex = reinterpret_cast<const GouraudTexturedVertex*>(g_ptr(p) + 4);
     TlVertex* const slot = &Slot(0);
+#if defined(__SSE2__)
+    PutGouraudLanes<N>(slot, vertex, tint, scale);
+#pragma GCC unroll 4
+    for (u32 i = 0; i < N; ++i) PutUv(slot[i], vertex[i].uv);
+#else
 #pragma GCC unroll 4
     for (u32 i = 0; i < N; ++i) {
         PutXyz(slot[i], vertex[i].xyz, scale);
         PutUv(slot[i], vertex[i].uv);
         slot[i].diffuse = tint.Word(vertex[i].rgb);
     }
+#endif
     const u32 clut = g_u16(p + offsetof(PolyGT3, clut));
     const u64 states = tpage | clut << 16 | u64{code & kCodeSemi} << 32;
     if (states == g_textured_states) {
