@@ -358,30 +358,40 @@ void Dev_Reset() noexcept {
 void Dev_Submit(u32 type, const TlVertex* vertices, u32 count) noexcept { Submit(type, vertices, count); }
 
 namespace {
-// The draw-state record and the bound surface made current; out of line, so
-// that a draw with both current calls nothing but the host.
-[[gnu::noinline]] void SettleDrawState() noexcept {
+// To the host with the texture of the bound surface r (nullptr: untextured),
+// whose pixels are made; the record of r was made when it was found, and
+// only its version and pixels move while it stays bound.
+[[gnu::always_inline]] inline void ToHost(u32 type, const TlVertex* vertices, u32 count, DevHandle* r) noexcept {
+    const HostGfxOps* const host = g_dev.host;
+    if (host == nullptr || host->draw == nullptr) return;
+    HostTexture& tex = g_dev.bound_texture;
+    if (r != nullptr) {
+        tex.version = r->version;
+        tex.pixels = r->pixels;
+    }
+    host->draw(type, vertices, count, &g_dev.packed, r != nullptr ? &tex : nullptr);
+}
+
+// A draw after a state was set, a record taken or freed, or with a bound
+// surface that has no pixels yet: the draw-state record and the bound
+// surface made current, its pixels made (without them the draw is
+// untextured).
+[[gnu::noinline]] void SubmitSettling(u32 type, const TlVertex* vertices, u32 count) noexcept {
     if (!g_dev.packed_current) {
         g_dev.packed = PackDrawState();
         g_dev.packed_current = true;
     }
-    BoundSurface();
+    DevHandle* const r = BoundSurface();
+    const bool textured = r != nullptr && (r->pixels != nullptr || Dev_EnsurePixels(*r));
+    ToHost(type, vertices, count, textured ? r : nullptr);
 }
 
+// With everything current the host's draw is the only call, and the last.
 void Submit(u32 type, const TlVertex* vertices, u32 count) noexcept {
-    if (!g_dev.packed_current || !g_dev.bound_current) SettleDrawState();
     DevHandle* const r = g_dev.bound;
-    const bool textured = r != nullptr && (r->pixels != nullptr || Dev_EnsurePixels(*r));
-    const HostGfxOps* const host = g_dev.host;
-    if (host == nullptr || host->draw == nullptr) return;
-    // The record of the bound surface was made when it was found; only its
-    // version and pixels move while it stays bound.
-    HostTexture& tex = g_dev.bound_texture;
-    if (textured) {
-        tex.version = r->version;
-        tex.pixels = r->pixels;
-    }
-    host->draw(type, vertices, count, &g_dev.packed, textured ? &tex : nullptr);
+    if (!g_dev.packed_current || !g_dev.bound_current || (r != nullptr && r->pixels == nullptr))
+        return SubmitSettling(type, vertices, count);
+    ToHost(type, vertices, count, r);
 }
 }  // namespace
 
