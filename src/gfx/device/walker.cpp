@@ -3,6 +3,7 @@
 #include "gfx/device/walker.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -131,7 +132,8 @@ void PutUv(TlVertex& v, const PacketUv& uv) noexcept {
 // (white for a raw texture). Worked out once a packet.
 class Tint {
    public:
-    Tint(u32 code, u32 tpage) noexcept {
+    constexpr Tint() noexcept = default;
+    constexpr Tint(u32 code, u32 tpage) noexcept {
         u32 alpha = 0xFF;
         if ((code & kCodeSemi) != 0) {
             const u32 mode = (tpage >> 5) & 3;
@@ -179,11 +181,26 @@ class Tint {
     }
 #endif
 
+    // The same as Tint(code, tpage), from a table of every code's three
+    // tint bits and every semi-transparency mode.
+    static const Tint& Of(u32 code, u32 tpage) noexcept;
+
    private:
-    u32 alpha_;    // in the top byte
-    u32 white_;    // 0xFFFFFF for a raw texture
-    u32 doubled_;  // ~0 when the channels are doubled, else 0
+    u32 alpha_ = 0;    // in the top byte
+    u32 white_ = 0;    // 0xFFFFFF for a raw texture
+    u32 doubled_ = 0;  // ~0 when the channels are doubled, else 0
 };
+
+// Index: the code's raw, semi-transparent and textured bits, then the mode.
+constexpr u32 kTintBits = kCodeRaw | kCodeSemi | kCodeTextured;
+static_assert(kTintBits == 7);
+constexpr auto kTints = [] {
+    std::array<Tint, 32> t{};
+    for (u32 i = 0; i < t.size(); ++i) t[i] = Tint(i & kTintBits, (i >> 3) << 5);
+    return t;
+}();
+
+const Tint& Tint::Of(u32 code, u32 tpage) noexcept { return kTints[(code & kTintBits) | ((tpage >> 5) & 3) << 3]; }
 
 // Makes sure the device modulates the texture by the diffuse colour.
 void ModulateTexture() noexcept {
@@ -196,7 +213,7 @@ void ModulateTexture() noexcept {
 // The diffuse ARGB of a packet colour (see Tint); makes sure the device
 // modulates the texture by it.
 u32 Colour(u32 r, u32 g, u32 b, u32 code, u32 tpage) noexcept {
-    const u32 c = Tint(code, tpage)(r, g, b);
+    const u32 c = Tint::Of(code, tpage)(r, g, b);
     ModulateTexture();
     return c;
 }
@@ -316,7 +333,7 @@ void FlatUntextured(GuestAddr p, u32 code, u32 n, u32 type, bool depth_by_tpage)
 // first in the head and each further one in front of its xyz.
 void GouraudUntextured(GuestAddr p, u32 code, u32 n, u32 type) noexcept {
     const u32 tpage = CurrentTpage();
-    const Tint tint(code, tpage);  // the first colour sets the colour operation, as in GouraudTextured
+    const Tint& tint = Tint::Of(code, tpage);  // the first colour sets the colour operation, as in GouraudTextured
     for (u32 i = 0; i < n; ++i) {
         PutXyz(Slot(i), XyzAt(p, 16, i));
         Slot(i).diffuse = i == 0 ? HeadColour(g_ref<PrimHead>(p), code, tpage) : tint(g_ref<PacketRgb>(p + 4 + 16 * i));
@@ -437,7 +454,7 @@ void GouraudTextured(GuestAddr p, u32 type) noexcept {
     // The colours need the device to modulate the texture; the walker's
     // slots lie apart from its cache word, so setting it first is setting
     // it with the first colour.
-    const Tint tint(code, tpage);
+    const Tint& tint = Tint::Of(code, tpage);
     ModulateTexture();
     const WalkScale scale = g_scale;
     const auto* const vertex = reinterpret_cast<const GouraudTexturedVertex*>(g_ptr(p) + 4);
