@@ -379,6 +379,31 @@ TEST_F(ObjectCollision, PairsAtTheEdgeOfAFarLookComeOutAsTheFullTest) {
          1,
          -145,
          -145},
+        // 100 past the edge wraps to -32,736: 55,436 from object 0, a square
+        // that wraps in 32 bits.
+        {"a centre wrapped far from where it would be",
+         22700,
+         0,
+         Cyl(100),
+         32700,
+         0,
+         0,
+         {Cyl(100, 1000, 100)},
+         1,
+         204,
+         0},
+        {"a diagonal offset turned onto x", 0, 0, Cyl(100), 520, 0, 2560, {Cyl(100, 1000, 300, 0, 300)}, 1, -109, 0},
+        {"a far cylinder on a part and then a near one",
+         0,
+         0,
+         Cyl(100),
+         3000,
+         0,
+         0,
+         {Cyl(100, 1000, 0, 0, 0, 0, 1), Cyl(100, 1000, -2850, 0, 0, 0, 1)},
+         1,
+         -54,
+         0},
         {"a far cylinder and then a near one",
          0,
          0,
@@ -398,6 +423,8 @@ TEST_F(ObjectCollision, PairsAtTheEdgeOfAFarLookComeOutAsTheFullTest) {
         Place(0, c.x0, 0, c.z0).cylinders_b = Cylinders({c.own});
         Place(1, c.x1, 0, c.z1).cylinders_b = Cylinders(c.other);
         Obj(1).yaw = c.yaw1;
+        const GuestAddr first = Parts(1, 2);
+        for (int i = 0; i < 3; ++i) PartAt(first + kPartSize).world.m[i][i] = 4096;
         EXPECT_EQ(Obj_CollideObjs(Slot(0)), c.want_count);
         EXPECT_EQ(Obj(0).x, static_cast<i16>(c.x0 + c.want_x));
         EXPECT_EQ(Obj(0).z, static_cast<i16>(c.z0 + c.want_z));
@@ -433,7 +460,7 @@ TEST_F(ObjectCollision, TheScratchEndsWithTheLastObjectInRange) {
         Place(0, 0, 0, 0).cylinders_b = Cylinders({Cyl(100)});
         Place(1, 150, 0, 0).cylinders_b = Cylinders({Cyl(100)});
         Place(2, 4000, 0, 0).cylinders_b = Cylinders(
-            {Cyl(100, 1000, 30, 0, 70, 0, part), Cyl(50, 1000, 0, 0, 0, 0, part)});
+            {Cyl(100, 1000, 30, 0, 70, 0, part), Cyl(50, 1000, 40, 0, -60, 0, part)});
         const GuestAddr first = Parts(2, 2);
         GeomMatrix& m = PartAt(first + kPartSize).world;
         m.m[0][2] = -4096;
@@ -444,17 +471,20 @@ TEST_F(ObjectCollision, TheScratchEndsWithTheLastObjectInRange) {
         Place(3, 20000, 0, 0).cylinders_b = Cylinders({Cyl(100)});  // out of range
         const GuestAddr s = Scratch_Alloc(72);
         Scratch_Free(72);
-        g_fill(s, 0xAA, 72);
-        EXPECT_EQ(Obj_CollideObjs(Slot(0)), 1u);
+        // Twice: the second test finds the rotations it made in the first.
+        for (int k = 0; k < 2; ++k) {
+            Obj(0).x = 0;
+            g_fill(s, 0xAA, 72);
+            EXPECT_EQ(Obj_CollideObjs(Slot(0)), 1u);
+        }
         // What the last object's rotation and turn give, made apart.
-        const GuestAddr want = Scratch_Alloc(40);
+        const GuestAddr want = Crt_malloc(40);
         RotMatrix(Slot(2) + offsetof(ObjectRecord, pitch), want);
         const GuestAddr frame = part == kCylOnObject ? want : first + kPartSize + offsetof(PartRecord, world);
         ApplyMatrixSV(frame, Obj(2).cylinders_b + sizeof(CollCylinder), want + 32);
         EXPECT_EQ(std::memcmp(g_ptr(s + sizeof(GeomMatrix)), g_ptr(want), 20), 0);
         EXPECT_EQ(std::memcmp(g_ptr(s + 2 * sizeof(GeomMatrix)), g_ptr(want + 32), 6), 0);
         EXPECT_EQ(g_u16(s + 2 * sizeof(GeomMatrix) + 6), 0xAAAAu);
-        Scratch_Free(40);
     }
 }
 
