@@ -257,21 +257,14 @@ struct TurnedCylinder {
 
 // The part's matrix and position, or the owner's fresh rotation and
 // position. A part the chain does not reach (a short chain) leaves the
-// cylinder on the owner. `rot` is the owner's rotation, `work` 8 bytes of
-// scratch that receive the turned offset. In line where a list asks for it.
-[[gnu::always_inline]] inline TurnedCylinder Turned(GuestAddr owner, GuestAddr cyl, GuestAddr rot,
+// cylinder on the owner: `part` is the part the cylinder names, 0 for none
+// or the owner. `rot` is the owner's rotation, `work` 8 bytes of scratch
+// that receive the turned offset. In line where a list asks for it.
+[[gnu::always_inline]] inline TurnedCylinder Turned(GuestAddr owner, GuestAddr part, GuestAddr cyl, GuestAddr rot,
                                                     GuestAddr work) noexcept {
-    const CollCylinder& c = g_ref<CollCylinder>(cyl);
-    GuestAddr frame = owner, m = rot;
-    if (c.part != kCylOnObject) {
-        const GuestAddr part = Obj_Part(ObjAt(owner).parts, c.part);
-        if (part != 0) {
-            frame = part;
-            m = part + offsetof(PartRecord, world);
-        }
-    }
-    ApplyMatrixSV(m, cyl, work);
-    return {frame, {g_i16(work), g_i16(work + 2), g_i16(work + 4)}, c.radius};
+    const GuestAddr frame = part != 0 ? part : owner;
+    ApplyMatrixSV(part != 0 ? part + offsetof(PartRecord, world) : rot, cyl, work);
+    return {frame, {g_i16(work), g_i16(work + 2), g_i16(work + 4)}, g_ref<CollCylinder>(cyl).radius};
 }
 
 // The world centre and radius of a turned cylinder as its frame stands now.
@@ -292,14 +285,30 @@ class TurnedList {
     const TurnedCylinder& At(u32 i, GuestAddr cyl) noexcept {
         if (i < made_) return *(last_ = &kept_[i]);
         TurnedCylinder& t = i < kKept ? kept_[made_++] : spare_;
-        t = Turned(owner_, cyl, rot_, work_);
+        const u8 n = g_ref<CollCylinder>(cyl).part;
+        t = Turned(owner_, n != kCylOnObject ? Part(n) : 0, cyl, rot_, work_);
         return *(last_ = &t);
     }
     // The cylinder asked for last.
     const TurnedCylinder& Last() const noexcept { return *last_; }
 
    private:
+    // Part n of the owner's chain, as Obj_Part finds it: walked on from the
+    // part found last where n lies no nearer the head (a list names its
+    // parts mostly in chain order), else from the head. Nothing a list's
+    // turns or the pushes between them write changes the chain.
+    GuestAddr Part(u32 n) noexcept {
+        if (n < walked_) {
+            walked_ = 0;
+            at_ = ObjAt(owner_).parts;
+        }
+        for (; walked_ < n && at_ != 0; ++walked_) at_ = PartAt(at_).next;
+        return at_;
+    }
+
     GuestAddr owner_, rot_, work_;
+    u32 walked_ = ~0u;  // the chain not walked yet
+    GuestAddr at_ = 0;
     u32 made_ = 0;
     TurnedCylinder kept_[kKept];
     TurnedCylinder spare_{};
@@ -361,7 +370,7 @@ constexpr CentreBox kNoCentres{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, 0};
 // neither square can wrap (every centre within 32,767 of every other on
 // each axis, the radii summing to at most 46,340), so the test's answer for
 // every pair is known to be "apart".
-bool Apart(const CentreBox& a, const CentreBox& b) noexcept {
+[[gnu::always_inline]] inline bool Apart(const CentreBox& a, const CentreBox& b) noexcept {
     const i32 s = a.radius + b.radius;
     if (s > 46340) return false;
     if (std::max(b.hi_x - a.lo_x, a.hi_x - b.lo_x) > 32767 || std::max(b.hi_z - a.lo_z, a.hi_z - b.lo_z) > 32767)
@@ -375,7 +384,7 @@ bool Apart(const CentreBox& a, const CentreBox& b) noexcept {
 // largest x (|x| + |y| + |z|) / 4096 + 1 from the object on each axis, as
 // long as that sum stays within 31 bits and the move within 16, and no
 // centre then wraps past the 16-bit edge. False where that cannot be told.
-bool ReachOnObject(const ObjectRecord& p, i32 largest, CentreBox& box) noexcept {
+[[gnu::always_inline]] inline bool ReachOnObject(const ObjectRecord& p, i32 largest, CentreBox& box) noexcept {
     i32 reach = 0, radius = 0;
     GuestAddr c = p.cylinders_b;
     for (u32 i = 0;; ++i, c += sizeof(CollCylinder)) {
@@ -449,8 +458,8 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
             own_boxed = TurnedBox(ours, o.cylinders_b, own_box);
             own_fresh = true;
         }
-        TurnedList theirs(other, other_rot, work);
-        if (j < kMemoSlots) {
+        const bool memo_slot = j < kMemoSlots;
+        if (memo_slot) {
             // A pair whose cylinders cannot touch is passed over: what the
             // test leaves in the scratch is made at the end when it is the
             // last pair in range.
@@ -462,14 +471,18 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
                 continue;
             }
             g_write(other_rot, memo.rotation, sizeof memo.rotation);
-            if (own_boxed && TurnedBox(theirs, p.cylinders_b, box) && Apart(own_box, box)) {
+        } else {
+            RotMatrix(other + offsetof(ObjectRecord, pitch), other_rot);
+        }
+        TurnedList theirs(other, other_rot, work);
+        if (memo_slot && own_boxed) {
+            CentreBox box;
+            if (TurnedBox(theirs, p.cylinders_b, box) && Apart(own_box, box)) {
                 last = theirs.Last();
                 tested = true;
                 far_last = false;
                 continue;
             }
-        } else {
-            RotMatrix(other + offsetof(ObjectRecord, pitch), other_rot);
         }
         u32 ia = 0;
         for (GuestAddr ca = o.cylinders_b;; ca += sizeof(CollCylinder), ++ia) {
