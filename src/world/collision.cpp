@@ -298,12 +298,16 @@ class TurnedList {
     // parts mostly in chain order), else from the head. Nothing a list's
     // turns or the pushes between them write changes the chain.
     GuestAddr Part(u32 n) noexcept {
-        if (n < walked_) {
-            walked_ = 0;
-            at_ = ObjAt(owner_).parts;
+        u32 i = walked_;
+        GuestAddr p = at_;
+        if (n < i) {
+            i = 0;
+            p = ObjAt(owner_).parts;
         }
-        for (; walked_ < n && at_ != 0; ++walked_) at_ = PartAt(at_).next;
-        return at_;
+        for (; i < n && p != 0; ++i) p = PartAt(p).next;
+        walked_ = i;
+        at_ = p;
+        return p;
     }
 
     GuestAddr owner_, rot_, work_;
