@@ -18,6 +18,17 @@ class ObjectCollision : public WorldTest {
         Place(0, 0, 0, 0, flags0).cylinders_b = Cylinders({Cyl(100)});
         Place(1, x, y, z, flags1).cylinders_b = Cylinders({Cyl(100)});
     }
+    // A fresh machine of n slots, object 0 at the origin with one cylinder of
+    // radius 100 on itself or on part 1 of its chain of two (part 1 not
+    // turned); the chain's first part.
+    GuestAddr OwnCylinderOn(u8 part, u32 n) {
+        FreshGuest();
+        SetSlots(n);
+        Place(0, 0, 0, 0).cylinders_b = Cylinders({Cyl(100, 1000, 0, 0, 0, 0, part)});
+        const GuestAddr first = Parts(0, 2);
+        for (int i = 0; i < 3; ++i) PartAt(first + kPartSize).world.m[i][i] = 4096;
+        return first;
+    }
 };
 
 TEST_F(ObjectCollision, OverlapPushesTheObjectOutAndNotTheOther) {
@@ -307,11 +318,7 @@ TEST_F(ObjectCollision, GenericFigureCylinderLists) {
 TEST_F(ObjectCollision, APushMovesTheObjectBeforeItsNextPairIsTested) {
     for (const u8 part : {u8{kCylOnObject}, u8{1}}) {
         SCOPED_TRACE(+part);
-        FreshGuest();
-        SetSlots(2);
-        Place(0, 0, 0, 0).cylinders_b = Cylinders({Cyl(100, 1000, 0, 0, 0, 0, part)});
-        const GuestAddr first = Parts(0, 2);
-        for (int i = 0; i < 3; ++i) PartAt(first + kPartSize).world.m[i][i] = 4096;
+        const GuestAddr first = OwnCylinderOn(part, 2);
         // Object 1 at x = 150: a cylinder on its centre, which pushes object 0
         // to x = -54 (200 + 4 - 150), and one 40 further on, 190 from object 0
         // before that push and 244 after it.
@@ -436,15 +443,12 @@ TEST_F(ObjectCollision, PairsAtTheEdgeOfAFarLookComeOutAsTheFullTest) {
 TEST_F(ObjectCollision, APushIntoAThirdObjectIsTestedThere) {
     for (const u8 part : {u8{kCylOnObject}, u8{1}}) {
         SCOPED_TRACE(+part);
-        FreshGuest();
-        SetSlots(3);
-        Place(0, 0, 0, 0).cylinders_b = Cylinders({Cyl(100, 1000, 0, 0, 0, 0, part)});
-        const GuestAddr first = Parts(0, 2);
-        for (int i = 0; i < 3; ++i) PartAt(first + kPartSize).world.m[i][i] = 4096;
+        const GuestAddr first = OwnCylinderOn(part, 3);
         Place(1, 150, 0, 0).cylinders_b = Cylinders({Cyl(100)});   // pushes object 0 to x = -54
         Place(2, -250, 0, 0).cylinders_b = Cylinders({Cyl(100)});  // 250 off before it, 196 after
         EXPECT_EQ(Obj_CollideObjs(Slot(0)), 2u);
         EXPECT_EQ(Obj(0).x, -46);  // -54 + 200 + 4 - 196
+        EXPECT_EQ(PartAt(first + kPartSize).x, -46);
         EXPECT_EQ(Obj(0).touched, (1u << 1) | (1u << 2));
     }
 }
