@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "gfx/core/geometry.h"
@@ -255,21 +257,14 @@ struct TurnedCylinder {
 
 // The part's matrix and position, or the owner's fresh rotation and
 // position. A part the chain does not reach (a short chain) leaves the
-// cylinder on the owner. `rot` is the owner's rotation, `work` 8 bytes of
-// scratch that receive the turned offset. In line where a list asks for it.
-[[gnu::always_inline]] inline TurnedCylinder Turned(GuestAddr owner, GuestAddr cyl, GuestAddr rot,
+// cylinder on the owner: `part` is the part the cylinder names, 0 for none
+// or the owner. `rot` is the owner's rotation, `work` 8 bytes of scratch
+// that receive the turned offset. In line where a list asks for it.
+[[gnu::always_inline]] inline TurnedCylinder Turned(GuestAddr owner, GuestAddr part, GuestAddr cyl, GuestAddr rot,
                                                     GuestAddr work) noexcept {
-    const CollCylinder& c = g_ref<CollCylinder>(cyl);
-    GuestAddr frame = owner, m = rot;
-    if (c.part != kCylOnObject) {
-        const GuestAddr part = Obj_Part(ObjAt(owner).parts, c.part);
-        if (part != 0) {
-            frame = part;
-            m = part + offsetof(PartRecord, world);
-        }
-    }
-    ApplyMatrixSV(m, cyl, work);
-    return {frame, {g_i16(work), g_i16(work + 2), g_i16(work + 4)}, c.radius};
+    const GuestAddr frame = part != 0 ? part : owner;
+    ApplyMatrixSV(part != 0 ? part + offsetof(PartRecord, world) : rot, cyl, work);
+    return {frame, {g_i16(work), g_i16(work + 2), g_i16(work + 4)}, g_ref<CollCylinder>(cyl).radius};
 }
 
 // The world centre and radius of a turned cylinder as its frame stands now.
@@ -290,14 +285,34 @@ class TurnedList {
     const TurnedCylinder& At(u32 i, GuestAddr cyl) noexcept {
         if (i < made_) return *(last_ = &kept_[i]);
         TurnedCylinder& t = i < kKept ? kept_[made_++] : spare_;
-        t = Turned(owner_, cyl, rot_, work_);
+        const u8 n = g_ref<CollCylinder>(cyl).part;
+        t = Turned(owner_, n != kCylOnObject ? Part(n) : 0, cyl, rot_, work_);
         return *(last_ = &t);
     }
     // The cylinder asked for last.
     const TurnedCylinder& Last() const noexcept { return *last_; }
 
    private:
+    // Part n of the owner's chain, as Obj_Part finds it: walked on from the
+    // part found last where n lies no nearer the head (a list names its
+    // parts mostly in chain order), else from the head. Nothing a list's
+    // turns or the pushes between them write changes the chain.
+    GuestAddr Part(u32 n) noexcept {
+        u32 i = walked_;
+        GuestAddr p = at_;
+        if (n < i) {
+            i = 0;
+            p = ObjAt(owner_).parts;
+        }
+        for (; i < n && p != 0; ++i) p = PartAt(p).next;
+        walked_ = i;
+        at_ = p;
+        return p;
+    }
+
     GuestAddr owner_, rot_, work_;
+    u32 walked_ = ~0u;  // the chain not walked yet
+    GuestAddr at_ = 0;
     u32 made_ = 0;
     TurnedCylinder kept_[kKept];
     TurnedCylinder spare_{};
@@ -314,18 +329,15 @@ struct RotationMemo {
     bool made = false;
     i16 angles[3] = {};
     u8 rotation[20] = {};
+    i32 largest = 0;  // the largest |entry| of its 3x3 part
 };
 constexpr u32 kMemoSlots = 256;  // the object pool's most slots
 RotationMemo g_rotations[kMemoSlots];
 
-// RotMatrix of slot j's angles into m (its 20 bytes), from the memo when
-// the angles are those it was made from.
-void SlotRotation(u32 j, GuestAddr object, GuestAddr m) noexcept {
+// The memo of slot j (j < kMemoSlots) for its angles as they stand; one made
+// afresh is made in m, which then holds it.
+const RotationMemo& SlotMemo(u32 j, GuestAddr object, GuestAddr m) noexcept {
     const GuestAddr angles = object + offsetof(ObjectRecord, pitch);
-    if (j >= kMemoSlots) {
-        RotMatrix(angles, m);
-        return;
-    }
     RotationMemo& memo = g_rotations[j];
     i16 now[3];
     g_read(angles, now, sizeof now);
@@ -334,9 +346,84 @@ void SlotRotation(u32 j, GuestAddr object, GuestAddr m) noexcept {
         memo.made = true;
         std::memcpy(memo.angles, now, sizeof now);
         g_read(m, memo.rotation, sizeof memo.rotation);
-        return;
+        i16 e[9];
+        std::memcpy(e, memo.rotation, sizeof e);
+        memo.largest = 0;
+        for (const i16 v : e) memo.largest = std::max(memo.largest, v < 0 ? -static_cast<i32>(v) : v);
     }
-    g_write(m, memo.rotation, sizeof memo.rotation);
+    return memo;
+}
+
+// A box on x and z holding the centres of some cylinders, and the largest
+// |radius| among them.
+struct CentreBox {
+    i32 lo_x, hi_x, lo_z, hi_z, radius;
+    void Take(i32 x, i32 z, i32 r) noexcept {
+        lo_x = std::min(lo_x, x);
+        hi_x = std::max(hi_x, x);
+        lo_z = std::min(lo_z, z);
+        hi_z = std::max(hi_z, z);
+        radius = std::max(radius, r < 0 ? -r : r);
+    }
+};
+constexpr CentreBox kNoCentres{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, 0};
+
+// No cylinder of a's box can touch one of b's: on x or z the boxes are
+// farther apart than the two largest radii. The pair test squares the
+// distance and the radius sum in 32 bits; the box is taken only where
+// neither square can wrap (every centre within 32,767 of every other on
+// each axis, the radii summing to at most 46,340), so the test's answer for
+// every pair is known to be "apart".
+[[gnu::always_inline]] inline bool Apart(const CentreBox& a, const CentreBox& b) noexcept {
+    const i32 s = a.radius + b.radius;
+    if (s > 46340) return false;
+    if (std::max(b.hi_x - a.lo_x, a.hi_x - b.lo_x) > 32767 || std::max(b.hi_z - a.lo_z, a.hi_z - b.lo_z) > 32767)
+        return false;
+    return b.lo_x - a.hi_x > s || a.lo_x - b.hi_x > s || b.lo_z - a.hi_z > s || a.lo_z - b.hi_z > s;
+}
+
+// The box of the other object's centres without turning them, where every
+// cylinder of its list hangs from the object: a cylinder turned by a
+// rotation whose entries are at most `largest` in size moves at most
+// largest x (|x| + |y| + |z|) / 4096 + 1 from the object on each axis, as
+// long as that sum stays within 31 bits and the move within 16, and no
+// centre then wraps past the 16-bit edge. False where that cannot be told.
+[[gnu::always_inline]] inline bool ReachOnObject(const ObjectRecord& p, i32 largest, CentreBox& box) noexcept {
+    i32 reach = 0, radius = 0;
+    GuestAddr c = p.cylinders_b;
+    for (u32 i = 0;; ++i, c += sizeof(CollCylinder)) {
+        const CollCylinder& k = g_ref<CollCylinder>(c);
+        if (k.part != kCylOnObject || i >= TurnedList::kKept) return false;
+        const i64 sum = static_cast<i64>(std::abs(static_cast<i32>(k.offset[0]))) + std::abs(k.offset[1]) +
+                        std::abs(k.offset[2]);
+        const i64 span = sum * largest;
+        if (span > INT32_MAX) return false;
+        reach = std::max(reach, static_cast<i32>(span >> 12) + 1);
+        radius = std::max(radius, k.radius < 0 ? -static_cast<i32>(k.radius) : k.radius);
+        if (!(k.flags & kCylMore)) break;
+    }
+    if (p.x - reach < -32768 || p.x + reach > 32767 || p.z - reach < -32768 || p.z + reach > 32767) return false;
+    box = {p.x - reach, p.x + reach, p.z - reach, p.z + reach, radius};
+    return true;
+}
+
+// The box of a list's centres turned exactly, each kept in the list; false
+// for a list longer than the list keeps.
+bool TurnedBox(TurnedList& list, GuestAddr cylinders, CentreBox& box) noexcept {
+    box = kNoCentres;
+    GuestAddr c = cylinders;
+    for (u32 i = 0;; ++i, c += sizeof(CollCylinder)) {
+        if (i >= TurnedList::kKept) return false;
+        const Cylinder w = Placed(list.At(i, c));
+        box.Take(w.x, w.z, w.r);
+        if (!(g_ref<CollCylinder>(c).flags & kCylMore)) return true;
+    }
+}
+
+// The last cylinder of a list.
+GuestAddr LastCylinder(GuestAddr c) noexcept {
+    while (g_ref<CollCylinder>(c).flags & kCylMore) c += sizeof(CollCylinder);
+    return c;
 }
 
 }  // namespace
@@ -354,8 +441,16 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
     const u32 count = ObjectCount();
     u32 contacts = 0;
     TurnedList ours(obj, own_rot, work);
+    // Our centres' box, made at the first pair in range and again after a
+    // push; none where our list is longer than a list keeps.
+    CentreBox own_box = kNoCentres;
+    bool own_boxed = false, own_fresh = false;
+    // The last pair in range: its other turned cylinder when it was tested,
+    // else its slot, whose rotation and last cylinder are turned at the end.
     TurnedCylinder last{};
     bool tested = false;
+    u32 far_slot = 0;
+    bool far_last = false;
     for (u32 j = 0; j < count; ++j) {
         const GuestAddr other = base + j * kObjectSize;
         if (other == obj) continue;
@@ -363,8 +458,36 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
         if (!(p.flags & kObjActive) || p.cylinders_b == 0 || (p.flags & kObjNoObjTest)) continue;
         const i32 dx = p.x - o.x, dz = p.z - o.z;
         if (dx < -kObjTestRange || dx > kObjTestRange || dz < -kObjTestRange || dz > kObjTestRange) continue;
-        SlotRotation(j, other, other_rot);
+        if (!own_fresh) {
+            own_boxed = TurnedBox(ours, o.cylinders_b, own_box);
+            own_fresh = true;
+        }
+        const bool memo_slot = j < kMemoSlots;
+        if (memo_slot) {
+            // A pair whose cylinders cannot touch is passed over: what the
+            // test leaves in the scratch is made at the end when it is the
+            // last pair in range.
+            const RotationMemo& memo = SlotMemo(j, other, other_rot);
+            CentreBox box;
+            if (own_boxed && ReachOnObject(p, memo.largest, box) && Apart(own_box, box)) {
+                far_slot = j;
+                far_last = true;
+                continue;
+            }
+            g_write(other_rot, memo.rotation, sizeof memo.rotation);
+        } else {
+            RotMatrix(other + offsetof(ObjectRecord, pitch), other_rot);
+        }
         TurnedList theirs(other, other_rot, work);
+        if (memo_slot && own_boxed) {
+            CentreBox box;
+            if (TurnedBox(theirs, p.cylinders_b, box) && Apart(own_box, box)) {
+                last = theirs.Last();
+                tested = true;
+                far_last = false;
+                continue;
+            }
+        }
         u32 ia = 0;
         for (GuestAddr ca = o.cylinders_b;; ca += sizeof(CollCylinder), ++ia) {
             const CollCylinder& a = g_ref<CollCylinder>(ca);
@@ -388,6 +511,7 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
                         MoveXZ(o, push.x, push.z);
                         ShiftParts(o, push.x, push.z);
                         wa = Placed(ta);
+                        own_fresh = false;
                     }
                     o.touched |= 1u << (j & 31);
                     ++contacts;
@@ -398,10 +522,17 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
         }
         last = theirs.Last();
         tested = true;
+        far_last = false;
     }
-    // The scratch ends holding the last pair's other offset, as when every
-    // centre is turned afresh.
-    if (tested) g_write(work, last.offset, sizeof last.offset);
+    // The scratch ends holding the last pair's rotation and other offset, as
+    // when every pair is tested in full.
+    if (far_last) {
+        const GuestAddr other = base + far_slot * kObjectSize;
+        g_write(other_rot, g_rotations[far_slot].rotation, sizeof g_rotations[far_slot].rotation);
+        ApplyMatrixSV(other_rot, LastCylinder(ObjAt(other).cylinders_b), work);
+    } else if (tested) {
+        g_write(work, last.offset, sizeof last.offset);
+    }
     Scratch_Free(kScratch);
     return contacts;
 }

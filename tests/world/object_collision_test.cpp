@@ -1,7 +1,9 @@
 // Objects pushed out of each other's collision cylinders.
 #include <gtest/gtest.h>
 
+#include "gfx/core/geometry.h"
 #include "guest/data_image.h"
+#include "guest/heap.h"
 #include "guest/routines.h"
 #include "world/collision.h"
 #include "world/world_fixture.h"
@@ -15,6 +17,17 @@ class ObjectCollision : public WorldTest {
     void Pair(i16 x, i16 y, i16 z, u32 flags0 = kObjActive, u32 flags1 = kObjActive) {
         Place(0, 0, 0, 0, flags0).cylinders_b = Cylinders({Cyl(100)});
         Place(1, x, y, z, flags1).cylinders_b = Cylinders({Cyl(100)});
+    }
+    // A fresh machine of n slots, object 0 at the origin with one cylinder of
+    // radius 100 on itself or on part 1 of its chain of two (part 1 not
+    // turned); the chain's first part.
+    GuestAddr OwnCylinderOn(u8 part, u32 n) {
+        FreshGuest();
+        SetSlots(n);
+        Place(0, 0, 0, 0).cylinders_b = Cylinders({Cyl(100, 1000, 0, 0, 0, 0, part)});
+        const GuestAddr first = Parts(0, 2);
+        for (int i = 0; i < 3; ++i) PartAt(first + kPartSize).world.m[i][i] = 4096;
+        return first;
     }
 };
 
@@ -305,11 +318,7 @@ TEST_F(ObjectCollision, GenericFigureCylinderLists) {
 TEST_F(ObjectCollision, APushMovesTheObjectBeforeItsNextPairIsTested) {
     for (const u8 part : {u8{kCylOnObject}, u8{1}}) {
         SCOPED_TRACE(+part);
-        FreshGuest();
-        SetSlots(2);
-        Place(0, 0, 0, 0).cylinders_b = Cylinders({Cyl(100, 1000, 0, 0, 0, 0, part)});
-        const GuestAddr first = Parts(0, 2);
-        for (int i = 0; i < 3; ++i) PartAt(first + kPartSize).world.m[i][i] = 4096;
+        const GuestAddr first = OwnCylinderOn(part, 2);
         // Object 1 at x = 150: a cylinder on its centre, which pushes object 0
         // to x = -54 (200 + 4 - 150), and one 40 further on, 190 from object 0
         // before that push and 244 after it.
@@ -331,6 +340,156 @@ TEST_F(ObjectCollision, ACylinderOnAPartFollowsThePart) {
     Obj(0).cylinders_b = Cylinders({Cyl(100, 1000, 0, 0, 0, 0, 1)});
     EXPECT_EQ(Obj_CollideObjs(Slot(0)), 1u);
     EXPECT_EQ(Obj(0).x, -54);
+}
+
+// Pairs near the edge of what a cheap look at the other object's list can
+// tell apart: each comes out as the full test of every cylinder pair gives
+// it. Object 0 at (x0, 0, z0) with one cylinder; object 1 at (x1, 0, z1) with
+// one or two, turned by its yaw.
+TEST_F(ObjectCollision, PairsAtTheEdgeOfAFarLookComeOutAsTheFullTest) {
+    const struct {
+        const char* what;
+        i16 x0, z0;
+        CollCylinder own;
+        i16 x1, z1, yaw1;
+        std::vector<CollCylinder> other;
+        u32 want_count;
+        i16 want_x, want_z;
+    } cases[] = {
+        {"just touching on z", 0, 0, Cyl(100), 0, 199, 0, {Cyl(100)}, 1, -1, -5},
+        {"just apart on z", 0, 0, Cyl(100), 0, 200, 0, {Cyl(100)}, 0, 0, 0},
+        {"a little more apart on z", 0, 0, Cyl(100), 0, 202, 0, {Cyl(100)}, 0, 0, 0},
+        // 500 along z turned to -x: at x = 100, though the object is 600 off.
+        {"an offset turned across the gap", 0, 0, Cyl(100), 600, 0, 3072, {Cyl(100, 1000, 0, 0, 500)}, 1, -104, 0},
+        {"negative radii", 0, 0, Cyl(-100), 150, 0, 0, {Cyl(-100)}, 1, 346, 0},
+        // Both centres past 32767 and wrapped to -32036.
+        {"centres wrapped past the 16-bit edge",
+         24000,
+         0,
+         Cyl(100, 1000, 9500),
+         32500,
+         0,
+         0,
+         {Cyl(100, 1000, 1000)},
+         1,
+         0,
+         204},
+        // 34,000 apart on both axes: the squared distance wraps in 32 bits.
+        {"a squared distance past 31 bits",
+         0,
+         0,
+         Cyl(100, 1000, -2000, 0, -2000),
+         0,
+         0,
+         0,
+         {Cyl(100, 1000, 32000, 0, 32000)},
+         1,
+         -145,
+         -145},
+        // 100 past the edge wraps to -32,736: 55,436 from object 0, a square
+        // that wraps in 32 bits.
+        {"a centre wrapped far from where it would be",
+         22700,
+         0,
+         Cyl(100),
+         32700,
+         0,
+         0,
+         {Cyl(100, 1000, 100)},
+         1,
+         204,
+         0},
+        {"a diagonal offset turned onto x", 0, 0, Cyl(100), 520, 0, 2560, {Cyl(100, 1000, 300, 0, 300)}, 1, -109, 0},
+        {"a far cylinder on a part and then a near one",
+         0,
+         0,
+         Cyl(100),
+         3000,
+         0,
+         0,
+         {Cyl(100, 1000, 0, 0, 0, 0, 1), Cyl(100, 1000, -2850, 0, 0, 0, 1)},
+         1,
+         -54,
+         0},
+        {"a far cylinder and then a near one",
+         0,
+         0,
+         Cyl(100),
+         3000,
+         0,
+         0,
+         {Cyl(100), Cyl(100, 1000, -2850)},
+         1,
+         -54,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshGuest();
+        SetSlots(2);
+        Place(0, c.x0, 0, c.z0).cylinders_b = Cylinders({c.own});
+        Place(1, c.x1, 0, c.z1).cylinders_b = Cylinders(c.other);
+        Obj(1).yaw = c.yaw1;
+        const GuestAddr first = Parts(1, 2);
+        for (int i = 0; i < 3; ++i) PartAt(first + kPartSize).world.m[i][i] = 4096;
+        EXPECT_EQ(Obj_CollideObjs(Slot(0)), c.want_count);
+        EXPECT_EQ(Obj(0).x, static_cast<i16>(c.x0 + c.want_x));
+        EXPECT_EQ(Obj(0).z, static_cast<i16>(c.z0 + c.want_z));
+    }
+}
+
+// A push moves the object into a third object that was apart from where it
+// stood when the test began: that pair is tested where it stands now.
+TEST_F(ObjectCollision, APushIntoAThirdObjectIsTestedThere) {
+    for (const u8 part : {u8{kCylOnObject}, u8{1}}) {
+        SCOPED_TRACE(+part);
+        const GuestAddr first = OwnCylinderOn(part, 3);
+        Place(1, 150, 0, 0).cylinders_b = Cylinders({Cyl(100)});   // pushes object 0 to x = -54
+        Place(2, -250, 0, 0).cylinders_b = Cylinders({Cyl(100)});  // 250 off before it, 196 after
+        EXPECT_EQ(Obj_CollideObjs(Slot(0)), 2u);
+        EXPECT_EQ(Obj(0).x, -46);  // -54 + 200 + 4 - 196
+        EXPECT_EQ(PartAt(first + kPartSize).x, -46);
+        EXPECT_EQ(Obj(0).touched, (1u << 1) | (1u << 2));
+    }
+}
+
+// The scratch the test leaves holds the rotation of the last object in
+// range and its last cylinder's offset turned by it, whether that object was
+// near or far, its list on the object or on its parts.
+TEST_F(ObjectCollision, TheScratchEndsWithTheLastObjectInRange) {
+    for (const u8 part : {u8{kCylOnObject}, u8{1}}) {
+        SCOPED_TRACE(+part);
+        FreshGuest();
+        SetSlots(4);
+        Place(0, 0, 0, 0).cylinders_b = Cylinders({Cyl(100)});
+        Place(1, 150, 0, 0).cylinders_b = Cylinders({Cyl(100)});
+        Place(2, 4000, 0, 0).cylinders_b = Cylinders(
+            {Cyl(100, 1000, 30, 0, 70, 0, part), Cyl(50, 1000, 40, 0, -60, 0, part)});
+        const GuestAddr first = Parts(2, 2);
+        GeomMatrix& m = PartAt(first + kPartSize).world;
+        m.m[0][2] = -4096;
+        m.m[1][1] = 4096;
+        m.m[2][0] = 4096;
+        Obj(2).yaw = 700;
+        Obj(2).pitch = 90;
+        Place(3, 20000, 0, 0).cylinders_b = Cylinders({Cyl(100)});  // out of range
+        const GuestAddr s = Scratch_Alloc(72);
+        Scratch_Free(72);
+        // Twice: the second test finds the rotations it made in the first.
+        for (int k = 0; k < 2; ++k) {
+            Obj(0).x = 0;
+            g_fill(s, 0xAA, 72);
+            EXPECT_EQ(Obj_CollideObjs(Slot(0)), 1u);
+        }
+        // What the last object's rotation and turn give, made apart.
+        const GuestAddr want = Crt_malloc(40);
+        RotMatrix(Slot(2) + offsetof(ObjectRecord, pitch), want);
+        const GuestAddr frame = part == kCylOnObject ? want : first + kPartSize + offsetof(PartRecord, world);
+        ApplyMatrixSV(frame, Obj(2).cylinders_b + sizeof(CollCylinder), want + 32);
+        EXPECT_EQ(std::memcmp(g_ptr(s + sizeof(GeomMatrix)), g_ptr(want), 20), 0);
+        EXPECT_EQ(std::memcmp(g_ptr(s + 2 * sizeof(GeomMatrix)), g_ptr(want + 32), 6), 0);
+        EXPECT_EQ(g_u16(s + 2 * sizeof(GeomMatrix) + 6), 0xAAAAu);
+    }
 }
 
 }  // namespace

@@ -228,6 +228,7 @@ DevHandle* BoundSurface() noexcept {
     DevHandle* r = Dev_Used(g_dev.texture);
     if (r != nullptr && r->kind == kDevAlias) r = Dev_Used(r->aliased);
     g_dev.bound = r != nullptr && r->kind == kDevSurface ? r : nullptr;
+    if (g_dev.bound != nullptr) g_dev.bound_texture = Dev_TextureRecord(*g_dev.bound);
     g_dev.bound_current = true;
     return g_dev.bound;
 }
@@ -357,18 +358,40 @@ void Dev_Reset() noexcept {
 void Dev_Submit(u32 type, const TlVertex* vertices, u32 count) noexcept { Submit(type, vertices, count); }
 
 namespace {
-void Submit(u32 type, const TlVertex* vertices, u32 count) noexcept {
+// To the host with the texture of the bound surface r (nullptr: untextured),
+// whose pixels are made; the record of r was made when it was found, and
+// only its version and pixels move while it stays bound.
+[[gnu::always_inline]] inline void ToHost(u32 type, const TlVertex* vertices, u32 count, DevHandle* r) noexcept {
+    const HostGfxOps* const host = g_dev.host;
+    if (host == nullptr || host->draw == nullptr) return;
+    HostTexture& tex = g_dev.bound_texture;
+    if (r != nullptr) {
+        tex.version = r->version;
+        tex.pixels = r->pixels;
+    }
+    host->draw(type, vertices, count, &g_dev.packed, r != nullptr ? &tex : nullptr);
+}
+
+// A draw after a state was set, a record taken or freed, or with a bound
+// surface that has no pixels yet: the draw-state record and the bound
+// surface made current, its pixels made (without them the draw is
+// untextured).
+[[gnu::noinline]] void SubmitSettling(u32 type, const TlVertex* vertices, u32 count) noexcept {
     if (!g_dev.packed_current) {
         g_dev.packed = PackDrawState();
         g_dev.packed_current = true;
     }
     DevHandle* const r = BoundSurface();
     const bool textured = r != nullptr && (r->pixels != nullptr || Dev_EnsurePixels(*r));
-    const HostGfxOps* const host = g_dev.host;
-    if (host == nullptr || host->draw == nullptr) return;
-    HostTexture tex;
-    if (textured) tex = Dev_TextureRecord(*r);
-    host->draw(type, vertices, count, &g_dev.packed, textured ? &tex : nullptr);
+    ToHost(type, vertices, count, textured ? r : nullptr);
+}
+
+// With everything current the host's draw is the only call, and the last.
+void Submit(u32 type, const TlVertex* vertices, u32 count) noexcept {
+    DevHandle* const r = g_dev.bound;
+    if (!g_dev.packed_current || !g_dev.bound_current || (r != nullptr && r->pixels == nullptr))
+        return SubmitSettling(type, vertices, count);
+    ToHost(type, vertices, count, r);
 }
 }  // namespace
 
@@ -441,6 +464,15 @@ u32 Device_SetRenderState(u32 state, u32 value) noexcept {
 u32 Device_DrawPrimitive(u32 type, u32 fvf, GuestAddr vertices, u32 count, u32 flags) noexcept {
     auto f = Slot(&DeviceOps::draw_primitive);
     return f != nullptr ? f(type, fvf, reinterpret_cast<const TlVertex*>(g_ptr(vertices)), count, flags) : 0;
+}
+
+// With the device's own slot installed the draw is made here in line, and
+// the host's draw is the last call.
+void Device_DrawTl(u32 type, GuestAddr vertices, u32 count) noexcept {
+    auto f = Slot(&DeviceOps::draw_primitive);
+    const TlVertex* const v = reinterpret_cast<const TlVertex*>(g_ptr(vertices));
+    if (f == Op_DrawPrimitive) return Submit(type, v, count);
+    if (f != nullptr) f(type, kDevFvfTl, v, count, 0);
 }
 
 u32 Device_DrawPrimitiveVB(u32 type, u32 buffer, u32 first, u32 count, u32 flags) noexcept {

@@ -270,6 +270,8 @@ void Device_SetScissor(i32 x, i32 y, i32 w, i32 h) noexcept;
 u32 Device_SetRenderState(u32 state, u32 value) noexcept;
 // The vertices are a guest address.
 u32 Device_DrawPrimitive(u32 type, u32 fvf, GuestAddr vertices, u32 count, u32 flags) noexcept;
+// The same of TlVertex vertices without flags or a result: the walker's draws.
+void Device_DrawTl(u32 type, GuestAddr vertices, u32 count) noexcept;
 u32 Device_DrawPrimitiveVB(u32 type, u32 buffer, u32 first, u32 count, u32 flags) noexcept;
 u32 Device_SetTexture(u32 stage, u32 handle) noexcept;
 u32 Device_SetTextureStageState(u32 stage, u32 state, u32 value) noexcept;

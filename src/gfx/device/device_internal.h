@@ -11,6 +11,7 @@ struct DeviceState {
     u32 texture = 0;              // stage-0 texture handle
     DevHandle* bound = nullptr;   // the surface record it stands for (nullptr: none), while
     bool bound_current = false;   // no record has been taken or freed since it was found
+    HostTexture bound_texture{};  // the texture record of bound, made when it was found
     HostDrawState packed{};       // the draw-state record of the states above, while
     bool packed_current = false;  // no state has been set since it was made
     u32 clear_colour = 0;         // 0xRRGGBB

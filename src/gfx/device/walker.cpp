@@ -3,12 +3,14 @@
 #include "gfx/device/walker.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 #include "gfx/device/device.h"
@@ -130,7 +132,8 @@ void PutUv(TlVertex& v, const PacketUv& uv) noexcept {
 // (white for a raw texture). Worked out once a packet.
 class Tint {
    public:
-    Tint(u32 code, u32 tpage) noexcept {
+    constexpr Tint() noexcept = default;
+    constexpr Tint(u32 code, u32 tpage) noexcept {
         u32 alpha = 0xFF;
         if ((code & kCodeSemi) != 0) {
             const u32 mode = (tpage >> 5) & 3;
@@ -165,12 +168,39 @@ class Tint {
 #endif
         return alpha_ | __builtin_bswap32(c) >> 8;
     }
+#if defined(__SSE2__)
+    // The same of four colour words side by side: red and blue change places
+    // by shifts, green stays where it is.
+    __m128i Words(__m128i rgb) const noexcept {
+        __m128i c = _mm_or_si128(rgb, _mm_set1_epi32(static_cast<i32>(white_)));
+        c = _mm_adds_epu8(c, _mm_and_si128(c, _mm_set1_epi32(static_cast<i32>(doubled_))));
+        const __m128i g = _mm_and_si128(c, _mm_set1_epi32(0xFF00));
+        const __m128i r = _mm_and_si128(_mm_slli_epi32(c, 16), _mm_set1_epi32(0xFF0000));
+        const __m128i b = _mm_srli_epi32(_mm_slli_epi32(c, 8), 24);
+        return _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<i32>(alpha_)), g), _mm_or_si128(r, b));
+    }
+#endif
+
+    // The same as Tint(code, tpage), from a table of every code's three
+    // tint bits and every semi-transparency mode.
+    static const Tint& Of(u32 code, u32 tpage) noexcept;
 
    private:
-    u32 alpha_;    // in the top byte
-    u32 white_;    // 0xFFFFFF for a raw texture
-    u32 doubled_;  // ~0 when the channels are doubled, else 0
+    u32 alpha_ = 0;    // in the top byte
+    u32 white_ = 0;    // 0xFFFFFF for a raw texture
+    u32 doubled_ = 0;  // ~0 when the channels are doubled, else 0
 };
+
+// Index: the code's raw, semi-transparent and textured bits, then the mode.
+constexpr u32 kTintBits = kCodeRaw | kCodeSemi | kCodeTextured;
+static_assert(kTintBits == 7);
+constexpr auto kTints = [] {
+    std::array<Tint, 32> t{};
+    for (u32 i = 0; i < t.size(); ++i) t[i] = Tint(i & kTintBits, (i >> 3) << 5);
+    return t;
+}();
+
+const Tint& Tint::Of(u32 code, u32 tpage) noexcept { return kTints[(code & kTintBits) | ((tpage >> 5) & 3) << 3]; }
 
 // Makes sure the device modulates the texture by the diffuse colour.
 void ModulateTexture() noexcept {
@@ -183,7 +213,7 @@ void ModulateTexture() noexcept {
 // The diffuse ARGB of a packet colour (see Tint); makes sure the device
 // modulates the texture by it.
 u32 Colour(u32 r, u32 g, u32 b, u32 code, u32 tpage) noexcept {
-    const u32 c = Tint(code, tpage)(r, g, b);
+    const u32 c = Tint::Of(code, tpage)(r, g, b);
     ModulateTexture();
     return c;
 }
@@ -268,7 +298,7 @@ void Shade(u32 mode) noexcept {
 }
 
 // One primitive from the walker's slots.
-void Draw(u32 type, u32 count) noexcept { Device_DrawPrimitive(type, kDevFvfTl, kWalkerVertices, count, 0); }
+void Draw(u32 type, u32 count) noexcept { Device_DrawTl(type, kWalkerVertices, count); }
 
 // 2D primitives: no depth, no fog, the blend of code and tpage, flat.
 void Draw2d(u32 code, u32 tpage, u32 type, u32 count) noexcept {
@@ -303,7 +333,7 @@ void FlatUntextured(GuestAddr p, u32 code, u32 n, u32 type, bool depth_by_tpage)
 // first in the head and each further one in front of its xyz.
 void GouraudUntextured(GuestAddr p, u32 code, u32 n, u32 type) noexcept {
     const u32 tpage = CurrentTpage();
-    const Tint tint(code, tpage);  // the first colour sets the colour operation, as in GouraudTextured
+    const Tint& tint = Tint::Of(code, tpage);  // the first colour sets the colour operation, as in GouraudTextured
     for (u32 i = 0; i < n; ++i) {
         PutXyz(Slot(i), XyzAt(p, 16, i));
         Slot(i).diffuse = i == 0 ? HeadColour(g_ref<PrimHead>(p), code, tpage) : tint(g_ref<PacketRgb>(p + 4 + 16 * i));
@@ -387,6 +417,33 @@ static_assert(sizeof(GouraudTexturedVertex) == offsetof(PolyGT3, rgb1) - 4);
 static_assert(offsetof(PolyGT3, xyz1) == 4 + sizeof(GouraudTexturedVertex) + offsetof(GouraudTexturedVertex, xyz));
 static_assert(offsetof(PolyGT3, uv1) == 4 + sizeof(GouraudTexturedVertex) + offsetof(GouraudTexturedVertex, uv));
 
+#if defined(__SSE2__)
+// The slots' positions and colours of N (3 or 4) gouraud-textured vertices,
+// four lanes at once: the vertices' rows (colour, x, y, z) turned into
+// columns, x and y scaled, rhw 0.1 / z, the colours tinted, and turned back
+// into the slots' rows (x, y, z, rhw). A triangle's fourth lane repeats its
+// third vertex and is not stored. The same single operations as one vertex
+// at a time, so the same bits.
+template <u32 N>
+void PutGouraudLanes(TlVertex* slot, const GouraudTexturedVertex* vertex, const Tint& tint, WalkScale scale) noexcept {
+    const auto row = [vertex](u32 i) { return _mm_loadu_ps(reinterpret_cast<const float*>(&vertex[i])); };
+    __m128 c = row(0), x = row(1), y = row(2), z = row(N == 4 ? 3 : 2);
+    _MM_TRANSPOSE4_PS(c, x, y, z);
+    x = _mm_mul_ps(x, _mm_set1_ps(scale.x));
+    y = _mm_mul_ps(y, _mm_set1_ps(scale.y));
+    __m128 rhw = _mm_div_ps(_mm_set1_ps(0.1f), z);
+    alignas(16) u32 diffuse[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(diffuse), tint.Words(_mm_castps_si128(c)));
+    _MM_TRANSPOSE4_PS(x, y, z, rhw);
+    const __m128 position[4] = {x, y, z, rhw};
+#pragma GCC unroll 4
+    for (u32 i = 0; i < N; ++i) {
+        _mm_storeu_ps(&slot[i].x, position[i]);
+        slot[i].diffuse = diffuse[i];
+    }
+}
+#endif
+
 // Gouraud textured triangles and quads (N vertices): colour, xyz, uv and a
 // word, 20 bytes a vertex.
 template <u32 N>
@@ -397,17 +454,23 @@ void GouraudTextured(GuestAddr p, u32 type) noexcept {
     // The colours need the device to modulate the texture; the walker's
     // slots lie apart from its cache word, so setting it first is setting
     // it with the first colour.
-    const Tint tint(code, tpage);
+    const Tint& tint = Tint::Of(code, tpage);
     ModulateTexture();
     const WalkScale scale = g_scale;
     const auto* const vertex = reinterpret_cast<const GouraudTexturedVertex*>(g_ptr(p) + 4);
     TlVertex* const slot = &Slot(0);
+#if defined(__SSE2__)
+    PutGouraudLanes<N>(slot, vertex, tint, scale);
+#pragma GCC unroll 4
+    for (u32 i = 0; i < N; ++i) PutUv(slot[i], vertex[i].uv);
+#else
 #pragma GCC unroll 4
     for (u32 i = 0; i < N; ++i) {
         PutXyz(slot[i], vertex[i].xyz, scale);
         PutUv(slot[i], vertex[i].uv);
         slot[i].diffuse = tint.Word(vertex[i].rgb);
     }
+#endif
     const u32 clut = g_u16(p + offsetof(PolyGT3, clut));
     const u64 states = tpage | clut << 16 | u64{code & kCodeSemi} << 32;
     if (states == g_textured_states) {

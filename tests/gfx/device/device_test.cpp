@@ -466,6 +466,7 @@ TEST_F(DeviceTest, ForwardersWithoutATableOrSlot) {
         EXPECT_EQ(Device_SetColourKey(4, 8, 0x1234), 0u);
         EXPECT_EQ(Device_Restore(4), 0u);
         Device_DrawPrimitive(kPrimTriangleList, kDevFvfTl, kVertexScratch, 3, 0);
+        Device_DrawTl(kPrimTriangleList, kVertexScratch, 3);
         Device_Flip(4, 5, 1);
         EXPECT_TRUE(rec.calls.empty());
         EXPECT_EQ(Dev_RenderState(kRsZFunc), 4u) << "nothing reached the device";
@@ -492,13 +493,23 @@ TEST_F(DeviceTest, ForwardersReachTheirOwnSlot) {
         g_slot_calls.push_back({17, surface, flags, key});
         return 171;
     };
+    // The walker's draws take the installed draw slot too, when it is not the device's own.
+    ops.draw_primitive = [](u32 type, u32 fvf, const TlVertex* v, u32 count, u32 flags) -> u32 {
+        g_slot_calls.push_back(
+            {3, type, fvf, static_cast<u32>(reinterpret_cast<const u8*>(v) - g_ptr(0)), count, flags});
+        return 31;
+    };
     g_slot_calls.clear();
     Dev_SetTable(&ops);
     EXPECT_EQ(Device_SetViewport(6, 0x55), 81u);
     EXPECT_EQ(Device_Restore(4), 161u);
     EXPECT_EQ(Device_SetColourKey(5, 8, 0xABCD), 171u);
+    Device_DrawTl(kPrimTriangleStrip, kVertexScratch, 4);
     Dev_SetTable(Dev_DeviceOps());
-    EXPECT_EQ(g_slot_calls, (std::vector<std::vector<u32>>{{8, 6, 0x55}, {16, 4}, {17, 5, 8, 0xABCD}}));
+    EXPECT_EQ(g_slot_calls, (std::vector<std::vector<u32>>{{8, 6, 0x55},
+                                                           {16, 4},
+                                                           {17, 5, 8, 0xABCD},
+                                                           {3, kPrimTriangleStrip, kDevFvfTl, kVertexScratch, 4, 0}}));
     EXPECT_EQ(Device_SetViewport(g_u32(kDevViewportWord), 1), 0u);
     EXPECT_EQ(Device_Restore(g_u32(kDevFrontSurfaceWord)), 0u);
     EXPECT_EQ(Device_SetColourKey(g_u32(kDevStagingSurfaceWord), 8, 0), 0u);

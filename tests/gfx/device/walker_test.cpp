@@ -4,6 +4,7 @@
 // and how it stops on a bad list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -434,6 +435,67 @@ TEST_F(CodeTable, GouraudTexturedQuadsDrawAsAloneAfterAnyPacket) {
                 EXPECT_TRUE(x.x == y.x && x.y == y.y && x.z == y.z && x.rhw == y.rhw) << "vertex " << i;
                 EXPECT_EQ(x.diffuse, y.diffuse) << "vertex " << i;
                 if (a.has_texture) EXPECT_TRUE(x.u == y.u && x.v == y.v) << "vertex " << i;
+            }
+        }
+    }
+}
+
+// Every vertex of a gouraud-textured triangle and quad keeps its own position,
+// depth, colour and texels, whatever way the packet tints its colours, at a
+// scale that is not a power of two and in both directions different. The
+// colours put a channel on each side of 128 in every vertex.
+TEST_F(CodeTable, GouraudTexturedVerticesKeepTheirOwnValues) {
+    struct Case {
+        const char* name;
+        u8 bits;  // added to the code
+        u16 tpage;
+        u32 alpha;
+    } cases[] = {
+        {"opaque", 0, 3 << 5, 0xFF},
+        {"semi-transparent, mode 0", kCodeSemi, 0, 0x80},
+        {"semi-transparent, mode 1", kCodeSemi, 1 << 5, 0xFF},
+        {"semi-transparent, mode 3", kCodeSemi, 3 << 5, 0x40},
+        {"raw", kCodeRaw, 0, 0xFF},
+        {"raw and semi-transparent, mode 3", kCodeRaw | kCodeSemi, 3 << 5, 0x40},
+    };
+    const PacketRgb rgb[4] = {{0x10, 0x7F, 0x80, 0xAA},
+                              {0xFF, 0x01, 0x40, 0},
+                              {0, 0xC0, 0x3F, 0xFF},
+                              {0x81, 0x22, 0xFE, 7}};
+    const PacketXyz xyz[4] = {Xyz(1.5f, 2.25f, 0.3f), Xyz(-7.0f, 100.1f, 0.07f), Xyz(319.9f, 0.0f, 0.999f),
+                              Xyz(33.3f, 239.5f, 0.0125f)};
+    const PacketUv uv[4] = {{0, 255}, {17, 3}, {200, 128}, {255, 1}};
+    constexpr f32 kSx = 2.5f, kSy = 1.875f;
+    g_set_f32(kScaleX, kSx);
+    g_set_f32(kScaleY, kSy);
+    // A channel doubled up to 255, or white for a raw texture; red in bits 16-23.
+    const auto model = [](const PacketRgb& c, bool raw, u32 alpha) {
+        const auto twice = [raw](u8 v) { return raw ? 0xFFu : std::min(2u * v, 0xFFu); };
+        return alpha << 24 | twice(c.r) << 16 | twice(c.g) << 8 | twice(c.b);
+    };
+    for (u32 n : {3u, 4u}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(n == 3 ? "triangle, " : "quad, ") + c.name);
+            next = kPackets;
+            const u8 code = static_cast<u8>((n == 3 ? kCodePolyGT3 : kCodePolyGT4) | c.bits);
+            const PrimHead head = Head(code, rgb[0].r, rgb[0].g, rgb[0].b);
+            const GuestAddr p = n == 3 ? Put(PolyGT3{head, xyz[0], uv[0], 0, rgb[1], xyz[1], uv[1], c.tpage, rgb[2],
+                                                     xyz[2], uv[2], 0})
+                                       : Put(PolyGT4{head, xyz[0], uv[0], 0, rgb[1], xyz[1], uv[1], c.tpage, rgb[2],
+                                                     xyz[2], uv[2], 0, rgb[3], xyz[3], uv[3], 0});
+            Walk({p});
+            ASSERT_EQ(Draws().size(), 1u);
+            const RecordedHostCall& d = *Draws()[0];
+            ASSERT_EQ(d.count, n);
+            for (u32 i = 0; i < n; ++i) {
+                const TlVertex& v = d.vertices[i];
+                EXPECT_EQ(v.x, xyz[i].x * kSx) << "vertex " << i;
+                EXPECT_EQ(v.y, xyz[i].y * kSy) << "vertex " << i;
+                EXPECT_EQ(v.z, xyz[i].z) << "vertex " << i;
+                EXPECT_EQ(v.rhw, 0.1f / xyz[i].z) << "vertex " << i;
+                EXPECT_EQ(v.diffuse, model(rgb[i], (c.bits & kCodeRaw) != 0, c.alpha)) << "vertex " << i;
+                EXPECT_EQ(v.u, Texel(uv[i].u)) << "vertex " << i;
+                EXPECT_EQ(v.v, Texel(uv[i].v)) << "vertex " << i;
             }
         }
     }
