@@ -14,6 +14,7 @@ struct DeviceState {
     HostTexture bound_texture{};  // the texture record of bound, made when it was found
     HostDrawState packed{};       // the draw-state record of the states above, while
     bool packed_current = false;  // no state has been set since it was made
+    bool draw_ready = false;      // both current and bound (if any) with its pixels
     u32 clear_colour = 0;         // 0xRRGGBB
     u32 surface_bytes = 0;
     u32 surface_peak = 0;
@@ -41,3 +42,29 @@ HostTexture Dev_TextureRecord(const DevHandle& s) noexcept;
 u64 Dev_PixelBytes(const DevHandle& s) noexcept;
 // Frees every handle's memory and clears the whole state but the log switch.
 void Dev_Reset() noexcept;
+
+// The device's own draw slot: TlVertex draws only.
+u32 Dev_OwnDrawPrimitive(u32 type, u32 fvf, const TlVertex* v, u32 count, u32 flags);
+
+// To the host with the texture of the bound surface r (nullptr: untextured),
+// whose pixels are made; the record of r was made when it was found, and
+// only its version and pixels move while it stays bound.
+[[gnu::always_inline]] inline void Dev_ToHost(u32 type, const TlVertex* vertices, u32 count, DevHandle* r) noexcept {
+    const HostGfxOps* const host = g_dev.host;
+    if (host == nullptr || host->draw == nullptr) return;
+    HostTexture& tex = g_dev.bound_texture;
+    if (r != nullptr) {
+        tex.version = r->version;
+        tex.pixels = r->pixels;
+    }
+    host->draw(type, vertices, count, &g_dev.packed, r != nullptr ? &tex : nullptr);
+}
+
+// Device_DrawTl in line for the walker when its draw is ready and the
+// device's own draw slot installed; false, having drawn nothing, otherwise.
+[[gnu::always_inline]] inline bool Dev_DrawTlReady(u32 type, const TlVertex* vertices, u32 count) noexcept {
+    const DeviceOps* const ops = g_dev.ops;
+    if (!g_dev.draw_ready || ops == nullptr || ops->draw_primitive != Dev_OwnDrawPrimitive) return false;
+    Dev_ToHost(type, vertices, count, g_dev.bound);
+    return true;
+}

@@ -14,6 +14,7 @@
 #endif
 
 #include "gfx/device/device.h"
+#include "gfx/device/device_internal.h"
 #include "gfx/device/fog.h"
 #include "gfx/device/glyph_textures.h"
 #include "gfx/device/masks.h"
@@ -297,8 +298,11 @@ void Shade(u32 mode) noexcept {
     g_set_u32(kCacheShade, mode);
 }
 
-// One primitive from the walker's slots.
-void Draw(u32 type, u32 count) noexcept { Device_DrawTl(type, kWalkerVertices, count); }
+// One primitive from the walker's slots; a draw that is ready goes to the
+// host here.
+void Draw(u32 type, u32 count) noexcept {
+    if (!Dev_DrawTlReady(type, &Slot(0), count)) Device_DrawTl(type, kWalkerVertices, count);
+}
 
 // 2D primitives: no depth, no fog, the blend of code and tpage, flat.
 void Draw2d(u32 code, u32 tpage, u32 type, u32 count) noexcept {
