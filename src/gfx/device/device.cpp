@@ -364,8 +364,9 @@ namespace {
 // A draw after a state was set, a record taken or freed, or with a bound
 // surface that has no pixels yet: the draw-state record and the bound
 // surface made current, its pixels made (without them the draw is
-// untextured). The draws after it are ready while nothing changes and the
-// bound surface has its pixels.
+// untextured). The draws after it are ready while nothing changes, the
+// bound surface has its pixels, the device's own draw slot is installed and
+// the host has a draw.
 [[gnu::noinline]] void SubmitSettling(u32 type, const TlVertex* vertices, u32 count) noexcept {
     if (!g_dev.packed_current) {
         g_dev.packed = PackDrawState();
@@ -373,14 +374,17 @@ namespace {
     }
     DevHandle* const r = BoundSurface();
     const bool textured = r != nullptr && (r->pixels != nullptr || Dev_EnsurePixels(*r));
-    g_dev.draw_ready = r == nullptr || textured;
-    Dev_ToHost(type, vertices, count, textured ? r : nullptr);
+    const HostGfxOps* const host = g_dev.host;
+    const bool drawn = host != nullptr && host->draw != nullptr;
+    g_dev.draw_ready = (r == nullptr || textured) && drawn && g_dev.ops != nullptr &&
+                       g_dev.ops->draw_primitive == Dev_OwnDrawPrimitive;
+    if (drawn) Dev_HostDraw(*host, type, vertices, count, textured ? r : nullptr);
 }
 
 // With everything current the host's draw is the only call, and the last.
 void Submit(u32 type, const TlVertex* vertices, u32 count) noexcept {
     if (!g_dev.draw_ready) return SubmitSettling(type, vertices, count);
-    Dev_ToHost(type, vertices, count, g_dev.bound);
+    Dev_ReadyDraw(type, vertices, count);
 }
 }  // namespace
 
@@ -394,7 +398,10 @@ void Device_SetScissor(i32 x, i32 y, i32 w, i32 h) noexcept {
 // Tables, counters and read-only views.
 const DeviceOps* Dev_DeviceOps() noexcept { return &kDeviceOps; }
 const DeviceOps* Dev_Table() noexcept { return g_dev.ops; }
-void Dev_SetTable(const DeviceOps* ops) noexcept { g_dev.ops = ops; }
+void Dev_SetTable(const DeviceOps* ops) noexcept {
+    g_dev.ops = ops;
+    g_dev.draw_ready = false;
+}
 const HostGfxOps* Dev_Host() noexcept { return g_dev.host; }
 
 u32 Gfx_SurfacePeak() noexcept { return g_dev.surface_peak; }
