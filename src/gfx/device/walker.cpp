@@ -300,7 +300,7 @@ void Shade(u32 mode) noexcept {
 
 // One primitive from the walker's slots; a draw that is ready goes to the
 // host here.
-void Draw(u32 type, u32 count) noexcept {
+[[gnu::always_inline]] inline void Draw(u32 type, u32 count) noexcept {
     if (!Dev_DrawTlReady(type, &Slot(0), count)) Device_DrawTl(type, kWalkerVertices, count);
 }
 
