@@ -302,14 +302,16 @@ struct Curve {
     }
 };
 
-// Pose vector m of the four keys, interpolated.
+// Pose vector m of the four keys, interpolated: vectors 0 and 1 as values,
+// the rest as angles.
+template <bool kAngles>
 Triple PoseVector(const Curve& cv, const GuestAddr k[4], u32 m) noexcept {
     const u32 at = kKeyPose + 6 * m;
     Triple out;
     for (u32 c = 0; c < 3; ++c) {
         const i32 p0 = g_i16(k[0] + at + 2 * c), p1 = g_i16(k[1] + at + 2 * c);
         const i32 p2 = g_i16(k[2] + at + 2 * c), p3 = g_i16(k[3] + at + 2 * c);
-        out.v[c] = m >= 2 ? cv.Angle(p0, p1, p2, p3) : cv.Value(p0, p1, p2, p3);
+        out.v[c] = kAngles ? cv.Angle(p0, p1, p2, p3) : cv.Value(p0, p1, p2, p3);
     }
     return out;
 }
@@ -334,7 +336,7 @@ void Anim_ApplyFrame(GuestAddr object, u32 step) noexcept {
     if (pose) {
         // Vectors 0 (root part offset) and 1 (root position), then the angles
         // of each part of the chain.
-        const Triple v0 = PoseVector(cv, k, 0), v1 = PoseVector(cv, k, 1);
+        const Triple v0 = PoseVector<false>(cv, k, 0), v1 = PoseVector<false>(cv, k, 1);
         if (blending) {
             WriteTriple(kAnimBlendTarget, v0);
             WriteTriple(kAnimBlendTarget + 8, v1);
@@ -343,7 +345,7 @@ void Anim_ApplyFrame(GuestAddr object, u32 step) noexcept {
             WriteTriple(object + offsetof(ObjectRecord, root_pos), v1);
         }
         ForEachPart(o, [&](u32 part, GuestAddr p) {
-            const Triple v = PoseVector(cv, k, 2 + part);
+            const Triple v = PoseVector<true>(cv, k, 2 + part);
             WriteTriple(blending ? kAnimBlendTarget + 8 * (2 + part) : PartAnglesAddr(p), v);
         });
     }

@@ -420,6 +420,51 @@ bool TurnedBox(TurnedList& list, GuestAddr cylinders, CentreBox& box) noexcept {
     }
 }
 
+// The offset ApplyMatrixSV makes of v by the 3x3 part of m: each row's
+// products summed with a 32-bit wrap, shifted down by 12 and cut to 16 bits.
+[[gnu::always_inline]] inline void TurnOffset(const GeomMatrix& m, const i16 v[3], i16 out[3]) noexcept {
+    for (u32 r = 0; r < 3; ++r)
+        out[r] = static_cast<i16>(W(static_cast<i64>(m.m[r][0]) * v[0] + static_cast<i64>(m.m[r][1]) * v[1] +
+                                    static_cast<i64>(m.m[r][2]) * v[2]) >>
+                                  12);
+}
+
+// The box TurnedBox makes of the other object's list, with its rotation at
+// rot, turned without keeping the cylinders: `last` receives the list's last
+// one, as a TurnedList would hand it. False for a list longer than a list
+// keeps (box and last then unset). The parts are found as Obj_Part finds
+// them, walking on from the part found last while the names rise.
+bool OtherBox(const ObjectRecord& p, GuestAddr owner, GuestAddr rot, CentreBox& box, TurnedCylinder& last) noexcept {
+    box = kNoCentres;
+    const GeomMatrix& own = g_ref<GeomMatrix>(rot);
+    u32 walked = 0;
+    GuestAddr at = p.parts;
+    GuestAddr c = p.cylinders_b;
+    for (u32 i = 0;; ++i, c += sizeof(CollCylinder)) {
+        if (i >= TurnedList::kKept) return false;
+        const CollCylinder& k = g_ref<CollCylinder>(c);
+        GuestAddr frame = owner;
+        const GeomMatrix* m = &own;
+        if (k.part != kCylOnObject) {
+            if (k.part < walked) {
+                walked = 0;
+                at = p.parts;
+            }
+            for (; walked < k.part && at != 0; ++walked) at = PartAt(at).next;
+            if (at != 0) {
+                frame = at;
+                m = &PartAt(at).world;
+            }
+        }
+        TurnOffset(*m, k.offset, last.offset);
+        last.frame = frame;
+        last.radius = k.radius;
+        const Cylinder w = Placed(last);
+        box.Take(w.x, w.z, w.r);
+        if (!(k.flags & kCylMore)) return true;
+    }
+}
+
 // The last cylinder of a list.
 GuestAddr LastCylinder(GuestAddr c) noexcept {
     while (g_ref<CollCylinder>(c).flags & kCylMore) c += sizeof(CollCylinder);
@@ -478,16 +523,17 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
         } else {
             RotMatrix(other + offsetof(ObjectRecord, pitch), other_rot);
         }
-        TurnedList theirs(other, other_rot, work);
         if (memo_slot && own_boxed) {
             CentreBox box;
-            if (TurnedBox(theirs, p.cylinders_b, box) && Apart(own_box, box)) {
-                last = theirs.Last();
+            TurnedCylinder end;
+            if (OtherBox(p, other, other_rot, box, end) && Apart(own_box, box)) {
+                last = end;
                 tested = true;
                 far_last = false;
                 continue;
             }
         }
+        TurnedList theirs(other, other_rot, work);
         u32 ia = 0;
         for (GuestAddr ca = o.cylinders_b;; ca += sizeof(CollCylinder), ++ia) {
             const CollCylinder& a = g_ref<CollCylinder>(ca);

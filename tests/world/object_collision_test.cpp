@@ -438,6 +438,48 @@ TEST_F(ObjectCollision, PairsAtTheEdgeOfAFarLookComeOutAsTheFullTest) {
     }
 }
 
+// The other object's cylinders name the parts of its chain of four out of
+// order, and one names a part past the chain's end (it hangs from the object
+// at x = 3000); one part stands 150 from object 0, the rest thousands away,
+// and each part's matrix turns the cylinder's offset of 100 along z to -x.
+// Only the cylinder on the near part touches, whatever comes before it.
+TEST_F(ObjectCollision, CylindersOnPartsNamedOutOfChainOrderFollowTheirParts) {
+    const struct {
+        const char* what;
+        std::vector<u8> parts;  // what each cylinder hangs from
+        int near;               // the part at x = 250 (its cylinder at 150), -1 for none
+        u32 want_count;
+        i16 want_x;
+    } cases[] = {
+        {"parts falling then rising, the near one last", {3, 1, 2}, 2, 1, -54},
+        {"parts falling then rising, the near one first", {3, 1, 2}, 3, 1, -54},
+        {"a part named again after a lower one", {2, 0, 2}, 2, 1, -54},
+        {"the near part named by no cylinder", {3, 0, 2}, 1, 0, 0},
+        {"the head part near", {1, 2, 0}, 0, 1, -54},
+        {"a part past the chain's end, on the object", {1, 7, 3}, -1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshGuest();
+        SetSlots(2);
+        Place(0, 0, 0, 0).cylinders_b = Cylinders({Cyl(100)});
+        std::vector<CollCylinder> list;
+        for (const u8 n : c.parts) list.push_back(Cyl(100, 1000, 0, 0, 100, 0, n));
+        Place(1, 3000, 0, 0).cylinders_b = Cylinders(list);
+        const GuestAddr first = Parts(1, 4);
+        for (int k = 0; k < 4; ++k) {
+            PartRecord& part = PartAt(first + static_cast<u32>(k) * kPartSize);
+            part.x = static_cast<i16>(k == c.near ? 250 : 5000 + 1000 * k);
+            part.world.m[0][2] = -4096;
+            part.world.m[1][1] = 4096;
+            part.world.m[2][0] = 4096;
+        }
+        EXPECT_EQ(Obj_CollideObjs(Slot(0)), c.want_count);
+        EXPECT_EQ(Obj(0).x, c.want_x);
+        EXPECT_EQ(Obj(0).z, 0);
+    }
+}
+
 // A push moves the object into a third object that was apart from where it
 // stood when the test began: that pair is tested where it stands now.
 TEST_F(ObjectCollision, APushIntoAThirdObjectIsTestedThere) {

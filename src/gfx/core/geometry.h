@@ -17,6 +17,10 @@
 #pragma once
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "guest/types.h"
 #include "state/geometry_records.h"
 
@@ -190,11 +194,26 @@ i32 Gte_NormalClipOf(const ScreenPoint& a, const ScreenPoint& b, const ScreenPoi
 // decides.
 inline constexpr double kNormalClipSlack = 0x1p-50;
 inline bool Gte_NormalClipKeeps(const ScreenPoint& a, const ScreenPoint& b, const ScreenPoint& c) noexcept {
+#if defined(__SSE2__)
+    // The same double steps two lanes at a time: b - a by c - a turned
+    // gives e and f at once.
+    auto point = [](const ScreenPoint& p) {
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p))));
+    };
+    const __m128d pa = point(a), dc = _mm_sub_pd(point(c), pa);
+    const __m128d ef = _mm_mul_pd(_mm_sub_pd(point(b), pa), _mm_shuffle_pd(dc, dc, 1));
+    const __m128d fe = _mm_unpackhi_pd(ef, ef);
+    const double r = _mm_cvtsd_f64(_mm_sub_sd(ef, fe));
+    const __m128d mag = _mm_andnot_pd(_mm_set1_pd(-0.0), ef);
+    const double slack = (_mm_cvtsd_f64(_mm_add_sd(mag, _mm_unpackhi_pd(mag, mag))) + __builtin_fabs(r)) *
+                         kNormalClipSlack;
+#else
     const double x0 = a.x, y0 = a.y;
     const double e = (static_cast<double>(b.x) - x0) * (static_cast<double>(c.y) - y0);
     const double f = (static_cast<double>(b.y) - y0) * (static_cast<double>(c.x) - x0);
     const double r = e - f;
     const double slack = (__builtin_fabs(e) + __builtin_fabs(f) + __builtin_fabs(r)) * kNormalClipSlack;
+#endif
     if (r - slack > -1.0 && r + slack < 2147483647.0) return true;
     if (r + slack <= -1.0) return false;
     return Gte_NormalClipOf(a, b, c) >= 0;

@@ -44,18 +44,21 @@ u32 Op_EndScene() { return 0; }
 // 2: stores the value of a render state 0..255.
 u32 Op_SetRenderState(u32 state, u32 value) {
     if (state < kDevRenderStates) g_dev.render[state] = value;
-    g_dev.packed_current = false;
+    g_dev.packed_current = g_dev.draw_ready = false;
     return 0;
 }
 
 // The draw itself (Dev_Submit), in line where the walker's draws come in.
 [[gnu::always_inline]] inline void Submit(u32 type, const TlVertex* vertices, u32 count) noexcept;
+}  // namespace
 
 // 3: TlVertex draws only.
-u32 Op_DrawPrimitive(u32 type, u32 fvf, const TlVertex* v, u32 count, u32 /*flags*/) {
+u32 Dev_OwnDrawPrimitive(u32 type, u32 fvf, const TlVertex* v, u32 count, u32 /*flags*/) {
     if (fvf == kDevFvfTl) Submit(type, v, count);
     return 0;
 }
+
+namespace {
 
 // 4: a run of a vertex buffer that lies inside its count.
 u32 Op_DrawPrimitiveVB(u32 type, u32 buffer, u32 first, u32 count, u32 /*flags*/) {
@@ -70,7 +73,7 @@ u32 Op_DrawPrimitiveVB(u32 type, u32 buffer, u32 first, u32 count, u32 /*flags*/
 u32 Op_SetTexture(u32 stage, u32 handle) {
     if (stage == 0 && handle != g_dev.texture) {
         g_dev.texture = handle;
-        g_dev.bound_current = false;
+        g_dev.bound_current = g_dev.draw_ready = false;
     }
     return 0;
 }
@@ -78,7 +81,7 @@ u32 Op_SetTexture(u32 stage, u32 handle) {
 // 6: stages 0 and 1, states 0..31.
 u32 Op_SetTextureStageState(u32 stage, u32 state, u32 value) {
     if (stage < kDevStages && state < kDevStageStates) g_dev.stage[stage][state] = value;
-    g_dev.packed_current = false;
+    g_dev.packed_current = g_dev.draw_ready = false;
     return 0;
 }
 
@@ -124,7 +127,7 @@ u32 Op_GetAttachedSurface(u32 surface, u32 /*caps*/, u32* out) {
     const u32 h = Dev_TakeHandle(kDevAlias);
     if (h != 0 && Dev_Used(surface) != nullptr) {
         g_dev.handles[h].aliased = surface;
-        g_dev.bound_current = false;
+        g_dev.bound_current = g_dev.draw_ready = false;
         if (out != nullptr) *out = h;
         return 0;
     }
@@ -143,7 +146,7 @@ u32 Op_Release(u32 handle) {
     std::free(r->pixels);
     std::free(r->vertices);
     *r = DevHandle{};
-    g_dev.bound_current = false;
+    g_dev.bound_current = g_dev.draw_ready = false;
     return 0;
 }
 
@@ -200,7 +203,7 @@ const DeviceOps kDeviceOps = {
     Op_BeginScene,
     Op_EndScene,
     Op_SetRenderState,
-    Op_DrawPrimitive,
+    Dev_OwnDrawPrimitive,
     Op_DrawPrimitiveVB,
     Op_SetTexture,
     Op_SetTextureStageState,
@@ -279,7 +282,7 @@ u32 Dev_TakeHandle(DevKind kind) noexcept {
         if (g_dev.handles[h].kind != kDevFree) continue;
         g_dev.handles[h] = DevHandle{};
         g_dev.handles[h].kind = kind;
-        g_dev.bound_current = false;
+        g_dev.bound_current = g_dev.draw_ready = false;
         return h;
     }
     if (!g_no_handle_reported) {
@@ -341,9 +344,9 @@ void Dev_Reset() noexcept {
     g_dev.ops = nullptr;
     std::memset(g_dev.render, 0, sizeof g_dev.render);
     std::memset(g_dev.stage, 0, sizeof g_dev.stage);
-    g_dev.packed_current = false;
+    g_dev.packed_current = g_dev.draw_ready = false;
     g_dev.texture = 0;
-    g_dev.bound_current = false;
+    g_dev.bound_current = g_dev.draw_ready = false;
     g_dev.clear_colour = 0;
     g_dev.surface_bytes = 0;
     g_dev.surface_peak = 0;
@@ -358,24 +361,12 @@ void Dev_Reset() noexcept {
 void Dev_Submit(u32 type, const TlVertex* vertices, u32 count) noexcept { Submit(type, vertices, count); }
 
 namespace {
-// To the host with the texture of the bound surface r (nullptr: untextured),
-// whose pixels are made; the record of r was made when it was found, and
-// only its version and pixels move while it stays bound.
-[[gnu::always_inline]] inline void ToHost(u32 type, const TlVertex* vertices, u32 count, DevHandle* r) noexcept {
-    const HostGfxOps* const host = g_dev.host;
-    if (host == nullptr || host->draw == nullptr) return;
-    HostTexture& tex = g_dev.bound_texture;
-    if (r != nullptr) {
-        tex.version = r->version;
-        tex.pixels = r->pixels;
-    }
-    host->draw(type, vertices, count, &g_dev.packed, r != nullptr ? &tex : nullptr);
-}
-
 // A draw after a state was set, a record taken or freed, or with a bound
 // surface that has no pixels yet: the draw-state record and the bound
 // surface made current, its pixels made (without them the draw is
-// untextured).
+// untextured). The draws after it are ready while nothing changes, the
+// bound surface has its pixels, the device's own draw slot is installed and
+// the host has a draw.
 [[gnu::noinline]] void SubmitSettling(u32 type, const TlVertex* vertices, u32 count) noexcept {
     if (!g_dev.packed_current) {
         g_dev.packed = PackDrawState();
@@ -383,15 +374,17 @@ namespace {
     }
     DevHandle* const r = BoundSurface();
     const bool textured = r != nullptr && (r->pixels != nullptr || Dev_EnsurePixels(*r));
-    ToHost(type, vertices, count, textured ? r : nullptr);
+    const HostGfxOps* const host = g_dev.host;
+    const bool drawn = host != nullptr && host->draw != nullptr;
+    g_dev.draw_ready = (r == nullptr || textured) && drawn && g_dev.ops != nullptr &&
+                       g_dev.ops->draw_primitive == Dev_OwnDrawPrimitive;
+    if (drawn) Dev_HostDraw(*host, type, vertices, count, textured ? r : nullptr);
 }
 
 // With everything current the host's draw is the only call, and the last.
 void Submit(u32 type, const TlVertex* vertices, u32 count) noexcept {
-    DevHandle* const r = g_dev.bound;
-    if (!g_dev.packed_current || !g_dev.bound_current || (r != nullptr && r->pixels == nullptr))
-        return SubmitSettling(type, vertices, count);
-    ToHost(type, vertices, count, r);
+    if (!g_dev.draw_ready) return SubmitSettling(type, vertices, count);
+    Dev_ReadyDraw(type, vertices, count);
 }
 }  // namespace
 
@@ -405,7 +398,10 @@ void Device_SetScissor(i32 x, i32 y, i32 w, i32 h) noexcept {
 // Tables, counters and read-only views.
 const DeviceOps* Dev_DeviceOps() noexcept { return &kDeviceOps; }
 const DeviceOps* Dev_Table() noexcept { return g_dev.ops; }
-void Dev_SetTable(const DeviceOps* ops) noexcept { g_dev.ops = ops; }
+void Dev_SetTable(const DeviceOps* ops) noexcept {
+    g_dev.ops = ops;
+    g_dev.draw_ready = false;
+}
 const HostGfxOps* Dev_Host() noexcept { return g_dev.host; }
 
 u32 Gfx_SurfacePeak() noexcept { return g_dev.surface_peak; }
@@ -471,7 +467,7 @@ u32 Device_DrawPrimitive(u32 type, u32 fvf, GuestAddr vertices, u32 count, u32 f
 void Device_DrawTl(u32 type, GuestAddr vertices, u32 count) noexcept {
     auto f = Slot(&DeviceOps::draw_primitive);
     const TlVertex* const v = reinterpret_cast<const TlVertex*>(g_ptr(vertices));
-    if (f == Op_DrawPrimitive) return Submit(type, v, count);
+    if (f == Dev_OwnDrawPrimitive) return Submit(type, v, count);
     if (f != nullptr) f(type, kDevFvfTl, v, count, 0);
 }
 

@@ -14,6 +14,9 @@ struct DeviceState {
     HostTexture bound_texture{};  // the texture record of bound, made when it was found
     HostDrawState packed{};       // the draw-state record of the states above, while
     bool packed_current = false;  // no state has been set since it was made
+    bool draw_ready = false;      // both current, bound (if any) with its pixels, the device's
+                                  // own draw slot installed and a host draw: a draw needs nothing
+                                  // but the host's draw
     u32 clear_colour = 0;         // 0xRRGGBB
     u32 surface_bytes = 0;
     u32 surface_peak = 0;
@@ -41,3 +44,32 @@ HostTexture Dev_TextureRecord(const DevHandle& s) noexcept;
 u64 Dev_PixelBytes(const DevHandle& s) noexcept;
 // Frees every handle's memory and clears the whole state but the log switch.
 void Dev_Reset() noexcept;
+
+// The device's own draw slot: TlVertex draws only.
+u32 Dev_OwnDrawPrimitive(u32 type, u32 fvf, const TlVertex* v, u32 count, u32 flags);
+
+// The host's draw with the texture of the bound surface r (nullptr:
+// untextured), whose pixels are made; the record of r was made when it was
+// found, and only its version and pixels move while it stays bound.
+[[gnu::always_inline]] inline void Dev_HostDraw(const HostGfxOps& host, u32 type, const TlVertex* vertices, u32 count,
+                                                DevHandle* r) noexcept {
+    HostTexture& tex = g_dev.bound_texture;
+    if (r != nullptr) {
+        tex.version = r->version;
+        tex.pixels = r->pixels;
+    }
+    host.draw(type, vertices, count, &g_dev.packed, r != nullptr ? &tex : nullptr);
+}
+
+// A ready draw (see draw_ready): the host's draw with the bound surface.
+[[gnu::always_inline]] inline void Dev_ReadyDraw(u32 type, const TlVertex* vertices, u32 count) noexcept {
+    Dev_HostDraw(*g_dev.host, type, vertices, count, g_dev.bound);
+}
+
+// Device_DrawTl in line for the walker when its draw is ready; false, having
+// drawn nothing, otherwise.
+[[gnu::always_inline]] inline bool Dev_DrawTlReady(u32 type, const TlVertex* vertices, u32 count) noexcept {
+    if (!g_dev.draw_ready) return false;
+    Dev_ReadyDraw(type, vertices, count);
+    return true;
+}

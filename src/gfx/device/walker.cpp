@@ -14,6 +14,7 @@
 #endif
 
 #include "gfx/device/device.h"
+#include "gfx/device/device_internal.h"
 #include "gfx/device/fog.h"
 #include "gfx/device/glyph_textures.h"
 #include "gfx/device/masks.h"
@@ -297,8 +298,11 @@ void Shade(u32 mode) noexcept {
     g_set_u32(kCacheShade, mode);
 }
 
-// One primitive from the walker's slots.
-void Draw(u32 type, u32 count) noexcept { Device_DrawTl(type, kWalkerVertices, count); }
+// One primitive from the walker's slots; a draw that is ready goes to the
+// host here.
+[[gnu::always_inline]] inline void Draw(u32 type, u32 count) noexcept {
+    if (!Dev_DrawTlReady(type, &Slot(0), count)) Device_DrawTl(type, kWalkerVertices, count);
+}
 
 // 2D primitives: no depth, no fog, the blend of code and tpage, flat.
 void Draw2d(u32 code, u32 tpage, u32 type, u32 count) noexcept {
@@ -711,16 +715,26 @@ bool ModePacket(GuestAddr p, u32 code) noexcept {
 // One primitive packet by its code; false when it carries a bad address.
 bool DrawPacket(GuestAddr p, u32 code) noexcept {
     const u32 kind = code & kCodeKindMask;
-    if (kind != kCodePolyGT3 && kind != kCodePolyGT4) g_textured_states = kNoStates;
+    // Gouraud-textured polygons are most of a scene: their two codes differ
+    // in one bit, which picks the converter without the table of codes.
+    constexpr u32 kTriangleOrQuad = kCodePolyGT3 ^ kCodePolyGT4;
+    static_assert(kTriangleOrQuad == 8 && (kCodePolyGT3 & kTriangleOrQuad) == 0);
+    if ((kind | kTriangleOrQuad) == kCodePolyGT4) {
+        if ((kind & kTriangleOrQuad) != 0) {
+            GouraudTextured<4>(p, kPrimTriangleStrip);
+        } else {
+            GouraudTextured<3>(p, kPrimTriangleList);
+        }
+        return true;
+    }
+    g_textured_states = kNoStates;
     switch (kind) {
         case kCodePolyF3: FlatUntextured(p, code, 3, kPrimTriangleList, true); return true;
         case kCodePolyFT3: FlatTextured(p, 3, kPrimTriangleList); return true;
         case kCodePolyF4: FlatUntextured(p, code, 4, kPrimTriangleStrip, true); return true;
         case kCodePolyFT4: FlatTextured(p, 4, kPrimTriangleStrip); return true;
         case kCodePolyG3: GouraudUntextured(p, code, 3, kPrimTriangleList); return true;
-        case kCodePolyGT3: GouraudTextured<3>(p, kPrimTriangleList); return true;
         case kCodePolyG4: GouraudUntextured(p, code, 4, kPrimTriangleStrip); return true;
-        case kCodePolyGT4: GouraudTextured<4>(p, kPrimTriangleStrip); return true;
         case kCodeLineF2: FlatUntextured(p, code, 2, kPrimLineStrip, false); return true;
         case kCodeLineF3: FlatUntextured(p, code, 3, kPrimLineStrip, false); return true;
         case kCodeLineF4: FlatUntextured(p, code, 4, kPrimLineStrip, false); return true;

@@ -714,15 +714,16 @@ bool ListReachesClip(GuestAddr list, u32 count) noexcept {
     return false;
 }
 
-// True when drawing object b into a full packet area, right after an
-// earlier model that transforms `earlier` vertices, leaves nothing of the
+// True when drawing object b, which transforms v vertices, into a full
+// packet area right after an earlier model that transforms `earlier`
+// vertices, leaves nothing of the
 // earlier draw: b reads nothing the earlier draw writes (its record, part
 // chain, model, vertices, normals and lists lie apart from the work area and
 // the registers, and it transforms at least as many vertices, so those its
 // lists name past its own were not written by the earlier one either),
 // transforms two triples or more (so every depth register is its own) and
 // its lists reach a normal clip.
-bool Overdraws(GuestAddr b, u32 earlier) noexcept {
+bool Overdraws(GuestAddr b, u32 v, u32 earlier) noexcept {
     const ObjectRecord& o = ObjAt(b);
     const GuestAddr first = o.parts;
     if (!ApartFromModelDraw(o.model, sizeof(ModelHeader))) return false;
@@ -731,7 +732,6 @@ bool Overdraws(GuestAddr b, u32 earlier) noexcept {
     if (!ApartFromModelDraw(ModelPartEntryAddr(o.model, 0), u64{sizeof(ModelPartEntry)} * parts)) return false;
     for (GuestAddr p = first; p != 0; p = PartAt(p).next)
         if (!ApartFromModelDraw(p, kPartSize)) return false;
-    const u32 v = TransformedVertices(mh, first);
     if (v < std::max(earlier, 6u) || !ApartFromModelDraw(mh.vertices, u64{8} * v) ||
         !ApartFromModelDraw(mh.normals, u64{8} * v))
         return false;
@@ -849,6 +849,12 @@ void Obj_DrawAll() noexcept {
     const GuestAddr base = Gs().objects;
     const u32 n = ObjectCount();
     const u32 s = Draw_DepthShift();
+    auto vertices = [](GuestAddr a) { return TransformedVertices(ModelAt(ObjAt(a).model), ObjAt(a).parts); };
+    // The vertices of the model after a skipped one, kept for its own turn:
+    // nothing is written between.
+    bool known = false;
+    GuestAddr counted = 0;
+    u32 count = 0;
     for (u32 i = 0; i < n; ++i) {
         const GuestAddr a = base + kObjectSize * i;
         if (!HasModel(a)) continue;
@@ -857,10 +863,15 @@ void Obj_DrawAll() noexcept {
             u32 j = i + 1;
             while (j < n && !HasModel(base + kObjectSize * j)) ++j;
             const GuestAddr b = base + kObjectSize * j;
-            if (j < n && ApartFromModelDraw(a, u64{kObjectSize} * (j + 1 - i)) &&
-                Overdraws(b, TransformedVertices(ModelAt(ObjAt(a).model), ObjAt(a).parts)))
-                continue;
+            if (j < n && ApartFromModelDraw(a, u64{kObjectSize} * (j + 1 - i))) {
+                const u32 earlier = known && counted == a ? count : vertices(a);
+                known = true;
+                counted = b;
+                count = vertices(b);
+                if (Overdraws(b, count, earlier)) continue;
+            }
         }
+        known = false;
         DrawObject(a, s);
     }
 }

@@ -557,6 +557,55 @@ TEST_F(GeometryProjection, NormalClipOfTheScreenRegisters) {
     }
 }
 
+// The quick keep test of a list gives the clip's own sign wherever it
+// decides: results in (-1, 0) truncate to 0 and are kept, -1 is dropped,
+// and past 2^31 the clip itself decides.
+TEST_F(GeometryProjection, NormalClipKeepsWhereTheClipIsAtLeastZero) {
+    auto keeps = [](f32 x0, f32 y0, f32 x1, f32 y1, f32 x2, f32 y2) {
+        return Gte_NormalClipKeeps({x0, y0}, {x1, y1}, {x2, y2});
+    };
+    auto clip = [](f32 x0, f32 y0, f32 x1, f32 y1, f32 x2, f32 y2) {
+        return Gte_NormalClipOf({x0, y0}, {x1, y1}, {x2, y2});
+    };
+    const struct {
+        const char* name;
+        f32 v[6];
+        bool keep;
+    } cases[] = {
+        {"front face", {0, 0, 10, 0, 0, 10}, true},
+        {"back face", {0, 0, 0, 10, 10, 0}, false},
+        {"on a line", {0, 0, 5, 5, 10, 10}, true},
+        {"a quarter behind, truncated to 0", {0, 0, 0, 0.5f, 0.5f, 0}, true},
+        {"just above -1", {0, 0, 0, 0.99999994f, 1, 0}, true},
+        {"exactly -1", {0, 0, 0, 1, 1, 0}, false},
+        {"far off the screen, facing",
+         {-60000, -60000, 60000, -60000, -60000, 60000},
+         clip(-60000, -60000, 60000, -60000, -60000, 60000) >= 0},
+        {"far off the screen, turned away", {-60000, -60000, -60000, 60000, 60000, -60000}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const f32* v = c.v;
+        EXPECT_EQ(keeps(v[0], v[1], v[2], v[3], v[4], v[5]), c.keep);
+        EXPECT_EQ(keeps(v[0], v[1], v[2], v[3], v[4], v[5]), clip(v[0], v[1], v[2], v[3], v[4], v[5]) >= 0);
+    }
+    // Thin triangles about a line, at every scale: their clips lie near 0 and -1.
+    for (int i = 0; i < 20000; ++i) {
+        const f32 scale = std::ldexp(1.0f, static_cast<int>(rng() % 24) - 8);
+        f32 v[6];
+        const f32 dx = static_cast<f32>(static_cast<i32>(rng() % 2001) - 1000) * scale;
+        const f32 dy = static_cast<f32>(static_cast<i32>(rng() % 2001) - 1000) * scale;
+        v[0] = static_cast<f32>(static_cast<i32>(rng() % 641) - 160),
+        v[1] = static_cast<f32>(static_cast<i32>(rng() % 481) - 120);
+        const f32 t = static_cast<f32>(rng() % 1000) / 1000.0f, u = static_cast<f32>(rng() % 1000) / 1000.0f;
+        v[2] = v[0] + dx * t, v[3] = v[1] + dy * t;
+        v[4] = v[0] + dx * u + static_cast<f32>(static_cast<i32>(rng() % 5) - 2) / 8.0f;
+        v[5] = v[1] + dy * u + static_cast<f32>(static_cast<i32>(rng() % 5) - 2) / 8.0f;
+        ASSERT_EQ(keeps(v[0], v[1], v[2], v[3], v[4], v[5]), clip(v[0], v[1], v[2], v[3], v[4], v[5]) >= 0)
+            << v[0] << " " << v[1] << " " << v[2] << " " << v[3] << " " << v[4] << " " << v[5];
+    }
+}
+
 // The combined load and clip leaves the registers as the two calls do, also
 // where a point is read from the screen registers themselves.
 TEST_F(GeometryProjection, NormalClip3IsTheLoadThenTheClip) {

@@ -233,12 +233,15 @@ TEST_F(DeviceTest, AliasTexturesTheDrawWithItsSurface) {
     EXPECT_EQ(d->texture.pitch, 12u);
     EXPECT_NE(Dev_Handle(wide)->pixels, nullptr) << "made for the draw";
 
-    // Nothing usable: no texture, the draw still goes.
+    // Nothing usable: no texture, the draw still goes, and so does the next
+    // with nothing changed between (a surface of no size never gets pixels).
     for (u32 h : {0u, 2048u, 0xFFFFFFFFu, g_u32(kDevViewportWord), NewSurface(0, 16, 2)}) {
         Device_SetTexture(0, h);
-        d = DrawTriangle();
-        ASSERT_NE(d, nullptr) << h;
-        EXPECT_FALSE(d->has_texture) << h;
+        for (int draw = 0; draw < 2; ++draw) {
+            d = DrawTriangle();
+            ASSERT_NE(d, nullptr) << h;
+            EXPECT_FALSE(d->has_texture) << h << ", draw " << draw;
+        }
     }
 }
 

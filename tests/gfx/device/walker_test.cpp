@@ -564,6 +564,45 @@ TEST_F(WalkerTest, ADrawingAreaClipsTheDrawsAfterItUntilTheWalkEnds) {
     g_set_u32(kBufferIndexWord, 0);
 }
 
+// A draw slot installed between two walks takes the second walk's draws,
+// though the first drew straight to the host with nothing changed since;
+// the device's own slot, put back, draws to the host again.
+std::vector<std::vector<u32>> g_slot_draws;
+TEST_F(WalkerTest, ADrawSlotInstalledBetweenWalksTakesTheirDraws) {
+    const auto triangle = [this] {
+        return Put(PolyGT3{Head(kCodePolyGT3, 0x10, 0x20, 0x30),
+                           Xyz(0, 0),
+                           {1, 2},
+                           0,
+                           {0x40, 0x50, 0x60, 0},
+                           Xyz(9, 0),
+                           {3, 4},
+                           0,
+                           {0x70, 0x80, 0x90, 0},
+                           Xyz(0, 9),
+                           {5, 6},
+                           0});
+    };
+    Walk({triangle(), triangle()});
+    ASSERT_EQ(Draws().size(), 2u);
+    DeviceOps slot_ops = logging_ops;
+    slot_ops.draw_primitive = [](u32 type, u32 fvf, const TlVertex* v, u32 count, u32 flags) -> u32 {
+        g_slot_draws.push_back({type, fvf, static_cast<u32>(reinterpret_cast<const u8*>(v) - g_ptr(0)), count, flags});
+        return 0;
+    };
+    g_slot_draws.clear();
+    Dev_SetTable(&slot_ops);
+    next = kPackets;
+    Walk({triangle()});
+    Dev_SetTable(&logging_ops);
+    EXPECT_TRUE(Draws().empty()) << "nothing straight to the host";
+    EXPECT_EQ(g_slot_draws, (std::vector<std::vector<u32>>{{kPrimTriangleList, kDevFvfTl, kWalkerVertices, 3, 0}}));
+    next = kPackets;
+    Walk({triangle()});
+    EXPECT_EQ(Draws().size(), 1u);
+    EXPECT_EQ(g_slot_draws.size(), 1u);
+}
+
 // A flat textured triangle showing a single texel takes that texel's colour
 // into the packet, drops the texture and is drawn untextured: the texel is
 // read as a 4-bit index whatever the page's colour mode.
