@@ -277,32 +277,19 @@ Cylinder Placed(const TurnedCylinder& t) noexcept {
 // The cylinders of one object's list turned once each, the first kKept of
 // them kept; any further one is turned again at every use. They are asked
 // for in list order, each list walk from the first.
-class TurnedList {
+// Part n of a chain as Obj_Part finds it: walked on from the part found
+// last where n lies no nearer the head (a list names its parts mostly in
+// chain order), else from the head. Nothing a list's turns or the pushes
+// between them write changes the chain.
+class ChainWalk {
    public:
-    static constexpr u32 kKept = 16;
-    TurnedList(GuestAddr owner, GuestAddr rot, GuestAddr work) noexcept : owner_(owner), rot_(rot), work_(work) {}
-    // Cylinder i of the list, at cyl.
-    const TurnedCylinder& At(u32 i, GuestAddr cyl) noexcept {
-        if (i < made_) return *(last_ = &kept_[i]);
-        TurnedCylinder& t = i < kKept ? kept_[made_++] : spare_;
-        const u8 n = g_ref<CollCylinder>(cyl).part;
-        t = Turned(owner_, n != kCylOnObject ? Part(n) : 0, cyl, rot_, work_);
-        return *(last_ = &t);
-    }
-    // The cylinder asked for last.
-    const TurnedCylinder& Last() const noexcept { return *last_; }
-
-   private:
-    // Part n of the owner's chain, as Obj_Part finds it: walked on from the
-    // part found last where n lies no nearer the head (a list names its
-    // parts mostly in chain order), else from the head. Nothing a list's
-    // turns or the pushes between them write changes the chain.
+    explicit ChainWalk(GuestAddr head) noexcept : head_(head), at_(head) {}
     GuestAddr Part(u32 n) noexcept {
         u32 i = walked_;
         GuestAddr p = at_;
         if (n < i) {
             i = 0;
-            p = ObjAt(owner_).parts;
+            p = head_;
         }
         for (; i < n && p != 0; ++i) p = PartAt(p).next;
         walked_ = i;
@@ -310,9 +297,30 @@ class TurnedList {
         return p;
     }
 
+   private:
+    GuestAddr head_, at_;
+    u32 walked_ = 0;
+};
+
+class TurnedList {
+   public:
+    static constexpr u32 kKept = 16;
+    TurnedList(GuestAddr owner, GuestAddr rot, GuestAddr work) noexcept
+        : owner_(owner), rot_(rot), work_(work), chain_(ObjAt(owner).parts) {}
+    // Cylinder i of the list, at cyl.
+    const TurnedCylinder& At(u32 i, GuestAddr cyl) noexcept {
+        if (i < made_) return *(last_ = &kept_[i]);
+        TurnedCylinder& t = i < kKept ? kept_[made_++] : spare_;
+        const u8 n = g_ref<CollCylinder>(cyl).part;
+        t = Turned(owner_, n != kCylOnObject ? chain_.Part(n) : 0, cyl, rot_, work_);
+        return *(last_ = &t);
+    }
+    // The cylinder asked for last.
+    const TurnedCylinder& Last() const noexcept { return *last_; }
+
+   private:
     GuestAddr owner_, rot_, work_;
-    u32 walked_ = ~0u;  // the chain not walked yet
-    GuestAddr at_ = 0;
+    ChainWalk chain_;
     u32 made_ = 0;
     TurnedCylinder kept_[kKept];
     TurnedCylinder spare_{};
@@ -433,28 +441,21 @@ bool TurnedBox(TurnedList& list, GuestAddr cylinders, CentreBox& box) noexcept {
 // rot, turned without keeping the cylinders: `last` receives the list's last
 // one, as a TurnedList would hand it. False for a list longer than a list
 // keeps (box and last then unset). The parts are found as Obj_Part finds
-// them, walking on from the part found last while the names rise.
+// them (ChainWalk).
 bool OtherBox(const ObjectRecord& p, GuestAddr owner, GuestAddr rot, CentreBox& box, TurnedCylinder& last) noexcept {
     box = kNoCentres;
     const GeomMatrix& own = g_ref<GeomMatrix>(rot);
-    u32 walked = 0;
-    GuestAddr at = p.parts;
+    ChainWalk chain(p.parts);
     GuestAddr c = p.cylinders_b;
     for (u32 i = 0;; ++i, c += sizeof(CollCylinder)) {
         if (i >= TurnedList::kKept) return false;
         const CollCylinder& k = g_ref<CollCylinder>(c);
         GuestAddr frame = owner;
         const GeomMatrix* m = &own;
-        if (k.part != kCylOnObject) {
-            if (k.part < walked) {
-                walked = 0;
-                at = p.parts;
-            }
-            for (; walked < k.part && at != 0; ++walked) at = PartAt(at).next;
-            if (at != 0) {
-                frame = at;
-                m = &PartAt(at).world;
-            }
+        const GuestAddr part = k.part != kCylOnObject ? chain.Part(k.part) : 0;
+        if (part != 0) {
+            frame = part;
+            m = &PartAt(part).world;
         }
         TurnOffset(*m, k.offset, last.offset);
         last.frame = frame;

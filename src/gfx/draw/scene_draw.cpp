@@ -850,9 +850,8 @@ void Obj_DrawAll() noexcept {
     const u32 n = ObjectCount();
     const u32 s = Draw_DepthShift();
     auto vertices = [](GuestAddr a) { return TransformedVertices(ModelAt(ObjAt(a).model), ObjAt(a).parts); };
-    // The vertices of the model after a skipped one, kept for its own turn:
-    // nothing is written between.
-    bool known = false;
+    // The vertices of the model after a skipped one (counted, 0 for none),
+    // kept for its own turn: nothing is written between.
     GuestAddr counted = 0;
     u32 count = 0;
     for (u32 i = 0; i < n; ++i) {
@@ -864,14 +863,13 @@ void Obj_DrawAll() noexcept {
             while (j < n && !HasModel(base + kObjectSize * j)) ++j;
             const GuestAddr b = base + kObjectSize * j;
             if (j < n && ApartFromModelDraw(a, u64{kObjectSize} * (j + 1 - i))) {
-                const u32 earlier = known && counted == a ? count : vertices(a);
-                known = true;
+                const u32 earlier = counted == a ? count : vertices(a);
                 counted = b;
                 count = vertices(b);
                 if (Overdraws(b, count, earlier)) continue;
             }
         }
-        known = false;
+        counted = 0;
         DrawObject(a, s);
     }
 }
