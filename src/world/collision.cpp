@@ -435,13 +435,13 @@ bool TurnedBox(TurnedList& list, GuestAddr cylinders, CentreBox& box) noexcept {
     }
 }
 
-// The offset ApplyMatrixSV makes of v by the 3x3 part of m: each row's
-// products summed with a 32-bit wrap, shifted down by 12 and cut to 16 bits.
-[[gnu::always_inline]] inline void TurnOffset(const GeomMatrix& m, const i16 v[3], i16 out[3]) noexcept {
-    for (u32 r = 0; r < 3; ++r)
-        out[r] = static_cast<i16>(W(static_cast<i64>(m.m[r][0]) * v[0] + static_cast<i64>(m.m[r][1]) * v[1] +
-                                    static_cast<i64>(m.m[r][2]) * v[2]) >>
-                                  12);
+// Row r of the offset ApplyMatrixSV makes of v by the 3x3 part of m: the
+// row's products summed with a 32-bit wrap, shifted down by 12 and cut to 16
+// bits.
+[[gnu::always_inline]] inline i16 TurnedRow(const GeomMatrix& m, u32 r, const i16 v[3]) noexcept {
+    return static_cast<i16>(W(static_cast<i64>(m.m[r][0]) * v[0] + static_cast<i64>(m.m[r][1]) * v[1] +
+                              static_cast<i64>(m.m[r][2]) * v[2]) >>
+                            12);
 }
 
 // The box TurnedBox makes of the other object's list, with its rotation at
@@ -464,12 +464,14 @@ bool OtherBox(const ObjectRecord& p, GuestAddr owner, GuestAddr rot, CentreBox& 
             frame = part;
             m = &PartAt(part).world;
         }
-        TurnOffset(*m, k.offset, last.offset);
-        last.frame = frame;
-        last.radius = k.radius;
-        const Cylinder w = Placed(last);
-        box.Take(w.x, w.z, w.r);
-        if (!(k.flags & kCylMore)) return true;
+        const i16 x = TurnedRow(*m, 0, k.offset), z = TurnedRow(*m, 2, k.offset);
+        const ObjectRecord& f = ObjAt(frame);
+        box.Take(static_cast<i16>(x + f.x), static_cast<i16>(z + f.z), k.radius);
+        if (!(k.flags & kCylMore)) {
+            // Only the last one's height is kept.
+            last = {frame, {x, TurnedRow(*m, 1, k.offset), z}, k.radius};
+            return true;
+        }
     }
 }
 
