@@ -390,26 +390,33 @@ constexpr CentreBox kNoCentres{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, 0};
     return b.lo_x - a.hi_x > s || a.lo_x - b.hi_x > s || b.lo_z - a.hi_z > s || a.lo_z - b.hi_z > s;
 }
 
-// The box of the other object's centres without turning them, where every
-// cylinder of its list hangs from the object: a cylinder turned by a
-// rotation whose entries are at most `largest` in size moves at most
-// largest x (|x| + |y| + |z|) / 4096 + 1 from the object on each axis, as
-// long as that sum stays within 31 bits and the move within 16, and no
-// centre then wraps past the 16-bit edge. False where that cannot be told.
-[[gnu::always_inline]] inline bool ReachOnObject(const ObjectRecord& p, i32 largest, CentreBox& box) noexcept {
-    i32 reach = 0, radius = 0;
+// The largest |x| + |y| + |z| of the offsets and the largest |radius| of the
+// other object's list, where every cylinder of it hangs from the object and
+// the list is no longer than a list keeps. False where that does not hold.
+[[gnu::always_inline]] inline bool OnObjectSpan(const ObjectRecord& p, i32& sum, i32& radius) noexcept {
+    sum = 0;
+    radius = 0;
     GuestAddr c = p.cylinders_b;
     for (u32 i = 0;; ++i, c += sizeof(CollCylinder)) {
         const CollCylinder& k = g_ref<CollCylinder>(c);
         if (k.part != kCylOnObject || i >= TurnedList::kKept) return false;
-        const i64 sum = static_cast<i64>(std::abs(static_cast<i32>(k.offset[0]))) + std::abs(k.offset[1]) +
-                        std::abs(k.offset[2]);
-        const i64 span = sum * largest;
-        if (span > INT32_MAX) return false;
-        reach = std::max(reach, static_cast<i32>(span >> 12) + 1);
+        sum = std::max(sum, std::abs(static_cast<i32>(k.offset[0])) + std::abs(k.offset[1]) + std::abs(k.offset[2]));
         radius = std::max(radius, k.radius < 0 ? -static_cast<i32>(k.radius) : k.radius);
-        if (!(k.flags & kCylMore)) break;
+        if (!(k.flags & kCylMore)) return true;
     }
+}
+
+// The box of the other object's centres without turning them, for a list
+// OnObjectSpan took: a cylinder turned by a rotation whose entries are at
+// most `largest` in size moves at most largest x sum / 4096 + 1 from the
+// object on each axis, as long as that product stays within 31 bits and the
+// move within 16, and no centre then wraps past the 16-bit edge. False where
+// that cannot be told. A larger `largest` only widens the box.
+[[gnu::always_inline]] inline bool ReachBox(const ObjectRecord& p, i32 sum, i32 radius, i32 largest,
+                                            CentreBox& box) noexcept {
+    const i64 span = static_cast<i64>(sum) * largest;
+    if (span > INT32_MAX) return false;
+    const i32 reach = static_cast<i32>(span >> 12) + 1;
     if (p.x - reach < -32768 || p.x + reach > 32767 || p.z - reach < -32768 || p.z + reach > 32767) return false;
     box = {p.x - reach, p.x + reach, p.z - reach, p.z + reach, radius};
     return true;
@@ -428,13 +435,13 @@ bool TurnedBox(TurnedList& list, GuestAddr cylinders, CentreBox& box) noexcept {
     }
 }
 
-// The offset ApplyMatrixSV makes of v by the 3x3 part of m: each row's
-// products summed with a 32-bit wrap, shifted down by 12 and cut to 16 bits.
-[[gnu::always_inline]] inline void TurnOffset(const GeomMatrix& m, const i16 v[3], i16 out[3]) noexcept {
-    for (u32 r = 0; r < 3; ++r)
-        out[r] = static_cast<i16>(W(static_cast<i64>(m.m[r][0]) * v[0] + static_cast<i64>(m.m[r][1]) * v[1] +
-                                    static_cast<i64>(m.m[r][2]) * v[2]) >>
-                                  12);
+// Row r of the offset ApplyMatrixSV makes of v by the 3x3 part of m: the
+// row's products summed with a 32-bit wrap, shifted down by 12 and cut to 16
+// bits.
+[[gnu::always_inline]] inline i16 TurnedRow(const GeomMatrix& m, u32 r, const i16 v[3]) noexcept {
+    return static_cast<i16>(W(static_cast<i64>(m.m[r][0]) * v[0] + static_cast<i64>(m.m[r][1]) * v[1] +
+                              static_cast<i64>(m.m[r][2]) * v[2]) >>
+                            12);
 }
 
 // The box TurnedBox makes of the other object's list, with its rotation at
@@ -457,12 +464,14 @@ bool OtherBox(const ObjectRecord& p, GuestAddr owner, GuestAddr rot, CentreBox& 
             frame = part;
             m = &PartAt(part).world;
         }
-        TurnOffset(*m, k.offset, last.offset);
-        last.frame = frame;
-        last.radius = k.radius;
-        const Cylinder w = Placed(last);
-        box.Take(w.x, w.z, w.r);
-        if (!(k.flags & kCylMore)) return true;
+        const i16 x = TurnedRow(*m, 0, k.offset), z = TurnedRow(*m, 2, k.offset);
+        const ObjectRecord& f = ObjAt(frame);
+        box.Take(static_cast<i16>(x + f.x), static_cast<i16>(z + f.z), k.radius);
+        if (!(k.flags & kCylMore)) {
+            // Only the last one's height is kept.
+            last = {frame, {x, TurnedRow(*m, 1, k.offset), z}, k.radius};
+            return true;
+        }
     }
 }
 
@@ -514,8 +523,10 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
             // test leaves in the scratch is made at the end when it is the
             // last pair in range.
             const RotationMemo& memo = SlotMemo(j, other, other_rot);
+            i32 sum = 0, radius = 0;
             CentreBox box;
-            if (own_boxed && ReachOnObject(p, memo.largest, box) && Apart(own_box, box)) {
+            if (own_boxed && OnObjectSpan(p, sum, radius) && ReachBox(p, sum, radius, memo.largest, box) &&
+                Apart(own_box, box)) {
                 far_slot = j;
                 far_last = true;
                 continue;

@@ -506,10 +506,11 @@ TEST_F(ObjectCollision, TheScratchEndsWithTheLastObjectInRange) {
         Place(0, 0, 0, 0).cylinders_b = Cylinders({Cyl(100)});
         Place(1, 150, 0, 0).cylinders_b = Cylinders({Cyl(100)});
         Place(2, 4000, 0, 0).cylinders_b = Cylinders(
-            {Cyl(100, 1000, 30, 0, 70, 0, part), Cyl(50, 1000, 40, 0, -60, 0, part)});
+            {Cyl(100, 1000, 30, 0, 70, 0, part), Cyl(50, 1000, 40, 25, -60, 0, part)});
         const GuestAddr first = Parts(2, 2);
         GeomMatrix& m = PartAt(first + kPartSize).world;
         m.m[0][2] = -4096;
+        m.m[1][0] = 1024;  // the height takes some of x
         m.m[1][1] = 4096;
         m.m[2][0] = 4096;
         Obj(2).yaw = 700;
