@@ -434,7 +434,9 @@ TEST_F(CodeTable, GouraudTexturedQuadsDrawAsAloneAfterAnyPacket) {
                 const TlVertex &x = t.vertices[i], &y = a.vertices[i];
                 EXPECT_TRUE(x.x == y.x && x.y == y.y && x.z == y.z && x.rhw == y.rhw) << "vertex " << i;
                 EXPECT_EQ(x.diffuse, y.diffuse) << "vertex " << i;
-                if (a.has_texture) EXPECT_TRUE(x.u == y.u && x.v == y.v) << "vertex " << i;
+                if (a.has_texture) {
+                    EXPECT_TRUE(x.u == y.u && x.v == y.v) << "vertex " << i;
+                }
             }
         }
     }
