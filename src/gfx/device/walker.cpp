@@ -56,6 +56,15 @@ bool g_clipped = false;  // a drawing area of this walk limits the draws
 constexpr u64 kNoStates = ~u64{0};
 u64 g_textured_states = kNoStates;
 
+// True while gouraud-textured packets follow each other straight (no other
+// packet between, pure links aside) and the last of them, one of the key
+// g_textured_states, found the texture modulated and fog switched off and
+// had its draw ready. Since then only the host's draw has run, which lies
+// below guest memory and the device and changes neither: the texture is
+// still modulated, fog still off and the draw still ready, so the next
+// packet of that key reads no guest word and goes straight to the host.
+bool g_quiet_run = false;
+
 // Vertex slot i (0..3) of the current primitive.
 TlVertex& Slot(u32 i) noexcept { return g_ref<TlVertex>(kWalkerVertices + sizeof(TlVertex) * i); }
 
@@ -299,9 +308,10 @@ u32 FogFactor(f32 z, f32 start, f32 end) noexcept {
 
 // With fog switched on, a tpage with bit 0x2000 gets a factor in the specular
 // word of all four slots and the device's fog on; one without it fog off.
-// In line: every polygon asks, and with fog off that is one test.
-[[gnu::always_inline]] inline void FogByTpage(u32 tpage) noexcept {
-    if (g_u32(kFogOnWord) == 0) return;
+// In line: every polygon asks, and with fog off that is one test. True when
+// fog is switched on.
+[[gnu::always_inline]] inline bool FogByTpage(u32 tpage) noexcept {
+    if (g_u32(kFogOnWord) == 0) return false;
     const u32 bits = tpage & kTpageFog;
     if (bits != 0) {
         const f32 start = g_f32(kFogStart);
@@ -312,6 +322,7 @@ u32 FogFactor(f32 z, f32 start, f32 end) noexcept {
         g_set_u32(kCacheFog, bits);
         Device_SetRenderState(kRsFogEnable, bits != 0 ? 1 : 0);
     }
+    return true;
 }
 
 // Fog off for a primitive that has none (only while fog is switched on).
@@ -473,14 +484,16 @@ void PutGouraudLanes(TlVertex* slot, const GouraudTexturedVertex* vertex, const 
     const auto xy = [vertex, scale](u32 i) {
         return _mm_mul_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&vertex[i].xyz))), scale);
     };
+    const __m128 xy0 = xy(0), xy1 = xy(1), xy2 = xy(2),
+                 xy3 = xy(N == 4 ? 3 : 2);  // all read before any slot is written
     const auto put = [slot](u32 i, __m128 position, __m128i diffuse) {
         _mm_storeu_ps(&slot[i].x, position);
         slot[i].diffuse = static_cast<u32>(_mm_cvtsi128_si32(diffuse));
     };
-    put(0, _mm_movelh_ps(xy(0), zr01), d);
-    put(1, _mm_shuffle_ps(xy(1), zr01, _MM_SHUFFLE(3, 2, 1, 0)), _mm_shuffle_epi32(d, 1));
-    put(2, _mm_movelh_ps(xy(2), zr23), _mm_shuffle_epi32(d, 2));
-    if constexpr (N == 4) put(3, _mm_shuffle_ps(xy(3), zr23, _MM_SHUFFLE(3, 2, 1, 0)), _mm_shuffle_epi32(d, 3));
+    put(0, _mm_movelh_ps(xy0, zr01), d);
+    put(1, _mm_shuffle_ps(xy1, zr01, _MM_SHUFFLE(3, 2, 1, 0)), _mm_shuffle_epi32(d, 1));
+    put(2, _mm_movelh_ps(xy2, zr23), _mm_shuffle_epi32(d, 2));
+    if constexpr (N == 4) put(3, _mm_shuffle_ps(xy3, zr23, _MM_SHUFFLE(3, 2, 1, 0)), _mm_shuffle_epi32(d, 3));
 }
 
 // The walk's scale as the lanes (sx, sy, 0, 0) a vertex's x and y are multiplied by.
@@ -490,16 +503,15 @@ __m128 g_scale_lanes;
 // Gouraud textured triangles and quads (N vertices): colour, xyz, uv and a
 // word, 20 bytes a vertex.
 template <u32 N>
-void GouraudTextured(GuestAddr p, u32 type) noexcept {
-    const PrimHead& h = g_ref<PrimHead>(p);
-    const u32 code = h.code;
+void GouraudTextured(GuestAddr p, u32 code, u32 type) noexcept {
+    const bool quiet = g_quiet_run;
     const u32 tpage = g_u16(p + offsetof(PolyGT3, tpage));
     // The colours need the device to modulate the texture; the walker's
     // slots lie apart from its cache word, so setting it first is setting
     // it with the first colour.
 #if defined(__SSE2__)
     const TintLanes& tint = TintLanes::Of(code, tpage);
-    ModulateTexture();
+    if (!quiet) ModulateTexture();
     const auto* const vertex = reinterpret_cast<const GouraudTexturedVertex*>(g_ptr(p) + 4);
     TlVertex* const slot = &Slot(0);
     PutGouraudLanes<N>(slot, vertex, tint, g_scale_lanes);
@@ -507,7 +519,7 @@ void GouraudTextured(GuestAddr p, u32 type) noexcept {
     for (u32 i = 0; i < N; ++i) PutUv(slot[i], vertex[i].uv);
 #else
     const Tint& tint = Tint::Of(code, tpage);
-    ModulateTexture();
+    if (!quiet) ModulateTexture();
     const WalkScale scale = g_scale;
     const auto* const vertex = reinterpret_cast<const GouraudTexturedVertex*>(g_ptr(p) + 4);
     TlVertex* const slot = &Slot(0);
@@ -521,10 +533,15 @@ void GouraudTextured(GuestAddr p, u32 type) noexcept {
     const u32 clut = g_u16(p + offsetof(PolyGT3, clut));
     const u64 states = tpage | clut << 16 | u64{code & kCodeSemi} << 32;
     if (states == g_textured_states) {
-        FogByTpage(tpage);  // the fog factors are the vertices' own
-        Draw(type, N);
+        if (quiet) return Dev_ReadyDraw(type, slot, N);
+        const bool fog = FogByTpage(tpage);  // the fog factors are the vertices' own
+        const bool ready = Dev_DrawTlReady(type, slot, N);
+        if (!ready) Device_DrawTl(type, kWalkerVertices, N);
+        g_quiet_run = ready && !fog;
         return;
     }
+    // The states set from here on may call other slots of the device's table.
+    g_quiet_run = false;
     Tex_Bind(tpage, clut);
     const bool kept = Tex_BindKept();
     DepthNormal();
@@ -764,13 +781,14 @@ bool DrawPacket(GuestAddr p, u32 code) noexcept {
     static_assert(kTriangleOrQuad == 8 && (kCodePolyGT3 & kTriangleOrQuad) == 0);
     if ((kind | kTriangleOrQuad) == kCodePolyGT4) {
         if ((kind & kTriangleOrQuad) != 0) {
-            GouraudTextured<4>(p, kPrimTriangleStrip);
+            GouraudTextured<4>(p, code, kPrimTriangleStrip);
         } else {
-            GouraudTextured<3>(p, kPrimTriangleList);
+            GouraudTextured<3>(p, code, kPrimTriangleList);
         }
         return true;
     }
     g_textured_states = kNoStates;
+    g_quiet_run = false;
     switch (kind) {
         case kCodePolyF3: FlatUntextured(p, code, 3, kPrimTriangleList, true); return true;
         case kCodePolyFT3: FlatTextured(p, 3, kPrimTriangleList); return true;
@@ -851,6 +869,7 @@ void OtDraw(GuestAddr start) noexcept {
 #endif
     g_clipped = false;
     g_textured_states = kNoStates;
+    g_quiet_run = false;
     Device_BeginScene();
     WalkList(start);
     // The next walk, and whatever draws between, starts on the whole screen.
