@@ -61,8 +61,9 @@ u64 g_textured_states = kNoStates;
 // g_textured_states, found the texture modulated and fog switched off and
 // had its draw ready. Since then only the host's draw has run, which lies
 // below guest memory and the device and changes neither: the texture is
-// still modulated, fog still off and the draw still ready, so the next
-// packet of that key reads no guest word and goes straight to the host.
+// still modulated, fog still off, the draw still ready and the texture
+// record as that draw left it, so the next packet of that key reads no guest
+// word and goes straight to the host.
 bool g_quiet_run = false;
 
 // Vertex slot i (0..3) of the current primitive.
@@ -533,7 +534,7 @@ void GouraudTextured(GuestAddr p, u32 code, u32 type) noexcept {
     const u32 clut = g_u16(p + offsetof(PolyGT3, clut));
     const u64 states = tpage | clut << 16 | u64{code & kCodeSemi} << 32;
     if (states == g_textured_states) {
-        if (quiet) return Dev_ReadyDraw(type, slot, N);
+        if (quiet) return Dev_ReadyDrawAgain(type, slot, N);
         const bool fog = FogByTpage(tpage);  // the fog factors are the vertices' own
         const bool ready = Dev_DrawTlReady(type, slot, N);
         if (!ready) Device_DrawTl(type, kWalkerVertices, N);
