@@ -210,8 +210,8 @@ const Tint& Tint::Of(u32 code, u32 tpage) noexcept { return kTints[Index(code, t
 
 #if defined(__SSE2__)
 // A tint's three words, each in all four lanes, so that four colours take
-// them straight from memory.
-struct alignas(16) TintLanes {
+// them straight from memory; 64 bytes, so that its place is found by a shift.
+struct alignas(64) TintLanes {
     u32 white[4], doubled[4], alpha[4];
 
     // The tint of Tint::Of(code, tpage).
@@ -775,13 +775,12 @@ bool ModePacket(GuestAddr p, u32 code) noexcept {
 
 // One primitive packet by its code; false when it carries a bad address.
 bool DrawPacket(GuestAddr p, u32 code) noexcept {
-    const u32 kind = code & kCodeKindMask;
     // Gouraud-textured polygons are most of a scene: their two codes differ
     // in one bit, which picks the converter without the table of codes.
     constexpr u32 kTriangleOrQuad = kCodePolyGT3 ^ kCodePolyGT4;
     static_assert(kTriangleOrQuad == 8 && (kCodePolyGT3 & kTriangleOrQuad) == 0);
-    if ((kind | kTriangleOrQuad) == kCodePolyGT4) {
-        if ((kind & kTriangleOrQuad) != 0) {
+    if ((code & (kCodeKindMask & ~kTriangleOrQuad)) == kCodePolyGT3) {
+        if ((code & kTriangleOrQuad) != 0) {
             GouraudTextured<4>(p, code, kPrimTriangleStrip);
         } else {
             GouraudTextured<3>(p, code, kPrimTriangleList);
@@ -790,6 +789,7 @@ bool DrawPacket(GuestAddr p, u32 code) noexcept {
     }
     g_textured_states = kNoStates;
     g_quiet_run = false;
+    const u32 kind = code & kCodeKindMask;
     switch (kind) {
         case kCodePolyF3: FlatUntextured(p, code, 3, kPrimTriangleList, true); return true;
         case kCodePolyFT3: FlatTextured(p, 3, kPrimTriangleList); return true;
