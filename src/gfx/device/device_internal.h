@@ -66,6 +66,13 @@ u32 Dev_OwnDrawPrimitive(u32 type, u32 fvf, const TlVertex* v, u32 count, u32 fl
     Dev_HostDraw(*g_dev.host, type, vertices, count, g_dev.bound);
 }
 
+// A ready draw straight after another ready draw, with nothing run between
+// but the host's own draw (which cannot reach the device): the bound
+// surface's record still holds the version and pixels the last draw gave it.
+[[gnu::always_inline]] inline void Dev_ReadyDrawAgain(u32 type, const TlVertex* vertices, u32 count) noexcept {
+    g_dev.host->draw(type, vertices, count, &g_dev.packed, g_dev.bound != nullptr ? &g_dev.bound_texture : nullptr);
+}
+
 // Device_DrawTl in line for the walker when its draw is ready; false, having
 // drawn nothing, otherwise.
 [[gnu::always_inline]] inline bool Dev_DrawTlReady(u32 type, const TlVertex* vertices, u32 count) noexcept {

@@ -56,6 +56,16 @@ bool g_clipped = false;  // a drawing area of this walk limits the draws
 constexpr u64 kNoStates = ~u64{0};
 u64 g_textured_states = kNoStates;
 
+// True while gouraud-textured packets follow each other straight (no other
+// packet between, pure links aside) and the last of them, one of the key
+// g_textured_states, found the texture modulated and fog switched off and
+// had its draw ready. Since then only the host's draw has run, which lies
+// below guest memory and the device and changes neither: the texture is
+// still modulated, fog still off, the draw still ready and the texture
+// record as that draw left it, so the next packet of that key reads no guest
+// word and goes straight to the host.
+bool g_quiet_run = false;
+
 // Vertex slot i (0..3) of the current primitive.
 TlVertex& Slot(u32 i) noexcept { return g_ref<TlVertex>(kWalkerVertices + sizeof(TlVertex) * i); }
 
@@ -169,22 +179,16 @@ class Tint {
 #endif
         return alpha_ | __builtin_bswap32(c) >> 8;
     }
-#if defined(__SSE2__)
-    // The same of four colour words side by side: red and blue change places
-    // by shifts, green stays where it is.
-    __m128i Words(__m128i rgb) const noexcept {
-        __m128i c = _mm_or_si128(rgb, _mm_set1_epi32(static_cast<i32>(white_)));
-        c = _mm_adds_epu8(c, _mm_and_si128(c, _mm_set1_epi32(static_cast<i32>(doubled_))));
-        const __m128i g = _mm_and_si128(c, _mm_set1_epi32(0xFF00));
-        const __m128i r = _mm_and_si128(_mm_slli_epi32(c, 16), _mm_set1_epi32(0xFF0000));
-        const __m128i b = _mm_srli_epi32(_mm_slli_epi32(c, 8), 24);
-        return _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<i32>(alpha_)), g), _mm_or_si128(r, b));
-    }
-#endif
 
     // The same as Tint(code, tpage), from a table of every code's three
     // tint bits and every semi-transparency mode.
     static const Tint& Of(u32 code, u32 tpage) noexcept;
+    // Its place in that table.
+    static constexpr u32 Index(u32 code, u32 tpage) noexcept;
+
+    constexpr u32 Alpha() const noexcept { return alpha_; }
+    constexpr u32 White() const noexcept { return white_; }
+    constexpr u32 Doubled() const noexcept { return doubled_; }
 
    private:
     u32 alpha_ = 0;    // in the top byte
@@ -201,7 +205,43 @@ constexpr auto kTints = [] {
     return t;
 }();
 
-const Tint& Tint::Of(u32 code, u32 tpage) noexcept { return kTints[(code & kTintBits) | ((tpage >> 5) & 3) << 3]; }
+constexpr u32 Tint::Index(u32 code, u32 tpage) noexcept { return (code & kTintBits) | ((tpage >> 5) & 3) << 3; }
+const Tint& Tint::Of(u32 code, u32 tpage) noexcept { return kTints[Index(code, tpage)]; }
+
+#if defined(__SSE2__)
+// A tint's three words, each in all four lanes, so that four colours take
+// them straight from memory; 64 bytes, so that its place is found by a shift.
+struct alignas(64) TintLanes {
+    u32 white[4], doubled[4], alpha[4];
+
+    // The tint of Tint::Of(code, tpage).
+    static const TintLanes& Of(u32 code, u32 tpage) noexcept;
+
+    // Tint::Word of four colour words side by side. Swapping the two 16-bit
+    // halves of each lane puts blue in byte 0 and red in byte 2; green stays
+    // in byte 1 of the colour itself.
+    __m128i Words(__m128i rgb) const noexcept {
+        const auto lanes = [](const u32(&w)[4]) { return _mm_load_si128(reinterpret_cast<const __m128i*>(w)); };
+        __m128i c = _mm_or_si128(rgb, lanes(white));
+        c = _mm_adds_epu8(c, _mm_and_si128(c, lanes(doubled)));
+        const __m128i swapped = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xB1), 0xB1);
+        const __m128i br = _mm_and_si128(swapped, _mm_set1_epi32(0xFF00FF));
+        return _mm_or_si128(_mm_or_si128(br, _mm_and_si128(c, _mm_set1_epi32(0xFF00))), lanes(alpha));
+    }
+};
+constexpr auto kTintLanes = [] {
+    std::array<TintLanes, kTints.size()> t{};
+    for (u32 i = 0; i < t.size(); ++i) {
+        for (u32 k = 0; k < 4; ++k) {
+            t[i].white[k] = kTints[i].White();
+            t[i].doubled[k] = kTints[i].Doubled();
+            t[i].alpha[k] = kTints[i].Alpha();
+        }
+    }
+    return t;
+}();
+const TintLanes& TintLanes::Of(u32 code, u32 tpage) noexcept { return kTintLanes[Tint::Index(code, tpage)]; }
+#endif
 
 // Makes sure the device modulates the texture by the diffuse colour.
 void ModulateTexture() noexcept {
@@ -269,9 +309,10 @@ u32 FogFactor(f32 z, f32 start, f32 end) noexcept {
 
 // With fog switched on, a tpage with bit 0x2000 gets a factor in the specular
 // word of all four slots and the device's fog on; one without it fog off.
-// In line: every polygon asks, and with fog off that is one test.
-[[gnu::always_inline]] inline void FogByTpage(u32 tpage) noexcept {
-    if (g_u32(kFogOnWord) == 0) return;
+// In line: every polygon asks, and with fog off that is one test. True when
+// fog is switched on.
+[[gnu::always_inline]] inline bool FogByTpage(u32 tpage) noexcept {
+    if (g_u32(kFogOnWord) == 0) return false;
     const u32 bits = tpage & kTpageFog;
     if (bits != 0) {
         const f32 start = g_f32(kFogStart);
@@ -282,6 +323,7 @@ u32 FogFactor(f32 z, f32 start, f32 end) noexcept {
         g_set_u32(kCacheFog, bits);
         Device_SetRenderState(kRsFogEnable, bits != 0 ? 1 : 0);
     }
+    return true;
 }
 
 // Fog off for a primitive that has none (only while fog is switched on).
@@ -423,51 +465,65 @@ static_assert(offsetof(PolyGT3, uv1) == 4 + sizeof(GouraudTexturedVertex) + offs
 
 #if defined(__SSE2__)
 // The slots' positions and colours of N (3 or 4) gouraud-textured vertices,
-// four lanes at once: the vertices' rows (colour, x, y, z) turned into
-// columns, x and y scaled, rhw 0.1 / z, the colours tinted, and turned back
-// into the slots' rows (x, y, z, rhw). A triangle's fourth lane repeats its
-// third vertex and is not stored. The same single operations as one vertex
-// at a time, so the same bits.
+// four lanes at once: the colour and depth columns taken from the vertices'
+// rows (colour, x, y, z), rhw 0.1 / z, the colours tinted; each vertex's x
+// and y read as a pair and scaled by scale (sx, sy, 0, 0), and joined with
+// its z and rhw into the slot's row (x, y, z, rhw). A triangle's fourth lane
+// repeats its third vertex and is not stored. The same single operations as
+// one vertex at a time, so the same bits; no lane multiplies a colour or a
+// texel word.
 template <u32 N>
-void PutGouraudLanes(TlVertex* slot, const GouraudTexturedVertex* vertex, const Tint& tint, WalkScale scale) noexcept {
+void PutGouraudLanes(TlVertex* slot, const GouraudTexturedVertex* vertex, const TintLanes& tint,
+                     __m128 scale) noexcept {
     const auto row = [vertex](u32 i) { return _mm_loadu_ps(reinterpret_cast<const float*>(&vertex[i])); };
-    __m128 c = row(0), x = row(1), y = row(2), z = row(N == 4 ? 3 : 2);
-    _MM_TRANSPOSE4_PS(c, x, y, z);
-    x = _mm_mul_ps(x, _mm_set1_ps(scale.x));
-    y = _mm_mul_ps(y, _mm_set1_ps(scale.y));
-    __m128 rhw = _mm_div_ps(_mm_set1_ps(0.1f), z);
-    alignas(16) u32 diffuse[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(diffuse), tint.Words(_mm_castps_si128(c)));
-    _MM_TRANSPOSE4_PS(x, y, z, rhw);
-    const __m128 position[4] = {x, y, z, rhw};
-#pragma GCC unroll 4
-    for (u32 i = 0; i < N; ++i) {
-        _mm_storeu_ps(&slot[i].x, position[i]);
-        slot[i].diffuse = diffuse[i];
-    }
+    const __m128 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(N == 4 ? 3 : 2);
+    const __m128 c = _mm_movelh_ps(_mm_unpacklo_ps(r0, r1), _mm_unpacklo_ps(r2, r3));
+    const __m128 z = _mm_movehl_ps(_mm_unpackhi_ps(r2, r3), _mm_unpackhi_ps(r0, r1));
+    const __m128 rhw = _mm_div_ps(_mm_set1_ps(0.1f), z);
+    const __m128 zr01 = _mm_unpacklo_ps(z, rhw), zr23 = _mm_unpackhi_ps(z, rhw);
+    const __m128i d = tint.Words(_mm_castps_si128(c));
+    const auto xy = [vertex, scale](u32 i) {
+        return _mm_mul_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&vertex[i].xyz))), scale);
+    };
+    const __m128 xy0 = xy(0), xy1 = xy(1), xy2 = xy(2),
+                 xy3 = xy(N == 4 ? 3 : 2);  // all read before any slot is written
+    const auto put = [slot](u32 i, __m128 position, __m128i diffuse) {
+        _mm_storeu_ps(&slot[i].x, position);
+        slot[i].diffuse = static_cast<u32>(_mm_cvtsi128_si32(diffuse));
+    };
+    put(0, _mm_movelh_ps(xy0, zr01), d);
+    put(1, _mm_shuffle_ps(xy1, zr01, _MM_SHUFFLE(3, 2, 1, 0)), _mm_shuffle_epi32(d, 1));
+    put(2, _mm_movelh_ps(xy2, zr23), _mm_shuffle_epi32(d, 2));
+    if constexpr (N == 4) put(3, _mm_shuffle_ps(xy3, zr23, _MM_SHUFFLE(3, 2, 1, 0)), _mm_shuffle_epi32(d, 3));
 }
+
+// The walk's scale as the lanes (sx, sy, 0, 0) a vertex's x and y are multiplied by.
+__m128 g_scale_lanes;
 #endif
 
 // Gouraud textured triangles and quads (N vertices): colour, xyz, uv and a
 // word, 20 bytes a vertex.
 template <u32 N>
-void GouraudTextured(GuestAddr p, u32 type) noexcept {
-    const PrimHead& h = g_ref<PrimHead>(p);
-    const u32 code = h.code;
+void GouraudTextured(GuestAddr p, u32 code, u32 type) noexcept {
+    const bool quiet = g_quiet_run;
     const u32 tpage = g_u16(p + offsetof(PolyGT3, tpage));
     // The colours need the device to modulate the texture; the walker's
     // slots lie apart from its cache word, so setting it first is setting
     // it with the first colour.
-    const Tint& tint = Tint::Of(code, tpage);
-    ModulateTexture();
-    const WalkScale scale = g_scale;
+#if defined(__SSE2__)
+    const TintLanes& tint = TintLanes::Of(code, tpage);
+    if (!quiet) ModulateTexture();
     const auto* const vertex = reinterpret_cast<const GouraudTexturedVertex*>(g_ptr(p) + 4);
     TlVertex* const slot = &Slot(0);
-#if defined(__SSE2__)
-    PutGouraudLanes<N>(slot, vertex, tint, scale);
+    PutGouraudLanes<N>(slot, vertex, tint, g_scale_lanes);
 #pragma GCC unroll 4
     for (u32 i = 0; i < N; ++i) PutUv(slot[i], vertex[i].uv);
 #else
+    const Tint& tint = Tint::Of(code, tpage);
+    if (!quiet) ModulateTexture();
+    const WalkScale scale = g_scale;
+    const auto* const vertex = reinterpret_cast<const GouraudTexturedVertex*>(g_ptr(p) + 4);
+    TlVertex* const slot = &Slot(0);
 #pragma GCC unroll 4
     for (u32 i = 0; i < N; ++i) {
         PutXyz(slot[i], vertex[i].xyz, scale);
@@ -478,10 +534,15 @@ void GouraudTextured(GuestAddr p, u32 type) noexcept {
     const u32 clut = g_u16(p + offsetof(PolyGT3, clut));
     const u64 states = tpage | clut << 16 | u64{code & kCodeSemi} << 32;
     if (states == g_textured_states) {
-        FogByTpage(tpage);  // the fog factors are the vertices' own
-        Draw(type, N);
+        if (quiet) return Dev_ReadyDrawAgain(type, slot, N);
+        const bool fog = FogByTpage(tpage);  // the fog factors are the vertices' own
+        const bool ready = Dev_DrawTlReady(type, slot, N);
+        if (!ready) Device_DrawTl(type, kWalkerVertices, N);
+        g_quiet_run = ready && !fog;
         return;
     }
+    // The states set from here on may call other slots of the device's table.
+    g_quiet_run = false;
     Tex_Bind(tpage, clut);
     const bool kept = Tex_BindKept();
     DepthNormal();
@@ -714,20 +775,21 @@ bool ModePacket(GuestAddr p, u32 code) noexcept {
 
 // One primitive packet by its code; false when it carries a bad address.
 bool DrawPacket(GuestAddr p, u32 code) noexcept {
-    const u32 kind = code & kCodeKindMask;
     // Gouraud-textured polygons are most of a scene: their two codes differ
     // in one bit, which picks the converter without the table of codes.
     constexpr u32 kTriangleOrQuad = kCodePolyGT3 ^ kCodePolyGT4;
     static_assert(kTriangleOrQuad == 8 && (kCodePolyGT3 & kTriangleOrQuad) == 0);
-    if ((kind | kTriangleOrQuad) == kCodePolyGT4) {
-        if ((kind & kTriangleOrQuad) != 0) {
-            GouraudTextured<4>(p, kPrimTriangleStrip);
+    if ((code & (kCodeKindMask & ~kTriangleOrQuad)) == kCodePolyGT3) {
+        if ((code & kTriangleOrQuad) != 0) {
+            GouraudTextured<4>(p, code, kPrimTriangleStrip);
         } else {
-            GouraudTextured<3>(p, kPrimTriangleList);
+            GouraudTextured<3>(p, code, kPrimTriangleList);
         }
         return true;
     }
     g_textured_states = kNoStates;
+    g_quiet_run = false;
+    const u32 kind = code & kCodeKindMask;
     switch (kind) {
         case kCodePolyF3: FlatUntextured(p, code, 3, kPrimTriangleList, true); return true;
         case kCodePolyFT3: FlatTextured(p, 3, kPrimTriangleList); return true;
@@ -803,8 +865,12 @@ void OtDraw(GuestAddr start) noexcept {
     g_set_u16(kScreenCopyMetWord, 0);
     g_scale.x = g_f32(kScaleX);
     g_scale.y = g_f32(kScaleY);
+#if defined(__SSE2__)
+    g_scale_lanes = _mm_setr_ps(g_scale.x, g_scale.y, 0.0f, 0.0f);
+#endif
     g_clipped = false;
     g_textured_states = kNoStates;
+    g_quiet_run = false;
     Device_BeginScene();
     WalkList(start);
     // The next walk, and whatever draws between, starts on the whole screen.

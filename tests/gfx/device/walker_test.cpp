@@ -434,7 +434,9 @@ TEST_F(CodeTable, GouraudTexturedQuadsDrawAsAloneAfterAnyPacket) {
                 const TlVertex &x = t.vertices[i], &y = a.vertices[i];
                 EXPECT_TRUE(x.x == y.x && x.y == y.y && x.z == y.z && x.rhw == y.rhw) << "vertex " << i;
                 EXPECT_EQ(x.diffuse, y.diffuse) << "vertex " << i;
-                if (a.has_texture) EXPECT_TRUE(x.u == y.u && x.v == y.v) << "vertex " << i;
+                if (a.has_texture) {
+                    EXPECT_TRUE(x.u == y.u && x.v == y.v) << "vertex " << i;
+                }
             }
         }
     }
@@ -601,6 +603,55 @@ TEST_F(WalkerTest, ADrawSlotInstalledBetweenWalksTakesTheirDraws) {
     Walk({triangle()});
     EXPECT_EQ(Draws().size(), 1u);
     EXPECT_EQ(g_slot_draws.size(), 1u);
+}
+
+// A run of gouraud-textured quads of one texture whose draws go to another
+// draw slot of the device's table. The slot, standing for guest code,
+// switches fog on and takes the texture's modulation away while the second
+// quad is drawn: the third quad reads both words again, so it modulates the
+// texture once more, switches the device's fog on and fogs its vertices.
+std::vector<u32> g_slot_fog;  // the specular words of every draw the slot took
+TEST_F(WalkerTest, AWordTheDrawSlotRewritesInARunIsReadByTheNextPacket) {
+    Fog_Enable(0);
+    const auto quad = [this] {
+        return Put(PolyGT4{Head(kCodePolyGT4),
+                           Xyz(0, 0, 0.1f),
+                           {1, 2},
+                           0,
+                           {0x40, 0x50, 0x60, 0},
+                           Xyz(9, 0, 0.55f),
+                           {3, 4},
+                           kTpageFog,
+                           {0x70, 0x80, 0x90, 0},
+                           Xyz(0, 9, 1.0f),
+                           {5, 6},
+                           0,
+                           {1, 2, 3, 0},
+                           Xyz(9, 9, 2.0f),
+                           {7, 8},
+                           0});
+    };
+    DeviceOps slot_ops = logging_ops;
+    slot_ops.draw_primitive = [](u32, u32, const TlVertex* v, u32 count, u32) -> u32 {
+        for (u32 i = 0; i < count; ++i) g_slot_fog.push_back(v[i].specular);
+        if (g_slot_fog.size() == 2 * count) {
+            g_set_u32(kFogOnWord, 1);
+            g_set_u32(kCacheColourOp, 0);
+        }
+        return 0;
+    };
+    g_slot_fog.assign({});
+    for (u32 i = 0; i < 4; ++i) g_set_u32(kWalkerVertices + 32 * i + 20, 0x12345678);
+    Dev_SetTable(&slot_ops);
+    Walk({quad(), quad(), quad()});
+    Dev_SetTable(&logging_ops);
+    EXPECT_TRUE(Draws().empty()) << "nothing straight to the host";
+    constexpr u32 kOld = 0x12345678;
+    EXPECT_EQ(g_slot_fog,
+              (std::vector<u32>{kOld, kOld, kOld, kOld, kOld, kOld, kOld, kOld, 255u << 24, 127u << 24, 0, 0}));
+    EXPECT_EQ(Set(kRsFogEnable), std::vector<u32>{1});
+    const auto modulations = std::count(states.begin(), states.end(), SetState{0, kTssColorOp, 4});
+    EXPECT_EQ(modulations, 2) << "the first quad and the third";
 }
 
 // A flat textured triangle showing a single texel takes that texel's colour
