@@ -29,15 +29,18 @@ class RoutineLookup {
         }
     }
     // The routine of an id, or nullptr: one slot read in the common case.
+    // An empty slot holds no routine, so a probe that reaches one (or an
+    // empty slot whose zero id matches) gives nullptr without a test of its
+    // own.
     RoutineFn FindFn(u32 id) const noexcept {
-        if (slots_ == nullptr) {
+        if (slots_ == nullptr) [[unlikely]] {
             const RoutineEntry* e = FindInList(id);
             return e != nullptr ? e->fn : nullptr;
         }
         for (u32 h = Hash(id);; h = (h + 1) & mask_) {
             const Slot& s = slots_[h];
-            if (s.id == id && s.entry != nullptr) return s.fn;
-            if (s.entry == nullptr) return nullptr;
+            if (s.id == id || s.entry == nullptr) [[likely]]
+                return s.fn;
         }
     }
 
