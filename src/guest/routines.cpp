@@ -137,35 +137,37 @@ u32 NoRoutine(u32) noexcept { return 0; }
     return NoRoutine;
 }
 
-// The routine a call of an id runs.
-inline RoutineFn CalledRoutine(u32 id) noexcept {
-    RoutineFn fn = Lookup().FindFn(id);
-    if (fn == nullptr) [[unlikely]]
-        fn = MissingRoutine(id);
-    return fn;
-}
-
-// A call seen by the observer, under the routine's name.
-[[gnu::noinline]] u32 ObservedCall(u32 id, u32 arg) noexcept {
-    char hex[24];
-    const char* name = Routine_IdName(id);
-    if (name == nullptr) name = Routine_Name(id);
-    if (name == nullptr) {
-        std::snprintf(hex, sizeof hex, "handler 0x%06X", id);
-        name = hex;
+// A call by id the common path hands on: seen by the observer, under the
+// routine's name, or of an id without a routine (then NoRoutine runs), or
+// the first call, which builds the lookup.
+[[gnu::noinline]] u32 SlowCall(u32 id, u32 arg) noexcept {
+    if (g_observer != nullptr) {
+        char hex[24];
+        const char* name = Routine_IdName(id);
+        if (name == nullptr) name = Routine_Name(id);
+        if (name == nullptr) {
+            std::snprintf(hex, sizeof hex, "handler 0x%06X", id);
+            name = hex;
+        }
+        g_observer(name);
     }
-    g_observer(name);
-    return CalledRoutine(id)(arg);
+    RoutineFn fn = Lookup().FindFn(id);
+    if (fn == nullptr) fn = MissingRoutine(id);
+    return fn(arg);
 }
 
 }  // namespace
 
-// The common call is the lookup and a jump to the routine; the observer and
-// the missing-routine report are kept out of its way.
+// The common call is one lookup and a jump to the routine; everything else
+// is SlowCall's.
 u32 RoutineCall(u32 id, u32 arg) noexcept {
-    if (g_observer != nullptr) [[unlikely]]
-        return ObservedCall(id, arg);
-    return CalledRoutine(id)(arg);
+    const RoutineLookup* lookup = g_lookup.load(std::memory_order_acquire);
+    if (g_observer != nullptr || lookup == nullptr) [[unlikely]]
+        return SlowCall(id, arg);
+    const RoutineFn fn = lookup->SlotFn(id);
+    if (fn == nullptr) [[unlikely]]
+        return SlowCall(id, arg);
+    return fn(arg);
 }
 
 void Routine_ReportMissing(const char* name) noexcept {

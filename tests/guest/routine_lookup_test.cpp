@@ -64,6 +64,7 @@ TEST(RoutineLookup, TheRoutineTableGivesTheSortedSearchsAnswerForEveryId) {
         const RoutineEntry* want = old.Find(id);
         differ += lookup.Find(id) != want;
         differ += lookup.FindFn(id) != (want != nullptr ? want->fn : nullptr);
+        differ += lookup.SlotFn(id) != (want != nullptr ? want->fn : nullptr);
         differ += Routine_Find(id) != (want != nullptr ? want->fn : nullptr);
         differ += Routine_Name(id) != (want != nullptr ? want->name : nullptr);
         found += want != nullptr;
@@ -92,6 +93,7 @@ TEST(RoutineLookup, AnIdListedTwiceGivesItsFirstEntryAndCollidingIdsAreAllFound)
         const RoutineEntry* want = old.Find(id);
         EXPECT_EQ(lookup.Find(id), want) << std::hex << id;
         EXPECT_EQ(lookup.FindFn(id), want != nullptr ? want->fn : nullptr) << std::hex << id;
+        EXPECT_EQ(lookup.SlotFn(id), want != nullptr ? want->fn : nullptr) << std::hex << id;
     }
 
     const RoutineLookup empty(std::span<const RoutineEntry>{});
