@@ -24,13 +24,10 @@ bool FirstReport(const char* name) noexcept {
 
 }  // namespace
 
-u32 Dispatch(GuestAddr table, u32 entries, u32 index, u32 record, const char* name) noexcept {
-    if (index >= entries) {
-        if (name == nullptr) return RoutineCall(0, record);
-        if (FirstReport(name)) std::fprintf(stderr, "%s index %u past its table (skipped)\n", name, index);
-        return 0;
-    }
-    return RoutineCall(g_u32(table + 4 * index), record);
+u32 Dispatch_PastTable(u32 index, u32 record, const char* name) noexcept {
+    if (name == nullptr) return RoutineCall(0, record);
+    if (FirstReport(name)) std::fprintf(stderr, "%s index %u past its table (skipped)\n", name, index);
+    return 0;
 }
 
 void Dispatch_ResetReports() noexcept { g_reported_count = 0; }

@@ -1,12 +1,13 @@
-// The routine lookup's table: a power of two of slots, at least twice the
-// entries, filled in list order with linear probing.
+// The routine lookup's table: a power of two of slots, at least four times
+// the entries (so that nearly every id is found in its first slot), filled
+// in list order with linear probing.
 #include "guest/routine_lookup.h"
 
 #include <cstdlib>
 
 RoutineLookup::RoutineLookup(std::span<const RoutineEntry> entries) noexcept : entries_(entries) {
     u32 bits = 4;
-    while ((size_t{1} << bits) < 2 * entries.size() && bits < 30) ++bits;
+    while ((size_t{1} << bits) < 4 * entries.size() && bits < 30) ++bits;
     const size_t count = size_t{1} << bits;
     slots_ = static_cast<Slot*>(std::calloc(count, sizeof(Slot)));
     if (slots_ == nullptr) return;

@@ -28,16 +28,26 @@ class RoutineLookup {
             if (s.id == id) return s.entry;
         }
     }
-    // The routine of an id, or nullptr: one slot read in the common case.
+    // The routine of an id, or nullptr.
     RoutineFn FindFn(u32 id) const noexcept {
-        if (slots_ == nullptr) {
+        if (slots_ == nullptr) [[unlikely]] {
             const RoutineEntry* e = FindInList(id);
             return e != nullptr ? e->fn : nullptr;
         }
+        return SlotFn(id);
+    }
+    // The routine of an id as the slots hold it, one slot read in the common
+    // case: nullptr also for a lookup without slots, whose ids only FindFn
+    // finds. An empty slot holds no routine, so a probe that reaches one (or
+    // an empty slot whose zero id matches) gives nullptr without a test of
+    // its own.
+    RoutineFn SlotFn(u32 id) const noexcept {
+        if (slots_ == nullptr) [[unlikely]]
+            return nullptr;
         for (u32 h = Hash(id);; h = (h + 1) & mask_) {
             const Slot& s = slots_[h];
-            if (s.id == id && s.entry != nullptr) return s.fn;
-            if (s.entry == nullptr) return nullptr;
+            if (s.id == id || s.entry == nullptr) [[likely]]
+                return s.fn;
         }
     }
 

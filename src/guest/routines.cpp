@@ -4,6 +4,7 @@
 #include "guest/routine_ids.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,11 +39,19 @@ const std::vector<RoutineEntry>& Table() {
 }
 
 // The lookup over the table, built on the first lookup (before any game
-// routine runs) and kept for the run.
-const RoutineLookup& Lookup() noexcept {
+// routine runs) and kept for the run; once built, a lookup reads one pointer.
+std::atomic<const RoutineLookup*> g_lookup{nullptr};
+
+[[gnu::noinline]] const RoutineLookup& BuildLookup() noexcept {
     // Never destroyed: routines may still be called while the process exits.
     static const RoutineLookup& lookup = *new RoutineLookup(std::span<const RoutineEntry>(Table()));
+    g_lookup.store(&lookup, std::memory_order_release);
     return lookup;
+}
+
+inline const RoutineLookup& Lookup() noexcept {
+    const RoutineLookup* l = g_lookup.load(std::memory_order_acquire);
+    return l != nullptr ? *l : BuildLookup();
 }
 
 // Missing ids remembered (at most 64) with their names, and the names reported.
@@ -104,7 +113,34 @@ void Routine_Observe(const char* what) noexcept {
     if (g_observer != nullptr) g_observer(what);
 }
 
-u32 RoutineCall(u32 id, u32 arg) noexcept {
+namespace {
+
+// The routine a call of an id without one runs instead: nothing, and 0.
+u32 NoRoutine(u32) noexcept { return 0; }
+
+// An id without a routine: reported once (but the on-purpose ids of the
+// game's tables, which hold them for "nothing to do", since no piece is
+// missing); the call runs NoRoutine.
+[[gnu::noinline]] RoutineFn MissingRoutine(u32 id) noexcept {
+    if (id == rid::kDuelDrawNone || id == rid::kSub8SetupNone) return NoRoutine;
+    for (int i = 0; i < g_missing_count; ++i)
+        if (g_missing[i].id == id) {
+            ReportOnce(g_missing[i].name);
+            return NoRoutine;
+        }
+    if (g_missing_count < kMaxMissing) {
+        Missing& m = g_missing[g_missing_count++];
+        m.id = id;
+        std::snprintf(m.name, sizeof m.name, "handler 0x%06X", id);
+        ReportOnce(m.name);
+    }
+    return NoRoutine;
+}
+
+// A call by id the common path hands on: seen by the observer, under the
+// routine's name, or of an id without a routine (then NoRoutine runs), or
+// the first call, which builds the lookup.
+[[gnu::noinline]] u32 SlowCall(u32 id, u32 arg) noexcept {
     if (g_observer != nullptr) {
         char hex[24];
         const char* name = Routine_IdName(id);
@@ -115,22 +151,23 @@ u32 RoutineCall(u32 id, u32 arg) noexcept {
         }
         g_observer(name);
     }
-    if (RoutineFn fn = Routine_Find(id)) return fn(arg);
-    // Ids the game's tables hold for "nothing to do": no piece is missing,
-    // so nothing is reported.
-    if (id == rid::kDuelDrawNone || id == rid::kSub8SetupNone) return 0;
-    for (int i = 0; i < g_missing_count; ++i)
-        if (g_missing[i].id == id) {
-            ReportOnce(g_missing[i].name);
-            return 0;
-        }
-    if (g_missing_count < kMaxMissing) {
-        Missing& m = g_missing[g_missing_count++];
-        m.id = id;
-        std::snprintf(m.name, sizeof m.name, "handler 0x%06X", id);
-        ReportOnce(m.name);
-    }
-    return 0;
+    RoutineFn fn = Lookup().FindFn(id);
+    if (fn == nullptr) fn = MissingRoutine(id);
+    return fn(arg);
+}
+
+}  // namespace
+
+// The common call is one lookup and a jump to the routine; everything else
+// is SlowCall's.
+u32 RoutineCall(u32 id, u32 arg) noexcept {
+    const RoutineLookup* lookup = g_lookup.load(std::memory_order_acquire);
+    if (g_observer != nullptr || lookup == nullptr) [[unlikely]]
+        return SlowCall(id, arg);
+    const RoutineFn fn = lookup->SlotFn(id);
+    if (fn == nullptr) [[unlikely]]
+        return SlowCall(id, arg);
+    return fn(arg);
 }
 
 void Routine_ReportMissing(const char* name) noexcept {

@@ -271,22 +271,40 @@ u32 Anim_Step(u32 object) noexcept {
 
 namespace {
 
+// A divisor fixed for a whole pose: the plain division unless it is 0 or -1,
+// which take Div's answers.
+struct Divisor {
+    i32 d;
+    bool plain;
+    explicit Divisor(i32 v) noexcept : d(v), plain(v != 0 && v != -1) {}
+    i32 Of(i32 a) const noexcept { return plain ? a / d : Div(a, d); }
+};
+
 // The interpolation of one step: the position s in K1 and its powers (Q14),
 // the three durations, and where the key index lies.
 struct Curve {
-    i32 s, s2, s3;
     i32 d0, d1, d2;
+    Divisor n1, n2;  // d0 + d1 and d1 + d2, the tangents' divisors
+    // The weights of the tangents and of the step between the keys:
+    // s t1 + s2 (3 dp - 2 t1 - t2) + s3 (t1 + t2 - 2 dp) regrouped, which in
+    // wrapping arithmetic is the same sum to the bit.
+    i32 w1, w2, wp;
     bool first, last;
+
+    Curve(i32 k0, i32 k1, i32 k2, i32 s, bool at_first, bool at_last) noexcept
+        : d0(k0), d1(k1), d2(k2), n1(k0 + k1), n2(k1 + k2), first(at_first), last(at_last) {
+        const i32 s2 = Mul(s, s) >> 14, s3 = Mul(s, s2) >> 14;
+        w1 = Add(Sub(s, Mul(2, s2)), s3);
+        w2 = Sub(s3, s2);
+        wp = Sub(Mul(3, s2), Mul(2, s3));
+    }
 
     // The value of one pose component between p1 and p2.
     i32 Value(i32 p0, i32 p1, i32 p2, i32 p3) const noexcept {
         const i32 dp = Sub(p2, p1);
-        const i32 t1 = first ? dp : Div(Add(Mul(Sub(p1, p0), d1), Mul(dp, d0)), d0 + d1);
-        const i32 t2 = last ? Sub(p3, p2) : Div(Add(Mul(Sub(p3, p2), d1), Mul(dp, d2)), d1 + d2);
-        const i32 a = Mul(s, t1);
-        const i32 b = Mul(s2, Sub(Sub(Mul(3, dp), Mul(2, t1)), t2));
-        const i32 c = Mul(s3, Sub(Add(t1, t2), Mul(2, dp)));
-        return Add(p1, Add(Add(a, b), c) >> 14);
+        const i32 t1 = first ? dp : n1.Of(Add(Mul(Sub(p1, p0), d1), Mul(dp, d0)));
+        const i32 t2 = last ? Sub(p3, p2) : n2.Of(Add(Mul(Sub(p3, p2), d1), Mul(dp, d2)));
+        return Add(p1, Add(Add(Mul(w1, t1), Mul(w2, t2)), Mul(wp, dp)) >> 14);
     }
     // An angle component: the four keys' angles taken modulo 4096 and
     // unwrapped in a chain (p2 toward p1, p0 toward p2, p3 toward p0).
@@ -321,15 +339,9 @@ Triple PoseVector(const Curve& cv, const GuestAddr k[4], u32 m) noexcept {
 void Anim_ApplyFrame(GuestAddr object, u32 step) noexcept {
     ObjectRecord& o = Obj(object);
     const GuestAddr k[4] = {o.keys[0], o.keys[1], o.keys[2], o.keys[3]};
-    Curve cv;
-    cv.d0 = Duration(k[0]);
-    cv.d1 = Duration(k[1]);
-    cv.d2 = Duration(k[2]);
-    cv.s = Div(static_cast<i32>(static_cast<u32>(o.key_time) << 14), cv.d1);
-    cv.s2 = Mul(cv.s, cv.s) >> 14;
-    cv.s3 = Mul(cv.s, cv.s2) >> 14;
-    cv.first = o.key_index == 0;
-    cv.last = o.key_index == static_cast<i32>(o.key_count) - 1;
+    const i32 d1 = Duration(k[1]);
+    const Curve cv(Duration(k[0]), d1, Duration(k[2]), Div(static_cast<i32>(static_cast<u32>(o.key_time) << 14), d1),
+                   o.key_index == 0, o.key_index == static_cast<i32>(o.key_count) - 1);
 
     const bool pose = o.part_count != kAnimNoPose;
     const bool blending = o.blend_left != 0;

@@ -139,8 +139,13 @@ GuestAddr Obj_Part(GuestAddr first, u32 n) noexcept {
 // parent's position added with 16-bit wrap.
 void Obj_UpdateMatrix(GuestAddr object) noexcept {
     RotMatrixYXZ(object + kAngles, object + kWorld);
-    ScaleMatrix(object + kWorld, object + kScale);
-    GuestAddr part = ObjAt(object).parts;
+    // A scale of one in every column gives back every element as it is
+    // ((m x 4096) >> 12 = m for a 16-bit m), so it is not applied.
+    const ObjectRecord& o = ObjAt(object);
+    if (o.scale_x != kScaleOne || o.scale_y != kScaleOne || o.scale_z != kScaleOne) {
+        ScaleMatrix(object + kWorld, object + kScale);
+    }
+    GuestAddr part = o.parts;
     for (u32 guard = PartCount() + 1; part != 0 && guard != 0; --guard) {
         PartRecord& p = PartAt(part);
         const GuestAddr parent = p.parent;

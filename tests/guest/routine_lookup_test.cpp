@@ -64,6 +64,7 @@ TEST(RoutineLookup, TheRoutineTableGivesTheSortedSearchsAnswerForEveryId) {
         const RoutineEntry* want = old.Find(id);
         differ += lookup.Find(id) != want;
         differ += lookup.FindFn(id) != (want != nullptr ? want->fn : nullptr);
+        differ += lookup.SlotFn(id) != (want != nullptr ? want->fn : nullptr);
         differ += Routine_Find(id) != (want != nullptr ? want->fn : nullptr);
         differ += Routine_Name(id) != (want != nullptr ? want->name : nullptr);
         found += want != nullptr;
@@ -88,7 +89,12 @@ TEST(RoutineLookup, AnIdListedTwiceGivesItsFirstEntryAndCollidingIdsAreAllFound)
     EXPECT_EQ(lookup.Find(0x4C4000), &list[0]);
     EXPECT_EQ(lookup.FindFn(0x4C4000), &A);
     EXPECT_EQ(lookup.Find(0), &list[3]);
-    for (const u32 id : Probes(list)) EXPECT_EQ(lookup.Find(id), old.Find(id)) << std::hex << id;
+    for (const u32 id : Probes(list)) {
+        const RoutineEntry* want = old.Find(id);
+        EXPECT_EQ(lookup.Find(id), want) << std::hex << id;
+        EXPECT_EQ(lookup.FindFn(id), want != nullptr ? want->fn : nullptr) << std::hex << id;
+        EXPECT_EQ(lookup.SlotFn(id), want != nullptr ? want->fn : nullptr) << std::hex << id;
+    }
 
     const RoutineLookup empty(std::span<const RoutineEntry>{});
     EXPECT_EQ(empty.Find(0), nullptr);

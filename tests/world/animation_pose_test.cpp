@@ -1,6 +1,7 @@
 // The interpolated pose: keys reached exactly at their ends, the Hermite
-// curve against a double-precision model, the unwrapping of angles, the
-// ease-in blend, and the data cases that must not fault.
+// curve against a double-precision model and to the bit against the game's
+// integer curve, the unwrapping of angles, the ease-in blend, and the data
+// cases that must not fault.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -141,6 +142,65 @@ TEST_F(AnimPose, AtRandomTimesThePoseFollowsTheHermiteCurve) {
                 double diff = got[m][c] - want;
                 if (m >= 2) diff = std::remainder(diff, 4096.0);  // the same angle a turn apart
                 ASSERT_LE(std::fabs(diff), 2.0) << "round " << round << " vector " << m << " c " << c;
+            }
+    }
+}
+
+// The game's integer curve, written out term by term in 32-bit wrapping
+// arithmetic: division truncates, by 0 gives 0, INT_MIN by -1 wraps.
+i32 W(i64 v) { return static_cast<i32>(static_cast<u32>(static_cast<u64>(v))); }
+i32 GameDiv(i32 a, i32 b) { return b == 0 ? 0 : W(static_cast<i64>(a) / b); }
+i32 GameCurve(i32 p0, i32 p1, i32 p2, i32 p3, i32 d0, i32 d1, i32 d2, i32 time, bool first, bool last) {
+    const i32 s = GameDiv(W(static_cast<i64>(static_cast<u32>(time) << 14)), d1);
+    const i32 s2 = W(i64{s} * s) >> 14, s3 = W(i64{s} * s2) >> 14;
+    const i32 dp = W(i64{p2} - p1);
+    const i32 t1 = first ? dp : GameDiv(W(i64{W(i64{p1} - p0)} * d1 + i64{dp} * d0), d0 + d1);
+    const i32 t2 = last ? W(i64{p3} - p2) : GameDiv(W(i64{W(i64{p3} - p2)} * d1 + i64{dp} * d2), d1 + d2);
+    const i32 a = W(i64{s} * t1);
+    const i32 b = W(i64{s2} * W(i64{W(3 * i64{dp})} - W(2 * i64{t1}) - t2));
+    const i32 c = W(i64{s3} * W(i64{t1} + t2 - W(2 * i64{dp})));
+    return W(i64{p1} + (W(i64{a} + b + c) >> 14));
+}
+// An angle of the four keys modulo a turn, unwrapped in the chain p2 toward
+// p1, p0 toward p2, p3 toward p0.
+i32 Unwrapped(i32 v, i32 ref) { return v - ref > 2048 ? v - 4096 : (ref - v > 2048 ? v + 4096 : v); }
+
+// Whole-range values and durations (zero, -1 and sums of -1 among them), at
+// every key position: each component is the game's curve to the bit, the
+// products that overflow 32 bits wrapping as it does.
+TEST_F(AnimPose, EveryComponentIsTheGamesIntegerCurveToTheBit) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<i32> any(-32768, 32767), pick(0, 7);
+    const i16 kDurations[] = {0, -1, 1, 2, 40, 300, -7, 32767};
+    constexpr u32 kParts = 5;
+    MakeBody(1, kParts);
+    for (int round = 0; round < 600; ++round) {
+        std::vector<Key> keys;
+        for (u32 i = 0; i < 4; ++i) {
+            Key k{round % 3 == 0 ? kDurations[pick(rng)] : static_cast<i16>(any(rng)), {}};
+            for (u32 m = 0; m < kParts + 2; ++m) k.pose.push_back({any(rng), any(rng), any(rng)});
+            keys.push_back(k);
+        }
+        const GuestAddr anim = MakeAnim(kAnims, kParts, keys);
+        const u32 index = static_cast<u32>(round % 4), count = index == 3 ? 4 : 5;  // first, middle, last
+        const i16 time = static_cast<i16>(any(rng));
+        O(1).blend_left = 0;
+        ApplyAt(kParts, anim, {0, 1, 2, 3}, index, count, time);
+        const std::vector<Vec> got = PoseOf(1);
+        const bool first = index == 0, last = index == count - 1;
+        for (u32 m = 0; m < kParts + 2; ++m)
+            for (u32 c = 0; c < 3; ++c) {
+                i32 p[4];
+                for (u32 i = 0; i < 4; ++i) p[i] = keys[i].pose[m][c];
+                if (m >= 2) {
+                    for (i32& v : p) v &= 0xFFF;
+                    p[2] = Unwrapped(p[2], p[1]);
+                    p[0] = Unwrapped(p[0], p[2]);
+                    p[3] = Unwrapped(p[3], p[0]);
+                }
+                const i32 want = GameCurve(p[0], p[1], p[2], p[3], keys[0].duration, keys[1].duration, keys[2].duration,
+                                           time, first, last);
+                ASSERT_EQ(got[m][c], static_cast<i16>(want)) << "round " << round << " vector " << m << " c " << c;
             }
     }
 }

@@ -193,6 +193,33 @@ TEST_F(Objects, ModelBuildsChainAndBranchAndTheMatrixUpdatePlacesThem) {
     }
 }
 
+// The object's matrix is its rotation with each column scaled by its own
+// scale: a scale of one in every column leaves the rotation, any other scale
+// (one column alone among them) scales its column.
+TEST_F(Objects, EachColumnOfTheObjectsMatrixTakesItsOwnScale) {
+    Obj_Init(1);
+    const GuestAddr obj = ObjectSlot(1);
+    ObjectRecord& o = ObjAt(obj);
+    o.pitch = 700;
+    o.yaw = -1300;
+    o.roll = 250;
+    const GuestAddr own = 0x622000;
+    RotMatrixYXZ(obj + offsetof(ObjectRecord, pitch), own);
+    const M3 rotation = Load(own);
+    const i32 scales[][3] = {{4096, 4096, 4096}, {4096, 4096, 2048},  {4096, 5000, 4096}, {8192, 4096, 4096},
+                             {0, 0, 0},          {-4096, 4096, 4096}, {4097, 4096, 4096}};
+    for (const auto& sc : scales) {
+        SCOPED_TRACE(testing::Message() << sc[0] << " " << sc[1] << " " << sc[2]);
+        o.scale_x = sc[0];
+        o.scale_y = sc[1];
+        o.scale_z = sc[2];
+        g_fill(obj + offsetof(ObjectRecord, world), 0x5A, 18);  // nothing of a previous matrix is kept
+        Obj_UpdateMatrix(obj);
+        const M3 got = Load(obj + offsetof(ObjectRecord, world));
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(got.m[i], static_cast<i16>((rotation.m[i] * sc[i % 3]) >> 12)) << i;
+    }
+}
+
 // The cases a damaged model or a crowded pool can bring: each builds what it
 // can, says so once, and leaves a chain that ends.
 TEST_F(Objects, DamagedModelsEndWithoutAFault) {
