@@ -1,5 +1,5 @@
 // The interpolated pose: keys reached exactly at their ends, the Hermite
-// curve against a double-precision model and to the bit against the game's
+// curve against a double-precision model and to the bit against an
 // integer curve, the unwrapping of angles, the ease-in blend, and the data
 // cases that must not fault.
 #include <gtest/gtest.h>
@@ -146,7 +146,7 @@ TEST_F(AnimPose, AtRandomTimesThePoseFollowsTheHermiteCurve) {
     }
 }
 
-// The game's integer curve, written out term by term in 32-bit wrapping
+// The integer curve, written out term by term in 32-bit wrapping
 // arithmetic: division truncates, by 0 gives 0, INT_MIN by -1 wraps.
 i32 W(i64 v) { return static_cast<i32>(static_cast<u32>(static_cast<u64>(v))); }
 i32 GameDiv(i32 a, i32 b) { return b == 0 ? 0 : W(static_cast<i64>(a) / b); }
@@ -166,9 +166,9 @@ i32 GameCurve(i32 p0, i32 p1, i32 p2, i32 p3, i32 d0, i32 d1, i32 d2, i32 time, 
 i32 Unwrapped(i32 v, i32 ref) { return v - ref > 2048 ? v - 4096 : (ref - v > 2048 ? v + 4096 : v); }
 
 // Whole-range values and durations (zero, -1 and sums of -1 among them), at
-// every key position: each component is the game's curve to the bit, the
+// every key position: each component is the integer curve to the bit, the
 // products that overflow 32 bits wrapping as it does.
-TEST_F(AnimPose, EveryComponentIsTheGamesIntegerCurveToTheBit) {
+TEST_F(AnimPose, EveryComponentIsTheIntegerCurveToTheBit) {
     std::mt19937 rng(7);
     std::uniform_int_distribution<i32> any(-32768, 32767), pick(0, 7);
     const i16 kDurations[] = {0, -1, 1, 2, 40, 300, -7, 32767};
