@@ -451,16 +451,17 @@ void ModelListApart(const Mem& m, WorkVertices& work, GuestAddr list, u32 count,
         u32 top = idx[0];
 #pragma GCC unroll 4
         for (size_t k = 1; k < N; ++k) top = std::max(top, idx[k]);
-        if (top >= kWorkVertices) continue;
-        clipped = r;
         const PolyVertex* w[N];
         if (top < filled) [[likely]] {
 #pragma GCC unroll 4
             for (size_t k = 0; k < N; ++k) w[k] = &work.Taken(idx[k]);
-        } else {
+        } else if (top < kWorkVertices) {
 #pragma GCC unroll 4
             for (size_t k = 0; k < N; ++k) w[k] = &work.Lookup(idx[k]);
+        } else {
+            continue;  // a vertex past the work area: the polygon reaches no clip
         }
+        clipped = r;
         u32 cull = w[0]->cull;
 #pragma GCC unroll 4
         for (size_t k = 1; k < N; ++k) cull &= w[k]->cull;
