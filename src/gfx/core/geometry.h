@@ -244,7 +244,7 @@ inline bool Gte_NormalClipKeeps(const ScreenPoint& a, const ScreenPoint& b, cons
     const __m128 pa = point(a), dc = _mm_sub_ps(point(c), pa);
     const __m128 ef = _mm_mul_ps(_mm_sub_ps(point(b), pa), _mm_shuffle_ps(dc, dc, _MM_SHUFFLE(3, 2, 0, 1)));
     const __m128 fe = _mm_shuffle_ps(ef, ef, _MM_SHUFFLE(3, 2, 0, 1));
-    const __m128 mag = _mm_andnot_ps(_mm_set1_ps(-0.0f), ef);
+    const __m128 mag = _mm_and_ps(ef, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
     const __m128 slack = _mm_mul_ss(_mm_add_ss(mag, _mm_shuffle_ps(mag, mag, _MM_SHUFFLE(3, 2, 0, 1))),
                                     _mm_set_ss(kNormalClipFloatSlack));
     const __m128 r = _mm_sub_ss(ef, fe);
