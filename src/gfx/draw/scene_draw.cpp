@@ -307,7 +307,7 @@ class ListPackets {
         const u32 b = m.Get<u32>(kBufferIndexWord);
         const GuestAddr start = PacketArea_Addr(b), end = start + kPacketAreaSize;
         next_ = m.Get<u32>(kPacketPointerWord);
-        room_ = b <= 1 && next_ >= start && next_ <= end ? end - next_ : 0;
+        end_ = b <= 1 && next_ >= start && next_ <= end ? end : 0;
     }
     ~ListPackets() { m_.Put<u32>(kPacketPointerWord, next_); }
     ListPackets(const ListPackets&) = delete;
@@ -315,10 +315,11 @@ class ListPackets {
 
     // Packet_Alloc(size) with the pointer at hand.
     GuestAddr Take(u32 size) noexcept {
-        if (size <= room_) {
+        if (u64{next_} + size <= end_) [[likely]] {
             const GuestAddr p = next_;
             next_ += size;
-            room_ -= size;
+            if (p == 0) __builtin_unreachable();  // a packet in the area: the areas lie above 0
+            static_assert(kPacketArea0 != 0 && kPacketArea1 != 0);
             return p;
         }
         const Refusal r = Refused(next_, size);
@@ -341,7 +342,7 @@ class ListPackets {
 
     const Mem& m_;
     GuestAddr next_;
-    u32 room_;  // the bytes left in the area, 0 for a pointer outside it
+    u64 end_;  // the end of the area, 0 for a pointer outside it
 };
 
 // One model polygon's vertices from the work area; false when it is
