@@ -665,33 +665,41 @@ void MulMatrix0(GuestAddr a, GuestAddr b, GuestAddr out) noexcept {
 #if VSN_GEOM_SSE2
     // Row r of the product is a[r][0] b[0] + a[r][1] b[1] + a[r][2] b[2]:
     // pmaddwd of b's rows 0 and 1 interleaved by the pair a[r][0], a[r][1]
-    // in every lane, plus row 2 beside zeros by a[r][2], the 32-bit sums
-    // wrapping alike. Each sum is cut to its low 16 bits, sign-extended so
-    // that the pack keeps them.
+    // in every lane, plus row 2 beside zeros by a[r][2] (beside whatever
+    // follows it, which the zeros take out), the 32-bit sums wrapping alike.
+    // Bits 12..27 of each sum, sign-extended so that the pack keeps them,
+    // are its shift by 12 cut to 16 bits.
     const u8* const x = g_ptr(a);
     const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g_ptr(b)));  // b00..b21
     i16 y22;
     std::memcpy(&y22, g_ptr(b) + 16, 2);
     const __m128i y01 = _mm_unpacklo_epi16(y, _mm_srli_si128(y, 6));  // b00 b10 b01 b11 b02 b12
     const __m128i y2 = _mm_unpacklo_epi16(_mm_insert_epi16(_mm_srli_si128(y, 12), y22, 2), _mm_setzero_si128());
-    auto row = [x, y01, y2](u32 r) {
-        u32 pair;
-        u16 third;
-        std::memcpy(&pair, x + 6 * r, 4);
-        std::memcpy(&third, x + 6 * r + 4, 2);
+    auto row = [y01, y2](u32 pair, u32 third) {
         const __m128i s = _mm_add_epi32(_mm_madd_epi16(y01, _mm_set1_epi32(static_cast<i32>(pair))),
-                                        _mm_madd_epi16(y2, _mm_set1_epi32(third)));
-        return _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(s, 12), 16), 16);
+                                        _mm_madd_epi16(y2, _mm_set1_epi32(static_cast<i32>(third))));
+        return _mm_srai_epi32(_mm_slli_epi32(s, 4), 16);
     };
-    const __m128i r0 = row(0), r1 = row(1), r2 = row(2);  // every input read before out is written
-    const __m128i r01 = _mm_packs_epi32(r0, r1);
-    const u64 first = static_cast<u64>(_mm_cvtsi128_si64(r01));
-    const u64 second = static_cast<u64>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(r01, r01)));
-    const u64 third = static_cast<u64>(_mm_cvtsi128_si64(_mm_packs_epi32(r2, r2)));
+    u32 p0, t0, p1, t1, p2;
+    u16 t2;
+    std::memcpy(&p0, x, 4);
+    std::memcpy(&t0, x + 4, 4);  // a02 a10
+    std::memcpy(&p1, x + 6, 4);
+    std::memcpy(&t1, x + 10, 4);  // a12 a20
+    std::memcpy(&p2, x + 12, 4);
+    std::memcpy(&t2, x + 16, 2);                                         // a22 alone: nothing past the matrix is read
+    const __m128i r0 = row(p0, t0), r1 = row(p1, t1), r2 = row(p2, t2);  // every input read before out is written
+    // [r00 r01 r02 r10 r11 r12 r20 r21] stored whole, then r22.
+    const __m128i r01 = _mm_packs_epi32(r0, r1), r22 = _mm_packs_epi32(r2, r2);
+    const __m128i low3 = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
+    const __m128i next3 = _mm_set_epi16(0, 0, -1, -1, -1, 0, 0, 0);
+    const __m128i rows = _mm_or_si128(_mm_or_si128(_mm_and_si128(r01, low3),
+                                                   _mm_and_si128(_mm_srli_si128(r01, 2), next3)),
+                                      _mm_slli_si128(r22, 12));
     u8* const o = g_ptr(out);
-    std::memcpy(o, &first, 6);
-    std::memcpy(o + 6, &second, 6);
-    std::memcpy(o + 12, &third, 6);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), rows);
+    const u16 last = static_cast<u16>(_mm_extract_epi16(r22, 2));
+    std::memcpy(o + 16, &last, 2);
 #else
     const Mat3 x = LoadMat3(a);
     const Mat3 y = LoadMat3(b);

@@ -193,7 +193,7 @@ i32 Gte_NormalClipOf(const ScreenPoint& a, const ScreenPoint& b, const ScreenPoi
 // and under 2^31 is kept, at or below -1 dropped. Elsewhere the clip itself
 // decides.
 inline constexpr double kNormalClipSlack = 0x1p-50;
-inline bool Gte_NormalClipKeeps(const ScreenPoint& a, const ScreenPoint& b, const ScreenPoint& c) noexcept {
+inline bool Gte_NormalClipKeepsWide(const ScreenPoint& a, const ScreenPoint& b, const ScreenPoint& c) noexcept {
 #if defined(__SSE2__)
     // The same double steps two lanes at a time: b - a by c - a turned
     // gives e and f at once.
@@ -217,6 +217,43 @@ inline bool Gte_NormalClipKeeps(const ScreenPoint& a, const ScreenPoint& b, cons
     if (r - slack > -1.0 && r + slack < 2147483647.0) return true;
     if (r + slack <= -1.0) return false;
     return Gte_NormalClipOf(a, b, c) >= 0;
+}
+
+// Gte_NormalClipKeepsWide out of line, for the few the float steps leave open.
+[[gnu::noinline, gnu::cold]] inline bool Gte_NormalClipKeepsOpen(const ScreenPoint& a, const ScreenPoint& b,
+                                                                 const ScreenPoint& c) noexcept {
+    return Gte_NormalClipKeepsWide(a, b, c);
+}
+
+// Gte_NormalClipKeepsWide, decided first by the same steps in floats
+// wherever the interval of kNormalClipFloatSlack of their two products'
+// magnitudes about their result lies wholly above -1 and under 2^30 (kept)
+// or wholly under -1 and above -2^30 (dropped). The float steps are off by
+// at most four float roundings of those magnitudes (and a float's least
+// step where a product underflows), so the interval, four times as wide,
+// holds the clip's exact and extended values, and an end that rounds past
+// -1 or 2^30 lies past it itself. A NaN or an overflow leaves the float
+// steps undecided, as does a clip near -1 or far from 0.
+inline constexpr float kNormalClipFloatSlack = 0x1p-20f;
+inline bool Gte_NormalClipKeeps(const ScreenPoint& a, const ScreenPoint& b, const ScreenPoint& c) noexcept {
+#if defined(__SSE2__)
+    // b - a by c - a turned: e and f in the two low lanes.
+    auto point = [](const ScreenPoint& p) {
+        return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p)));
+    };
+    const __m128 pa = point(a), dc = _mm_sub_ps(point(c), pa);
+    const __m128 ef = _mm_mul_ps(_mm_sub_ps(point(b), pa), _mm_shuffle_ps(dc, dc, _MM_SHUFFLE(3, 2, 0, 1)));
+    const __m128 fe = _mm_shuffle_ps(ef, ef, _MM_SHUFFLE(3, 2, 0, 1));
+    const __m128 mag = _mm_and_ps(ef, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    const __m128 slack = _mm_mul_ss(_mm_add_ss(mag, _mm_shuffle_ps(mag, mag, _MM_SHUFFLE(3, 2, 0, 1))),
+                                    _mm_set_ss(kNormalClipFloatSlack));
+    const __m128 r = _mm_sub_ss(ef, fe);
+    const f32 lo = _mm_cvtss_f32(_mm_sub_ss(r, slack)), hi = _mm_cvtss_f32(_mm_add_ss(r, slack));
+    if (lo > -1.0f && hi < 0x1p30f) [[likely]]
+        return true;
+    if (hi < -1.0f && lo > -0x1p30f) return false;
+#endif
+    return Gte_NormalClipKeepsOpen(a, b, c);
 }
 
 // ---- Register loads and stores --------------------------------------------

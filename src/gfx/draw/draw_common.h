@@ -124,6 +124,7 @@ inline i32 Draw_Sub(i32 a, i32 b) noexcept { return static_cast<i32>(static_cast
 // The view translation copy (x, y sign-extended, z zero-extended) added to
 // the three i32 at t.
 inline void Draw_AddViewTrans(GuestAddr t) noexcept {
+#pragma GCC unroll 3
     for (u32 k = 0; k < 3; ++k) g_set_i32(t + 4 * k, Draw_Add(g_i32(t + 4 * k), g_i32(kWorkViewTrans + 4 * k)));
 }
 

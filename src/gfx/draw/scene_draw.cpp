@@ -141,15 +141,15 @@ void TransformTriples(GuestAddr vertices, GuestAddr normals, u32 v, u32 triples,
 
 // What a polygon takes from one work-area vertex: the 16 bytes a packet
 // holds for it, in their packet order (colour word, point, z: a depth past
-// the eye's plane as the packet takes it), its slot (kept inside the table)
-// and its cull bits: one for each side of the screen it lies off, and
+// the eye's plane as the packet takes it), the byte offset of its slot's
+// entry in the table (the slot kept inside the table) and its cull bits: one for each side of the screen it lies off, and
 // kInFront when its depth is not 0 (a depth of 0 is at or behind the eye).
 // A polygon is kept where the cull bits of its vertices ANDed are kInFront.
 struct alignas(32) PolyVertex {
     u32 colour;
     ScreenPoint xy;
     f32 z;
-    u32 slot;
+    u32 entry;
     u32 cull;
 };
 static_assert(offsetof(PolyVertex, xy) == 4 && offsetof(PolyVertex, z) == 12 && sizeof(PolyVertex) == 32);
@@ -202,7 +202,7 @@ class WorkVertices {
         w.xy = ScreenPoint{x, y};
         w.z = Draw_DepthZ(depth, s_);
         w.colour = m_.Get<u32>(kWorkColour + 4 * v);
-        w.slot = static_cast<u32>(std::clamp<i32>(m_.Get<i16>(kWorkSlot + 2 * v), 0, kLastSlot));
+        w.entry = 4 * static_cast<u32>(std::clamp<i32>(m_.Get<i16>(kWorkSlot + 2 * v), 0, kLastSlot));
         w.cull = (x < 0.0f ? kOffLeft : 0) | (x > 320.0f ? kOffRight : 0) | (y < 0.0f ? kOffAbove : 0) |
                  (y > 240.0f ? kOffBelow : 0) | (depth != 0 ? kInFront : 0);
     }
@@ -220,7 +220,7 @@ class WorkVertices {
         const __m128i colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + kWorkColour + 4 * v));
         __m128i slot = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + kWorkSlot + 2 * v));
         slot = _mm_min_epi16(_mm_max_epi16(slot, _mm_setzero_si128()), _mm_set1_epi16(static_cast<i16>(kLastSlot)));
-        slot = _mm_unpacklo_epi16(slot, _mm_setzero_si128());
+        slot = _mm_unpacklo_epi16(_mm_slli_epi16(slot, 2), _mm_setzero_si128());  // 4 x 1023 fits in 16 bits
         // The depths as unsigned: flipped into the signed range, widened, and 2^31 added back.
         const __m128i flipped = _mm_xor_si128(depth, _mm_set1_epi32(static_cast<i32>(0x80000000u)));
         const __m128d bias = _mm_set1_pd(2147483648.0), scale = _mm_set1_pd(Draw_DepthScale(s_));
@@ -248,10 +248,10 @@ class WorkVertices {
         _mm_store_ps(reinterpret_cast<f32*>(&w[1]), _mm_unpackhi_ps(cx0, xz0));
         _mm_store_ps(reinterpret_cast<f32*>(&w[2]), _mm_unpacklo_ps(cx1, xz1));
         _mm_store_ps(reinterpret_cast<f32*>(&w[3]), _mm_unpackhi_ps(cx1, xz1));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(&w[0].slot), sc0);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(&w[1].slot), _mm_srli_si128(sc0, 8));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(&w[2].slot), sc1);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(&w[3].slot), _mm_srli_si128(sc1, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&w[0].entry), sc0);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&w[1].entry), _mm_srli_si128(sc0, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&w[2].entry), sc1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&w[3].entry), _mm_srli_si128(sc1, 8));
     }
 
 #endif
@@ -307,7 +307,7 @@ class ListPackets {
         const u32 b = m.Get<u32>(kBufferIndexWord);
         const GuestAddr start = PacketArea_Addr(b), end = start + kPacketAreaSize;
         next_ = m.Get<u32>(kPacketPointerWord);
-        room_ = b <= 1 && next_ >= start && next_ <= end ? end - next_ : 0;
+        end_ = b <= 1 && next_ >= start && next_ <= end ? end : 0;
     }
     ~ListPackets() { m_.Put<u32>(kPacketPointerWord, next_); }
     ListPackets(const ListPackets&) = delete;
@@ -315,10 +315,11 @@ class ListPackets {
 
     // Packet_Alloc(size) with the pointer at hand.
     GuestAddr Take(u32 size) noexcept {
-        if (size <= room_) {
+        if (u64{next_} + size <= end_) [[likely]] {
             const GuestAddr p = next_;
             next_ += size;
-            room_ -= size;
+            if (p == 0) __builtin_unreachable();  // a packet in the area: the areas lie above 0
+            static_assert(kPacketArea0 != 0 && kPacketArea1 != 0);
             return p;
         }
         const Refusal r = Refused(next_, size);
@@ -341,7 +342,7 @@ class ListPackets {
 
     const Mem& m_;
     GuestAddr next_;
-    u32 room_;  // the bytes left in the area, 0 for a pointer outside it
+    u64 end_;  // the end of the area, 0 for a pointer outside it
 };
 
 // One model polygon's vertices from the work area; false when it is
@@ -390,11 +391,11 @@ void ModelListInTurn(const Mem& m, WorkVertices& work, GuestAddr list, u32 count
         if (!LoadPolygon(m, work, clip, idx, w)) continue;
         const GuestAddr p = packets.Take(kBytes);
         if (p == 0) return;
-        u32 slot = 0;
+        u32 entry = 0;
 #pragma GCC unroll 4
         for (size_t k = 0; k < N; ++k) {
             m.Put<u32>(p + 4 + 20 * k, w[k]->colour);
-            slot = std::max(slot, w[k]->slot);
+            entry = std::max(entry, w[k]->entry);
         }
 #pragma GCC unroll 4
         for (size_t k = 0; k < N; ++k) {
@@ -406,7 +407,7 @@ void ModelListInTurn(const Mem& m, WorkVertices& work, GuestAddr list, u32 count
         m.Put<u8>(p + kPacketCodeOffset, m.Get<u8>(p + kPacketCodeOffset) | kCode);
         m.Put<u16>(p + offsetof(PolyGT3, tpage), tpage);
         m.Put<u16>(p + offsetof(PolyGT3, clut), clut);
-        Draw_LinkSized(table + 4 * slot, p, kSize);
+        Draw_LinkSized(table + entry, p, kSize);
     }
 }
 
@@ -451,16 +452,17 @@ void ModelListApart(const Mem& m, WorkVertices& work, GuestAddr list, u32 count,
         u32 top = idx[0];
 #pragma GCC unroll 4
         for (size_t k = 1; k < N; ++k) top = std::max(top, idx[k]);
-        if (top >= kWorkVertices) continue;
-        clipped = r;
         const PolyVertex* w[N];
         if (top < filled) [[likely]] {
 #pragma GCC unroll 4
             for (size_t k = 0; k < N; ++k) w[k] = &work.Taken(idx[k]);
-        } else {
+        } else if (top < kWorkVertices) {
 #pragma GCC unroll 4
             for (size_t k = 0; k < N; ++k) w[k] = &work.Lookup(idx[k]);
+        } else {
+            continue;  // a vertex past the work area: the polygon reaches no clip
         }
+        clipped = r;
         u32 cull = w[0]->cull;
 #pragma GCC unroll 4
         for (size_t k = 1; k < N; ++k) cull &= w[k]->cull;
@@ -495,10 +497,10 @@ void ModelListApart(const Mem& m, WorkVertices& work, GuestAddr list, u32 count,
             const u16 t = static_cast<u16>(uv[k]);
             std::memcpy(q + 20 + 20 * k, &t, 2);
         }
-        u32 slot = w[0]->slot;
+        u32 entry = w[0]->entry;
 #pragma GCC unroll 4
-        for (size_t k = 1; k < N; ++k) slot = std::max(slot, w[k]->slot);
-        u8* const at = table + 4 * slot;
+        for (size_t k = 1; k < N; ++k) entry = std::max(entry, w[k]->entry);
+        u8* const at = table + entry;
         u32 link;
         std::memcpy(&link, at, 4);
         link = (link & kLinkAddrMask) | kSize << 24;

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -557,16 +558,17 @@ TEST_F(GeometryProjection, NormalClipOfTheScreenRegisters) {
     }
 }
 
-// The quick keep test of a list gives the clip's own sign wherever it
-// decides: results in (-1, 0) truncate to 0 and are kept, -1 is dropped,
-// and past 2^31 the clip itself decides.
+// The quick keep tests of a list (the float steps first, the double steps
+// alone) give the clip's own sign wherever they decide: results in (-1, 0)
+// truncate to 0 and are kept, -1 is dropped, and past 2^31 the clip itself
+// decides.
 TEST_F(GeometryProjection, NormalClipKeepsWhereTheClipIsAtLeastZero) {
-    auto keeps = [](f32 x0, f32 y0, f32 x1, f32 y1, f32 x2, f32 y2) {
-        return Gte_NormalClipKeeps({x0, y0}, {x1, y1}, {x2, y2});
-    };
+    using Keeps = bool (*)(const ScreenPoint&, const ScreenPoint&, const ScreenPoint&) noexcept;
     auto clip = [](f32 x0, f32 y0, f32 x1, f32 y1, f32 x2, f32 y2) {
         return Gte_NormalClipOf({x0, y0}, {x1, y1}, {x2, y2});
     };
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
+    const f32 tiny = std::numeric_limits<f32>::denorm_min();
     const struct {
         const char* name;
         f32 v[6];
@@ -582,27 +584,44 @@ TEST_F(GeometryProjection, NormalClipKeepsWhereTheClipIsAtLeastZero) {
          {-60000, -60000, 60000, -60000, -60000, 60000},
          clip(-60000, -60000, 60000, -60000, -60000, 60000) >= 0},
         {"far off the screen, turned away", {-60000, -60000, -60000, 60000, 60000, -60000}, false},
+        {"just under 2^30", {0, 0, 32767, 0, 0, 32767}, true},
+        {"just over 2^30", {0, 0, 32769, 0, 0, 32769}, true},
+        {"just under 2^31", {0, 0, 46340, 0, 0, 46340}, true},
+        {"past 2^31", {0, 0, 46341, 0, 0, 46341}, clip(0, 0, 46341, 0, 0, 46341) >= 0},
+        {"a sliver of 1 from products near 2^31", {0, 0, 46340, 46341, 46339, 46340}, true},
+        {"a sliver of -1 from products near 2^31", {0, 0, 46341, 46340, 46340, 46339}, false},
+        {"a sliver of -2 from products near 2^31", {0, 0, 46341, 46340, 46339, 46338}, false},
+        {"products past the float range", {0, 0, 1e20f, 0, 0, 1e20f}, clip(0, 0, 1e20f, 0, 0, 1e20f) >= 0},
+        {"differences past the float range",
+         {-3e38f, 0, 3e38f, 0, -3e38f, 1},
+         clip(-3e38f, 0, 3e38f, 0, -3e38f, 1) >= 0},
+        {"subnormal points, turned away", {0, 0, 0, tiny, tiny, 0}, true},
+        {"a NaN point", {0, 0, nan, 0, 0, 10}, clip(0, 0, nan, 0, 0, 10) >= 0},
+        {"an infinite point", {0, 0, inf, 0, 0, 10}, clip(0, 0, inf, 0, 0, 10) >= 0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const f32* v = c.v;
-        EXPECT_EQ(keeps(v[0], v[1], v[2], v[3], v[4], v[5]), c.keep);
-        EXPECT_EQ(keeps(v[0], v[1], v[2], v[3], v[4], v[5]), clip(v[0], v[1], v[2], v[3], v[4], v[5]) >= 0);
-    }
-    // Thin triangles about a line, at every scale: their clips lie near 0 and -1.
-    for (int i = 0; i < 20000; ++i) {
-        const f32 scale = std::ldexp(1.0f, static_cast<int>(rng() % 24) - 8);
-        f32 v[6];
-        const f32 dx = static_cast<f32>(static_cast<i32>(rng() % 2001) - 1000) * scale;
-        const f32 dy = static_cast<f32>(static_cast<i32>(rng() % 2001) - 1000) * scale;
-        v[0] = static_cast<f32>(static_cast<i32>(rng() % 641) - 160),
-        v[1] = static_cast<f32>(static_cast<i32>(rng() % 481) - 120);
-        const f32 t = static_cast<f32>(rng() % 1000) / 1000.0f, u = static_cast<f32>(rng() % 1000) / 1000.0f;
-        v[2] = v[0] + dx * t, v[3] = v[1] + dy * t;
-        v[4] = v[0] + dx * u + static_cast<f32>(static_cast<i32>(rng() % 5) - 2) / 8.0f;
-        v[5] = v[1] + dy * u + static_cast<f32>(static_cast<i32>(rng() % 5) - 2) / 8.0f;
-        ASSERT_EQ(keeps(v[0], v[1], v[2], v[3], v[4], v[5]), clip(v[0], v[1], v[2], v[3], v[4], v[5]) >= 0)
-            << v[0] << " " << v[1] << " " << v[2] << " " << v[3] << " " << v[4] << " " << v[5];
+    for (const Keeps keeps : {Keeps{Gte_NormalClipKeeps}, Keeps{Gte_NormalClipKeepsWide}}) {
+        auto keep = [keeps](const f32* v) { return keeps({v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}); };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const f32* v = c.v;
+            EXPECT_EQ(keep(v), c.keep);
+            EXPECT_EQ(keep(v), clip(v[0], v[1], v[2], v[3], v[4], v[5]) >= 0);
+        }
+        // Thin triangles about a line, at every scale: their clips lie near 0 and -1.
+        for (int i = 0; i < 20000; ++i) {
+            const f32 scale = std::ldexp(1.0f, static_cast<int>(rng() % 24) - 8);
+            f32 v[6];
+            const f32 dx = static_cast<f32>(static_cast<i32>(rng() % 2001) - 1000) * scale;
+            const f32 dy = static_cast<f32>(static_cast<i32>(rng() % 2001) - 1000) * scale;
+            v[0] = static_cast<f32>(static_cast<i32>(rng() % 641) - 160),
+            v[1] = static_cast<f32>(static_cast<i32>(rng() % 481) - 120);
+            const f32 t = static_cast<f32>(rng() % 1000) / 1000.0f, u = static_cast<f32>(rng() % 1000) / 1000.0f;
+            v[2] = v[0] + dx * t, v[3] = v[1] + dy * t;
+            v[4] = v[0] + dx * u + static_cast<f32>(static_cast<i32>(rng() % 5) - 2) / 8.0f;
+            v[5] = v[1] + dy * u + static_cast<f32>(static_cast<i32>(rng() % 5) - 2) / 8.0f;
+            ASSERT_EQ(keep(v), clip(v[0], v[1], v[2], v[3], v[4], v[5]) >= 0)
+                << v[0] << " " << v[1] << " " << v[2] << " " << v[3] << " " << v[4] << " " << v[5];
+        }
     }
 }
 
