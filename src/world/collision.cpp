@@ -422,6 +422,44 @@ constexpr CentreBox kNoCentres{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, 0};
     return true;
 }
 
+// Our centres' box with what it tells at once of an object whose list
+// OnObjectSpan took, standing within the test range of ours: a reach up to
+// `most_reach` and a radius up to `most_radius` leave every wrap check of
+// ReachBox and Apart passed (each centre and box edge within 16 bits of the
+// other), so Apart's answer is just the widest gap on x or z between our
+// box and the other's position against the radii and the reach.
+struct OwnBounds {
+    CentreBox box;
+    i32 most_reach, most_radius;
+
+    // Made for our position (x, z) when the box is made.
+    void Make(const CentreBox& b, i32 x, i32 z) noexcept {
+        box = b;
+        const auto axis = [](i32 at, i32 lo, i32 hi) {
+            // The other position lies within at +- kObjTestRange.
+            const i32 far = at + kObjTestRange, near = at - kObjTestRange;
+            return std::min({32767 - far, near + 32768, 32767 - (far - lo), 32767 - (hi - near)});
+        };
+        most_reach = std::min(axis(x, b.lo_x, b.hi_x), axis(z, b.lo_z, b.hi_z));
+        most_radius = 46340 - b.radius;
+    }
+
+    // No cylinder of ours can touch one of the other object's list at p,
+    // whose largest offset sum and radius are `sum` and `radius`, turned by
+    // a rotation whose largest entry is `largest`.
+    [[gnu::always_inline]] bool FarFrom(const ObjectRecord& p, i32 sum, i32 radius, i32 largest) const noexcept {
+        const i64 span = static_cast<i64>(sum) * largest;
+        if (span > INT32_MAX) return false;
+        const i32 reach = static_cast<i32>(span >> 12) + 1;
+        if (reach > most_reach || radius > most_radius) {
+            CentreBox other;
+            return ReachBox(p, sum, radius, largest, other) && Apart(box, other);
+        }
+        const i32 gap = std::max({p.x - box.hi_x, box.lo_x - p.x, p.z - box.hi_z, box.lo_z - p.z});
+        return gap - reach > box.radius + radius;
+    }
+};
+
 // The box of a list's centres turned exactly, each kept in the list; false
 // for a list longer than the list keeps.
 bool TurnedBox(TurnedList& list, GuestAddr cylinders, CentreBox& box) noexcept {
@@ -499,6 +537,7 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
     // Our centres' box, made at the first pair in range and again after a
     // push; none where our list is longer than a list keeps.
     CentreBox own_box = kNoCentres;
+    OwnBounds own{};
     bool own_boxed = false, own_fresh = false;
     // The last pair in range: its other turned cylinder when it was tested,
     // else its slot, whose rotation and last cylinder are turned at the end.
@@ -515,6 +554,7 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
         if (dx < -kObjTestRange || dx > kObjTestRange || dz < -kObjTestRange || dz > kObjTestRange) continue;
         if (!own_fresh) {
             own_boxed = TurnedBox(ours, o.cylinders_b, own_box);
+            if (own_boxed) own.Make(own_box, o.x, o.z);
             own_fresh = true;
         }
         const bool memo_slot = j < kMemoSlots;
@@ -524,9 +564,7 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
             // last pair in range.
             const RotationMemo& memo = SlotMemo(j, other, other_rot);
             i32 sum = 0, radius = 0;
-            CentreBox box;
-            if (own_boxed && OnObjectSpan(p, sum, radius) && ReachBox(p, sum, radius, memo.largest, box) &&
-                Apart(own_box, box)) {
+            if (own_boxed && OnObjectSpan(p, sum, radius) && own.FarFrom(p, sum, radius, memo.largest)) {
                 far_slot = j;
                 far_last = true;
                 continue;
