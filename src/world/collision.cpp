@@ -274,34 +274,34 @@ Cylinder Placed(const TurnedCylinder& t) noexcept {
             static_cast<i16>(t.offset[2] + f.z), t.radius};
 }
 
-// The cylinders of one object's list turned once each, the first kKept of
-// them kept; any further one is turned again at every use. They are asked
-// for in list order, each list walk from the first.
-// Part n of a chain as Obj_Part finds it: walked on from the part found
-// last where n lies no nearer the head (a list names its parts mostly in
-// chain order), else from the head. Nothing a list's turns or the pushes
-// between them write changes the chain.
+// Part n of a chain as Obj_Part finds it: each part walked to is kept by
+// its place in the chain, so a list naming its parts out of chain order
+// walks the chain once, to the farthest part it names. Nothing a list's
+// turns or the pushes between them write changes the chain.
 class ChainWalk {
    public:
-    explicit ChainWalk(GuestAddr head) noexcept : head_(head), at_(head) {}
-    GuestAddr Part(u32 n) noexcept {
+    explicit ChainWalk(GuestAddr head) noexcept { at_[0] = head; }
+    GuestAddr Part(u8 n) noexcept {
+        if (n <= walked_) return at_[n];
         u32 i = walked_;
-        GuestAddr p = at_;
-        if (n < i) {
-            i = 0;
-            p = head_;
+        GuestAddr p = at_[i];
+        // A chain that ends before n keeps its end, 0, last.
+        while (i < n && p != 0) {
+            p = PartAt(p).next;
+            at_[++i] = p;
         }
-        for (; i < n && p != 0; ++i) p = PartAt(p).next;
         walked_ = i;
-        at_ = p;
         return p;
     }
 
    private:
-    GuestAddr head_, at_;
+    GuestAddr at_[256];  // at_[0..walked_]: the head and the parts after it
     u32 walked_ = 0;
 };
 
+// The cylinders of one object's list turned once each, the first kKept of
+// them kept; any further one is turned again at every use. They are asked
+// for in list order, each list walk from the first.
 class TurnedList {
    public:
     static constexpr u32 kKept = 16;

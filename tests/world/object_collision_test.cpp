@@ -482,6 +482,7 @@ TEST_F(ObjectCollision, CylindersOnPartsNamedOutOfChainOrderFollowTheirParts) {
         {"the near part named by no cylinder", {3, 0, 2}, 1, 0, 0},
         {"the head part near", {1, 2, 0}, 0, 1, -54},
         {"a part past the chain's end, on the object", {1, 7, 3}, -1, 0, 0},
+        {"the place just past the chain's end, after a farther one", {7, 4}, 3, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
