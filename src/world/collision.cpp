@@ -344,7 +344,7 @@ RotationMemo g_rotations[kMemoSlots];
 
 // The memo of slot j (j < kMemoSlots) for its angles as they stand; one made
 // afresh is made in m, which then holds it.
-const RotationMemo& SlotMemo(u32 j, GuestAddr object, GuestAddr m) noexcept {
+[[gnu::always_inline]] inline const RotationMemo& SlotMemo(u32 j, GuestAddr object, GuestAddr m) noexcept {
     const GuestAddr angles = object + offsetof(ObjectRecord, pitch);
     RotationMemo& memo = g_rotations[j];
     i16 now[3];
@@ -528,9 +528,15 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
     constexpr u32 kScratch = 2 * sizeof(GeomMatrix) + 8;
     const GuestAddr own_rot = Scratch_Alloc(kScratch);
     const GuestAddr other_rot = own_rot + sizeof(GeomMatrix), work = other_rot + sizeof(GeomMatrix);
-    RotMatrix(obj + offsetof(ObjectRecord, pitch), own_rot);
-
     const GuestAddr base = Gs().objects;
+    // Our rotation from our slot's memo where we are one of the pool's.
+    const u32 own_at = obj - base;
+    if (own_at % kObjectSize == 0 && own_at / kObjectSize < kMemoSlots) {
+        const RotationMemo& memo = SlotMemo(own_at / kObjectSize, obj, own_rot);
+        g_write(own_rot, memo.rotation, sizeof memo.rotation);
+    } else {
+        RotMatrix(obj + offsetof(ObjectRecord, pitch), own_rot);
+    }
     const u32 count = ObjectCount();
     u32 contacts = 0;
     TurnedList ours(obj, own_rot, work);

@@ -200,6 +200,29 @@ TEST_F(ObjectCollision, AnOtherObjectTurningBetweenTestsIsTurnedAnew) {
     }
 }
 
+// Our own cylinders are turned by our angles as they stand at each test.
+TEST_F(ObjectCollision, OurObjectTurningBetweenTestsIsTurnedAnew) {
+    const struct {
+        i16 yaw;
+        i16 want_x;  // object 0, from the origin
+    } steps[] = {
+        {1024, -104},  // facing +x: our cylinder at x = 200, overlapping: 200 + 4 - 100
+        {3072, 0},     // facing -x: at x = -200, apart
+        {0, 0},        // facing +z: at (0, 200), apart
+        {1024, -104},  // back
+    };
+    Place(0, 0, 0, 0).cylinders_b = Cylinders({Cyl(100, 1000, 0, 0, 200)});
+    Place(1, 300, 0, 0).cylinders_b = Cylinders({Cyl(100)});
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.yaw);
+        Obj(0).x = 0;
+        Obj(0).yaw = st.yaw;
+        Obj_CollideObjs(Slot(0));
+        EXPECT_EQ(Obj(0).x, st.want_x);
+        EXPECT_EQ(Obj(0).z, 0);
+    }
+}
+
 // Each object's test turns the others' part cylinders by the parts'
 // matrices as they stand then: between two tests the part's matrix, the
 // chain the cylinder's part is found by, the cylinder's offset or the
