@@ -175,48 +175,35 @@ TEST_F(ObjectCollision, RotationsComeFromTheAnglesNotTheStoredMatrix) {
     EXPECT_EQ(Obj(0).x, -104);
 }
 
-// Each object's test turns the others' cylinders by their angles as they
-// stand then: one that turns between two tests is turned anew, and turned
-// back it is where it was.
-TEST_F(ObjectCollision, AnOtherObjectTurningBetweenTestsIsTurnedAnew) {
+// Each object's test turns its own cylinders and the others' by their
+// angles as they stand then: one that turns between two tests is turned
+// anew, and turned back it is where it was. Object 1 stands at x = 300; the
+// one that turns has its cylinder 200 ahead of it.
+TEST_F(ObjectCollision, AnObjectTurningBetweenTestsIsTurnedAnew) {
     const struct {
+        u32 turning;  // the object that turns
         i16 yaw;
         i16 want_x;  // object 0, from the origin
     } steps[] = {
-        {3072, -104},  // facing -x: the cylinder at x = 100, overlapping: 200 + 4 - 100
-        {1024, 0},     // facing +x: at x = 500, apart
-        {0, 0},        // facing +z: at (300, 200), apart
-        {3072, -104},  // back
+        {1, 3072, -104},  // the other facing -x: its cylinder at x = 100, overlapping: 200 + 4 - 100
+        {1, 1024, 0},     // facing +x: at x = 500, apart
+        {1, 0, 0},        // facing +z: at (300, 200), apart
+        {1, 3072, -104},  // back
+        {0, 1024, -104},  // ours facing +x: our cylinder at x = 200, overlapping
+        {0, 3072, 0},     // facing -x: at x = -200, apart
+        {0, 0, 0},        // facing +z: at (0, 200), apart
+        {0, 1024, -104},  // back
     };
-    Place(0, 0, 0, 0).cylinders_b = Cylinders({Cyl(100)});
-    Place(1, 300, 0, 0).cylinders_b = Cylinders({Cyl(100, 1000, 0, 0, 200)});
+    u32 placed = 2;
     for (const auto& st : steps) {
-        SCOPED_TRACE(st.yaw);
+        SCOPED_TRACE(testing::Message() << "object " << st.turning << " at yaw " << st.yaw);
+        if (st.turning != placed) {
+            placed = st.turning;
+            Place(0, 0, 0, 0).cylinders_b = Cylinders({placed == 0 ? Cyl(100, 1000, 0, 0, 200) : Cyl(100)});
+            Place(1, 300, 0, 0).cylinders_b = Cylinders({placed == 1 ? Cyl(100, 1000, 0, 0, 200) : Cyl(100)});
+        }
         Obj(0).x = 0;
-        Obj(1).yaw = st.yaw;
-        Obj_CollideObjs(Slot(0));
-        EXPECT_EQ(Obj(0).x, st.want_x);
-        EXPECT_EQ(Obj(0).z, 0);
-    }
-}
-
-// Our own cylinders are turned by our angles as they stand at each test.
-TEST_F(ObjectCollision, OurObjectTurningBetweenTestsIsTurnedAnew) {
-    const struct {
-        i16 yaw;
-        i16 want_x;  // object 0, from the origin
-    } steps[] = {
-        {1024, -104},  // facing +x: our cylinder at x = 200, overlapping: 200 + 4 - 100
-        {3072, 0},     // facing -x: at x = -200, apart
-        {0, 0},        // facing +z: at (0, 200), apart
-        {1024, -104},  // back
-    };
-    Place(0, 0, 0, 0).cylinders_b = Cylinders({Cyl(100, 1000, 0, 0, 200)});
-    Place(1, 300, 0, 0).cylinders_b = Cylinders({Cyl(100)});
-    for (const auto& st : steps) {
-        SCOPED_TRACE(st.yaw);
-        Obj(0).x = 0;
-        Obj(0).yaw = st.yaw;
+        Obj(st.turning).yaw = st.yaw;
         Obj_CollideObjs(Slot(0));
         EXPECT_EQ(Obj(0).x, st.want_x);
         EXPECT_EQ(Obj(0).z, 0);
