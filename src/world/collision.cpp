@@ -274,34 +274,34 @@ Cylinder Placed(const TurnedCylinder& t) noexcept {
             static_cast<i16>(t.offset[2] + f.z), t.radius};
 }
 
-// The cylinders of one object's list turned once each, the first kKept of
-// them kept; any further one is turned again at every use. They are asked
-// for in list order, each list walk from the first.
-// Part n of a chain as Obj_Part finds it: walked on from the part found
-// last where n lies no nearer the head (a list names its parts mostly in
-// chain order), else from the head. Nothing a list's turns or the pushes
-// between them write changes the chain.
+// Part n of a chain as Obj_Part finds it: each part walked to is kept by
+// its place in the chain, so a list naming its parts out of chain order
+// walks the chain once, to the farthest part it names. Nothing a list's
+// turns or the pushes between them write changes the chain.
 class ChainWalk {
    public:
-    explicit ChainWalk(GuestAddr head) noexcept : head_(head), at_(head) {}
-    GuestAddr Part(u32 n) noexcept {
+    explicit ChainWalk(GuestAddr head) noexcept { at_[0] = head; }
+    GuestAddr Part(u8 n) noexcept {
+        if (n <= walked_) return at_[n];
         u32 i = walked_;
-        GuestAddr p = at_;
-        if (n < i) {
-            i = 0;
-            p = head_;
+        GuestAddr p = at_[i];
+        // A chain that ends before n keeps its end, 0, last.
+        while (i < n && p != 0) {
+            p = PartAt(p).next;
+            at_[++i] = p;
         }
-        for (; i < n && p != 0; ++i) p = PartAt(p).next;
         walked_ = i;
-        at_ = p;
         return p;
     }
 
    private:
-    GuestAddr head_, at_;
+    GuestAddr at_[256];  // at_[0..walked_]: the head and the parts after it
     u32 walked_ = 0;
 };
 
+// The cylinders of one object's list turned once each, the first kKept of
+// them kept; any further one is turned again at every use. They are asked
+// for in list order, each list walk from the first.
 class TurnedList {
    public:
     static constexpr u32 kKept = 16;
@@ -344,7 +344,7 @@ RotationMemo g_rotations[kMemoSlots];
 
 // The memo of slot j (j < kMemoSlots) for its angles as they stand; one made
 // afresh is made in m, which then holds it.
-const RotationMemo& SlotMemo(u32 j, GuestAddr object, GuestAddr m) noexcept {
+[[gnu::always_inline]] inline const RotationMemo& SlotMemo(u32 j, GuestAddr object, GuestAddr m) noexcept {
     const GuestAddr angles = object + offsetof(ObjectRecord, pitch);
     RotationMemo& memo = g_rotations[j];
     i16 now[3];
@@ -422,6 +422,44 @@ constexpr CentreBox kNoCentres{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, 0};
     return true;
 }
 
+// Our centres' box with what it tells at once of an object whose list
+// OnObjectSpan took, standing within the test range of ours: a reach up to
+// `most_reach` and a radius up to `most_radius` leave every wrap check of
+// ReachBox and Apart passed (each centre and box edge within 16 bits of the
+// other), so Apart's answer is just the widest gap on x or z between our
+// box and the other's position against the radii and the reach.
+struct OwnBounds {
+    CentreBox box;
+    i32 most_reach, most_radius;
+
+    // Made for our position (x, z) when the box is made.
+    void Make(const CentreBox& b, i32 x, i32 z) noexcept {
+        box = b;
+        const auto axis = [](i32 at, i32 lo, i32 hi) {
+            // The other position lies within at +- kObjTestRange.
+            const i32 far = at + kObjTestRange, near = at - kObjTestRange;
+            return std::min({32767 - far, near + 32768, 32767 - (far - lo), 32767 - (hi - near)});
+        };
+        most_reach = std::min(axis(x, b.lo_x, b.hi_x), axis(z, b.lo_z, b.hi_z));
+        most_radius = 46340 - b.radius;
+    }
+
+    // No cylinder of ours can touch one of the other object's list at p,
+    // whose largest offset sum and radius are `sum` and `radius`, turned by
+    // a rotation whose largest entry is `largest`.
+    [[gnu::always_inline]] bool FarFrom(const ObjectRecord& p, i32 sum, i32 radius, i32 largest) const noexcept {
+        const i64 span = static_cast<i64>(sum) * largest;
+        if (span > INT32_MAX) return false;
+        const i32 reach = static_cast<i32>(span >> 12) + 1;
+        if (reach > most_reach || radius > most_radius) {
+            CentreBox other;
+            return ReachBox(p, sum, radius, largest, other) && Apart(box, other);
+        }
+        const i32 gap = std::max({p.x - box.hi_x, box.lo_x - p.x, p.z - box.hi_z, box.lo_z - p.z});
+        return gap - reach > box.radius + radius;
+    }
+};
+
 // The box of a list's centres turned exactly, each kept in the list; false
 // for a list longer than the list keeps.
 bool TurnedBox(TurnedList& list, GuestAddr cylinders, CentreBox& box) noexcept {
@@ -490,15 +528,22 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
     constexpr u32 kScratch = 2 * sizeof(GeomMatrix) + 8;
     const GuestAddr own_rot = Scratch_Alloc(kScratch);
     const GuestAddr other_rot = own_rot + sizeof(GeomMatrix), work = other_rot + sizeof(GeomMatrix);
-    RotMatrix(obj + offsetof(ObjectRecord, pitch), own_rot);
-
     const GuestAddr base = Gs().objects;
+    // Our rotation from our slot's memo where we are one of the pool's.
+    const u32 own_at = obj - base;
+    if (own_at % kObjectSize == 0 && own_at / kObjectSize < kMemoSlots) {
+        const RotationMemo& memo = SlotMemo(own_at / kObjectSize, obj, own_rot);
+        g_write(own_rot, memo.rotation, sizeof memo.rotation);
+    } else {
+        RotMatrix(obj + offsetof(ObjectRecord, pitch), own_rot);
+    }
     const u32 count = ObjectCount();
     u32 contacts = 0;
     TurnedList ours(obj, own_rot, work);
     // Our centres' box, made at the first pair in range and again after a
     // push; none where our list is longer than a list keeps.
     CentreBox own_box = kNoCentres;
+    OwnBounds own{};
     bool own_boxed = false, own_fresh = false;
     // The last pair in range: its other turned cylinder when it was tested,
     // else its slot, whose rotation and last cylinder are turned at the end.
@@ -515,6 +560,7 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
         if (dx < -kObjTestRange || dx > kObjTestRange || dz < -kObjTestRange || dz > kObjTestRange) continue;
         if (!own_fresh) {
             own_boxed = TurnedBox(ours, o.cylinders_b, own_box);
+            if (own_boxed) own.Make(own_box, o.x, o.z);
             own_fresh = true;
         }
         const bool memo_slot = j < kMemoSlots;
@@ -524,9 +570,7 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
             // last pair in range.
             const RotationMemo& memo = SlotMemo(j, other, other_rot);
             i32 sum = 0, radius = 0;
-            CentreBox box;
-            if (own_boxed && OnObjectSpan(p, sum, radius) && ReachBox(p, sum, radius, memo.largest, box) &&
-                Apart(own_box, box)) {
+            if (own_boxed && OnObjectSpan(p, sum, radius) && own.FarFrom(p, sum, radius, memo.largest)) {
                 far_slot = j;
                 far_last = true;
                 continue;

@@ -175,25 +175,35 @@ TEST_F(ObjectCollision, RotationsComeFromTheAnglesNotTheStoredMatrix) {
     EXPECT_EQ(Obj(0).x, -104);
 }
 
-// Each object's test turns the others' cylinders by their angles as they
-// stand then: one that turns between two tests is turned anew, and turned
-// back it is where it was.
-TEST_F(ObjectCollision, AnOtherObjectTurningBetweenTestsIsTurnedAnew) {
+// Each object's test turns its own cylinders and the others' by their
+// angles as they stand then: one that turns between two tests is turned
+// anew, and turned back it is where it was. Object 1 stands at x = 300; the
+// one that turns has its cylinder 200 ahead of it.
+TEST_F(ObjectCollision, AnObjectTurningBetweenTestsIsTurnedAnew) {
     const struct {
+        u32 turning;  // the object that turns
         i16 yaw;
         i16 want_x;  // object 0, from the origin
     } steps[] = {
-        {3072, -104},  // facing -x: the cylinder at x = 100, overlapping: 200 + 4 - 100
-        {1024, 0},     // facing +x: at x = 500, apart
-        {0, 0},        // facing +z: at (300, 200), apart
-        {3072, -104},  // back
+        {1, 3072, -104},  // the other facing -x: its cylinder at x = 100, overlapping: 200 + 4 - 100
+        {1, 1024, 0},     // facing +x: at x = 500, apart
+        {1, 0, 0},        // facing +z: at (300, 200), apart
+        {1, 3072, -104},  // back
+        {0, 1024, -104},  // ours facing +x: our cylinder at x = 200, overlapping
+        {0, 3072, 0},     // facing -x: at x = -200, apart
+        {0, 0, 0},        // facing +z: at (0, 200), apart
+        {0, 1024, -104},  // back
     };
-    Place(0, 0, 0, 0).cylinders_b = Cylinders({Cyl(100)});
-    Place(1, 300, 0, 0).cylinders_b = Cylinders({Cyl(100, 1000, 0, 0, 200)});
+    u32 placed = 2;
     for (const auto& st : steps) {
-        SCOPED_TRACE(st.yaw);
+        SCOPED_TRACE(testing::Message() << "object " << st.turning << " at yaw " << st.yaw);
+        if (st.turning != placed) {
+            placed = st.turning;
+            Place(0, 0, 0, 0).cylinders_b = Cylinders({placed == 0 ? Cyl(100, 1000, 0, 0, 200) : Cyl(100)});
+            Place(1, 300, 0, 0).cylinders_b = Cylinders({placed == 1 ? Cyl(100, 1000, 0, 0, 200) : Cyl(100)});
+        }
         Obj(0).x = 0;
-        Obj(1).yaw = st.yaw;
+        Obj(st.turning).yaw = st.yaw;
         Obj_CollideObjs(Slot(0));
         EXPECT_EQ(Obj(0).x, st.want_x);
         EXPECT_EQ(Obj(0).z, 0);
@@ -399,6 +409,31 @@ TEST_F(ObjectCollision, PairsAtTheEdgeOfAFarLookComeOutAsTheFullTest) {
          1,
          204,
          0},
+        // Our centre 25,000 off on both axes, 33,000 from the other's: the
+        // squared distance wraps in 32 bits though neither object is near
+        // the 16-bit edge.
+        {"our centre far enough for a squared distance past 31 bits",
+         0,
+         0,
+         Cyl(100, 1000, -25000, 0, -25000),
+         8000,
+         8000,
+         0,
+         {Cyl(100)},
+         1,
+         -145,
+         -145},
+        {"the same the other way round",
+         0,
+         0,
+         Cyl(100, 1000, 25000, 0, 25000),
+         -8000,
+         -8000,
+         0,
+         {Cyl(100)},
+         1,
+         144,
+         144},
         {"a diagonal offset turned onto x", 0, 0, Cyl(100), 520, 0, 2560, {Cyl(100, 1000, 300, 0, 300)}, 1, -109, 0},
         {"a far cylinder on a part and then a near one",
          0,
@@ -457,6 +492,7 @@ TEST_F(ObjectCollision, CylindersOnPartsNamedOutOfChainOrderFollowTheirParts) {
         {"the near part named by no cylinder", {3, 0, 2}, 1, 0, 0},
         {"the head part near", {1, 2, 0}, 0, 1, -54},
         {"a part past the chain's end, on the object", {1, 7, 3}, -1, 0, 0},
+        {"the place just past the chain's end, after a farther one", {7, 4}, 3, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
