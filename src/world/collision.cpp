@@ -432,9 +432,9 @@ struct OwnBounds {
     CentreBox box;
     i32 most_reach, most_radius;
 
-    // Made for our position (x, z) when the box is made.
-    void Make(const CentreBox& b, i32 x, i32 z) noexcept {
-        box = b;
+    // The bounds of `box` as just made, for our position (x, z).
+    void Bound(i32 x, i32 z) noexcept {
+        const CentreBox& b = box;
         const auto axis = [](i32 at, i32 lo, i32 hi) {
             // The other position lies within at +- kObjTestRange.
             const i32 far = at + kObjTestRange, near = at - kObjTestRange;
@@ -542,8 +542,7 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
     TurnedList ours(obj, own_rot, work);
     // Our centres' box, made at the first pair in range and again after a
     // push; none where our list is longer than a list keeps.
-    CentreBox own_box = kNoCentres;
-    OwnBounds own{};
+    OwnBounds own{kNoCentres, 0, 0};
     bool own_boxed = false, own_fresh = false;
     // The last pair in range: its other turned cylinder when it was tested,
     // else its slot, whose rotation and last cylinder are turned at the end.
@@ -559,8 +558,8 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
         const i32 dx = p.x - o.x, dz = p.z - o.z;
         if (dx < -kObjTestRange || dx > kObjTestRange || dz < -kObjTestRange || dz > kObjTestRange) continue;
         if (!own_fresh) {
-            own_boxed = TurnedBox(ours, o.cylinders_b, own_box);
-            if (own_boxed) own.Make(own_box, o.x, o.z);
+            own_boxed = TurnedBox(ours, o.cylinders_b, own.box);
+            if (own_boxed) own.Bound(o.x, o.z);
             own_fresh = true;
         }
         const bool memo_slot = j < kMemoSlots;
@@ -582,7 +581,7 @@ u32 Obj_CollideObjs(u32 obj) noexcept {
         if (memo_slot && own_boxed) {
             CentreBox box;
             TurnedCylinder end;
-            if (OtherBox(p, other, other_rot, box, end) && Apart(own_box, box)) {
+            if (OtherBox(p, other, other_rot, box, end) && Apart(own.box, box)) {
                 last = end;
                 tested = true;
                 far_last = false;

@@ -142,8 +142,9 @@ void TransformTriples(GuestAddr vertices, GuestAddr normals, u32 v, u32 triples,
 // What a polygon takes from one work-area vertex: the 16 bytes a packet
 // holds for it, in their packet order (colour word, point, z: a depth past
 // the eye's plane as the packet takes it), the byte offset of its slot's
-// entry in the table (the slot kept inside the table) and its cull bits: one for each side of the screen it lies off, and
-// kInFront when its depth is not 0 (a depth of 0 is at or behind the eye).
+// entry in the table (the slot kept inside the table) and its cull bits:
+// one for each side of the screen it lies off, and kInFront when its depth
+// is not 0 (a depth of 0 is at or behind the eye).
 // A polygon is kept where the cull bits of its vertices ANDed are kInFront.
 struct alignas(32) PolyVertex {
     u32 colour;
