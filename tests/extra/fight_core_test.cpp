@@ -90,6 +90,20 @@ class AttackTest : public FighterRoomTest {
         ObjAt(foe_).hit_spheres = kKAlloSet2 + kKAlloSpheres;
         ObjAt(foe_).state_word = 0x0001;
     }
+    // Kof_HitFoe of AttackRecord[kind] against slot 2, facing +z from where
+    // a window on the body 800 ahead of the attacker, 400 high, has its
+    // blow's origin.
+    i32 HitFromTheFront(u32 kind) {
+        const GuestAddr m = Scratch_Alloc(sizeof(GeomMatrix) + sizeof(ShortVector));
+        const GuestAddr origin = m + sizeof(GeomMatrix);
+        g_fill(origin, 0, sizeof(ShortVector));
+        RotMatrix(origin, m);  // facing +z
+        g_set_i16(origin + 2, -400);
+        g_set_i16(origin + 4, -200);
+        const i32 landed = Kof_HitFoe(m, origin, kind, 2);
+        Scratch_Free(sizeof(GeomMatrix) + sizeof(ShortVector));
+        return landed;
+    }
     // One window on the body at (0, 0, z) of radius r, frames q..l; anim 5 at frame f.
     void Window(u8 q, u8 l, i16 z, i16 r, u16 frame, u16 anim_flags = 0) {
         SetFighterAnim(5, 60, {AttackBox{{0, 0, z}, r, q, l, 255, 0, 400, {0, 0}}});
@@ -179,12 +193,6 @@ TEST_F(AttackTest, TheFirstLandedWindowEndsTheWalk) {
 // record; our windows' bytes are 0..2) lands in the far class with the far
 // damage.
 TEST_F(AttackTest, AClassBytePastTheRangesLandsAsTheFarOne) {
-    const GuestAddr m = Scratch_Alloc(sizeof(GeomMatrix) + sizeof(ShortVector));
-    const GuestAddr origin = m + sizeof(GeomMatrix);
-    g_fill(origin, 0, sizeof(ShortVector));
-    RotMatrix(origin, m);  // facing +z from the foe's front
-    g_set_i16(origin + 2, -400);
-    g_set_i16(origin + 4, -200);
     for (const u32 byte : {1u, 2u, 3u, 7u}) {
         SCOPED_TRACE(byte);
         AttackRecord& a = AttackAt(31);
@@ -196,11 +204,29 @@ TEST_F(AttackTest, AClassBytePastTheRangesLandsAsTheFarOne) {
         a.damage[1] = 20;
         a.damage[2] = 30;
         ObjAt(foe_).hit_cooldown = 0;
-        ASSERT_EQ(Kof_HitFoe(m, origin, 31, 2), 1);
+        ASSERT_EQ(HitFromTheFront(31), 1);
         EXPECT_EQ(ObjAt(foe_).hit_class, byte < 2 ? byte : 2);
         EXPECT_EQ(ObjAt(foe_).hit_damage, byte < 2 ? 10 * (byte + 1) : 30);
     }
-    Scratch_Free(sizeof(GeomMatrix) + sizeof(ShortVector));
+}
+
+// The blow's origin is the window's centre raised by its half height: a
+// tall window low on the body reaches the foe's body from its top.
+TEST_F(AttackTest, TheBlowLeavesFromTheWindowsTop) {
+    const struct {
+        i16 y, half_height;
+        u8 result;
+    } cases[] = {{0, 400, 0}, {3200, 3600, 0}, {4000, 1200, 254}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "y " << c.y << " half height " << c.half_height);
+        ObjAt(foe_).hit_cooldown = 0;
+        SetFighterAnim(5, 60, {AttackBox{{0, c.y, 1000}, 400, 0, 20, 255, 0, c.half_height, {0, 0}}});
+        Anim_Start(attacker_, 5, 0, 0, 0);
+        ObjAt(attacker_).anim_frame = 6;
+        ObjAt(attacker_).anim_flags = 0;
+        Kof_Attack(attacker_, 2, 100, 0, 31);
+        EXPECT_EQ(static_cast<u8>(ObjAt(attacker_).attack_hit), c.result);
+    }
 }
 
 TEST_F(AttackTest, TheFoeTestHitsTheSphereTheShotTestHits) {
