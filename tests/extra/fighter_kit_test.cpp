@@ -188,25 +188,31 @@ TEST_F(FighterKitTest, TheHeadTracksOnlyWithItsBitOnAndTheFoeInView) {
 }
 
 // The wave player's frame names its PlayerWork in the guest word, counts the
-// frame and counts down every object's flash frames; any other frame counts
-// down only its own.
+// frame, updates its zone (which writes its zone distance) unless its flags
+// say not (0x80), and counts down every object's flash frames; any other
+// frame counts down only its own.
 TEST_F(FighterKitTest, TheWavePlayerCountsItsFrameAndEveryObjectsFlash) {
-    for (const bool wave : {false, true}) {
-        SCOPED_TRACE(wave ? "the wave player" : "a fighter");
+    const struct { bool wave, no_zone; } cases[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.wave ? "the wave player" : "a fighter") << " no zone " << c.no_zone);
         FighterLayout l = kRecording;
-        l.wave_player = wave;
+        l.wave_player = c.wave;
         l.pick_foe = nullptr;
         l.after_main = l.before_tests = l.after_attack = nullptr;
         l.attack = nullptr;
         g_set_u32(kPlayerWorkWord, 0);
         PlayerWorkOf(self_).frames = 7;
-        ObjAt(self_).hit_cooldown = 5;
+        ObjectRecord& o = ObjAt(self_);
+        o.hit_cooldown = 5;
+        o.zone_distance = 123;
+        o.flags = (o.flags & ~kObjNoZoneUpdate) | (c.no_zone ? kObjNoZoneUpdate : 0);
         ObjAt(g_foe).hit_cooldown = 3;
         Fighter_FrameOf(kSide, l, self_);
-        EXPECT_EQ(ObjAt(self_).hit_cooldown, 4);
-        EXPECT_EQ(ObjAt(g_foe).hit_cooldown, wave ? 2 : 3);
-        EXPECT_EQ(g_u32(kPlayerWorkWord), wave ? self_ + kPlayerWorkOffset : 0u);
-        EXPECT_EQ(PlayerWorkOf(self_).frames, wave ? 8 : 7);
+        EXPECT_EQ(o.hit_cooldown, 4);
+        EXPECT_EQ(ObjAt(g_foe).hit_cooldown, c.wave ? 2 : 3);
+        EXPECT_EQ(g_u32(kPlayerWorkWord), c.wave ? self_ + kPlayerWorkOffset : 0u);
+        EXPECT_EQ(PlayerWorkOf(self_).frames, c.wave ? 8 : 7);
+        EXPECT_EQ(o.zone_distance != 123, c.wave && !c.no_zone) << "the zone update";
     }
 }
 
@@ -415,6 +421,32 @@ TEST_F(FighterKitTest, TheWallTestRunsUnlessTheFlagsTakeTheBodyOffTheWalls) {
         Fighter_Collide(self_);
         EXPECT_EQ(o.z, off ? -200 : 104);
     }
+}
+
+// A wave character's arrival: not targetable yet, at the room's entry point
+// (its saved position too) facing the entry's direction, and the files of
+// the weapon word's weapon and sub-weapon (here resident: nothing to load,
+// the word and the loaded files as they were).
+TEST_F(FighterKitTest, TheWaveEntryPlacesTheBodyAtTheEntryAndLoadsItsWeapons) {
+    constexpr u16 kWeapons = 0x0310;  // weapon 0x10, sub-weapon 3
+    SetCharacter(9, kWeapons, 1);
+    MakeWaveRoom();
+    GameState& g = Gs();
+    g.entry_pos[0] = 300;
+    g.entry_pos[1] = -20;
+    g.entry_pos[2] = 700;
+    g.entry_dir = 1234;
+    const i16 weapon_file = g.loaded_weapon_file, sub_file = g.loaded_sub_file;
+    ObjectRecord& o = ObjAt(self_);
+    o.prev_x = o.prev_y = o.prev_z = 5;
+    Fighter_WaveEntry(self_, false);
+    EXPECT_EQ(o.flags, 3u);
+    EXPECT_EQ(std::vector<i16>({o.x, o.y, o.z, o.prev_x, o.prev_y, o.prev_z}),
+              std::vector<i16>({300, -20, 700, 300, -20, 700}));
+    EXPECT_EQ(o.yaw, 1234);
+    EXPECT_EQ(g.progress.weapon_word, kWeapons);
+    EXPECT_EQ(g.loaded_weapon_file, weapon_file);
+    EXPECT_EQ(g.loaded_sub_file, sub_file);
 }
 
 // The set-up puts the floor level at the level of the body's height (a
