@@ -191,10 +191,10 @@ inline bool Fighter_HeadTracks(i32 angle, GuestAddr foe, GuestAddr object) noexc
 }
 // The head mode (2 while tracking, else 1), Head_Update, Obj_UpdateMatrix.
 void Fighter_HeadMode(GuestAddr object, bool track) noexcept;
-// The object test unless flag 0x20, the wall test unless flag 0x10.
+// The object test unless kObjNoObjTest, the wall test unless kObjNoWalls.
 void Fighter_Collide(GuestAddr object) noexcept;
-// The wave player's duties after the wall test: the zone unless flag 0x40,
-// the breathing, every object's flash count-down.
+// The wave player's duties after the wall test: the zone unless
+// kObjNoZoneUpdate, the breathing, every object's flash count-down.
 void Fighter_PlayerDuties(GuestAddr object) noexcept;
 // i16 entry `action` of a table of `entries`; 0 past it.
 i16 Fighter_ByAction(GuestAddr table, u32 entries, u32 action) noexcept;

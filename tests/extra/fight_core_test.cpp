@@ -90,6 +90,20 @@ class AttackTest : public FighterRoomTest {
         ObjAt(foe_).hit_spheres = kKAlloSet2 + kKAlloSpheres;
         ObjAt(foe_).state_word = 0x0001;
     }
+    // Kof_HitFoe of AttackRecord[kind] against slot 2, facing +z from where
+    // a window on the body 800 ahead of the attacker, 400 high, has its
+    // blow's origin.
+    i32 HitFromTheFront(u32 kind) {
+        const GuestAddr m = Scratch_Alloc(sizeof(GeomMatrix) + sizeof(ShortVector));
+        const GuestAddr origin = m + sizeof(GeomMatrix);
+        g_fill(origin, 0, sizeof(ShortVector));
+        RotMatrix(origin, m);  // facing +z
+        g_set_i16(origin + 2, -400);
+        g_set_i16(origin + 4, -200);
+        const i32 landed = Kof_HitFoe(m, origin, kind, 2);
+        Scratch_Free(sizeof(GeomMatrix) + sizeof(ShortVector));
+        return landed;
+    }
     // One window on the body at (0, 0, z) of radius r, frames q..l; anim 5 at frame f.
     void Window(u8 q, u8 l, i16 z, i16 r, u16 frame, u16 anim_flags = 0) {
         SetFighterAnim(5, 60, {AttackBox{{0, 0, z}, r, q, l, 255, 0, 400, {0, 0}}});
@@ -137,6 +151,14 @@ TEST_F(AttackTest, ALandedBlowWritesThePendingHitAndLeavesTheStateWord) {
         const AttackRecord& a = AttackAt(31);
         EXPECT_EQ(a.flags, 0x800u + (id < 4 ? std::vector<u32>{2, 1, 0, 0x100}[id] : 0));
         EXPECT_EQ(a.fight_word, id);
+        // The window's reach: its height twice over, its radius across, the power at every range.
+        EXPECT_EQ(a.near_end, 0);
+        EXPECT_EQ(a.far_end, 800);
+        EXPECT_EQ(a.width_near, 400);
+        EXPECT_EQ(a.width_far, 400);
+        EXPECT_EQ(a.height_near, 400);
+        EXPECT_EQ(a.height_far, 400);
+        EXPECT_EQ(std::vector<i16>(a.damage, a.damage + 3), std::vector<i16>(3, 140));
         EXPECT_EQ(t.hit_class, id < 3 ? 2 - id : 0);
         EXPECT_EQ(t.knock_class, id == 3 ? 3 : (id < 3 ? id : 2));
         EXPECT_EQ(t.hit_damage, 140);
@@ -150,6 +172,61 @@ TEST_F(AttackTest, ALandedBlowWritesThePendingHitAndLeavesTheStateWord) {
     Window(0, 20, 1000, 400, 6);
     Kof_Attack(attacker_, 2, 140, 1, 31);
     EXPECT_EQ(static_cast<u8>(ObjAt(attacker_).attack_hit), 254);
+}
+
+// The first window that lands ends the walk: a second live window behind it
+// neither turns the result into a miss nor describes a blow of its own.
+TEST_F(AttackTest, TheFirstLandedWindowEndsTheWalk) {
+    SetFighterAnim(5, 60,
+                   {AttackBox{{0, 0, 1000}, 400, 0, 20, 255, 0, 400, {0, 0}},
+                    AttackBox{{0, 0, 1000}, 250, 0, 20, 255, 0, 300, {0, 0}}});
+    Anim_Start(attacker_, 5, 0, 0, 0);
+    ObjAt(attacker_).anim_frame = 6;
+    ObjAt(attacker_).anim_flags = 0;
+    Kof_Attack(attacker_, 2, 140, 1, 31);
+    EXPECT_EQ(ObjAt(attacker_).attack_hit, 0);
+    EXPECT_EQ(AttackAt(31).far_end, 800) << "the landed window's blow";
+    EXPECT_EQ(FighterViewOf(foe_).pending_hit, 1);
+}
+
+// A record whose class byte lies past the three ranges (an outside caller's
+// record; our windows' bytes are 0..2) lands in the far class with the far
+// damage.
+TEST_F(AttackTest, AClassBytePastTheRangesLandsAsTheFarOne) {
+    for (const u32 byte : {1u, 2u, 3u, 7u}) {
+        SCOPED_TRACE(byte);
+        AttackRecord& a = AttackAt(31);
+        a = AttackRecord{};
+        a.far_end = 1600;
+        a.width_near = a.width_far = a.height_near = a.height_far = 600;
+        a.flags = kAttackClassByte | byte;
+        a.damage[0] = 10;
+        a.damage[1] = 20;
+        a.damage[2] = 30;
+        ObjAt(foe_).hit_cooldown = 0;
+        ASSERT_EQ(HitFromTheFront(31), 1);
+        EXPECT_EQ(ObjAt(foe_).hit_class, byte < 2 ? byte : 2);
+        EXPECT_EQ(ObjAt(foe_).hit_damage, byte < 2 ? 10 * (byte + 1) : 30);
+    }
+}
+
+// The blow's origin is the window's centre raised by its half height: a
+// tall window low on the body reaches the foe's body from its top.
+TEST_F(AttackTest, TheBlowLeavesFromTheWindowsTop) {
+    const struct {
+        i16 y, half_height;
+        u8 result;
+    } cases[] = {{0, 400, 0}, {3200, 3600, 0}, {4000, 1200, 254}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "y " << c.y << " half height " << c.half_height);
+        ObjAt(foe_).hit_cooldown = 0;
+        SetFighterAnim(5, 60, {AttackBox{{0, c.y, 1000}, 400, 0, 20, 255, 0, c.half_height, {0, 0}}});
+        Anim_Start(attacker_, 5, 0, 0, 0);
+        ObjAt(attacker_).anim_frame = 6;
+        ObjAt(attacker_).anim_flags = 0;
+        Kof_Attack(attacker_, 2, 100, 0, 31);
+        EXPECT_EQ(static_cast<u8>(ObjAt(attacker_).attack_hit), c.result);
+    }
 }
 
 TEST_F(AttackTest, TheFoeTestHitsTheSphereTheShotTestHits) {
@@ -270,14 +347,17 @@ TEST_F(AttackTest, TheKnockBackPushesTheFoeAwayFromTheAttacker) {
 }
 
 TEST_F(AttackTest, TheCriticalBlowOfKind2NeedsAboveOneNinetyTwo) {
-    for (const bool high : {false, true}) {
-        // Seed the generator until the next draw lies on the wanted side.
+    // Draws below, at and just above the bound: only the last doubles.
+    for (const u32 draw : {10u, 192u, 193u, 250u}) {
+        SCOPED_TRACE(draw);
+        const bool high = draw > 192;
+        // Seed the generator until the next draw is the wanted one.
         u32 seed = 1;
-        for (;; ++seed) {
+        for (; seed < 0x10000; ++seed) {
             g_set_u16(kRand8State, static_cast<u16>(seed));
-            const u32 v = Rand8() & 0xFF;
-            if ((v > 192) == high) break;
+            if ((Rand8() & 0xFF) == draw) break;
         }
+        ASSERT_LT(seed, 0x10000u) << "no seed draws " << draw;
         g_set_u16(kRand8State, static_cast<u16>(seed));
         ObjAt(foe_).hit_cooldown = 0;
         Window(0, 20, 1000, 400, 6);
@@ -292,7 +372,10 @@ TEST_F(AttackTest, TheCriticalBlowOfKind2NeedsAboveOneNinetyTwo) {
 
 TEST_F(AttackTest, TheSuperMoveStartsWithItsBytesAndClasses) {
     Gs().game_type = 2;
-    for (const auto& [kind, size] : std::vector<std::pair<u8, i16>>{{29, 1}, {33, 2}, {38, 2}, {39, 1}}) {
+    // Kinds 29..42 set the class (33..38 big); others leave the last one.
+    for (const auto& [kind, size] : std::vector<std::pair<u8, i16>>{
+             {29, 1}, {33, 2}, {38, 2}, {39, 1}, {32, 1}, {33, 2}, {42, 1}, {38, 2}, {43, 2}, {28, 2}, {39, 1}}) {
+        SCOPED_TRACE(int(kind));
         ObjAt(attacker_).kind = kind;
         Kof_Super(attacker_);
         EXPECT_EQ(SuperMove().size_class, size);
@@ -312,6 +395,16 @@ TEST_F(AttackTest, TheSuperMoveStartsWithItsBytesAndClasses) {
     Gs().progress.character = 9;
     Kof_Super(attacker_);
     EXPECT_EQ(SuperMove().size_class, 2);
+    // Characters 4..12 have a class; 13 and 3 leave it.
+    Gs().progress.character = 12;
+    Kof_Super(attacker_);
+    EXPECT_EQ(SuperMove().size_class, 1);
+    for (const u32 c : {13u, 3u}) {
+        SuperMove().size_class = 7;
+        Gs().progress.character = c;
+        Kof_Super(attacker_);
+        EXPECT_EQ(SuperMove().size_class, 7) << c;
+    }
 }
 
 TEST_F(AttackTest, TargetNextCyclesTheTargetableObjects) {
@@ -323,6 +416,12 @@ TEST_F(AttackTest, TargetNextCyclesTheTargetableObjects) {
     EXPECT_EQ(pw.target, Slot(2));
     Target_Next(Slot(2));
     EXPECT_EQ(pw.target, Slot(1));
+    // The walk wraps to slot 1: slot 0 is never taken, even looking targetable.
+    const u32 player_flags = ObjAt(Slot(0)).flags;
+    ObjAt(Slot(0)).flags = kObjActive | kObjTargetable;
+    Target_Next(Slot(2));
+    EXPECT_EQ(pw.target, Slot(1));
+    ObjAt(Slot(0)).flags = player_flags;
     ObjAt(Slot(1)).flags |= 1u << 16;  // no targeting
     Target_Next(Slot(2));
     EXPECT_EQ(pw.target, 0u);
@@ -343,6 +442,16 @@ TEST_F(AttackTest, TheCancelWindowCancelsOnceAndReleasesTheLatchAtItsReload) {
         EXPECT_EQ(ObjAt(attacker_).state_word, 1u);
         EXPECT_EQ(ObjAt(attacker_).y, 0);
         EXPECT_EQ(l.latched[0], 0x20);
+        EXPECT_EQ(l.cancel[0], 0) << "a cancel closes the window";
+        // Only an action (top 1) cancels: a hit or a death is left alone.
+        for (const u32 top : {0u, 2u, 3u}) {
+            l.cancel[0] = 10;
+            l.latched[0] = 0;
+            ObjAt(attacker_).state_word = top | 12u << 8;
+            EXPECT_EQ(Fight_CancelStep(0, attacker_, 0x20, reload, true), 0u) << top;
+            EXPECT_EQ(ObjAt(attacker_).state_word, top | 12u << 8);
+        }
+        l.latched[0] = 0x20;
         // The latched button is refused while latched.
         l.cancel[0] = 10;
         ObjAt(attacker_).state_word = Sw1(12);

@@ -17,10 +17,12 @@
 #include "guest/memory.h"
 #include "guest/routine_ids.h"
 #include "guest/routines.h"
+#include "state/collision_data.h"
 #include "state/game_flags.h"
 #include "state/game_state.h"
 #include "state/object_record.h"
 #include "state/player_work.h"
+#include "state/room_pools.h"
 #include "support/fighter_room.h"
 #include "support/guest_machine.h"
 #include "world/objects.h"
@@ -163,6 +165,104 @@ TEST_F(FighterKitTest, TheAngleIsMeasuredBeforeMainOrAfterTheMove) {
     }
 }
 
+// The head tracks the foe (mode 2) only with the head bit on and the foe
+// within the limit; else it rests (mode 1).
+TEST_F(FighterKitTest, TheHeadTracksOnlyWithItsBitOnAndTheFoeInView) {
+    const struct {
+        bool bit;
+        i16 yaw;  // 0 faces the foe, 2048 turns the back on it
+        u8 mode;
+    } cases[] = {{true, 0, 2}, {false, 0, 1}, {true, 2048, 1}, {false, 2048, 1}};
+    FighterLayout l = kRecording;
+    l.pick_foe = nullptr;
+    l.after_main = l.before_tests = l.after_attack = nullptr;
+    l.attack = nullptr;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "bit " << c.bit << " yaw " << c.yaw);
+        ObjAt(self_).yaw = c.yaw;
+        ObjAt(self_).head_mode = 0;
+        Fighter_SetBit(kSide, l, kFighterHeadOn, c.bit);
+        Fighter_FrameOf(kSide, l, self_);
+        EXPECT_EQ(ObjAt(self_).head_mode, c.mode);
+    }
+}
+
+// The wave player's frame names its PlayerWork in the guest word, counts the
+// frame, updates its zone (which writes its zone distance) unless its flags
+// say not (0x80), and counts down every object's flash frames; any other
+// frame counts down only its own.
+TEST_F(FighterKitTest, TheWavePlayerCountsItsFrameAndEveryObjectsFlash) {
+    const struct { bool wave, no_zone; } cases[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.wave ? "the wave player" : "a fighter") << " no zone " << c.no_zone);
+        FighterLayout l = kRecording;
+        l.wave_player = c.wave;
+        l.pick_foe = nullptr;
+        l.after_main = l.before_tests = l.after_attack = nullptr;
+        l.attack = nullptr;
+        g_set_u32(kPlayerWorkWord, 0);
+        PlayerWorkOf(self_).frames = 7;
+        ObjectRecord& o = ObjAt(self_);
+        o.hit_cooldown = 5;
+        o.zone_distance = 123;
+        o.flags = (o.flags & ~kObjNoZoneUpdate) | (c.no_zone ? kObjNoZoneUpdate : 0);
+        ObjAt(g_foe).hit_cooldown = 3;
+        Fighter_FrameOf(kSide, l, self_);
+        EXPECT_EQ(o.hit_cooldown, 4);
+        EXPECT_EQ(ObjAt(g_foe).hit_cooldown, c.wave ? 2 : 3);
+        EXPECT_EQ(g_u32(kPlayerWorkWord), c.wave ? self_ + kPlayerWorkOffset : 0u);
+        EXPECT_EQ(PlayerWorkOf(self_).frames, c.wave ? 8 : 7);
+        EXPECT_EQ(o.zone_distance != 123, c.wave && !c.no_zone) << "the zone update";
+    }
+}
+
+// The foe is the record of the side's foe slot while the slot lies inside
+// the room's objects, else the object itself.
+TEST_F(FighterKitTest, TheFoeIsTheSlotsRecordOnlyInsideTheRoomsObjects) {
+    const u32 count = ObjectCount();
+    ASSERT_GT(count, 3u);
+    for (const u32 slot : {1u, 2u, count - 1, count, count + 1, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(slot);
+        FighterSide side = kSide;
+        side.foe_slot = slot;
+        EXPECT_EQ(Fighter_Foe(side, self_), slot < count ? Slot(slot) : self_);
+    }
+}
+
+// A half turn ends on its end frame, not a frame later: the sum of its
+// shares cleared, the yaw turned by half a circle, the stance again.
+TEST_F(FighterKitTest, AHalfTurnEndsOnItsEndFrame) {
+    constexpr i32 kEnd = 12, kShares = 48;
+    constexpr GuestAddr kSum = kWork + 0x30;
+    SetFighterAnim(6, 60);
+    SetFighterAnim(7, 60);
+    const FighterAnim anims[2] = {{6, 0, 0, 0}, {7, 0, 0, 0}};
+    ObjAt(self_).anim_set = fighter_test::kFighterModel1 + fighter_test::kFighterAnimSet;
+    for (const u32 form : {0u, 1u}) {
+        SCOPED_TRACE(form);
+        const i32 turn = form ? -2048 : 2048;
+        ObjectRecord& o = ObjAt(self_);
+        o.yaw = 1000;
+        o.state_word = Fighter_StateWord(1, 6, 0, form);
+        Fighter_SetBit(kSide, kRecording, kFighterHeadOn, true);
+        Fighter_HalfTurn(self_, kWork + kBits, kFighterHeadOn, kSum, anims, kShares, kEnd);
+        EXPECT_FALSE(Fighter_Bit(kSide, kRecording, kFighterHeadOn));
+        i32 ended_from = -1, calls = 0;
+        while (o.state_word != Fighter_StateWord(1, 0) && calls < 100) {
+            ended_from = Fighter_Frame(self_);
+            Fighter_HalfTurn(self_, kWork + kBits, kFighterHeadOn, kSum, anims, kShares, kEnd);
+            ++calls;
+            if (o.state_word != Fighter_StateWord(1, 0)) {
+                EXPECT_EQ(g_i16(kSum), calls * (turn / kShares));
+            }
+        }
+        EXPECT_EQ(ended_from + 1, kEnd) << "the frame the half turn ended on";
+        EXPECT_EQ(calls, kEnd);
+        EXPECT_EQ(g_i16(kSum), 0);
+        EXPECT_EQ(o.yaw, (1000 + turn) & 0xFFF);
+    }
+}
+
 // The families on the kit's frame refill their health with the training
 // flag set, and leave it without.
 TEST_F(FighterKitTest, TheTrainingRefillFillsTheHealthOnlyWithTheFlag) {
@@ -276,6 +376,93 @@ TEST_F(FighterKitTest, TheHumanFightersPickTakesTheNextTargetTooWhereTheOthersSt
     PlayerWorkOf(h).target = 0;
     RunFighters(1, {{rid::Hum_Handler, h}}, [&](u32) { return Pads{held, pressed, 0, 0}; });
     EXPECT_EQ(HumWork().foe, human);
+}
+
+// From a current target, 0x04 newly pressed takes the next one only while
+// 0x08 is held, under either pick; 0x08 held alone keeps it.
+TEST_F(FighterKitTest, TheNextTargetNeedsTheFaceKeyHeld) {
+    SetCharacter(9, 16, 1);
+    MakeWaveRoom();
+    const GuestAddr h = PlaceFighter(0, 23, 0, 0, 0);
+    RunFighters(1, {{rid::Hum_Handler, h}});
+    const GuestAddr front = MakeTarget(2, 0, 0, 3000), behind = MakeTarget(4, 0, 0, -3000);
+    ObjAt(front).kind = ObjAt(behind).kind = 2;
+    const struct {
+        u16 held, pressed;
+        bool next;
+    } cases[] = {{0, 0x04, false}, {0x08, 0, false}, {0x08, 0x04, true}, {0x04, 0x04, false}};
+    for (const FighterTargetKeys keys : {FighterTargetKeys::kFindOrNext, FighterTargetKeys::kFindThenNext}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << "held " << c.held << " pressed " << c.pressed << " keys " << static_cast<int>(keys));
+            PlayerWorkOf(h).target = front;
+            EXPECT_EQ(Fighter_TargetFoe(h, c.held, c.pressed, keys), c.next ? behind : front);
+        }
+    }
+}
+
+// The wall test keeps the body's wall circle in front of a wall it crosses,
+// unless the body's flags (0x10) take it off the walls.
+TEST_F(FighterKitTest, TheWallTestRunsUnlessTheFlagsTakeTheBodyOffTheWalls) {
+    SetCollisionGroups({Polyline({{-1000, 0}, {1000, 0}})});  // its front is +z
+    constexpr GuestAddr kCircle = kSet + 0x80;
+    g_ref<CollCylinder>(kCircle) = CollCylinder{{0, 0, 0}, 100, 500, kCylOnObject, 0};
+    for (const bool off : {false, true}) {
+        SCOPED_TRACE(off ? "off the walls" : "on the walls");
+        ObjectRecord& o = ObjAt(self_);
+        o.cylinders_a = kCircle;
+        o.flags = (o.flags & ~kObjNoWalls) | kObjNoObjTest | (off ? kObjNoWalls : 0);
+        o.x = o.y = 0;
+        o.z = 500;
+        o.floor_layer = 0;
+        Obj_UpdateMatrix(self_);
+        Obj_SavePos(self_);
+        o.z = -200;  // through the wall
+        Fighter_Collide(self_);
+        EXPECT_EQ(o.z, off ? -200 : 104);
+    }
+}
+
+// A wave character's arrival: not targetable yet, at the room's entry point
+// (its saved position too) facing the entry's direction, and the files of
+// the weapon word's weapon and sub-weapon (here resident: nothing to load,
+// the word and the loaded files as they were).
+TEST_F(FighterKitTest, TheWaveEntryPlacesTheBodyAtTheEntryAndLoadsItsWeapons) {
+    constexpr u16 kWeapons = 0x0310;  // weapon 0x10, sub-weapon 3
+    SetCharacter(9, kWeapons, 1);
+    MakeWaveRoom();
+    GameState& g = Gs();
+    g.entry_pos[0] = 300;
+    g.entry_pos[1] = -20;
+    g.entry_pos[2] = 700;
+    g.entry_dir = 1234;
+    const i16 weapon_file = g.loaded_weapon_file, sub_file = g.loaded_sub_file;
+    ObjectRecord& o = ObjAt(self_);
+    o.prev_x = o.prev_y = o.prev_z = 5;
+    Fighter_WaveEntry(self_, false);
+    EXPECT_EQ(o.flags, 3u);
+    EXPECT_EQ(std::vector<i16>({o.x, o.y, o.z, o.prev_x, o.prev_y, o.prev_z}),
+              std::vector<i16>({300, -20, 700, 300, -20, 700}));
+    EXPECT_EQ(o.yaw, 1234);
+    EXPECT_EQ(g.progress.weapon_word, kWeapons);
+    EXPECT_EQ(g.loaded_weapon_file, weapon_file);
+    EXPECT_EQ(g.loaded_sub_file, sub_file);
+}
+
+// The set-up puts the floor level at the level of the body's height (a
+// floor each 1000 up, y growing downward) and keeps the health's maximum.
+TEST_F(FighterKitTest, TheSetUpTakesTheFloorLevelOfItsHeight) {
+    FighterSetUp v;
+    v.health = 640;
+    ObjAt(self_).anim_set = fighter_test::kFighterModel1 + fighter_test::kFighterAnimSet;
+    for (const auto& [y, level] : std::vector<std::pair<i16, i16>>{{0, 0}, {-999, 0}, {-1000, 1}, {-2500, 2}}) {
+        SCOPED_TRACE(y);
+        ObjAt(self_).y = y;
+        ObjAt(self_).floor_layer = 77;
+        Fighter_SetUpBodyAt(self_, v, 0, 0, 0, kWork + kBits, g_foe);
+        EXPECT_EQ(ObjAt(self_).floor_layer, level);
+        EXPECT_EQ(ObjAt(self_).max_health, 640);
+    }
 }
 
 }  // namespace

@@ -241,12 +241,10 @@ TEST_F(KInoTest, AboutKeepsItsTurnWhenHitAndHandsItOverAtItsEnd) {
 
         ObjAt(s1_).yaw = 100;
         ObjAt(s1_).state_word = Sw(1, 6, 0, v);
-        const i16 part_yaw = PartAt(ObjAt(s1_).parts).yaw;
         for (u32 n = 0; n < 100 && ObjAt(s1_).action == 6; ++n) RoutineCall(rid::KIno1_About, s1_);
         EXPECT_EQ(ObjAt(s1_).state_word, Sw(1, 0));
         EXPECT_EQ(ObjAt(s1_).yaw, (100 + (v ? -2048 : 2048)) & 0xFFF);
         EXPECT_EQ(ObjAt(s1_).anim_frame < 38, true);  // the stance started again
-        (void)part_yaw;
         EXPECT_EQ(W1().turn, 0);
     }
 }
