@@ -123,6 +123,7 @@ bool FuzzPlay_Guarded(void (*body)(void*), void* arg) noexcept {
         return true;
     }
     Fiber_AfterEscape();
+    Task_Escaped();
     return false;
 }
 

@@ -190,3 +190,5 @@ void Task_EndAll() noexcept {
     }
     g_set_u32(kCurrentTaskWord, 0);
 }
+
+void Task_Escaped() noexcept { g_running = -1; }

@@ -7,6 +7,7 @@
 #include "state/game_state.h"
 #include "guest/frame_words.h"
 #include "guest/memory.h"
+#include "guest/tasks.h"
 #include "platform/fiber.h"
 
 #ifdef _WIN32
@@ -118,6 +119,7 @@ int CrashGuard_Run(int (*loop)(void*), void* arg) noexcept {
     int result = RunArmed(loop, arg);
     if (g_signal) {
         Fiber_AfterEscape();
+        Task_Escaped();
         PrintLine(g_signal);
         result = 2;
     }
@@ -205,6 +207,7 @@ int CrashGuard_Run(int (*loop)(void*), void* arg) noexcept {
         g_armed = 0;
     } else {
         Fiber_AfterEscape();
+        Task_Escaped();
         PrintLine(g_signal);
         result = 2;
     }

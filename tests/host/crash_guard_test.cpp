@@ -68,12 +68,17 @@ u32 Test_OverflowsItsStack(u32) {
     return 0;
 }
 
+// Ends the child's run with 3 as soon as it runs.
+u32 Test_ExitsWith3(u32) { std::_Exit(3); }
+
 constexpr u32 kReadsNull = 0x4DD680;
 constexpr u32 kDividesByZero = 0x4DD684;
 constexpr u32 kOverflows = 0x4DD688;
+constexpr u32 kExitsWith3 = 0x4DD68C;
 VSN_ROUTINE_TABLE(zz_test_crash_guard, RoutineEntry{kReadsNull, Test_ReadsNull, "Test_ReadsNull"},
                   RoutineEntry{kDividesByZero, Test_DividesByZero, "Test_DividesByZero"},
-                  RoutineEntry{kOverflows, Test_OverflowsItsStack, "Test_OverflowsItsStack"});
+                  RoutineEntry{kOverflows, Test_OverflowsItsStack, "Test_OverflowsItsStack"},
+                  RoutineEntry{kExitsWith3, Test_ExitsWith3, "Test_ExitsWith3"});
 
 // A frame loop of 100 passes that runs the scheduler; at pass `main_fault`
 // (when not negative) it reads guest address 0 itself, on the main fiber.
@@ -125,6 +130,27 @@ TEST(CrashGuardDeathTest, TaskOverflowingItsStack) {
     EXPECT_EXIT(RunGuarded(kOverflows, -1), testing::ExitedWithCode(2),
                 VSN_LINE_START
                 "frame    1: stopped by SIGSEGV: data of code not rewritten yet \\(game mode 3, room 10A\\)\n");
+}
+
+// After a task's fault the guard's caller is on the main fiber with no task
+// running: the tasks end, and a task started then runs at the next schedule
+// (a harness that plays on after a fault, as the fuzz targets do, relies on
+// it). The child exits with 3 when the new task runs, 4 when it does not.
+TEST(CrashGuardDeathTest, TasksEndAndRunAgainAfterATasksFault) {
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            FreshGuest();
+            Task_EndAll();
+            Task_Start(0, kReadsNull);
+            LoopArgs args;
+            if (CrashGuard_Run(FrameLoop, &args) != 2) std::_Exit(5);
+            Task_EndAll();
+            Task_Start(0, kExitsWith3);
+            Task_Schedule();
+            std::_Exit(4);
+        },
+        testing::ExitedWithCode(3), "stopped by SIGSEGV");
 }
 
 TEST(CrashGuardDeathTest, FaultOnTheMainFiber) {
