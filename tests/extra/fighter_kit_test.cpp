@@ -123,6 +123,20 @@ class FighterKitTest : public FighterRoomTest {
         o.state_word = Fighter_StateWord(1, 2, 1);
         g_log.clear();
     }
+    // The human fighter of a wave room after its first frame, a target
+    // 3000 in front of it and one 3000 behind.
+    struct HumanAndTargets {
+        GuestAddr human, front, behind;
+    };
+    HumanAndTargets HumanBetweenTwoTargets() {
+        SetCharacter(9, 16, 1);
+        MakeWaveRoom();
+        const GuestAddr h = PlaceFighter(0, 23, 0, 0, 0);
+        RunFighters(1, {{rid::Hum_Handler, h}});
+        const GuestAddr front = MakeTarget(2, 0, 0, 3000), behind = MakeTarget(4, 0, 0, -3000);
+        ObjAt(front).kind = ObjAt(behind).kind = 2;
+        return {h, front, behind};
+    }
 };
 
 // Every step at its place: the hooks see the pad copies and the foe from the
@@ -356,12 +370,7 @@ TEST(FighterKit, PowerAndIdAreZeroPastTheTable) {
 // pick only finds a target; the human fighter's finds one and then takes the
 // next, in its own frame too.
 TEST_F(FighterKitTest, TheHumanFightersPickTakesTheNextTargetTooWhereTheOthersStop) {
-    SetCharacter(9, 16, 1);
-    MakeWaveRoom();
-    const GuestAddr h = PlaceFighter(0, 23, 0, 0, 0);
-    RunFighters(1, {{rid::Hum_Handler, h}});
-    const GuestAddr front = MakeTarget(2, 0, 0, 3000), behind = MakeTarget(4, 0, 0, -3000);
-    ObjAt(front).kind = ObjAt(behind).kind = 2;
+    const auto [h, front, behind] = HumanBetweenTwoTargets();
     const u16 held = 0x08, pressed = 0x0C;
     PlayerWorkOf(h).target = 0;
     const GuestAddr found = Fighter_TargetFoe(h, 0, 0x08, FighterTargetKeys::kFindOrNext);
@@ -381,12 +390,7 @@ TEST_F(FighterKitTest, TheHumanFightersPickTakesTheNextTargetTooWhereTheOthersSt
 // From a current target, 0x04 newly pressed takes the next one only while
 // 0x08 is held, under either pick; 0x08 held alone keeps it.
 TEST_F(FighterKitTest, TheNextTargetNeedsTheFaceKeyHeld) {
-    SetCharacter(9, 16, 1);
-    MakeWaveRoom();
-    const GuestAddr h = PlaceFighter(0, 23, 0, 0, 0);
-    RunFighters(1, {{rid::Hum_Handler, h}});
-    const GuestAddr front = MakeTarget(2, 0, 0, 3000), behind = MakeTarget(4, 0, 0, -3000);
-    ObjAt(front).kind = ObjAt(behind).kind = 2;
+    const auto [h, front, behind] = HumanBetweenTwoTargets();
     const struct {
         u16 held, pressed;
         bool next;
