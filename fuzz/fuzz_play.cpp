@@ -122,7 +122,6 @@ bool FuzzPlay_Guarded(void (*body)(void*), void* arg) noexcept {
         g_armed = 0;
         return true;
     }
-    Fiber_AfterEscape();
     Task_Escaped();
     return false;
 }

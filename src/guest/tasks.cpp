@@ -191,4 +191,7 @@ void Task_EndAll() noexcept {
     g_set_u32(kCurrentTaskWord, 0);
 }
 
-void Task_Escaped() noexcept { g_running = -1; }
+void Task_Escaped() noexcept {
+    Fiber_AfterEscape();
+    g_running = -1;
+}

@@ -71,7 +71,7 @@ int Task_Running() noexcept;
 // Ends every task: fibers deleted, native table and TaskRecords cleared (a
 // reset of the machine, and a fresh start for tests). Main fiber only.
 void Task_EndAll() noexcept;
-// A fault guard jumped from the running task's fiber back to the main one:
-// no task runs any more, so the scheduler and Task_EndAll work again (the
-// task that faulted keeps its fiber until then).
+// A fault guard's jump landed on the main fiber: the fibers are told so
+// (Fiber_AfterEscape) and no task runs any more, so the scheduler and
+// Task_EndAll work again (a task that faulted keeps its fiber until then).
 void Task_Escaped() noexcept;

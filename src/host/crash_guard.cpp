@@ -118,7 +118,6 @@ int CrashGuard_Run(int (*loop)(void*), void* arg) noexcept {
     g_signal = 0;
     int result = RunArmed(loop, arg);
     if (g_signal) {
-        Fiber_AfterEscape();
         Task_Escaped();
         PrintLine(g_signal);
         result = 2;
@@ -206,7 +205,6 @@ int CrashGuard_Run(int (*loop)(void*), void* arg) noexcept {
         result = loop(arg);
         g_armed = 0;
     } else {
-        Fiber_AfterEscape();
         Task_Escaped();
         PrintLine(g_signal);
         result = 2;

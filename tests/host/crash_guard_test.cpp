@@ -96,9 +96,10 @@ int FrameLoop(void* p) {
 }
 
 // The child's run: a fresh machine in game mode 3, stage 1, room 0x0A, task 0
-// at the entry routine, the frame loop under the guard; the exit code is the
-// guard's result. The standard output goes to the captured error stream.
-[[noreturn]] void RunGuarded(u32 entry, int main_fault) {
+// at the entry routine, the frame loop under the guard; the guard's result is
+// returned (RunGuarded exits with it). The standard output goes to the
+// captured error stream.
+int GuardedRun(u32 entry, int main_fault) {
     dup2(2, 1);
     FreshGuest();
     Task_EndAll();
@@ -108,8 +109,9 @@ int FrameLoop(void* p) {
     if (entry) Task_Start(0, entry);
     CrashGuard_SetFrameSource(&g_frame);
     LoopArgs args{main_fault};
-    std::exit(CrashGuard_Run(FrameLoop, &args));
+    return CrashGuard_Run(FrameLoop, &args);
 }
+[[noreturn]] void RunGuarded(u32 entry, int main_fault) { std::exit(GuardedRun(entry, main_fault)); }
 
 TEST(CrashGuardDeathTest, TaskReadingGuestAddressZero) {
     EXPECT_EXIT(RunGuarded(kReadsNull, -1), testing::ExitedWithCode(2),
@@ -139,12 +141,7 @@ TEST(CrashGuardDeathTest, TaskOverflowingItsStack) {
 TEST(CrashGuardDeathTest, TasksEndAndRunAgainAfterATasksFault) {
     EXPECT_EXIT(
         {
-            dup2(2, 1);
-            FreshGuest();
-            Task_EndAll();
-            Task_Start(0, kReadsNull);
-            LoopArgs args;
-            if (CrashGuard_Run(FrameLoop, &args) != 2) std::_Exit(5);
+            if (GuardedRun(kReadsNull, -1) != 2) std::_Exit(5);
             Task_EndAll();
             Task_Start(0, kExitsWith3);
             Task_Schedule();
